@@ -1,0 +1,29 @@
+include_guard(GLOBAL)
+include(GoogleTest)
+
+# Adds a folder when it has been started; folders of later subsystems appear with their code.
+function(harlo_add_tier dir)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        add_subdirectory(${dir})
+    endif()
+endfunction()
+
+# harlo_add_gtest(<name> [QT_MAIN] SOURCES ... LIBS ... [ENV ...])
+# One GoogleTest program per tests/ folder; its cases are registered with CTest one by one.
+# QT_MAIN runs the cases inside a QApplication (offscreen) instead of GoogleTest's own main.
+function(harlo_add_gtest name)
+    cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS;ENV" ${ARGN})
+    find_package(GTest REQUIRED)
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(ARG_QT_MAIN)
+        set(main_lib harlo_qt_test_main)
+    else()
+        set(main_lib GTest::gtest_main)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main_lib} GTest::gtest GTest::gmock)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+endfunction()
