@@ -66,9 +66,9 @@ bool RoundTrip(const QString& plainPath, const QString& workFolder,
     auto quiet = std::make_shared<harlo::StringListPrefixLogger>(0, &refused);
     QDomDocument ignored;
     const bool plainOpened = harlo::ReadEncryptedXmlFile(plainPath, quiet, ignored, mode);
-    log->info()->Write(QStringLiteral("project reader on the plain file: %1")
-                           .arg(plainOpened ? "opened (unexpected)"
-                                            : "refused: " + refused.join("").trimmed()));
+    log->info()->Write(
+        QStringLiteral("project reader on the plain file: %1")
+            .arg(plainOpened ? "opened (unexpected)" : "refused: " + refused.join("").trimmed()));
     return same && mode == harlo::kReadEncrypted && !plainOpened;
 }
 

@@ -93,6 +93,8 @@ CipherKey CipherKey::Load() {
     return result;
 }
 
-QString CipherKeyProblem() { return CipherKey::Load().error(); }
+QString CipherKeyProblem() {
+    return CipherKey::Load().error();
+}
 
 }  // namespace harlo

@@ -61,6 +61,8 @@ bool CanDecryptFile(const std::string& path, const std::string& token) {
     }
 }
 
-std::string CallerToken() { return CipherKey::Load().token(); }
+std::string CallerToken() {
+    return CipherKey::Load().token();
+}
 
 }  // namespace harlo

@@ -25,11 +25,10 @@ CipherBuffer RunFilter(const std::string& key, const std::string& iv, const Ciph
                           reinterpret_cast<const CryptoPP::byte*>(iv.data()), kBlock);
         std::string output;
         output.reserve(reserve);
-        CryptoPP::StringSource source(
-            input.data(), static_cast<size_t>(input.length()), true,
-            new CryptoPP::StreamTransformationFilter(
-                mode, new CryptoPP::StringSink(output),
-                CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING));
+        CryptoPP::StringSource source(input.data(), static_cast<size_t>(input.length()), true,
+                                      new CryptoPP::StreamTransformationFilter(
+                                          mode, new CryptoPP::StringSink(output),
+                                          CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING));
         return CipherBuffer(output);
     } catch (const CryptoPP::Exception&) {
         // Not whole blocks, or padding that does not check out: not our cipher text.

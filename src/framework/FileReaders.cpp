@@ -11,7 +11,9 @@ namespace harlo {
 
 namespace {
 
-QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 void Fatal(const std::shared_ptr<Logger>& logger, const QString& text) {
     logger->fatal()->Write(text);
@@ -37,9 +39,9 @@ QString Unprintable(const QString& path) {
 
 void ReportParseError(const std::shared_ptr<Logger>& logger, const QString& path,
                       const QString& message, int line, int column) {
-    const QString text = QStringLiteral("Invalid XML structure in file %1: %2 at line %3 column %4\n")
-                             .arg(Shown(path), message, QString::number(line),
-                                  QString::number(column));
+    const QString text =
+        QStringLiteral("Invalid XML structure in file %1: %2 at line %3 column %4\n")
+            .arg(Shown(path), message, QString::number(line), QString::number(column));
     logger->error()->Write(QString::fromUtf8(text.toLatin1()));
 }
 

@@ -4,6 +4,7 @@
 #include "framework/tests/support/FileFixtures.h"
 #include "framework/tests/support/TestKey.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -20,7 +21,9 @@
 namespace harlo {
 namespace {
 
-std::string Utf8(const QString& path) { return path.toUtf8().toStdString(); }
+std::string Utf8(const QString& path) {
+    return path.toUtf8().toStdString();
+}
 
 class EncryptedFileTest : public ::testing::Test {
 protected:
@@ -66,7 +69,9 @@ TEST_F(EncryptedFileTest, FileSizeIsWholeBlocksWithPaddingAndReadsBackExactly) {
 TEST_F(EncryptedFileTest, NonTextBytesAndUtf8PathsSurviveTheRoundTrip) {
     std::string plain;
     for (int i = 0; i < 256; ++i) plain.push_back(static_cast<char>(i));
-    const QString path = PathOf(QString::fromUtf8("m\xC3\xBC" "ller \xCE\xA9.xmle"));
+    const QString path =
+        PathOf(QString::fromUtf8("m\xC3\xBC"
+                                 "ller \xCE\xA9.xmle"));
     ASSERT_TRUE(WriteEncryptedFile(plain, Utf8(path)));
     EXPECT_EQ(ReadEncryptedFile(Utf8(path), CallerToken()).toStdString(), plain);
 }
@@ -198,6 +203,13 @@ TEST(CipherKey, MissingKeyFileIsNamedAndCrLfLinesAreAccepted) {
     TestKey key(crlf);
     EXPECT_EQ(CipherKeyProblem(), QString());
     EXPECT_EQ(CallerToken(), TestKey::Content(0).split('\n')[2].toStdString());
+}
+
+TEST(CipherKey, WithoutTheVariableTheFileIsBesideTheProgramFolder) {
+    TestKey key(0);  // restores the variable afterwards
+    qunsetenv("HARLO_KEY_FILE");
+    EXPECT_EQ(CipherKey::FilePath(),
+              QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../etc/harlo.key"));
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ TEST_F(FileReadersTest, XmlReadModesFollowTheFile) {
         int modeOut;
     };
     const Case cases[] = {
-        {"plain.xml", 0, true, 0},   {"plain.xml", 2, true, 0},  {"plain.xml", 7, true, 0},
-        {"enc.xmle", 1, true, 1},    {"enc.xmle", 2, true, 1},   {"enc.xmle", -1, true, 1},
+        {"plain.xml", 0, true, 0},    {"plain.xml", 2, true, 0},    {"plain.xml", 7, true, 0},
+        {"enc.xmle", 1, true, 1},     {"enc.xmle", 2, true, 1},     {"enc.xmle", -1, true, 1},
         {"missing.xml", 0, false, 1}, {"missing.xml", 2, false, 1},
     };
     for (const Case& c : cases) {
@@ -73,9 +73,8 @@ TEST_F(FileReadersTest, EncryptedXmlReaderRefusesPlainAndForeignFiles) {
         int mode = 0;
         EXPECT_FALSE(ReadEncryptedXmlFile(PathOf(name), log_, doc, mode));
         EXPECT_EQ(mode, 1);
-        EXPECT_EQ(lines_,
-                  QStringList{"FATAL: File Read Error::Can not read the xml file: " + Shown(name) +
-                              "\n"});
+        EXPECT_EQ(lines_, QStringList{"FATAL: File Read Error::Can not read the xml file: " +
+                                      Shown(name) + "\n"});
     }
     QDomDocument doc;
     int mode = 0;
@@ -136,8 +135,8 @@ TEST_F(FileReadersTest, XmlParseErrorNamesFileLineAndColumn) {
         int mode = modeIn;
         EXPECT_FALSE(ReadXmlFile(PathOf(name), log_, doc, mode));
         ASSERT_EQ(lines_.size(), 1) << name;
-        EXPECT_TRUE(lines_[0].startsWith("ERROR: Invalid XML structure in file " + Shown(name) +
-                                         ": "))
+        EXPECT_TRUE(
+            lines_[0].startsWith("ERROR: Invalid XML structure in file " + Shown(name) + ": "))
             << lines_[0].toStdString();
         EXPECT_TRUE(lines_[0].endsWith(" at line 2 column 7\n")) << lines_[0].toStdString();
     }
@@ -215,8 +214,8 @@ TEST_F(FileReadersTest, UnusableKeyFileIsReportedAtFatal) {
                                QDir::toNativeSeparators(broken.path()) +
                                " is malformed: it must hold exactly three lines\n";
     EXPECT_EQ(lines_.count(keyProblem), 3) << lines_.join("|").toStdString();
-    EXPECT_TRUE(lines_.contains("FATAL: File Read Error::Can not read the xml file: " +
-                                Shown("p.harloe") + "\n"));
+    EXPECT_TRUE(lines_.contains(
+        "FATAL: File Read Error::Can not read the xml file: " + Shown("p.harloe") + "\n"));
 }
 
 TEST(IsPrintableText, OnePrintableCharacterIsEnough) {

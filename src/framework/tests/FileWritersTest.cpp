@@ -77,8 +77,7 @@ TEST_F(FileWritersTest, UnopenableTargetGivesDeviceErrorThenWriteFailure) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
     EXPECT_FALSE(SaveStringToFile("text", PathOf("folder"), log_));
     ASSERT_EQ(lines_.size(), 2);
-    EXPECT_TRUE(lines_[0].startsWith("ERROR: ") && lines_[0].endsWith("\n") &&
-                lines_[0].size() > 8)
+    EXPECT_TRUE(lines_[0].startsWith("ERROR: ") && lines_[0].endsWith("\n") && lines_[0].size() > 8)
         << lines_[0].toStdString();
     EXPECT_EQ(lines_[1], WriteFailure("folder"));
 }

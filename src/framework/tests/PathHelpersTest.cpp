@@ -53,7 +53,9 @@ TEST(PathHelpers, InsertIndexBeforeSuffix) {
     EXPECT_EQ(InsertIndexBeforeSuffix("/w/a.b/run.tar.gz", 12), "/w/a.b/run.tar_12.gz");
 }
 
-TEST(PathHelpers, IsRunningOnLinux) { EXPECT_TRUE(IsRunningOnLinux()); }
+TEST(PathHelpers, IsRunningOnLinux) {
+    EXPECT_TRUE(IsRunningOnLinux());
+}
 
 class ResolveInstallPathTest : public ::testing::Test {
 protected:
