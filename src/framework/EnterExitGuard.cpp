@@ -7,4 +7,6 @@ EnterExitGuard::EnterExitGuard(std::function<void()> enter, std::function<void()
     enter_();
 }
 
-EnterExitGuard::~EnterExitGuard() { exit_(); }
+EnterExitGuard::~EnterExitGuard() {
+    exit_();
+}

@@ -11,15 +11,17 @@ namespace split_file_io {
 
 namespace {
 
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 void Fatal(const std::shared_ptr<Logger>& logger, const QString& text) {
     logger->fatal()->Write(text);
 }
 
 const QString kCannotRead = QStringLiteral("File Read Error::Can not read the  file: %1\n");
-const QString kUnprintable =
-    QStringLiteral("File Read Error::Unprintable characters were found in the content of file: %1\n");
+const QString kUnprintable = QStringLiteral(
+    "File Read Error::Unprintable characters were found in the content of file: %1\n");
 const QString kWriteFailed = QStringLiteral(
     "File Write Error::Write operation failed. User might have no write permissions for the "
     "file\n '%1'");

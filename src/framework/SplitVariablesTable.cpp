@@ -18,7 +18,9 @@ const QString kVariablesTag = QStringLiteral("variables");
 const QString kVarListTag = QStringLiteral("var_list");
 const QString kRowTag = QStringLiteral("row");
 
-QString ValueAttribute(int oneBasedIndex) { return QStringLiteral("value%1").arg(oneBasedIndex); }
+QString ValueAttribute(int oneBasedIndex) {
+    return QStringLiteral("value%1").arg(oneBasedIndex);
+}
 
 QString ParseFailure(const QString& path) {
     return QStringLiteral("Failed to parse variable file '%1'").arg(QDir::toNativeSeparators(path));
@@ -42,7 +44,9 @@ SplitVariablesTable& SplitVariablesTable::operator=(const SplitVariablesTable& o
     return *this;
 }
 
-void SplitVariablesTable::Error(const QString& text) const { logger_->error()->Write(text); }
+void SplitVariablesTable::Error(const QString& text) const {
+    logger_->error()->Write(text);
+}
 
 void SplitVariablesTable::Clear() {
     splitCount_ = 0;
@@ -345,8 +349,9 @@ bool SplitVariablesTable::DumpToDom(QDomDocument document) const {
         QDomElement root = document.documentElement();
         if (root.isNull()) {
             // Nothing to attach the table to; saying so beats reporting a save that did not happen.
-            Error(QStringLiteral("SplitVariablesTable::DumpToDom the document has no root "
-                                 "element.\n"));
+            Error(
+                QStringLiteral("SplitVariablesTable::DumpToDom the document has no root "
+                               "element.\n"));
             return false;
         }
         QDomElement varList = document.createElement(kVarListTag);

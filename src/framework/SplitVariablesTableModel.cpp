@@ -8,7 +8,6 @@
 
 namespace harlo {
 
-
 SplitVariablesTableModel::SplitVariablesTableModel(SplitVariablesTable* table, QObject* parent,
                                                    std::shared_ptr<Logger> logger)
     : QAbstractTableModel(parent), LoggableObject(std::move(logger)), table_(table) {
@@ -23,7 +22,8 @@ void SplitVariablesTableModel::setLogger(const std::shared_ptr<Logger>& logger) 
 // While the model changes the table itself, the table's Changed must not reset the model: the
 // model announces the change with the matching begin/end calls instead.
 EnterExitGuard SplitVariablesTableModel::QuietTable() {
-    return EnterExitGuard([this] { Disconnect(); }, [this] { ConnectToSplitVariablesTableChanged(); });
+    return EnterExitGuard([this] { Disconnect(); },
+                          [this] { ConnectToSplitVariablesTableChanged(); });
 }
 
 void SplitVariablesTableModel::Disconnect() {
@@ -86,8 +86,7 @@ bool SplitVariablesTableModel::setHeaderData(int, Qt::Orientation, const QVarian
     return false;
 }
 
-bool SplitVariablesTableModel::setData(const QModelIndex& index, const QVariant& value,
-                                       int role) {
+bool SplitVariablesTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount() ||
         index.column() >= columnCount())
         return false;

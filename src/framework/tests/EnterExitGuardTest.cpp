@@ -1,7 +1,7 @@
 #include "framework/EnterExitGuard.h"
 
-#include <QObject>
 #include <gtest/gtest.h>
+#include <QObject>
 
 #include <stdexcept>
 #include <string>

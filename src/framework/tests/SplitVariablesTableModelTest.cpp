@@ -2,9 +2,9 @@
 
 #include "SplitVariablesTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 
 namespace harlo {
 namespace {
@@ -67,8 +67,10 @@ TEST_F(SplitVariablesTableModelTest, ShapeFollowsTheTable) {
     };
     const Case cases[] = {
         {[](SplitVariablesTable&) {}, 0, 1},
-        {[](SplitVariablesTable& t) { FillTable(t, {{"A", {"1", "2"}}, {"B", {"3", "4"}}}); }, 2,
-         3},
+        {[](SplitVariablesTable& t) {
+             FillTable(t, {{"A", {"1", "2"}}, {"B", {"3", "4"}}});
+         },
+         2, 3},
         {[](SplitVariablesTable& t) {
              FillTable(t, {{"A", {"1", "2"}}});
              t.RemoveVariable("A");  // N = 2, no variables
@@ -243,7 +245,7 @@ TEST_F(SplitVariablesTableModelTest, ModelTesterFindsNothingOverAnEditingSession
     EXPECT_TRUE(model.removeColumns(2, 2));
     EXPECT_TRUE(model.removeColumns(1, 99));  // every split: one column left
     EXPECT_EQ(model.columnCount(), 1);
-    table.AddVariable("D");                   // reset from the table
+    table.AddVariable("D");  // reset from the table
     EXPECT_TRUE(model.insertColumns(0, 2));
     EXPECT_TRUE(model.removeRows(1, 2));
     EXPECT_TRUE(model.removeRows(0, 5));  // every variable: a reset

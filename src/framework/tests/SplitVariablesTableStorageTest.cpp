@@ -2,10 +2,10 @@
 
 #include "SplitVariablesTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace harlo {
 namespace {
@@ -41,18 +41,23 @@ protected:
 };
 
 TEST_F(SplitVariablesStorageTest, CsvLoadsSortedAndWritesBackWithLineFeeds) {
-    const QString in = WriteFile("B,A\r\n1,2\r\n3,4\r\n");
-    QSignalSpy changed(&table, &SplitVariablesTable::Changed);
-    ASSERT_TRUE(table.LoadFromVariableFile(in, false));
-    EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(table.SplitCount(), 2);
-    EXPECT_EQ(ValuesOf(table, "A"), (QStringList{"2", "4"}));
-    EXPECT_EQ(ValuesOf(table, "B"), (QStringList{"1", "3"}));
+    // With and without a final line end; both give the same table and the same file.
+    const QByteArray inputs[] = {"B,A\r\n1,2\r\n3,4", "B,A\r\n1,2\r\n3,4\r\n"};
+    for (const QByteArray& input : inputs) {
+        SplitVariablesTable loaded;
+        loaded.setLogger(table.logger());
+        QSignalSpy changed(&loaded, &SplitVariablesTable::Changed);
+        ASSERT_TRUE(loaded.LoadFromVariableFile(WriteFile(input), false));
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(loaded.SplitCount(), 2);
+        EXPECT_EQ(ValuesOf(loaded, "A"), (QStringList{"2", "4"}));
+        EXPECT_EQ(ValuesOf(loaded, "B"), (QStringList{"1", "3"}));
 
-    const QString out = dir.filePath("sub/out.csv");  // missing folder is made
-    ASSERT_TRUE(table.DumpToCSV(out));
-    EXPECT_EQ(ReadFile(out), QByteArray("A,B\n2,1\n4,3"));
-    EXPECT_TRUE(log.isEmpty()) << log.join("|").toStdString();
+        const QString out = dir.filePath("sub/out.csv");  // missing folder is made
+        ASSERT_TRUE(loaded.DumpToCSV(out));
+        EXPECT_EQ(ReadFile(out), QByteArray("A,B\n2,1\n4,3"));
+        EXPECT_TRUE(log.isEmpty()) << log.join("|").toStdString();
+    }
 }
 
 TEST_F(SplitVariablesStorageTest, CsvKeepsBlanksInsideValuesAndSkipsUnnamedColumns) {
@@ -98,7 +103,8 @@ TEST_F(SplitVariablesStorageTest, MissingOrEmptyCsvReportsTheReadAndTheParse) {
     const QString empty = WriteFile("", "empty.csv");
     EXPECT_FALSE(table.LoadFromVariableFile(empty, false));
     EXPECT_EQ(log, (QStringList{"FATAL: File Read Error::Unprintable characters were found in the "
-                                "content of file: " + empty + "\n",
+                                "content of file: " +
+                                    empty + "\n",
                                 "ERROR: Failed to parse variable file '" + empty + "'"}));
 }
 
@@ -151,8 +157,9 @@ QDomDocument ProjectDocument(const QString& variablesXml) {
 
 TEST_F(SplitVariablesStorageTest, DumpToDomReplacesVariablesInPlaceAndReadsBack) {
     FillTable(table, {{"B", {"1", ""}}, {"A", {"x y", "2"}}});
-    QDomDocument document = ProjectDocument("<variables><var_list count=\"1\" value1=\"Z\"/>"
-                                            "<row no=\"1\" value1=\"3\"/></variables>");
+    QDomDocument document = ProjectDocument(
+        "<variables><var_list count=\"1\" value1=\"Z\"/>"
+        "<row no=\"1\" value1=\"3\"/></variables>");
     ASSERT_TRUE(table.DumpToDom(document));
 
     const QDomElement root = document.documentElement();
@@ -175,7 +182,8 @@ TEST_F(SplitVariablesStorageTest, DumpToDomReplacesVariablesInPlaceAndReadsBack)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(back.SplitCount(), 2);
     EXPECT_EQ(NamesOf(back), NamesOf(table));
-    for (const QString& name : NamesOf(table)) EXPECT_EQ(ValuesOf(back, name), ValuesOf(table, name));
+    for (const QString& name : NamesOf(table))
+        EXPECT_EQ(ValuesOf(back, name), ValuesOf(table, name));
 }
 
 TEST_F(SplitVariablesStorageTest, DumpToDomAppendsWhenThereIsNoVariablesElement) {

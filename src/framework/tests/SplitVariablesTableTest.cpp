@@ -2,8 +2,8 @@
 
 #include "SplitVariablesTestSupport.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -154,7 +154,8 @@ TEST_F(SplitVariablesTableTest, SetAndGetByIndexFollowNameOrder) {
 }
 
 TEST_F(SplitVariablesTableTest, SplitAssignmentsSkipEmptyValuesAndInstallFolder) {
-    FillTable(table, {{"A", {"1", "2"}}, {"B", {"", "x"}}, {"HARLO_INSTALL_DIR", {"/opt/h", "/o"}}});
+    FillTable(table,
+              {{"A", {"1", "2"}}, {"B", {"", "x"}}, {"HARLO_INSTALL_DIR", {"/opt/h", "/o"}}});
     EXPECT_EQ(table.SplitAssignments(1), "A=1");
     EXPECT_EQ(table.SplitAssignments(2), "A=2;B=x");
     EXPECT_EQ(SplitVariablesTable().SplitAssignments(1), "");
