@@ -101,11 +101,12 @@ TEST_F(ResolveInstallPathTest, UnsetInstallDirMeansTheRootFolder) {
 TEST(XmlHelpers, DomNodeToStringAndGuiIndex) {
     QDomDocument doc;
     ASSERT_TRUE(doc.setContent(QStringLiteral(
-        "<HARLO><param name=\"a\" gui_index=\"17\"><column no=\"1\" value=\"2\"/></param>"
+        "<HARLO><param gui_index=\"17\"><column no=\"1\"/></param>"
         "<param name=\"b\" gui_index=\"x\"/><param name=\"c\"/></HARLO>")));
     const QDomNodeList params = doc.elementsByTagName("param");
+    // One attribute per element: Qt 5 writes attributes in hash order.
     EXPECT_EQ(DomNodeToString(params.at(0)),
-              "<param name=\"a\" gui_index=\"17\">\n <column no=\"1\" value=\"2\"/>\n</param>\n");
+              "<param gui_index=\"17\">\n <column no=\"1\"/>\n</param>\n");
     EXPECT_EQ(guiIndexOf(params.at(0)), 17);
     EXPECT_EQ(guiIndexOf(params.at(1)), 0);
     EXPECT_EQ(guiIndexOf(params.at(2)), -1);
