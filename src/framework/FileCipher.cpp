@@ -6,8 +6,6 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/modes.h>
 
-#include <algorithm>
-
 namespace harlo {
 
 namespace {
@@ -42,11 +40,6 @@ FileCipher::FileCipher() {
     const CipherKey settings = CipherKey::Load();
     key_ = settings.key();
     iv_ = settings.iv();
-}
-
-FileCipher::~FileCipher() {
-    std::fill(key_.begin(), key_.end(), '\0');
-    std::fill(iv_.begin(), iv_.end(), '\0');
 }
 
 CipherBuffer FileCipher::Decrypt(const CipherBuffer& cipherText) const {

@@ -12,7 +12,6 @@ namespace harlo {
 class FileCipher {
 public:
     FileCipher();
-    ~FileCipher();
     FileCipher(const FileCipher&) = delete;
     FileCipher& operator=(const FileCipher&) = delete;
 
