@@ -1,0 +1,35 @@
+#include "app/gui_utilities/LoggerToQTextEditWithFatalMessageBox.h"
+
+#include "app/gui_utilities/QMessageBoxLoggerSink.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTextEdit>
+#include <QThread>
+
+namespace harlo {
+
+LoggerToQTextEditWithFatalMessageBox::LoggerToQTextEditWithFatalMessageBox(
+    int verbosity, QTextEdit* edit, std::shared_ptr<CriticalMessagePresenter> presenter)
+    : LoggerToQTextEdit(verbosity, edit) {
+    QPointer<QTextEdit> pane(edit);
+    auto show = [pane, presenter](const QString& title, const QString& text) {
+        QTextEdit* target = pane.data();
+        if (!target) {
+            presenter->ShowCritical(nullptr, title, text);
+            return;
+        }
+        auto showOnPaneThread = [target, presenter, title, text] {
+            QWidget* parent = QApplication::topLevelAt(target->mapToGlobal(QPoint(0, 0)));
+            presenter->ShowCritical(parent, title, text);
+        };
+        // Widgets may only be made on the GUI thread: a worker waits there for the box instead.
+        if (QThread::currentThread() == target->thread())
+            showOnPaneThread();
+        else
+            QMetaObject::invokeMethod(target, showOnPaneThread, Qt::BlockingQueuedConnection);
+    };
+    levelSinks_[static_cast<int>(LogLevel::Fatal)] = std::make_shared<QMessageBoxLoggerSink>(show);
+}
+
+}  // namespace harlo
