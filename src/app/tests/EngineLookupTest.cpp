@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "QStringPrinter.h"
+
 namespace {
 
 class EngineLookupTest : public ::testing::Test {

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "QStringPrinter.h"
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>

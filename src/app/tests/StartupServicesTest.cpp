@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "QStringPrinter.h"
+
 namespace harlo {
 namespace {
 
