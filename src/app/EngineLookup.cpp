@@ -11,7 +11,9 @@
 
 namespace {
 
-bool IsRunningOnLinux() { return QSysInfo::kernelType().contains("linux"); }
+bool IsRunningOnLinux() {
+    return QSysInfo::kernelType().contains("linux");
+}
 
 // value * 10 + part, saturating instead of overflowing for absurdly long version numbers.
 qint64 Fold(qint64 value, qint64 part) {

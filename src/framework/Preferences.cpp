@@ -17,11 +17,11 @@ const struct {
     const char* element;
     const char* attribute;
 } kNewDocument[] = {
-    {"Binary", "last"},        {"OutputDir", "last"},    {"WorkDir", "last"},
-    {"RecentFiles", nullptr},  {"FileMap", nullptr},     {"RepoFileMap", nullptr},
-    {"UserProfile", "last"},   {"ColumnView", "multi"},  {"FloatFormat", "digits"},
-    {"DefaultCol", "col"},     {"UserName", "name"},     {"PythonBinary", "path"},
-    {"SSHBinary", "path"},     {"SFTPBinary", "path"},   {"DovelBinary", "last"},
+    {"Binary", "last"},       {"OutputDir", "last"},   {"WorkDir", "last"},
+    {"RecentFiles", nullptr}, {"FileMap", nullptr},    {"RepoFileMap", nullptr},
+    {"UserProfile", "last"},  {"ColumnView", "multi"}, {"FloatFormat", "digits"},
+    {"DefaultCol", "col"},    {"UserName", "name"},    {"PythonBinary", "path"},
+    {"SSHBinary", "path"},    {"SFTPBinary", "path"},  {"DovelBinary", "last"},
 };
 
 const int kMaxRecentFiles = 5;
@@ -140,9 +140,13 @@ QString Preferences::fileMapDefault(const QString& caption) const {
     return QString();
 }
 
-QString Preferences::sshProgram() const { return Attribute("SSHBinary", "path"); }
+QString Preferences::sshProgram() const {
+    return Attribute("SSHBinary", "path");
+}
 
-void Preferences::SetBinary(const QString& value) { SetAttribute("Binary", "last", value); }
+void Preferences::SetBinary(const QString& value) {
+    SetAttribute("Binary", "last", value);
+}
 void Preferences::SetDovelBinary(const QString& value) {
     SetAttribute("DovelBinary", "last", value);
 }
@@ -158,11 +162,15 @@ void Preferences::SetFloatDigits(const QString& value) {
 void Preferences::SetMultiColumnView(const QString& value) {
     SetAttribute("ColumnView", "multi", value);
 }
-void Preferences::SetSshProgram(const QString& value) { SetAttribute("SSHBinary", "path", value); }
+void Preferences::SetSshProgram(const QString& value) {
+    SetAttribute("SSHBinary", "path", value);
+}
 void Preferences::SetUserProfile(const QString& value) {
     SetAttribute("UserProfile", "last", value);
 }
-void Preferences::SetWorkDir(const QString& value) { SetAttribute("WorkDir", "last", value); }
+void Preferences::SetWorkDir(const QString& value) {
+    SetAttribute("WorkDir", "last", value);
+}
 
 void Preferences::SetFileMapDefault(const QString& caption, const QString& folder) {
     QDomElement map = ElementOrNew("FileMap");
@@ -213,8 +221,8 @@ bool Preferences::SetAsideUnreadableFile() {
                 .arg(filePath_));
         return false;
     }
-    logger_->warning()->Write(
-        QString("Preferences file %1 could not be read; it is kept as %2.\n").arg(filePath_, aside));
+    logger_->warning()->Write(QString("Preferences file %1 could not be read; it is kept as %2.\n")
+                                  .arg(filePath_, aside));
     unreadableFileOnDisk_ = false;
     return true;
 }

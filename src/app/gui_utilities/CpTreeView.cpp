@@ -77,8 +77,7 @@ void CpTreeView::keyPressEvent(QKeyEvent* event) {
 
 void CpTreeView::CopySelection() {
     if (!model() || !selectionModel()) return;
-    QApplication::clipboard()->setText(
-        TreeCopyWriter(selectionModel()->selectedIndexes()).Text());
+    QApplication::clipboard()->setText(TreeCopyWriter(selectionModel()->selectedIndexes()).Text());
 }
 
 }  // namespace harlo

@@ -13,14 +13,14 @@ public:
     virtual QString ExistingDirectory(QWidget* parent, const QString& caption,
                                       const QString& directory, QFileDialog::Options options) = 0;
     // A chooser that accepts a name that does not exist yet; the first selected file or empty.
-    virtual QString OpenFileName(QWidget* parent, const QString& caption,
-                                 const QString& directory, const QString& filter) = 0;
+    virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                 const QString& filter) = 0;
     virtual QStringList OpenFileNames(QWidget* parent, const QString& caption,
                                       const QString& directory, const QString& filter,
                                       QString* selectedFilter, QFileDialog::Options options) = 0;
-    virtual QString SaveFileName(QWidget* parent, const QString& caption,
-                                 const QString& directory, const QString& filter,
-                                 QString* selectedFilter, QFileDialog::Options options) = 0;
+    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                 const QString& filter, QString* selectedFilter,
+                                 QFileDialog::Options options) = 0;
 };
 
 // The Qt dialogs.

@@ -13,7 +13,9 @@ std::shared_ptr<harlo::FileChooser>& Chooser() {
     return chooser;
 }
 
-bool UnderTestAutomation() { return !qEnvironmentVariableIsEmpty("SQUISH_PREFIX"); }
+bool UnderTestAutomation() {
+    return !qEnvironmentVariableIsEmpty("SQUISH_PREFIX");
+}
 
 const QString& OrMember(const QString& value, const QString& member) {
     return value.isEmpty() ? member : value;
@@ -21,8 +23,7 @@ const QString& OrMember(const QString& value, const QString& member) {
 
 // The folder above the program's folder, "/"-separated.
 QString InstallFolder() {
-    return QDir::cleanPath(
-        QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath());
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath());
 }
 
 }  // namespace
@@ -97,9 +98,9 @@ QString FileDialog::getSaveFileName(const QString& caption, const QString& direc
                                     const QString& filter, QString* selectedFilter,
                                     QFileDialog::Options options) {
     const QString& title = OrMember(caption, caption_);
-    const QString result = Chooser()->SaveFileName(
-        parent_, title, StartFolder(title, OrMember(directory, directory_)),
-        OrMember(filter, filter_), selectedFilter, options | options_);
+    const QString result =
+        Chooser()->SaveFileName(parent_, title, StartFolder(title, OrMember(directory, directory_)),
+                                OrMember(filter, filter_), selectedFilter, options | options_);
     if (!result.isEmpty()) Remember(title, QFileInfo(result).absolutePath());
     return result;
 }

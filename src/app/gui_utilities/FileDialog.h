@@ -17,15 +17,15 @@ public:
 
     QString getExistingDirectory(const QString& caption, const QString& directory,
                                  QFileDialog::Options options = QFileDialog::Options());
-    QString getOpenFileName(const QString& caption, const QString& directory,
-                            const QString& filter, QString* selectedFilter = nullptr,
+    QString getOpenFileName(const QString& caption, const QString& directory, const QString& filter,
+                            QString* selectedFilter = nullptr,
                             QFileDialog::Options options = QFileDialog::Options(),
                             bool useInstallVariable = true);
     QStringList getOpenFileNames(const QString& caption, const QString& directory,
                                  const QString& filter, QString* selectedFilter = nullptr,
                                  QFileDialog::Options options = QFileDialog::Options());
-    QString getSaveFileName(const QString& caption, const QString& directory,
-                            const QString& filter, QString* selectedFilter = nullptr,
+    QString getSaveFileName(const QString& caption, const QString& directory, const QString& filter,
+                            QString* selectedFilter = nullptr,
                             QFileDialog::Options options = QFileDialog::Options());
 
     QFileDialog::Options options() const { return options_; }

@@ -11,7 +11,8 @@ const Qt::GlobalColor kColours[Logger::kLevelCount] = {Qt::red,       Qt::red,  
 }  // namespace
 
 LoggerToQTextEdit::LoggerToQTextEdit(int verbosity, QTextEdit* edit) : Logger(verbosity) {
-    for (int n = 0; n < kLevelCount; ++n) levelSinks_[n] = QTextEditLoggerSink::Make(edit, kColours[n]);
+    for (int n = 0; n < kLevelCount; ++n)
+        levelSinks_[n] = QTextEditLoggerSink::Make(edit, kColours[n]);
 }
 
 }  // namespace harlo

@@ -14,20 +14,19 @@ LoggerToQTextEditWithFatalMessageBox::LoggerToQTextEditWithFatalMessageBox(
     : LoggerToQTextEdit(verbosity, edit) {
     QPointer<QTextEdit> pane(edit);
     auto show = [pane, presenter](const QString& title, const QString& text) {
-        QTextEdit* target = pane.data();
-        if (!target) {
-            presenter->ShowCritical(nullptr, title, text);
-            return;
-        }
-        auto showOnPaneThread = [target, presenter, title, text] {
-            QWidget* parent = QApplication::topLevelAt(target->mapToGlobal(QPoint(0, 0)));
+        auto showOnGuiThread = [pane, presenter, title, text] {
+            QTextEdit* target = pane.data();
+            QWidget* parent =
+                target ? QApplication::topLevelAt(target->mapToGlobal(QPoint(0, 0))) : nullptr;
             presenter->ShowCritical(parent, title, text);
         };
         // Widgets may only be made on the GUI thread: a worker waits there for the box instead.
-        if (QThread::currentThread() == target->thread())
-            showOnPaneThread();
+        QObject* guiThreadObject = QCoreApplication::instance();
+        if (!guiThreadObject || QThread::currentThread() == guiThreadObject->thread())
+            showOnGuiThread();
         else
-            QMetaObject::invokeMethod(target, showOnPaneThread, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(guiThreadObject, showOnGuiThread,
+                                      Qt::BlockingQueuedConnection);
     };
     levelSinks_[static_cast<int>(LogLevel::Fatal)] = std::make_shared<QMessageBoxLoggerSink>(show);
 }

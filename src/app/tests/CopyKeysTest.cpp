@@ -1,11 +1,11 @@
 #include "app/gui_utilities/CpTableWidget.h"
 #include "app/gui_utilities/CpTreeView.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QStandardItemModel>
-#include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
 
@@ -18,9 +18,13 @@ bool Press(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
     QApplication::sendEvent(&widget, &event);
     return event.isAccepted();
 }
-bool PressCopy(QWidget& widget) { return Press(widget, Qt::Key_C, Qt::ControlModifier); }
+bool PressCopy(QWidget& widget) {
+    return Press(widget, Qt::Key_C, Qt::ControlModifier);
+}
 
-QString Clipboard() { return QApplication::clipboard()->text(); }
+QString Clipboard() {
+    return QApplication::clipboard()->text();
+}
 
 // A rows x columns table whose cells read "r<row>c<column>".
 class CpTableWidgetTest : public ::testing::Test {

@@ -2,10 +2,10 @@
 
 #include "app/BuildInfo.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
 

@@ -3,12 +3,12 @@
 
 #include "framework/Preferences.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
 
@@ -145,9 +145,9 @@ TEST_F(FileDialogTest, PathsInTheInstallationUseTheInstallVariable) {
     FileDialog dialog(nullptr, Caption("install"), "", "");
     for (const Case& c : cases) {
         chooser_->answer = QDir::toNativeSeparators(c.chosen);
-        EXPECT_EQ(dialog.getOpenFileName("", "", "", nullptr, QFileDialog::Options(),
-                                         c.useVariable),
-                  c.expected);
+        EXPECT_EQ(
+            dialog.getOpenFileName("", "", "", nullptr, QFileDialog::Options(), c.useVariable),
+            c.expected);
     }
 }
 

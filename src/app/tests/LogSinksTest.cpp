@@ -4,12 +4,12 @@
 #include "app/gui_utilities/QMessageBoxLoggerSink.h"
 #include "app/gui_utilities/QTextEditLoggerSink.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
 
@@ -120,12 +120,16 @@ TEST(LoggerToQTextEdit, NullPaneIsRefused) {
     }
 }
 
-TEST(LoggerToQTextEdit, SinkOutlivingItsPaneDropsTexts) {
+TEST(LoggerToQTextEdit, PaneOwnsOneGuiObjectPerLevelAndOutlivedSinksDropTexts) {
     auto edit = std::make_unique<QTextEdit>();
-    const auto sink = QTextEditLoggerSink::Make(edit.get(), Qt::red);
+    LoggerToQTextEdit logger(5, edit.get());
+    EXPECT_EQ(edit->findChildren<GuiObject*>().size(), Logger::kLevelCount);
     edit.reset();
-    sink->Write("after the pane\n");  // must not touch the destroyed pane
-    SUCCEED();
+    // The logger may be shared beyond its pane; writing then must not reach freed memory.
+    logger.error()->Write("after the pane\n");
+    std::thread worker([&logger] { logger.info()->Write("late\n"); });
+    worker.join();
+    QCoreApplication::processEvents();
 }
 
 TEST(QMessageBoxLoggerSink, SplitsTitleAtTheFirstSeparator) {

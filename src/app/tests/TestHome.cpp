@@ -1,6 +1,6 @@
 // Every test of this program sees a temporary HOME, so the user's preferences stay untouched.
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <memory>
 

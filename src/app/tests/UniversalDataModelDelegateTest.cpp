@@ -1,10 +1,10 @@
 #include "app/gui_utilities/UniversalDataModelDelegate.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
 

@@ -1,9 +1,9 @@
 #include "framework/Preferences.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -68,23 +68,23 @@ TEST_F(PreferencesTest, NewDocumentHasTheFifteenElementsInOrder) {
     QStringList names;
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         names << e.tagName() + "[" + e.attributes().item(0).nodeName() + "]";
-    const QStringList expected = {
-        "Binary[last]",       "OutputDir[last]",    "WorkDir[last]",   "RecentFiles[]",
-        "FileMap[]",          "RepoFileMap[]",      "UserProfile[last]", "ColumnView[multi]",
-        "FloatFormat[digits]", "DefaultCol[col]",   "UserName[name]",  "PythonBinary[path]",
-        "SSHBinary[path]",    "SFTPBinary[path]",   "DovelBinary[last]"};
+    const QStringList expected = {"Binary[last]",      "OutputDir[last]",   "WorkDir[last]",
+                                  "RecentFiles[]",     "FileMap[]",         "RepoFileMap[]",
+                                  "UserProfile[last]", "ColumnView[multi]", "FloatFormat[digits]",
+                                  "DefaultCol[col]",   "UserName[name]",    "PythonBinary[path]",
+                                  "SSHBinary[path]",   "SFTPBinary[path]",  "DovelBinary[last]"};
     EXPECT_EQ(names, expected);
 }
 
 TEST_F(PreferencesTest, SixRecentFilesKeepTheFiveNewestNewestFirst) {
     Preferences prefs;
     for (int n = 1; n <= 6; ++n) prefs.AddRecentFile(QString("/p/%1.harlo").arg(n));
-    EXPECT_EQ(prefs.recentFiles(), (QStringList{"/p/6.harlo", "/p/5.harlo", "/p/4.harlo",
-                                                "/p/3.harlo", "/p/2.harlo"}));
+    EXPECT_EQ(prefs.recentFiles(),
+              (QStringList{"/p/6.harlo", "/p/5.harlo", "/p/4.harlo", "/p/3.harlo", "/p/2.harlo"}));
 
     prefs.AddRecentFile("/p/3.harlo");
-    EXPECT_EQ(prefs.recentFiles(), (QStringList{"/p/3.harlo", "/p/6.harlo", "/p/5.harlo",
-                                                "/p/4.harlo", "/p/2.harlo"}));
+    EXPECT_EQ(prefs.recentFiles(),
+              (QStringList{"/p/3.harlo", "/p/6.harlo", "/p/5.harlo", "/p/4.harlo", "/p/2.harlo"}));
     // Matching is case-sensitive: a different case is another file.
     prefs.AddRecentFile("/P/3.harlo");
     EXPECT_EQ(prefs.recentFiles().first(), "/P/3.harlo");
@@ -143,7 +143,7 @@ TEST_F(PreferencesTest, UnparsableFileIsKeptAsideAndReportedNotOverwritten) {
     QStringList log;
     Preferences prefs;
     prefs.setLogger(std::make_shared<StringListPrefixLogger>(5, &log));
-    EXPECT_EQ(prefs.defaultColumn(), "1");  // defaults in memory
+    EXPECT_EQ(prefs.defaultColumn(), "1");      // defaults in memory
     EXPECT_EQ(ReadFile(PrefsPath()), damaged);  // nothing touched before Save
 
     ASSERT_TRUE(prefs.Save());
