@@ -1,6 +1,6 @@
 #include "app/EngineLookup.h"
 
-#include "app/BuildInfo.h"
+#include "framework/InstallSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,11 +40,14 @@ qint64 FoldedNumber(const QString& name) {
 }  // namespace
 
 EngineLocation tarsaToolLocation() {
-    if (IsRunningOnLinux()) return {"run_tarsa.py", HARLO_ENGINE_SCRIPT_DIR};
+    if (IsRunningOnLinux())
+        return {"run_tarsa.py", harlo::InstallSetting("engines/veldra_scripts_dir").toString()};
     return {"tarsa*", QCoreApplication::applicationDirPath() + "/../tarsa_win64"};
 }
 
 QString findNewestEngine(const EngineLocation& location) {
+    // An unset folder is a missing one, not the current folder.
+    if (location.folder.isEmpty()) return QString();
     const QDir folder(location.folder);
     if (!folder.exists()) return QString();
     const QStringList names =

@@ -1,10 +1,9 @@
 #include "app/EngineLookup.h"
 
-#include "app/BuildInfo.h"
-
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "QStringPrinter.h"
@@ -80,10 +79,25 @@ TEST_F(EngineLookupTest, FoldersDoNotCountAsEngines) {
     EXPECT_EQ(Newest(), folder_.filePath("tarsa_1_0.exe"));
 }
 
-TEST(TarsaToolLocation, LinuxUsesTheRunScriptInTheSiteFolder) {
+TEST(TarsaToolLocation, LinuxUsesTheRunScriptInTheSiteFolderSetting) {
+    QTemporaryDir settingsDir;
+    const QString ini = settingsDir.filePath("harlo.ini");
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue("engines/veldra_scripts_dir", "/site/veldra");
+    }
+    const QByteArray old = qgetenv("HARLO_SETTINGS_FILE");
+    qputenv("HARLO_SETTINGS_FILE", ini.toLocal8Bit());
     const EngineLocation location = tarsaToolLocation();
+    qputenv("HARLO_SETTINGS_FILE", settingsDir.filePath("none.ini").toLocal8Bit());
+    const EngineLocation unset = tarsaToolLocation();
+    qputenv("HARLO_SETTINGS_FILE", old);
+
     EXPECT_EQ(location.nameFilter, "run_tarsa.py");
-    EXPECT_EQ(location.folder, HARLO_ENGINE_SCRIPT_DIR);
+    EXPECT_EQ(location.folder, "/site/veldra");
+    // Without the setting nothing is found, not even a run_tarsa.py in the current folder.
+    EXPECT_EQ(unset.folder, "");
+    EXPECT_EQ(findNewestEngine(unset), "");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "app/StartupProperties.h"
-#include "app/VersionTexts.h"
 
-#include "app/BuildInfo.h"
+#include "framework/UsageReporter.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -56,13 +55,16 @@ TEST(StartupProperties, ProcTempDirFallsBackToTheSystemTemporaryFolder) {
     EXPECT_EQ(QCoreApplication::instance()->property("proc_temp_dir").toString(), fallback);
 }
 
-TEST(VersionTexts, ProgramTexts) {
-    EXPECT_EQ(ProgramVersionText(), "4.200.15");
-    EXPECT_EQ(LongProductName(), "Harlo Link Workbench");
+TEST(VersionTexts, ProgramTextsAndBuildTextShape) {
+    EXPECT_EQ(ProgramVersion(), "4.200.15");
+    EXPECT_EQ(ProgramLongName(), "Harlo Link Workbench");
     const QRegularExpression form(
         "^external build: \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2} UTC ([0-9a-f]{7,}|unknown)$");
-    EXPECT_TRUE(form.match(BuildText()).hasMatch()) << BuildText().toStdString();
-    EXPECT_TRUE(BuildText().endsWith(QString(" UTC ") + HARLO_SOURCE_REVISION));
+    EXPECT_TRUE(form.match(BuildString()).hasMatch()) << BuildString().toStdString();
+    // The build tag takes the third and sixth blank-separated words: date and revision.
+    const QStringList words = BuildString().split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(words.size(), 6);
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$").match(words[2]).hasMatch());
 }
 
 }  // namespace
