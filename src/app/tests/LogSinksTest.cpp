@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QThread>
+#include <QWidget>
 
 #include "QStringPrinter.h"
 
@@ -165,6 +166,19 @@ TEST(LoggerToQTextEditWithFatalMessageBox, FatalGoesToTheBoxNotThePane) {
     EXPECT_EQ(presenter->titles, QStringList{"Converter Run Error"});
     EXPECT_EQ(presenter->texts, QStringList{"HARLO converter failed to run."});
     EXPECT_EQ(edit.toPlainText(), "E\n");
+}
+
+TEST(LoggerToQTextEditWithFatalMessageBox, BoxBelongsToTheWindowUnderThePane) {
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    auto* edit = new QTextEdit(&window);
+    edit->setGeometry(10, 10, 200, 100);
+    window.show();
+    auto presenter = std::make_shared<RecordingPresenter>();
+    LoggerToQTextEditWithFatalMessageBox logger(3, edit, presenter);
+    logger.fatal()->Write("T::x");
+    ASSERT_EQ(presenter->parents.size(), 1u);
+    EXPECT_EQ(presenter->parents.front(), &window);
 }
 
 TEST(LoggerToQTextEditWithFatalMessageBox, WorkerThreadFatalIsShownOnTheGuiThread) {
