@@ -1,5 +1,6 @@
 #include "framework/UsageReporter.h"
 
+#include "framework/BuildInfo.h"
 #include "framework/InstallSettings.h"
 
 #include <QDir>
@@ -9,10 +10,6 @@
 
 #include <cmath>
 #include <mutex>
-
-#ifndef HARLO_SOURCE_REVISION
-#define HARLO_SOURCE_REVISION "unknown"
-#endif
 
 namespace harlo {
 
@@ -33,9 +30,11 @@ ReporterState& Reporter() {
 // Made before main runs, as the version providers promise.
 const QString kVersion = QStringLiteral("4.200.15");
 const QString kLongName = QStringLiteral("Harlo Link Workbench");
-const QString kBuild = QStringLiteral("external build: %1 %2 UTC %3")
-                           .arg(QStringLiteral(__DATE__), QStringLiteral(__TIME__),
-                                QStringLiteral(HARLO_SOURCE_REVISION));
+// "external build: yyyy-MM-dd HH:mm UTC <revision>": six blank-separated words, which the
+// start-up's build tag relies on (date third, revision sixth).
+const QString kBuild =
+    QStringLiteral("external build: %1 UTC %2")
+        .arg(QStringLiteral(HARLO_BUILD_STAMP), QStringLiteral(HARLO_SOURCE_REVISION));
 
 QString FindProgram(const QString& settingKey, const QString& fallbackName) {
     const QString configured = InstallSetting(settingKey).toString();
