@@ -44,6 +44,8 @@ size_t zvGetN(const ZvArray* array) { return array->cols(); }
 
 size_t zvGetNumberOfElements(const ZvArray* array) { return array->numberOfElements(); }
 
+size_t zvGetElementSize(const ZvArray* array) { return array->elementSize(); }
+
 double zvGetScalar(const ZvArray* array) { return array->scalar(); }
 
 zvClassID zvGetClassID(const ZvArray* array) { return array->classId(); }

@@ -52,6 +52,7 @@ ZORVIC_API void* zvGetData(const ZvArray* array);
 ZORVIC_API size_t zvGetM(const ZvArray* array);
 ZORVIC_API size_t zvGetN(const ZvArray* array);
 ZORVIC_API size_t zvGetNumberOfElements(const ZvArray* array);
+ZORVIC_API size_t zvGetElementSize(const ZvArray* array);  // bytes; 0 for struct and cell
 ZORVIC_API double zvGetScalar(const ZvArray* array);
 ZORVIC_API zvClassID zvGetClassID(const ZvArray* array);
 ZORVIC_API int zvIsDouble(const ZvArray* array);
