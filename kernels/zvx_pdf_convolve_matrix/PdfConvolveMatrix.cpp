@@ -38,10 +38,11 @@ void convolvePdfMatrix(const PdfMatrixInputs& in, double* pdf, size_t bins, size
             double ak = a[k] - lo;
             double pk = pa[k];
             for (size_t l = 0; l < in.rows2; ++l) {
-                double bin = std::floor((ak + b[l]) * density + 0.5);
-                // Only the pair's own bins: a sum off its grid is dropped, not carried into
-                // the neighbouring column. NaN fails the test too.
-                if (bin >= 0.0 && bin < binLimit) column[static_cast<size_t>(bin)] += pk * pb[l];
+                // floor(x) lies in [0, B) exactly when x does, and there floor is the integer
+                // conversion; so the test needs no floor call. Only the pair's own bins: a sum
+                // off its grid is dropped, not carried into the neighbouring column. NaN fails.
+                double x = (ak + b[l]) * density + 0.5;
+                if (x >= 0.0 && x < binLimit) column[static_cast<size_t>(x)] += pk * pb[l];
             }
         }
     }
