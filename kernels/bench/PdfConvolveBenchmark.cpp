@@ -44,8 +44,8 @@ void BM_PdfConvolve(benchmark::State& state) {
         if (!r.ok) return state.SkipWithError(r.message.c_str());
         benchmark::DoNotOptimize(r.outputs[1]->pr());
     }
-    state.counters["pairs/s"] =
-        benchmark::Counter(static_cast<double>(n * n), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(n * n),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PdfConvolve)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -67,8 +67,8 @@ void BM_PdfConvolveMatrix(benchmark::State& state) {
     zorvic::Host host;
     for (auto _ : state) {
         zorvic::CallResult r = kernel->call(host, 0,
-            {v1.get(), p1.get(), v2.get(), p2.get(), upper.get(), lower.get(), pdf.get(),
-             grid.get()});
+                                            {v1.get(), p1.get(), v2.get(), p2.get(), upper.get(),
+                                             lower.get(), pdf.get(), grid.get()});
         if (!r.ok) return state.SkipWithError(r.message.c_str());
         benchmark::DoNotOptimize(pdf->pr());
     }

@@ -5,7 +5,9 @@
 
 namespace zvx {
 
-void refuse(const Refusal& refusal) { zvxErrMsgIdAndTxt(refusal.identifier, refusal.text); }
+void refuse(const Refusal& refusal) {
+    zvxErrMsgIdAndTxt(refusal.identifier, refusal.text);
+}
 
 void requireInputCount(int nrhs, int count, const Refusal& refusal) {
     if (nrhs != count) refuse(refusal);

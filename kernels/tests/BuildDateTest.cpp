@@ -32,9 +32,10 @@ TEST(BuildDate, ReturnsCompilerDateAndTimeWhateverTheInputs) {
     zorvic::Host host;
     Inputs some;
     some.add(scalar(3)).add(matrix(1, 2, {1, 2}));
-    for (const Inputs* inputs : {static_cast<const Inputs*>(nullptr), static_cast<const Inputs*>(&some)}) {
-        zorvic::CallResult r = kernel->call(host, 2, inputs ? inputs->pointers()
-                                                            : std::vector<const zorvic::Array*>{});
+    for (const Inputs* inputs :
+         {static_cast<const Inputs*>(nullptr), static_cast<const Inputs*>(&some)}) {
+        zorvic::CallResult r = kernel->call(
+            host, 2, inputs ? inputs->pointers() : std::vector<const zorvic::Array*>{});
         ASSERT_TRUE(r.ok) << r.message;
         ASSERT_EQ(r.outputs.size(), 2u);
         ASSERT_TRUE(r.outputs[0] && r.outputs[1]);
@@ -44,8 +45,7 @@ TEST(BuildDate, ReturnsCompilerDateAndTimeWhateverTheInputs) {
         EXPECT_TRUE(std::regex_match(date, std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|"
                                                       "Nov|Dec) [ 123][0-9] [0-9]{4}")))
             << date;
-        EXPECT_TRUE(std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
-            << time;
+        EXPECT_TRUE(std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << time;
     }
 }
 

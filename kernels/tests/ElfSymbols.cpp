@@ -44,8 +44,8 @@ std::vector<std::string> exportedDefinedSymbols(const std::string& path, std::st
             if (!readAt(file, table.sh_offset + offset, &symbol)) break;
             unsigned binding = ELF64_ST_BIND(symbol.st_info);
             unsigned visibility = ELF64_ST_VISIBILITY(symbol.st_other);
-            bool exported = binding == STB_GLOBAL || binding == STB_WEAK ||
-                            binding == STB_GNU_UNIQUE;
+            bool exported =
+                binding == STB_GLOBAL || binding == STB_WEAK || binding == STB_GNU_UNIQUE;
             bool visible = visibility == STV_DEFAULT || visibility == STV_PROTECTED;
             if (symbol.st_shndx == SHN_UNDEF || !exported || !visible) continue;
             size_t at = strings.sh_offset + symbol.st_name;

@@ -19,9 +19,11 @@ struct ErrorCase {
     const char* text;
 };
 
-std::unique_ptr<Array> zeros(size_t m, size_t n) { return Array::doubleMatrix(m, n); }
+std::unique_ptr<Array> zeros(size_t m, size_t n) {
+    return Array::doubleMatrix(m, n);
+}
 
-// Valid inputs of zvx_pdf_convolve with three pairs (rows 4 and 5); `change` swaps one.
+// Valid inputs of zvx_pdf_convolve with three pairs (rows 4 and 5); input `which` replaced.
 Inputs convolveInputs(int which = -1, std::unique_ptr<Array> replacement = nullptr) {
     Inputs in;
     in.add(zeros(4, 3)).add(zeros(4, 3)).add(zeros(5, 3)).add(zeros(5, 3)).add(scalar(16));
@@ -52,11 +54,13 @@ const ErrorCase kCases[] = {
      "Five inputs required."},
     {kConvolve, "four inputs", [] { return firstInputs(convolveInputs(), 4); }, 2,
      "ZORVIC:zvx_pdf_convolve:nrhs", "Five inputs required."},
-    {kConvolve, "three outputs", [] { return convolveInputs(); }, 3,
-     "ZORVIC:zvx_pdf_convolve:nlhs", "At most two outputs."},
-    {kConvolve, "int16 values", [] {
+    {kConvolve, "three outputs", [] { return convolveInputs(); }, 3, "ZORVIC:zvx_pdf_convolve:nlhs",
+     "At most two outputs."},
+    {kConvolve, "int16 values",
+     [] {
          return convolveInputs(0, Array::numeric(zvINT16_CLASS, {4, 3}));
-     }, 2, "ZORVIC:zvx_pdf_convolve:values1", "Values 1 must be doubles, one column per pair."},
+     },
+     2, "ZORVIC:zvx_pdf_convolve:values1", "Values 1 must be doubles, one column per pair."},
     {kConvolve, "short probabilities 1", [] { return convolveInputs(1, zeros(4, 2)); }, 2,
      "ZORVIC:zvx_pdf_convolve:probabilities1", "Probabilities 1 must be as large as values 1."},
     {kConvolve, "values 2 with two columns", [] { return convolveInputs(2, zeros(5, 2)); }, 2,
@@ -76,9 +80,11 @@ const ErrorCase kCases[] = {
      "Eight inputs required."},
     {kMatrix, "seven inputs", [] { return firstInputs(matrixInputs(), 7); }, 0,
      "ZORVIC:zvx_pdf_convolve_matrix:nrhs", "Eight inputs required."},
-    {kMatrix, "uint16 probabilities 1", [] {
+    {kMatrix, "uint16 probabilities 1",
+     [] {
          return matrixInputs(1, Array::numeric(zvUINT16_CLASS, {4, 3}));
-     }, 0, "ZORVIC:zvx_pdf_convolve_matrix:probabilities1",
+     },
+     0, "ZORVIC:zvx_pdf_convolve_matrix:probabilities1",
      "Probabilities 1 must be doubles, one column per pair."},
     {kMatrix, "short values 1", [] { return matrixInputs(0, zeros(3, 3)); }, 0,
      "ZORVIC:zvx_pdf_convolve_matrix:values1", "Values 1 must be as large as probabilities 1."},
@@ -96,9 +102,11 @@ const ErrorCase kCases[] = {
     {kMatrix, "PDF matrix with two columns", [] { return matrixInputs(6, zeros(8, 2)); }, 0,
      "ZORVIC:zvx_pdf_convolve_matrix:pdfMatrix",
      "PDF matrix must be doubles with a column for every pair."},
-    {kMatrix, "int16 PDF matrix", [] {
+    {kMatrix, "int16 PDF matrix",
+     [] {
          return matrixInputs(6, Array::numeric(zvINT16_CLASS, {8, 3}));
-     }, 0, "ZORVIC:zvx_pdf_convolve_matrix:pdfMatrix",
+     },
+     0, "ZORVIC:zvx_pdf_convolve_matrix:pdfMatrix",
      "PDF matrix must be doubles with a column for every pair."},
     {kMatrix, "grid with fewer rows", [] { return matrixInputs(7, zeros(7, 3)); }, 0,
      "ZORVIC:zvx_pdf_convolve_matrix:gridMatrix",

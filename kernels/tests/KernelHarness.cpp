@@ -6,7 +6,9 @@
 
 namespace zvx_test {
 
-std::string kernelFolder() { return ZVX_KERNEL_DIR; }
+std::string kernelFolder() {
+    return ZVX_KERNEL_DIR;
+}
 
 std::vector<std::string> kernelNames() {
     std::vector<std::string> names;
@@ -16,7 +18,9 @@ std::vector<std::string> kernelNames() {
     return names;
 }
 
-std::string kernelPath(const std::string& name) { return kernelFolder() + "/" + name + ".so"; }
+std::string kernelPath(const std::string& name) {
+    return kernelFolder() + "/" + name + ".so";
+}
 
 std::unique_ptr<zorvic::KernelLibrary> loadKernel(const std::string& name) {
     std::string error;
@@ -30,7 +34,9 @@ std::unique_ptr<zorvic::Array> matrix(size_t rows, size_t cols, const std::vecto
     return zorvic::Array::doubleMatrix(rows, cols, v);
 }
 
-std::unique_ptr<zorvic::Array> scalar(double value) { return zorvic::Array::doubleScalar(value); }
+std::unique_ptr<zorvic::Array> scalar(double value) {
+    return zorvic::Array::doubleScalar(value);
+}
 
 Inputs& Inputs::add(std::unique_ptr<zorvic::Array> array) {
     arrays.push_back(std::move(array));

@@ -97,8 +97,9 @@ TEST_F(PdfConvolveMatrix, SumsOffTheGridStayOutOfTheNeighbouringColumn) {
     // pair 1: sums 0 and -3 (bin -3 lies in column 0's rows). Both off-grid sums are dropped.
     auto pdf = zorvic::Array::doubleMatrix(4, 2);
     auto grid = zorvic::Array::doubleMatrix(4, 2);
-    zorvic::CallResult r = run({{{0}, {1}}, {{0}, {1}}}, {{{0, 5}, {0.5, 0.5}}, {{0, -3}, {0.5, 0.5}}},
-                               {3, 3}, {0, 0}, *pdf, *grid);
+    zorvic::CallResult r =
+        run({{{0}, {1}}, {{0}, {1}}}, {{{0, 5}, {0.5, 0.5}}, {{0, -3}, {0.5, 0.5}}}, {3, 3}, {0, 0},
+            *pdf, *grid);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(pdf->values(), (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0}));
 }
@@ -123,8 +124,8 @@ TEST_F(PdfConvolveMatrix, EqualBoundsKeepOnlyExactSumsInBinZero) {
     auto pdf = zorvic::Array::doubleMatrix(3, 1);
     auto grid = zorvic::Array::doubleMatrix(3, 1);
     // Sums 1.5 (exact), 1.5 + 1e-12 and 2.5: only the first lands.
-    zorvic::CallResult r =
-        run({{{0.5}, {1}}}, {{{1.0, 1.0 + 1e-12, 2.0}, {0.2, 0.3, 0.5}}}, {1.5}, {1.5}, *pdf, *grid);
+    zorvic::CallResult r = run({{{0.5}, {1}}}, {{{1.0, 1.0 + 1e-12, 2.0}, {0.2, 0.3, 0.5}}}, {1.5},
+                               {1.5}, *pdf, *grid);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(grid->values(), (std::vector<double>{1.5, 1.5, 1.5}));
     EXPECT_EQ(pdf->values(), (std::vector<double>{1, 0, 0}));
@@ -134,8 +135,8 @@ TEST_F(PdfConvolveMatrix, NaNBoundAndValuesAreDropped) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     auto pdf = zorvic::Array::doubleMatrix(3, 2);
     auto grid = zorvic::Array::doubleMatrix(3, 2);
-    zorvic::CallResult r = run({{{0}, {1}}, {{nan}, {1}}}, {{{0}, {1}}, {{0}, {1}}}, {nan, 2},
-                               {0, 0}, *pdf, *grid);
+    zorvic::CallResult r =
+        run({{{0}, {1}}, {{nan}, {1}}}, {{{0}, {1}}, {{0}, {1}}}, {nan, 2}, {0, 0}, *pdf, *grid);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(pdf->values(), (std::vector<double>(6, 0.0)));
 }

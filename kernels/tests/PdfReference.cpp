@@ -26,8 +26,7 @@ std::vector<double> binnedPairSums(const Pdf& p, const Pdf& q, double lo, double
     return out;
 }
 
-std::vector<double> binnedProducts(const Pdf& p, const Pdf& q, double lo, double hi,
-                                   size_t bins) {
+std::vector<double> binnedProducts(const Pdf& p, const Pdf& q, double lo, double hi, size_t bins) {
     std::vector<double> out(bins, 0.0);
     double step = (hi - lo) / static_cast<double>(bins - 1);
     for (size_t l = 0; l < q.values.size(); ++l) {

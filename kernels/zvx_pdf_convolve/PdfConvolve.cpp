@@ -12,8 +12,8 @@ struct Support {
     double maximum = 0.0;
 };
 
-void scanColumn(const double* values, const double* probabilities, size_t rows,
-                std::uint32_t* list, Support& support) {
+void scanColumn(const double* values, const double* probabilities, size_t rows, std::uint32_t* list,
+                Support& support) {
     support.count = 0;
     support.sum = 0.0;
     for (size_t r = 0; r < rows; ++r) {

@@ -35,7 +35,9 @@ size_t sizeOfClass(zvClassID classId) {
     }
 }
 
-bool isNumericOrChar(zvClassID classId) { return sizeOfClass(classId) != 0; }
+bool isNumericOrChar(zvClassID classId) {
+    return sizeOfClass(classId) != 0;
+}
 
 size_t product(const std::vector<size_t>& dims) {
     size_t count = 1;
@@ -162,9 +164,13 @@ size_t Array::cols() const {
     return n;
 }
 
-size_t Array::numberOfElements() const { return product(dims_); }
+size_t Array::numberOfElements() const {
+    return product(dims_);
+}
 
-size_t Array::elementSize() const { return sizeOfClass(classId_); }
+size_t Array::elementSize() const {
+    return sizeOfClass(classId_);
+}
 
 std::vector<double> Array::values() const {
     if (classId_ != zvDOUBLE_CLASS) return {};
@@ -175,19 +181,30 @@ double Array::scalar() const {
     if (numberOfElements() == 0 || !real_) return 0.0;
     const void* data = real_.get();
     switch (classId_) {
-        case zvDOUBLE_CLASS: return first<double>(data);
-        case zvSINGLE_CLASS: return first<float>(data);
+        case zvDOUBLE_CLASS:
+            return first<double>(data);
+        case zvSINGLE_CLASS:
+            return first<float>(data);
         case zvLOGICAL_CLASS:
-        case zvUINT8_CLASS: return first<std::uint8_t>(data);
-        case zvINT8_CLASS: return first<std::int8_t>(data);
+        case zvUINT8_CLASS:
+            return first<std::uint8_t>(data);
+        case zvINT8_CLASS:
+            return first<std::int8_t>(data);
         case zvCHAR_CLASS:
-        case zvUINT16_CLASS: return first<std::uint16_t>(data);
-        case zvINT16_CLASS: return first<std::int16_t>(data);
-        case zvINT32_CLASS: return first<std::int32_t>(data);
-        case zvUINT32_CLASS: return first<std::uint32_t>(data);
-        case zvINT64_CLASS: return first<std::int64_t>(data);
-        case zvUINT64_CLASS: return first<std::uint64_t>(data);
-        default: return 0.0;
+        case zvUINT16_CLASS:
+            return first<std::uint16_t>(data);
+        case zvINT16_CLASS:
+            return first<std::int16_t>(data);
+        case zvINT32_CLASS:
+            return first<std::int32_t>(data);
+        case zvUINT32_CLASS:
+            return first<std::uint32_t>(data);
+        case zvINT64_CLASS:
+            return first<std::int64_t>(data);
+        case zvUINT64_CLASS:
+            return first<std::uint64_t>(data);
+        default:
+            return 0.0;
     }
 }
 
@@ -201,7 +218,9 @@ std::string Array::text() const {
     return out;
 }
 
-void Array::adoptRealData(void* block) { real_ = std::shared_ptr<void>(block, std::free); }
+void Array::adoptRealData(void* block) {
+    real_ = std::shared_ptr<void>(block, std::free);
+}
 
 void Array::setDimensions(std::vector<size_t> dims) {
     dims_ = std::move(dims);

@@ -15,7 +15,9 @@ using zorvic::HostError;
 
 namespace {
 
-ZvArray* keep(std::unique_ptr<Array> array) { return CallFrame::current().keep(std::move(array)); }
+ZvArray* keep(std::unique_ptr<Array> array) {
+    return CallFrame::current().keep(std::move(array));
+}
 
 // A value stored into a struct or cell must be one the kernel made in this call.
 std::unique_ptr<Array> takeValue(ZvArray* value) {
@@ -32,27 +34,49 @@ std::unique_ptr<Array> takeValue(ZvArray* value) {
 
 extern "C" {
 
-double* zvGetPr(const ZvArray* array) { return array->pr(); }
+double* zvGetPr(const ZvArray* array) {
+    return array->pr();
+}
 
-double* zvGetPi(const ZvArray* array) { return static_cast<double*>(array->imagData()); }
+double* zvGetPi(const ZvArray* array) {
+    return static_cast<double*>(array->imagData());
+}
 
-void* zvGetData(const ZvArray* array) { return array->realData(); }
+void* zvGetData(const ZvArray* array) {
+    return array->realData();
+}
 
-size_t zvGetM(const ZvArray* array) { return array->rows(); }
+size_t zvGetM(const ZvArray* array) {
+    return array->rows();
+}
 
-size_t zvGetN(const ZvArray* array) { return array->cols(); }
+size_t zvGetN(const ZvArray* array) {
+    return array->cols();
+}
 
-size_t zvGetNumberOfElements(const ZvArray* array) { return array->numberOfElements(); }
+size_t zvGetNumberOfElements(const ZvArray* array) {
+    return array->numberOfElements();
+}
 
-size_t zvGetElementSize(const ZvArray* array) { return array->elementSize(); }
+size_t zvGetElementSize(const ZvArray* array) {
+    return array->elementSize();
+}
 
-double zvGetScalar(const ZvArray* array) { return array->scalar(); }
+double zvGetScalar(const ZvArray* array) {
+    return array->scalar();
+}
 
-zvClassID zvGetClassID(const ZvArray* array) { return array->classId(); }
+zvClassID zvGetClassID(const ZvArray* array) {
+    return array->classId();
+}
 
-int zvIsDouble(const ZvArray* array) { return array->classId() == zvDOUBLE_CLASS ? 1 : 0; }
+int zvIsDouble(const ZvArray* array) {
+    return array->classId() == zvDOUBLE_CLASS ? 1 : 0;
+}
 
-int zvIsComplex(const ZvArray* array) { return array->isComplex() ? 1 : 0; }
+int zvIsComplex(const ZvArray* array) {
+    return array->isComplex() ? 1 : 0;
+}
 
 ZvArray* zvCreateDoubleMatrix(size_t m, size_t n, zvComplexity complexity) {
     return keep(Array::doubleMatrix(m, n, complexity));
@@ -62,9 +86,13 @@ ZvArray* zvCreateNumericMatrix(size_t m, size_t n, zvClassID classId, zvComplexi
     return keep(Array::numeric(classId, {m, n}, complexity));
 }
 
-ZvArray* zvCreateDoubleScalar(double value) { return keep(Array::doubleScalar(value)); }
+ZvArray* zvCreateDoubleScalar(double value) {
+    return keep(Array::doubleScalar(value));
+}
 
-ZvArray* zvCreateString(const char* text) { return keep(Array::string(text ? text : "")); }
+ZvArray* zvCreateString(const char* text) {
+    return keep(Array::string(text ? text : ""));
+}
 
 ZvArray* zvCreateStructArray(size_t ndim, const size_t* dims, int nfields,
                              const char** fieldNames) {
@@ -73,9 +101,13 @@ ZvArray* zvCreateStructArray(size_t ndim, const size_t* dims, int nfields,
     return keep(Array::structArray(std::vector<size_t>(dims, dims + ndim), std::move(names)));
 }
 
-ZvArray* zvCreateCellMatrix(size_t m, size_t n) { return keep(Array::cellMatrix(m, n)); }
+ZvArray* zvCreateCellMatrix(size_t m, size_t n) {
+    return keep(Array::cellMatrix(m, n));
+}
 
-ZvArray* zvDuplicateArray(const ZvArray* array) { return keep(array->duplicate()); }
+ZvArray* zvDuplicateArray(const ZvArray* array) {
+    return keep(array->duplicate());
+}
 
 ZvArray* zvGetField(const ZvArray* array, size_t index, const char* name) {
     return array->field(index, name);
@@ -88,7 +120,9 @@ void zvSetField(ZvArray* array, size_t index, const char* name, ZvArray* value) 
     array->setField(index, name, takeValue(value));
 }
 
-ZvArray* zvGetCell(const ZvArray* array, size_t index) { return array->cell(index); }
+ZvArray* zvGetCell(const ZvArray* array, size_t index) {
+    return array->cell(index);
+}
 
 void zvSetCell(ZvArray* array, size_t index, ZvArray* value) {
     if (array->classId() != zvCELL_CLASS || index >= array->numberOfElements()) {
@@ -125,7 +159,9 @@ void zvSetPr(ZvArray* array, double* data) {
     array->adoptRealData(data);
 }
 
-void zvSetN(ZvArray* array, size_t n) { array->setDimensions({array->rows(), n}); }
+void zvSetN(ZvArray* array, size_t n) {
+    array->setDimensions({array->rows(), n});
+}
 
 int zvSetDimensions(ZvArray* array, const size_t* dims, size_t ndim) {
     if (dims == nullptr || ndim == 0) return 1;
@@ -138,10 +174,16 @@ void* zvCalloc(size_t count, size_t size) {
     return CallFrame::current().allocate(count * size, true);
 }
 
-void* zvMalloc(size_t size) { return CallFrame::current().allocate(size, false); }
+void* zvMalloc(size_t size) {
+    return CallFrame::current().allocate(size, false);
+}
 
-void* zvRealloc(void* block, size_t size) { return CallFrame::current().reallocate(block, size); }
+void* zvRealloc(void* block, size_t size) {
+    return CallFrame::current().reallocate(block, size);
+}
 
-void zvFree(void* block) { CallFrame::current().release(block); }
+void zvFree(void* block) {
+    CallFrame::current().release(block);
+}
 
 }  // extern "C"

@@ -12,7 +12,9 @@ thread_local CallFrame* currentFrame = nullptr;
 
 }  // namespace
 
-CallFrame::CallFrame(Host& host) : host_(host), previous_(currentFrame) { currentFrame = this; }
+CallFrame::CallFrame(Host& host) : host_(host), previous_(currentFrame) {
+    currentFrame = this;
+}
 
 CallFrame::~CallFrame() {
     reclaimBlocks();

@@ -5,10 +5,11 @@
 
 namespace zorvic {
 
-Host::Host()
-    : console_([](const std::string& text) { std::fputs(text.c_str(), stdout); }) {}
+Host::Host() : console_([](const std::string& text) { std::fputs(text.c_str(), stdout); }) {}
 
-void Host::setConsole(Console console) { console_ = std::move(console); }
+void Host::setConsole(Console console) {
+    console_ = std::move(console);
+}
 
 void Host::print(const std::string& text) const {
     if (console_) console_(text);

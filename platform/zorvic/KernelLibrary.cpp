@@ -14,8 +14,8 @@ namespace {
 bool isPlainName(const std::string& name) {
     if (name.empty()) return false;
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_';
+        bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -64,7 +64,8 @@ std::unique_ptr<KernelLibrary> KernelLibrary::openFile(const std::string& path,
     return std::unique_ptr<KernelLibrary>(new KernelLibrary(std::move(handle), gateway, path));
 }
 
-CallResult KernelLibrary::call(Host& host, int nlhs, const std::vector<const Array*>& inputs) const {
+CallResult KernelLibrary::call(Host& host, int nlhs,
+                               const std::vector<const Array*>& inputs) const {
     CallResult result;
     CallFrame frame(host);
     // The host always offers one slot, so a kernel may return a value nobody asked for.

@@ -11,7 +11,9 @@
 
 extern "C" {
 
-void zvxErrMsgTxt(const char* text) { throw zorvic::HostError("", text ? text : ""); }
+void zvxErrMsgTxt(const char* text) {
+    throw zorvic::HostError("", text ? text : "");
+}
 
 void zvxErrMsgIdAndTxt(const char* identifier, const char* text) {
     throw zorvic::HostError(identifier ? identifier : "", text ? text : "");
@@ -31,7 +33,8 @@ int zvxPrintf(const char* format, ...) {
     std::vector<char> text(static_cast<size_t>(length) + 1);
     std::vsnprintf(text.data(), text.size(), format, again);
     va_end(again);
-    zorvic::CallFrame::current().host().print(std::string(text.data(), static_cast<size_t>(length)));
+    zorvic::CallFrame::current().host().print(
+        std::string(text.data(), static_cast<size_t>(length)));
     return length;
 }
 

@@ -50,8 +50,10 @@ TEST(Array, ClassIdsAndScalarsOfIntegerClasses) {
         int number;
         size_t size;
     };
-    const Case cases[] = {{zvINT16_CLASS, 10, 2}, {zvUINT16_CLASS, 11, 2},
-                          {zvUINT32_CLASS, 13, 4}, {zvDOUBLE_CLASS, 6, 8}};
+    const Case cases[] = {{zvINT16_CLASS, 10, 2},
+                          {zvUINT16_CLASS, 11, 2},
+                          {zvUINT32_CLASS, 13, 4},
+                          {zvDOUBLE_CLASS, 6, 8}};
     for (const Case& c : cases) {
         auto a = Array::numeric(c.id, {3, 1});
         EXPECT_EQ(static_cast<int>(zvGetClassID(a.get())), c.number);

@@ -24,7 +24,7 @@ void makeStruct(ZvArray* plhs[]) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void zvxFunction(int, ZvArray* plhs[], int nrhs,
-                                                                    const ZvArray* prhs[]) {
+                                                                   const ZvArray* prhs[]) {
     if (nrhs < 1) zvxErrMsgIdAndTxt("Probe:nrhs", "Mode required.");
     int mode = static_cast<int>(zvGetScalar(prhs[0]));
     switch (mode) {
