@@ -20,7 +20,9 @@ IDataTreeItem* DataTreeItem::Child(int row) const {
     return children_[static_cast<size_t>(row)].get();
 }
 
-int DataTreeItem::ChildCount() const { return static_cast<int>(children_.size()); }
+int DataTreeItem::ChildCount() const {
+    return static_cast<int>(children_.size());
+}
 
 int DataTreeItem::IndexOfChild(const IDataTreeItem* child) const {
     for (size_t n = 0; n < children_.size(); ++n) {
@@ -29,16 +31,24 @@ int DataTreeItem::IndexOfChild(const IDataTreeItem* child) const {
     return -1;
 }
 
-bool DataTreeItem::IsRoot() const { return parent_ == nullptr; }
+bool DataTreeItem::IsRoot() const {
+    return parent_ == nullptr;
+}
 
-IDataTreeItem* DataTreeItem::Parent() const { return parent_; }
+IDataTreeItem* DataTreeItem::Parent() const {
+    return parent_;
+}
 
 bool DataTreeItem::IsModelSelection() const {
     return node_.isElement() && node_.toElement().tagName() == QLatin1String("model_selection");
 }
 
-void DataTreeItem::SetRow(int row) { row_ = row; }
+void DataTreeItem::SetRow(int row) {
+    row_ = row;
+}
 
-int DataTreeItem::Row() const { return row_; }
+int DataTreeItem::Row() const {
+    return row_;
+}
 
 }  // namespace harlo

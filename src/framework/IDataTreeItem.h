@@ -33,8 +33,7 @@ public:
     virtual bool IsActiveModel(int column) const = 0;
     virtual void SetRow(int row) = 0;
     virtual int Row() const = 0;
-    virtual void SetColumnAttribute(const QString& attribute, const QString& value,
-                                    int column) = 0;
+    virtual void SetColumnAttribute(const QString& attribute, const QString& value, int column) = 0;
 };
 
 }  // namespace harlo

@@ -1,6 +1,5 @@
 #include "framework/ModelSelectionDataTreeItem.h"
 
-
 #include <QDomElement>
 #include <QStringList>
 
@@ -21,6 +20,8 @@ QVariant ModelSelectionDataTreeItem::ValueList(int) const {
     return names.isEmpty() ? QVariant() : QVariant(names);
 }
 
-QVariant ModelSelectionDataTreeItem::UserProfile(int) const { return 0; }
+QVariant ModelSelectionDataTreeItem::UserProfile(int) const {
+    return 0;
+}
 
 }  // namespace harlo

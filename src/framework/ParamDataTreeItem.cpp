@@ -38,16 +38,22 @@ QVariant ParamDataTreeItem::UserProfile(int) const {
     return ok ? QVariant(level) : QVariant();
 }
 
-bool ParamDataTreeItem::IsEditable() const { return true; }
+bool ParamDataTreeItem::IsEditable() const {
+    return true;
+}
 
-QVariant ParamDataTreeItem::SelectedModel(int) const { return QVariant(); }
+QVariant ParamDataTreeItem::SelectedModel(int) const {
+    return QVariant();
+}
 
 QString ParamDataTreeItem::DisplayPath() const {
     const IDataTreeItem* parent = Parent();
     return parent ? parent->DisplayPath() : DisplayName();
 }
 
-bool ParamDataTreeItem::IsActiveModel(int) const { return false; }
+bool ParamDataTreeItem::IsActiveModel(int) const {
+    return false;
+}
 
 void ParamDataTreeItem::SetColumnAttribute(const QString& attribute, const QString& value,
                                            int column) {

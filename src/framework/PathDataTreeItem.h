@@ -21,6 +21,9 @@ public:
     QString DisplayPath() const override;
     bool IsActiveModel(int column) const override;
     void SetColumnAttribute(const QString& attribute, const QString& value, int column) override;
+
+    // Same answer as ContainsWholeWord(DisplayPath(), word), without building the path.
+    bool DisplayPathHasWord(const QString& word) const;
 };
 
 }  // namespace harlo

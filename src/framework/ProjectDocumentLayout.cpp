@@ -28,7 +28,9 @@ int ColumnCount(const QDomDocument& document) {
     return RootNumber(document, QStringLiteral("columns"));
 }
 
-int SplitCount(const QDomDocument& document) { return RootNumber(document, QStringLiteral("rows")); }
+int SplitCount(const QDomDocument& document) {
+    return RootNumber(document, QStringLiteral("rows"));
+}
 
 QDomElement EnvironmentElement(const QDomDocument& document) {
     return RootChild(document, kEnvironment);
@@ -46,7 +48,9 @@ QDomElement SettingsGroupElement(const QDomDocument& document, const QString& gr
     return RootChild(document, kSettings).firstChildElement(group);
 }
 
-QDomElement TopologyElement(const QDomDocument& document) { return RootChild(document, kTopology); }
+QDomElement TopologyElement(const QDomDocument& document) {
+    return RootChild(document, kTopology);
+}
 
 QDomElement VariablesElement(const QDomDocument& document) {
     return RootChild(document, kVariables);
@@ -73,8 +77,8 @@ QDomElement FindComponent(const QDomDocument& document, const QString& name) {
 }
 
 QStringList Neighbours(const QDomElement& component, Side side) {
-    const QString text =
-        component.attribute(side == Side::Previous ? QStringLiteral("previous") : QStringLiteral("next"));
+    const QString text = component.attribute(side == Side::Previous ? QStringLiteral("previous")
+                                                                    : QStringLiteral("next"));
     QStringList names;
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (part != QLatin1String("-1")) names << part;

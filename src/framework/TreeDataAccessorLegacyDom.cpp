@@ -74,14 +74,19 @@ TreeDataAccessorLegacyDom::TreeDataAccessorLegacyDom(QDomDocument document,
 
 TreeDataAccessorLegacyDom::~TreeDataAccessorLegacyDom() = default;
 
-IDataTreeItem* TreeDataAccessorLegacyDom::RootItem() const { return root_.get(); }
+IDataTreeItem* TreeDataAccessorLegacyDom::RootItem() const {
+    return root_.get();
+}
 
-int TreeDataAccessorLegacyDom::DefaultColumn() const { return defaultColumn_; }
+int TreeDataAccessorLegacyDom::DefaultColumn() const {
+    return defaultColumn_;
+}
 
 int TreeDataAccessorLegacyDom::ColumnCount() {
     if (columnCount_ > 0) return columnCount_;
-    columnCount_ =
-        document_.documentElement().attribute(QStringLiteral("columns"), QStringLiteral("1")).toInt();
+    columnCount_ = document_.documentElement()
+                       .attribute(QStringLiteral("columns"), QStringLiteral("1"))
+                       .toInt();
     return columnCount_;
 }
 
@@ -123,8 +128,8 @@ bool TreeDataAccessorLegacyDom::IsConsistent() const {
 }
 
 void TreeDataAccessorLegacyDom::ReportNotFound(const char* what) const {
-    const QString text =
-        QStringLiteral("setValue::Failed to find requested parameter %1.\n").arg(QLatin1String(what));
+    const QString text = QStringLiteral("setValue::Failed to find requested parameter %1.\n")
+                             .arg(QLatin1String(what));
     // Automated GUI test runs want a failed look-up to stop them.
     if (qEnvironmentVariableIsEmpty("SQUISH_PREFIX")) {
         logger_->warning()->Write(text);
@@ -139,12 +144,14 @@ DataTreeItem* TreeDataAccessorLegacyDom::SelectItemByPath(const Candidates* cand
     // Candidates are kept in document order; the one that comes last in the document wins.
     if (component.isEmpty()) return candidates->back();
     for (auto it = candidates->rbegin(); it != candidates->rend(); ++it) {
-        const QString path = (*it)->DisplayPath();
-        if (path.isEmpty()) {
-            logger_->debug()->Write(QStringLiteral("Empty display path for %1\n").arg((*it)->Name()));
+        // Every candidate is a param whose parent is the path item of its element.
+        const auto* path = static_cast<const PathDataTreeItem*>((*it)->Parent());
+        if (path == nullptr || path->Node().isNull()) {
+            logger_->debug()->Write(
+                QStringLiteral("Empty display path for %1\n").arg((*it)->Name()));
             continue;
         }
-        if (ContainsWholeWord(path, component)) return *it;
+        if (path->DisplayPathHasWord(component)) return *it;
     }
     return nullptr;
 }

@@ -14,10 +14,14 @@ const QString kNo = QStringLiteral("no");
 const QString kUse = QStringLiteral("use");
 const QString kValue = QStringLiteral("value");
 
-const QString& ValueAttribute(bool use) { return use ? kUse : kValue; }
+const QString& ValueAttribute(bool use) {
+    return use ? kUse : kValue;
+}
 
 // `no` of a column element as an integer; 0 when it is not one.
-int ColumnNumber(const QDomElement& column) { return column.attribute(kNo).toInt(); }
+int ColumnNumber(const QDomElement& column) {
+    return column.attribute(kNo).toInt();
+}
 
 QDomElement FindOwnColumn(const QDomNode& node, int column) {
     QDomElement found;
@@ -31,8 +35,7 @@ QDomElement FindOwnColumn(const QDomNode& node, int column) {
 
 }  // namespace
 
-QString TreeDataAccessorLegacyDom::ReadNodeColumnValue(const QDomNode& node, int column,
-                                                       bool use) {
+QString TreeDataAccessorLegacyDom::ReadNodeColumnValue(const QDomNode& node, int column, bool use) {
     if (!node.isElement()) return QString();
     const QString& attribute = ValueAttribute(use);
     QString answer;
@@ -40,8 +43,10 @@ QString TreeDataAccessorLegacyDom::ReadNodeColumnValue(const QDomNode& node, int
     int below = 0;
     bool haveBelow = false;
     ForEachElementBelow(node, kColumn, [&](const QDomElement& e) {
-        if (!e.hasAttribute(kNo)) return true;
-        const int number = ColumnNumber(e);
+        QDomElement element = e;  // attributeNode is not const
+        const QDomAttr no = element.attributeNode(kNo);
+        if (no.isNull()) return true;
+        const int number = no.value().toInt();
         if (number == column) {
             answer = e.attribute(attribute);
             exact = true;

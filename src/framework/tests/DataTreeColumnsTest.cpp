@@ -32,22 +32,29 @@ TEST(DataTreeColumns, ReadsInheritFromTheNearestLowerStoredColumn) {
     };
     const Case cases[] = {
         // Columns 1 and 3 stored: 2 falls back to 1, 4 to 3.
-        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)", 1, "a1", "a1"},
-        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)", 2, "a1", ""},
-        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)", 3, "a3", "a3"},
-        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)", 4, "a3", ""},
+        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)",
+         1, "a1", "a1"},
+        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)",
+         2, "a1", ""},
+        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)",
+         3, "a3", "a3"},
+        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)",
+         4, "a3", ""},
         // Nothing at or below the column.
         {R"(<HARLO><param><column no="2" value="x"/></param></HARLO>)", 1, "", ""},
         {R"(<HARLO><param/></HARLO>)", 1, "", ""},
         // Of two elements with one number, the first answers its own column and the last
         // is inherited.
-        {R"(<HARLO><param><column no="2" value="x"/><column no="2" value="y"/></param></HARLO>)", 2, "x", "x"},
-        {R"(<HARLO><param><column no="2" value="x"/><column no="2" value="y"/></param></HARLO>)", 3, "y", ""},
+        {R"(<HARLO><param><column no="2" value="x"/><column no="2" value="y"/></param></HARLO>)", 2,
+         "x", "x"},
+        {R"(<HARLO><param><column no="2" value="x"/><column no="2" value="y"/></param></HARLO>)", 3,
+         "y", ""},
         // A column without `no` is skipped; a non-numeric `no` counts as 0.
         {R"(<HARLO><param><column value="z"/></param></HARLO>)", 1, "", ""},
         {R"(<HARLO><param><column no="abc" value="z"/></param></HARLO>)", 1, "z", ""},
         // Elements out of order still give the greatest number below.
-        {R"(<HARLO><param><column no="3" value="a3"/><column no="1" value="a1"/></param></HARLO>)", 2, "a1", ""},
+        {R"(<HARLO><param><column no="3" value="a3"/><column no="1" value="a1"/></param></HARLO>)",
+         2, "a1", ""},
     };
     for (const Case& c : cases) {
         const QDomDocument document = MakeDocument(c.xml);
@@ -63,7 +70,8 @@ TEST(DataTreeColumns, ReadsInheritFromTheNearestLowerStoredColumn) {
 TEST(DataTreeColumns, UseFlagReadsTheUseAttribute) {
     const QDomDocument document =
         MakeDocument(R"(<HARLO><param><column no="1" use="ctle" value="v"/></param></HARLO>)");
-    EXPECT_EQ(TreeDataAccessorLegacyDom::ReadNodeColumnValue(FirstParam(document), 2, true), "ctle");
+    EXPECT_EQ(TreeDataAccessorLegacyDom::ReadNodeColumnValue(FirstParam(document), 2, true),
+              "ctle");
     EXPECT_EQ(TreeDataAccessorLegacyDom::ReadNodeColumnValue(FirstParam(document), 2, false), "v");
     EXPECT_EQ(TreeDataAccessorLegacyDom::ReadNodeColumnValue(QDomNode(), 1, false), "");
 }
@@ -75,13 +83,21 @@ TEST(DataTreeColumns, WriteKeepsColumnsInAscendingOrder) {
         QStringList order;
     };
     const Case cases[] = {
-        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)", 2, {"1", "2", "3"}},
-        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)", 5, {"1", "3", "5"}},
+        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)",
+         2,
+         {"1", "2", "3"}},
+        {R"(<HARLO><param><column no="1" value="a1"/><column no="3" value="a3"/></param></HARLO>)",
+         5,
+         {"1", "3", "5"}},
         // Column 1 without any column child becomes the very first child.
         {R"(<HARLO><param><value_list a="x"/></param></HARLO>)", 1, {"1", "-"}},
-        {R"(<HARLO><param><value_list a="x"/><column no="2" value="a2"/></param></HARLO>)", 1, {"-", "1", "2"}},
+        {R"(<HARLO><param><value_list a="x"/><column no="2" value="a2"/></param></HARLO>)",
+         1,
+         {"-", "1", "2"}},
         // Beyond the last column the new element is the last child.
-        {R"(<HARLO><param><column no="2" value="a2"/><value_list a="x"/></param></HARLO>)", 4, {"2", "-", "4"}},
+        {R"(<HARLO><param><column no="2" value="a2"/><value_list a="x"/></param></HARLO>)",
+         4,
+         {"2", "-", "4"}},
     };
     for (const Case& c : cases) {
         const QDomDocument document = MakeDocument(c.xml);

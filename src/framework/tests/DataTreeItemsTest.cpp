@@ -1,5 +1,6 @@
 #include "framework/ModelSelectionDataTreeItem.h"
 #include "framework/PathDataTreeItem.h"
+#include "framework/WholeWord.h"
 #include "framework/tests/DataTreeFixture.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +155,8 @@ TEST(DataTreeItems, ModelSelectionChoosesAmongTheModelsBesideIt) {
 }
 
 TEST(DataTreeItems, ModelSelectionWithoutModelsHasNoValueList) {
-    AccessorFixture f(R"(<HARLO><component name="A"><model_selection name="m"/></component></HARLO>)");
+    AccessorFixture f(
+        R"(<HARLO><component name="A"><model_selection name="m"/></component></HARLO>)");
     const IDataTreeItem* selection = f.accessor.RootItem()->Child(0)->Child(0);
     EXPECT_FALSE(selection->ValueList(1).isValid());
 }
@@ -181,8 +183,43 @@ TEST(DataTreeItems, DisplayPathDropsOnlyTheFirstPart) {
 }
 
 TEST(DataTreeItems, ParamsOfOneElementSplitByAnotherElementGetTwoPathItems) {
-    AccessorFixture f(R"(<HARLO><c name="A"><param name="p1"/><m><param name="p2"/></m><param name="p3"/></c></HARLO>)");
+    AccessorFixture f(
+        R"(<HARLO><c name="A"><param name="p1"/><m><param name="p2"/></m><param name="p3"/></c></HARLO>)");
     EXPECT_EQ(TopLevelPaths(f.accessor.RootItem()), QStringList({"c{A}", "c{A}/m", "c{A}"}));
+}
+
+}  // namespace
+}  // namespace harlo
+
+namespace harlo {
+namespace {
+
+// The piecewise search of a path item against the plain search of its built path.
+TEST(DataTreeItems, PathWordSearchAgreesWithSearchingTheBuiltPath) {
+    const char* documents[] = {
+        harlo::testing::kLinkProject,
+        R"(<HARLO name="top" component_list="TX1,RX"><param/><a name="x/y{z}"><param/></a></HARLO>)",
+        R"(<HARLO><param/><s component_list="A, B_1"><t name="A"><param/></t></s></HARLO>)",
+        R"(<X name="HARLO"><component name="TX1 RX"><param/></component><component><param/></component></X>)",
+    };
+    const QStringList words = {"TX1",  "TX",    "RX",    "HARLO",          "top", "x",
+                               "y",    "z",     "x/y",   "component_list", "A",   "B_1",
+                               "B",    "TX(1)", "link",  "component{RX}",  "X",   "component",
+                               "1,RX", "{TX1}", "model", "ctle",           "s/t", "TX1,RX"};
+    for (const char* xml : documents) {
+        AccessorFixture f(xml);
+        const IDataTreeItem* root = f.accessor.RootItem();
+        ASSERT_GT(root->ChildCount(), 0);
+        for (int row = 0; row < root->ChildCount(); ++row) {
+            const auto* path = dynamic_cast<const PathDataTreeItem*>(root->Child(row));
+            ASSERT_NE(path, nullptr);
+            for (const QString& word : words) {
+                EXPECT_EQ(path->DisplayPathHasWord(word),
+                          ContainsWholeWord(path->DisplayPath(), word))
+                    << path->DisplayPath().toStdString() << " / " << word.toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "framework/TreeDataAccessorLegacyDom.h"
 #include "framework/tests/DataTreeFixture.h"
 
-#include <QtGlobal>
 #include <gtest/gtest.h>
+#include <QtGlobal>
 
 #include <stdexcept>
 #include <vector>
@@ -42,13 +42,12 @@ TEST(TreeDataAccessorLegacyDom, ComponentPicksTheParamByWholeLiteralName) {
         const char* value;  // column 1 of the param found; empty when none is found
     };
     const Case cases[] = {
-        {"", "c1"},         // empty: the last in the document
-        {"TX1", "a1"},      // TX10 and TX(1) come later but do not hold TX1 as a word
-        {"TX10", "b1"},
-        {"TX(1)", "c1"},    // literal text, not a pattern
-        {"TX.0", ""},       // would match TX10 as a pattern
-        {"TX", "c1"},       // "TX" is a whole word in component{TX(1)}
-        {"link", "c1"},     // any part of the path counts
+        {"", "c1"},                       // empty: the last in the document
+        {"TX1", "a1"},                    // TX10 and TX(1) come later but do not hold TX1 as a word
+        {"TX10", "b1"}, {"TX(1)", "c1"},  // literal text, not a pattern
+        {"TX.0", ""},                     // would match TX10 as a pattern
+        {"TX", "c1"},                     // "TX" is a whole word in component{TX(1)}
+        {"link", "c1"},                   // any part of the path counts
         {"TX2", ""},
     };
     for (const Case& c : cases) {
@@ -73,8 +72,12 @@ TEST(TreeDataAccessorLegacyDom, FailedLookUpsWarnAndReturnEmpty) {
     EXPECT_TRUE(f.accessor.ParamValueList(5, "TX2").isEmpty());
     EXPECT_TRUE(f.accessor.FindParamNodesByIndex(99).empty());
     EXPECT_TRUE(f.accessor.FindParamNodeByName("Swing", "RX").isNull());
-    const QStringList expected = {kIndexNotFound, kIndexNotFound, kIndexNotFound, kIndexNotFound,
-                                  kIndexNotFound, kIndexNotFound,
+    const QStringList expected = {kIndexNotFound,
+                                  kIndexNotFound,
+                                  kIndexNotFound,
+                                  kIndexNotFound,
+                                  kIndexNotFound,
+                                  kIndexNotFound,
                                   "WARNING: setValue::Failed to find requested parameter name.\n"};
     EXPECT_EQ(f.log, expected);
 }
@@ -111,10 +114,9 @@ TEST(TreeDataAccessorLegacyDom, SetParamValueWritesTheResolvedColumnAndReportsTh
     AccessorFixture f;
     f.accessor.onDefaultColChange(2);
     std::vector<std::pair<IDataTreeItem*, int>> changes;
-    QObject::connect(&f.accessor, &TreeDataAccessorLegacyDom::DataHasBeenChanged, &f.accessor,
-                     [&changes](IDataTreeItem* item, int column) {
-                         changes.emplace_back(item, column);
-                     });
+    QObject::connect(
+        &f.accessor, &TreeDataAccessorLegacyDom::DataHasBeenChanged, &f.accessor,
+        [&changes](IDataTreeItem* item, int column) { changes.emplace_back(item, column); });
     ASSERT_TRUE(f.accessor.SetParamValue("a2", 5, "TX1", -1));
     ASSERT_TRUE(f.accessor.SetParamValue("a4", 5, "TX1", 4));
     EXPECT_FALSE(f.accessor.SetParamValue("x", 5, "TX2", 1));
@@ -185,8 +187,8 @@ TEST(TreeDataAccessorLegacyDom, ColumnCountComesFromTheRootAndIsCachedUntilReset
         const char* xml;
         int count;
     };
-    const Case cases[] = {{"<HARLO/>", 1}, {R"(<HARLO columns="16"/>)", 16},
-                          {R"(<HARLO columns="many"/>)", 0}};
+    const Case cases[] = {
+        {"<HARLO/>", 1}, {R"(<HARLO columns="16"/>)", 16}, {R"(<HARLO columns="many"/>)", 0}};
     for (const Case& c : cases) {
         AccessorFixture f(c.xml);
         EXPECT_EQ(f.accessor.ColumnCount(), c.count) << c.xml;
@@ -216,12 +218,11 @@ TEST(TreeDataAccessorLegacyDom, ResetRebuildsBeforeTellingHoldersToDropTheirItem
     QDomDocument replacement = MakeDocument(
         R"(<HARLO columns="2"><topology><component name="TX1"><param name="Swing" gui_index="5"><column no="1" value="new"/></param></component></topology></HARLO>)");
     int resets = 0;
-    QObject::connect(&f.accessor, &TreeDataAccessorLegacyDom::DataHasBeenReset, &f.accessor,
-                     [&] {
-                         ++resets;
-                         // The new tree is in place when holders hear of it.
-                         held = f.accessor.FindItem(5, "TX1");
-                     });
+    QObject::connect(&f.accessor, &TreeDataAccessorLegacyDom::DataHasBeenReset, &f.accessor, [&] {
+        ++resets;
+        // The new tree is in place when holders hear of it.
+        held = f.accessor.FindItem(5, "TX1");
+    });
     f.accessor.onDataReset(replacement);
     EXPECT_EQ(resets, 1);
     ASSERT_NE(held, nullptr);

@@ -1,7 +1,7 @@
 #include "framework/WholeWord.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 #include <random>
 
@@ -23,7 +23,7 @@ TEST(WholeWord, MatchesLiteralTextBetweenNonWordCharacters) {
         {"topology{link}/component{TX(1)}", "TX(1", true},
         {"topology{link}/component{TX11}", "TX.1", false},  // not a pattern
         {"topology{link}/component{a+b}", "a+b", true},
-        {"topology{link}/component{RX_2}", "RX", false},    // underscore is a word character
+        {"topology{link}/component{RX_2}", "RX", false},  // underscore is a word character
         {"topology{link}/component{RX}", "component{RX}", true},
         {"topology{link}/component{RX}", "link}/component", true},
         {"RX", "RX", true},
