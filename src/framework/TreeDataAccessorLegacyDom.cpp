@@ -68,7 +68,11 @@ void CollectParamsAndSelections(const QDomNode& top, std::vector<QDomElement>* p
 TreeDataAccessorLegacyDom::TreeDataAccessorLegacyDom(QDomDocument document,
                                                      std::shared_ptr<Logger> logger,
                                                      QObject* parent)
-    : IDataTreeAccessor(parent), LoggableObject(std::move(logger)), document_(document) {
+    : IDataTreeAccessor(parent),
+      LoggableObject(std::move(logger)),
+      document_(document),
+      root_(std::make_unique<PathDataTreeItem>(QDomNode(), nullptr)) {
+    // Over a null document the tree stays an empty root, so RootItem is never null.
     Rebuild();
 }
 

@@ -2,6 +2,7 @@
 #include "framework/tests/DataTreeFixture.h"
 
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <stdexcept>
@@ -255,6 +256,64 @@ TEST(TreeDataAccessorLegacyDom, WritesReachTheProjectDocument) {
                                  .lastChildElement("column");
     EXPECT_EQ(gain.attribute("no"), "2");
     EXPECT_EQ(gain.attribute("value"), "g2");
+}
+
+}  // namespace
+}  // namespace harlo
+
+namespace harlo {
+namespace {
+
+// The chosen candidate against a plain reference: build each candidate's display path and
+// take the last one in the document that holds the component as a whole word.
+TEST(TreeDataAccessorLegacyDom, LookUpAgreesWithSearchingBuiltPaths) {
+    const char* documents[] = {
+        harlo::testing::kLinkProject,
+        R"xml(<HARLO component_list="TX1"><param gui_index="1"/><a name="TX1/TX10"><param gui_index="1"/></a>
+           <b component_list="RX,TX10"><c name="TX(1)"><param gui_index="1"/></c></b></HARLO>)xml",
+    };
+    const QStringList words = {
+        "",     "TX1", "TX10",     "TX(1)",          "RX", "HARLO", "TX1/TX10",
+        "link", "b",   "c{TX(1)}", "component_list", "a",  "TX",    "missing"};
+    for (const char* xml : documents) {
+        AccessorFixture f(xml);
+        for (int index : {1, 5, 6, 9, 11, 20, 42}) {
+            std::vector<QDomNode> candidates = f.accessor.FindParamNodesByIndex(index);
+            for (const QString& word : words) {
+                QDomNode expected;
+                for (const QDomNode& node : candidates) {
+                    QStringList parts;
+                    for (QDomElement e = node.parentNode().toElement(); !e.isNull();
+                         e = e.parentNode().toElement()) {
+                        parts.prepend(e.hasAttribute("name")
+                                          ? e.tagName() + "{" + e.attribute("name") + "}"
+                                          : e.tagName());
+                        if (!e.attribute("component_list").isEmpty()) {
+                            parts.prepend("component_list{" + e.attribute("component_list") + "}");
+                        }
+                    }
+                    if (parts.size() > 1) parts.removeFirst();
+                    const QRegularExpression pattern("(?<!\\w)" + QRegularExpression::escape(word) +
+                                                     "(?!\\w)");
+                    if (word.isEmpty() || pattern.match(parts.join("/")).hasMatch()) {
+                        expected = node;
+                        break;
+                    }
+                }
+                EXPECT_EQ(f.accessor.FindParamNode(index, word), expected)
+                    << xml << " index " << index << " word " << word.toStdString();
+            }
+        }
+    }
+}
+
+TEST(TreeDataAccessorLegacyDom, NullDocumentGivesAnEmptyRoot) {
+    TreeDataAccessorLegacyDom accessor(QDomDocument(), nullptr);
+    ASSERT_NE(accessor.RootItem(), nullptr);
+    EXPECT_EQ(accessor.RootItem()->ChildCount(), 0);
+    EXPECT_TRUE(accessor.IsConsistent());
+    EXPECT_EQ(accessor.FindItem(5, ""), nullptr);
+    EXPECT_EQ(accessor.ColumnCount(), 1);
 }
 
 }  // namespace
