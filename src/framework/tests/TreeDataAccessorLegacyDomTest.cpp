@@ -1,3 +1,4 @@
+#include "framework/ParamDataTreeItem.h"
 #include "framework/TreeDataAccessorLegacyDom.h"
 #include "framework/tests/DataTreeFixture.h"
 
@@ -314,6 +315,31 @@ TEST(TreeDataAccessorLegacyDom, NullDocumentGivesAnEmptyRoot) {
     EXPECT_TRUE(accessor.IsConsistent());
     EXPECT_EQ(accessor.FindItem(5, ""), nullptr);
     EXPECT_EQ(accessor.ColumnCount(), 1);
+}
+
+}  // namespace
+}  // namespace harlo
+
+namespace harlo {
+namespace {
+
+TEST(TreeDataAccessorLegacyDom, OnlyIntegerGuiIndexesEnterTheIndexMap) {
+    AccessorFixture f(R"(<HARLO><c><param name="a" gui_index="abc"/><param name="b" gui_index=""/>
+                          <param name="c" gui_index="0"/></c></HARLO>)");
+    const std::vector<QDomNode> zero = f.accessor.FindParamNodesByIndex(0);
+    ASSERT_EQ(zero.size(), 1u);
+    EXPECT_EQ(zero[0].toElement().attribute("name"), "c");
+    // Still reachable by name.
+    EXPECT_FALSE(f.accessor.FindParamNodeByName("a", "").isNull());
+    EXPECT_FALSE(f.accessor.FindParamNodeByName("b", "c").isNull());
+}
+
+TEST(TreeDataAccessorLegacyDom, ItemWithoutNodeBelowTheRootIsInconsistent) {
+    AccessorFixture f;
+    ASSERT_TRUE(f.accessor.IsConsistent());
+    IDataTreeItem* root = f.accessor.RootItem();
+    root->Child(0)->AppendChild(std::make_unique<ParamDataTreeItem>(QDomNode(), root->Child(0)));
+    EXPECT_FALSE(f.accessor.IsConsistent());
 }
 
 }  // namespace
