@@ -1,6 +1,7 @@
 #include "framework/HarloProjectXml.h"
 
 #include "framework/FileHelpers.h"
+#include "framework/TreeDataAccessorLegacyDom.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -165,14 +166,19 @@ QString HarloProjectXml::resultsPath() const {
 }
 
 TreeDataAccessorLegacyDom* HarloProjectXml::dataTreeAccessor() {
+    // A QObject child, so it goes with the project.
+    if (!accessor_) accessor_ = new TreeDataAccessorLegacyDom(document_, logger_, this);
     return accessor_;
 }
 
 void HarloProjectXml::onDataReset(QDomDocument document) {
     document_ = document;
+    dataTreeAccessor()->onDataReset(document);
 }
 
-void HarloProjectXml::onDefaultColChange(int) {}
+void HarloProjectXml::onDefaultColChange(int column) {
+    dataTreeAccessor()->onDefaultColChange(column);
+}
 
 QString ProgramPathBeside(const QString& referencePath, const QString& programFileName) {
     const QString beside =

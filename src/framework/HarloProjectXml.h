@@ -50,6 +50,7 @@ public:
 
     QDomDocument* document() { return &document_; }
     const QString& filePath() const { return filePath_; }
+    void SetFilePath(const QString& path) { filePath_ = path; }
     TreeDataAccessorLegacyDom* dataTreeAccessor();
 
     QString dovelFolder() const;
