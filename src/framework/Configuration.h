@@ -105,6 +105,20 @@ public:
     void UpgradeLegacyDataChannel();
     void UpgradeTolvarParameters(const QDomElement& root);
 
+    // Work-directory paths and farm settings.
+    QString SubstituteSplit(const QString& text, int split);
+    QString ResolveWorkDirPath(const QString& path, int split);
+    bool ResolvedFileExists(const QString& path);
+    QString SplitOutputPath(const QString& suffix) const;
+    QString resultsPathForRun();
+    // Empty (after an ERROR) for a path the farm host cannot be given.
+    QString ResolvePathForRun(const QString& path);
+    bool ParseBatchParameters();
+
+    // Attributes of `environment` and of its `linux_tolvar` child; empty when missing.
+    QString environmentAttribute(const QString& name) const;
+    QString linuxTolvarAttribute(const QString& name) const;
+
     // Sets an attribute of the first child element of that name under `environment` when it
     // differs, then emits EnvironmentChanged; nothing when equal or missing.
     void SetEnvironmentElementAttribute(const QString& element, const QString& attribute,
@@ -128,6 +142,7 @@ private:
     template <typename Write>
     void ForEachJitterColumn(Write write);
     int Column(int column) const { return column == -1 ? defaultColumn_ : column; }
+    QString ProjectFolder() const;
 
     bool singleColumnView_ = true;
     std::unique_ptr<harlo::SplitVariablesTableModel> splitTableModel_;

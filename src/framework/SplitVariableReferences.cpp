@@ -1,5 +1,6 @@
 #include "framework/SplitVariableReferences.h"
 
+#include "framework/Configuration.h"
 #include "framework/SplitVariablesTable.h"
 
 #include <QDomElement>
@@ -93,6 +94,14 @@ bool SubstituteSplitVariablesInTree(QDomNode node, const SplitVariablesTable* ta
         SetTextOf(piece, text);
     });
     return true;
+}
+
+void RegisterVariables(const QString& text) {
+    SplitVariablesTable* table = Configuration::instance()->splitVariablesTable();
+    if (!table || text.count(QLatin1Char('%')) < 2) return;
+    const std::set<QString> known = table->VariableNames();
+    for (const QString& name : FindVariableReferences(text))
+        if (known.count(name) == 0) table->AddVariable(name);
 }
 
 std::set<QString> FindVariableReferencesInTree(const QDomNode& node) {

@@ -24,6 +24,10 @@ bool SubstituteSplitVariables(QString& text, const SplitVariablesTable* table, i
 bool SubstituteSplitVariablesInTree(QDomNode node, const SplitVariablesTable* table, int split,
                                     const Logger* logger);
 
+// Adds every name the text refers to and the open project's table lacks, with empty values;
+// nothing without a project or with fewer than two "%".
+void RegisterVariables(const QString& text);
+
 // References left in the text nodes and attribute values below a node.
 std::set<QString> FindVariableReferencesInTree(const QDomNode& node);
 
