@@ -14,9 +14,13 @@ GpibAdaptor::GpibAdaptor(GpibFlavour flavour, std::string libraryName,
                          GpibNotifyCallback completion)
     : flavour_(flavour), driver_(flavour, std::move(libraryName)), completion_(completion) {}
 
-jint GpibAdaptor::Clear(jint ud) { return resultOf(driver_.ibclr(ud), 1); }
+jint GpibAdaptor::Clear(jint ud) {
+    return resultOf(driver_.ibclr(ud), 1);
+}
 
-jint GpibAdaptor::Trigger(jint ud) { return resultOf(driver_.ibtrg(ud), 1); }
+jint GpibAdaptor::Trigger(jint ud) {
+    return resultOf(driver_.ibtrg(ud), 1);
+}
 
 jint GpibAdaptor::Close(jint ud) {
     driver_.ibloc(ud);
@@ -118,7 +122,8 @@ jint GpibAdaptor::Set(jint ud, jint property, jint value) {
     const EosRules rules = ics() ? EosRules::Ics : EosRules::Ni;
     GpibStatus last;
     switch (property) {
-        case kPropEot: return resultOf(driver_.setEot(ud, value), 1);
+        case kPropEot:
+            return resultOf(driver_.setEot(ud, value), 1);
         case kPropEosMode: {
             const EosState now = eosState(ud, last);
             return resultOf(driver_.setEos(ud, eosWordForMode(now, value, rules)), 1);
@@ -131,7 +136,8 @@ jint GpibAdaptor::Set(jint ud, jint property, jint value) {
             const EosState now = eosState(ud, last);
             return resultOf(driver_.setEos(ud, eosWordForWidth(now, value, rules)), 1);
         }
-        default: return resultOf(driver_.current(), 1);
+        default:
+            return resultOf(driver_.current(), 1);
     }
 }
 
@@ -157,7 +163,8 @@ jobjectArray GpibAdaptor::Read(JNIEnv* env, jint ud, jint count) {
     std::vector<char> buffer(static_cast<std::size_t>(count) + 1, 0);
     const GpibStatus status = driver_.ibrd(ud, buffer.data(), count);
     if (status.failed()) return codeResult(env, -status.err);
-    const std::size_t received = static_cast<std::size_t>(std::clamp(status.cnt, 0L, static_cast<long>(count)));
+    const std::size_t received =
+        static_cast<std::size_t>(std::clamp(status.cnt, 0L, static_cast<long>(count)));
     const int end = (status.sta & (kEnd | kCmpl)) ? 1 : 0;
     return textResult(env, buffer.data(), received, end);
 }

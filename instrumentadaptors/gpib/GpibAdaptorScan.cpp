@@ -17,7 +17,9 @@ constexpr int kLastAddress = 30;
 constexpr int kScanTimeoutCode = 10;  // 300 ms
 constexpr long kAnswerLimit = 100;
 
-std::string boardName(int board) { return "gpib" + std::to_string(board); }
+std::string boardName(int board) {
+    return "gpib" + std::to_string(board);
+}
 
 struct Find {
     int board;

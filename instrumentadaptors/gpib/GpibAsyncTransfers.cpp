@@ -33,7 +33,7 @@ void GpibAsyncTransfers::cancel(std::uintptr_t id) {
 }
 
 std::unique_ptr<GpibAsyncTransfers::Transfer> GpibAsyncTransfers::complete(std::uintptr_t id,
-                                                                            long count) {
+                                                                           long count) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = running_.find(id);
     if (it == running_.end()) return nullptr;
@@ -53,7 +53,8 @@ std::optional<std::vector<char>> GpibAsyncTransfers::fetch(int ud, int count) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = delivered_.find(ud);
     if (it == delivered_.end() && lastDelivered_) it = delivered_.find(*lastDelivered_);
-    if (it == delivered_.end() || count < 0 || static_cast<std::size_t>(count) > it->second.size()) {
+    if (it == delivered_.end() || count < 0 ||
+        static_cast<std::size_t>(count) > it->second.size()) {
         return std::nullopt;
     }
     return std::vector<char>(it->second.begin(), it->second.begin() + count);

@@ -27,11 +27,16 @@ int flags(const EosState& s) {
 int eosWordForMode(const EosState& now, int mode, EosRules rules) {
     const int base = (now.character & 0xFF) | (now.compare8 ? kEosCompare8Bit : 0);
     switch (mode) {
-        case 0: return rules == EosRules::Ics ? 0 : base;
-        case 1: return base | kEosReadBit;
-        case 2: return base | kEosWriteBit;
-        case 3: return base | kEosReadBit | kEosWriteBit;
-        default: return 0;
+        case 0:
+            return rules == EosRules::Ics ? 0 : base;
+        case 1:
+            return base | kEosReadBit;
+        case 2:
+            return base | kEosWriteBit;
+        case 3:
+            return base | kEosReadBit | kEosWriteBit;
+        default:
+            return 0;
     }
 }
 

@@ -43,7 +43,13 @@ constexpr int kNoListener = -200;
 constexpr int kAsyncNotSupported = -1000;
 
 // Property codes of Set, GetDouble and SetDouble, fixed by the Java class.
-enum Property : int { kPropEot = 1, kPropEosMode = 2, kPropEosChar = 3, kPropEosWidth = 4, kPropTimeout = 5 };
+enum Property : int {
+    kPropEot = 1,
+    kPropEosMode = 2,
+    kPropEosChar = 3,
+    kPropEosWidth = 4,
+    kPropTimeout = 5
+};
 
 // Seconds of each NI-488.2 timeout code (code 0: no timeout).
 constexpr std::array<double, 18> kTimeoutSeconds = {

@@ -7,7 +7,9 @@
 namespace harlo::gpib {
 
 namespace {
-GpibStatus missingDriver() { return GpibStatus{-1, kErr, kEdvr, 0}; }
+GpibStatus missingDriver() {
+    return GpibStatus{-1, kErr, kEdvr, 0};
+}
 
 using UdFn = int (*)(int);
 using UdValueFn = int (*)(int, int);
@@ -75,18 +77,30 @@ GpibStatus GpibDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int 
 GpibStatus GpibDriver::ibfind(const std::string& name) {
     return call<int (*)(const char*)>("ibfind", name.c_str());
 }
-GpibStatus GpibDriver::ibonl(int ud, int online) { return call<UdValueFn>("ibonl", ud, online); }
+GpibStatus GpibDriver::ibonl(int ud, int online) {
+    return call<UdValueFn>("ibonl", ud, online);
+}
 GpibStatus GpibDriver::ibconfig(int ud, int option, int value) {
     return call<int (*)(int, int, int)>("ibconfig", ud, option, value);
 }
 GpibStatus GpibDriver::ibask(int ud, int option, int& value) {
     return call<int (*)(int, int, int*)>("ibask", ud, option, &value);
 }
-GpibStatus GpibDriver::ibsic(int ud) { return call<UdFn>("ibsic", ud); }
-GpibStatus GpibDriver::ibloc(int ud) { return call<UdFn>("ibloc", ud); }
-GpibStatus GpibDriver::ibclr(int ud) { return call<UdFn>("ibclr", ud); }
-GpibStatus GpibDriver::ibtrg(int ud) { return call<UdFn>("ibtrg", ud); }
-GpibStatus GpibDriver::ibstop(int ud) { return call<UdFn>("ibstop", ud); }
+GpibStatus GpibDriver::ibsic(int ud) {
+    return call<UdFn>("ibsic", ud);
+}
+GpibStatus GpibDriver::ibloc(int ud) {
+    return call<UdFn>("ibloc", ud);
+}
+GpibStatus GpibDriver::ibclr(int ud) {
+    return call<UdFn>("ibclr", ud);
+}
+GpibStatus GpibDriver::ibtrg(int ud) {
+    return call<UdFn>("ibtrg", ud);
+}
+GpibStatus GpibDriver::ibstop(int ud) {
+    return call<UdFn>("ibstop", ud);
+}
 GpibStatus GpibDriver::ibln(int ud, int pad, int sad, short& listen) {
     return call<int (*)(int, int, int, short*)>("ibln", ud, pad, sad, &listen);
 }
@@ -117,14 +131,18 @@ GpibStatus GpibDriver::ibrpp(int ud, int& pollByte) {
     pollByte = static_cast<unsigned char>(byte);
     return status;
 }
-GpibStatus GpibDriver::ibppc(int ud, int value) { return call<UdValueFn>("ibppc", ud, value); }
+GpibStatus GpibDriver::ibppc(int ud, int value) {
+    return call<UdValueFn>("ibppc", ud, value);
+}
 GpibStatus GpibDriver::iblines(int ud, int& linesWord) {
     short word = 0;
     GpibStatus status = call<int (*)(int, short*)>("iblines", ud, &word);
     linesWord = static_cast<unsigned short>(word);
     return status;
 }
-GpibStatus GpibDriver::sendIfc(int board) { return call<void (*)(int)>("SendIFC", board); }
+GpibStatus GpibDriver::sendIfc(int board) {
+    return call<void (*)(int)>("SendIFC", board);
+}
 
 GpibStatus GpibDriver::setting(const char* icsSetter, int option, int ud, int value) {
     if (flavour_ == GpibFlavour::Ics) return call<UdValueFn>(icsSetter, ud, value);
@@ -136,9 +154,15 @@ GpibStatus GpibDriver::setSystemControl(int ud, int value) {
 GpibStatus GpibDriver::setServiceRequest(int ud, int value) {
     return setting("ibsre", kServiceRequestEnable, ud, value);
 }
-GpibStatus GpibDriver::setEot(int ud, int value) { return setting("ibeot", kEot, ud, value); }
-GpibStatus GpibDriver::setEos(int ud, int word) { return setting("ibeos", kEosWord, ud, word); }
-GpibStatus GpibDriver::setTimeout(int ud, int code) { return setting("ibtmo", kTimeout, ud, code); }
+GpibStatus GpibDriver::setEot(int ud, int value) {
+    return setting("ibeot", kEot, ud, value);
+}
+GpibStatus GpibDriver::setEos(int ud, int word) {
+    return setting("ibeos", kEosWord, ud, word);
+}
+GpibStatus GpibDriver::setTimeout(int ud, int code) {
+    return setting("ibtmo", kTimeout, ud, code);
+}
 GpibStatus GpibDriver::setPrimary(int ud, int pad) {
     return setting("ibpad", kPrimaryAddress, ud, pad);
 }

@@ -8,8 +8,8 @@ HARLO_ADAPTOR_DATA_EXPORTS(tqicsgpib)
 namespace {
 harlo::gpib::GpibAdaptor& gpibAdaptor() {
     static harlo::gpib::GpibAdaptor adaptor(
-        harlo::gpib::GpibFlavour::Ics,
-        harlo::jnikit::librarySetting("TQICSGPIB_DRIVER", "GPIB-32"), nullptr);
+        harlo::gpib::GpibFlavour::Ics, harlo::jnikit::librarySetting("TQICSGPIB_DRIVER", "GPIB-32"),
+        nullptr);
     return adaptor;
 }
 }  // namespace

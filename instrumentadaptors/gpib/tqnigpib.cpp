@@ -10,8 +10,8 @@ int completion(int ud, int sta, int err, long cnt, void* refData);
 
 harlo::gpib::GpibAdaptor& gpibAdaptor() {
     static harlo::gpib::GpibAdaptor adaptor(
-        harlo::gpib::GpibFlavour::Ni,
-        harlo::jnikit::librarySetting("TQNIGPIB_DRIVER", "ni4882"), &completion);
+        harlo::gpib::GpibFlavour::Ni, harlo::jnikit::librarySetting("TQNIGPIB_DRIVER", "ni4882"),
+        &completion);
     return adaptor;
 }
 

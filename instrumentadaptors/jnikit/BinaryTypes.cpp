@@ -4,12 +4,18 @@ namespace harlo::jnikit {
 
 int elementSize(int typeCode) {
     switch (static_cast<BinaryType>(typeCode)) {
-        case BinaryType::Byte: return 1;
-        case BinaryType::Short: return 2;
-        case BinaryType::Int: return 4;
-        case BinaryType::Float: return 4;
-        case BinaryType::Double: return 8;
-        case BinaryType::Char: return 2;
+        case BinaryType::Byte:
+            return 1;
+        case BinaryType::Short:
+            return 2;
+        case BinaryType::Int:
+            return 4;
+        case BinaryType::Float:
+            return 4;
+        case BinaryType::Double:
+            return 8;
+        case BinaryType::Char:
+            return 2;
     }
     return 0;
 }
@@ -63,22 +69,28 @@ std::optional<std::vector<char>> arrayBytes(JNIEnv* env, jarray array, BinaryTyp
     void* data = bytes.data();
     switch (type) {
         case BinaryType::Byte:
-            env->GetByteArrayRegion(static_cast<jbyteArray>(array), 0, length, static_cast<jbyte*>(data));
+            env->GetByteArrayRegion(static_cast<jbyteArray>(array), 0, length,
+                                    static_cast<jbyte*>(data));
             break;
         case BinaryType::Short:
-            env->GetShortArrayRegion(static_cast<jshortArray>(array), 0, length, static_cast<jshort*>(data));
+            env->GetShortArrayRegion(static_cast<jshortArray>(array), 0, length,
+                                     static_cast<jshort*>(data));
             break;
         case BinaryType::Int:
-            env->GetIntArrayRegion(static_cast<jintArray>(array), 0, length, static_cast<jint*>(data));
+            env->GetIntArrayRegion(static_cast<jintArray>(array), 0, length,
+                                   static_cast<jint*>(data));
             break;
         case BinaryType::Float:
-            env->GetFloatArrayRegion(static_cast<jfloatArray>(array), 0, length, static_cast<jfloat*>(data));
+            env->GetFloatArrayRegion(static_cast<jfloatArray>(array), 0, length,
+                                     static_cast<jfloat*>(data));
             break;
         case BinaryType::Double:
-            env->GetDoubleArrayRegion(static_cast<jdoubleArray>(array), 0, length, static_cast<jdouble*>(data));
+            env->GetDoubleArrayRegion(static_cast<jdoubleArray>(array), 0, length,
+                                      static_cast<jdouble*>(data));
             break;
         case BinaryType::Char:
-            env->GetCharArrayRegion(static_cast<jcharArray>(array), 0, length, static_cast<jchar*>(data));
+            env->GetCharArrayRegion(static_cast<jcharArray>(array), 0, length,
+                                    static_cast<jchar*>(data));
             break;
     }
     return bytes;

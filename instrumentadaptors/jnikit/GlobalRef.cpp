@@ -11,7 +11,9 @@ GlobalRef::GlobalRef(JNIEnv* env, jobject object) {
     ref_ = env->NewGlobalRef(object);
 }
 
-GlobalRef::~GlobalRef() { reset(); }
+GlobalRef::~GlobalRef() {
+    reset();
+}
 
 GlobalRef::GlobalRef(GlobalRef&& other) noexcept
     : vm_(std::exchange(other.vm_, nullptr)), ref_(std::exchange(other.ref_, nullptr)) {}

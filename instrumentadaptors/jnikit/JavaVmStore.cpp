@@ -14,6 +14,8 @@ void rememberJavaVm(JNIEnv* env) {
     if (env && env->GetJavaVM(&vm) == JNI_OK) storedVm.store(vm);
 }
 
-JavaVM* storedJavaVm() { return storedVm.load(); }
+JavaVM* storedJavaVm() {
+    return storedVm.load();
+}
 
 }  // namespace harlo::jnikit

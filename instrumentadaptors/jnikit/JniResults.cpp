@@ -29,11 +29,14 @@ jobjectArray newObjectArray(JNIEnv* env, std::initializer_list<jobject> elements
     return newObjectArray(env, std::vector<jobject>(elements));
 }
 
-jobjectArray codeResult(JNIEnv* env, int code) { return newObjectArray(env, {newInteger(env, code)}); }
+jobjectArray codeResult(JNIEnv* env, int code) {
+    return newObjectArray(env, {newInteger(env, code)});
+}
 
 jstring bytesToString(JNIEnv* env, const char* data, std::size_t size) {
     const void* zero = size ? std::memchr(data, 0, size) : nullptr;
-    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - data) : size;
+    const std::size_t length =
+        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - data) : size;
     std::vector<jchar> chars(length);
     for (std::size_t i = 0; i < length; ++i) chars[i] = static_cast<unsigned char>(data[i]);
     return env->NewString(chars.data(), static_cast<jsize>(length));

@@ -6,11 +6,11 @@ namespace harlo::jnikit {
 
 // Completion kinds passed first to queueAction.
 enum CompletionKind : int {
-    kInputEnded = 0,   // input finished with END (or VISA success / termination character)
-    kTransferDone = 1, // input or output finished otherwise
-    kOutputDone = 2,   // output finished (simulated back ends)
+    kInputEnded = 0,    // input finished with END (or VISA success / termination character)
+    kTransferDone = 1,  // input or output finished otherwise
+    kOutputDone = 2,    // output finished (simulated back ends)
     kVxiSignal = 3,
-    kTriggerBase = 10, // 10 + n: trigger line n
+    kTriggerBase = 10,  // 10 + n: trigger line n
 };
 
 // Runs on a driver thread: attaches it to vm, calls target.queueAction(kind) and then

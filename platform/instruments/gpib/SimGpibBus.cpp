@@ -6,7 +6,9 @@ namespace {
 constexpr int kMaxTimeoutCode = 17;
 constexpr int kDefaultLines = 0x00FF | 0x1000;  // all lines monitored, REN asserted
 
-SimResult failure(int err, int extra = 0) { return SimResult{kErr | extra, err, 0}; }
+SimResult failure(int err, int extra = 0) {
+    return SimResult{kErr | extra, err, 0};
+}
 }  // namespace
 
 SimGpibBus& SimGpibBus::instance() {
@@ -123,16 +125,29 @@ SimResult SimGpibBus::ibconfig(int ud, int option, int value) {
     SimResult r;
     if (injected(*d, "ibconfig", r)) return r;
     switch (option) {
-        case 1: d->pad = value; break;
-        case 2: d->sad = value; break;
+        case 1:
+            d->pad = value;
+            break;
+        case 2:
+            d->sad = value;
+            break;
         case 3:
             if (value < 0 || value > kMaxTimeoutCode) return failure(EARG);
             d->tmo = value;
             break;
-        case 4: d->eot = value; break;
-        case 6: case 7: case 10: case 11: break;
-        case 0x25: d->eos = value & 0x1FFF; break;
-        default: return failure(EARG);
+        case 4:
+            d->eot = value;
+            break;
+        case 6:
+        case 7:
+        case 10:
+        case 11:
+            break;
+        case 0x25:
+            d->eos = value & 0x1FFF;
+            break;
+        default:
+            return failure(EARG);
     }
     return SimResult{d->sta, 0, 0};
 }
@@ -144,12 +159,23 @@ SimResult SimGpibBus::ibask(int ud, int option, int& value) {
     SimResult r;
     if (injected(*d, "ibask", r)) return r;
     switch (option) {
-        case 3: value = d->tmo; break;
-        case 12: value = (d->eos & 0x400) ? 1 : 0; break;
-        case 13: value = (d->eos & 0x800) ? 1 : 0; break;
-        case 14: value = (d->eos & 0x1000) ? 1 : 0; break;
-        case 15: value = d->eos & 0xFF; break;
-        default: return failure(EARG);
+        case 3:
+            value = d->tmo;
+            break;
+        case 12:
+            value = (d->eos & 0x400) ? 1 : 0;
+            break;
+        case 13:
+            value = (d->eos & 0x800) ? 1 : 0;
+            break;
+        case 14:
+            value = (d->eos & 0x1000) ? 1 : 0;
+            break;
+        case 15:
+            value = d->eos & 0xFF;
+            break;
+        default:
+            return failure(EARG);
     }
     return SimResult{d->sta, 0, 0};
 }
@@ -164,8 +190,10 @@ SimResult SimGpibBus::simple(int ud, const char* call) {
     if (name == "ibclr" || name == "ibtrg") {
         Instrument* inst = instrumentOf(*d);
         if (!inst) return failure(ENOL);
-        if (name == "ibclr") inst->output.clear();
-        else ++inst->triggers;
+        if (name == "ibclr")
+            inst->output.clear();
+        else
+            ++inst->triggers;
     }
     return SimResult{d->sta, 0, 0};
 }

@@ -99,8 +99,8 @@ private:
     bool injected(const Descriptor& d, const char* call, SimResult& r);
     SimResult readLocked(Descriptor& d, unsigned char* buf, long cnt);
     SimResult writeLocked(Descriptor& d, const unsigned char* buf, long cnt);
-    void command(Descriptor& d, Instrument& inst, const std::string& text,
-                 const unsigned char* buf, long cnt);
+    void command(Descriptor& d, Instrument& inst, const std::string& text, const unsigned char* buf,
+                 long cnt);
     void runTransfer(int ud);
     void fire(Descriptor& d, int ud, NotifyCallback cb, void* ref, SimResult r);
     static bool boardExists(int board) { return board == 0 || board == 1; }

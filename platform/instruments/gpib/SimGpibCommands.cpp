@@ -16,7 +16,9 @@ bool startsWith(const std::string& text, const char* prefix) {
 }
 
 // Numbers in SIM: commands may be written in decimal or with a 0x prefix.
-int number(const std::string& word) { return static_cast<int>(std::strtol(word.c_str(), nullptr, 0)); }
+int number(const std::string& word) {
+    return static_cast<int>(std::strtol(word.c_str(), nullptr, 0));
+}
 }  // namespace
 
 // One written message. "*IDN?" queues the identity; "SIM:" commands steer the simulation or
