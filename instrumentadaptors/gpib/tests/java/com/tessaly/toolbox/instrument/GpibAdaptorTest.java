@@ -316,6 +316,14 @@ public final class GpibAdaptorTest {
         check.equal("started part", 1, gpib.ReadBinaryByteAsync(part, ud, 4));
         check.equal("part kind", Arrays.asList(1, 4), part.await(2, 2000));
         check.equal("part data", "0123".getBytes(StandardCharsets.US_ASCII), gpib.GetAsyncReadData(ud, 4));
+        // Done before the callback is armed: arming fires it at once.
+        command(ud, "SIM:DELAY 0");
+        command(ud, "*IDN?");
+        final AsyncRecorder early = new AsyncRecorder();
+        check.equal("started early", 1, gpib.ReadBinaryByteAsync(early, ud, 100));
+        check.equal("early kind then value", Arrays.asList(0, DMM.length()), early.await(2, 2000));
+        check.equal("early data", DMM.getBytes(StandardCharsets.US_ASCII), gpib.GetAsyncReadData(ud, DMM.length()));
+        command(ud, "SIM:DELAY 30");
         gpib.Close(ud);
         check.equal("closed: nothing left", null, gpib.GetAsyncReadData(ud, 1));
     }
