@@ -18,7 +18,7 @@ struct Tr0Header {
     int countB = 0;
     int countC = 0;
     int sweep = 0;
-    int blockSize = 0;  // payload bytes per header block; 0 puts the header in one block
+    int firstBlockSize = 0;  // > 0 splits the header text into two blocks after this many bytes
 };
 
 class Tr0Writer {
@@ -49,8 +49,12 @@ public:
 
     void WriteHeader(const Tr0Header& header) {
         const QByteArray text = HeaderText(header);
-        const int size = header.blockSize > 0 ? header.blockSize : text.size();
-        for (int at = 0; at < text.size(); at += size) WriteHeaderBlock(text.mid(at, size));
+        if (header.firstBlockSize > 0) {
+            WriteHeaderBlock(text.left(header.firstBlockSize));
+            WriteHeaderBlock(text.mid(header.firstBlockSize));
+        } else {
+            WriteHeaderBlock(text);
+        }
     }
 
     void WriteHeaderBlock(const QByteArray& payload) {
