@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -47,7 +48,7 @@ bool StepResponceFileTr0::Parse(bool, ParseCallback) {
     if (state_ == kComplete) return true;
     postVersion_.clear();
     QFile file(path_);
-    if (path_.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    if (path_.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         logger_->error()->Write(QString("StepResponceFile: failed to read file '%1'\n").arg(path_));
         return false;
     }
@@ -181,20 +182,20 @@ bool StepResponceFileTr0::ReadDataBlocks(Tr0RecordStream& stream) {
         return false;
     }
     // Values are single precision unless the post version names the 2001 format.
-    if (postVersion_.contains("2001")) {
-        std::vector<double> values;
-        return ReadValueSequence(stream, values) && FillColumns(values);
-    }
-    std::vector<float> values;
-    return ReadValueSequence(stream, values) && FillColumns(values);
+    return postVersion_.contains("2001") ? ReadColumns<double>(stream)
+                                         : ReadColumns<float>(stream);
 }
 
-// Gathers the values of all data blocks, the end value included, into one buffer sized once
-// from the file size. Every declared count is checked against that buffer before any read, so a
-// corrupt count cannot make the reader allocate. Data that stop before the end value are a
-// truncated file and fail, rather than pass as a shorter result.
+// Reads the values of all data blocks, up to and including the end value, and deals them out
+// to the columns as they arrive: the value at sequence index start + r·V + c is sample r of
+// column c, where the window starts at C − 1 for swept data and at 0 otherwise.
+//
+// The file size bounds the number of values, so the columns are sized once from it; every
+// declared block count is checked against that bound and against the bytes left in the file
+// before anything is allocated for it. Data that stop before the end value are a truncated
+// file and fail, rather than pass as a shorter result.
 template <typename T>
-bool StepResponceFileTr0::ReadValueSequence(Tr0RecordStream& stream, std::vector<T>& values) {
+bool StepResponceFileTr0::ReadColumns(Tr0RecordStream& stream) {
     const auto prematureEnd = [this] {
         logger_->warning()->Write(QString("StepResponceFileTr0::parseTr0File %1 is corrupted. "
                                           "Premature end of file was found")
@@ -207,9 +208,22 @@ bool StepResponceFileTr0::ReadValueSequence(Tr0RecordStream& stream, std::vector
         return false;
     };
 
-    // The file size bounds the number of values it can hold.
-    std::vector<T> buffer(static_cast<size_t>((stream.Size() + sizeof(T) - 1) / sizeof(T)));
-    size_t used = 0;
+    const qint64 columns = columns_;
+    const qint64 start = sweep_ > 0 ? qint64(countC_) - 1 : 0;
+    const qint64 capacity = (stream.Size() + qint64(sizeof(T)) - 1) / qint64(sizeof(T));
+    const qint64 rowCapacity = capacity / columns + 1;
+    if (rowCapacity > std::numeric_limits<int>::max()) return cantParse();
+    std::vector<double*> targets;
+    data_.resize(columns_);
+    for (QVector<double>& column : data_) {
+        column.resize(static_cast<int>(rowCapacity));
+        targets.push_back(column.data());
+    }
+
+    std::vector<T> block;
+    qint64 count = 0;  // values in the sequence so far
+    qint64 row = 0;
+    qint64 column = 0;
     for (;;) {
         if (!stream.Ok()) return prematureEnd();
         if (cancel_) {
@@ -218,35 +232,25 @@ bool StepResponceFileTr0::ReadValueSequence(Tr0RecordStream& stream, std::vector
         }
         qint32 record[4] = {};
         if (stream.ReadInts(record, 4) < 2 || record[1] < 1) return prematureEnd();
-        const qint32 count = record[1];
-        if (count > kMaxBlockValues || static_cast<size_t>(count) > buffer.size() - used) {
-            return cantParse();
-        }
-        const qint64 got = stream.ReadValues(buffer.data() + used, count);
-        used += static_cast<size_t>(got);
-        if (got < count) return prematureEnd();
+        const qint32 declared = record[1];
+        if (declared > kMaxBlockValues || declared > capacity - count) return cantParse();
+        if (declared * qint64(sizeof(T)) > stream.Remaining()) return prematureEnd();
+        if (block.size() < size_t(declared)) block.resize(size_t(declared));
+        if (stream.ReadValues(block.data(), declared) < declared) return prematureEnd();
         qint32 trailer = 0;
         stream.ReadInts(&trailer, 1);
-        if (buffer[used - 1] > kEndValueThreshold) break;
+        for (qint32 i = 0; i < declared; ++i, ++count) {
+            if (count < start) continue;
+            targets[column][row] = static_cast<double>(block[i]);
+            if (++column == columns) {
+                column = 0;
+                ++row;
+            }
+        }
+        if (block[declared - 1] > kEndValueThreshold) break;
     }
-    buffer.resize(used);
-    values.swap(buffer);
-    return true;
-}
 
-// Cuts the value sequence into columns: V values per sample, time first.
-template <typename T>
-bool StepResponceFileTr0::FillColumns(const std::vector<T>& values) {
-    const qint64 count = static_cast<qint64>(values.size());
-    const qint64 columns = columns_;
-    qint64 start = 0;
-    qint64 end = 0;
-    if (sweep_ > 0) {
-        start = countC_ - 1;
-        end = count - countC_;
-    } else {
-        end = columns * (count / columns);
-    }
+    const qint64 end = sweep_ > 0 ? count - countC_ : columns * (count / columns);
     if (start > end || end >= count || start < 0 || end < 0) {
         throw std::logic_error("bad initialization fot VectorSlice");
     }
@@ -254,16 +258,12 @@ bool StepResponceFileTr0::FillColumns(const std::vector<T>& values) {
         logger_->error()->Write(QString("StepResponceFileTr0::ParseAndFill file %1 contains HSPICE "
                                         "POST_VERSION 2013 is not supported for plotting\n")
                                     .arg(path_));
+        data_.clear();
         state_ = kHeaderRead;
         return false;
     }
-    const qint64 rows = (end - start + 1) / columns;
-    data_ = QVector<QVector<double>>(columns_, QVector<double>(static_cast<int>(rows)));
-    for (int c = 0; c < columns_; ++c) {
-        double* column = data_[c].data();
-        const T* source = values.data() + start + c;
-        for (qint64 r = 0; r < rows; ++r) column[r] = static_cast<double>(source[r * columns]);
-    }
+    const int rows = static_cast<int>((end - start + 1) / columns);
+    for (QVector<double>& samples : data_) samples.resize(rows);
     state_ = kComplete;
     return true;
 }

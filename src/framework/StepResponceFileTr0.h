@@ -23,9 +23,7 @@ private:
     bool ReadHeaderBlocks(Tr0RecordStream& stream);
     bool ReadDataBlocks(Tr0RecordStream& stream);
     template <typename T>
-    bool ReadValueSequence(Tr0RecordStream& stream, std::vector<T>& values);
-    template <typename T>
-    bool FillColumns(const std::vector<T>& values);
+    bool ReadColumns(Tr0RecordStream& stream);
     void TakeFirstBlockFields(const QByteArray& payload);
     bool ReportCorrupted(int previousState);
 

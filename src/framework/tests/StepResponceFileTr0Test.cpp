@@ -107,6 +107,35 @@ TEST_F(StepResponceTr0, HeaderSpreadOverTwoBlocks) {
     }
 }
 
+// Swept data skip C − 1 values at the front and end C values before the last one; compared
+// with the window taken from the flat value sequence, over several block sizes.
+TEST_F(StepResponceTr0, SweptDataTakeTheirWindow) {
+    Tr0Header header;  // TIME and v(out)
+    header.sweep = 1;
+    const std::vector<double> values = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    for (int countC : {1, 2, 3}) {
+        header.countC = countC;
+        std::vector<double> sequence = values;
+        sequence.push_back(Tr0Writer::kEndValue);
+        const int n = static_cast<int>(sequence.size());
+        const int start = countC - 1;
+        const int rows = (n - countC - start + 1) / 2;
+        QList<double> times, signal;
+        for (int r = 0; r < rows; ++r) {
+            times << sequence[start + 2 * r];
+            signal << sequence[start + 2 * r + 1];
+        }
+        for (int perBlock : {1, 3, 64}) {
+            SCOPED_TRACE("C " + std::to_string(countC) + ", block " + std::to_string(perBlock));
+            StepResponceFileTr0 reader(logger_, Write(MakeTr0(header, values, true, true, perBlock)));
+            ASSERT_TRUE(reader.Parse(false, nullptr));
+            EXPECT_EQ(reader.Times(), times);
+            EXPECT_EQ(reader.Column(1), signal);
+        }
+    }
+    EXPECT_TRUE(lines_.isEmpty()) << lines_.join("|").toStdString();
+}
+
 TEST_F(StepResponceTr0, PostVersion2013IsReadButRefused) {
     Tr0Header header;
     header.postVersion = "2013";
