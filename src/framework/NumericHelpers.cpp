@@ -31,7 +31,8 @@ QString ReadPlainTextFile(const QString& path, const std::shared_ptr<Logger>& lo
     const QString text = QString::fromUtf8(file.readAll());
     if (!HoldsPrintableCharacter(text)) {
         logger->fatal()->Write(
-            QString("File Read Error::Unprintable characters were found in the content of file: %1\n")
+            QString(
+                "File Read Error::Unprintable characters were found in the content of file: %1\n")
                 .arg(shown));
         return {};
     }
@@ -114,7 +115,8 @@ int ModelFilePortCount(const QString& path, const std::shared_ptr<Logger>& logge
     static const QRegularExpression lineBreak("[\r\n]");
     static const QRegularExpression modelLine("^.model.*\\bn=(\\d+)",
                                               QRegularExpression::CaseInsensitiveOption);
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(lineBreak, Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(lineBreak, Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const QRegularExpressionMatch match = modelLine.match(line);
         // Each conductor of the model has a near and a far end.

@@ -13,8 +13,9 @@ namespace harlo {
 StepResponceFile::StepResponceFile(std::shared_ptr<Logger> logger, const QString& path)
     : LoggableObject(std::move(logger)) {
     if (!path.isEmpty() && !SetFile(path)) {
-        throw std::invalid_argument(
-            QString("Non-existing or unknown step response format file %1").arg(path).toStdString());
+        throw std::invalid_argument(QString("Non-existing or unknown step response format file %1")
+                                        .arg(path)
+                                        .toStdString());
     }
 }
 
@@ -41,21 +42,33 @@ bool StepResponceFile::ParseHeader(bool flag, ParseCallback callback) {
     return reader_ ? reader_->ParseHeader(flag, std::move(callback)) : false;
 }
 
-bool StepResponceFile::IsInvalid() { return reader_ ? reader_->IsInvalid() : true; }
+bool StepResponceFile::IsInvalid() {
+    return reader_ ? reader_->IsInvalid() : true;
+}
 
-bool StepResponceFile::IsEmpty() { return reader_ ? reader_->IsEmpty() : true; }
+bool StepResponceFile::IsEmpty() {
+    return reader_ ? reader_->IsEmpty() : true;
+}
 
-QString StepResponceFile::FileName() { return path_; }
+QString StepResponceFile::FileName() {
+    return path_;
+}
 
-int StepResponceFile::ColumnCount() { return reader_ ? reader_->ColumnCount() : 0; }
+int StepResponceFile::ColumnCount() {
+    return reader_ ? reader_->ColumnCount() : 0;
+}
 
-int StepResponceFile::SampleCount() { return reader_ ? reader_->SampleCount() : 0; }
+int StepResponceFile::SampleCount() {
+    return reader_ ? reader_->SampleCount() : 0;
+}
 
 QStringList StepResponceFile::SignalNames() {
     return reader_ ? reader_->SignalNames() : QStringList();
 }
 
-QList<double> StepResponceFile::Times() { return reader_ ? reader_->Times() : QList<double>(); }
+QList<double> StepResponceFile::Times() {
+    return reader_ ? reader_->Times() : QList<double>();
+}
 
 QList<double> StepResponceFile::Column(int index) {
     return reader_ ? reader_->Column(index) : QList<double>();

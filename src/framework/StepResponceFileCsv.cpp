@@ -47,7 +47,8 @@ bool StepResponceFileCsv::ReadHeader(const QStringList& lines) {
         return false;
     }
     QStringList names = lines.first().split(',', Qt::SkipEmptyParts);
-    if (!names.isEmpty() && names.first().contains("time", Qt::CaseInsensitive)) names.removeFirst();
+    if (!names.isEmpty() && names.first().contains("time", Qt::CaseInsensitive))
+        names.removeFirst();
     if (names.isEmpty()) {
         state_ = previous;
         return false;
@@ -62,7 +63,10 @@ bool StepResponceFileCsv::ReadData(const QStringList& lines) {
     data_.clear();
     state_ = kReadingData;
     const int columns = signalNames_.size() + 1;
-    data_ = QVector<QVector<double>>(columns, QVector<double>(lines.size() - 1));
+    // Sized column by column: copies of one sized vector would share storage and copy it again
+    // on the first write.
+    data_.resize(columns);
+    for (QVector<double>& column : data_) column.resize(lines.size() - 1);
     for (int i = 1; i < lines.size(); ++i) {
         if (cancel_) {
             state_ = kCancelled;
@@ -139,7 +143,8 @@ bool StepResponceFileCsv::ParseHeader(bool, ParseCallback) {
     if (ReadLines(lines)) {
         result = ReadHeader(lines);
         if (!result || signalNames_.size() <= 1) {
-            logger_->error()->Write(QString("StepResponceFileCsv: unrecognized format %1").arg(path_));
+            logger_->error()->Write(
+                QString("StepResponceFileCsv: unrecognized format %1").arg(path_));
         }
     }
     if (!result) {
@@ -149,11 +154,17 @@ bool StepResponceFileCsv::ParseHeader(bool, ParseCallback) {
     return result;
 }
 
-bool StepResponceFileCsv::IsInvalid() { return !ParseHeader(false, &NoCallback); }
+bool StepResponceFileCsv::IsInvalid() {
+    return !ParseHeader(false, &NoCallback);
+}
 
-bool StepResponceFileCsv::IsEmpty() { return IsInvalid(); }
+bool StepResponceFileCsv::IsEmpty() {
+    return IsInvalid();
+}
 
-QString StepResponceFileCsv::FileName() { return path_; }
+QString StepResponceFileCsv::FileName() {
+    return path_;
+}
 
 int StepResponceFileCsv::ColumnCount() {
     Parse(false, &NoCallback);
@@ -170,7 +181,9 @@ QStringList StepResponceFileCsv::SignalNames() {
     return signalNames_;
 }
 
-QList<double> StepResponceFileCsv::Times() { return Column(0); }
+QList<double> StepResponceFileCsv::Times() {
+    return Column(0);
+}
 
 QList<double> StepResponceFileCsv::Column(int index) {
     Parse(false, &NoCallback);

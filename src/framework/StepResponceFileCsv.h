@@ -13,7 +13,14 @@ namespace harlo {
 // numbers per sample.
 class StepResponceFileCsv : public IStepResponceFile, public LoggableObject {
 public:
-    enum State { kNothingRead = 0, kReadingHeader, kHeaderRead, kReadingData, kCancelled, kComplete };
+    enum State {
+        kNothingRead = 0,
+        kReadingHeader,
+        kHeaderRead,
+        kReadingData,
+        kCancelled,
+        kComplete
+    };
 
     StepResponceFileCsv(std::shared_ptr<Logger> logger, QString path);
     ~StepResponceFileCsv() override = default;

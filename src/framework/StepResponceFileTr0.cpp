@@ -182,8 +182,7 @@ bool StepResponceFileTr0::ReadDataBlocks(Tr0RecordStream& stream) {
         return false;
     }
     // Values are single precision unless the post version names the 2001 format.
-    return postVersion_.contains("2001") ? ReadColumns<double>(stream)
-                                         : ReadColumns<float>(stream);
+    return postVersion_.contains("2001") ? ReadColumns<double>(stream) : ReadColumns<float>(stream);
 }
 
 // Reads the values of all data blocks, up to and including the end value, and deals them out
@@ -204,7 +203,8 @@ bool StepResponceFileTr0::ReadColumns(Tr0RecordStream& stream) {
     };
     const auto cantParse = [this] {
         logger_->error()->Write(
-            QString("StepResponceFileTr0::parseTr0File %1 is corrupted, can't parse.\n").arg(path_));
+            QString("StepResponceFileTr0::parseTr0File %1 is corrupted, can't parse.\n")
+                .arg(path_));
         return false;
     };
 

@@ -17,8 +17,6 @@ public:
     bool ParseHeader(bool flag, ParseCallback callback) override;
     void Clear() override;
 
-    QString PostVersion() const { return postVersion_; }
-
 private:
     bool ReadHeaderBlocks(Tr0RecordStream& stream);
     bool ReadDataBlocks(Tr0RecordStream& stream);

@@ -36,7 +36,8 @@ public:
                 ok_ = false;
                 break;
             }
-            out[done++] = bigEndian_ ? qFromBigEndian<qint32>(bytes) : qFromLittleEndian<qint32>(bytes);
+            out[done++] =
+                bigEndian_ ? qFromBigEndian<qint32>(bytes) : qFromLittleEndian<qint32>(bytes);
         }
         return done;
     }

@@ -4,10 +4,10 @@
 #include "framework/StepResponceFile.h"
 #include "support/Tr0Writer.h"
 
+#include <benchmark/benchmark.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 

@@ -1,9 +1,9 @@
 #include "framework/NumericHelpers.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -33,9 +33,9 @@ TEST(ParseSplitRange, AcceptsPositiveRangesInEitherOrder) {
         int last;
     };
     const Case cases[] = {
-        {"3:7", true, 3, 7},    {"7:3", true, 3, 7}, {"5:5", true, 5, 5}, {"0:5", false, 0, 0},
-        {"5:0", false, 0, 0},   {"35", false, 0, 0}, {"a:b", false, 0, 0}, {"1:2:3", false, 0, 0},
-        {":5", false, 0, 0},    {"-2:4", false, 0, 0},
+        {"3:7", true, 3, 7},  {"7:3", true, 3, 7},   {"5:5", true, 5, 5},  {"0:5", false, 0, 0},
+        {"5:0", false, 0, 0}, {"35", false, 0, 0},   {"a:b", false, 0, 0}, {"1:2:3", false, 0, 0},
+        {":5", false, 0, 0},  {"-2:4", false, 0, 0},
     };
     for (const Case& c : cases) {
         int first = -9;

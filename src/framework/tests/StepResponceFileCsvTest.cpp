@@ -1,10 +1,10 @@
 #include "framework/StepResponceFile.h"
 #include "framework/StepResponceFileCsv.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -53,8 +53,8 @@ TEST_F(StepResponceCsv, LineLayoutsThatRead) {
     const Case cases[] = {
         {"TIME,out\r\n0,1\r\n2,3\r\n", {"out"}, {0, 2}, {1, 3}},
         {"Time,out\r0,1\r\r2,3", {"out"}, {0, 2}, {1, 3}},
-        {"time,,a,b\n0,,1,2\n", {"a", "b"}, {0}, {2}},   // empty names and fields drop out
-        {"time,a\n0,,1\n", {"a"}, {0}, {1}},             // two commas in a row: two fields
+        {"time,,a,b\n0,,1,2\n", {"a", "b"}, {0}, {2}},        // empty names and fields drop out
+        {"time,a\n0,,1\n", {"a"}, {0}, {1}},                  // two commas in a row: two fields
         {"t,x\n0,1,2\n3,4,5\n", {"t", "x"}, {0, 3}, {2, 5}},  // "t" is not "time"
     };
     for (const Case& c : cases) {
@@ -90,7 +90,8 @@ TEST_F(StepResponceCsv, MalformedDataFailsWithLineReportAndClears) {
         const QString path = Write("bad.csv", c.content);
         StepResponceFileCsv reader(logger_, path);
         EXPECT_FALSE(reader.Parse(false, nullptr)) << c.content;
-        const QStringList expected{c.report.arg(path), QString("ERROR: Failed to parse %1\n").arg(path)};
+        const QStringList expected{c.report.arg(path),
+                                   QString("ERROR: Failed to parse %1\n").arg(path)};
         EXPECT_EQ(lines_, expected) << c.content;
         // The failure forgot the path: later calls say so and read nothing.
         EXPECT_TRUE(reader.FileName().isEmpty());
