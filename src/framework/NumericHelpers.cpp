@@ -1,8 +1,9 @@
 #include "framework/NumericHelpers.h"
 
+#include "framework/FileHelpers.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -10,34 +11,6 @@
 namespace harlo {
 
 namespace {
-
-// True when the text holds at least one TAB, LF, CR or printable ASCII character; this is all
-// the printable-content check of the file readers demands of a text.
-bool HoldsPrintableCharacter(const QString& text) {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        const ushort u = c.unicode();
-        return u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u <= 0x7E);
-    });
-}
-
-// Plain read of a whole text file with the messages of the framework's text reader.
-QString ReadPlainTextFile(const QString& path, const std::shared_ptr<Logger>& logger) {
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        logger->fatal()->Write(QString("File Read Error::Can not read the  file: %1\n").arg(shown));
-        return {};
-    }
-    const QString text = QString::fromUtf8(file.readAll());
-    if (!HoldsPrintableCharacter(text)) {
-        logger->fatal()->Write(
-            QString(
-                "File Read Error::Unprintable characters were found in the content of file: %1\n")
-                .arg(shown));
-        return {};
-    }
-    return text;
-}
 
 bool ParsePositive(const QString& text, int& value) {
     bool ok = false;
@@ -69,7 +42,8 @@ int ToDoubleVector(const QStringList& texts, QVector<double>& target) {
 
 int ReadNumericCsv(const QString& path, const std::shared_ptr<Logger>& logger, QStringList& names,
                    QVector<QVector<double>>& rows) {
-    const QString text = ReadPlainTextFile(path, logger);
+    int mode = kReadPlain;
+    const QString text = ReadTextFile(path, logger, mode);
     if (text.isEmpty()) return 0;
     rows.clear();
     rows.reserve(512);
