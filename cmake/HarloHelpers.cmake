@@ -3,8 +3,16 @@ include(GoogleTest)
 
 # Adds a folder when it has been started; folders of later subsystems appear with their code.
 function(harlo_add_tier dir)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    if(EXISTS ${path}/CMakeLists.txt)
         add_subdirectory(${dir})
+    else()
+        # Configure again once the folder or its CMakeLists.txt appears.
+        get_filename_component(watch ${path} DIRECTORY)
+        if(EXISTS ${path})
+            set(watch ${path})
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${watch})
     endif()
 endfunction()
 
