@@ -2,6 +2,7 @@
 
 #include "framework/BuildInfo.h"
 #include "framework/InstallSettings.h"
+#include "framework/PathHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,6 +105,17 @@ QStringList DefaultSshOptions() {
         QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("BatchMode=yes")};
     const QVariant configured = InstallSetting(QStringLiteral("ssh/options"));
     return configured.isValid() ? configured.toStringList() : builtIn;
+}
+
+QString ConverterProgramPath(const Logger* logger) {
+    const QString relative = IsRunningOnLinux()
+                                 ? QStringLiteral("bin/HARLO_converter/run_HARLO_converter.sh")
+                                 : QStringLiteral("bin/HARLO_converter/HARLO_converter.exe");
+    const QString path = ResolveInstallPath(relative, logger);
+    if (path.isEmpty() && logger)
+        logger->error()->Write(
+            QStringLiteral("Failed to find HARLO_converter under HARLO install folder.n"));
+    return path;
 }
 
 QString ProgramVersion() { return kVersion; }

@@ -24,6 +24,10 @@ QString DefaultScpProgram();
 // Options put in front of every remote command; BatchMode keeps a run from hanging on a prompt.
 QStringList DefaultSshOptions();
 
+// Full path of the project converter in the installation; empty (and an ERROR through a
+// given logger) when it is not installed.
+QString ConverterProgramPath(const Logger* logger);
+
 QString ProgramVersion();
 QString ProgramLongName();
 QString BuildString();
