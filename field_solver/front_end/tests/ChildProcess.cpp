@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "TempDir.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,13 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-std::string makeTempDir() {
-    char pattern[] = "orla_test_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    char cwd[4096];
-    return std::string(getcwd(cwd, sizeof cwd)) + "/" + (dir != nullptr ? dir : "");
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,7 +31,8 @@ void writeFile(const std::string& path, const std::string& text) {
 namespace {
 
 ChildResult runChild(const std::function<void()>& childBody) {
-    const std::string dir = makeTempDir();
+    const TempDir tmp;
+    const std::string& dir = tmp.path();
     const std::string outPath = dir + "/.child_out", errPath = dir + "/.child_err";
     std::fflush(stdout);
     std::fflush(stderr);

@@ -13,8 +13,6 @@ struct ChildResult {
     std::string err;
 };
 
-// A fresh empty directory under the test's working directory.
-std::string makeTempDir();
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);

@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "TempDir.h"
 #include "CommandLine.h"
 #include "ErrorText.h"
 
@@ -26,7 +27,8 @@ class RoadOfARun : public ::testing::TestWithParam<RoadCase> {};
 
 TEST_P(RoadOfARun, EndsWithItsStatusTextAndLog) {
     const RoadCase& c = GetParam();
-    const std::string dir = makeTempDir();
+    const TempDir tmp;
+    const std::string& dir = tmp.path();
     const ChildResult r = runOrlaRun(c.args, dir);
     EXPECT_EQ(r.exitStatus, c.exitStatus) << r.out << r.err;
     if (c.errorCode != 0) {
@@ -59,19 +61,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RoadOfARunTest, NoArgumentsPrintsUsageTextOnStandardErrorOnly) {
-    const ChildResult r = runOrlaRun({}, makeTempDir());
+    const ChildResult r = runOrlaRun({}, TempDir().path());
     EXPECT_EQ(r.err, std::string("\n\nORLA error: orlaRun Usage error (Try -h)\n\n"));
     EXPECT_EQ(r.out, "");
 }
 
 TEST(RoadOfARunTest, EightArgumentsPassTheCountCheck) {
-    const ChildResult r = runOrlaRun(kEightOptions, makeTempDir());
+    const ChildResult r = runOrlaRun(kEightOptions, TempDir().path());
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_EQ(r.err, "Can't open file a.imp to read \n");
 }
 
 TEST(RoadOfARunTest, HelpPrintsBannerAndSucceedsIgnoringLaterOptions) {
-    const ChildResult r = runOrlaRun({"a.imp", "-h", "-x"}, makeTempDir());
+    const ChildResult r = runOrlaRun({"a.imp", "-h", "-x"}, TempDir().path());
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.out.rfind("-----------------------------  orlaRun  ----------------------------   \n", 0), 0u);
     EXPECT_TRUE(contains(r.out, "Version:  19.1.0  (Jan  7 2019)"));
@@ -81,7 +83,7 @@ TEST(RoadOfARunTest, HelpPrintsBannerAndSucceedsIgnoringLaterOptions) {
 }
 
 TEST(RoadOfARunTest, VersionPrintsVersionTextAndFailsEvenAfterOtherOptions) {
-    const ChildResult r = runOrlaRun({"a.imp", "-q", "-lcf", "-v", "-x"}, makeTempDir());
+    const ChildResult r = runOrlaRun({"a.imp", "-q", "-lcf", "-v", "-x"}, TempDir().path());
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_EQ(r.out,
               "\nORLA:v19.1.0...\n\tINDUCT: v1.3.0\n\tCUBE:   v1.0.0\n\tSFEM:   v2.0.0\n"
@@ -89,7 +91,8 @@ TEST(RoadOfARunTest, VersionPrintsVersionTextAndFailsEvenAfterOtherOptions) {
 }
 
 TEST(RoadOfARunTest, UnknownSolverTypeFailsAfterTheBannerReachedTheLog) {
-    const std::string dir = makeTempDir();
+    const TempDir tmp;
+    const std::string& dir = tmp.path();
     writeFile(dir + "/a.imp", "ORLA3D\n");
     const ChildResult r = runOrlaRun({"a.imp", "-s", "quasi"}, dir);
     EXPECT_EQ(r.exitStatus, 255);
@@ -100,7 +103,8 @@ TEST(RoadOfARunTest, UnknownSolverTypeFailsAfterTheBannerReachedTheLog) {
 }
 
 TEST(RoadOfARunTest, OutputBaseDropsDirectoryAndLastExtension) {
-    const std::string dir = makeTempDir();
+    const TempDir tmp;
+    const std::string& dir = tmp.path();
     writeFile(dir + "/sub_a.b.imp", "");
     ASSERT_EQ(system(("mkdir -p " + dir + "/dir " + dir + "/out && mv " + dir + "/sub_a.b.imp " +
                       dir + "/dir/a.b.imp").c_str()),
@@ -112,7 +116,8 @@ TEST(RoadOfARunTest, OutputBaseDropsDirectoryAndLastExtension) {
 }
 
 TEST(RoadOfARunTest, QuietRunPrintsNothingOnStandardOutputButLogsTheBanner) {
-    const std::string dir = makeTempDir();
+    const TempDir tmp;
+    const std::string& dir = tmp.path();
     writeFile(dir + "/a.imp", "");
     const ChildResult r = runOrlaRun({"a.imp", "-q"}, dir);
     EXPECT_EQ(r.out, "");
@@ -120,7 +125,8 @@ TEST(RoadOfARunTest, QuietRunPrintsNothingOnStandardOutputButLogsTheBanner) {
 }
 
 TEST(RoadOfARunTest, OverlongPathsAndModelNamesAbort) {
-    const std::string dir = makeTempDir();
+    const TempDir tmp;
+    const std::string& dir = tmp.path();
     ChildResult r = runOrlaRun({std::string(240, 'p')}, dir);
     EXPECT_EQ(r.signal, SIGABRT);
     EXPECT_EQ(r.out, "Too long input file path!");

@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "TempDir.h"
 #include "OrlaHelpers.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ TEST(OutOfMemoryTest, PrintsTheMessageAndEndsTheProcess) {
 }
 
 TEST(ReadLineTrimmedTest, TrimsTrailingBlanksAndPutsOneNewlineBack) {
-    const std::string dir = makeTempDir();
+    const TempDir tmp;
+    const std::string& dir = tmp.path();
     writeFile(dir + "/lines", "abc  \r\nx\n\nlonger line\t\n");
     FILE* f = std::fopen((dir + "/lines").c_str(), "r");
     char buf[256];
