@@ -6,15 +6,32 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+// Folders made by the tests are removed when the test program ends (children leave by _exit).
+struct TempDirs {
+    std::vector<std::string> dirs;
+    ~TempDirs() {
+        std::error_code ignored;
+        for (const std::string& d : dirs) std::filesystem::remove_all(d, ignored);
+    }
+};
+TempDirs gTempDirs;
+
+}  // namespace
+
 std::string makeTempDir() {
-    char pattern[] = "orla_test_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    char cwd[4096];
-    return std::string(getcwd(cwd, sizeof cwd)) + "/" + (dir != nullptr ? dir : "");
+    std::string pattern = (std::filesystem::temp_directory_path() / "orla_test_XXXXXX").string();
+    const char* dir = mkdtemp(pattern.data());
+    if (dir == nullptr) return {};
+    gTempDirs.dirs.push_back(dir);
+    return dir;
 }
 
 std::string readFile(const std::string& path) {
