@@ -3,16 +3,24 @@ include(GoogleTest)
 
 # Adds a folder when it has been started; folders of later subsystems appear with their code.
 function(harlo_add_tier dir)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    if(EXISTS ${path}/CMakeLists.txt)
         add_subdirectory(${dir})
+    else()
+        # Configure again once the folder or its CMakeLists.txt appears.
+        get_filename_component(watch ${path} DIRECTORY)
+        if(EXISTS ${path})
+            set(watch ${path})
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${watch})
     endif()
 endfunction()
 
-# harlo_add_gtest(<name> [QT_MAIN] SOURCES ... LIBS ... [ENV ...])
+# harlo_add_gtest(<name> [QT_MAIN] SOURCES ... LIBS ...)
 # One GoogleTest program per tests/ folder; its cases are registered with CTest one by one.
 # QT_MAIN runs the cases inside a QApplication (offscreen) instead of GoogleTest's own main.
 function(harlo_add_gtest name)
-    cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
     find_package(GTest REQUIRED)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -25,5 +33,5 @@ function(harlo_add_gtest name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,0 +1,75 @@
+#include "engine_runs/ConverterLaunch.h"
+
+#include "framework/UsageReporter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace harlo {
+
+QProcessEnvironment ConverterEnvironment(const QString& converterPath) {
+    QString unquoted = converterPath;
+    unquoted.remove(QLatin1Char('"'));
+    const QString folder = QFileInfo(unquoted).absolutePath();
+    const QString parent = QFileInfo(folder).absolutePath();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // PATH takes the platform's own list separator, so the folders are really searched.
+    const QStringList parts{QDir::toNativeSeparators(parent), QDir::toNativeSeparators(folder),
+                            environment.value(QStringLiteral("PATH"))};
+    environment.insert(QStringLiteral("PATH"), parts.join(QDir::listSeparator()));
+    return environment;
+}
+
+ExternalProcess* startProjectConverter(const QString& inputFile, const QString& outputFile,
+                                       const QStringList& extraArguments, const QString& runName,
+                                       const std::shared_ptr<Logger>& logger,
+                                       const QString& workingFolder) {
+    const QString converter = ConverterProgramPath(logger.get());
+    if (converter.isEmpty()) {
+        logger->fatal()->Write(QStringLiteral("Failed to find HARLO_Converter application.\n"));
+        return nullptr;
+    }
+    logger->info()->Write(QStringLiteral("******** %1 started *************\n").arg(runName));
+    auto* process = new ExternalProcess(nullptr);
+    process->setEnvironment(ConverterEnvironment(converter));
+    process->setProgram(converter);
+    process->setLogger(logger);
+    process->setExpectedExitCode(0);
+    process->setWorkingDirectory(workingFolder);
+    process->setArguments(extraArguments + QStringList{inputFile, outputFile});
+    process->Start();
+    return process;
+}
+
+int runProjectConverter(const QString& inputFile, const QString& outputFile,
+                        const QStringList& extraArguments, const QString& runName,
+                        const std::shared_ptr<Logger>& logger, const QString& workingFolder,
+                        int timeLimitMs) {
+    ExternalProcess* process = startProjectConverter(inputFile, outputFile, extraArguments, runName,
+                                                     logger, workingFolder);
+    if (!process) return 2;
+    const int code = process->WaitForFinished(timeLimitMs);
+    if (code == ExternalProcess::kWaitFailed) {
+        // Killed, so a late converter cannot write its output after we reported failure.
+        if (process->child() && process->child()->state() != QProcess::NotRunning) {
+            process->Stop();
+            process->child()->waitForFinished(5000);
+        }
+        logger->fatal()->Write(QStringLiteral("Converter Run Error::HARLO converter failed to run."));
+        return 2;
+    }
+    if (code == -1) {
+        logger->error()->Write(
+            QStringLiteral("******** %1: unexpected error *************\n").arg(runName));
+        return 2;
+    }
+    if (code != 0) {
+        logger->error()->Write(QStringLiteral("******** %1: failed *************\n").arg(runName));
+        return 1;
+    }
+    logger->info()->Write(
+        QStringLiteral("******** %1: finished successfully *************\n").arg(runName));
+    return 0;
+}
+
+}  // namespace harlo

@@ -1,0 +1,180 @@
+#include "engine_runs/ExternalProcess.h"
+
+#include "engine_runs/TemporaryFile.h"
+#include "framework/InstallSettings.h"
+
+#include <QDir>
+#include <QMetaEnum>
+#include <QThread>
+
+namespace harlo {
+
+namespace {
+constexpr int kStartTimeoutMs = 10000;
+}
+
+QString ShellQuote(const QString& word) {
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString ShellQuoteWords(const QStringList& words) {
+    QStringList quoted;
+    for (const QString& word : words) quoted << ShellQuote(word);
+    return quoted.join(QLatin1Char(' '));
+}
+
+ExternalProcess::ExternalProcess(QObject* parent)
+    : QObject(parent), deleteWhenFinished_(parent == nullptr) {}
+
+ExternalProcess::~ExternalProcess() {
+    if (child_) {
+        // The child must not outlive its wrapper, nor keep signalling into it.
+        disconnect(child_, nullptr, this, nullptr);
+        if (child_->state() != QProcess::NotRunning) {
+            child_->kill();
+            child_->waitForFinished(1000);
+        }
+        child_->close();
+        child_->deleteLater();
+    }
+}
+
+bool ExternalProcess::Start() { return StartInvocation(StoredInvocation()); }
+
+bool ExternalProcess::StartInvocation(const Invocation& run) {
+    if (run.program.isEmpty() && run.commandLine.isEmpty()) {
+        logger_->error()->Write(QStringLiteral("No program or command to start was specified.\n"));
+        return false;
+    }
+    if (child_ && child_->state() != QProcess::NotRunning) {
+        logger_->error()->Write(QStringLiteral(
+            "Can't start new ExternalProcess, since the previous hasn't finished yet.\n"));
+        return false;
+    }
+    const QString display = !run.commandLine.isEmpty()
+                                ? run.commandLine
+                                : run.program + QLatin1Char(' ') + run.arguments.join(' ');
+    logger_->info()->Write(QStringLiteral("starting: %1\n").arg(display));
+
+    finished_ = false;
+    if (child_) {
+        disconnect(child_, nullptr, this, nullptr);
+        child_->deleteLater();
+    }
+    child_ = new QProcess();
+    if (!workingFolder_.isEmpty()) child_->setWorkingDirectory(workingFolder_);
+    if (!environment_.isEmpty()) child_->setProcessEnvironment(environment_);
+    child_->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(child_, &QProcess::readyReadStandardOutput, this, &ExternalProcess::ProcessStdout);
+    connect(child_, &QProcess::readyReadStandardError, this, &ExternalProcess::ProcessStderr);
+    connect(child_, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            &ExternalProcess::ProcessFinished);
+
+    if (!run.commandLine.isEmpty()) {
+        QStringList words = QProcess::splitCommand(run.commandLine);
+        const QString program = words.isEmpty() ? QString() : words.takeFirst();
+        child_->setProgram(program);
+        child_->setArguments(words);
+    } else {
+        child_->setProgram(run.program);
+        child_->setArguments(run.arguments);
+    }
+    child_->start(QIODevice::ReadWrite);
+    if (child_->waitForStarted(kStartTimeoutMs)) return true;
+
+    logger_->error()->Write(QStringLiteral("Failed to start the process '%1'.\n").arg(child_->program()));
+    // A child that failed to start still reports its end once, as a crash.
+    disconnect(child_, nullptr, this, nullptr);
+    ProcessFinished(1, QProcess::CrashExit);
+    return false;
+}
+
+void ExternalProcess::ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus) {
+    // Output still buffered at the end belongs before the summary line.
+    ProcessStdout();
+    ProcessStderr();
+    exitStatus_ = exitStatus;
+    exitCode_ = exitStatus == QProcess::CrashExit ? 1 : exitCode;
+    finished_ = true;
+    const char* statusName = QMetaEnum::fromType<QProcess::ExitStatus>().valueToKey(exitStatus_);
+    const QString line = QStringLiteral("Process '%1' exit with status %2 and exit code %3\n")
+                             .arg(program_, QString::fromLatin1(statusName))
+                             .arg(exitCode_);
+    (exitCode_ == expectedExitCode_ ? logger_->info() : logger_->error())->Write(line);
+    if (deleteWhenFinished_) deleteLater();
+    emit finished(exitCode_, exitStatus_);
+}
+
+void ExternalProcess::ProcessStdout() {
+    if (!child_) return;
+    const QByteArray bytes = child_->readAllStandardOutput();
+    if (!bytes.isEmpty()) logger_->info()->Write(QString::fromUtf8(bytes));
+}
+
+void ExternalProcess::ProcessStderr() {
+    if (!child_) return;
+    const QByteArray bytes = child_->readAllStandardError();
+    if (!bytes.isEmpty()) logger_->error()->Write(QString::fromUtf8(bytes));
+}
+
+void ExternalProcess::Stop() {
+    if (child_) child_->kill();
+}
+
+int ExternalProcess::WaitForFinished(int timeLimitMs) {
+    if (!child_) return exitCode_;
+    if (!child_->waitForFinished(timeLimitMs)) return kWaitFailed;
+    for (int i = 0; i < 1000 && !finished_; ++i) QThread::msleep(100);
+    return exitCode_;
+}
+
+int ExternalProcess::RunCommandAndWait(const QString& commandLine, int timeLimitMs) {
+    commandLine_ = commandLine;
+    const bool started = Start();
+    commandLine_.clear();
+    // A one-shot object that failed to start is already scheduled for deletion, but is still
+    // valid until the event loop runs, so the wait below is safe.
+    if (!started && !child_) return kWaitFailed;
+    return WaitForFinished(timeLimitMs);
+}
+
+bool ExternalProcess::StartInShellWindow() {
+    return StartInShellWindow(ShellQuoteWords(QStringList{program_} + arguments_));
+}
+
+bool ExternalProcess::StartInShellWindow(const QString& command) {
+    logger_->info()->Write(
+        QStringLiteral("Starting in separate shell window command: '%1'\n").arg(command));
+    const bool started = StartShellScript(command);
+    if (deleteWhenFinished_) deleteLater();
+    return started;
+}
+
+bool ExternalProcess::StartShellScript(const QString& scriptBody) {
+    // The command goes into a private script file, never pasted into another shell string; the
+    // window stays open on the user's shell after it.
+    TemporaryFile script(QStringLiteral("ExternalProcess_StartInShellWindow_XXXXXX.sh"));
+    if (!script.open()) {
+        logger_->fatal()->Write(QStringLiteral("File Write Error::Can not create the file: %1\n")
+                                    .arg(QDir::toNativeSeparators(script.fileTemplate())));
+        return false;
+    }
+    script.setAutoRemove(false);
+    const QByteArray body = QByteArrayLiteral("#!/bin/sh\n") + scriptBody.toUtf8() +
+                            QByteArrayLiteral("\nexec \"${SHELL:-/bin/sh}\"\n");
+    if (script.write(body) != body.size() || !script.flush()) {
+        logger_->fatal()->Write(QStringLiteral("File Write Error::Can not write the file: %1\n")
+                                    .arg(QDir::toNativeSeparators(script.fileName())));
+        return false;
+    }
+    logger_->info()->Write(QStringLiteral("Using the script file:'%1'\n")
+                               .arg(QDir::toNativeSeparators(script.fileName())));
+    const QString terminal =
+        InstallSetting(QStringLiteral("console/terminal"), QStringLiteral("xterm")).toString();
+    return QProcess::startDetached(terminal,
+                                   {QStringLiteral("-e"), QStringLiteral("/bin/sh"), script.fileName()});
+}
+
+}  // namespace harlo

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "framework/LoggableObject.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+namespace harlo {
+
+// One outside program run by the workbench: its standard output goes to INFO and its standard
+// error to ERROR of the logger, its end is logged once and announced by `finished`.
+// Without a Qt parent the object is one-shot and deletes itself after its child ends.
+class ExternalProcess : public QObject, public LoggableObject {
+    Q_OBJECT
+public:
+    // Result of the blocking waits when no finished child ended the wait.
+    static constexpr int kWaitFailed = 0x0BADF00D;
+
+    explicit ExternalProcess(QObject* parent = nullptr);
+    ~ExternalProcess() override;
+
+    // Runs a command text in a console window, detached; the window stays open on a shell.
+    virtual bool StartInShellWindow(const QString& command);
+    // Runs program and arguments in a console window, each word quoted for the shell.
+    virtual bool StartInShellWindow();
+    virtual bool Start();
+
+    int WaitForFinished(int timeLimitMs);
+    int RunCommandAndWait(const QString& commandLine, int timeLimitMs);
+
+    void setProgram(const QString& program) { program_ = program; }
+    const QString& program() const { return program_; }
+    void setArguments(const QStringList& arguments) { arguments_ = arguments; }
+    const QStringList& arguments() const { return arguments_; }
+    void setCommandLine(const QString& commandLine) { commandLine_ = commandLine; }
+    const QString& commandLine() const { return commandLine_; }
+    void setEnvironment(const QProcessEnvironment& environment) { environment_ = environment; }
+    const QProcessEnvironment& environment() const { return environment_; }
+    void setWorkingDirectory(const QString& folder) { workingFolder_ = folder; }
+    void setExpectedExitCode(int code) { expectedExitCode_ = code; }
+
+    int exitCode() const { return exitCode_; }
+    QProcess::ExitStatus exitStatus() const { return exitStatus_; }
+    bool isFinished() const { return finished_; }
+    bool deletesWhenFinished() const { return deleteWhenFinished_; }
+    QProcess* child() const { return child_; }
+
+signals:
+    void finished(int exitCode, QProcess::ExitStatus exitStatus);
+
+public slots:
+    void ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void ProcessStdout();
+    void ProcessStderr();
+    void Stop();
+
+protected:
+    // What one start hands to the child; derived classes wrap it without touching the members.
+    struct Invocation {
+        QString program;
+        QStringList arguments;
+        QString commandLine;
+    };
+    Invocation StoredInvocation() const { return {program_, arguments_, commandLine_}; }
+    bool StartInvocation(const Invocation& invocation);
+    // The console-window start of a finished command text (already quoted for the shell).
+    bool StartShellScript(const QString& scriptBody);
+
+private:
+    int expectedExitCode_ = 0;
+    QProcess* child_ = nullptr;
+    QStringList arguments_;
+    QString program_;
+    QString commandLine_;
+    int exitCode_ = 0;
+    QProcess::ExitStatus exitStatus_ = QProcess::NormalExit;
+    bool finished_ = true;
+    bool deleteWhenFinished_;
+    QProcessEnvironment environment_;
+    QString workingFolder_;
+};
+
+// POSIX shell quoting of one word: 'it'\''s' form.
+QString ShellQuote(const QString& word);
+QString ShellQuoteWords(const QStringList& words);
+
+}  // namespace harlo

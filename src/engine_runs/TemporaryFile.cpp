@@ -1,0 +1,25 @@
+#include "engine_runs/TemporaryFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace harlo {
+
+QString PlaceInProcessTempDir(const QString& fileTemplate) {
+    if (!QDir::isRelativePath(fileTemplate)) return fileTemplate;
+    QString folder;
+    if (QCoreApplication::instance())
+        folder = QCoreApplication::instance()->property("proc_temp_dir").toString();
+    return folder + QLatin1Char('/') + fileTemplate;
+}
+
+TemporaryFile::TemporaryFile(const QString& fileTemplate, QObject* parent)
+    : QTemporaryFile(PlaceInProcessTempDir(fileTemplate), parent) {}
+
+TemporaryFile::TemporaryFile(QObject* parent)
+    : TemporaryFile(QCoreApplication::applicationName() + QStringLiteral("XXXXXX"), parent) {}
+
+TemporaryDir::TemporaryDir(QObject* parent)
+    : QObject(parent), dir_(PlaceInProcessTempDir(QCoreApplication::applicationName())) {}
+
+}  // namespace harlo

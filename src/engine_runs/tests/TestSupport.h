@@ -1,0 +1,51 @@
+#pragma once
+
+#include "framework/Logger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <memory>
+
+namespace harlo::test {
+
+inline QString StubPath(const QString& name) {
+    return QStringLiteral(HARLO_TEST_STUBS "/") + name;
+}
+
+inline QStringList ReadLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+// Runs the event loop until the condition holds or the limit passes.
+template <typename Condition>
+bool SpinUntil(Condition done, int limitMs = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A string-list logger that keeps its lines alive with it.
+struct CapturedLog {
+    QStringList lines;
+    std::shared_ptr<Logger> logger = std::make_shared<StringListPrefixLogger>(5, &lines);
+    QString joined() const { return lines.join(QString()); }
+};
+
+// Points proc_temp_dir at a fresh folder for one test.
+struct ProcTempDir {
+    QTemporaryDir dir;
+    ProcTempDir() { QCoreApplication::instance()->setProperty("proc_temp_dir", dir.path()); }
+};
+
+}  // namespace harlo::test

@@ -1,0 +1,11 @@
+#!/bin/sh
+# Stand-in converter: records arguments and PATH, writes its output, exits with STUB_EXIT_CODE.
+if [ -n "$RECORD_FILE" ]; then
+  : > "$RECORD_FILE"
+  for a in "$@"; do printf '%s\n' "$a" >> "$RECORD_FILE"; done
+  printf '%s\n' "$PATH" > "$RECORD_FILE.path"
+fi
+if [ -n "$STUB_SLEEP" ]; then sleep "$STUB_SLEEP"; fi
+for last; do :; done
+[ -n "$last" ] && printf 'converted\n' > "$last"
+exit ${STUB_EXIT_CODE:-0}

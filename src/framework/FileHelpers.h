@@ -1,0 +1,56 @@
+#pragma once
+
+#include "framework/Logger.h"
+
+#include <QDomDocument>
+#include <QString>
+
+#include <memory>
+
+namespace harlo {
+
+// Read modes of the readers. On return the mode says how the file was read (0 or 1); a missing
+// file leaves 1. Callers keep it to write the file back the way it came.
+constexpr int kReadPlain = 0;
+constexpr int kReadEncrypted = 1;
+constexpr int kReadDetect = 2;
+
+// Kinds returned by DetectInputFileKind.
+enum InputFileKind {
+    kUnknownInput = 0,
+    kPlainProject = 1,
+    kEncryptedProject = 2,
+    kPlainEngineInput = 3,
+    kEncryptedEngineInput = 4,
+    kPlainChannel = 5,
+    kEncryptedChannel = 6,
+    kDovelSuffix = 7,
+};
+
+// Readers: failures are logged (FATAL "File Read Error::...") and give an empty text or false.
+// The logger must not be null.
+QString ReadTextFile(const QString& path, const std::shared_ptr<Logger>& logger, int& mode);
+bool ReadXmlFile(const QString& path, const std::shared_ptr<Logger>& logger, QDomDocument& doc,
+                 int& mode);
+// Always reads the file as encrypted XML and sets the mode to 1: plain files are refused.
+bool ReadEncryptedXmlFile(const QString& path, const std::shared_ptr<Logger>& logger,
+                          QDomDocument& doc, int& mode);
+
+// True as soon as the text holds one TAB, LF, CR or printable ASCII character.
+bool IsPrintableText(const QString& text);
+
+int DetectInputFileKind(const QString& path);
+
+// Writers: create missing folders and replace the file only once the new content is complete.
+bool CheckSaveTarget(const QString& text, const QString& path,
+                     const std::shared_ptr<Logger>& logger);
+bool SaveStringToFile(const QString& text, const QString& path,
+                      const std::shared_ptr<Logger>& logger);
+bool SaveStringToFileMaybeEncrypted(const QString& text, const QString& path,
+                                    const std::shared_ptr<Logger>& logger, bool encrypted);
+
+// Logs the key file problem at FATAL as "<title>::<problem>\n" when there is one; true when it
+// logged. The readers and writers call it when a cipher operation failed.
+bool ReportCipherKeyProblem(const std::shared_ptr<Logger>& logger, const QString& title);
+
+}  // namespace harlo

@@ -1,0 +1,217 @@
+#include "framework/CipherKey.h"
+#include "framework/EncryptedFile.h"
+#include "framework/FileHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace harlo {
+
+namespace {
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+void Fatal(const std::shared_ptr<Logger>& logger, const QString& text) {
+    logger->fatal()->Write(text);
+}
+
+QString CannotReadFile(const QString& path) {
+    return QStringLiteral("File Read Error::Can not read the  file: %1\n").arg(Shown(path));
+}
+
+QString CannotReadXml(const QString& path) {
+    return QStringLiteral("File Read Error::Can not read the xml file: %1\n").arg(Shown(path));
+}
+
+QString CannotReadPlainXml(const QString& path) {
+    return QStringLiteral("File Read Error:: Can not read the xml file: %1\n").arg(Shown(path));
+}
+
+QString Unprintable(const QString& path) {
+    return QStringLiteral(
+               "File Read Error::Unprintable characters were found in the content of file: %1\n")
+        .arg(Shown(path));
+}
+
+void ReportParseError(const std::shared_ptr<Logger>& logger, const QString& path,
+                      const QString& message, int line, int column) {
+    const QString text =
+        QStringLiteral("Invalid XML structure in file %1: %2 at line %3 column %4\n")
+            .arg(Shown(path), message, QString::number(line), QString::number(column));
+    logger->error()->Write(QString::fromUtf8(text.toLatin1()));
+}
+
+CipherBuffer Decipher(const QString& path) {
+    try {
+        return ReadEncryptedFile(path.toUtf8().toStdString(), CallerToken());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Stricter than IsPrintableText: all of it valid UTF-8 and no control character but TAB, LF and
+// CR. Detect mode asks this of deciphered bytes, because a plain file can decipher by chance
+// (about one in 256 whose size is a multiple of 16) into bytes that are not text.
+bool IsCleanText(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return false;
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes) return false;  // invalid sequences came back as U+FFFD
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0x7F) return false;
+    }
+    return true;
+}
+
+// The deciphered bytes as the file's content in detect mode, or empty to read it as plain.
+QByteArray DetectEncryptedContent(const QString& path) {
+    const QByteArray bytes = Decipher(path).toByteArray();
+    return IsCleanText(bytes) ? bytes : QByteArray();
+}
+
+bool ParseInto(const QString& path, const std::shared_ptr<Logger>& logger, QDomDocument& doc,
+               const QString& text) {
+    doc.clear();
+    if (!IsPrintableText(text)) {
+        Fatal(logger, Unprintable(path));
+        return false;
+    }
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(text, false, &message, &line, &column)) {
+        ReportParseError(logger, path, message, line, column);
+        return false;
+    }
+    return true;
+}
+
+bool ReadEncryptedXml(const QString& path, const std::shared_ptr<Logger>& logger,
+                      QDomDocument& doc) {
+    const CipherBuffer plain = Decipher(path);
+    if (plain.isEmpty()) {
+        Fatal(logger, CannotReadXml(path));
+        ReportCipherKeyProblem(logger, QStringLiteral("File Read Error"));
+        return false;
+    }
+    return ParseInto(path, logger, doc, QString::fromUtf8(plain.toByteArray()));
+}
+
+}  // namespace
+
+bool ReportCipherKeyProblem(const std::shared_ptr<Logger>& logger, const QString& title) {
+    const QString problem = CipherKeyProblem();
+    if (problem.isEmpty()) return false;
+    Fatal(logger, QStringLiteral("%1::%2\n").arg(title, problem));
+    return true;
+}
+
+bool IsPrintableText(const QString& text) {
+    static const QRegularExpression printable(QStringLiteral(
+        "[\\x09\\x0A\\x0D\\x20-\\x7E]|[\\xC2-\\xDF][\\x80-\\xBF]|[\\xC2-\\xDF][\\x80-\\xBF]|"
+        "\\xE0[\\xA0-\\xBF][\\x80-\\xBF]|[\\xE1-\\xEC\\xEE\\xEF][\\x80-\\xBF]{2}|"
+        "\\xED[\\x80-\\x9F][\\x80-\\xBF]|\\xF0[\\x90-\\xBF][\\x80-\\xBF]{2}|"
+        "[\\xF1-\\xF3][\\x80-\\xBF]{3}|\\xF4[\\x80-\\x8F][\\x80-\\xBF]{2}"));
+    return printable.match(text).hasMatch();
+}
+
+QString ReadTextFile(const QString& path, const std::shared_ptr<Logger>& logger, int& mode) {
+    if (!QFileInfo::exists(path)) {
+        mode = kReadEncrypted;
+        Fatal(logger, CannotReadFile(path));
+        return {};
+    }
+    QByteArray bytes;
+    if (mode == kReadEncrypted) {
+        bytes = Decipher(path).toByteArray();
+        if (bytes.isEmpty()) {
+            Fatal(logger, CannotReadFile(path));
+            ReportCipherKeyProblem(logger, QStringLiteral("File Read Error"));
+            return {};
+        }
+    } else if (mode != kReadPlain) {
+        bytes = DetectEncryptedContent(path);
+        mode = bytes.isEmpty() ? kReadPlain : kReadEncrypted;
+    }
+    if (mode == kReadPlain) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Fatal(logger, CannotReadFile(path));
+            return {};
+        }
+        bytes = file.readAll();
+    }
+    const QString text = QString::fromUtf8(bytes);
+    if (!IsPrintableText(text)) {
+        Fatal(logger, Unprintable(path));
+        return {};
+    }
+    return text;
+}
+
+bool ReadXmlFile(const QString& path, const std::shared_ptr<Logger>& logger, QDomDocument& doc,
+                 int& mode) {
+    if (!QFileInfo::exists(path)) {
+        mode = kReadEncrypted;
+        Fatal(logger, CannotReadPlainXml(path));
+        return false;
+    }
+    if (mode == kReadEncrypted) return ReadEncryptedXml(path, logger, doc);
+    const bool detecting = mode != kReadPlain;
+    if (detecting) {
+        const QByteArray bytes = DetectEncryptedContent(path);
+        if (!bytes.isEmpty()) {
+            mode = kReadEncrypted;
+            return ParseInto(path, logger, doc, QString::fromUtf8(bytes));
+        }
+    }
+    mode = kReadPlain;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Fatal(logger, CannotReadPlainXml(path));
+        return false;
+    }
+    doc.clear();
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(&file, false, &message, &line, &column)) {
+        ReportParseError(logger, path, message, line, column);
+        // An encrypted file read as plain because the key file is unusable: say so.
+        if (detecting) ReportCipherKeyProblem(logger, QStringLiteral("File Read Error"));
+        return false;
+    }
+    if (!IsPrintableText(doc.toString(1))) {
+        Fatal(logger, Unprintable(path));
+        return false;
+    }
+    return true;
+}
+
+bool ReadEncryptedXmlFile(const QString& path, const std::shared_ptr<Logger>& logger,
+                          QDomDocument& doc, int& mode) {
+    mode = kReadEncrypted;
+    return ReadEncryptedXml(path, logger, doc);
+}
+
+int DetectInputFileKind(const QString& path) {
+    if (QFileInfo(path).suffix() == QLatin1String("dovel")) return kDovelSuffix;
+    QDomDocument doc;
+    int mode = kReadDetect;
+    if (!ReadXmlFile(path, std::make_shared<DevNullLogger>(), doc, mode)) return kUnknownInput;
+    // The mode the reader settled on, not the bare decipher probe: a plain file that deciphers
+    // by chance is still plain.
+    const bool encrypted = mode == kReadEncrypted;
+    const QString root = doc.documentElement().tagName();
+    if (root == QLatin1String("DOVEL")) return encrypted ? kEncryptedChannel : kPlainChannel;
+    if (root == QLatin1String("VELDRA"))
+        return encrypted ? kEncryptedEngineInput : kPlainEngineInput;
+    if (root == QLatin1String("HARLO")) return encrypted ? kEncryptedProject : kPlainProject;
+    return kUnknownInput;
+}
+
+}  // namespace harlo

@@ -1,0 +1,66 @@
+#include "framework/PathHelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+namespace harlo {
+
+QString MakeAbsolutePath(const QString& path, const QString& baseFolder) {
+    if (path.contains(QLatin1Char('%'))) return path;
+    if (path.isEmpty() || QDir::isAbsolutePath(path)) return QDir::cleanPath(path);
+    return QDir::cleanPath(QDir(baseFolder).absoluteFilePath(path));
+}
+
+QString MakeRelativePath(const QString& path, const QString& baseFolder) {
+    if (path.isEmpty() || QDir::isRelativePath(path)) return path;
+    return QDir::cleanPath(QDir(baseFolder).relativeFilePath(path));
+}
+
+QString CollapseRepeatedSlashes(const QString& path) {
+    const QString slashed = QDir::fromNativeSeparators(path);
+    if (slashed.isEmpty()) return slashed;
+    static const QRegularExpression repeated(QStringLiteral("/{2,}"));
+    return slashed.left(1) + slashed.mid(1).replace(repeated, QStringLiteral("/"));
+}
+
+QString ResolveInstallPath(const QString& relativePath, const Logger* logger) {
+    QString relative = relativePath;
+    relative.remove(QLatin1Char('"'));
+    relative = QDir::fromNativeSeparators(relative);
+
+    const QString programFolder =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    const QString startFolder =
+        QCoreApplication::instance()
+            ? QCoreApplication::instance()->property("cwd_on_start").toString()
+            : QString();
+    const QStringList roots = {programFolder + QStringLiteral("/.."),
+                               startFolder + QStringLiteral("/.."),
+                               qEnvironmentVariable("HARLO_INSTALL_DIR")};
+    for (const QString& root : roots) {
+        const QString candidate = root + QLatin1Char('/') + relative;
+        if (QFileInfo::exists(candidate)) return QDir::cleanPath(candidate);
+    }
+    if (logger) {
+        logger->error()->Write(
+            QStringLiteral("Failed to find requested path under HARLO install folder:\n") +
+            roots.join(QLatin1Char('\n')));
+    }
+    return {};
+}
+
+bool IsRunningOnLinux() {
+    return QSysInfo::kernelType().contains(QLatin1String("linux"), Qt::CaseInsensitive);
+}
+
+QString InsertIndexBeforeSuffix(const QString& fileName, int index) {
+    const QString suffix = QFileInfo(fileName).suffix();
+    const QRegularExpression stemAndSuffix(QStringLiteral("(.*)(.%1)").arg(suffix));
+    QString result = fileName;
+    return result.replace(stemAndSuffix, QStringLiteral("\\1_%1\\2").arg(index));
+}
+
+}  // namespace harlo

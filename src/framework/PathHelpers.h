@@ -1,0 +1,21 @@
+#pragma once
+
+#include "framework/Logger.h"
+
+#include <QString>
+
+namespace harlo {
+
+// A path holding "%" (a split-variable reference) is left as it is until a split is applied.
+QString MakeAbsolutePath(const QString& path, const QString& baseFolder);
+QString MakeRelativePath(const QString& path, const QString& baseFolder);
+// Keeps the first character, so a leading "//" of a network path survives.
+QString CollapseRepeatedSlashes(const QString& path);
+// Looks under <program folder>/.., <cwd_on_start>/.. and HARLO_INSTALL_DIR in that order; empty
+// when none holds it (logged as ERROR when a logger is given).
+QString ResolveInstallPath(const QString& relativePath, const Logger* logger);
+bool IsRunningOnLinux();
+// "data.csv", 3 -> "data_3.csv".
+QString InsertIndexBeforeSuffix(const QString& fileName, int index);
+
+}  // namespace harlo

@@ -1,0 +1,427 @@
+#include "framework/SplitVariablesTable.h"
+
+#include "framework/EnterExitGuard.h"
+#include "framework/SplitVariablesFileIo.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <exception>
+
+namespace harlo {
+
+namespace {
+
+const QString kInstallDirVariable = QStringLiteral("HARLO_INSTALL_DIR");
+const QString kVariablesTag = QStringLiteral("variables");
+const QString kVarListTag = QStringLiteral("var_list");
+const QString kRowTag = QStringLiteral("row");
+
+QString ValueAttribute(int oneBasedIndex) {
+    return QStringLiteral("value%1").arg(oneBasedIndex);
+}
+
+QString ParseFailure(const QString& path) {
+    return QStringLiteral("Failed to parse variable file '%1'").arg(QDir::toNativeSeparators(path));
+}
+
+QString Duplicated(const QString& name) {
+    return QStringLiteral("Duplicated variable name %1 found.\n").arg(name);
+}
+
+}  // namespace
+
+SplitVariablesTable::SplitVariablesTable(QObject* parent) : QObject(parent) {}
+
+SplitVariablesTable::~SplitVariablesTable() = default;
+
+SplitVariablesTable& SplitVariablesTable::operator=(const SplitVariablesTable& other) {
+    if (this == &other) return *this;
+    logger_ = other.logger_;
+    splitCount_ = other.splitCount_;
+    variables_ = other.variables_;
+    return *this;
+}
+
+void SplitVariablesTable::Error(const QString& text) const {
+    logger_->error()->Write(text);
+}
+
+void SplitVariablesTable::Clear() {
+    splitCount_ = 0;
+    variables_.clear();
+}
+
+void SplitVariablesTable::PadAllToSplitCount() {
+    for (auto& entry : variables_) entry.second.resize(static_cast<size_t>(splitCount_));
+}
+
+SplitVariablesTable::VariableMap::iterator SplitVariablesTable::At(int varIndex) {
+    if (varIndex < 0 || varIndex >= VariableCount()) return variables_.end();
+    return std::next(variables_.begin(), varIndex);
+}
+
+SplitVariablesTable::VariableMap::const_iterator SplitVariablesTable::At(int varIndex) const {
+    if (varIndex < 0 || varIndex >= VariableCount()) return variables_.end();
+    return std::next(variables_.begin(), varIndex);
+}
+
+bool SplitVariablesTable::AddVariable(const QString& name) {
+    if (variables_.count(name) != 0) return true;
+    if (splitCount_ == 0 || variables_.empty()) ++splitCount_;
+    variables_.emplace(name, Values(static_cast<size_t>(splitCount_)));
+    // Variables loaded from a header-only CSV file hold no values yet; the new split needs one
+    // in every variable, or the table would break its own shape.
+    PadAllToSplitCount();
+    emit Changed();
+    return true;
+}
+
+bool SplitVariablesTable::AddVariableWithValue(const QString& value, const QString& name) {
+    {
+        bool wasBlocked = false;
+        EnterExitGuard quiet([&] { wasBlocked = blockSignals(true); },
+                             [&] { blockSignals(wasBlocked); });
+        AddVariable(name);
+        variables_[name].assign(static_cast<size_t>(splitCount_), value);
+    }
+    emit Changed();
+    return true;
+}
+
+bool SplitVariablesTable::AddVarSplit() {
+    if (variables_.empty()) {
+        Error(QStringLiteral("SplitVariablesTable::AddVarSplit empty variable list.\n"));
+        return false;
+    }
+    ++splitCount_;
+    PadAllToSplitCount();
+    emit Changed();
+    return true;
+}
+
+bool SplitVariablesTable::RemoveSplit(int split) {
+    if (variables_.empty() || splitCount_ == 0) {
+        Error(QStringLiteral("SplitVariablesTable::RemoveSplit  the table is already empty.\n"));
+        return false;
+    }
+    if (split < 1 || split > splitCount_) {
+        Error(QStringLiteral("SplitVariablesTable::RemoveSplit parameter split=%1 shouhld be  >= 1 "
+                             "but not exceed max number of splits in the table=%2\n")
+                  .arg(split)
+                  .arg(splitCount_));
+        return false;
+    }
+    for (auto& entry : variables_) {
+        Values& values = entry.second;
+        if (static_cast<size_t>(split) <= values.size()) values.erase(values.begin() + split - 1);
+    }
+    --splitCount_;
+    emit Changed();
+    return true;
+}
+
+bool SplitVariablesTable::RemoveVariable(const QString& name) {
+    if (variables_.erase(name) == 0) {
+        Error(QStringLiteral("SplitVariablesTable::RemoveVariable variable=%1 was not found in the "
+                             "table.\n")
+                  .arg(name));
+        return false;
+    }
+    emit Changed();
+    return true;
+}
+
+bool SplitVariablesTable::Set(const QString& value, const QString& name, int split) {
+    if (split < 1 || split > splitCount_) {
+        Error(QStringLiteral("SplitVariablesTable::Set parameter split=%1 exceeds max number of "
+                             "splits in the table=%2\n")
+                  .arg(split)
+                  .arg(splitCount_));
+        return false;
+    }
+    const auto found = variables_.find(name);
+    if (found == variables_.end()) {
+        Error(QStringLiteral("SplitVariablesTable::Set variable=%1 was not found in the table.\n")
+                  .arg(name));
+        return false;
+    }
+    found->second.at(static_cast<size_t>(split - 1)) = value;
+    emit Changed();
+    return true;
+}
+
+bool SplitVariablesTable::Set(const QString& value, int varIndex, int split) {
+    if (split < 1 || split > splitCount_) {
+        Error(QStringLiteral("SplitVariablesTable::Set parameter split=%1 exceeds max number of "
+                             "splits in the table=%2\n")
+                  .arg(split)
+                  .arg(splitCount_));
+        return false;
+    }
+    const auto found = At(varIndex);
+    if (found == variables_.end()) {
+        Error(QStringLiteral("SplitVariablesTable::Set parameter var_index=%1 exceeds max number "
+                             "of variables in the table=%2\n")
+                  .arg(varIndex)
+                  .arg(VariableCount()));
+        return false;
+    }
+    found->second.at(static_cast<size_t>(split - 1)) = value;
+    emit Changed();
+    return true;
+}
+
+QString SplitVariablesTable::Get(const QString& name, int split) const {
+    if (split < 1 || split > splitCount_) {
+        Error(QStringLiteral("SplitVariablesTable::Get parameter split=%1 is <= 1 or exceeds max "
+                             "number of splits in the table=%2\n")
+                  .arg(split)
+                  .arg(splitCount_));
+        return QString();
+    }
+    const auto found = variables_.find(name);
+    if (found == variables_.end()) {
+        Error(QStringLiteral("SplitVariablesTable::Get  variable=%1 was not found in the table.\n")
+                  .arg(name));
+        return QString();
+    }
+    const Values& values = found->second;
+    return static_cast<size_t>(split) <= values.size() ? values[split - 1] : QString();
+}
+
+QString SplitVariablesTable::Get(int varIndex, int split) const {
+    if (split < 1 || split > splitCount_) {
+        Error(QStringLiteral("SplitVariablesTable::Get parameter split=%1 exceeds max number of "
+                             "splits in the table=%2\n")
+                  .arg(split)
+                  .arg(splitCount_));
+        return QString();
+    }
+    const auto found = At(varIndex);
+    if (found == variables_.end()) {
+        Error(QStringLiteral("SplitVariablesTable::Get parameter var_index=%1 exceeds max number "
+                             "of variables in the table=%2\n")
+                  .arg(varIndex)
+                  .arg(VariableCount()));
+        return QString();
+    }
+    const Values& values = found->second;
+    return static_cast<size_t>(split) <= values.size() ? values[split - 1] : QString();
+}
+
+QString SplitVariablesTable::VariableName(int varIndex) const {
+    const auto found = At(varIndex);
+    return found == variables_.end() ? QString() : found->first;
+}
+
+std::set<QString> SplitVariablesTable::VariableNames() const {
+    std::set<QString> names;
+    for (const auto& entry : variables_) names.insert(entry.first);
+    return names;
+}
+
+bool SplitVariablesTable::Append(const SplitVariablesTable& other) {
+    splitCount_ = std::max(splitCount_, other.splitCount_);
+    const size_t n = static_cast<size_t>(splitCount_);
+    for (const auto& entry : other.variables_) {
+        Values& values = variables_[entry.first];
+        values.resize(n);
+        const Values& incoming = entry.second;
+        const size_t incomingCount =
+            std::min(incoming.size(), static_cast<size_t>(other.splitCount_));
+        // An empty incoming value keeps what this table holds.
+        for (size_t k = 0; k < incomingCount; ++k) {
+            if (!incoming[k].isEmpty()) values[k] = incoming[k];
+        }
+    }
+    PadAllToSplitCount();
+    emit Changed();
+    return true;
+}
+
+QString SplitVariablesTable::SplitAssignments(int split) const {
+    QStringList assignments;
+    for (const auto& entry : variables_) {
+        if (entry.first == kInstallDirVariable) continue;
+        const QString value = Get(entry.first, split);
+        if (!value.isEmpty()) assignments << QStringLiteral("%1=%2").arg(entry.first, value);
+    }
+    return assignments.join(';');
+}
+
+bool SplitVariablesTable::DumpToCSV(const QString& path) const {
+    if (IsEmpty()) {
+        logger_->warning()->Write(QStringLiteral("SplitVariablesTable is empty.\n"));
+        return false;
+    }
+    QStringList names;
+    for (const auto& entry : variables_) names << entry.first;
+    QStringList lines{names.join(',')};
+    for (int k = 0; k < splitCount_; ++k) {
+        QStringList fields;
+        for (const auto& entry : variables_) {
+            if (entry.second.size() <= static_cast<size_t>(k)) {
+                Error(QStringLiteral("Inconsistency in split variable table.\n"));
+                return false;
+            }
+            fields << entry.second[k];
+        }
+        lines << fields.join(',');
+    }
+    if (path.isEmpty()) {
+        Error(QStringLiteral("SplitVariablesTable::DumpToCSV empty path to the file was given.\n"));
+        return false;
+    }
+    return split_file_io::SaveStringToFile(lines.join('\n'), path, logger_);
+}
+
+bool SplitVariablesTable::LoadFromVariableFile(const QString& path, bool append) {
+    // Filled aside, so that a failed read leaves this table as it was.
+    SplitVariablesTable loaded;
+    loaded.setLogger(logger_);
+    if (!loaded.FillFromCsv(path)) return false;
+    bool result = true;
+    if (append && splitCount_ > 0 && !variables_.empty()) {
+        result = Append(loaded);
+    } else {
+        splitCount_ = loaded.splitCount_;
+        variables_ = std::move(loaded.variables_);
+    }
+    emit Changed();
+    return result;
+}
+
+bool SplitVariablesTable::FillFromCsv(const QString& path) {
+    const QString text = split_file_io::ReadTextFile(path, logger_);
+    if (text.isEmpty()) {
+        Error(ParseFailure(path));
+        return false;
+    }
+    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
+    const QStringList lines = text.split(lineBreaks, Qt::SkipEmptyParts);
+    if (lines.isEmpty()) {
+        Error(ParseFailure(path));
+        return false;
+    }
+    const QStringList names = lines.front().trimmed().split(',', Qt::KeepEmptyParts);
+    Clear();
+    splitCount_ = lines.size() - 1;
+
+    // Data lines are split once, when the first named column needs them.
+    std::vector<QStringList> rows;
+    bool rowsSplit = false;
+    for (int column = 0; column < names.size(); ++column) {
+        const QString& name = names[column];
+        if (name.isEmpty()) continue;
+        if (variables_.count(name) != 0) {
+            Error(Duplicated(name));
+            return false;
+        }
+        if (!rowsSplit) {
+            for (int k = 1; k < lines.size(); ++k) {
+                QStringList fields = lines[k].trimmed().split(',', Qt::KeepEmptyParts);
+                if (fields.size() != names.size()) {
+                    Error(ParseFailure(path));
+                    return false;
+                }
+                rows.push_back(std::move(fields));
+            }
+            rowsSplit = true;
+        }
+        Values values;
+        values.reserve(rows.size());
+        for (const QStringList& fields : rows) values.push_back(fields[column]);
+        variables_.emplace(name, std::move(values));
+    }
+    return true;
+}
+
+bool SplitVariablesTable::DumpToDom(QDomDocument document) const {
+    try {
+        QDomElement variables = document.createElement(kVariablesTag);
+        if (variables.isNull()) {
+            Error(QStringLiteral(
+                "SplitVariablesTable::DumpToDom failed to createElement(\"variables\").\n"));
+            return false;
+        }
+        QDomElement root = document.documentElement();
+        if (root.isNull()) {
+            // Nothing to attach the table to; saying so beats reporting a save that did not happen.
+            Error(
+                QStringLiteral("SplitVariablesTable::DumpToDom the document has no root "
+                               "element.\n"));
+            return false;
+        }
+        QDomElement varList = document.createElement(kVarListTag);
+        varList.setAttribute(QStringLiteral("count"), VariableCount());
+        std::vector<QDomElement> rows;
+        for (int k = 1; k <= splitCount_; ++k) {
+            QDomElement row = document.createElement(kRowTag);
+            row.setAttribute(QStringLiteral("no"), k);
+            rows.push_back(row);
+        }
+        int i = 1;
+        for (const auto& entry : variables_) {
+            const QString attribute = ValueAttribute(i++);
+            varList.setAttribute(attribute, entry.first);
+            const size_t count = std::min(entry.second.size(), rows.size());
+            for (size_t k = 0; k < count; ++k) rows[k].setAttribute(attribute, entry.second[k]);
+        }
+        variables.appendChild(varList);
+        for (QDomElement& row : rows) variables.appendChild(row);
+
+        const QDomElement existing = root.firstChildElement(kVariablesTag);
+        if (existing.isNull())
+            root.appendChild(variables);
+        else
+            root.replaceChild(variables, existing);
+        root.setAttribute(QStringLiteral("rows"), splitCount_);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SplitVariablesTable::ReadFromElement(const QDomElement& root) {
+    SplitVariablesTable loaded;
+    loaded.setLogger(logger_);
+    if (!loaded.FillFromElement(root)) return false;
+    splitCount_ = loaded.splitCount_;
+    variables_ = std::move(loaded.variables_);
+    emit Changed();
+    return true;
+}
+
+bool SplitVariablesTable::FillFromElement(const QDomElement& root) {
+    Clear();
+    const QDomElement variables = root.firstChildElement(kVariablesTag);
+    const QDomElement varList = variables.firstChildElement(kVarListTag);
+    bool isNumber = false;
+    const int count = varList.attribute(QStringLiteral("count")).toInt(&isNumber);
+    // Rows may sit at any depth below `variables`; document order is split order.
+    const QDomNodeList rows = variables.elementsByTagName(kRowTag);
+    if (!isNumber || count == 0 || rows.isEmpty()) {
+        logger_->info()->Write(QStringLiteral("No variables were found.\n"));
+        return false;
+    }
+    splitCount_ = rows.size();
+    for (int i = 1; i <= count; ++i) {
+        const QString attribute = ValueAttribute(i);
+        const QString name = varList.attribute(attribute);
+        if (name.isEmpty()) continue;
+        if (variables_.count(name) != 0) {
+            Error(Duplicated(name));
+            return false;
+        }
+        Values values;
+        values.reserve(static_cast<size_t>(splitCount_));
+        for (int k = 0; k < splitCount_; ++k)
+            values.push_back(rows.at(k).toElement().attribute(attribute));
+        variables_.emplace(name, std::move(values));
+    }
+    return true;
+}
+
+}  // namespace harlo

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "framework/LoggableObject.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace harlo {
+
+// The sweep variables of a project and their values per split. Splits are numbered from 1,
+// variables are indexed from 0 in name order. Every variable holds exactly SplitCount() values.
+// Stored in the project document as the `variables` element and exchanged as a CSV file.
+class SplitVariablesTable : public QObject, public LoggableObject {
+    Q_OBJECT
+
+public:
+    explicit SplitVariablesTable(QObject* parent = nullptr);
+    ~SplitVariablesTable() override;
+
+    // Copies logger, split count and variables; emits nothing.
+    SplitVariablesTable& operator=(const SplitVariablesTable& other);
+
+    bool AddVariable(const QString& name);
+    bool AddVariableWithValue(const QString& value, const QString& name);
+    bool AddVarSplit();
+    bool RemoveSplit(int split);
+    bool RemoveVariable(const QString& name);
+
+    bool Set(const QString& value, const QString& name, int split);
+    bool Set(const QString& value, int varIndex, int split);
+    QString Get(const QString& name, int split) const;
+    QString Get(int varIndex, int split) const;
+
+    QString VariableName(int varIndex) const;
+    std::set<QString> VariableNames() const;
+
+    bool Append(const SplitVariablesTable& other);
+    QString SplitAssignments(int split) const;
+
+    bool DumpToCSV(const QString& path) const;
+    bool LoadFromVariableFile(const QString& path, bool append);
+
+    // The document is an implicitly shared handle: the caller's document is changed.
+    bool DumpToDom(QDomDocument document) const;
+    bool ReadFromElement(const QDomElement& root);
+
+    int SplitCount() const { return splitCount_; }
+    int VariableCount() const { return static_cast<int>(variables_.size()); }
+    bool IsEmpty() const { return splitCount_ == 0 || variables_.empty(); }
+
+signals:
+    void Changed();
+
+private:
+    using Values = std::vector<QString>;
+    using VariableMap = std::map<QString, Values>;
+
+    void Clear();
+    bool FillFromCsv(const QString& path);
+    bool FillFromElement(const QDomElement& root);
+    VariableMap::iterator At(int varIndex);
+    VariableMap::const_iterator At(int varIndex) const;
+    void PadAllToSplitCount();
+    void Error(const QString& text) const;
+
+    int splitCount_ = 0;
+    VariableMap variables_;
+};
+
+}  // namespace harlo

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDomNode>
+#include <QString>
+
+namespace harlo {
+
+// The node and its subtree as a document of its own, indented by 1.
+QString DomNodeToString(const QDomNode& node);
+// The node's gui_index attribute: -1 when absent, 0 when not a number.
+int guiIndexOf(const QDomNode& node);
+
+}  // namespace harlo
