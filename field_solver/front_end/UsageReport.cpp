@@ -135,6 +135,17 @@ int sendOsprey(const char* tool, const char* version, const char* feature) {
     ospreyDebug("| Tool:" + cleanTool + "             |   Version:" + std::string(version != nullptr ? version : "") +
                 "                                                                    |");
     ospreyDebug(std::string(118, '='));
+    std::vector<std::string> f;
+    for (size_t at = 0;;) {
+        const size_t tab = record.find('\t', at);
+        f.push_back(record.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos) break;
+        at = tab + 1;
+    }
+    if (f.size() == 13)
+        ospreyDebug("Feature=" + f[10] + "\nTag=" + f[11] + "\nProject=" + f[9] + "\nUser=" + f[4] +
+                    "\nOS=" + f[5] + "\nPID=" + f[6] + "\nDate=" + f[1] + "\nTimeStart=" + f[7] +
+                    "\nTimeDelta=" + f[8]);
     ospreyDebug(std::string(118, '.'));
     UdpSocket socket;
     if (!socket.valid()) return 1;

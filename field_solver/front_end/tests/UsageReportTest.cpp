@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,6 +117,26 @@ TEST_F(UsageReportTest, NothingIsSentWhenSwitchedOffOrUnconfigured) {
         EXPECT_EQ(l.receive(150), "");
         unsetenv("NO_OSPREY");
     }
+}
+
+TEST_F(UsageReportTest, DebugFileRecordsTheSendingAndTheSwitch) {
+    Listener l;
+    pointAt(l);
+    char path[] = "/tmp/orla_osprey_debug_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("OSPREY_DEBUG", path, 1);
+    usageReportFeature("ORLA", "19.1.0", "INDUCT:CUBE");
+    setenv("NO_OSPREY", "", 1);
+    usageReport("ORLA", "19.1.0");
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(path);
+    EXPECT_NE(text.str().find("Feature=INDUCT:CUBE\nTag=\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("...OK\n"), std::string::npos);
+    EXPECT_NE(text.str().find("Sending is disabled by env. var NO_OSPREY\n"), std::string::npos);
 }
 
 TEST_F(UsageReportTest, EmptyToolOrFeatureStopsTheReport) {
