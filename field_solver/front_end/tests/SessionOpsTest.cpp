@@ -205,23 +205,47 @@ TEST_F(SessionOpsTest, ProcessFileCorrectionsNeedBothFlags) {
     EXPECT_EQ(gCalls.size(), 2u);  // nothing installed
 }
 
-// -g through the whole road with the fake families, in a child so the run owns its folder.
-TEST(GeometryDataTest, WritesTheModelDataLogLayout) {
-    const std::string dir = makeTempDir();
-    writeFile(dir + "/g.imp",
-              "ORLA3D\nLINEARUNITS MM\nNAME GEO\nSTACK\nTOPPLANE 0 0\nCORE DIEL 0.2 4.2 0.02\n"
-              "GROUNDPLANE 0.035 5.8e7\nCONDUCTORS\nSIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7\n"
-              "ANALYSIS\nFREQUENCY\n1e6 1e9 3 SAMPLINGX=lin\nSOLVER induct:sfem\nLENGTH 1\n"
-              "SOLUTIONSETTING\nSOLVER INDUCT:CUBE\nEND\n");
-    const ChildResult r = runInChild([&] {
+const char kGeometryFile[] =
+    "ORLA3D\nLINEARUNITS MM\nNAME GEO\nSTACK\nTOPPLANE 0 0\nCORE DIEL 0.2 4.2 0.02\n"
+    "GROUNDPLANE 0.035 5.8e7\nCONDUCTORS\nSIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7\n"
+    "ANALYSIS\nFREQUENCY\n1e6 1e9 3 SAMPLINGX=lin\nSOLVER induct:sfem\nLENGTH 1\n"
+    "SOLUTIONSETTING\nSOLVER INDUCT:CUBE\nEND\n";
+
+// The whole road with the fake families, in a child so the run owns its folder.
+ChildResult runWithFakeFamilies(const std::string& dir, std::vector<std::string> args) {
+    writeFile(dir + "/g.imp", kGeometryFile);
+    return runInChild([&] {
         if (chdir(dir.c_str()) != 0) _exit(99);
         unsetenv("OSPREY_DIRECT_SERVER_IP");
         installFakes();
-        std::vector<std::string> args = {"orlaRun", "g.imp", "-g", "-q"};
+        args.insert(args.begin(), {"orlaRun", "g.imp"});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         _exit(orlaRunMain(static_cast<int>(argv.size()), argv.data()) & 0xff);
     });
+}
+
+TEST(RoadWithFamiliesTest, StackOnlyStopsAfterTheStack) {
+    const std::string dir = makeTempDir();
+    const ChildResult r = runWithFakeFamilies(dir, {"-u"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("Stack file generated\n\n"), std::string::npos);
+    EXPECT_NE(readFile(dir + "/g.log").find("Stack file generated\n\n"), std::string::npos);
+    EXPECT_FALSE(fileExists(dir + "/GEO_modelData.log"));
+}
+
+TEST(RoadWithFamiliesTest, FullRunEndsAtTheMissingOutputWriters) {
+    const std::string dir = makeTempDir();
+    const ChildResult r = runWithFakeFamilies(dir, {"-q"});
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Output request code not supported"), std::string::npos) << r.err;
+    EXPECT_NE(readFile(dir + "/g.log").find("orlaRun is running......"), std::string::npos);
+}
+
+TEST(GeometryDataTest, WritesTheModelDataLogLayout) {
+    const std::string dir = makeTempDir();
+    const ChildResult r = runWithFakeFamilies(dir, {"-g", "-q"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "");
     const std::string log = readFile(dir + "/GEO_modelData.log");
