@@ -10,7 +10,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
+
+namespace {
+
+// Folders handed out by makeTempDir go when the test program ends (children leave by _exit).
+std::vector<std::unique_ptr<TempDir>> gTempDirs;
+
+}  // namespace
+
+std::string makeTempDir() {
+    gTempDirs.push_back(std::make_unique<TempDir>());
+    return gTempDirs.back()->path();
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,7 +45,7 @@ void writeFile(const std::string& path, const std::string& text) {
 namespace {
 
 ChildResult runChild(const std::function<void()>& childBody) {
-    const TempDir tmp;
+    const TempDir tmp;  // only until the output is read back
     const std::string& dir = tmp.path();
     const std::string outPath = dir + "/.child_out", errPath = dir + "/.child_err";
     std::fflush(stdout);

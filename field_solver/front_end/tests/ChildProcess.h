@@ -13,6 +13,8 @@ struct ChildResult {
     std::string err;
 };
 
+// A fresh empty directory under the system temp folder, removed when the test program ends.
+std::string makeTempDir();
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);

@@ -1,11 +1,11 @@
 #include "ChildProcess.h"
-#include "TempDir.h"
 #include "CommandLine.h"
 #include "ErrorText.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,8 +27,7 @@ class RoadOfARun : public ::testing::TestWithParam<RoadCase> {};
 
 TEST_P(RoadOfARun, EndsWithItsStatusTextAndLog) {
     const RoadCase& c = GetParam();
-    const TempDir tmp;
-    const std::string& dir = tmp.path();
+    const std::string dir = makeTempDir();
     const ChildResult r = runOrlaRun(c.args, dir);
     EXPECT_EQ(r.exitStatus, c.exitStatus) << r.out << r.err;
     if (c.errorCode != 0) {
@@ -61,19 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RoadOfARunTest, NoArgumentsPrintsUsageTextOnStandardErrorOnly) {
-    const ChildResult r = runOrlaRun({}, TempDir().path());
+    const ChildResult r = runOrlaRun({}, makeTempDir());
     EXPECT_EQ(r.err, std::string("\n\nORLA error: orlaRun Usage error (Try -h)\n\n"));
     EXPECT_EQ(r.out, "");
 }
 
 TEST(RoadOfARunTest, EightArgumentsPassTheCountCheck) {
-    const ChildResult r = runOrlaRun(kEightOptions, TempDir().path());
+    const ChildResult r = runOrlaRun(kEightOptions, makeTempDir());
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_EQ(r.err, "Can't open file a.imp to read \n");
 }
 
 TEST(RoadOfARunTest, HelpPrintsBannerAndSucceedsIgnoringLaterOptions) {
-    const ChildResult r = runOrlaRun({"a.imp", "-h", "-x"}, TempDir().path());
+    const ChildResult r = runOrlaRun({"a.imp", "-h", "-x"}, makeTempDir());
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.out.rfind("-----------------------------  orlaRun  ----------------------------   \n", 0), 0u);
     EXPECT_TRUE(contains(r.out, "Version:  19.1.0  (Jan  7 2019)"));
@@ -83,7 +82,7 @@ TEST(RoadOfARunTest, HelpPrintsBannerAndSucceedsIgnoringLaterOptions) {
 }
 
 TEST(RoadOfARunTest, VersionPrintsVersionTextAndFailsEvenAfterOtherOptions) {
-    const ChildResult r = runOrlaRun({"a.imp", "-q", "-lcf", "-v", "-x"}, TempDir().path());
+    const ChildResult r = runOrlaRun({"a.imp", "-q", "-lcf", "-v", "-x"}, makeTempDir());
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_EQ(r.out,
               "\nORLA:v19.1.0...\n\tINDUCT: v1.3.0\n\tCUBE:   v1.0.0\n\tSFEM:   v2.0.0\n"
@@ -91,8 +90,7 @@ TEST(RoadOfARunTest, VersionPrintsVersionTextAndFailsEvenAfterOtherOptions) {
 }
 
 TEST(RoadOfARunTest, UnknownSolverTypeFailsAfterTheBannerReachedTheLog) {
-    const TempDir tmp;
-    const std::string& dir = tmp.path();
+    const std::string dir = makeTempDir();
     writeFile(dir + "/a.imp", "ORLA3D\n");
     const ChildResult r = runOrlaRun({"a.imp", "-s", "quasi"}, dir);
     EXPECT_EQ(r.exitStatus, 255);
@@ -103,8 +101,7 @@ TEST(RoadOfARunTest, UnknownSolverTypeFailsAfterTheBannerReachedTheLog) {
 }
 
 TEST(RoadOfARunTest, OutputBaseDropsDirectoryAndLastExtension) {
-    const TempDir tmp;
-    const std::string& dir = tmp.path();
+    const std::string dir = makeTempDir();
     writeFile(dir + "/sub_a.b.imp", "");
     ASSERT_EQ(system(("mkdir -p " + dir + "/dir " + dir + "/out && mv " + dir + "/sub_a.b.imp " +
                       dir + "/dir/a.b.imp").c_str()),
@@ -116,8 +113,7 @@ TEST(RoadOfARunTest, OutputBaseDropsDirectoryAndLastExtension) {
 }
 
 TEST(RoadOfARunTest, QuietRunPrintsNothingOnStandardOutputButLogsTheBanner) {
-    const TempDir tmp;
-    const std::string& dir = tmp.path();
+    const std::string dir = makeTempDir();
     writeFile(dir + "/a.imp", "");
     const ChildResult r = runOrlaRun({"a.imp", "-q"}, dir);
     EXPECT_EQ(r.out, "");
@@ -125,8 +121,7 @@ TEST(RoadOfARunTest, QuietRunPrintsNothingOnStandardOutputButLogsTheBanner) {
 }
 
 TEST(RoadOfARunTest, OverlongPathsAndModelNamesAbort) {
-    const TempDir tmp;
-    const std::string& dir = tmp.path();
+    const std::string dir = makeTempDir();
     ChildResult r = runOrlaRun({std::string(240, 'p')}, dir);
     EXPECT_EQ(r.signal, SIGABRT);
     EXPECT_EQ(r.out, "Too long input file path!");
@@ -184,6 +179,48 @@ TEST(UnsafeNamesTest, OnlyKnownFormatsAndPlainModelNames) {
     EXPECT_FALSE(isPlainFileComponent(".."));
     EXPECT_FALSE(isPlainFileComponent("a\\b"));
     EXPECT_FALSE(isPlainFileComponent(""));
+}
+
+}  // namespace
+
+namespace {
+
+std::string example(const char* name) { return std::string(ORLA_EXAMPLES_DIR) + "/" + name; }
+
+TEST(RoadOfARunTest, ExampleIsReadAndTheMissingFamilyEndsTheRunWithItsCode) {
+    const std::string dir = makeTempDir();
+    const ChildResult r = runOrlaRun({example("microstrip.imp"), "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_TRUE(contains(r.err, std::string(errorText(-1048)) + "\n")) << r.err;
+    EXPECT_TRUE(fileExists(dir + "/microstrip.log"));
+    EXPECT_TRUE(fileExists(dir + "/microstrip.lcf"));  // created empty, as the road does
+    EXPECT_TRUE(contains(readFile(dir + "/microstrip.log"), "Unsupported solver choice"));
+}
+
+TEST(RoadOfARunTest, FileNamesFromTheInputMustBePlain) {
+    struct Case {
+        const char* name;
+        const char* replace;  // replaces "NAME MSTRIP" or "OUTPUT lcf"
+        const char* with;
+    };
+    const Case cases[] = {
+        {"ModelNameWithDirectory", "NAME MSTRIP", "NAME ../EVIL"},
+        {"FormatOutsideTheKnownOnes", "OUTPUT lcf", "OUTPUT lcf/../../x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        std::string text = readFile(example("microstrip.imp"));
+        text.replace(text.find(c.replace), std::strlen(c.replace), c.with);
+        writeFile(dir + "/m.imp", text);
+        const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+        EXPECT_EQ(r.exitStatus, 255);
+        EXPECT_TRUE(contains(r.err, errorText(-2310))) << r.err;
+    }
+    // The -m option is checked the same way.
+    const std::string dir = makeTempDir();
+    const ChildResult r = runOrlaRun({example("microstrip.imp"), "-q", "-m", "a/b"}, dir);
+    EXPECT_TRUE(contains(r.err, errorText(-2310))) << r.err;
 }
 
 }  // namespace

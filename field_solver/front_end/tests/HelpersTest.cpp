@@ -1,5 +1,4 @@
 #include "ChildProcess.h"
-#include "TempDir.h"
 #include "OrlaHelpers.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +27,7 @@ TEST(OutOfMemoryTest, PrintsTheMessageAndEndsTheProcess) {
 }
 
 TEST(ReadLineTrimmedTest, TrimsTrailingBlanksAndPutsOneNewlineBack) {
-    const TempDir tmp;
-    const std::string& dir = tmp.path();
+    const std::string dir = makeTempDir();
     writeFile(dir + "/lines", "abc  \r\nx\n\nlonger line\t\n");
     FILE* f = std::fopen((dir + "/lines").c_str(), "r");
     char buf[256];
