@@ -3,8 +3,8 @@
 // No asynchronous calls: the ICS adaptor does not offer them.
 #include "Ni488Calls.h"
 
-using harlo::sim::SimGpibBus;
 using harlo::sim::publishLast;
+using harlo::sim::SimGpibBus;
 using harlo::sim::SimResult;
 
 extern "C" {

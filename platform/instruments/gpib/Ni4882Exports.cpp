@@ -3,8 +3,8 @@
 // ThreadIbcnt.
 #include "Ni488Calls.h"
 
-using harlo::sim::SimGpibBus;
 using harlo::sim::publishLast;
+using harlo::sim::SimGpibBus;
 using harlo::sim::SimResult;
 
 namespace {
