@@ -1,5 +1,6 @@
 #include "framework/HarloProjectXml.h"
 #include "framework/ParamHelpers.h"
+#include "framework/TreeDataAccessorLegacyDom.h"
 #include "framework/tests/ConfigurationTestSupport.h"
 #include "framework/tests/support/FileFixtures.h"
 
@@ -56,6 +57,37 @@ TEST_F(ConfigurationLoadTest, SetParamValueWithMinusOneWritesTheDefaultColumn) {
     EXPECT_EQ(GetNodeColumnValueOf(3), "c3");
     EXPECT_THROW(config_->SetNodeValue(config_->FindParamNode(5, "TX"), "x", 0),
                  std::invalid_argument);
+}
+
+TEST_F(ConfigurationLoadTest, WriteForTheDefaultColumnIsAnnouncedWithThatColumn) {
+    ASSERT_TRUE(Open(WriteProject("link.harloe", kLink)));
+    config_->SetDefaultColumn(3);
+    QSignalSpy changed(config_->project()->dataTreeAccessor(),
+                       &TreeDataAccessorLegacyDom::DataHasBeenChanged);
+    config_->SetParamValue("c3", 9, "RX", -1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][1].toInt(), 3);
+    EXPECT_EQ(FindColumnByNumber(config_->FindParamNode(9, "RX"), 3).attribute("value"), "c3");
+}
+
+TEST_F(ConfigurationLoadTest, LegacyDataChannelSlopeMovesIntoTheTransmitterModel) {
+    const QString xml = QStringLiteral(
+        "<HARLO><topology><component name=\"TX\" type=\"TX\"><model><param name=\"Data channel "
+        "Tx capacitance\"/><param name=\"last\"/></model></component><component "
+        "name=\"DATA_CHANNEL\" type=\"DATA_CHANNEL\"><param name=\"Data channel slope\"/>"
+        "</component><component name=\"RX\" type=\"RX\"/></topology><converter><tr "
+        "name=\"Data channel slope\" from=\"DATA_CHANNEL\"/></converter></HARLO>");
+    ASSERT_TRUE(config_->ReadInputFile(WriteProject("legacy.harloe", xml)));
+    const QDomElement model = config_->document()->elementsByTagName("model").item(0).toElement();
+    QStringList names;
+    for (QDomElement p = model.firstChildElement(); !p.isNull(); p = p.nextSiblingElement())
+        names << p.attribute("name");
+    EXPECT_EQ(names, (QStringList{"Data channel Tx capacitance", "Data channel slope", "last"}));
+    EXPECT_EQ(config_->document()->elementsByTagName("tr").item(0).toElement().attribute("from"),
+              "TX|TX VELDRA");
+    const QString once = config_->document()->toString();
+    config_->UpgradeLegacyDataChannel();
+    EXPECT_EQ(config_->document()->toString(), once);  // an upgraded document stays as it is
 }
 
 TEST_F(ConfigurationLoadTest, WithoutAProjectLookupsAreEmptyAndWritesDoNothing) {
