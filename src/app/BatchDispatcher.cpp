@@ -25,8 +25,12 @@ void ToStdout(const QString& text) {
     std::fflush(stdout);
 }
 
-DispatchOutcome Ended(int code) { return {true, code, false}; }
-DispatchOutcome Returned(bool accepted) { return {false, 0, accepted}; }
+DispatchOutcome Ended(int code) {
+    return {true, code, false};
+}
+DispatchOutcome Returned(bool accepted) {
+    return {false, 0, accepted};
+}
 
 // Copy: the option's value is the destination, arg1 the source; a missing source falls through.
 bool CopyProjectFile(const CommandLineOptions& options, DispatchOutcome& outcome) {
@@ -56,9 +60,9 @@ bool CopyProjectFile(const CommandLineOptions& options, DispatchOutcome& outcome
 
 DispatchOutcome Update(const CommandLineOptions& options, BatchRunRequest& request) {
     if (options.positionalCount() != 2) {
-        ToStderr(QStringLiteral(
-            "--update option requires 2 parameteres: --update <harlo_project_file> "
-            "<updated_harlo_project_file>.\n"));
+        ToStderr(
+            QStringLiteral("--update option requires 2 parameteres: --update <harlo_project_file> "
+                           "<updated_harlo_project_file>.\n"));
         return Ended(-1);
     }
     request.projectFile = options.positionalArgument(0);
@@ -180,7 +184,8 @@ DispatchOutcome WindowActions(const CommandLineOptions& options, MainWindowHooks
 
 DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindowHooks* window) {
     BatchRunRequest request;
-    if (options.isOptionSet("split_table")) request.splitTableFile = options.optionValue("split_table");
+    if (options.isOptionSet("split_table"))
+        request.splitTableFile = options.optionValue("split_table");
     if (options.isOptionSet("copy")) {
         DispatchOutcome outcome;
         if (CopyProjectFile(options, outcome)) return outcome;

@@ -4,10 +4,10 @@
 
 #include <QPointer>
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace harlo {

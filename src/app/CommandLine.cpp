@@ -8,7 +8,9 @@ namespace harlo {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("main", text); }
+QString Tr(const char* text) {
+    return QCoreApplication::translate("main", text);
+}
 
 struct OptionSpec {
     QStringList names;
@@ -178,11 +180,23 @@ void setUpCommandLine(const QCoreApplication& app) {
     commandLine().Process(app);
 }
 
-bool isOptionSet(const QString& name) { return commandLine().isOptionSet(name); }
-QString optionValue(const QString& name) { return commandLine().optionValue(name); }
-int positionalCount() { return commandLine().positionalCount(); }
-bool hasPositional(int index) { return commandLine().hasPositional(index); }
-QString positionalArgument(int index) { return commandLine().positionalArgument(index); }
-QStringList usedOptionNames() { return commandLine().usedOptionNames(); }
+bool isOptionSet(const QString& name) {
+    return commandLine().isOptionSet(name);
+}
+QString optionValue(const QString& name) {
+    return commandLine().optionValue(name);
+}
+int positionalCount() {
+    return commandLine().positionalCount();
+}
+bool hasPositional(int index) {
+    return commandLine().hasPositional(index);
+}
+QString positionalArgument(int index) {
+    return commandLine().positionalArgument(index);
+}
+QStringList usedOptionNames() {
+    return commandLine().usedOptionNames();
+}
 
 }  // namespace harlo

@@ -55,9 +55,10 @@ StartupResult HarloStartup::Run(int& argc, char** argv) {
     QLoggingCategory::setFilterRules(loggingFilterRules());
 
     // The main window is not part of this build: everything before it has run.
-    std::fputs("harlo: no batch option (--copy, --update, --dump_split_table, --run_tool) ended "
-               "the run, and the main window is not available in this build. Exiting...\n",
-               stderr);
+    std::fputs(
+        "harlo: no batch option (--copy, --update, --dump_split_table, --run_tool) ended "
+        "the run, and the main window is not available in this build. Exiting...\n",
+        stderr);
     return {false, -1};
 }
 

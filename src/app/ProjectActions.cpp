@@ -46,8 +46,8 @@ bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
     SplitVariablesTable* table = project.splitVariablesTable();
     table->setLogger(log);
     if (!table->LoadFromVariableFile(splitTableFile, true)) {
-        log->error()->Write(
-            QStringLiteral("Failed to populate split table from the file %1\n").arg(splitTableFile));
+        log->error()->Write(QStringLiteral("Failed to populate split table from the file %1\n")
+                                .arg(splitTableFile));
         return false;
     }
     if (!table->DumpToDom(document)) {
@@ -71,7 +71,8 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         QDomDocument readable;
         int mode = kReadEncrypted;
         if (!ReadEncryptedXmlFile(projectFile, log, readable, mode)) {
-            log->error()->Write(QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
+            log->error()->Write(
+                QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
             return -1;
         }
     }

@@ -59,13 +59,16 @@ QString buildTag(const QString& buildText) {
     return QStringLiteral("BUILD:%1").arg(tag);
 }
 
-QString buildTag() { return buildTag(BuildString()); }
+QString buildTag() {
+    return buildTag(BuildString());
+}
 
 QStringList UsageReportTexts(bool calledByGui, const QStringList& usedOptions) {
     if (calledByGui) return {};
     QStringList texts{QString(), buildTag()};
     if (!usedOptions.isEmpty())
-        texts << QStringLiteral("CLI") << QStringLiteral("CLI:%1").arg(usedOptions.join(':')).trimmed();
+        texts << QStringLiteral("CLI")
+              << QStringLiteral("CLI:%1").arg(usedOptions.join(':')).trimmed();
     return texts;
 }
 
@@ -75,6 +78,8 @@ void startUsageReports() {
         std::thread([text] { ReportUsage(text); }).detach();
 }
 
-QString loggingFilterRules() { return QStringLiteral("qt.network.ssl.warning=false"); }
+QString loggingFilterRules() {
+    return QStringLiteral("qt.network.ssl.warning=false");
+}
 
 }  // namespace harlo

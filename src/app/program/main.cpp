@@ -4,6 +4,9 @@
 int main(int argc, char** argv) {
     harlo::HarloStartup startup;
     const harlo::StartupResult result = startup.Run(argc, argv);
-    if (result.batchEnded) harlo::endBatchProcess(result.exitCode);
+    if (result.batchEnded) {
+        startup.RemoveProcessTemporaryFolder();
+        harlo::endBatchProcess(result.exitCode);
+    }
     return result.exitCode;
 }

@@ -12,7 +12,9 @@
 namespace harlo {
 namespace {
 
-QStringList Args(const QStringList& words) { return QStringList{"harlo"} + words; }
+QStringList Args(const QStringList& words) {
+    return QStringList{"harlo"} + words;
+}
 
 struct OptionCase {
     QStringList arguments;
@@ -87,8 +89,9 @@ TEST(CommandLineOptions, HelpListsTheOptionsInOrderWithTheGeneralText) {
     CommandLineOptions options;
     options.Declare();
     const QString help = options.helpText();
-    EXPECT_TRUE(help.contains("is a graphical user interface for Veldra and other tools.Command "
-                              "line options are described in more detail below :"));
+    EXPECT_TRUE(
+        help.contains("is a graphical user interface for Veldra and other tools.Command "
+                      "line options are described in more detail below :"));
     int last = -1;
     for (const char* name :
          {"--channel_builder", "--column <column>", "--save_as <save_dest>", "--copy <copy_dest>",
@@ -101,10 +104,11 @@ TEST(CommandLineOptions, HelpListsTheOptionsInOrderWithTheGeneralText) {
         EXPECT_GT(at, last) << name;
         last = at;
     }
-    for (const char* command : {"HARLO.exe -v", ">HARLO 1.2.1.p4", "HARLO.exe -b f_new_ver.harlo 1:2",
-                                "HARLO.exe -c <min colum:max column> <min split:max split> <filename>",
-                                "HARLO.exe -p[--copy] <destination_filename> <source_filename>",
-                                ">-I -Input version = 4.3.1"})
+    for (const char* command :
+         {"HARLO.exe -v", ">HARLO 1.2.1.p4", "HARLO.exe -b f_new_ver.harlo 1:2",
+          "HARLO.exe -c <min colum:max column> <min split:max split> <filename>",
+          "HARLO.exe -p[--copy] <destination_filename> <source_filename>",
+          ">-I -Input version = 4.3.1"})
         EXPECT_TRUE(help.contains(QString::fromLatin1(command))) << command;
 }
 
@@ -116,7 +120,9 @@ public:
         calls << "copy " + d + " " + s;
     }
     void openChannelBuilderFromCommandLine() override { calls << "cb"; }
-    void runChannelBuilderFromCommandLine(const QString& range) override { calls << "cbrun " + range; }
+    void runChannelBuilderFromCommandLine(const QString& range) override {
+        calls << "cbrun " + range;
+    }
     void openProjectFile(const QString& path) override { calls << "open " + path; }
     void runSimulationFromCommandLine(const QString& cols, const QString& splits) override {
         calls << "sim " + cols + " " + splits;

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 
-#include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "QStringPrinter.h"
 
@@ -30,7 +30,8 @@ bool Alive(qint64 pid) {
 }
 
 TEST(FatalSignal, PrintsTwoLinesAndExitsWithOne) {
-    const std::pair<const char*, int> cases[] = {{"segv", SIGSEGV}, {"abort", SIGABRT}, {"int", SIGINT}};
+    const std::pair<const char*, int> cases[] = {
+        {"segv", SIGSEGV}, {"abort", SIGABRT}, {"int", SIGINT}};
     for (const auto& c : cases) {
         const ProgramRun run = RunProgram(HARLO_SIGNAL_PROBE, {c.first});
         EXPECT_EQ(run.status, QProcess::NormalExit) << c.first;

@@ -19,6 +19,17 @@ TEST(HarloProgram, VersionPrintsTheLongProductName) {
     EXPECT_EQ(run.out, QStringLiteral("Harlo Link Workbench %1\n").arg(VersionAndBuild()));
 }
 
+TEST(HarloProgram, RunsWithoutADisplay) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(HARLO_PROGRAM, {"--version"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST(HarloProgram, HelpEndsTheProcessWithTheOptions) {
     const ProgramRun run = RunHarlo({"--help"});
     EXPECT_EQ(run.exitCode, 0);
@@ -45,8 +56,9 @@ struct ArgumentErrorCase {
 };
 
 TEST(HarloProgram, BatchArgumentErrorsEndWithMinusOne) {
-    const QString needsCols = "run_tool tool_name='veldra' error: requires --cols <start:end> and "
-                              "--splits <start:end> arguments.\n";
+    const QString needsCols =
+        "run_tool tool_name='veldra' error: requires --cols <start:end> and "
+        "--splits <start:end> arguments.\n";
     const ArgumentErrorCase cases[] = {
         {{"--update", "a.harloe"},
          "",

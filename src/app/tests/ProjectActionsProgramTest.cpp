@@ -66,10 +66,21 @@ TEST_F(ProjectActionsProgram, UpdateInPlaceKeepsABackupAndReplacesAnOldOne) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, "\n");
     const QString backup = QFileInfo(project_).absoluteFilePath() + ".bak";
-    EXPECT_TRUE(run.out.contains("INFO: Successfully created a backup copy of the original harlo "
-                                 "project file to: " + backup + "\n"));
+    EXPECT_TRUE(
+        run.out.contains("INFO: Successfully created a backup copy of the original harlo "
+                         "project file to: " +
+                         backup + "\n"));
     EXPECT_EQ(Bytes(backup), original);
     EXPECT_EQ(RootOf(project_).attribute("upgraded"), "1");
+}
+
+TEST_F(ProjectActionsProgram, BatchActionLeavesNoTemporaryFolderBehind) {
+    QTemporaryDir tmp;
+    QProcessEnvironment env;
+    env.insert("TMPDIR", tmp.path());
+    const ProgramRun run = RunHarlo({"--update", project_, dir_.filePath("c.harloe")}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 TEST_F(ProjectActionsProgram, UpdateIntoAnotherFileLeavesTheProjectAlone) {
@@ -140,8 +151,9 @@ TEST_F(ProjectActionsProgram, DumpOfAnUnreadableProjectEndsThroughTheAbortHandle
     const ProgramRun run = RunHarlo({"--dump_split_table", dir_.filePath("x.csv"), plain});
     EXPECT_EQ(run.status, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "dump_split_table \nSignal Caught!!!=6\nPossible, unsupported file format "
-                       "used.\n");
+    EXPECT_EQ(run.out,
+              "dump_split_table \nSignal Caught!!!=6\nPossible, unsupported file format "
+              "used.\n");
     EXPECT_TRUE(run.err.contains("FATAL: Can't load file: '" + plain + "'. Exiting...\n"));
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("x.csv")));
 }
