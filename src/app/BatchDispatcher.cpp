@@ -44,6 +44,13 @@ bool CopyProjectFile(const CommandLineOptions& options, DispatchOutcome& outcome
         outcome = Ended(-1);
         return true;
     }
+    // A copy onto the source itself must not remove the source first; the file already holds it.
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    if (!canonicalSource.isEmpty() &&
+        QFileInfo(destination).canonicalFilePath() == canonicalSource) {
+        outcome = Ended(0);
+        return true;
+    }
     if (QFile::exists(destination) && !QFile::remove(destination)) {
         ToStderr(QStringLiteral("Failed to remove file %1\n").arg(destination));
         outcome = Ended(-1);

@@ -143,6 +143,13 @@ TEST_F(HarloCopy, ReplacesAnExistingDestination) {
     EXPECT_EQ(Read(target), Read(source_));
 }
 
+TEST_F(HarloCopy, CopyOntoTheSourceItselfKeepsIt) {
+    const QByteArray before = Read(source_);
+    const ProgramRun run = RunHarlo({"--copy", "./source.harloe", source_}, {}, dir_.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Read(source_), before);
+}
+
 TEST_F(HarloCopy, DestinationThatCannotBeRemovedFails) {
     // A non-empty folder in the destination's place cannot be removed as a file.
     const QString target = dir_.filePath("taken.harloe");
