@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <optional>
 
 namespace harlo {
 
@@ -32,37 +33,30 @@ DispatchOutcome Returned(bool accepted) {
     return {false, 0, accepted};
 }
 
-// Copy: the option's value is the destination, arg1 the source; a missing source falls through.
-bool CopyProjectFile(const CommandLineOptions& options, DispatchOutcome& outcome) {
+// Copy: the option's value is the destination, arg1 the source; a missing source falls through
+// (no outcome).
+std::optional<DispatchOutcome> CopyProjectFile(const CommandLineOptions& options) {
     const QString destination = options.optionValue("copy");
     const QString source = options.positionalArgument(0);
-    if (!options.hasPositional(0) || !QFileInfo::exists(source)) return false;
-    const QFileInfo target(destination);
-    if (!target.absoluteDir().exists() &&
+    if (!options.hasPositional(0) || !QFileInfo::exists(source)) return std::nullopt;
+    if (!QFileInfo(destination).absoluteDir().exists() &&
         !QDir().mkpath(QFileInfo(ResolveCopyDestination(destination)).absolutePath())) {
         ToStderr(QStringLiteral("Failed to  create path for  %1\n").arg(destination));
-        outcome = Ended(-1);
-        return true;
+        return Ended(-1);
     }
     // A copy onto the source itself must not remove the source first; the file already holds it.
     const QString canonicalSource = QFileInfo(source).canonicalFilePath();
-    if (!canonicalSource.isEmpty() &&
-        QFileInfo(destination).canonicalFilePath() == canonicalSource) {
-        outcome = Ended(0);
-        return true;
-    }
+    if (!canonicalSource.isEmpty() && QFileInfo(destination).canonicalFilePath() == canonicalSource)
+        return Ended(0);
     if (QFile::exists(destination) && !QFile::remove(destination)) {
         ToStderr(QStringLiteral("Failed to remove file %1\n").arg(destination));
-        outcome = Ended(-1);
-        return true;
+        return Ended(-1);
     }
     if (!QFile::copy(source, destination)) {
         ToStderr(QStringLiteral("Failed to copy to file %1\n").arg(destination));
-        outcome = Ended(-1);
-        return true;
+        return Ended(-1);
     }
-    outcome = Ended(0);
-    return true;
+    return Ended(0);
 }
 
 DispatchOutcome Update(const CommandLineOptions& options, BatchRunRequest& request) {
@@ -194,8 +188,7 @@ DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindo
     if (options.isOptionSet("split_table"))
         request.splitTableFile = options.optionValue("split_table");
     if (options.isOptionSet("copy")) {
-        DispatchOutcome outcome;
-        if (CopyProjectFile(options, outcome)) return outcome;
+        if (const std::optional<DispatchOutcome> copied = CopyProjectFile(options)) return *copied;
     } else {
         if (options.isOptionSet("update")) return Update(options, request);
         if (options.isOptionSet("dump_split_table")) return Dump(options, request);
