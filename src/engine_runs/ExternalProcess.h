@@ -45,6 +45,8 @@ public:
     QProcess::ExitStatus exitStatus() const { return exitStatus_; }
     bool isFinished() const { return finished_; }
     bool deletesWhenFinished() const { return deleteWhenFinished_; }
+    // A blocking wait takes over a one-shot object and clears this, so it can own it.
+    void setDeleteWhenFinished(bool on) { deleteWhenFinished_ = on; }
     QProcess* child() const { return child_; }
 
 signals:
