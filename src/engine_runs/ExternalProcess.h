@@ -39,6 +39,7 @@ public:
     void setEnvironment(const QProcessEnvironment& environment) { environment_ = environment; }
     const QProcessEnvironment& environment() const { return environment_; }
     void setWorkingDirectory(const QString& folder) { workingFolder_ = folder; }
+    const QString& workingDirectory() const { return workingFolder_; }
     void setExpectedExitCode(int code) { expectedExitCode_ = code; }
 
     int exitCode() const { return exitCode_; }
