@@ -1,9 +1,9 @@
 #include "framework/Preferences.h"
 
-#include <QDir>
+#include "framework/FileHelpers.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace harlo {
@@ -26,35 +26,6 @@ const struct {
 
 const int kMaxRecentFiles = 5;
 
-enum class ReadResult { Missing, Read, Unreadable };
-
-ReadResult ReadDocument(const QString& path, QDomDocument& document, const Logger& logger) {
-    QFile file(path);
-    if (!file.exists()) {
-        logger.fatal()->Write(
-            QString("File Read Error:: Can not read the xml file: %1\n").arg(path));
-        return ReadResult::Missing;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        logger.fatal()->Write(
-            QString("File Read Error:: Can not read the xml file: %1\n").arg(path));
-        return ReadResult::Unreadable;
-    }
-    document.clear();
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, false, &message, &line, &column)) {
-        logger.error()->Write(QString("Invalid XML structure in file %1: %2 at line %3 column %4\n")
-                                  .arg(path, message)
-                                  .arg(line)
-                                  .arg(column));
-        document.clear();
-        return ReadResult::Unreadable;
-    }
-    return ReadResult::Read;
-}
-
 }  // namespace
 
 Preferences* Preferences::instance(QObject* parent) {
@@ -67,7 +38,9 @@ Preferences::Preferences(QObject* parent)
     : QObject(parent),
       filePath_(QStandardPaths::writableLocation(QStandardPaths::HomeLocation) +
                 "/.config/HARLO/harlo.xml") {
-    if (ReadDocument(filePath_, document_, *logger_) == ReadResult::Read) return;
+    int mode = kReadPlain;
+    if (ReadXmlFile(filePath_, logger_, document_, mode)) return;
+    // A missing file simply gives defaults; one that exists but failed to read is kept for Save.
     unreadableFileOnDisk_ = QFileInfo::exists(filePath_);
     BuildNewDocument();
 }
@@ -229,20 +202,8 @@ bool Preferences::SetAsideUnreadableFile() {
 
 bool Preferences::Save() {
     if (unreadableFileOnDisk_ && !SetAsideUnreadableFile()) return false;
-    const QString folder = QFileInfo(filePath_).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        logger_->fatal()->Write(
-            QString("File Write Error::Can not create folders to the file: %1\n").arg(filePath_));
-        return false;
-    }
-    // Written under a temporary name and renamed, so a failed write keeps the old file.
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
-        file.write(document_.toString(1).toUtf8()) < 0 || !file.commit()) {
-        logger_->error()->Write(file.errorString() + "\n");
-        return false;
-    }
-    return true;
+    // Folders are made and the old file is replaced only by a complete new one.
+    return SaveStringToFile(document_.toString(1), filePath_, logger_);
 }
 
 }  // namespace harlo

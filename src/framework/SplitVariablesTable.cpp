@@ -1,7 +1,7 @@
 #include "framework/SplitVariablesTable.h"
 
 #include "framework/EnterExitGuard.h"
-#include "framework/SplitVariablesFileIo.h"
+#include "framework/FileHelpers.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -274,7 +274,7 @@ bool SplitVariablesTable::DumpToCSV(const QString& path) const {
         Error(QStringLiteral("SplitVariablesTable::DumpToCSV empty path to the file was given.\n"));
         return false;
     }
-    return split_file_io::SaveStringToFile(lines.join('\n'), path, logger_);
+    return SaveStringToFile(lines.join('\n'), path, logger_);
 }
 
 bool SplitVariablesTable::LoadFromVariableFile(const QString& path, bool append) {
@@ -294,7 +294,9 @@ bool SplitVariablesTable::LoadFromVariableFile(const QString& path, bool append)
 }
 
 bool SplitVariablesTable::FillFromCsv(const QString& path) {
-    const QString text = split_file_io::ReadTextFile(path, logger_);
+    // The variable file is plain text only; an encrypted one is taken byte for byte.
+    int mode = kReadPlain;
+    const QString text = ReadTextFile(path, logger_, mode);
     if (text.isEmpty()) {
         Error(ParseFailure(path));
         return false;

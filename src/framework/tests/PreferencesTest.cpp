@@ -161,6 +161,19 @@ TEST_F(PreferencesTest, UnparsableFileIsKeptAsideAndReportedNotOverwritten) {
     EXPECT_EQ(ReadFile(PrefsPath() + ".unreadable.1"), "not xml");
 }
 
+TEST_F(PreferencesTest, SaveThatCannotMakeTheFolderReportsItAndFails) {
+    // A plain file where the settings folder belongs.
+    QFile blocker(home_.path() + "/.config");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QStringList log;
+    Preferences prefs;
+    prefs.setLogger(std::make_shared<StringListPrefixLogger>(5, &log));
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(log, QStringList{"FATAL: File Write Error::Can not create folders to the file: " +
+                               PrefsPath() + "\n"});
+}
+
 TEST_F(PreferencesTest, InstanceIsOneObject) {
     EXPECT_EQ(Preferences::instance(), Preferences::instance());
     EXPECT_EQ(Preferences::instance()->parent(), nullptr);

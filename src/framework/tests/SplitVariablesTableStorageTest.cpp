@@ -1,6 +1,8 @@
 #include "framework/SplitVariablesTable.h"
 
 #include "SplitVariablesTestSupport.h"
+#include "framework/EncryptedFile.h"
+#include "framework/tests/support/TestKey.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -70,24 +72,27 @@ TEST_F(SplitVariablesStorageTest, CsvKeepsBlanksInsideValuesAndSkipsUnnamedColum
 
 TEST_F(SplitVariablesStorageTest, BadCsvFailsAndLeavesTheTableAsItWas) {
     FillTable(table, {{"K", {"keep"}}});
+    // An empty message stands for the parse failure, which names the file.
     struct Case {
         QByteArray content;
         QString message;
     };
-    const QString parse = "ERROR: Failed to parse variable file '%1'";
     const Case cases[] = {
-        {"A,B\n1,2,3\n", parse},
+        {"A,B\n1,2,3\n", {}},
         {"A,A\n1,2\n", "ERROR: Duplicated variable name A found.\n"},
         {"B,A,B\n1,2,3\n", "ERROR: Duplicated variable name B found.\n"},
-        {"\r\n\n\r", parse},
+        {"\r\n\n\r", {}},
     };
     int n = 0;
     for (const Case& c : cases) {
         const QString path = WriteFile(c.content, QString("bad%1.csv").arg(n++));
+        const QString expected = c.message.isEmpty()
+                                     ? "ERROR: Failed to parse variable file '" + path + "'"
+                                     : c.message;
         QSignalSpy changed(&table, &SplitVariablesTable::Changed);
         log.clear();
         EXPECT_FALSE(table.LoadFromVariableFile(path, false)) << c.content.toStdString();
-        EXPECT_EQ(log, QStringList{c.message.arg(path)}) << c.content.toStdString();
+        EXPECT_EQ(log, QStringList{expected}) << c.content.toStdString();
         EXPECT_EQ(changed.count(), 0);
         EXPECT_EQ(NamesOf(table), QStringList{"K"});
         EXPECT_EQ(ValuesOf(table, "K"), QStringList{"keep"});
@@ -106,6 +111,15 @@ TEST_F(SplitVariablesStorageTest, MissingOrEmptyCsvReportsTheReadAndTheParse) {
                                 "content of file: " +
                                     empty + "\n",
                                 "ERROR: Failed to parse variable file '" + empty + "'"}));
+}
+
+TEST_F(SplitVariablesStorageTest, EncryptedCsvIsReadAsItsBytesNotDeciphered) {
+    TestKey key;
+    const QString path = dir.filePath("enc.csv");
+    ASSERT_TRUE(WriteEncryptedFile("A\n1\n", path.toStdString()));
+    table.LoadFromVariableFile(path, false);
+    // Deciphered, the file would give exactly the variable A; its cipher bytes never do.
+    EXPECT_NE(NamesOf(table), QStringList{"A"});
 }
 
 TEST_F(SplitVariablesStorageTest, HeaderOnlyCsvGivesAnEmptyTableThatWillNotDump) {

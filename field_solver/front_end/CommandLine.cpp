@@ -1,0 +1,176 @@
+#include "CommandLine.h"
+
+#include <strings.h>
+#include <sys/resource.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Pointer to the option's value, consuming the next argument when that is it; none otherwise.
+const char* optionValue(int argc, char** argv, int* i) {
+    const char* rest = argv[*i] + 2;
+    if (rest[-1] != '\0' && *rest != '\0') return rest;
+    if (*i + 1 < argc && argv[*i + 1][0] != '\0' && argv[*i + 1][0] != '-') {
+        ++*i;
+        return argv[*i];
+    }
+    return nullptr;
+}
+
+void copyText(char* target, const char* source) {
+    std::strncpy(target, source, 255);
+    target[255] = '\0';
+}
+
+const char* const kBannerLines[] = {
+    "-----------------------------  orlaRun  ----------------------------",
+    " ",
+    "Program:  Field Solver for Transmission-Line Cross-Sections",
+    nullptr,  // version line
+    " ",
+    "Command:  orlaRun inputFile.imp [options]",
+    " ",
+    "Options:  -f     outputFile  ---- (default) inputFile_out",
+    "          -m     model       ---- model name",
+    "",
+    "          -lcf               ---- for lcf file output",
+    "          -rlc               ---- for rlc file output",
+    "          -citi              ---- for citi file output",
+    "",
+    "          -dm                ---- return display mesh data",
+    "          -v                 ---- return version numbers",
+    "          -g                 ---- return geometry data",
+    "          -q                 ---- suppress screen message",
+    "          -u                 ---- return stack data",
+    "",
+    "          -h                 ---- this header message",
+    "--------------------------------------------------------------------",
+    "",
+};
+
+constexpr size_t kBannerWidth = 71;
+
+}  // namespace
+
+void printBanner(FILE* out) {
+    char version[128];
+    std::snprintf(version, sizeof version, "Version:  %s  (%s)", kOrlaVersion, kOrlaBuildDate);
+    const size_t closingLine = sizeof kBannerLines / sizeof kBannerLines[0] - 2;
+    for (size_t i = 0; i < sizeof kBannerLines / sizeof kBannerLines[0]; ++i) {
+        std::string text = kBannerLines[i] != nullptr ? kBannerLines[i] : version;
+        // Header, blank and text lines share one padded width; the closing rule does not.
+        if (!text.empty() && i != closingLine && text.size() < kBannerWidth)
+            text.resize(kBannerWidth, ' ');
+        std::fprintf(out, "%s\n", text.c_str());
+    }
+}
+
+int parseCommandLine(int argc, char** argv, OptionRecord* o) {
+    o->outputName[0] = o->format[0] = o->solverType[0] = o->modelName[0] = '\0';
+    o->endAction = kOptionGoOn;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-') continue;
+        const char* value = nullptr;
+        switch (argv[i][1]) {
+        case 'c':
+            copyText(o->format, "citi");
+            break;
+        case 'd':
+            o->meshDisplay = 1;
+            break;
+        case 'f':
+            if ((value = optionValue(argc, argv, &i)) == nullptr) return -2304;
+            copyText(o->outputName, value);
+            break;
+        case 'g':
+            o->geometryOnly = 1;
+            break;
+        case 'h':
+            o->endAction = kOptionHelp;
+            return 0;
+        case 'l':
+            copyText(o->format, "lcf");
+            break;
+        case 'm':
+            if ((value = optionValue(argc, argv, &i)) == nullptr) return -2320;
+            if (std::strlen(value) > 240) {
+                std::printf("Too long model name");
+                o->endAction = kOptionAbort;
+                return 0;
+            }
+            copyText(o->modelName, value);
+            break;
+        case 'q':
+            o->verbose = 0;
+            break;
+        case 'r':
+            copyText(o->format, "rlc");
+            break;
+        case 's':
+            if ((value = optionValue(argc, argv, &i)) == nullptr) return -2304;
+            copyText(o->solverType, value);
+            break;
+        case 'u':
+            o->stackOnly = 1;
+            break;
+        case 'v':
+            o->endAction = kOptionVersion;
+            return 0;
+        default:
+            return -2306;
+        }
+    }
+    return 0;
+}
+
+int deriveOutputName(char* path) {
+    if (path == nullptr || path[0] == '\0') return -2310;
+    const char* slash = std::strrchr(path, '/');
+    const char* back = std::strrchr(path, '\\');
+    const char* last = slash > back ? slash : back;
+    if (last != nullptr) std::memmove(path, last + 1, std::strlen(last + 1) + 1);
+    return 0;
+}
+
+int checkOutputName(char* path) {
+    if (path == nullptr || path[0] == '\0') return -2310;
+    const char* slash = std::strrchr(path, '/');
+    const char* back = std::strrchr(path, '\\');
+    const char* last = slash > back ? slash : back;
+    char* dot = std::strrchr(path, '.');
+    if (dot != nullptr && (last == nullptr || dot > last)) *dot = '\0';
+    return 0;
+}
+
+double processCpuSeconds(double* previous) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double units100ns =
+        (static_cast<double>(usage.ru_utime.tv_sec) * 1e6 + usage.ru_utime.tv_usec) * 10.0;
+    const long sixtieths = static_cast<long>(units100ns / 65536.0 / 2.5431315);
+    const double now = sixtieths / 60.0;
+    const double difference = now - *previous;
+    *previous = now;
+    return difference;
+}
+
+bool isPlainFileComponent(const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    for (const char* p = name; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+bool isKnownOutputFormat(const char* format) {
+    static const char* const known[] = {"LCF", "RLC", "CITI", "TAB", "SP"};
+    if (format == nullptr) return false;
+    for (const char* k : known)
+        if (strcasecmp(format, k) == 0) return true;
+    return false;
+}

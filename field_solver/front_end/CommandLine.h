@@ -1,0 +1,35 @@
+#pragma once
+
+// Options of `orlaRun inputFile.imp [options]`, the banner and the small path helpers.
+
+#include <cstdio>
+
+constexpr const char* kOrlaVersion = "19.1.0";
+constexpr const char* kOrlaBuildDate = "Jan  7 2019";
+
+// What the entry does after the options instead of running (library code never ends).
+enum OptionEnd { kOptionGoOn = 0, kOptionHelp = 1, kOptionVersion = 2, kOptionAbort = 3 };
+
+struct OptionRecord {
+    char outputName[256];
+    char format[256];
+    char solverType[256];
+    char modelName[256];
+    int stackOnly;
+    int meshDisplay;
+    int verbose;
+    int geometryOnly;
+    int endAction;  // OptionEnd
+};
+
+// Fills the record from argv[1..argc-1]; 0 or the first error code. -h and -v stop the scan
+// and set endAction; so does a model name that is too long (after its message).
+int parseCommandLine(int argc, char** argv, OptionRecord* options);
+int deriveOutputName(char* path);
+int checkOutputName(char* path);
+double processCpuSeconds(double* previous);
+void printBanner(FILE* out);
+// A name that may become a file name in the working directory: no directory part.
+bool isPlainFileComponent(const char* name);
+// lcf, rlc, citi, tab or sp in any letter case.
+bool isKnownOutputFormat(const char* format);

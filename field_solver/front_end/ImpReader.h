@@ -1,0 +1,21 @@
+#pragma once
+
+// Reader of the .imp cross-section file.
+
+#include "RunRecords.h"
+
+#include <cstdio>
+
+struct MeshLayerList {
+    int count;
+    int* layers;
+};
+
+// Fills the records from the open file; 0 or a negative error code. The conductor array is
+// handed to the caller (free with freeConductorArray). Ends that the original made inside the
+// reader come back as kOrlaExitStatusOne, kOrlaExitStatusMinusOne or kOrlaAbnormalEnd after
+// their message has been printed.
+int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRecord* stack,
+                ConductorRecord** conductors, int* conductorCount, MeshLayerList* meshLayers,
+                double* meshSize, double* lengthUnit, orlaGCDataContainer* gcModels);
+void freeConductorArray(ConductorRecord* conductors, int count);

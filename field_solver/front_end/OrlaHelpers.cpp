@@ -1,0 +1,153 @@
+#include "OrlaHelpers.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The one place where the library ends the process: a run without memory cannot go on.
+[[noreturn]] void outOfMemory() {
+    std::printf("%s\n", "Out of memory!\n");
+    std::fflush(stdout);
+    std::abort();
+}
+
+}  // namespace
+
+void* checkedCalloc(size_t count, size_t size) {
+    void* p = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
+    if (p == nullptr) outOfMemory();
+    return p;
+}
+
+void* checkedRealloc(void* block, size_t size) {
+    void* p = std::realloc(block, size == 0 ? 1 : size);
+    if (p == nullptr) outOfMemory();
+    return p;
+}
+
+int allocSquareMatrix(int n, double*** matrix) {
+    const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
+    auto** rows = static_cast<double**>(checkedCalloc(count, sizeof(double*)));
+    for (size_t r = 0; r < count; ++r)
+        rows[r] = static_cast<double*>(checkedCalloc(count, sizeof(double)));
+    *matrix = rows;
+    return 0;
+}
+
+int allocRlgcResult(int n, RlgcResult** holder) {
+    auto* h = static_cast<RlgcResult*>(checkedCalloc(1, sizeof(RlgcResult)));
+    h->count = n;
+    allocSquareMatrix(n, &h->R);
+    allocSquareMatrix(n, &h->L);
+    allocSquareMatrix(n, &h->G);
+    allocSquareMatrix(n, &h->C);
+    *holder = h;
+    return 0;
+}
+
+void freeRows(int n, double** rows) {
+    if (rows == nullptr) return;
+    for (int r = 0; r < n; ++r) std::free(rows[r]);
+    std::free(rows);
+}
+
+void freeRlgcResult(RlgcResult* h) {
+    if (h == nullptr) return;
+    freeRows(h->count, h->R);
+    freeRows(h->count, h->L);
+    freeRows(h->count, h->G);
+    freeRows(h->count, h->C);
+    std::free(h);
+}
+
+char* readLineTrimmed(char* buffer, int length, FILE* file) {
+    if (buffer == nullptr || length < 1 || file == nullptr) return nullptr;
+    // Room for the newline that is put back after trimming.
+    const int limit = length > 1 ? length - 1 : length;
+    if (std::fgets(buffer, limit, file) == nullptr) return nullptr;
+    size_t n = std::strlen(buffer);
+    if (n < 2) return buffer;
+    while (n > 0 && std::strchr(" \t\r\n", buffer[n - 1]) != nullptr) --n;
+    buffer[n] = '\n';
+    buffer[n + 1] = '\0';
+    return buffer;
+}
+
+void pathBaseName(char* path) {
+    if (path == nullptr || path[0] == '\0') return;
+    char* start = path;
+    for (char* p = path + 1; *p != '\0'; ++p)
+        if (*p == '/' || *p == '\\') start = p + 1;
+    std::memmove(path, start, std::strlen(start) + 1);
+    char* dot = path[0] != '\0' ? std::strchr(path + 1, '.') : nullptr;
+    if (dot != nullptr) *dot = '\0';
+}
+
+int compareConductorX(const void* a, const void* b) {
+    const auto* ca = static_cast<const ConductorRecord*>(a);
+    const auto* cb = static_cast<const ConductorRecord*>(b);
+    return ca->originX > cb->originX ? 1 : -1;
+}
+
+void gcModelDefaults(GcModelRecord* r) {
+    *r = GcModelRecord{};
+    r->SRFREQ = -2.0;
+    r->M1 = 1.0;
+    r->M2 = 16.0;
+    r->VER = 1;
+}
+
+GcModelRecord* gcModelVectorAppend(orlaGCDataContainer* c, const GcModelRecord* record) {
+    if (c == nullptr || c->count >= kOrlaMaxGcModels) return nullptr;
+    c->items = static_cast<GcModelRecord*>(
+        checkedRealloc(c->items, sizeof(GcModelRecord) * static_cast<size_t>(c->count + 1)));
+    GcModelRecord* entry = &c->items[c->count++];
+    if (record != nullptr)
+        *entry = *record;
+    else
+        gcModelDefaults(entry);
+    return entry;
+}
+
+void gcModelVectorFree(orlaGCDataContainer* c) {
+    if (c == nullptr) return;
+    std::free(c->items);
+    c->items = nullptr;
+    c->count = 0;
+}
+
+int gcFirstHighFrequency(int count, const double* values) {
+    for (int i = 0; i < count; ++i)
+        if (values[i] >= 999999999.99) return i;
+    return -1;
+}
+
+GcFrequencyLadder* gcFrequencyLadder(double top, int matrixSize, int divider) {
+    if (divider < 2) return nullptr;
+    auto* ladder = static_cast<GcFrequencyLadder*>(checkedCalloc(1, sizeof(GcFrequencyLadder)));
+    int above = 0;
+    for (double f = top; f > 9e6; f /= divider) ++above;
+    ladder->count = above + 1;
+    ladder->points = static_cast<double*>(checkedCalloc(static_cast<size_t>(ladder->count), sizeof(double)));
+    ladder->matrices = static_cast<RealMatrix**>(
+        checkedCalloc(static_cast<size_t>(ladder->count), sizeof(RealMatrix*)));
+    ladder->points[0] = 1.0;
+    double f = top;
+    for (int k = above; k >= 1; --k, f /= divider) ladder->points[k] = f;
+    for (int k = 0; k < ladder->count; ++k) ladder->matrices[k] = rmatNew(matrixSize, matrixSize);
+    return ladder;
+}
+
+void gcFrequencyLadderFree(GcFrequencyLadder* ladder) {
+    if (ladder == nullptr) return;
+    for (int k = 0; k < ladder->count; ++k) matFree(ladder->matrices[k]);
+    std::free(ladder->matrices);
+    std::free(ladder->points);
+    std::free(ladder);
+}
+
+double rsCoefficient(double rAtF, double rLowest, double f, int legacyInterp) {
+    return legacyInterp ? (rAtF - rLowest) / std::sqrt(f) : rAtF / std::sqrt(f);
+}

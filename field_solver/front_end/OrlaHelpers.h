@@ -1,0 +1,48 @@
+#pragma once
+
+// Allocation that never returns empty-handed, square matrices, the RLGC holder, the input
+// readers' line and path helpers and the GC model helpers.
+
+#include "DenseMatrix.h"
+#include "RunRecords.h"
+
+#include <cstddef>
+#include <cstdio>
+
+// Per-unit-length matrices: R ohm/cm, L nH/cm, G S/cm per Hz, C pF/cm.
+struct RlgcResult {
+    int count;
+    double** R;
+    double** L;
+    double** G;
+    double** C;
+};
+
+struct GcFrequencyLadder {
+    int count;
+    double* points;          // Hz, ascending
+    RealMatrix** matrices;   // one per point
+};
+
+void* checkedCalloc(size_t count, size_t size);
+void* checkedRealloc(void* block, size_t size);
+int allocSquareMatrix(int n, double*** matrix);
+int allocRlgcResult(int n, RlgcResult** holder);
+void freeRlgcResult(RlgcResult* holder);
+void freeRows(int n, double** rows);
+
+char* readLineTrimmed(char* buffer, int length, FILE* file);
+void pathBaseName(char* path);
+int compareConductorX(const void* a, const void* b);
+
+// Appends a copy of record (or the defaults); none when the container already holds the
+// maximum of kOrlaMaxGcModels records (the caller reports the input as bad).
+GcModelRecord* gcModelVectorAppend(orlaGCDataContainer* container, const GcModelRecord* record);
+void gcModelVectorFree(orlaGCDataContainer* container);
+void gcModelDefaults(GcModelRecord* record);
+// Position of the first value of at least 999999999.99 Hz, or -1 when there is none.
+int gcFirstHighFrequency(int count, const double* values);
+// Ladder for divider d (at least 2): 1 Hz then top, top/d, ... above 9e6 Hz ascending.
+GcFrequencyLadder* gcFrequencyLadder(double top, int matrixSize, int divider);
+void gcFrequencyLadderFree(GcFrequencyLadder* ladder);
+double rsCoefficient(double rAtF, double rLowest, double f, int legacyInterp);

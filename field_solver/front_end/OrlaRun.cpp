@@ -1,0 +1,250 @@
+#include "OrlaRun.h"
+
+#include "CommandLine.h"
+#include "ErrorText.h"
+#include "ImpReader.h"
+#include "ModelDataLog.h"
+#include "OrlaHelpers.h"
+#include "OutputDispatch.h"
+#include "RunRecords.h"
+#include "SessionOps.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Records of one run, freed on every path out of the road.
+struct RunRecordsOwner {
+    ModelSettings* settings = nullptr;
+    StackRecord* stack = nullptr;
+    ConductorRecord* conductors = nullptr;
+    int conductorCount = 0;
+    MeshLayerList meshLayers{};
+    orlaGCDataContainer gc{};
+
+    ~RunRecordsOwner() {
+        gcModelVectorFree(&gc);
+        std::free(meshLayers.layers);
+        freeStackRecord(stack);
+        freeSettingsRecord(settings);
+        freeConductorArray(conductors, conductorCount);
+    }
+};
+
+class RunConsole {
+public:
+    explicit RunConsole(bool verbose) : verbose_(verbose) {}
+    void openLog(FILE* log) { log_ = log; }
+
+    // Reports a code: its text on standard error and in the .log file; the run ends with -1.
+    int report(int code) {
+        const char* text = errorText(code);
+        std::fprintf(stderr, "%s\n", text);
+        if (log_ != nullptr) {
+            std::fprintf(log_, "%s\n", text);
+            std::fflush(log_);
+        }
+        return -1;
+    }
+    int fail(const char* message) {
+        std::fprintf(stderr, "%s", message);
+        if (log_ != nullptr) std::fprintf(log_, "%s", message);
+        return -1;
+    }
+    // Progress: standard output unless quiet, always the .log file.
+    void progress(const char* text) {
+        if (verbose_) std::printf("%s", text);
+        if (log_ != nullptr) {
+            std::fprintf(log_, "%s", text);
+            std::fflush(log_);
+        }
+    }
+
+private:
+    bool verbose_;
+    FILE* log_ = nullptr;
+};
+
+int16_t familyAtEntry(const char* solver) {
+    if (solver[0] == ' ') return gSolverFamily;
+    if (std::strcmp(solver, "FDEV") == 0) return kFamilyFdev;
+    if (std::strncmp(solver, "EFEM", 4) == 0) return kFamilyEfem;
+    if (std::strncmp(solver, "INDUCT:DRANVEX", 14) == 0 || std::strncmp(solver, "INDUCT:KEBO", 11) == 0 ||
+        std::strncmp(solver, "POLYIND:DRANVEX", 15) == 0)
+        return kFamilyInduct;
+    if (std::strncmp(solver, "INDUCT:SFEM", 11) == 0 || std::strncmp(solver, "POLYIND:SFEM", 12) == 0)
+        return kFamilySfem;
+    return kFamilyInduct;
+}
+
+int outputKind(const char* format, int meshDisplay) {
+    if (meshDisplay) return kOutputMeshDisplay;
+    if (gSolverFamily == kFamilyEfem) return kOutputCiti;
+    if (std::strcmp(format, "CITI") == 0) return kOutputCiti;
+    if (std::strcmp(format, "RLC") == 0) return kOutputRlc;
+    if (std::strcmp(format, "TAB") == 0) return kOutputTab;
+    if (std::strcmp(format, "SP") == 0) return kOutputSp;
+    return kOutputLcf;
+}
+
+void upperCase(char* text) {
+    for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+}  // namespace
+
+int orlaRunMain(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    double cpuStart = 0;
+    processCpuSeconds(&cpuStart);
+    cpuStart = 0;
+
+    OptionRecord options{};
+    options.verbose = 1;
+    RunConsole console(true);
+    if (argc < 2 || argc > 9) return console.report(-2300);
+    if (std::strlen(argv[1]) > 239) {
+        std::printf("Too long input file path!");
+        return kOrlaAbnormalEnd;
+    }
+    const std::string inputPath = argv[1];
+
+    if (const int code = parseCommandLine(argc, argv, &options)) return console.report(code);
+    if (options.endAction == kOptionHelp) {
+        printBanner(stdout);
+        return 0;
+    }
+    if (options.endAction == kOptionVersion) {
+        std::printf("\n%s\n\n", writeModelDataLog(1));
+        return -1;
+    }
+    if (options.endAction == kOptionAbort) return kOrlaAbnormalEnd;
+    console = RunConsole(options.verbose != 0);
+    if (options.verbose) printBanner(stdout);
+
+    char base[256];
+    if (options.outputName[0] != '\0') {
+        if (std::strlen(options.outputName) > 240) {
+            std::printf("Too long output filename");
+            return kOrlaAbnormalEnd;
+        }
+        std::snprintf(base, sizeof base, "%s", options.outputName);
+    } else {
+        std::snprintf(base, sizeof base, "%s", inputPath.c_str());
+        if (const int code = deriveOutputName(base)) return console.report(code);
+    }
+    if (const int code = checkOutputName(base)) return console.report(code);
+
+    FilePtr input(std::fopen(inputPath.c_str(), "r"));
+    if (!input) {
+        std::fprintf(stderr, "Can't open file %s to read \n", inputPath.c_str());
+        return -1;
+    }
+    const std::string logPath = std::string(base) + ".log";
+    FilePtr log(std::fopen(logPath.c_str(), "w"));
+    if (!log) {
+        std::fprintf(stderr, "Can't open file %s to write\n", logPath.c_str());
+        return -1;
+    }
+    console.openLog(log.get());
+    printBanner(log.get());
+    std::fflush(log.get());
+
+    if (options.solverType[0] == '\0') std::strcpy(options.solverType, "STATIC");
+    upperCase(options.solverType);
+    const bool fullWave = std::strcmp(options.solverType, "FULLWAVE") == 0;
+    if (!fullWave && std::strcmp(options.solverType, "STATIC") != 0)
+        return console.fail("Unknown solver type");
+
+    RunRecordsOwner run;
+    run.settings = static_cast<ModelSettings*>(checkedCalloc(1, sizeof(ModelSettings)));
+    run.stack = static_cast<StackRecord*>(checkedCalloc(1, sizeof(StackRecord)));
+    run.stack->topPlane = static_cast<PlaneRecord*>(checkedCalloc(1, sizeof(PlaneRecord)));
+    run.stack->backPlane = static_cast<PlaneRecord*>(checkedCalloc(1, sizeof(PlaneRecord)));
+    run.stack->substrate = static_cast<PlaneRecord*>(checkedCalloc(1, sizeof(PlaneRecord)));
+
+    run.settings->geomFile[0] = '\0';
+    run.settings->solvMode = 'L';
+    double meshSize = 0, lengthUnit = 0;
+    const int readCode = readImpFile(input.get(), options.format, run.settings, run.stack,
+                                     &run.conductors, &run.conductorCount, &run.meshLayers,
+                                     &meshSize, &lengthUnit, &run.gc);
+    if (readCode == kOrlaExitStatusOne) return 1;
+    if (readCode == kOrlaExitStatusMinusOne) return -1;
+    if (readCode == kOrlaAbnormalEnd) return kOrlaAbnormalEnd;
+    if (readCode != 0) return console.report(readCode);
+
+    if (options.format[0] == '\0') std::strcpy(options.format, "lcf");
+    // The format word becomes part of a file name: only the known formats pass.
+    if (!isKnownOutputFormat(options.format)) return console.report(-2310);
+    const std::string modelPath = std::string(base) + "." + options.format;
+    FilePtr modelFile(std::fopen(modelPath.c_str(), "w"));
+    if (!modelFile) {
+        std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
+        return -1;
+    }
+
+    gSolverFamily = familyAtEntry(run.settings->solver);
+    if (const int code = sessionCreateRelease(0)) return console.report(code);
+    gSessionRoot->gcContainer = &run.gc;
+    gSessionRoot->gcItems = run.gc.items;
+
+    if (options.modelName[0] != '\0') std::snprintf(run.settings->model, kOrlaTextSize, "%s", options.modelName);
+    // The model name becomes the model-data log's file name: a plain name only.
+    if (run.settings->model[0] != '\0' && !isPlainFileComponent(run.settings->model))
+        return console.report(-2310);
+    std::snprintf(run.settings->rlgcfile, kOrlaTextSize, "%s", modelPath.c_str());
+
+    if (run.settings->solver[0] == '\0')
+        std::strcpy(run.settings->solver, fullWave ? "FDEV" : "INDUCT:CUBE");
+
+    if (const int code = setSolutionSettings(run.settings)) return console.report(code);
+
+    if (gSolverFamily == kFamilyEfem) return console.report(-1048);
+    if (gSolverFamily == kFamilySfem && run.settings->geomFile[0] != '\0') {
+        if (const int code = setStackOrConductor(nullptr, 0)) return console.report(code);
+    } else {
+        if (std::strcmp(options.format, "CITI") == 0 && run.stack->lineLength < 1e-20)
+            return console.report(-2322);
+        if (const int code = setStackOrConductor(run.stack, 0)) return console.report(code);
+        if (options.stackOnly) {
+            console.progress("Stack file generated\n\n");
+            return 0;
+        }
+        for (int i = 0; i < run.conductorCount; ++i)
+            if (const int code = setStackOrConductor(&run.conductors[i], 1))
+                return console.report(code);
+        if (options.geometryOnly) {
+            writeModelDataLog(0);
+            if (modelDataLogFailed()) return kOrlaAbnormalEnd;
+            char line[600];
+            std::snprintf(line, sizeof line, "%s:  %s_modelData.log\n\n", "Geometry data is written to",
+                          run.settings->model);
+            console.progress(line);
+            return 0;
+        }
+    }
+
+    console.progress("orlaRun is running......");
+    upperCase(options.format);
+    if (const int code = runOutput(outputKind(options.format, options.meshDisplay), modelFile.get()))
+        return console.report(code);
+    if (const int code = sessionCreateRelease(1)) return console.report(code);
+
+    char timing[128];
+    std::snprintf(timing, sizeof timing, "Modeling has finished in %.1f seconds\n\n",
+                  processCpuSeconds(&cpuStart));
+    console.progress(timing);
+    return 0;
+}

@@ -1,0 +1,237 @@
+#pragma once
+
+// Plain records of one orlaRun run. Lengths in metres, frequencies in hertz. A non-positive
+// number or an empty text in ModelSettings means "not given" (copySettings relies on it).
+
+#include <cstdint>
+
+constexpr int kOrlaTextSize = 256;
+constexpr int kOrlaMaxGcModels = 9;
+
+struct ModelSettings {
+    char model[kOrlaTextSize];
+    char geomFile[kOrlaTextSize];
+    char rlgcfile[kOrlaTextSize];
+    char solvMode;
+    char freqScale[kOrlaTextSize];
+    int32_t numFreq;
+    double freqBeg;
+    double freqEnd;
+    int32_t portCount;
+    int32_t* portConductor;
+    double* portNearEnd;
+    double* portFarEnd;
+    char solver[kOrlaTextSize];
+    int32_t mode;
+    int16_t DEGRESISTFLAG;
+    int16_t RESIZEFLAG;
+    int16_t INCLSCATT;
+    int16_t NEWSCATMODEL;
+    double SHRINKFACTOR;
+    int16_t APPLYDLR;
+    int16_t APPLYDLC;
+    double TEMP;
+    char processFile[kOrlaTextSize];
+    char SKEW[kOrlaTextSize];
+    char freqMaterialFile[kOrlaTextSize];
+    int32_t MOMFORHIGHFREQRES;
+    int32_t MOMMESHFACTOR;
+    int32_t LOCATIONAWARESR;
+    int32_t XFXLIKERLC;
+    int32_t ENABLEMIMLAYERS;
+    int32_t ZERONEGATIVERES;
+    int32_t LEGACYRINTERP;
+    int32_t HILBERTOVERSAMPLE;
+    int32_t FDFILEOUTPUT;
+    double FDFILETLLENGTH;
+    double FDFILEREFIMP;
+    int32_t hasEnclosure;
+    int32_t firstFloat;
+    int32_t GCTLMODELA;
+    int32_t GCFREQDIV;
+    char CIRCUITTYPE[kOrlaTextSize];
+    char INDUCTPOR[kOrlaTextSize];
+    double QMLCFEXCLFREQ;
+    int32_t ADDZEROFREQ;
+    int32_t SHIFT1HZ2DC;
+    int32_t EQVTCKTNSEG;
+    char INDUCTPRECOND[kOrlaTextSize];
+    int32_t INDUCTMAXREGRID;
+    double INDUCTRESIDERROR;
+    double INDUCTREGRIDTHRESH;
+    double INDUCTREGRIDFAC;
+    int32_t RAPHAELINITGRID;
+    double RAPHAELITERCHGTOL;
+    double RAPHAELREGRIDRATIO;
+    double RAPHAELMAXREGRID;
+    int32_t CUBEMAXREGRID;
+    double CUBERESIDERROR;
+    double CUBEREGRIDTHRESH;
+    double CUBEREGRIDFAC;
+    double CUBEGRIDRESOL;
+    int32_t SFEMFREQEFFECT;
+    int32_t SFEMTOPBDRYCND;
+    int32_t SFEMBTMBDRYCND;
+    int32_t SFEMLFTBDRYCND;
+    int32_t SFEMRGTBDRYCND;
+    double SFEMLFTBDRYDIM;
+    double SFEMRGTBDRYDIM;
+    double SFEMTOPBDRYDIM;
+    double SFEMBTMBDRYDIM;
+    double SFEMGLMESHSIZE;
+    double SFEMGLMESHFACT;
+    int8_t SFEMGEODECIMAL;
+    int32_t SFEMSECONDORDER;
+    int32_t FDEVNUMMESHELEM;
+    int32_t FDEVFASTFRQSWEEP;
+    double FDEVXMIN;
+    double FDEVXMAX;
+    int32_t FDEVLEFTBDRY;
+    int32_t FDEVRIGHTBDRY;
+    int32_t FDEVTOPBDRY;
+    int32_t FDEVBOTTOMBDRY;
+};
+
+struct PlaneRecord {
+    double thickness;     // m
+    double conductivity;  // S/m
+    int16_t SR;
+};
+
+struct LayerRecord {
+    double thickness;  // m
+    double epsilon;
+    double third;
+    double conductivity;  // S/m
+    double lossTan;
+    double sixth;
+    double seventh;
+};
+
+struct DielectricBlock {
+    int16_t pointCount;
+    double epsilon;
+    double spare;
+    double lossTan;
+    double* x;  // m
+    double* z;  // m
+};
+
+struct DielectricFreqTable {
+    int16_t rowCount;
+    double* freq;
+    double* second;
+    double* epsilon;
+    double* lossTan;
+};
+
+struct StackRecord {
+    int16_t layerCount;
+    PlaneRecord* topPlane;
+    LayerRecord* layers;  // bottom-up
+    PlaneRecord* substrate;
+    PlaneRecord* backPlane;
+    int16_t blockCount;
+    DielectricBlock* blocks;
+    int16_t tableCount;
+    DielectricFreqTable* tables;
+    double lineLength;  // m
+};
+
+struct ConductorRecord {
+    char shape[kOrlaTextSize];
+    int16_t groupID;  // 0 return, -1 signal/float without number yet
+    int32_t index;
+    double conductivity;
+    double originX;
+    double originY;
+    double originZ;
+    double width;
+    double height;
+    double topWidth;
+    double topOffset;
+    double length;
+    int16_t SR;
+    char layer[10];
+    int16_t pointCount;
+    double* polyX;
+    double* polyZ;
+};
+
+struct GcModelRecord {
+    double SIGMA;
+    double SRMS;
+    double PW;
+    double PH;
+    double REFFREQ;
+    double SRFREQ;
+    double NUMSPH;
+    double SPHRAD;
+    double M1;
+    double M2;
+    int32_t VER;
+};
+
+struct orlaGCDataContainer {
+    int32_t count;
+    GcModelRecord* items;
+};
+
+struct ConductorNode {
+    ConductorRecord* conductor;
+    ConductorNode* next;
+};
+
+// Per-run dielectric and layer-name table of a process-driven stack (micrometres).
+struct DielectricTable {
+    int32_t count;
+    char (*names)[kOrlaTextSize];
+};
+
+struct DlrDlcTable {
+    int32_t count;
+    double* dlr;
+    double* dlc;
+};
+
+struct orlaSession;
+struct FdevHolder;
+struct FemState;
+
+struct SessionRoot {
+    int16_t flags;
+    int16_t scatteringReady;
+    int32_t* layerInputIds;
+    int32_t* conductorInputIds;
+    ModelSettings* settings;
+    StackRecord* stack;
+    DielectricTable* dielectricTable;
+    DlrDlcTable* dlrDlcTable;
+    ConductorNode* conductors;
+    orlaSession* session;
+    FdevHolder* fdevHolder;
+    FemState* femState;
+    int32_t extendedMode;
+    GcModelRecord* gcItems;
+    orlaGCDataContainer* gcContainer;
+};
+
+// Solver family numbers shared by the entry and the session operations.
+enum OrlaFamily : int16_t { kFamilyInduct = 0, kFamilySfem = 1, kFamilyFdev = 2, kFamilyEfem = 3 };
+
+// Process-wide state of orlaRun (single-threaded on the road of a run).
+extern SessionRoot* gSessionRoot;
+extern int16_t gSolverFamily;
+
+enum RecordKind { kRecordStack = 0, kRecordConductor = 1, kRecordSettings = 2 };
+
+void* initRecord(void* record, int kind);
+// Zero-filled settings with the session-root defaults.
+void setRootDefaults(ModelSettings* settings);
+int copySettings(ModelSettings* source, ModelSettings* target);
+int conductorCopy(const ConductorRecord* source, ConductorRecord* target);
+int conductorCountCheck(const ConductorNode* list, int* count);
+int copyStackToRoot(const StackRecord* stack);
+int findNameIndex(const DielectricTable* table, const char* name);
+void freeStackRecord(StackRecord* stack);
+void freeSettingsRecord(ModelSettings* settings);

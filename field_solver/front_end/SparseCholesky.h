@@ -1,0 +1,38 @@
+#pragma once
+
+// Direct solver for a symmetric positive definite matrix given by its upper triangle in
+// compressed rows with 1-based indices. Split in analyse, factorise and solve so that one
+// symbolic analysis serves every factorisation of a sweep with the same pattern.
+
+#include <vector>
+
+struct cholmod_common_struct;
+struct cholmod_sparse_struct;
+struct cholmod_factor_struct;
+
+class SparseCholesky {
+public:
+    SparseCholesky();
+    ~SparseCholesky();
+    SparseCholesky(const SparseCholesky&) = delete;
+    SparseCholesky& operator=(const SparseCholesky&) = delete;
+
+    bool analyse(int n, const int* rowIndex, const int* columns, int nonZeros);
+    bool factorise(const double* values);
+    bool solve(const double* rhs, int rhsCount, double* x);
+
+    bool samePattern(int n, const int* rowIndex, const int* columns, int nonZeros) const;
+    int analysisCount() const { return analysisCount_; }
+
+private:
+    void releaseFactor();
+
+    cholmod_common_struct* common_;
+    cholmod_sparse_struct* matrix_ = nullptr;
+    cholmod_factor_struct* factor_ = nullptr;
+    std::vector<int> rowIndex_;
+    std::vector<int> columns_;
+    int n_ = 0;
+    int analysisCount_ = 0;
+    bool factored_ = false;
+};

@@ -1,0 +1,77 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+std::string makeTempDir() {
+    char pattern[] = "orla_test_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    char cwd[4096];
+    return std::string(getcwd(cwd, sizeof cwd)) + "/" + (dir != nullptr ? dir : "");
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+namespace {
+
+ChildResult runChild(const std::function<void()>& childBody) {
+    const std::string dir = makeTempDir();
+    const std::string outPath = dir + "/.child_out", errPath = dir + "/.child_err";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        childBody();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    ChildResult r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    r.out = readFile(outPath);
+    r.err = readFile(errPath);
+    return r;
+}
+
+}  // namespace
+
+ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir) {
+    return runChild([&] {
+        if (chdir(workDir.c_str()) != 0) _exit(120);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(ORLARUN_PATH));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ORLARUN_PATH, argv.data());
+        _exit(121);
+    });
+}
+
+ChildResult runInChild(const std::function<void()>& body) { return runChild(body); }

@@ -1,0 +1,23 @@
+#pragma once
+
+// Runs orlaRun or a function in a child process and collects what it printed.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ChildResult {
+    int exitStatus = -1000;  // 0..255 when it exited, -1000 otherwise
+    int signal = 0;          // terminating signal, 0 when it exited
+    std::string out;
+    std::string err;
+};
+
+// A fresh empty directory under the test's working directory.
+std::string makeTempDir();
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+
+ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir);
+ChildResult runInChild(const std::function<void()>& body);

@@ -1,0 +1,183 @@
+#include "ChildProcess.h"
+#include "CommandLine.h"
+#include "ErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct RoadCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitStatus;  // as the shell sees it: -1 is 255
+    int errorCode;   // its text expected on standard error; 0 for none
+    const char* logFile;  // expected to exist afterwards; nullptr: no .log at all
+};
+
+class RoadOfARun : public ::testing::TestWithParam<RoadCase> {};
+
+TEST_P(RoadOfARun, EndsWithItsStatusTextAndLog) {
+    const RoadCase& c = GetParam();
+    const std::string dir = makeTempDir();
+    const ChildResult r = runOrlaRun(c.args, dir);
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.out << r.err;
+    if (c.errorCode != 0) {
+        EXPECT_TRUE(contains(r.err, std::string(errorText(c.errorCode)) + "\n")) << r.err;
+    }
+    if (c.logFile != nullptr) {
+        EXPECT_TRUE(fileExists(dir + "/" + c.logFile));
+    } else {
+        EXPECT_FALSE(fileExists(dir + "/a.log"));
+    }
+}
+
+const std::vector<std::string> kEightOptions = {"a.imp", "-q", "-q", "-q", "-q", "-q", "-q", "-q"};
+std::vector<std::string> nineArguments() {
+    auto v = kEightOptions;
+    v.push_back("-q");
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoadOfARun,
+    ::testing::Values(
+        RoadCase{"NoArguments", {}, 255, -2300, nullptr},
+        RoadCase{"NineArguments", nineArguments(), 255, -2300, nullptr},
+        RoadCase{"UnknownSwitch", {"a.imp", "-x"}, 255, -2306, nullptr},
+        RoadCase{"OutputWithoutValue", {"a.imp", "-f"}, 255, -2304, nullptr},
+        RoadCase{"OutputFollowedByOption", {"a.imp", "-f", "-q"}, 255, -2304, nullptr},
+        RoadCase{"SolverTypeWithoutValue", {"a.imp", "-s"}, 255, -2304, nullptr},
+        RoadCase{"ModelWithoutValue", {"a.imp", "-m"}, 255, -2320, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RoadOfARunTest, NoArgumentsPrintsUsageTextOnStandardErrorOnly) {
+    const ChildResult r = runOrlaRun({}, makeTempDir());
+    EXPECT_EQ(r.err, std::string("\n\nORLA error: orlaRun Usage error (Try -h)\n\n"));
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(RoadOfARunTest, EightArgumentsPassTheCountCheck) {
+    const ChildResult r = runOrlaRun(kEightOptions, makeTempDir());
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_EQ(r.err, "Can't open file a.imp to read \n");
+}
+
+TEST(RoadOfARunTest, HelpPrintsBannerAndSucceedsIgnoringLaterOptions) {
+    const ChildResult r = runOrlaRun({"a.imp", "-h", "-x"}, makeTempDir());
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out.rfind("-----------------------------  orlaRun  ----------------------------   \n", 0), 0u);
+    EXPECT_TRUE(contains(r.out, "Version:  19.1.0  (Jan  7 2019)"));
+    EXPECT_TRUE(contains(r.out, "          -h                 ---- this header message"));
+    EXPECT_TRUE(contains(r.out, "\n" + std::string(68, '-') + "\n\n"));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(RoadOfARunTest, VersionPrintsVersionTextAndFailsEvenAfterOtherOptions) {
+    const ChildResult r = runOrlaRun({"a.imp", "-q", "-lcf", "-v", "-x"}, makeTempDir());
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_EQ(r.out,
+              "\nORLA:v19.1.0...\n\tINDUCT: v1.3.0\n\tCUBE:   v1.0.0\n\tSFEM:   v2.0.0\n"
+              "\tFDEV:   v1.1.0\n\tEFEM:   v1.0.0\n\n\n");
+}
+
+TEST(RoadOfARunTest, UnknownSolverTypeFailsAfterTheBannerReachedTheLog) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/a.imp", "ORLA3D\n");
+    const ChildResult r = runOrlaRun({"a.imp", "-s", "quasi"}, dir);
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_TRUE(contains(r.err, "Unknown solver type"));
+    const std::string log = readFile(dir + "/a.log");
+    EXPECT_TRUE(contains(log, "orlaRun"));
+    EXPECT_TRUE(contains(log, "Unknown solver type"));
+}
+
+TEST(RoadOfARunTest, OutputBaseDropsDirectoryAndLastExtension) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/sub_a.b.imp", "");
+    ASSERT_EQ(system(("mkdir -p " + dir + "/dir " + dir + "/out && mv " + dir + "/sub_a.b.imp " +
+                      dir + "/dir/a.b.imp").c_str()),
+              0);
+    runOrlaRun({"dir/a.b.imp", "-q"}, dir);
+    EXPECT_TRUE(fileExists(dir + "/a.b.log"));
+    runOrlaRun({"dir/a.b.imp", "-q", "-f", "out/run.x"}, dir);
+    EXPECT_TRUE(fileExists(dir + "/out/run.log"));
+}
+
+TEST(RoadOfARunTest, QuietRunPrintsNothingOnStandardOutputButLogsTheBanner) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/a.imp", "");
+    const ChildResult r = runOrlaRun({"a.imp", "-q"}, dir);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(readFile(dir + "/a.log"), "Command:  orlaRun inputFile.imp [options]"));
+}
+
+TEST(RoadOfARunTest, OverlongPathsAndModelNamesAbort) {
+    const std::string dir = makeTempDir();
+    ChildResult r = runOrlaRun({std::string(240, 'p')}, dir);
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_EQ(r.out, "Too long input file path!");
+    r = runOrlaRun({"a.imp", "-m", std::string(241, 'm')}, dir);
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_EQ(r.out, "Too long model name");
+}
+
+TEST(OutputNameTest, DeriveAndCheckFollowTheSeparators) {
+    struct Case {
+        const char* in;
+        const char* derived;
+        const char* checked;
+    };
+    const Case cases[] = {{"dir/a.b.imp", "a.b.imp", "dir/a.b"},
+                          {"x\\y.imp", "y.imp", "x\\y"},
+                          {"noext", "noext", "noext"},
+                          {"d.ir/file", "file", "d.ir/file"}};
+    for (const Case& c : cases) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "%s", c.in);
+        EXPECT_EQ(deriveOutputName(buf), 0);
+        EXPECT_STREQ(buf, c.derived);
+        std::snprintf(buf, sizeof buf, "%s", c.in);
+        EXPECT_EQ(checkOutputName(buf), 0);
+        EXPECT_STREQ(buf, c.checked);
+    }
+    char empty[4] = "";
+    EXPECT_EQ(deriveOutputName(empty), -2310);
+    EXPECT_EQ(checkOutputName(nullptr), -2310);
+}
+
+TEST(CommandLineOptionsTest, LetterAfterDashDecidesAndLaterOptionsWin) {
+    std::vector<std::string> args = {"orlaRun", "a.imp", "-lx", "-citi", "-fout", "-s", "fullwave",
+                                     "-dm", "-rlc"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    OptionRecord o{};
+    o.verbose = 1;
+    ASSERT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), &o), 0);
+    EXPECT_STREQ(o.format, "rlc");
+    EXPECT_STREQ(o.outputName, "out");
+    EXPECT_STREQ(o.solverType, "fullwave");
+    EXPECT_EQ(o.meshDisplay, 1);
+    EXPECT_EQ(o.endAction, kOptionGoOn);
+}
+
+TEST(UnsafeNamesTest, OnlyKnownFormatsAndPlainModelNames) {
+    EXPECT_TRUE(isKnownOutputFormat("lcf"));
+    EXPECT_TRUE(isKnownOutputFormat("Citi"));
+    EXPECT_FALSE(isKnownOutputFormat("../../etc/x"));
+    EXPECT_FALSE(isKnownOutputFormat("lcf/x"));
+    EXPECT_TRUE(isPlainFileComponent("MSTRIP_1"));
+    EXPECT_FALSE(isPlainFileComponent("../MSTRIP"));
+    EXPECT_FALSE(isPlainFileComponent(".."));
+    EXPECT_FALSE(isPlainFileComponent("a\\b"));
+    EXPECT_FALSE(isPlainFileComponent(""));
+}
+
+}  // namespace
