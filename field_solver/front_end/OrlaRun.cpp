@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "ErrorText.h"
+#include "FamilyOps.h"
 #include "ImpReader.h"
 #include "ModelDataLog.h"
 #include "OrlaHelpers.h"
@@ -213,7 +214,10 @@ int orlaRunMain(int argc, char** argv) {
 
     if (gSolverFamily == kFamilyEfem) return console.report(-1048);
     if (gSolverFamily == kFamilySfem && run.settings->geomFile[0] != '\0') {
-        if (const int code = setStackOrConductor(nullptr, 0)) return console.report(code);
+        // The stack comes from the geometry file: SFEM's set-stack runs without one.
+        const FamilyOps& sfem = familyOps(kFamilySfem);
+        const int code = sfem.setStack != nullptr ? sfem.setStack(nullptr) : kUnsupportedSolver;
+        if (code != 0) return console.report(code);
     } else {
         if (std::strcmp(options.format, "CITI") == 0 && run.stack->lineLength < 1e-20)
             return console.report(-2322);

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "TempDir.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,13 +10,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
+
+namespace {
+
+// Folders handed out by makeTempDir go when the test program ends (children leave by _exit).
+std::vector<std::unique_ptr<TempDir>> gTempDirs;
+
+}  // namespace
 
 std::string makeTempDir() {
-    char pattern[] = "orla_test_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    char cwd[4096];
-    return std::string(getcwd(cwd, sizeof cwd)) + "/" + (dir != nullptr ? dir : "");
+    gTempDirs.push_back(std::make_unique<TempDir>());
+    return gTempDirs.back()->path();
 }
 
 std::string readFile(const std::string& path) {
@@ -36,7 +45,8 @@ void writeFile(const std::string& path, const std::string& text) {
 namespace {
 
 ChildResult runChild(const std::function<void()>& childBody) {
-    const std::string dir = makeTempDir();
+    const TempDir tmp;  // only until the output is read back
+    const std::string& dir = tmp.path();
     const std::string outPath = dir + "/.child_out", errPath = dir + "/.child_err";
     std::fflush(stdout);
     std::fflush(stderr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,48 @@ TEST(UnsafeNamesTest, OnlyKnownFormatsAndPlainModelNames) {
     EXPECT_FALSE(isPlainFileComponent(".."));
     EXPECT_FALSE(isPlainFileComponent("a\\b"));
     EXPECT_FALSE(isPlainFileComponent(""));
+}
+
+}  // namespace
+
+namespace {
+
+std::string example(const char* name) { return std::string(ORLA_EXAMPLES_DIR) + "/" + name; }
+
+TEST(RoadOfARunTest, ExampleIsReadAndTheMissingFamilyEndsTheRunWithItsCode) {
+    const std::string dir = makeTempDir();
+    const ChildResult r = runOrlaRun({example("microstrip.imp"), "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_TRUE(contains(r.err, std::string(errorText(-1048)) + "\n")) << r.err;
+    EXPECT_TRUE(fileExists(dir + "/microstrip.log"));
+    EXPECT_TRUE(fileExists(dir + "/microstrip.lcf"));  // created empty, as the road does
+    EXPECT_TRUE(contains(readFile(dir + "/microstrip.log"), "Unsupported solver choice"));
+}
+
+TEST(RoadOfARunTest, FileNamesFromTheInputMustBePlain) {
+    struct Case {
+        const char* name;
+        const char* replace;  // replaces "NAME MSTRIP" or "OUTPUT lcf"
+        const char* with;
+    };
+    const Case cases[] = {
+        {"ModelNameWithDirectory", "NAME MSTRIP", "NAME ../EVIL"},
+        {"FormatOutsideTheKnownOnes", "OUTPUT lcf", "OUTPUT lcf/../../x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        std::string text = readFile(example("microstrip.imp"));
+        text.replace(text.find(c.replace), std::strlen(c.replace), c.with);
+        writeFile(dir + "/m.imp", text);
+        const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+        EXPECT_EQ(r.exitStatus, 255);
+        EXPECT_TRUE(contains(r.err, errorText(-2310))) << r.err;
+    }
+    // The -m option is checked the same way.
+    const std::string dir = makeTempDir();
+    const ChildResult r = runOrlaRun({example("microstrip.imp"), "-q", "-m", "a/b"}, dir);
+    EXPECT_TRUE(contains(r.err, errorText(-2310))) << r.err;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -33,6 +34,22 @@ TEST(ErrorTextTest, CodesMapToTheirExactTexts) {
         {-2602, "Use MODE 0 with INDUCTPOR, which does not support MODE 1"},
     };
     for (const Row& r : rows) EXPECT_EQ(errorText(r.code), framed(r.message)) << r.code;
+}
+
+// Every row of the table, from a fixture written out independently of the code.
+TEST(ErrorTextTest, EveryCodeOfTheFixtureMapsToItsText) {
+    std::ifstream in(ORLA_TEST_DIR "/error_texts.tsv");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const int code = std::stoi(line.substr(0, tab));
+        EXPECT_EQ(errorText(code), framed(line.substr(tab + 1))) << code;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 124);
 }
 
 TEST(ErrorTextTest, UnknownCodesGiveTheDefaultText) {

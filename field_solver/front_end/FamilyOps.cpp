@@ -1,0 +1,32 @@
+#include "FamilyOps.h"
+
+namespace {
+
+// EFEM has no session; its solve does nothing.
+int efemSolve(RlgcResult*, int) { return 0; }
+
+FamilyOps defaultRow(int family) {
+    FamilyOps ops{};
+    if (family == kFamilyEfem) ops.solve = efemSolve;
+    return ops;
+}
+
+FamilyOps gFamilies[kFamilyCount] = {defaultRow(0), defaultRow(1), defaultRow(2), defaultRow(3)};
+
+}  // namespace
+
+int gFemEngine = 0;
+bool gStackFileFlag = false;
+
+const FamilyOps& familyOps(int family) {
+    static const FamilyOps none{};
+    return family >= 0 && family < kFamilyCount ? gFamilies[family] : none;
+}
+
+void setFamilyOps(int family, const FamilyOps& ops) {
+    if (family >= 0 && family < kFamilyCount) gFamilies[family] = ops;
+}
+
+void resetFamilyOps() {
+    for (int f = 0; f < kFamilyCount; ++f) gFamilies[f] = defaultRow(f);
+}

@@ -1,0 +1,364 @@
+// CONDUCTORS section and the solution-setting keys of the .imp reader, with its final checks.
+
+#include "ImpReaderState.h"
+
+#include "ErrorText.h"
+#include "OrlaHelpers.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+enum ConductorKey {
+    kX1, kY1, kZ1, kX2, kY2, kZ2, kX3, kY3, kZ3, kX4, kY4, kZ4,
+    kSigma, kLayer, kSr, kGroup, kShape, kReturn, kSignal, kFloat, kPolygon
+};
+
+const char* const kConductorKeys[] = {"X1", "Y1", "Z1", "X2", "Y2", "Z2", "X3",
+                                      "Y3", "Z3", "X4", "Y4", "Z4", "SIGMA", "LAYER",
+                                      "SR", "GROUP", "SHAPE", "RETURN", "SIGNAL", "FLOAT", "POLYGON"};
+
+enum ValueKind { kInt16, kInt16Wide, kInt32, kInt8, kReal, kRealLength, kIntAsReal, kWord, kWordLower, kFirstChar, kLine };
+
+struct SettingKey {
+    const char* name;
+    ValueKind kind;
+    size_t offset;
+};
+
+#define ORLA_KEY(field, kind) {#field, kind, offsetof(ModelSettings, field)}
+const SettingKey kSettingKeys[] = {
+    ORLA_KEY(INCLSCATT, kInt16),          ORLA_KEY(NEWSCATMODEL, kInt16),
+    ORLA_KEY(SHRINKFACTOR, kReal),        ORLA_KEY(APPLYDLR, kInt16),
+    ORLA_KEY(APPLYDLC, kInt16),           ORLA_KEY(RESIZEFLAG, kInt16),
+    ORLA_KEY(DEGRESISTFLAG, kInt16),      ORLA_KEY(TEMP, kReal),
+    ORLA_KEY(SKEW, kWordLower),           ORLA_KEY(INDUCTPOR, kLine),
+    ORLA_KEY(CIRCUITTYPE, kWord),         ORLA_KEY(EQVTCKTNSEG, kInt32),
+    ORLA_KEY(INDUCTPRECOND, kWord),       ORLA_KEY(INDUCTMAXREGRID, kInt32),
+    ORLA_KEY(INDUCTRESIDERROR, kReal),    ORLA_KEY(INDUCTREGRIDTHRESH, kReal),
+    ORLA_KEY(INDUCTREGRIDFAC, kReal),     ORLA_KEY(CUBEMAXREGRID, kInt32),
+    ORLA_KEY(CUBERESIDERROR, kReal),      ORLA_KEY(CUBEREGRIDTHRESH, kReal),
+    ORLA_KEY(CUBEREGRIDFAC, kReal),       ORLA_KEY(CUBEGRIDRESOL, kReal),
+    ORLA_KEY(RAPHAELINITGRID, kInt32),    ORLA_KEY(RAPHAELITERCHGTOL, kReal),
+    ORLA_KEY(RAPHAELREGRIDRATIO, kReal),  ORLA_KEY(RAPHAELMAXREGRID, kIntAsReal),
+    ORLA_KEY(FDEVNUMMESHELEM, kInt32),    ORLA_KEY(FDEVFASTFRQSWEEP, kInt32),
+    ORLA_KEY(FDEVXMIN, kRealLength),      ORLA_KEY(FDEVXMAX, kRealLength),
+    ORLA_KEY(FDEVLEFTBDRY, kInt32),       ORLA_KEY(FDEVRIGHTBDRY, kInt32),
+    ORLA_KEY(FDEVTOPBDRY, kInt32),        ORLA_KEY(FDEVBOTTOMBDRY, kInt32),
+    ORLA_KEY(SFEMLFTBDRYCND, kInt32),     ORLA_KEY(SFEMRGTBDRYCND, kInt32),
+    ORLA_KEY(SFEMTOPBDRYCND, kInt32),     ORLA_KEY(SFEMBTMBDRYCND, kInt32),
+    ORLA_KEY(SFEMLFTBDRYDIM, kRealLength), ORLA_KEY(SFEMRGTBDRYDIM, kRealLength),
+    ORLA_KEY(SFEMTOPBDRYDIM, kRealLength), ORLA_KEY(SFEMBTMBDRYDIM, kRealLength),
+    ORLA_KEY(SFEMFREQEFFECT, kInt32),     ORLA_KEY(SFEMGLMESHSIZE, kReal),
+    ORLA_KEY(SFEMGLMESHFACT, kReal),      ORLA_KEY(SFEMGEODECIMAL, kInt8),
+    ORLA_KEY(SFEMSECONDORDER, kInt16Wide), ORLA_KEY(FDFILEOUTPUT, kInt16Wide),
+    ORLA_KEY(FDFILEREFIMP, kReal),        ORLA_KEY(FDFILETLLENGTH, kRealLength),
+    ORLA_KEY(QMLCFEXCLFREQ, kReal),       ORLA_KEY(ADDZEROFREQ, kInt32),
+    ORLA_KEY(SHIFT1HZ2DC, kInt32),        {"SOLVMODE", kFirstChar, offsetof(ModelSettings, solvMode)},
+    ORLA_KEY(GCTLMODELA, kInt16Wide),     ORLA_KEY(GCFREQDIV, kInt16Wide),
+    ORLA_KEY(XFXLIKERLC, kInt16Wide),     ORLA_KEY(ENABLEMIMLAYERS, kInt16Wide),
+    ORLA_KEY(ZERONEGATIVERES, kInt16Wide), ORLA_KEY(LEGACYRINTERP, kInt16Wide),
+    ORLA_KEY(HILBERTOVERSAMPLE, kInt16Wide), ORLA_KEY(MOMFORHIGHFREQRES, kInt16Wide),
+    ORLA_KEY(MOMMESHFACTOR, kInt16Wide),  ORLA_KEY(LOCATIONAWARESR, kInt16Wide),
+    {"MODE", kInt16Wide, offsetof(ModelSettings, mode)},
+};
+#undef ORLA_KEY
+
+constexpr int kSettingKeyCount = sizeof kSettingKeys / sizeof kSettingKeys[0];
+static_assert(kSettingKeyCount == 65, "the reader's key table has 65 keys");
+
+constexpr int kMaxSettingWords = 71;
+
+template <typename T>
+T& field(ModelSettings* s, size_t offset) {
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(s) + offset);
+}
+
+}  // namespace
+
+int conductorFieldIndex(const char* word) {
+    for (int i = 0; i <= kPolygon; ++i)
+        if (std::strncmp(word, kConductorKeys[i], std::strlen(kConductorKeys[i])) == 0) return i;
+    return -1;
+}
+
+int solutionSettingIndex(const char* word) {
+    for (int i = 0; i < kSettingKeyCount; ++i)
+        if (std::strcmp(word, kSettingKeys[i].name) == 0) return i;
+    return -1;
+}
+
+int ImpReader::readConductors() {
+    // A word left on the CONDUCTORS line (such as TRAPEZOID) has no effect.
+    std::string rest;
+    if (in_.hasQueued())
+        in_.clearQueue();
+    else
+        in_.readRestOfLine(rest);
+    groups_.clear();
+    seen_[kSecConductors] = true;
+    std::string raw;
+    while (in_.readTrimmedLine(raw)) {
+        const ImpWords w = splitTokens(raw);
+        if (w.empty()) continue;
+        if (w.size() <= 2) {
+            rematch(w);
+            break;
+        }
+        if (const int rc = conductorLine(w)) return rc;
+    }
+    return 0;
+}
+
+void ImpReader::appendConductor(int16_t group) {
+    ConductorRecord c{};
+    c.index = static_cast<int32_t>(conductors_.size());
+    c.groupID = group;
+    std::strcpy(c.shape, "RECTANGLE");
+    conductors_.push_back(c);
+}
+
+int ImpReader::conductorLine(const ImpWords& w) {
+    for (size_t i = 0; i < w.size(); ++i) {
+        const std::string& word = w[i];
+        const int key = conductorFieldIndex(word.c_str());
+        switch (key) {
+        case kPolygon:
+            if (i != 0 || conductors_.empty()) return -2330;
+            return polygonLine(w);
+        case kReturn:
+        case kSignal:
+            if (floatMarker_ != 0) return -2334;
+            appendConductor(key == kReturn ? 0 : -1);
+            continue;
+        case kFloat:
+            if (conductors_.empty()) return -2334;
+            if (floatMarker_ == 0) floatMarker_ = static_cast<int>(conductors_.size());
+            appendConductor(-1);
+            continue;
+        default:
+            break;
+        }
+        // Keys act on the last conductor; before the first one there is nothing to set.
+        if (key < 0 || conductors_.empty()) continue;
+        ConductorRecord& c = conductors_.back();
+        const double v = parseValueAfterEquals(word);
+        const double len = v * scale_;
+        switch (key) {
+        case kX1: c.originX = len; break;
+        case kY1: c.originY = len; break;
+        case kZ1: c.originZ = len; break;
+        case kX2: c.width = len - c.originX; break;
+        case kY2: c.length = len - c.originY; break;
+        case kZ2: c.height = len - c.originZ; break;
+        case kX3:
+            std::strcpy(c.shape, "TRAPEZOIDAL");
+            lastX3_ = len;
+            break;
+        case kZ3: c.height = len - c.originZ; break;
+        case kX4:
+            c.topWidth = lastX3_ - len;
+            c.topOffset = len - c.originX;
+            break;
+        case kSigma: c.conductivity = v; break;
+        case kLayer:
+            std::snprintf(c.layer, sizeof c.layer, "%s", word.size() > 9 ? word.c_str() + 9 : "");
+            break;
+        case kSr: c.SR = clampToInt16(v); break;
+        case kGroup:
+            if (const int rc = groupWord(word)) return rc;
+            break;
+        case kShape:
+            std::snprintf(c.shape, kOrlaTextSize, "%s", word.size() > 6 ? word.c_str() + 6 : "");
+            break;
+        default:
+            break;  // Y3, Y4, Z4
+        }
+    }
+    return 0;
+}
+
+int ImpReader::groupWord(const std::string& word) {
+    ConductorRecord& c = conductors_.back();
+    if (c.groupID == 0) return -2332;
+    std::string name;
+    if (floatMarker_ == 0) {
+        name = word.size() > 6 ? word.substr(6) : "";
+        for (const GroupName& g : groups_)
+            if (g.name == name) {
+                c.groupID = static_cast<int16_t>(g.number);
+                return 0;
+            }
+    } else {
+        name = "*_FLT_#" + std::to_string(groupCounter_) + "*";
+    }
+    // The group table has a fixed size in the file format; more names refuse the file.
+    if (groups_.size() >= static_cast<size_t>(kMaxGroupNames)) return -2322;
+    groups_.push_back({name, ++groupCounter_});
+    c.groupID = static_cast<int16_t>(groupCounter_);
+    return 0;
+}
+
+int ImpReader::readPointPairs(const ImpWords& w, size_t first, int total, int& read, double* xs,
+                              double* zs) {
+    if (w.size() < first || (w.size() - first) % 2 != 0) return -2330;
+    if (first == 0 && w.empty()) return -2330;
+    for (size_t i = first; i + 1 < w.size(); i += 2) {
+        if (read >= total) return -2330;
+        xs[read] = leadingReal(w[i]) * scale_;
+        zs[read] = leadingReal(w[i + 1]) * scale_;
+        ++read;
+    }
+    return 0;
+}
+
+int ImpReader::polygonLine(const ImpWords& w) {
+    ConductorRecord& c = conductors_.back();
+    const double n = w.size() > 1 ? parseValueAfterEquals(w[1]) : 0;
+    if (!(n >= 1 && n <= INT16_MAX)) return -2330;
+    const int total = static_cast<int>(n);
+    std::free(c.polyX);
+    std::free(c.polyZ);
+    c.polyX = static_cast<double*>(checkedCalloc(static_cast<size_t>(total), sizeof(double)));
+    c.polyZ = static_cast<double*>(checkedCalloc(static_cast<size_t>(total), sizeof(double)));
+    c.pointCount = static_cast<int16_t>(total);
+    std::strcpy(c.shape, "POLYGON");
+    int read = 0;
+    if (readPointPairs(w, 2, total, read, c.polyX, c.polyZ) != 0) return -2330;
+    std::string raw;
+    while (read < total) {
+        if (!in_.readTrimmedLine(raw)) return -2330;
+        if (readPointPairs(splitTokens(raw), 0, total, read, c.polyX, c.polyZ) != 0) return -2330;
+    }
+    return 0;
+}
+
+// Signal and float conductors without a group take the next numbers after the named groups,
+// so they never share a number with a named group (numbers 1, 2, 3 ... when none is named).
+int ImpReader::numberUngroupedConductors() {
+    if (settings_->geomFile[0] != '\0') return 0;
+    for (ConductorRecord& c : conductors_) {
+        if (c.groupID != -1) continue;
+        if (groupCounter_ >= INT16_MAX) return -2322;
+        c.groupID = static_cast<int16_t>(++groupCounter_);
+    }
+    return 0;
+}
+
+void ImpReader::settingValue(int key) {
+    const SettingKey& k = kSettingKeys[key];
+    if (k.kind == kLine) {
+        std::string text;
+        if (in_.readRestOfLine(text))
+            std::snprintf(&field<char>(settings_, k.offset), kOrlaTextSize, "%s", text.c_str());
+        return;
+    }
+    std::string word;
+    if (!in_.readToken(word)) word.clear();
+    const long integer = leadingInteger(word);
+    const double real = leadingReal(word);
+    switch (k.kind) {
+    case kInt16: field<int16_t>(settings_, k.offset) = static_cast<int16_t>(integer); break;
+    case kInt16Wide: field<int32_t>(settings_, k.offset) = static_cast<int16_t>(integer); break;
+    case kInt32: field<int32_t>(settings_, k.offset) = static_cast<int32_t>(integer); break;
+    case kInt8: field<int8_t>(settings_, k.offset) = static_cast<int8_t>(integer); break;
+    case kReal: field<double>(settings_, k.offset) = real; break;
+    case kRealLength: field<double>(settings_, k.offset) = real * scale_; break;
+    case kIntAsReal: field<double>(settings_, k.offset) = static_cast<double>(integer); break;
+    case kWord:
+        std::snprintf(&field<char>(settings_, k.offset), kOrlaTextSize, "%s", word.c_str());
+        break;
+    case kWordLower: {
+        std::string lower = word;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::snprintf(&field<char>(settings_, k.offset), kOrlaTextSize, "%s", lower.c_str());
+        break;
+    }
+    case kFirstChar: field<char>(settings_, k.offset) = word.empty() ? '\0' : word[0]; break;
+    case kLine: break;
+    }
+}
+
+int ImpReader::readSolutionSettings(std::string word) {
+    ModelSettings* s = settings_;
+    s->SHRINKFACTOR = 1.0;
+    s->INCLSCATT = s->NEWSCATMODEL = s->APPLYDLR = s->APPLYDLC = 1;
+    s->FDFILEOUTPUT = 0;
+    s->FDFILETLLENGTH = s->FDFILEREFIMP = s->QMLCFEXCLFREQ = 0;
+    s->ADDZEROFREQ = s->SHIFT1HZ2DC = s->XFXLIKERLC = s->ENABLEMIMLAYERS = 0;
+    s->ZERONEGATIVERES = s->LOCATIONAWARESR = s->mode = s->GCTLMODELA = s->GCFREQDIV = 0;
+    s->LEGACYRINTERP = s->HILBERTOVERSAMPLE = s->SFEMSECONDORDER = 0;
+    s->MOMFORHIGHFREQRES = s->MOMMESHFACTOR = 1;
+    s->INDUCTPOR[0] = '\0';
+    s->hasEnclosure = hasEnclosure_ ? 1 : 0;
+    s->firstFloat = floatMarker_;
+
+    bool have = !word.empty();
+    for (int count = 0; have && count < kMaxSettingWords; ++count) {
+        const int key = solutionSettingIndex(word.c_str());
+        if (key >= 0) {
+            settingValue(key);
+        } else {
+            // A word that is no key sets the mesh size from its integer value (1 when none).
+            if (word == "MESHDENSITY" && !in_.readToken(word)) word.clear();
+            double size = static_cast<double>(leadingInteger(word));
+            if (std::fabs(size) < 1e-20) size = 1;
+            if (meshSize_ != nullptr) *meshSize_ = size;
+        }
+        have = in_.readToken(word);
+        if (have && (word == "END" || static_cast<unsigned char>(word[0]) > 127)) break;
+    }
+    if (std::strcmp(s->solver, "FDEV") == 0) s->mode = 0;
+    return finalChecks();
+}
+
+int ImpReader::finalChecks() {
+    ModelSettings* s = settings_;
+    const bool noProcessFile = s->processFile[0] == '\0';
+    if (std::strstr(s->solver, "POLYIND") != nullptr || floatMarker_ == 1 || hasEnclosure_) {
+        std::fprintf(stderr, "%s\n", errorText(-1048));
+        return kOrlaExitStatusOne;
+    }
+    if (s->QMLCFEXCLFREQ != 0 && noProcessFile &&
+        !(s->mode != 0 && outputFormat_ != nullptr && strcasecmp(outputFormat_, "lcf") == 0)) {
+        std::fprintf(stderr, "ORLA input warning: Ignoring QMLCFEXCLFREQ in input.\n");
+        s->QMLCFEXCLFREQ = 0;
+    }
+    if (s->INDUCTPOR[0] != '\0' && s->mode != 0) {
+        std::fprintf(stderr, "%s\n", errorText(-2602));
+        return kOrlaExitStatusOne;
+    }
+    if (noProcessFile && std::strstr(s->solver, "CUBE") != nullptr)
+        std::fprintf(stderr,
+                     "ORLA warning: For off-chip capacitance modeling, you should use induct:sfem\n"
+                     "instead of induct:cube for better accuracy unless the former fails.\n");
+    if (s->GCTLMODELA == 0 && s->GCFREQDIV != 0) {
+        std::fprintf(stderr, "ORLA error: GCFREQDIV requires GCTLMODELA\n");
+        return kOrlaExitStatusOne;
+    }
+    if (s->GCTLMODELA != 0 && s->GCFREQDIV != 0) {
+        const int version = gc_ != nullptr && gc_->count > 0 ? gc_->items[gc_->count - 1].VER : 0;
+        if (version != 1 && version != 3) {
+            std::fprintf(stderr, "ORLA error: GCFREQDIV is supported with GC models version 1 and 3 only.\n");
+            return kOrlaExitStatusOne;
+        }
+        if (s->MOMFORHIGHFREQRES == 0) {
+            std::fprintf(stderr, "ORLA error: MoM solver is required by GCFREQDIV.\n");
+            return kOrlaExitStatusOne;
+        }
+        if (s->GCFREQDIV == 1) {
+            std::fprintf(stderr, "ORLA error: GCFREQDIV needs to be > 1 or 0.\n");
+            return kOrlaExitStatusOne;
+        }
+    }
+    if (std::strcmp(s->solver, "FDEV") == 0 || std::strcmp(s->solver, "EFEM") == 0) {
+        std::fprintf(stderr, "%s\n", errorText(-1048));
+        return kOrlaExitStatusOne;
+    }
+    return 0;
+}

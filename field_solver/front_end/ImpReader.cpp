@@ -1,0 +1,484 @@
+#include "ImpReaderState.h"
+
+#include "ErrorText.h"
+#include "OrlaHelpers.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const kSectionWords[kSectionCount] = {
+    "LINEARUNITS", "NAME",      "GEOMFILE", "STACK",           "CONDUCTORS",
+    "DIELECTRICS", "BOUNDARY",  "PORTTABLE", "ANALYSIS",       "FREQUENCY",
+    "SOLUTIONSETTING", "SOLVER", "MESHSIZE", "CONDUCTORS2D",   "GCMODEL"};
+
+bool startsWith(const std::string& word, const char* prefix) {
+    return word.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+void copyText(char* target, const std::string& text) {
+    std::snprintf(target, kOrlaTextSize, "%s", text.c_str());
+}
+
+// Ends that the original made inside the reader: the text of -2322 and exit status -1.
+int endWithFormatError() {
+    std::fprintf(stderr, "%s\n", errorText(-2322));
+    return kOrlaExitStatusMinusOne;
+}
+
+}  // namespace
+
+int impSectionIndex(const std::string& word) {
+    if (word.empty()) return -1;
+    size_t n = word.size();
+    if (n > 5) --n;
+    for (int i = 0; i < kSectionCount; ++i)
+        if (std::strlen(kSectionWords[i]) >= n && word.compare(0, n, kSectionWords[i], n) == 0)
+            return i;
+    return -1;
+}
+
+const char* impSectionWord(int section) { return kSectionWords[section]; }
+
+int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRecord* stack,
+                ConductorRecord** conductors, int* conductorCount, MeshLayerList* meshLayers,
+                double* meshSize, double* lengthUnit, orlaGCDataContainer* gcModels) {
+    *conductors = nullptr;
+    *conductorCount = 0;
+    if (file == nullptr || settings == nullptr || stack == nullptr) return -2324;
+    gcModelVectorFree(gcModels);
+    ImpReader reader(file, outputFormat, settings, stack, meshLayers, meshSize, lengthUnit, gcModels);
+    return reader.run(conductors, conductorCount);
+}
+
+void freeConductorArray(ConductorRecord* conductors, int count) {
+    for (int i = 0; i < count && conductors != nullptr; ++i) {
+        std::free(conductors[i].polyX);
+        std::free(conductors[i].polyZ);
+    }
+    std::free(conductors);
+}
+
+ImpReader::ImpReader(FILE* file, char* outputFormat, ModelSettings* settings, StackRecord* stack,
+                     MeshLayerList* meshLayers, double* meshSize, double* lengthUnit,
+                     orlaGCDataContainer* gcModels)
+    : in_(file), outputFormat_(outputFormat), settings_(settings), stack_(stack),
+      meshLayers_(meshLayers), meshSize_(meshSize), lengthUnit_(lengthUnit), gc_(gcModels) {
+    for (int s : {kSecGeomFile, kSecDielectrics, kSecBoundary, kSecPortTable, kSecMeshSize,
+                  kSecConductors2d, kSecGcModel})
+        seen_[s] = true;
+}
+
+ImpReader::~ImpReader() {
+    for (ConductorRecord& c : conductors_) {
+        std::free(c.polyX);
+        std::free(c.polyZ);
+    }
+}
+
+void ImpReader::rematch(const ImpWords& words) {
+    if (words.empty()) return;
+    pending_ = words[0];
+    hasPending_ = true;
+    in_.queueWords(ImpWords(words.begin() + 1, words.end()));
+}
+
+bool ImpReader::nextSectionWord(std::string& word) {
+    if (hasPending_) {
+        hasPending_ = false;
+        word = pending_;
+        return true;
+    }
+    return in_.readToken(word);
+}
+
+int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
+    if (const int rc = readHeader()) return rc;
+    std::string word;
+    bool toSettings = false;
+    while (!toSettings) {
+        if (!nextSectionWord(word)) {
+            word.clear();
+            break;
+        }
+        const int section = impSectionIndex(word);
+        if (section < 0) break;
+        if (const int rc = readSection(section, toSettings)) return rc;
+    }
+    if (toSettings) {
+        word = lastLine_;  // the raw SOLUTIONSETTING line is the first key
+    } else {
+        if (const int rc = numberUngroupedConductors()) return rc;
+        for (int s = 0; s < kSectionCount; ++s)
+            if (!seen_[s]) {
+                std::printf("ORLA Input warning: Missing %s\n", kSectionWords[s]);
+                break;
+            }
+    }
+    if (!conductors_.empty()) {
+        auto* out = static_cast<ConductorRecord*>(
+            checkedCalloc(conductors_.size(), sizeof(ConductorRecord)));
+        std::memcpy(out, conductors_.data(), conductors_.size() * sizeof(ConductorRecord));
+        *conductors = out;
+        *conductorCount = static_cast<int>(conductors_.size());
+        conductors_.clear();  // the caller owns the polygon arrays now
+    }
+    return readSolutionSettings(word);
+}
+
+int ImpReader::readHeader() {
+    std::string line;
+    const int found = in_.skipToSection("ORLA3D", line);
+    if (found < 0) return endWithFormatError();
+    if (found == 0 || line.compare(0, 4, "ORLA") != 0) return -2322;
+    return 0;
+}
+
+int ImpReader::readSection(int section, bool& toSettings) {
+    std::string word;
+    switch (section) {
+    case kSecLinearUnits:
+        return readLinearUnits();
+    case kSecName:
+        return readName();
+    case kSecGeomFile:
+        return readGeomFile(toSettings);
+    case kSecStack:
+        return readStack();
+    case kSecConductors:
+        return readConductors();
+    case kSecDielectrics:
+        return readDielectrics();
+    case kSecBoundary:
+        return readBoundary();
+    case kSecPortTable:
+        return readPortTable();
+    case kSecAnalysis:
+        seen_[kSecAnalysis] = true;
+        return 0;
+    case kSecFrequency:
+        return readFrequency();
+    case kSecSolutionSetting:
+        in_.readToken(word);
+        seen_[kSecSolutionSetting] = true;
+        return readSolver();
+    case kSecSolver:
+        return readSolver();
+    case kSecMeshSize:
+        return readMeshSize();
+    case kSecConductors2d: {
+        const int found = in_.skipToSection("PORTTABLE", lastLine_);
+        if (found < 0) return endWithFormatError();
+        // Matched again with its case kept: only a capital PORTTABLE opens the port table.
+        if (found > 0) rematch(splitTokensKeepCase(lastLine_));
+        return 0;
+    }
+    case kSecGcModel:
+        return readGcModel();
+    default:
+        return 0;
+    }
+}
+
+int ImpReader::readLinearUnits() {
+    std::string unit;
+    if (!in_.readToken(unit)) return -2322;
+    struct Unit {
+        const char* prefix;
+        double metres;
+    };
+    static const Unit units[] = {{"CM", 0.01}, {"MM", 0.001}, {"UM", 1e-6}, {"IN", 0.0254}, {"MIL", 2.54e-5}};
+    double scale = 0;
+    if (unit == "M") scale = 1;
+    for (const Unit& u : units)
+        if (scale == 0 && startsWith(unit, u.prefix)) scale = u.metres;
+    if (scale == 0) return -2322;
+    scale_ = scale;
+    if (lengthUnit_ != nullptr) *lengthUnit_ = scale;
+    seen_[kSecLinearUnits] = true;
+    return 0;
+}
+
+int ImpReader::readName() {
+    std::string name;
+    if (!in_.readToken(name)) name.clear();
+    if (name.size() > 240) {
+        std::printf("Too long model name");
+        return kOrlaAbnormalEnd;
+    }
+    copyText(settings_->model, name);
+    seen_[kSecName] = true;
+    return 0;
+}
+
+int ImpReader::readGeomFile(bool& toSettings) {
+    std::string name;
+    if (!in_.readFileName(name)) name.clear();
+    copyText(settings_->geomFile, name);
+    if (name.size() > 6 && name.compare(name.size() - 6, 6, ".rlgrp") == 0) {
+        const int found = in_.skipToSection("SOLUTIONSETTING", lastLine_);
+        if (found < 0) return endWithFormatError();
+        copyText(settings_->solver, "INDUCT:SFEM");
+        rlgrpGeometry_ = true;
+        toSettings = true;
+        return 0;
+    }
+    // EFEM geometry: one mesh-layer entry per line once a line of three or more words is met.
+    std::vector<int> entries;
+    std::string raw;
+    ImpWords w;
+    while (w.size() < 3 && in_.readTrimmedLine(raw)) w = splitTokens(raw);
+    while (w.size() > 1) {
+        const std::string& last = w.back();
+        entries.push_back(startsWith(last, "MESHLAYER") ? clampToInt32(parseValueAfterEquals(last)) : 0);
+        if (raw[0] == 'G') break;
+        if (!in_.readTrimmedLine(raw)) break;
+        w = splitTokens(raw);
+    }
+    if (meshLayers_ != nullptr) {
+        std::free(meshLayers_->layers);
+        meshLayers_->layers = static_cast<int*>(checkedCalloc(entries.size(), sizeof(int)));
+        if (!entries.empty())
+            std::memcpy(meshLayers_->layers, entries.data(), entries.size() * sizeof(int));
+        meshLayers_->count = static_cast<int>(entries.size());
+    }
+    const int found = in_.skipToSection("ANALYSIS", lastLine_);
+    if (found < 0) return endWithFormatError();
+    seen_[kSecGeomFile] = true;
+    return 0;
+}
+
+int ImpReader::readDielectrics() {
+    std::string word;
+    if (!in_.readToken(word)) return -2324;
+    const double count = parseValueAfterEquals(word);
+    if (!(count >= 0 && count <= INT16_MAX)) return -2322;
+    std::vector<DielectricBlock> blocks;
+    auto freeBlocks = [&blocks] {
+        for (DielectricBlock& b : blocks) {
+            std::free(b.x);
+            std::free(b.z);
+        }
+    };
+    for (int b = 0; b < static_cast<int>(count); ++b) {
+        std::string first, second;
+        if (!in_.readToken(first) || !in_.readToken(second)) {
+            freeBlocks();
+            return -2324;
+        }
+        const double n = parseValueAfterEquals(second);
+        if (!(n >= 0 && n <= INT16_MAX)) {
+            freeBlocks();
+            return -2322;
+        }
+        DielectricBlock block{};
+        block.pointCount = static_cast<int16_t>(n);
+        block.x = static_cast<double*>(checkedCalloc(block.pointCount, sizeof(double)));
+        block.z = static_cast<double*>(checkedCalloc(block.pointCount, sizeof(double)));
+        blocks.push_back(block);
+        bool ok = true;
+        for (int p = 0; p < block.pointCount && ok; ++p) {
+            std::string x, z;
+            ok = in_.readToken(x) && in_.readToken(z);
+            blocks.back().x[p] = parseValueAfterEquals(x) * scale_;
+            blocks.back().z[p] = parseValueAfterEquals(z) * scale_;
+        }
+        std::string eps, loss;
+        if (!ok || !in_.readToken(eps) || !in_.readToken(loss)) {
+            freeBlocks();
+            return -2324;
+        }
+        blocks.back().epsilon = parseValueAfterEquals(eps);
+        blocks.back().lossTan = parseValueAfterEquals(loss);
+    }
+    for (int b = 0; b < stack_->blockCount && stack_->blocks != nullptr; ++b) {
+        std::free(stack_->blocks[b].x);
+        std::free(stack_->blocks[b].z);
+    }
+    std::free(stack_->blocks);
+    stack_->blocks = static_cast<DielectricBlock*>(checkedCalloc(blocks.size(), sizeof(DielectricBlock)));
+    if (!blocks.empty()) std::memcpy(stack_->blocks, blocks.data(), blocks.size() * sizeof(DielectricBlock));
+    stack_->blockCount = static_cast<int16_t>(blocks.size());
+    seen_[kSecDielectrics] = true;
+    return 0;
+}
+
+int ImpReader::readBoundary() {
+    ImpWords w;
+    seen_[kSecBoundary] = true;
+    if (!in_.readLineWithWords(w)) return 0;
+    if (w.size() <= 2) {
+        rematch(w);
+        return 0;
+    }
+    for (const std::string& word : w) {
+        const double v = parseValueAfterEquals(word);
+        if (startsWith(word, "X1")) settings_->SFEMLFTBDRYDIM = v;
+        else if (startsWith(word, "X2")) settings_->SFEMRGTBDRYDIM = v;
+        else if (startsWith(word, "Z1")) settings_->SFEMBTMBDRYDIM = v;
+        else if (startsWith(word, "Z2")) settings_->SFEMTOPBDRYDIM = v;
+        else if (word[0] == 'L') settings_->SFEMLFTBDRYCND = clampToInt32(v);
+        else if (word[0] == 'R') settings_->SFEMRGTBDRYCND = clampToInt32(v);
+        else if (word[0] == 'T') settings_->SFEMTOPBDRYCND = clampToInt32(v);
+        else if (word[0] == 'B') settings_->SFEMBTMBDRYCND = clampToInt32(v);
+    }
+    return 0;
+}
+
+namespace {
+
+// "=OPEN" is 1e20, "=SHORT" 0, otherwise the number after '='.
+double termination(const std::string& word) {
+    const size_t eq = word.find('=');
+    const std::string value = eq == std::string::npos ? word : word.substr(eq + 1);
+    if (value == "OPEN") return 1e20;
+    if (value == "SHORT") return 0;
+    return leadingReal(value);
+}
+
+}  // namespace
+
+int ImpReader::readPortTable() {
+    ImpWords w;
+    seen_[kSecPortTable] = true;
+    if (!in_.readLineWithWords(w)) return 0;
+    if (!(w.size() > 1 && !groups_.empty())) {
+        rematch(w);
+        return 0;
+    }
+    struct Port {
+        int group;
+        double nearEnd, farEnd;
+    };
+    std::vector<Port> ports;
+    while (w.size() >= 2 && w[1][0] == 'G') {
+        if (w.size() < 4) return -2322;
+        const std::string name = w[1].size() > 6 ? w[1].substr(6) : "";
+        int number = -1;
+        for (const GroupName& g : groups_)
+            if (g.name == name) {
+                number = g.number;
+                break;
+            }
+        if (number < 0) return -2326;
+        if (ports.size() + 1 >= static_cast<size_t>(kMaxPorts)) return -2322;
+        ports.push_back({number, termination(w[2]), termination(w[3])});
+        std::string raw;
+        if (!in_.readTrimmedLine(raw)) break;
+        w = splitTokens(raw);
+        // A short line or an ANALYSIS line ends the table and is used up with it.
+        if (w.size() < 4 || w[0] == "ANALYSIS") break;
+    }
+    const size_t n = ports.size() + 1;
+    std::free(settings_->portConductor);
+    std::free(settings_->portNearEnd);
+    std::free(settings_->portFarEnd);
+    settings_->portConductor = static_cast<int32_t*>(checkedCalloc(n, sizeof(int32_t)));
+    settings_->portNearEnd = static_cast<double*>(checkedCalloc(n, sizeof(double)));
+    settings_->portFarEnd = static_cast<double*>(checkedCalloc(n, sizeof(double)));
+    for (size_t i = 1; i < n; ++i) {
+        settings_->portConductor[i] = ports[i - 1].group;
+        settings_->portNearEnd[i] = ports[i - 1].nearEnd;
+        settings_->portFarEnd[i] = ports[i - 1].farEnd;
+    }
+    settings_->portCount = static_cast<int32_t>(n);
+    return 0;
+}
+
+int ImpReader::readFrequency() {
+    seen_[kSecFrequency] = true;
+    ImpWords w;
+    // The values may stand on the FREQUENCY line itself or on the next line with words.
+    if (!in_.readLineWithWords(w)) return 0;
+    settings_->freqBeg = w.size() > 0 ? parseValueAfterEquals(w[0]) : 0;
+    settings_->freqEnd = w.size() > 1 ? parseValueAfterEquals(w[1]) : 0;
+    settings_->numFreq = w.size() > 2 ? clampToInt32(parseValueAfterEquals(w[2])) : 0;
+    copyText(settings_->freqScale, w.size() > 3 ? (w[3].size() > 10 ? w[3].substr(10) : "") : "log");
+    if (!in_.readLineWithWords(w, true)) return 0;
+    if (w.size() > 1) copyText(settings_->solver, w[1]);
+    std::string word;
+    if (!in_.readToken(word)) return 0;
+    if (word == "OUTPUT") {
+        std::string format;
+        if (in_.readFileName(format) && outputFormat_ != nullptr && outputFormat_[0] == '\0')
+            copyText(outputFormat_, format);
+        if (!in_.readToken(word)) return 0;
+    }
+    if (startsWith(word, "LENGTH")) {
+        std::string value = word;
+        double length = 0;
+        if (word == "LENGTH") {
+            if (!in_.readToken(value)) value.clear();
+            length = leadingReal(value);
+        } else {
+            length = parseValueAfterEquals(word);
+        }
+        stack_->lineLength = length * scale_;
+        if (in_.readToken(word)) rematch({word});
+        return 0;
+    }
+    while (word == "NUMOFLAYERSINPML" || word == "PMLABSORPTIONRATE" || word == "SOLUTIONATZ") {
+        std::string value;
+        if (!in_.readToken(value) || !in_.readToken(word)) return 0;
+    }
+    rematch({word});
+    return 0;
+}
+
+int ImpReader::readSolver() {
+    std::string word;
+    if (in_.readToken(word)) copyText(settings_->solver, word);
+    seen_[kSecSolver] = true;
+    return 0;
+}
+
+int ImpReader::readMeshSize() {
+    std::string word;
+    double size = in_.readToken(word) ? parseValueAfterEquals(word) : 0;
+    if (std::fabs(size) < 1e-20) size = 1;
+    if (meshSize_ != nullptr) *meshSize_ = size;
+    seen_[kSecMeshSize] = true;
+    return 0;
+}
+
+int ImpReader::readGcModel() {
+    GcModelRecord* model = gcModelVectorAppend(gc_, nullptr);
+    // More GC models than the container holds: the file is refused, never overrun.
+    if (model == nullptr) return -2322;
+    std::string raw;
+    while (in_.readTrimmedLine(raw)) {
+        const ImpWords w = splitTokens(raw);
+        if (w.empty()) continue;
+        if (w.size() > 3) return endWithFormatError();
+        const int section = impSectionIndex(w[0]);
+        if (section >= 0) {
+            seen_[section] = true;
+            rematch(w);
+            break;
+        }
+        const double v = parseValueAfterEquals(w.back());
+        const std::string& k = w[0];
+        if (startsWith(k, "SIGMA")) model->SIGMA = v;
+        else if (startsWith(k, "SRMS")) model->SRMS = v;
+        else if (startsWith(k, "PW")) model->PW = v;
+        else if (startsWith(k, "PH")) model->PH = v;
+        else if (startsWith(k, "REFFREQ")) model->REFFREQ = v;
+        else if (startsWith(k, "SRFREQ")) model->SRFREQ = v;
+        else if (startsWith(k, "VER")) model->VER = clampToInt32(v);
+        else if (startsWith(k, "NUMSPH")) model->NUMSPH = static_cast<double>(clampToInt32(v));
+        else if (startsWith(k, "SPHRAD")) model->SPHRAD = v * 1e-6;
+        else if (startsWith(k, "M1")) model->M1 = v;
+        else if (startsWith(k, "M2")) model->M2 = v;
+    }
+    // Without conductors there is no mean to take; the conductivity stays as given.
+    if (model->SIGMA < 1e-20 && !conductors_.empty()) {
+        double sum = 0;
+        for (const ConductorRecord& c : conductors_) sum += c.conductivity;
+        model->SIGMA = sum / static_cast<double>(conductors_.size());
+    }
+    seen_[kSecGcModel] = true;
+    return 0;
+}

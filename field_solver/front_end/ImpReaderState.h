@@ -1,0 +1,113 @@
+#pragma once
+
+// State of one readImpFile call, shared by the section readers and the conductor and
+// solution-setting readers. Lives only for the call: the group table, the section flags and
+// the float marker start afresh every time.
+
+#include "ImpReader.h"
+#include "ImpTokenStream.h"
+
+#include <string>
+#include <vector>
+
+enum ImpSection {
+    kSecLinearUnits,
+    kSecName,
+    kSecGeomFile,
+    kSecStack,
+    kSecConductors,
+    kSecDielectrics,
+    kSecBoundary,
+    kSecPortTable,
+    kSecAnalysis,
+    kSecFrequency,
+    kSecSolutionSetting,
+    kSecSolver,
+    kSecMeshSize,
+    kSecConductors2d,
+    kSecGcModel,
+    kSectionCount
+};
+
+// Section index named by a word (length rule of the reader), or -1.
+int impSectionIndex(const std::string& word);
+const char* impSectionWord(int section);
+int conductorFieldIndex(const char* word);
+int solutionSettingIndex(const char* word);
+
+constexpr int kMaxGroupNames = 2560;
+constexpr int kMaxPorts = 2560;
+constexpr int kMaxLayers = 99;
+
+struct GroupName {
+    std::string name;
+    int number;
+};
+
+class ImpReader {
+public:
+    ImpReader(FILE* file, char* outputFormat, ModelSettings* settings, StackRecord* stack,
+              MeshLayerList* meshLayers, double* meshSize, double* lengthUnit,
+              orlaGCDataContainer* gcModels);
+    ~ImpReader();
+
+    int run(ConductorRecord** conductors, int* conductorCount);
+
+private:
+    void rematch(const ImpWords& words);
+    bool nextSectionWord(std::string& word);
+    int readHeader();
+    int readSection(int section, bool& toSettings);
+    int readLinearUnits();
+    int readName();
+    int readGeomFile(bool& toSettings);
+    int readDielectrics();
+    int readBoundary();
+    int readPortTable();
+    int readFrequency();
+    int readSolver();
+    int readMeshSize();
+    int readGcModel();
+
+    // Stack section (ImpStack.cpp).
+    int readStack();
+    int stackLine(const std::string& raw, bool& done);
+    void processFileFrom(const std::string& rest);
+    void positionAfterStackLine();
+    int readPlane(const ImpWords& w, PlaneRecord*& plane, int kind);
+    int readEnclosure(const ImpWords& w);
+
+    // Conductor list and solution settings (ImpConductors.cpp).
+    int readConductors();
+    int conductorLine(const ImpWords& w);
+    int polygonLine(const ImpWords& w);
+    void appendConductor(int16_t group);
+    int groupWord(const std::string& word);
+    int readPointPairs(const ImpWords& w, size_t first, int total, int& read, double* xs, double* zs);
+    int numberUngroupedConductors();
+    int readSolutionSettings(std::string word);
+    void settingValue(int key);
+    int finalChecks();
+
+    ImpTokenStream in_;
+    char* outputFormat_;
+    ModelSettings* settings_;
+    StackRecord* stack_;
+    MeshLayerList* meshLayers_;
+    double* meshSize_;
+    double* lengthUnit_;
+    orlaGCDataContainer* gc_;
+
+    double scale_ = 0;
+    bool seen_[kSectionCount] = {};
+    bool rlgrpGeometry_ = false;
+    bool hasEnclosure_ = false;
+    std::vector<ConductorRecord> conductors_;
+    std::vector<GroupName> groups_;
+    int groupCounter_ = 0;
+    int floatMarker_ = 0;
+    double lastX3_ = 0;
+    std::string lastLine_;
+    std::string pending_;
+    bool hasPending_ = false;
+};

@@ -1,0 +1,175 @@
+// STACK section of the .imp reader: planes, ILD layers (bottom-up), process file, enclosure.
+
+#include "ImpReaderState.h"
+
+#include "OrlaHelpers.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool startsWith(const std::string& word, const char* prefix) {
+    return word.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool opensFileName(int c) { return std::isalpha(c) || c == '/' || c == '\\'; }
+
+enum PlaneKind { kTopPlane, kSubstrate, kBackPlane };
+
+}  // namespace
+
+// The rest of a STACK line names the process file from its first letter, '/' or '\' on (so
+// "./proc.txt" is "/proc.txt"); the line's last character (its newline) is dropped.
+void ImpReader::processFileFrom(const std::string& rest) {
+    size_t at = 0;
+    while (at < rest.size() && rest[at] != '\n' && !opensFileName(static_cast<unsigned char>(rest[at]))) ++at;
+    if (at >= rest.size() || rest[at] == '\n') {
+        settings_->processFile[0] = '\0';
+        return;
+    }
+    std::string name = rest.substr(at);
+    if (!name.empty()) name.pop_back();
+    while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    std::snprintf(settings_->processFile, kOrlaTextSize, "%s", name.c_str());
+}
+
+// After the STACK line the following line is passed over up to its first 'T' or 't' (a
+// TOPPLANE line stays whole); lines that begin with '*' or '#' are passed over the same way.
+// Reading choice: the STACK line's own newline is always used up first, with or without a
+// process file, which is what makes a SUBSTRATE line right after it read from its 'T' on.
+void ImpReader::positionAfterStackLine() {
+    for (;;) {
+        int c = in_.get();
+        while (c != EOF && c != '\n' && c != 'T' && c != 't') c = in_.get();
+        if (c == 'T' || c == 't') {
+            in_.unget(c);
+            return;
+        }
+        if (c == EOF) return;
+        const int next = in_.get();
+        if (next != '*' && next != '#') {
+            in_.unget(next);
+            return;
+        }
+    }
+}
+
+int ImpReader::readStack() {
+    if (scale_ == 0) return -2322;
+    std::string rest;
+    if (in_.hasQueued()) {
+        // STACK met again as the first word of a line already read: its words stand queued.
+        ImpWords queued;
+        in_.readLineWithWords(queued, true);
+        for (const std::string& w : queued) rest += w + " ";
+        rest += "\n";
+    } else {
+        in_.readRestOfLine(rest);
+    }
+    processFileFrom(rest);
+    positionAfterStackLine();
+
+    std::vector<LayerRecord> layers;
+    std::string raw;
+    bool done = false;
+    while (!done) {
+        if (!in_.readTrimmedLine(raw)) return -2324;
+        std::string line = raw;
+        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        ImpWords w;
+        if (line[0] == 'G') {
+            w = splitTokensKeepCase(line);
+            if (!w.empty()) w[0] = upperCased(w[0]);
+        } else {
+            w = splitTokens(line);
+        }
+        if (w.empty()) return -2322;
+        const std::string& key = w[0];
+        int rc = 0;
+        if (key == "TOPPLANE") {
+            rc = readPlane(w, stack_->topPlane, kTopPlane);
+        } else if (startsWith(key, "SILICON") || startsWith(key, "SUBSTRATE")) {
+            rc = readPlane(w, stack_->substrate, kSubstrate);
+        } else if (startsWith(key, "GROUNDPLANE") || startsWith(key, "BACKPLANE")) {
+            rc = readPlane(w, stack_->backPlane, kBackPlane);
+            done = true;
+        } else if (startsWith(key, "STACK")) {
+            const size_t at = upperCased(raw).find("STACK");
+            processFileFrom(raw.substr(at + 5));
+            positionAfterStackLine();
+        } else if (startsWith(key, "ENCLOSURE")) {
+            rc = readEnclosure(w);
+        } else if (settings_->processFile[0] == '\0') {
+            if (w.size() < 5 || w.size() > 6) return -2322;
+            if (layers.size() >= static_cast<size_t>(kMaxLayers)) return -2322;
+            LayerRecord layer{};
+            layer.thickness = parseValueAfterEquals(w[2]) * scale_;
+            layer.epsilon = parseValueAfterEquals(w[3]);
+            layer.lossTan = parseValueAfterEquals(w[4]);
+            layer.conductivity = w.size() > 5 ? parseValueAfterEquals(w[5]) : 0;
+            layers.push_back(layer);
+        }
+        if (rc != 0) return rc;
+    }
+    std::free(stack_->layers);
+    stack_->layers = nullptr;
+    stack_->layerCount = 0;
+    if (settings_->processFile[0] == '\0') {
+        stack_->layers = static_cast<LayerRecord*>(checkedCalloc(layers.size(), sizeof(LayerRecord)));
+        // The file lists the layers top-down; the record holds them bottom-up.
+        for (size_t i = 0; i < layers.size(); ++i) stack_->layers[i] = layers[layers.size() - 1 - i];
+        stack_->layerCount = static_cast<int16_t>(layers.size());
+    }
+    stack_->lineLength = 1;
+    seen_[kSecStack] = true;
+    return 0;
+}
+
+int ImpReader::readPlane(const ImpWords& w, PlaneRecord*& plane, int kind) {
+    const double thickness = w.size() > 1 ? parseValueAfterEquals(w[1]) * scale_ : 0;
+    if (thickness < 1e-20) {
+        std::free(plane);
+        plane = nullptr;
+        return 0;
+    }
+    if (plane == nullptr) plane = static_cast<PlaneRecord*>(checkedCalloc(1, sizeof(PlaneRecord)));
+    plane->thickness = thickness;
+    plane->conductivity = w.size() > 2 ? parseValueAfterEquals(w[2]) : 0;
+    plane->SR = 0;
+    if (kind == kTopPlane && w.size() > 3) plane->SR = clampToInt16(parseValueAfterEquals(w[3]));
+    if (kind == kBackPlane && w.size() > 3) {
+        plane->SR = clampToInt16(parseValueAfterEquals(w.back()));
+        // Reading choice: a fourth word that is not the SR word names the frequency and
+        // material table file; one beginning with '0' stands for none.
+        const std::string& fourth = w[3];
+        const bool srWord = fourth.compare(0, 2, "SR") == 0 || fourth.compare(0, 2, "sr") == 0;
+        if (!srWord) {
+            if (fourth[0] == '0')
+                settings_->freqMaterialFile[0] = '\0';
+            else
+                std::snprintf(settings_->freqMaterialFile, kOrlaTextSize, "%s", fourth.c_str());
+        }
+    }
+    return 0;
+}
+
+// The enclosure outline is read like a POLYGON (word 2 conductivity, word 3 point count, then
+// coordinate pairs); a run with an enclosure is refused at the end of the file ("Unsupported
+// solver choice"), so the outline is checked and consumed but builds no conductors.
+int ImpReader::readEnclosure(const ImpWords& w) {
+    hasEnclosure_ = true;
+    const double n = w.size() > 2 ? parseValueAfterEquals(w[2]) : 0;
+    if (!(n >= 1 && n <= INT16_MAX)) return -2322;
+    const int total = static_cast<int>(n);
+    std::vector<double> xs(static_cast<size_t>(total)), zs(static_cast<size_t>(total));
+    int read = 0;
+    if (readPointPairs(w, 3, total, read, xs.data(), zs.data()) != 0) return -2322;
+    std::string raw;
+    while (read < total) {
+        if (!in_.readTrimmedLine(raw)) return -2324;
+        if (readPointPairs(splitTokens(raw), 0, total, read, xs.data(), zs.data()) != 0) return -2322;
+    }
+    return 0;
+}

@@ -1,0 +1,190 @@
+#include "ImpTokenStream.h"
+
+#include "OrlaHelpers.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kMaxWord = 255;
+
+ImpWords split(const std::string& line, const char* separators, bool upper, bool comments) {
+    ImpWords words;
+    std::string current;
+    for (char ch : line) {
+        if (std::strchr(separators, ch) != nullptr) {
+            if (!current.empty()) words.push_back(current);
+            current.clear();
+        } else {
+            current += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+        }
+    }
+    if (!current.empty()) words.push_back(current);
+    if (comments && !words.empty() && std::strchr("!#*", words[0][0]) != nullptr) words.clear();
+    return words;
+}
+
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+ImpWords splitTokens(const std::string& line) { return split(line, " \t\r\n(),", true, true); }
+ImpWords splitTokensKeepCase(const std::string& line) { return split(line, " \t\r\n(),", false, true); }
+ImpWords splitBlankTokens(const std::string& line) { return split(line, " ", true, false); }
+
+std::string upperCased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+double parseValueAfterEquals(const std::string& word) {
+    const size_t eq = word.find('=');
+    const std::string number = eq == std::string::npos ? word : word.substr(eq + 1);
+    return leadingReal(number);
+}
+
+long leadingInteger(const std::string& word) { return std::strtol(word.c_str(), nullptr, 10); }
+
+double leadingReal(const std::string& word) {
+    const char* text = word.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    return end == text ? 0.0 : v;
+}
+
+void ImpTokenStream::queueWords(const ImpWords& words) {
+    queue_.assign(words.begin(), words.end());
+}
+
+bool ImpTokenStream::readRawWord(std::string& word) {
+    word.clear();
+    int c = get();
+    while (c != EOF && isBlank(c)) c = get();
+    if (c == EOF) return false;
+    // Like a bounded %255s: a longer word continues as the next word.
+    while (c != EOF && !isBlank(c) && word.size() < kMaxWord) {
+        word += static_cast<char>(c);
+        c = get();
+    }
+    unget(c);
+    return true;
+}
+
+bool ImpTokenStream::readToken(std::string& word) {
+    if (!queue_.empty()) {
+        word = upperCased(queue_.front());
+        queue_.pop_front();
+        return true;
+    }
+    while (readRawWord(word)) {
+        if (word[0] == '*' || word[0] == '#') {
+            std::string rest;
+            readRestOfLine(rest);
+            continue;
+        }
+        word = upperCased(word);
+        return true;
+    }
+    return false;
+}
+
+bool ImpTokenStream::readFileName(std::string& word) {
+    if (!queue_.empty()) {
+        word = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+    while (readRawWord(word)) {
+        if (word[0] == '*') {
+            std::string rest;
+            int c;
+            while ((c = get()) != EOF && c != '\n') {
+            }
+            continue;
+        }
+        if (word[0] == '#') {
+            if (word.size() > 1 && word.back() == '#') continue;
+            // A comment that runs across blanks and lines to the next '#'.
+            int c;
+            while ((c = get()) != EOF && c != '#') {
+            }
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool ImpTokenStream::readRestOfLine(std::string& text) {
+    text.clear();
+    queue_.clear();
+    int c;
+    while ((c = get()) != EOF) {
+        text += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (text.empty()) return false;
+    const size_t first = text.find_first_not_of(" \t");
+    if (first != std::string::npos && (text[first] == '*' || text[first] == '#')) {
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+bool ImpTokenStream::readTrimmedLine(std::string& line) {
+    queue_.clear();
+    char buffer[256];
+    if (readLineTrimmed(buffer, 256, file_) == nullptr) return false;
+    line = buffer;
+    // A line longer than the buffer goes on as the next line, as the fixed buffer did.
+    return true;
+}
+
+bool ImpTokenStream::readLineWithWords(ImpWords& words, bool keepCase) {
+    if (!queue_.empty()) {
+        words.assign(queue_.begin(), queue_.end());
+        queue_.clear();
+        if (!keepCase)
+            for (std::string& w : words) w = upperCased(w);
+        return true;
+    }
+    std::string line;
+    int c;
+    while ((c = get()) != EOF && c != '\n') line += static_cast<char>(c);
+    words = keepCase ? splitTokensKeepCase(line) : splitTokens(line);
+    while (words.empty()) {
+        if (!readTrimmedLine(line)) return false;
+        words = keepCase ? splitTokensKeepCase(line) : splitTokens(line);
+    }
+    return true;
+}
+
+int ImpTokenStream::skipToSection(const char* word, std::string& lastLine) {
+    queue_.clear();
+    std::string line;
+    while (readTrimmedLine(line)) {
+        lastLine = line;
+        const ImpWords words = splitTokens(line);
+        if (words.empty()) continue;
+        if (words[0] == word) return 1;
+        if (words[0].compare(0, 3, "END") == 0) return -1;
+    }
+    return 0;
+}
+
+int16_t clampToInt16(double value) {
+    if (!(value == value)) return 0;
+    if (value >= INT16_MAX) return INT16_MAX;
+    if (value <= INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(value);
+}
+
+int32_t clampToInt32(double value) {
+    if (!(value == value)) return 0;
+    if (value >= INT32_MAX) return INT32_MAX;
+    if (value <= INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}

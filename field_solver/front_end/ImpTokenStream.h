@@ -1,0 +1,65 @@
+#pragma once
+
+// Word and line readers of the .imp file. All read one open file; words of a line that was
+// read whole but must be matched again (a section word met by a line reader) wait in a queue
+// and are handed out first by the word readers.
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+using ImpWords = std::vector<std::string>;
+
+// Splits at blank, tab, CR, LF, '(', ')' and ','; a line whose first word begins with '!', '#'
+// or '*' has no words.
+ImpWords splitTokens(const std::string& line);          // upper-cased
+ImpWords splitTokensKeepCase(const std::string& line);
+ImpWords splitBlankTokens(const std::string& line);     // blanks only, upper-cased, no comments
+// The number after the first '=' of a word, or of the whole word; 0 when none can be read.
+double parseValueAfterEquals(const std::string& word);
+// Integer from the start of a word (0 when it does not begin with a number).
+long leadingInteger(const std::string& word);
+double leadingReal(const std::string& word);
+std::string upperCased(std::string text);
+
+class ImpTokenStream {
+public:
+    explicit ImpTokenStream(FILE* file) : file_(file) {}
+
+    // Next word upper-cased; false at the end of the file.
+    bool readToken(std::string& word);
+    // Next word with its case kept ('*' and '#' comments as the file-name reader allows).
+    bool readFileName(std::string& word);
+    // Rest of the current line with its newline; false when it is a comment or at the end.
+    bool readRestOfLine(std::string& text);
+    // One line of at most 254 characters, trailing blanks removed and one "\n" put back.
+    bool readTrimmedLine(std::string& line);
+    // Words of the queued line when there is one, else of the rest of the current line, else
+    // of the next line that has words; false at the end of the file.
+    bool readLineWithWords(ImpWords& words, bool keepCase = false);
+    // Reads lines until one's first word is `word`; the raw line is kept in `lastLine`.
+    // 1 found, 0 end of file, -1 a line beginning with END came first.
+    int skipToSection(const char* word, std::string& lastLine);
+
+    void queueWords(const ImpWords& words);
+    void clearQueue() { queue_.clear(); }
+    bool hasQueued() const { return !queue_.empty(); }
+
+    int get() { return std::fgetc(file_); }
+    void unget(int c) {
+        if (c != EOF) std::ungetc(c, file_);
+    }
+
+private:
+    bool readRawWord(std::string& word);
+
+    FILE* file_;
+    std::deque<std::string> queue_;
+};
+
+// Integer part of a value read from the file, held to the field's range (NaN gives 0), so
+// that an absurd number in the file can never make an undefined conversion.
+int16_t clampToInt16(double value);
+int32_t clampToInt32(double value);

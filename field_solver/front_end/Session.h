@@ -1,0 +1,111 @@
+#pragma once
+
+// orlaSession: the workspace through which the INDUCT and SFEM families drive the engines:
+// geometry inputs with ids, points, connections and terminals grouped by label, parameters by
+// code, one result matrix and a message buffer. Lengths in micrometres, frequency in MHz.
+
+#include "OrlaHelpers.h"
+#include "RunRecords.h"
+
+struct SessionInputNode {
+    int32_t type;  // 0 box, 1 polygon, 2 and 3 opaque records, 5 point
+    void* data;
+    void* data2;   // polygon coordinate storage, freed with the node
+    int32_t id;
+    int32_t value;  // 0 conductor box, 1 dielectric box; a terminal's group label
+    SessionInputNode* next;
+};
+
+// Input type 0: x from, x to, z from, z to (um), permittivity (1 for conductors), conductivity.
+struct SessionBox {
+    double x0, x1, z0, z1, epsilon, conductivity;
+};
+// Input type 1.
+struct SessionPolygon {
+    int32_t count;
+    double* x;
+    double* z;
+};
+// Input types 2 and 3 are copied whole and otherwise ignored.
+struct SessionOpaque {
+    double values[6];
+};
+struct SessionPoint {
+    double x, y, z;
+};
+
+struct SessionPlane {
+    int32_t present;
+    double conductivity;
+    double thickness;
+    double zTop;
+};
+
+struct orlaSession {
+    char message[1024];
+    int32_t lastCode;
+    char name[1024];
+    int32_t noLayers;
+    int32_t rlgrpGeometry;
+    DielectricTable* dielectricTable;
+    SessionInputNode* points;
+    SessionInputNode* connections;
+    SessionInputNode* terminals;
+    int32_t** groupMembers;
+    int32_t* groupSizes;
+    int32_t* groupLabels;
+    int32_t groupCount;
+    int32_t loopMode;
+    SessionInputNode* inputs;
+    int32_t nextId;
+    double unit;
+    double scale;
+    int32_t resultsValid;
+    int32_t solverCode;
+    double inductResidError, inductRegridThresh, inductRegridFac;
+    int32_t inductMaxRegrid, inductPrecond;
+    double raphaelIterChgTol, raphaelRegridRatio;
+    int32_t raphaelMaxRegrid, raphaelInitGrid;
+    double cubeResidError, cubeRegridThresh, cubeRegridFac, cubeGridResol;
+    int32_t cubeMaxRegrid;
+    double frequency;
+    char modelName[1024];
+    char modelFile[1024];
+    int32_t numFreq;
+    double freqBeg, freqEnd;
+    SessionPlane substrate, topPlane, backPlane;
+    double* result;  // resultSize x resultSize cells, two doubles each (type 1) or one (type 2)
+    int32_t resultType;
+    int32_t resultSize;
+    int16_t gMode;
+};
+
+// Engines reached by the solver dispatch; each returns 0 or -1 and fills the session's result.
+struct SessionEngines {
+    int (*cube)(orlaSession* session);
+    int (*induct)(orlaSession* session);
+    int (*outside)(orlaSession* session);
+};
+void setSessionEngines(const SessionEngines& engines);
+
+int inductSessionCreate(orlaSession** handle, const char* name);
+int inductSessionRelease(orlaSession* session);
+void sessionMessage(orlaSession* session, int level, const char* text);
+int sessionAddInput(orlaSession* session, const void* record, int type, int value, int* id);
+int sessionDeleteInput(orlaSession* session, int id);
+int sessionAddPoint(orlaSession* session, const SessionPoint* point, int id);
+int sessionAddConnection(orlaSession* session, int pointA, int pointB);
+int sessionAddTerminal(orlaSession* session, int pointId, int second, int label);
+int sessionSetParameter(orlaSession* session, double value, int code);
+SessionInputNode* sessionFindBoxAt(orlaSession* session, const SessionPoint* point);
+int sessionBoxIdOfPoint(orlaSession* session, int pointId);
+int sessionBoundingBox(orlaSession* session, int all, double* xMin, double* xMax, double* zMin, double* zMax);
+int sessionResultSize(const orlaSession* session);
+int sessionAllocResult(orlaSession* session, int code);
+double** sessionGetResult(orlaSession* session, int code);
+void sessionFreeResultArray(orlaSession* session, double** rows, int code);
+int sessionFreeResult(orlaSession* session);
+int sessionGroupTerminals(orlaSession* session);
+int runSessionSolver(orlaSession* session);
+int recoverResults(orlaSession* session, int rlSolver, int cgSolver, double frequencyHz, RlgcResult* holder);
+void resetRecoverCounter();

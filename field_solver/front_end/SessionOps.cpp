@@ -1,0 +1,279 @@
+#include "SessionOps.h"
+
+#include "CommandLine.h"
+#include "FamilyOps.h"
+#include "UsageReport.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+void upperCase(char* text) {
+    for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+int16_t familyForSettings(const char* solver) {
+    if (startsWith(solver, "EFEM")) return kFamilyEfem;
+    if (startsWith(solver, "FDEV")) return kFamilyFdev;
+    if (startsWith(solver, "INDUCT:DRANVEX") || startsWith(solver, "INDUCT:KEBO") ||
+        startsWith(solver, "POLYIND:DRANVEX"))
+        return kFamilyInduct;
+    if (startsWith(solver, "INDUCT:SFEM") || startsWith(solver, "POLYIND:SFEM")) return kFamilySfem;
+    return kFamilyInduct;
+}
+
+void freeConductorList(ConductorNode* node) {
+    while (node != nullptr) {
+        ConductorNode* next = node->next;
+        if (node->conductor != nullptr) {
+            std::free(node->conductor->polyX);
+            std::free(node->conductor->polyZ);
+            std::free(node->conductor);
+        }
+        std::free(node);
+        node = next;
+    }
+}
+
+void freeDielectricTables(SessionRoot* root) {
+    if (root->dielectricTable != nullptr) {
+        std::free(root->dielectricTable->names);
+        std::free(root->dielectricTable);
+        root->dielectricTable = nullptr;
+    }
+    if (root->dlrDlcTable != nullptr) {
+        std::free(root->dlrDlcTable->dlr);
+        std::free(root->dlrDlcTable->dlc);
+        std::free(root->dlrDlcTable);
+        root->dlrDlcTable = nullptr;
+    }
+}
+
+int callStack(int family, StackRecord* stack) {
+    const FamilyOps& ops = familyOps(family);
+    return ops.setStack != nullptr ? ops.setStack(stack) : kUnsupportedSolver;
+}
+
+int createSession() {
+    if (gSessionRoot == nullptr)
+        gSessionRoot = static_cast<SessionRoot*>(checkedCalloc(1, sizeof(SessionRoot)));
+    SessionRoot* root = gSessionRoot;
+    root->flags |= 0x3;
+    root->scatteringReady = 0;
+    usageReport("ORLA", kOrlaVersion);
+    if (root->settings == nullptr) {
+        root->settings = static_cast<ModelSettings*>(checkedCalloc(1, sizeof(ModelSettings)));
+        setRootDefaults(root->settings);
+        gStackFileFlag = false;
+    }
+    root->gcItems = nullptr;
+    root->gcContainer = nullptr;
+    root->stack = nullptr;
+    root->conductors = nullptr;
+    root->conductorInputIds = nullptr;
+    root->layerInputIds = nullptr;
+    root->dielectricTable = nullptr;
+    root->dlrDlcTable = nullptr;
+    if (gSolverFamily == kFamilySfem) {
+        gFemEngine = 0;
+        const FamilyOps& ops = familyOps(kFamilySfem);
+        if (ops.create == nullptr) return kUnsupportedSolver;
+        void* handle = nullptr;
+        if (ops.create(&handle, "ses") != 0) return -1018;
+        root->session = static_cast<orlaSession*>(handle);
+    } else if (gSolverFamily == kFamilyEfem) {
+        gFemEngine = 3;
+    }
+    return 0;
+}
+
+int releaseSession() {
+    SessionRoot* root = gSessionRoot;
+    if (root == nullptr) return 0;
+    root->flags &= ~0x3f;
+    int mode = 0;
+    if (root->settings != nullptr) {
+        mode = root->settings->mode;
+        if (gSolverFamily != kFamilyEfem) {
+            std::free(root->settings->portConductor);
+            std::free(root->settings->portNearEnd);
+            std::free(root->settings->portFarEnd);
+        }
+        std::free(root->settings);
+        root->settings = nullptr;
+    }
+    if (root->stack != nullptr) {
+        std::free(root->layerInputIds);
+        std::free(root->conductorInputIds);
+        freeStackRecord(root->stack);
+        root->stack = nullptr;
+    }
+    freeDielectricTables(root);
+    freeConductorList(root->conductors);
+    root->conductors = nullptr;
+
+    int result = 0;
+    const FamilyOps& ops = familyOps(gSolverFamily);
+    void* handle = nullptr;
+    if (mode == 0 || mode == 1) {
+        const bool inductLike = gSolverFamily == kFamilyInduct;
+        const bool fdev = mode == 0 && gSolverFamily == kFamilyFdev;
+        handle = fdev ? static_cast<void*>(root->fdevHolder) : static_cast<void*>(root->session);
+        // The FEM engines own no handle here; their free operation has nothing to release.
+        if ((inductLike || fdev) && handle != nullptr && ops.release != nullptr) result = ops.release(handle);
+    }
+    std::free(root);
+    gSessionRoot = nullptr;
+    return result == -1 ? -1019 : 0;
+}
+
+}  // namespace
+
+int sessionCreateRelease(int operation) {
+    if (operation == 0) return createSession();
+    if (operation == 1) return releaseSession();
+    return 0;
+}
+
+int setSolutionSettings(ModelSettings* settings) {
+    if (settings == nullptr) {
+        // Only the root is made; without settings there is nothing for a family to take.
+        if (gSessionRoot == nullptr) createSession();
+        return kUnsupportedSolver;
+    }
+    if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return -1018;
+    SessionRoot* root = gSessionRoot;
+    ModelSettings* r = root->settings;
+    upperCase(settings->INDUCTPOR);
+    upperCase(settings->CIRCUITTYPE);
+    upperCase(settings->solver);
+    r->FDFILEOUTPUT = settings->FDFILEOUTPUT;
+    if (settings->FDFILEREFIMP > 0) r->FDFILEREFIMP = settings->FDFILEREFIMP;
+    if (settings->FDFILETLLENGTH > 0) r->FDFILETLLENGTH = settings->FDFILETLLENGTH;
+    r->XFXLIKERLC = settings->XFXLIKERLC;
+    r->ENABLEMIMLAYERS = settings->ENABLEMIMLAYERS;
+    r->ZERONEGATIVERES = settings->ZERONEGATIVERES;
+    r->LEGACYRINTERP = settings->LEGACYRINTERP;
+    r->SFEMSECONDORDER = settings->SFEMSECONDORDER;
+    r->GCFREQDIV = settings->GCFREQDIV;
+    r->HILBERTOVERSAMPLE = settings->HILBERTOVERSAMPLE > 0 ? settings->HILBERTOVERSAMPLE : 1;
+    r->MOMFORHIGHFREQRES = settings->MOMFORHIGHFREQRES;
+    r->MOMMESHFACTOR = settings->MOMMESHFACTOR;
+    r->LOCATIONAWARESR = settings->LOCATIONAWARESR;
+    r->GCTLMODELA = settings->GCTLMODELA;
+    r->hasEnclosure = settings->hasEnclosure;
+    r->firstFloat = settings->firstFloat;
+    if (settings->mode >= 20) {
+        r->mode = 1;
+        root->extendedMode = settings->mode;
+        settings->mode = 1;
+    }
+    // Modes 2 to 19 would run without a family session: refused as an unsupported setting.
+    if (settings->mode >= 2) return -1044;
+
+    if (startsWith(settings->solver, "EFEM")) {
+        gSolverFamily = kFamilyEfem;
+        copySettings(settings, r);
+        return kUnsupportedSolver;  // no FEM geometry and mesh operations for EFEM
+    }
+    gSolverFamily = familyForSettings(settings->solver);
+    const int mode = settings->mode;
+    // Mode 1 with an FDEV name would switch families between stack and conductors: refused.
+    if (mode == 1 && gSolverFamily == kFamilyFdev) return kUnsupportedSolver;
+    const FamilyOps& ops = familyOps(gSolverFamily);
+    if (root->session == nullptr && root->fdevHolder == nullptr) {
+        if (ops.create == nullptr) return kUnsupportedSolver;
+        void* handle = nullptr;
+        if (ops.create(&handle, "ses") == -1) return -1018;
+        if (mode == 0 && gSolverFamily == kFamilyFdev)
+            root->fdevHolder = static_cast<FdevHolder*>(handle);
+        else
+            root->session = static_cast<orlaSession*>(handle);
+    }
+    usageReportFeature("ORLA", kOrlaVersion, settings->solver);
+    if (ops.setParameters == nullptr) return kUnsupportedSolver;
+    return ops.setParameters(settings);
+}
+
+int setStack(StackRecord* stack) {
+    SessionRoot* root = gSessionRoot;
+    if (root == nullptr || root->settings == nullptr) return -1012;
+    const char* processFile = root->settings->processFile;
+    if (std::strlen(processFile) >= 6) {
+        const char* dot = std::strrchr(processFile, '.');
+        if (dot == nullptr) return 0;
+        gStackFileFlag = strcasecmp(dot + 1, "STACK") == 0;
+        // The stack flow from a process or UPF file is not part of this front end yet.
+        return -1080;
+    }
+    const int mode = root->settings->mode;
+    if (mode == 0) {
+        if (gSolverFamily == kFamilySfem) {
+            if (const int rc = callStack(kFamilyInduct, stack)) return rc;
+        }
+        return callStack(gSolverFamily, stack);
+    }
+    if (mode == 1) {
+        if (gSolverFamily == kFamilyFdev) gSolverFamily = kFamilySfem;
+        if (gSolverFamily == kFamilySfem) {
+            if (const int rc = callStack(kFamilyInduct, stack)) return rc;
+        }
+        return callStack(gSolverFamily, stack);
+    }
+    return 0;
+}
+
+int insertConductor(ConductorRecord* c) {
+    if (c == nullptr) return -1076;
+    SessionRoot* root = gSessionRoot;
+    if (root == nullptr || root->settings == nullptr) return -1074;
+    upperCase(c->shape);
+    upperCase(c->layer);
+    ModelSettings* r = root->settings;
+    if (std::strcmp(r->solver, "FDEV3D") == 0) {
+        if (!startsWith(c->shape, "HORI") && !startsWith(c->shape, "LONG"))
+            std::strcpy(c->shape, c->length > c->width ? "LONG" : "HORI");
+    } else if (c->shape[0] == '\0') {
+        std::strcpy(c->shape, "RECTANGLE");
+    }
+    if (std::strlen(r->processFile) > 5) {
+        // Scattering and DLR/DLC need the process coefficient tables, not built here yet.
+        if (r->INCLSCATT) return -1065;
+        const bool fdev = std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0;
+        if (!fdev) {
+            if (r->APPLYDLR && r->APPLYDLC) return -1061;
+            if (r->APPLYDLR || r->APPLYDLC) return -1063;
+        }
+    }
+    if (r->mode == 1 && gSolverFamily == kFamilyFdev) {
+        gSolverFamily = kFamilyInduct;
+        std::strcpy(r->solver, "INDUCT:CUBE");
+    }
+    if (r->mode != 0 && r->mode != 1) return 0;
+    const FamilyOps& ops = familyOps(gSolverFamily);
+    return ops.insertConductor != nullptr ? ops.insertConductor(c) : kUnsupportedSolver;
+}
+
+int setStackOrConductor(void* record, int kind) {
+    if (kind == 0) return record == nullptr ? -1068 : setStack(static_cast<StackRecord*>(record));
+    if (kind == 1) return record == nullptr ? -1070 : insertConductor(static_cast<ConductorRecord*>(record));
+    return -1064;
+}
+
+int familyDeleteConductor(void* handle, int conductorIndex) {
+    const FamilyOps& ops = familyOps(gSolverFamily);
+    if (ops.deleteConductor == nullptr) return -1072;
+    return ops.deleteConductor(handle, conductorIndex) == -1 ? -1072 : 0;
+}
+
+int familySolve(RlgcResult* result, int mode) {
+    const FamilyOps& ops = familyOps(gSolverFamily);
+    return ops.solve != nullptr ? ops.solve(result, mode) : kUnsupportedSolver;
+}
