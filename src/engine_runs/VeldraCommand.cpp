@@ -1,6 +1,8 @@
 #include "engine_runs/VeldraCommand.h"
 
 #include "engine_runs/ConverterLaunch.h"
+#include "engine_runs/LinuxInputRewrite.h"
+#include "framework/Configuration.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,7 +24,9 @@ QString RangeText(int start, int end) {
 
 }  // namespace
 
-VeldraCommand::VeldraCommand() = default;
+VeldraCommand::VeldraCommand()
+    : inputSteps_{[] { return Configuration::instance()->projectFilePath(); },
+                  harlo::RewriteWithLinuxSpecifics} {}
 
 bool VeldraCommand::IsComplete() const {
     return !inputFile_.isEmpty() && !inputExtension_.isEmpty() && columnStart_ != -1 &&

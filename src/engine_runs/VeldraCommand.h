@@ -10,8 +10,8 @@ namespace veldra {
 class VeldraCommand : public harlo::ExternalCommand {
 public:
     // The two outside steps of generating the engine input: where the open project file is,
-    // and the rewriting of the converted file for the Linux work folder. They come from the
-    // project configuration; a test or another caller may put its own in their place.
+    // and the rewriting of the converted file for the Linux work folder. By default the open
+    // project of Configuration and RewriteWithLinuxSpecifics; a test may put its own.
     struct InputFileSteps {
         std::function<QString()> projectFile;
         std::function<bool(const QString& inputFile, const std::shared_ptr<harlo::Logger>& logger,
