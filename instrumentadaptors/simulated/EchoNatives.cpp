@@ -22,8 +22,8 @@ jobjectArray readBinary(JNIEnv* env, EchoInstrument& echo, jint count, jint type
     const std::vector<char> bytes =
         echo.takeBinary(static_cast<std::size_t>(count) * static_cast<std::size_t>(size));
     jarray array = newTypedArray(env, typeCode, count, bytes);
-    return newObjectArray(env, {array, newInteger(env, static_cast<int>(bytes.size())),
-                                newInteger(env, 1)});
+    return newObjectArray(
+        env, {array, newInteger(env, static_cast<int>(bytes.size())), newInteger(env, 1)});
 }
 
 jint writeText(JNIEnv* env, EchoInstrument& echo, jstring text, jint count) {

@@ -34,8 +34,8 @@ std::atomic<int> timeoutIndex{0};
 
 jobjectArray scanResult(JNIEnv* env, int board, int address) {
     using namespace harlo::jnikit;
-    return newObjectArray(env, {newInteger(env, board), newInteger(env, address),
-                                env->NewStringUTF(kScope)});
+    return newObjectArray(
+        env, {newInteger(env, board), newInteger(env, address), env->NewStringUTF(kScope)});
 }
 }  // namespace
 
@@ -104,7 +104,8 @@ TEST_NATIVE(jobjectArray, ReadBinary)(JNIEnv* env, jobject, jint, jint count, ji
     return guarded(env, jobjectArray{}, [&] { return readBinary(env, instrument(), count, type); });
 }
 TEST_NATIVE(jint, ReadBinaryByteAsync)(JNIEnv* env, jobject, jobject target, jint, jint count) {
-    return guarded(env, jint{kBadCount}, [&] { return readAsync(env, instrument(), target, count); });
+    return guarded(env, jint{kBadCount},
+                   [&] { return readAsync(env, instrument(), target, count); });
 }
 TEST_NATIVE(jbyteArray, GetAsyncReadData)(JNIEnv* env, jobject, jint, jint count) {
     return guarded(env, jbyteArray{}, [&] { return asyncReadData(env, instrument(), count); });
@@ -116,11 +117,11 @@ TEST_NATIVE(jint, Write)(JNIEnv* env, jobject, jint, jstring text, jint count) {
 TEST_NATIVE(jint, WriteBinaryByteAsync)(JNIEnv* env, jobject self, jobject, jint, jbyteArray data) {
     return guarded(env, jint{kBadCount}, [&] { return writeAsync(env, instrument(), self, data); });
 }
-#define TEST_WRITE_BINARY(method, arrayType, type)                                      \
-    TEST_NATIVE(jint, method)(JNIEnv * env, jobject, jint, arrayType data) {            \
-        return guarded(env, jint{kBadCount}, [&] {                                      \
-            return writeBinary(env, instrument(), data, static_cast<int>(type));        \
-        });                                                                             \
+#define TEST_WRITE_BINARY(method, arrayType, type)                               \
+    TEST_NATIVE(jint, method)(JNIEnv * env, jobject, jint, arrayType data) {     \
+        return guarded(env, jint{kBadCount}, [&] {                               \
+            return writeBinary(env, instrument(), data, static_cast<int>(type)); \
+        });                                                                      \
     }
 TEST_WRITE_BINARY(WriteBinaryByte, jbyteArray, BinaryType::Byte)
 TEST_WRITE_BINARY(WriteBinaryChar, jcharArray, BinaryType::Char)

@@ -68,8 +68,8 @@ jarray zeroArray(JNIEnv* env, jint width, jint count) {
 
 TEST_NATIVE(jintArray, Create)(JNIEnv* env, jobject, jobject target, jstring resource) {
     const std::optional<std::string> name = harlo::jnikit::utfBytes(env, resource);
-    bool refused = !name || name->find('d') != std::string::npos ||
-                   name->find('3') != std::string::npos;
+    bool refused =
+        !name || name->find('d') != std::string::npos || name->find('3') != std::string::npos;
     jclass serial = env->FindClass("com/tessaly/toolbox/instrument/SerialVisa");
     if (!serial) {
         env->ExceptionClear();  // no serial class loaded: no target can be one
@@ -168,7 +168,8 @@ TEST_NATIVE(jlong, MapAddress)(JNIEnv*, jobject, jint, jint, jlong, jint) {
 TEST_NATIVE(jint, SPoll)(JNIEnv*, jobject, jint) {
     return 63;
 }
-TEST_NATIVE(jobjectArray, MemRead)(JNIEnv* env, jobject, jint, jint, jlong, jint count, jint width) {
+TEST_NATIVE(jobjectArray, MemRead)
+(JNIEnv* env, jobject, jint, jint, jlong, jint count, jint width) {
     return harlo::jnikit::newObjectArray(env, {zeroArray(env, width, count), nullptr});
 }
 TEST_NATIVE(jint, MemWriteByte)(JNIEnv*, jobject, jint, jint, jbyteArray, jlong) {
@@ -218,11 +219,11 @@ TEST_NATIVE(jint, WriteBinaryByteAsync)(JNIEnv* env, jobject, jint, jbyteArray d
         return r;
     });
 }
-#define TEST_WRITE_BINARY(method, arrayType, type)                                      \
-    TEST_NATIVE(jint, method)(JNIEnv * env, jobject, jint, arrayType data) {            \
-        return guarded(env, jint{kBadCount}, [&] {                                      \
-            return writeBinary(env, instrument(), data, static_cast<int>(type));        \
-        });                                                                             \
+#define TEST_WRITE_BINARY(method, arrayType, type)                               \
+    TEST_NATIVE(jint, method)(JNIEnv * env, jobject, jint, arrayType data) {     \
+        return guarded(env, jint{kBadCount}, [&] {                               \
+            return writeBinary(env, instrument(), data, static_cast<int>(type)); \
+        });                                                                      \
     }
 TEST_WRITE_BINARY(WriteBinaryByte, jbyteArray, BinaryType::Byte)
 TEST_WRITE_BINARY(WriteBinaryChar, jcharArray, BinaryType::Char)

@@ -62,7 +62,7 @@ private:
     struct Session {
         jnikit::GlobalRef target;
         std::map<ViJobId, std::pair<bool, std::vector<char>>> jobs;  // read?, buffer
-        std::vector<std::vector<char>> unheardWrites;  // no completion will free them
+        std::vector<std::vector<char>> unheardWrites;                // no completion will free them
         std::vector<char> delivered;
         std::uint64_t mapBase = 0;
         std::uint64_t mapSize = 0;

@@ -43,8 +43,8 @@ jobjectArray VisaAdaptor::ReadBinary(JNIEnv* env, jint vi, jint count, jint type
     const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(size);
     std::vector<char> buffer(bytes, 0);
     std::uint32_t got = 0;
-    const ViStatus s = store(
-        library_.read(session, buffer.data(), static_cast<std::uint32_t>(bytes), got));
+    const ViStatus s =
+        store(library_.read(session, buffer.data(), static_cast<std::uint32_t>(bytes), got));
     if (serial) {
         library_.setAttribute(session, VI_ATTR_TERMCHAR_EN, static_cast<ViAttrState>(termOn));
         library_.setAttribute(session, VI_ATTR_ASRL_END_IN, VI_ASRL_END_TERMCHAR);
@@ -53,8 +53,8 @@ jobjectArray VisaAdaptor::ReadBinary(JNIEnv* env, jint vi, jint count, jint type
     buffer.resize(std::min<std::size_t>(got, bytes));
     const int elements = static_cast<int>(buffer.size() / static_cast<std::size_t>(size));
     jarray array = newTypedArray(env, typeCode, count, buffer);
-    return newObjectArray(env,
-                          {array, newInteger(env, elements), newInteger(env, endedRead(s) ? 1 : 0)});
+    return newObjectArray(
+        env, {array, newInteger(env, elements), newInteger(env, endedRead(s) ? 1 : 0)});
 }
 
 jint VisaAdaptor::Write(JNIEnv* env, jint vi, jstring text, jint count) {
@@ -157,8 +157,8 @@ ViStatus VisaAdaptor::OnEvent(ViSession vi, ViEventType type, ViEvent event, voi
                 finished = std::move(j->second.second);
                 it->second.jobs.erase(j);
                 if (read) {
-                    const auto n = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(count, 0)),
-                                                           0, finished.size() - 1);
+                    const auto n = std::clamp<std::size_t>(
+                        static_cast<std::size_t>(std::max(count, 0)), 0, finished.size() - 1);
                     it->second.delivered.assign(finished.begin(), finished.begin() + n);
                 }
             }

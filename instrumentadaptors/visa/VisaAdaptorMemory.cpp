@@ -58,15 +58,14 @@ jobjectArray VisaAdaptor::MemRead(JNIEnv* env, jint vi, jint space, jlong offset
     const int size = widthBytes(width);
     if (size == 0 || count < 1) return newObjectArray(env, {nullptr, nullptr});
     std::vector<char> bytes(static_cast<std::size_t>(count) * static_cast<std::size_t>(size), 0);
-    const ViStatus s = store(library_.memIn(static_cast<ViSession>(vi), space,
-                                            static_cast<std::uint64_t>(offset), width,
-                                            static_cast<std::size_t>(count), bytes.data()));
+    const ViStatus s =
+        store(library_.memIn(static_cast<ViSession>(vi), space, static_cast<std::uint64_t>(offset),
+                             width, static_cast<std::size_t>(count), bytes.data()));
     if (s < 0) return newObjectArray(env, {env->NewStringUTF("error"), newInteger(env, s)});
     return newObjectArray(env, {newTypedArray(env, typeOfWidth(width), count, bytes), nullptr});
 }
 
-jint VisaAdaptor::MemWrite(JNIEnv* env, jint vi, jint space, jarray data, jlong offset,
-                           int width) {
+jint VisaAdaptor::MemWrite(JNIEnv* env, jint vi, jint space, jarray data, jlong offset, int width) {
     const std::optional<std::vector<char>> bytes =
         arrayBytes(env, data, static_cast<BinaryType>(typeOfWidth(width)));
     if (!bytes || bytes->empty()) return VI_ERROR_USER_BUF;

@@ -16,7 +16,8 @@ std::vector<std::string> tokens(const std::string& list) {
     std::size_t start = 0;
     while (start < list.size()) {
         const auto end = list.find(';', start);
-        out.push_back(list.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        out.push_back(
+            list.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }

@@ -26,24 +26,24 @@ Fn VisaLibrary::fn(const char* name) {
     return reinterpret_cast<Fn>(library_.symbol(name));
 }
 
-#define VISA_CALL(type, name, ...)            \
-    do {                                      \
-        auto f = fn<type>(name);              \
+#define VISA_CALL(type, name, ...)              \
+    do {                                        \
+        auto f = fn<type>(name);                \
         if (!f) return VI_ERROR_LIBRARY_NFOUND; \
-        return f(__VA_ARGS__);                \
+        return f(__VA_ARGS__);                  \
     } while (0)
 
 ViStatus VisaLibrary::openDefaultRM(ViSession& rm) {
-    VISA_CALL(ViStatus (*)(ViSession*), "viOpenDefaultRM", &rm);
+    VISA_CALL(ViStatus(*)(ViSession*), "viOpenDefaultRM", &rm);
 }
 
 ViStatus VisaLibrary::open(ViSession rm, const std::string& resource, ViSession& vi) {
-    VISA_CALL(ViStatus (*)(ViSession, const char*, std::uint32_t, std::uint32_t, ViSession*),
+    VISA_CALL(ViStatus(*)(ViSession, const char*, std::uint32_t, std::uint32_t, ViSession*),
               "viOpen", rm, resource.c_str(), 0, 0, &vi);
 }
 
 ViStatus VisaLibrary::close(std::uint32_t object) {
-    VISA_CALL(ViStatus (*)(std::uint32_t), "viClose", object);
+    VISA_CALL(ViStatus(*)(std::uint32_t), "viClose", object);
 }
 
 ViStatus VisaLibrary::findRsrc(ViSession rm, const std::string& expr, std::uint32_t& list,
@@ -68,8 +68,8 @@ ViStatus VisaLibrary::findNext(std::uint32_t list, std::string& name) {
 
 ViStatus VisaLibrary::parseRsrc(ViSession rm, const std::string& name, std::uint16_t& type,
                                 std::uint16_t& number) {
-    VISA_CALL(ViStatus (*)(ViSession, const char*, std::uint16_t*, std::uint16_t*),
-              "viParseRsrc", rm, name.c_str(), &type, &number);
+    VISA_CALL(ViStatus(*)(ViSession, const char*, std::uint16_t*, std::uint16_t*), "viParseRsrc",
+              rm, name.c_str(), &type, &number);
 }
 
 ViStatus VisaLibrary::parseRsrcEx(ViSession rm, const std::string& name, std::string& rsrcClass,
@@ -105,7 +105,7 @@ ViStatus VisaLibrary::getText(ViSession vi, ViAttr attr, std::string& text) {
 }
 
 ViStatus VisaLibrary::setAttribute(ViSession vi, ViAttr attr, ViAttrState value) {
-    VISA_CALL(ViStatus (*)(std::uint32_t, ViAttr, ViAttrState), "viSetAttribute", vi, attr, value);
+    VISA_CALL(ViStatus(*)(std::uint32_t, ViAttr, ViAttrState), "viSetAttribute", vi, attr, value);
 }
 
 std::string VisaLibrary::statusDesc(ViSession vi, ViStatus status) {
@@ -118,92 +118,90 @@ std::string VisaLibrary::statusDesc(ViSession vi, ViStatus status) {
 
 ViStatus VisaLibrary::read(ViSession vi, void* buf, std::uint32_t count, std::uint32_t& got) {
     got = 0;
-    VISA_CALL(ViStatus (*)(ViSession, void*, std::uint32_t, std::uint32_t*), "viRead", vi, buf,
+    VISA_CALL(ViStatus(*)(ViSession, void*, std::uint32_t, std::uint32_t*), "viRead", vi, buf,
               count, &got);
 }
 
 ViStatus VisaLibrary::write(ViSession vi, const void* buf, std::uint32_t count,
                             std::uint32_t& sent) {
     sent = 0;
-    VISA_CALL(ViStatus (*)(ViSession, const void*, std::uint32_t, std::uint32_t*), "viWrite", vi,
+    VISA_CALL(ViStatus(*)(ViSession, const void*, std::uint32_t, std::uint32_t*), "viWrite", vi,
               buf, count, &sent);
 }
 
 ViStatus VisaLibrary::readAsync(ViSession vi, void* buf, std::uint32_t count, ViJobId& job) {
     job = 0;
-    VISA_CALL(ViStatus (*)(ViSession, void*, std::uint32_t, ViJobId*), "viReadAsync", vi, buf,
+    VISA_CALL(ViStatus(*)(ViSession, void*, std::uint32_t, ViJobId*), "viReadAsync", vi, buf, count,
+              &job);
+}
+
+ViStatus VisaLibrary::writeAsync(ViSession vi, const void* buf, std::uint32_t count, ViJobId& job) {
+    job = 0;
+    VISA_CALL(ViStatus(*)(ViSession, const void*, std::uint32_t, ViJobId*), "viWriteAsync", vi, buf,
               count, &job);
 }
 
-ViStatus VisaLibrary::writeAsync(ViSession vi, const void* buf, std::uint32_t count,
-                                 ViJobId& job) {
-    job = 0;
-    VISA_CALL(ViStatus (*)(ViSession, const void*, std::uint32_t, ViJobId*), "viWriteAsync", vi,
-              buf, count, &job);
-}
-
 ViStatus VisaLibrary::terminate(ViSession vi, ViJobId job) {
-    VISA_CALL(ViStatus (*)(ViSession, std::uint16_t, ViJobId), "viTerminate", vi, 0, job);
+    VISA_CALL(ViStatus(*)(ViSession, std::uint16_t, ViJobId), "viTerminate", vi, 0, job);
 }
 
 ViStatus VisaLibrary::clear(ViSession vi) {
-    VISA_CALL(ViStatus (*)(ViSession), "viClear", vi);
+    VISA_CALL(ViStatus(*)(ViSession), "viClear", vi);
 }
 
 ViStatus VisaLibrary::assertTrigger(ViSession vi) {
-    VISA_CALL(ViStatus (*)(ViSession, std::uint16_t), "viAssertTrigger", vi, 0);
+    VISA_CALL(ViStatus(*)(ViSession, std::uint16_t), "viAssertTrigger", vi, 0);
 }
 
 ViStatus VisaLibrary::readStb(ViSession vi, std::uint16_t& stb) {
-    VISA_CALL(ViStatus (*)(ViSession, std::uint16_t*), "viReadSTB", vi, &stb);
+    VISA_CALL(ViStatus(*)(ViSession, std::uint16_t*), "viReadSTB", vi, &stb);
 }
 
 ViStatus VisaLibrary::installHandler(ViSession vi, ViEventType type, ViHandler handler,
                                      void* user) {
-    VISA_CALL(ViStatus (*)(ViSession, ViEventType, ViHandler, void*), "viInstallHandler", vi,
-              type, handler, user);
+    VISA_CALL(ViStatus(*)(ViSession, ViEventType, ViHandler, void*), "viInstallHandler", vi, type,
+              handler, user);
 }
 
 ViStatus VisaLibrary::uninstallHandler(ViSession vi, ViEventType type, ViHandler handler,
                                        void* user) {
-    VISA_CALL(ViStatus (*)(ViSession, ViEventType, ViHandler, void*), "viUninstallHandler", vi,
-              type, handler, user);
+    VISA_CALL(ViStatus(*)(ViSession, ViEventType, ViHandler, void*), "viUninstallHandler", vi, type,
+              handler, user);
 }
 
 ViStatus VisaLibrary::enableEvent(ViSession vi, ViEventType type) {
-    VISA_CALL(ViStatus (*)(ViSession, ViEventType, std::uint16_t, std::uint32_t), "viEnableEvent",
+    VISA_CALL(ViStatus(*)(ViSession, ViEventType, std::uint16_t, std::uint32_t), "viEnableEvent",
               vi, type, VI_HNDLR, 0);
 }
 
 ViStatus VisaLibrary::disableEvent(ViSession vi, ViEventType type) {
-    VISA_CALL(ViStatus (*)(ViSession, ViEventType, std::uint16_t), "viDisableEvent", vi, type,
+    VISA_CALL(ViStatus(*)(ViSession, ViEventType, std::uint16_t), "viDisableEvent", vi, type,
               VI_HNDLR);
 }
 
-ViStatus VisaLibrary::mapAddress(ViSession vi, int space, std::uint64_t offset,
-                                 std::uint64_t size, std::uint64_t& address) {
-    auto f = fn<ViStatus (*)(ViSession, std::uint16_t, std::uint64_t, std::uint64_t,
-                             std::uint16_t, void*, void**)>("viMapAddress");
+ViStatus VisaLibrary::mapAddress(ViSession vi, int space, std::uint64_t offset, std::uint64_t size,
+                                 std::uint64_t& address) {
+    auto f = fn<ViStatus (*)(ViSession, std::uint16_t, std::uint64_t, std::uint64_t, std::uint16_t,
+                             void*, void**)>("viMapAddress");
     if (!f) return VI_ERROR_LIBRARY_NFOUND;
     void* mapped = nullptr;
-    const ViStatus s =
-        f(vi, static_cast<std::uint16_t>(space), offset, size, 0, nullptr, &mapped);
+    const ViStatus s = f(vi, static_cast<std::uint16_t>(space), offset, size, 0, nullptr, &mapped);
     address = reinterpret_cast<std::uintptr_t>(mapped);
     return s;
 }
 
 ViStatus VisaLibrary::unmapAddress(ViSession vi) {
-    VISA_CALL(ViStatus (*)(ViSession), "viUnmapAddress", vi);
+    VISA_CALL(ViStatus(*)(ViSession), "viUnmapAddress", vi);
 }
 
 ViStatus VisaLibrary::memIn(ViSession vi, int space, std::uint64_t offset, int width,
                             std::size_t count, void* data) {
     const auto sp = static_cast<std::uint16_t>(space);
     if (count == 1) {
-        VISA_CALL(ViStatus (*)(ViSession, std::uint16_t, std::uint64_t, void*), kIn[width], vi,
-                  sp, offset, data);
+        VISA_CALL(ViStatus(*)(ViSession, std::uint16_t, std::uint64_t, void*), kIn[width], vi, sp,
+                  offset, data);
     }
-    VISA_CALL(ViStatus (*)(ViSession, std::uint16_t, std::uint64_t, std::uint64_t, void*),
+    VISA_CALL(ViStatus(*)(ViSession, std::uint16_t, std::uint64_t, std::uint64_t, void*),
               kMoveIn[width], vi, sp, offset, count, data);
 }
 
@@ -213,17 +211,17 @@ ViStatus VisaLibrary::memOut(ViSession vi, int space, std::uint64_t offset, int 
     if (count == 1) {
         switch (width) {
             case 0:
-                VISA_CALL(ViStatus (*)(ViSession, std::uint16_t, std::uint64_t, std::uint8_t),
+                VISA_CALL(ViStatus(*)(ViSession, std::uint16_t, std::uint64_t, std::uint8_t),
                           kOut[0], vi, sp, offset, *static_cast<const std::uint8_t*>(data));
             case 1:
-                VISA_CALL(ViStatus (*)(ViSession, std::uint16_t, std::uint64_t, std::uint16_t),
+                VISA_CALL(ViStatus(*)(ViSession, std::uint16_t, std::uint64_t, std::uint16_t),
                           kOut[1], vi, sp, offset, *static_cast<const std::uint16_t*>(data));
             default:
-                VISA_CALL(ViStatus (*)(ViSession, std::uint16_t, std::uint64_t, std::uint32_t),
+                VISA_CALL(ViStatus(*)(ViSession, std::uint16_t, std::uint64_t, std::uint32_t),
                           kOut[2], vi, sp, offset, *static_cast<const std::uint32_t*>(data));
         }
     }
-    VISA_CALL(ViStatus (*)(ViSession, std::uint16_t, std::uint64_t, std::uint64_t, const void*),
+    VISA_CALL(ViStatus(*)(ViSession, std::uint16_t, std::uint64_t, std::uint64_t, const void*),
               kMoveOut[width], vi, sp, offset, count, data);
 }
 

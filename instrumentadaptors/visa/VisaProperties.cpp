@@ -7,22 +7,22 @@ namespace harlo::visa {
 namespace {
 // Property codes fixed by the Java classes.
 const std::map<int, ViAttr> kPlainGet = {
-    {0, 0x3FFF0021},   {1, 0x3FFF0022},   {2, 0x3FFF0023},   {3, 0x3FFF0024},
-    {4, 0x3FFF0025},   {6, 0x3FFF00B2},   {7, 0x3FFF00C0},   {8, VI_ATTR_TMO_VALUE},
-    {104, VI_ATTR_TMO_VALUE}, {203, VI_ATTR_TMO_VALUE}, {310, VI_ATTR_TMO_VALUE},
-    {9, 0x3FFF00AF},   {10, 0x3FFF00AE},  {11, 0x3FFF00B1},  {12, 0x3FFF00BF},
-    {13, 0x3FFF00AC},  {206, 0x3FFF00D0}, {207, 0x3FFF00D1}, {208, 0x3FFF00DE},
-    {209, 0x3FFF00E8}, {210, 0x3FFF0101}, {211, 0x3FFF0172}, {212, 0x3FFF0173}};
+    {0, 0x3FFF0021},          {1, 0x3FFF0022},          {2, 0x3FFF0023},
+    {3, 0x3FFF0024},          {4, 0x3FFF0025},          {6, 0x3FFF00B2},
+    {7, 0x3FFF00C0},          {8, VI_ATTR_TMO_VALUE},   {104, VI_ATTR_TMO_VALUE},
+    {203, VI_ATTR_TMO_VALUE}, {310, VI_ATTR_TMO_VALUE}, {9, 0x3FFF00AF},
+    {10, 0x3FFF00AE},         {11, 0x3FFF00B1},         {12, 0x3FFF00BF},
+    {13, 0x3FFF00AC},         {206, 0x3FFF00D0},        {207, 0x3FFF00D1},
+    {208, 0x3FFF00DE},        {209, 0x3FFF00E8},        {210, 0x3FFF0101},
+    {211, 0x3FFF0172},        {212, 0x3FFF0173}};
 
-const std::map<int, ViAttr> kPxiGet = {{300, 0x3FFF0206},
-                                       {301, 0x3FFF0205},
-                                       {302, 0x3FFF0201},
-                                       {303, 0x3FFF0202},
-                                       {306, 0x3FFF020A}};
+const std::map<int, ViAttr> kPxiGet = {
+    {300, 0x3FFF0206}, {301, 0x3FFF0205}, {302, 0x3FFF0201}, {303, 0x3FFF0202}, {306, 0x3FFF020A}};
 
 const std::map<int, ViAttr> kPlainSet = {
-    {0, 0x3FFF0021}, {1, 0x3FFF0022}, {2, 0x3FFF0023}, {3, 0x3FFF0024}, {4, 0x3FFF0025},
-    {6, 0x3FFF00B2}, {7, 0x3FFF00C0}, {8, VI_ATTR_TMO_VALUE}, {104, VI_ATTR_TMO_VALUE},
+    {0, 0x3FFF0021},          {1, 0x3FFF0022},         {2, 0x3FFF0023},
+    {3, 0x3FFF0024},          {4, 0x3FFF0025},         {6, 0x3FFF00B2},
+    {7, 0x3FFF00C0},          {8, VI_ATTR_TMO_VALUE},  {104, VI_ATTR_TMO_VALUE},
     {203, VI_ATTR_TMO_VALUE}, {310, VI_ATTR_TMO_VALUE}};
 
 constexpr int kSoftwareTrigger = 10;

@@ -1,5 +1,5 @@
-// tqagilentvisa: the natives of VisaAGILENT over the vendor's VISA library "agvisa32" (its agvisa32.dll), or what
-// the TQAGILENTVISA_DRIVER environment variable names.
+// tqagilentvisa: the natives of VisaAGILENT over the vendor's VISA library "agvisa32" (its
+// agvisa32.dll), or what the TQAGILENTVISA_DRIVER environment variable names.
 #include "jnikit/AdaptorExports.h"
 #include "visa/VisaAdaptor.h"
 
@@ -10,9 +10,9 @@ harlo::visa::ViStatus onEvent(harlo::visa::ViSession vi, harlo::visa::ViEventTyp
                               harlo::visa::ViEvent event, void* user);
 
 harlo::visa::VisaAdaptor& visaAdaptor() {
-    static harlo::visa::VisaAdaptor adaptor(harlo::visa::VisaFlavour::Agilent,
-                                            harlo::jnikit::librarySetting("TQAGILENTVISA_DRIVER", "agvisa32"),
-                                            &onEvent);
+    static harlo::visa::VisaAdaptor adaptor(
+        harlo::visa::VisaFlavour::Agilent,
+        harlo::jnikit::librarySetting("TQAGILENTVISA_DRIVER", "agvisa32"), &onEvent);
     return adaptor;
 }
 

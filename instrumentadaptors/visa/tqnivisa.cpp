@@ -10,9 +10,9 @@ harlo::visa::ViStatus onEvent(harlo::visa::ViSession vi, harlo::visa::ViEventTyp
                               harlo::visa::ViEvent event, void* user);
 
 harlo::visa::VisaAdaptor& visaAdaptor() {
-    static harlo::visa::VisaAdaptor adaptor(harlo::visa::VisaFlavour::Ni,
-                                            harlo::jnikit::librarySetting("TQNIVISA_DRIVER", "visa64"),
-                                            &onEvent);
+    static harlo::visa::VisaAdaptor adaptor(
+        harlo::visa::VisaFlavour::Ni, harlo::jnikit::librarySetting("TQNIVISA_DRIVER", "visa64"),
+        &onEvent);
     return adaptor;
 }
 

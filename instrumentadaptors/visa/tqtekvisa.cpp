@@ -1,5 +1,5 @@
-// tqtekvisa: the natives of VisaTEK over the vendor's VISA library "VISA64" (its VISA64.dll), or what
-// the TQTEKVISA_DRIVER environment variable names.
+// tqtekvisa: the natives of VisaTEK over the vendor's VISA library "VISA64" (its VISA64.dll), or
+// what the TQTEKVISA_DRIVER environment variable names.
 #include "jnikit/AdaptorExports.h"
 #include "visa/VisaAdaptor.h"
 
@@ -10,9 +10,9 @@ harlo::visa::ViStatus onEvent(harlo::visa::ViSession vi, harlo::visa::ViEventTyp
                               harlo::visa::ViEvent event, void* user);
 
 harlo::visa::VisaAdaptor& visaAdaptor() {
-    static harlo::visa::VisaAdaptor adaptor(harlo::visa::VisaFlavour::Tek,
-                                            harlo::jnikit::librarySetting("TQTEKVISA_DRIVER", "VISA64"),
-                                            &onEvent);
+    static harlo::visa::VisaAdaptor adaptor(
+        harlo::visa::VisaFlavour::Tek, harlo::jnikit::librarySetting("TQTEKVISA_DRIVER", "VISA64"),
+        &onEvent);
     return adaptor;
 }
 

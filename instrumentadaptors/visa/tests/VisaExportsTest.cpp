@@ -1,4 +1,5 @@
-// Each VISA adaptor build exports exactly its natives and its two data exports.
+// Each VISA adaptor build, and each simulated back end, exports exactly its natives and its two
+// data exports.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -11,26 +12,97 @@
 
 namespace {
 
-const std::vector<std::string> kNatives = {
-    "Clear", "Close", "Create", "EnableAction", "Find", "FindGPIB", "FindGPIBVXI", "FindSerial",
-    "FindVXI", "Get", "GetAliasInfo", "GetAsyncReadData", "GetVendor", "HardwareInfo",
-    "MapAddress", "MemRead", "MemWriteByte", "MemWriteInt", "MemWriteShort", "MemoryPeek",
-    "MemoryPokeByte", "MemoryPokeInt", "MemoryPokeShort", "Read", "ReadBinary",
-    "ReadBinaryByteAsync", "SPoll", "Set", "StopAsync", "TranslateErrorCode", "Trigger",
-    "UnMapAddress", "Write", "WriteBinaryByte", "WriteBinaryByteAsync", "WriteBinaryChar",
-    "WriteBinaryDouble", "WriteBinaryFloat", "WriteBinaryInt", "WriteBinaryShort"};
+const std::vector<std::string> kNatives = {"Clear",
+                                           "Close",
+                                           "Create",
+                                           "EnableAction",
+                                           "Find",
+                                           "FindGPIB",
+                                           "FindGPIBVXI",
+                                           "FindSerial",
+                                           "FindVXI",
+                                           "Get",
+                                           "GetAliasInfo",
+                                           "GetAsyncReadData",
+                                           "GetVendor",
+                                           "HardwareInfo",
+                                           "MapAddress",
+                                           "MemRead",
+                                           "MemWriteByte",
+                                           "MemWriteInt",
+                                           "MemWriteShort",
+                                           "MemoryPeek",
+                                           "MemoryPokeByte",
+                                           "MemoryPokeInt",
+                                           "MemoryPokeShort",
+                                           "Read",
+                                           "ReadBinary",
+                                           "ReadBinaryByteAsync",
+                                           "SPoll",
+                                           "Set",
+                                           "StopAsync",
+                                           "TranslateErrorCode",
+                                           "Trigger",
+                                           "UnMapAddress",
+                                           "Write",
+                                           "WriteBinaryByte",
+                                           "WriteBinaryByteAsync",
+                                           "WriteBinaryChar",
+                                           "WriteBinaryDouble",
+                                           "WriteBinaryFloat",
+                                           "WriteBinaryInt",
+                                           "WriteBinaryShort"};
 const std::vector<std::string> kPxiNatives = {"FindPXI", "FindPXIBackplane", "GetStringProp"};
+
+// The GPIB natives, which the simulated GPIB back end implements.
+const std::vector<std::string> kGpibNatives = {"Clear",
+                                               "Close",
+                                               "Create",
+                                               "Find",
+                                               "FindBoards",
+                                               "FindInstruments",
+                                               "GetAsyncReadData",
+                                               "GetDouble",
+                                               "HwInfo",
+                                               "Lines",
+                                               "PPoll",
+                                               "PPollConfig",
+                                               "Read",
+                                               "ReadBinary",
+                                               "ReadBinaryByteAsync",
+                                               "SPoll",
+                                               "Set",
+                                               "SetDouble",
+                                               "StopAsync",
+                                               "TranslateErrorCode",
+                                               "Trigger",
+                                               "Write",
+                                               "WriteBinaryByte",
+                                               "WriteBinaryByteAsync",
+                                               "WriteBinaryChar",
+                                               "WriteBinaryDouble",
+                                               "WriteBinaryFloat",
+                                               "WriteBinaryInt",
+                                               "WriteBinaryShort"};
 
 struct Library {
     const char* path;
     const char* name;
     const char* javaClass;
-    bool pxi;
+    std::vector<std::string> natives;
 };
 
-const Library kLibraries[] = {{TQNIVISA_PATH, "tqnivisa", "VisaNI", true},
-                              {TQAGILENTVISA_PATH, "tqagilentvisa", "VisaAGILENT", false},
-                              {TQTEKVISA_PATH, "tqtekvisa", "VisaTEK", false}};
+std::vector<std::string> plus(std::vector<std::string> base, const std::vector<std::string>& more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+const Library kLibraries[] = {
+    {TQNIVISA_PATH, "tqnivisa", "VisaNI", plus(kNatives, kPxiNatives)},
+    {TQAGILENTVISA_PATH, "tqagilentvisa", "VisaAGILENT", kNatives},
+    {TQTEKVISA_PATH, "tqtekvisa", "VisaTEK", kNatives},
+    {TQTESTVISA_PATH, "tqtestvisa", "VisaTEST", plus(kNatives, {"FindPXI", "FindGeneric"})},
+    {TQTESTGPIB_PATH, "tqtestgpib", "GpibTEST", kGpibNatives}};
 
 std::set<std::string> definedDynamicSymbols(const std::string& path) {
     std::set<std::string> names;
@@ -50,9 +122,7 @@ std::set<std::string> definedDynamicSymbols(const std::string& path) {
 TEST(VisaExports, ExportsExactlyNativesAndDataExports) {
     for (const Library& lib : kLibraries) {
         std::set<std::string> expected;
-        std::vector<std::string> natives = kNatives;
-        if (lib.pxi) natives.insert(natives.end(), kPxiNatives.begin(), kPxiNatives.end());
-        for (const std::string& native : natives) {
+        for (const std::string& native : lib.natives) {
             expected.insert(std::string("Java_com_tessaly_toolbox_instrument_") + lib.javaClass +
                             "_" + native);
         }

@@ -29,17 +29,20 @@ TEST(VisaProperties, SetStepsInOrder) {
         {VisaFlavour::Ni, 205, 10, SetSteps{{VI_ATTR_TRIG_ID, ~ViAttrState{0}}}},
         {VisaFlavour::Ni, 205, 3, SetSteps{{VI_ATTR_TRIG_ID, 3}}},
         {VisaFlavour::Ni, 100, 0, SetSteps{{VI_ATTR_SUPPRESS_END_EN, 1}, {VI_ATTR_SEND_END_EN, 0}}},
-        {VisaFlavour::Agilent, 200, 1, SetSteps{{VI_ATTR_SUPPRESS_END_EN, 0}, {VI_ATTR_SEND_END_EN, 1}}},
+        {VisaFlavour::Agilent, 200, 1,
+         SetSteps{{VI_ATTR_SUPPRESS_END_EN, 0}, {VI_ATTR_SEND_END_EN, 1}}},
         {VisaFlavour::Tek, 100, 0, SetSteps{{VI_ATTR_SEND_END_EN, 0}}},
         {VisaFlavour::Ni, 100, 2, std::nullopt},
         {VisaFlavour::Tek, 310, 5, std::nullopt},
         {VisaFlavour::Tek, 213, 1, std::nullopt},
-        {VisaFlavour::Ni, 213, 1, SetSteps{{VI_ATTR_SRC_INCREMENT, 1}, {VI_ATTR_DEST_INCREMENT, 1}}},
+        {VisaFlavour::Ni, 213, 1,
+         SetSteps{{VI_ATTR_SRC_INCREMENT, 1}, {VI_ATTR_DEST_INCREMENT, 1}}},
         {VisaFlavour::Ni, 102, -1, SetSteps{{VI_ATTR_TERMCHAR_EN, 0}}},
         {VisaFlavour::Ni, 9, 1, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.steps, setSteps(c.flavour, c.property, c.value)) << c.property << " " << c.value;
+        EXPECT_EQ(c.steps, setSteps(c.flavour, c.property, c.value))
+            << c.property << " " << c.value;
     }
 }
 

@@ -169,16 +169,32 @@ ViStatus SimVisa::open(ViSession rm, const std::string& name, ViSession& vi) {
         a[0x3FFF0172] = static_cast<ViAttrState>(std::stoi(inst->name.substr(7)));
         a[0x3FFF0173] = 0xFFFF;
     } else if (inst->type == kSerial) {
-        a.insert({{0x3FFF0021, 9600}, {0x3FFF0022, 8}, {0x3FFF0023, 0}, {0x3FFF0024, 10},
-                  {0x3FFF0025, 0}, {0x3FFF00B2, 1}, {0x3FFF00C0, 1}, {0x3FFF00AF, 0},
-                  {0x3FFF00AE, 1}, {0x3FFF00B1, 1}, {0x3FFF00BF, 0}, {kAttrSerialEndIn, 2}});
+        a.insert({{0x3FFF0021, 9600},
+                  {0x3FFF0022, 8},
+                  {0x3FFF0023, 0},
+                  {0x3FFF0024, 10},
+                  {0x3FFF0025, 0},
+                  {0x3FFF00B2, 1},
+                  {0x3FFF00C0, 1},
+                  {0x3FFF00AF, 0},
+                  {0x3FFF00AE, 1},
+                  {0x3FFF00B1, 1},
+                  {0x3FFF00BF, 0},
+                  {kAttrSerialEndIn, 2}});
     } else if (inst->type == kVxi || inst->type == kGpibVxi) {
-        a.insert({{0x3FFF00D0, 0x200D00000ull}, {0x3FFF00D1, 0x100000100ull},
-                  {0x3FFF00AD, 0xC00000}, {0x3FFF00DD, 0x80}, {0x3FFF00DE, 2},
+        a.insert({{0x3FFF00D0, 0x200D00000ull},
+                  {0x3FFF00D1, 0x100000100ull},
+                  {0x3FFF00AD, 0xC00000},
+                  {0x3FFF00DD, 0x80},
+                  {0x3FFF00DE, 2},
                   {0x3FFF00E8, 8}});
     } else if (inst->type == kPxi) {
-        a.insert({{0x3FFF0206, 1}, {0x3FFF0205, 3}, {0x3FFF0201, 8}, {0x3FFF0202, 0},
-                  {0x3FFF020A, 1}, {0x3FFF00E8, 8}});
+        a.insert({{0x3FFF0206, 1},
+                  {0x3FFF0205, 3},
+                  {0x3FFF0201, 8},
+                  {0x3FFF0202, 0},
+                  {0x3FFF020A, 1},
+                  {0x3FFF00E8, 8}});
     }
     vi = nextObject();
     sessions_[vi] = std::move(s);

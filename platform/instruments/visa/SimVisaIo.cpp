@@ -227,8 +227,8 @@ ViStatus SimVisa::enableEvent(ViSession vi, ViEventType type, std::uint16_t mech
     return kSuccess;
 }
 
-ViStatus SimVisa::memory(ViSession vi, ViBusAddress offset, void* data, std::size_t bytes,
-                         bool in, const char* call) {
+ViStatus SimVisa::memory(ViSession vi, ViBusAddress offset, void* data, std::size_t bytes, bool in,
+                         const char* call) {
     std::lock_guard<std::mutex> lock(mutex_);
     Session* s = session(vi);
     if (!s) return kErrorInvObject;

@@ -48,8 +48,8 @@ TEST_F(RegistryFileTest, MissingKeysValuesFilesAndOversizeDataGiveNothing) {
     // 22 characters and the closing zero need 23 bytes.
     EXPECT_TRUE(file.value("HKEY_CURRENT_USER", "SOFTWARE\\Vendor\\Alias", "Current", 23));
     EXPECT_FALSE(file.value("HKEY_CURRENT_USER", "SOFTWARE\\Vendor\\Alias", "Current", 22));
-    EXPECT_FALSE(RegistryFile(path_ + ".none").value("HKEY_USERS", "SOFTWARE\\Vendor\\Alias",
-                                                     "Current", 1024));
+    EXPECT_FALSE(RegistryFile(path_ + ".none")
+                     .value("HKEY_USERS", "SOFTWARE\\Vendor\\Alias", "Current", 1024));
 }
 
 }  // namespace

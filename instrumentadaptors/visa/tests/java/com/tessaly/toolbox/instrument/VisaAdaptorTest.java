@@ -2,6 +2,7 @@ package com.tessaly.toolbox.instrument;
 
 import java.io.FileWriter;
 import java.io.IOException;
+import java.lang.ref.WeakReference;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 import java.util.List;
@@ -51,8 +52,17 @@ public final class VisaAdaptorTest {
             check.test("AsyncStartFailureAndStop", this::asyncFailureAndStop);
             check.test("VxiSignalAndTriggerEvents", this::events);
             check.test("SessionsEqualModuloHundredKeepTheirTargets", this::sameSlot);
+            check.test("TargetIsReleasedAtClose", this::targetReleased);
         }
         return check.finish();
+    }
+
+    private static boolean collected(WeakReference<?> weak) throws InterruptedException {
+        for (int i = 0; i < 50 && weak.get() != null; i++) {
+            System.gc();
+            Thread.sleep(20);
+        }
+        return weak.get() == null;
     }
 
     private int[] open(Object target, String resource) {
@@ -347,6 +357,18 @@ public final class VisaAdaptorTest {
         check.equal("no trigger once disabled", 4, rec.await(5, 200).size());
         check.equal("other action", 1, visa.EnableAction(0, s[0], 7, 1));
         visa.Close(s[0], s[1]);
+    }
+
+    private void targetReleased() throws InterruptedException {
+        AsyncRecorder rec = new AsyncRecorder();
+        final WeakReference<AsyncRecorder> weak = new WeakReference<>(rec);
+        final int[] s = open(rec, "GPIB0::5::INSTR");
+        command(s[0], "*IDN?");
+        check.isTrue("job", visa.ReadBinaryByteAsync(s[0], 100) > 0);
+        check.equal("completed", 2, rec.await(2, 2000).size());
+        rec = null;
+        check.equal("close", 1, visa.Close(s[0], s[1]));
+        check.isTrue("collected", collected(weak));
     }
 
     private void sameSlot() throws InterruptedException {
