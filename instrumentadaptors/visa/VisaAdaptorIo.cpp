@@ -110,11 +110,12 @@ jint VisaAdaptor::startAsync(ViSession vi, std::vector<char> buffer, bool read) 
         session.unheardWrites.push_back(std::move(buffer));
         return static_cast<jint>(job);
     }
+    // A job numbered 0 is stopped at once, but its buffer stays until its completion or Close.
+    session.jobs[job] = {read, std::move(buffer)};
     if (job == 0) {
         library_.terminate(vi, 0);
         return 0;
     }
-    session.jobs[job] = {read, std::move(buffer)};
     return static_cast<jint>(job);
 }
 
