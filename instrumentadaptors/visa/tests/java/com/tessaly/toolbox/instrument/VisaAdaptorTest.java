@@ -183,7 +183,9 @@ public final class VisaAdaptorTest {
         check.equal("baud", 9600, visa.Get(vi, 0));
         check.equal("refused trigger", NSUP_OPER, visa.Trigger(vi));
         check.equal("terminator off", 1, visa.Set(vi, 5, -1));
-        check.equal("end in none", new Object[] {"0\n", 0}, visa.Read(vi, 100 + 0 * visa.Write(vi, "SIM:ATTR? 0x3FFF00B3", 20)));
+        command(vi, "SIM:ATTR? 0x3FFF00B3");
+        // The port runs dry after the reply and no termination ends the read: end flag 0.
+        check.equal("end in none", new Object[] {"0\n", 0}, visa.Read(vi, 100));
         check.equal("terminator on", 1, visa.Set(vi, 5, '\n'));
         // Every double holds a 0x0A byte, which would end a read on the termination character.
         final double v = Double.longBitsToDouble(0x3FF00000000A0A0AL);
