@@ -10,11 +10,12 @@ using namespace zvx_test;
 
 TEST(KernelExports, EveryKernelIsNamedWithoutPrefixAndExportsOnlyItsGateway) {
     std::vector<std::string> expected{
-        "zvx_build_date",         "zvx_pdf_convolve",         "zvx_pdf_convolve_matrix",
-        "zvx_bin_pdf_matrix",     "zvx_bin_pdf_matrix_final", "zvx_segment_pdf_extract",
-        "zvx_bin_cumulative_pdf", "zvx_value_weight_shrink",  "zvx_interp_linear",
-        "zvx_wave_compose",       "zvx_wave_ddj_compose",     "zvx_rf_wave_accumulate",
-        "zvx_edge_accumulate"};
+        "zvx_build_date",          "zvx_pdf_convolve",         "zvx_pdf_convolve_matrix",
+        "zvx_bin_pdf_matrix",      "zvx_bin_pdf_matrix_final", "zvx_segment_pdf_extract",
+        "zvx_bin_cumulative_pdf",  "zvx_value_weight_shrink",  "zvx_interp_linear",
+        "zvx_wave_compose",        "zvx_wave_ddj_compose",     "zvx_rf_wave_accumulate",
+        "zvx_edge_accumulate",     "zvx_nrz_tx_wave_jitter",   "zvx_pam_tx_wave_jitter",
+        "zvx_tx_wave_jitter_merge"};
     std::vector<std::string> built = kernelNames();
     for (const std::string& name : expected) {
         EXPECT_NE(std::find(built.begin(), built.end(), name), built.end()) << name;
