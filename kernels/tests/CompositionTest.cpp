@@ -351,3 +351,26 @@ TEST(CompositionKernels, RefusalFixturesPassWhenValid) {
     rf.add(scalar(8)).add(Array::doubleMatrix(1, 20));
     EXPECT_TRUE(loadKernel("zvx_rf_wave_accumulate")->call(host, 0, rf.pointers()).ok);
 }
+
+TEST(CompositionKernels, FailedSegmentTableEndsWithOutOfMemoryAndIsReclaimed) {
+    for (const char* kernel : {"zvx_wave_compose", "zvx_wave_ddj_compose"}) {
+        SCOPED_TRACE(kernel);
+        Inputs in;
+        in.add(matrix(1, 2, {2, 4}));
+        if (std::string(kernel) == "zvx_wave_compose") {
+            in.add(matrix(1, 2, {1, 2})).add(phaseTable(3, 8)).add(scalar(1));
+        } else {
+            in.add(Array::numeric(zvINT16_CLASS, {2, 3}))
+                .add(Array::numeric(zvINT16_CLASS, {2, 3}));
+            in.add(Array::numeric(zvINT16_CLASS, {1, 2})).add(scalar(1));
+        }
+        zorvic::Host host;
+        host.setScratchLimit(0);
+        zorvic::CallResult r = loadKernel(kernel)->call(host, 1, in.pointers());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.identifier, "");
+        EXPECT_EQ(r.message, "Out of memory!\n");
+        EXPECT_TRUE(r.outputs.empty());
+        EXPECT_EQ(host.liveScratchBlocks(), 0u);
+    }
+}
