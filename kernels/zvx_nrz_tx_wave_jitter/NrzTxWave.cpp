@@ -5,6 +5,8 @@
 namespace zvx {
 
 void synthesiseNrz(const NrzInputs& in, const TxParams& p, std::int16_t* out) {
+    // Without an edge the table may be empty: row S - 1 is read only when there is one.
+    if (in.symbols < 2) return;
     const std::int16_t held = in.rise[p.rows - 1];
     long long hold = 0;
     for (size_t k = 1; k < in.symbols; ++k) {

@@ -29,6 +29,8 @@ void scaleWindow(std::int16_t* out, const TxParams& p, long long start, const st
 }  // namespace
 
 void synthesisePam(const PamInputs& in, const TxParams& p, std::int16_t* out) {
+    // Without an edge the table may be empty: row S - 1 is read only when there is one.
+    if (in.count < 2) return;
     const double held = in.rise[p.rows - 1];
     double reached = 0.0;  // F: the level of the previous edge
     long long hold = 0;
