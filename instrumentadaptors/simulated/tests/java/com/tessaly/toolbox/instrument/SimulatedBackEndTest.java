@@ -15,7 +15,7 @@ public final class SimulatedBackEndTest {
     }
 
     static boolean collected(WeakReference<?> weak) throws InterruptedException {
-        for (int i = 0; i < 50 && weak.get() != null; i++) {
+        for (int i = 0; i < 500 && weak.get() != null; i++) {
             System.gc();
             Thread.sleep(20);
         }

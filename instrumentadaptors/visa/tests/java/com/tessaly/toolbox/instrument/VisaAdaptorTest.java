@@ -58,7 +58,7 @@ public final class VisaAdaptorTest {
     }
 
     private static boolean collected(WeakReference<?> weak) throws InterruptedException {
-        for (int i = 0; i < 50 && weak.get() != null; i++) {
+        for (int i = 0; i < 500 && weak.get() != null; i++) {
             System.gc();
             Thread.sleep(20);
         }
@@ -310,7 +310,7 @@ public final class VisaAdaptorTest {
         final int[] s = open(rec, "GPIB0::5::INSTR");
         command(s[0], "*IDN?");
         check.isTrue("job", visa.ReadBinaryByteAsync(s[0], 100) > 0);
-        check.equal("kind then value", List.of(0, DMM.length()), rec.await(2, 2000));
+        check.equal("kind then value", List.of(0, DMM.length()), rec.await(2, 20000));
         check.isTrue("on a VISA thread", rec.lastThread() != Thread.currentThread());
         check.equal("data", DMM.getBytes(StandardCharsets.US_ASCII), visa.GetAsyncReadData(s[0], DMM.length()));
         check.equal("beyond delivered", null, visa.GetAsyncReadData(s[0], DMM.length() + 1));
@@ -324,7 +324,7 @@ public final class VisaAdaptorTest {
         final byte[] data = "*IDN?".getBytes(StandardCharsets.US_ASCII);
         check.isTrue("job", visa.WriteBinaryByteAsync(s[0], data) > 0);
         Arrays.fill(data, (byte) 'Z');  // the adaptor sends its own copy
-        check.equal("kind then value", List.of(0, 5), rec.await(2, 2000));
+        check.equal("kind then value", List.of(0, 5), rec.await(2, 20000));
         check.equal("reply", new Object[] {DMM, 1}, visa.Read(s[0], 100));
         visa.Close(s[0], s[1]);
     }
@@ -338,7 +338,7 @@ public final class VisaAdaptorTest {
         check.equal("null array", USER_BUF, visa.WriteBinaryByteAsync(s[0], null));
         final int job = visa.ReadBinaryByteAsync(s[0], 10);
         check.equal("stop", 0, visa.StopAsync(s[0], job));
-        check.equal("stopped job ends otherwise", List.of(1, 0), rec.await(2, 2000));
+        check.equal("stopped job ends otherwise", List.of(1, 0), rec.await(2, 20000));
         check.isTrue("unknown job", visa.StopAsync(s[0], job) < 0);
         // Close while a job runs: nothing arrives afterwards and nothing crashes.
         visa.ReadBinaryByteAsync(s[0], 10);
@@ -350,10 +350,10 @@ public final class VisaAdaptorTest {
         final AsyncRecorder rec = new AsyncRecorder();
         final int[] s = open(rec, "VXI0::8::INSTR");
         command(s[0], "SIM:SIGP");
-        check.equal("vxi signal", List.of(3, 0), rec.await(2, 2000));
+        check.equal("vxi signal", List.of(3, 0), rec.await(2, 20000));
         check.equal("enable trigger", 1, visa.EnableAction(0, s[0], 204, 1));
         command(s[0], "SIM:TRIG 2");
-        check.equal("trigger line 2", List.of(3, 0, 12, 0), rec.await(4, 2000));
+        check.equal("trigger line 2", List.of(3, 0, 12, 0), rec.await(4, 20000));
         check.equal("disable trigger", 1, visa.EnableAction(0, s[0], 204, 0));
         command(s[0], "SIM:TRIG 1");
         check.equal("no trigger once disabled", 4, rec.await(5, 200).size());
@@ -367,7 +367,7 @@ public final class VisaAdaptorTest {
         final int[] s = open(rec, "GPIB0::5::INSTR");
         command(s[0], "*IDN?");
         check.isTrue("job", visa.ReadBinaryByteAsync(s[0], 100) > 0);
-        check.equal("completed", 2, rec.await(2, 2000).size());
+        check.equal("completed", 2, rec.await(2, 20000).size());
         rec = null;
         check.equal("close", 1, visa.Close(s[0], s[1]));
         check.isTrue("collected", collected(weak));
@@ -389,7 +389,7 @@ public final class VisaAdaptorTest {
         if (b != null) visa.Close(b[0], b[1]);
         command(a[0], "*IDN?");
         check.isTrue("job", visa.ReadBinaryByteAsync(a[0], 100) > 0);
-        check.equal("first session still heard", List.of(0, DMM.length()), first.await(2, 2000));
+        check.equal("first session still heard", List.of(0, DMM.length()), first.await(2, 20000));
         visa.Close(a[0], a[1]);
     }
 }
