@@ -3,7 +3,9 @@
 
 namespace harlo {
 
-// The engine runs are not part of this build: refuse clearly instead of pretending to run.
+// A headless Veldra run needs the pre-run checks and the local channel synthesis, which are not
+// part of this build; running the engine without them would give results that look valid and
+// are not. Refuse clearly instead. (Conversion and engine run: convertAndRunVeldra.)
 int runVeldraBatch(BatchRunRequest&) {
     batchLogger()->fatal()->Write(
         QStringLiteral("Headless Veldra runs are not available in this build. Exiting...\n"));
