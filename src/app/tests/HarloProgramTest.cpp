@@ -97,6 +97,21 @@ TEST(HarloProgram, BatchArgumentErrorsEndWithMinusOne) {
     }
 }
 
+TEST(HarloProgram, ToolRunsRefuseClearlyInThisBuild) {
+    const std::pair<QStringList, QString> cases[] = {
+        {{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:2", "p.harloe"},
+         "FATAL: Headless Veldra runs are not available in this build. Exiting...\n\n"},
+        {{"--run_tool", "kestr", "p.harloe"},
+         "FATAL: Headless KESTR runs are not available in this build. Exiting...\n\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunHarlo(c.first);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_EQ(run.out, "run_tool " + c.first.at(1) + "\n\n");
+        EXPECT_EQ(run.err, c.second);
+    }
+}
+
 TEST(HarloProgram, WithoutBatchActionAndWithoutWindowItSaysSoAndFails) {
     for (const QStringList& arguments :
          {QStringList{}, QStringList{"--copy", "d.harloe", "missing.harloe"},

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "QStringPrinter.h"
+#include "SharedEngine.h"
 
 namespace harlo {
 namespace {
@@ -45,21 +46,6 @@ TEST(VeldraBatch, EngineInputNames) {
         {"/w/HARLO_x.harloe", "/w/veldraxml_HARLO_x.xmle"},
     };
     for (const auto& c : cases) EXPECT_EQ(VeldraEngineInputName(c.first), c.second);
-}
-
-// The engine look-up is cached for the process, so every run here names the same stand-in
-// engine; it records its arguments and exits with ENGINE_EXIT.
-QString SharedEngine() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString script = dir.filePath("veldra_engine.sh");
-        QFile file(script);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexit ${ENGINE_EXIT:-0}\n");
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        return script;
-    }();
-    return path;
 }
 
 class ConvertAndRunVeldra : public ::testing::Test {
