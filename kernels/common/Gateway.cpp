@@ -43,4 +43,23 @@ void* allocateScratch(size_t count, size_t size) {
     return block;
 }
 
+void requireElements(const ZvArray* array, size_t count, size_t size, const Refusal& refusal) {
+    size_t bytes = checkedProduct(count, size, refusal);
+    size_t have = checkedProduct(zvGetNumberOfElements(array), zvGetElementSize(array), refusal);
+    if (have < bytes) refuse(refusal);
+}
+
+size_t lengthOf(const ZvArray* array) {
+    size_t m = zvGetM(array);
+    size_t n = zvGetN(array);
+    return m > n ? m : n;
+}
+
+long long readInteger(const ZvArray* array, double lowest, double highest,
+                      const Refusal& refusal) {
+    double value = std::trunc(zvGetScalar(array));
+    if (!(value >= lowest && value <= highest)) refuse(refusal);  // NaN fails both
+    return static_cast<long long>(value);
+}
+
 }  // namespace zvx

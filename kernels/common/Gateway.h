@@ -42,4 +42,15 @@ T* allocateScratch(size_t count) {
     return static_cast<T*>(allocateScratch(count, sizeof(T)));
 }
 
+// The data block holds at least count elements of size bytes, whatever the array's class.
+void requireElements(const ZvArray* array, size_t count, size_t size, const Refusal& refusal);
+
+// The length of a vector input, max(M, N).
+size_t lengthOf(const ZvArray* array);
+
+// A signed integer parameter: the scalar truncated toward zero, refused when it is not a number
+// or lies outside [lowest, highest].
+long long readInteger(const ZvArray* array, double lowest, double highest,
+                      const Refusal& refusal);
+
 }  // namespace zvx
