@@ -176,13 +176,15 @@ TEST(CrossingKernels, RefuseBadArguments) {
     };
     const char* kCount = "Maximum count must be an integer from 0 to 2147483647.";
     expectRefusals({
-        {"zvx_threshold_cross_double", "three inputs", [&] { return replaced(cross(), 3, {}); },
-         1, "ZORVIC:zvx_threshold_cross_double:nrhs", "Four inputs required."},
+        {"zvx_threshold_cross_double", "three inputs", [&] { return replaced(cross(), 3, {}); }, 1,
+         "ZORVIC:zvx_threshold_cross_double:nrhs", "Four inputs required."},
         {"zvx_threshold_cross_double", "two outputs", cross, 2,
          "ZORVIC:zvx_threshold_cross_double:nlhs", "At most one output."},
         {"zvx_threshold_cross_double", "int16 waveform",
-         [&] { return replaced(cross(), 0, int16s(1, 3, {0, 1, 2})); }, 1,
-         "ZORVIC:zvx_threshold_cross_double:waveform", "Waveform must be doubles."},
+         [&] {
+             return replaced(cross(), 0, int16s(1, 3, {0, 1, 2}));
+         },
+         1, "ZORVIC:zvx_threshold_cross_double:waveform", "Waveform must be doubles."},
         {"zvx_threshold_cross_double", "empty rows, three columns",
          [&] { return replaced(cross(), 0, zeros(0, 3)); }, 1,
          "ZORVIC:zvx_threshold_cross_double:waveform", "Waveform must be doubles."},
@@ -197,12 +199,15 @@ TEST(CrossingKernels, RefuseBadArguments) {
         {"zvx_jitter_voltage", "four outputs", jitter, 4, "ZORVIC:zvx_jitter_voltage:nlhs",
          "At most three outputs."},
         {"zvx_jitter_voltage", "int16 data",
-         [&] { return replaced(jitter(), 0, int16s(1, 4, {0, 1, 2, 3})); }, 3,
-         "ZORVIC:zvx_jitter_voltage:data", "Data must be doubles."},
-        {"zvx_jitter_voltage", "clock 0 x 4", [&] { return replaced(jitter(), 1, zeros(0, 4)); },
-         3, "ZORVIC:zvx_jitter_voltage:clock", "Clock must be doubles."},
-        {"zvx_jitter_voltage", "count 2^31", [&] { return replaced(jitter(), 4, scalar(2147483648.0)); },
-         3, "ZORVIC:zvx_jitter_voltage:maxCount", kCount},
+         [&] {
+             return replaced(jitter(), 0, int16s(1, 4, {0, 1, 2, 3}));
+         },
+         3, "ZORVIC:zvx_jitter_voltage:data", "Data must be doubles."},
+        {"zvx_jitter_voltage", "clock 0 x 4", [&] { return replaced(jitter(), 1, zeros(0, 4)); }, 3,
+         "ZORVIC:zvx_jitter_voltage:clock", "Clock must be doubles."},
+        {"zvx_jitter_voltage", "count 2^31",
+         [&] { return replaced(jitter(), 4, scalar(2147483648.0)); }, 3,
+         "ZORVIC:zvx_jitter_voltage:maxCount", kCount},
         {"zvx_setup_hold_voltage", "six inputs", [&] { return replaced(setupHold(), 6, {}); }, 3,
          "ZORVIC:zvx_setup_hold_voltage:nrhs", "Seven inputs required."},
         {"zvx_setup_hold_voltage", "four outputs", setupHold, 4,
@@ -211,8 +216,10 @@ TEST(CrossingKernels, RefuseBadArguments) {
          [&] { return replaced(setupHold(), 0, zeros(4, 0)); }, 3,
          "ZORVIC:zvx_setup_hold_voltage:data", "Data must be doubles."},
         {"zvx_setup_hold_voltage", "int16 strobe",
-         [&] { return replaced(setupHold(), 1, int16s(4, 1, {0, 1, 2, 3})); }, 3,
-         "ZORVIC:zvx_setup_hold_voltage:strobe", "Strobe must be doubles."},
+         [&] {
+             return replaced(setupHold(), 1, int16s(4, 1, {0, 1, 2, 3}));
+         },
+         3, "ZORVIC:zvx_setup_hold_voltage:strobe", "Strobe must be doubles."},
         {"zvx_setup_hold_voltage", "NaN count",
          [&] { return replaced(setupHold(), 4, scalar(NAN)); }, 3,
          "ZORVIC:zvx_setup_hold_voltage:maxCount", kCount},

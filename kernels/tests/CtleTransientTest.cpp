@@ -99,12 +99,13 @@ TEST(CtleTransient, RefusesBadArguments) {
          "MyToolbox:DDR4_algorithm:nrhs", "9 inputs required."},
         {k, "no inputs", [] { return Inputs{}; }, 1, "MyToolbox:DDR4_algorithm:nrhs",
          "9 inputs required."},
-        {k, "ten inputs", [&] {
+        {k, "ten inputs",
+         [&] {
              Inputs in = valid();
              in.add(scalar(1));
              return in;
-         }, 1,
-         "MyToolbox:DDR4_algorithm:nrhs", "9 inputs required."},
+         },
+         1, "MyToolbox:DDR4_algorithm:nrhs", "9 inputs required."},
         {k, "no output", valid, 0, "MyToolbox:DDR4_algorithm:nlhs", "1 outputs required."},
         {k, "two outputs", valid, 2, "MyToolbox:DDR4_algorithm:nlhs", "1 outputs required."},
         {k, "negative length", [&] { return replaced(valid(), 7, scalar(-1)); }, 1,
@@ -113,8 +114,11 @@ TEST(CtleTransient, RefusesBadArguments) {
          "ZORVIC:zvx_ctle_transient:length", lengthText},
         {k, "length beyond the waveform", [&] { return replaced(valid(), 7, scalar(4)); }, 1,
          "ZORVIC:zvx_ctle_transient:waveform", "Input waveform must hold at least L doubles."},
-        {k, "int16 waveform", [&] { return replaced(valid(), 0, int16s(1, 3, {0, 1, 1})); }, 1,
-         "ZORVIC:zvx_ctle_transient:waveform", "Input waveform must hold at least L doubles."},
+        {k, "int16 waveform",
+         [&] {
+             return replaced(valid(), 0, int16s(1, 3, {0, 1, 1}));
+         },
+         1, "ZORVIC:zvx_ctle_transient:waveform", "Input waveform must hold at least L doubles."},
         {k, "nine coefficients", [&] { return replaced(valid(), 8, zeros(9, 1)); }, 1,
          "ZORVIC:zvx_ctle_transient:polynomial", "Polynomial must hold ten double coefficients."},
     });

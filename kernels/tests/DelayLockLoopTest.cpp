@@ -171,8 +171,8 @@ TEST(DelayLockLoop, RefusesBadArguments) {
          "ZORVIC:zvx_delay_lock_loop:state", stateText},
         {k, "state without te_arr",
          [] {
-             auto s = Array::structArray({1, 1}, {"T", "mode", "nph", "Kvcdl", "Icp", "C",
-                                                  "I_old", "Vc_old", "tfb", "out", "vctrl"});
+             auto s = Array::structArray({1, 1}, {"T", "mode", "nph", "Kvcdl", "Icp", "C", "I_old",
+                                                  "Vc_old", "tfb", "out", "vctrl"});
              return replaced(Dll().inputs(), 0, std::move(s));
          },
          1, "ZORVIC:zvx_delay_lock_loop:state", stateText},
@@ -192,8 +192,9 @@ TEST(DelayLockLoop, RefusesBadArguments) {
         {k, "short vctrl", [&] { return withField("vctrl", zeros(7, 1)); }, 1,
          "ZORVIC:zvx_delay_lock_loop:vctrl",
          "State field vctrl must hold a double for every edge."},
-        {k, "int16 te_arr", [&] { return withField("te_arr", int16s(1, 8, std::vector<short>(8))); },
-         1, "ZORVIC:zvx_delay_lock_loop:te_arr",
+        {k, "int16 te_arr",
+         [&] { return withField("te_arr", int16s(1, 8, std::vector<short>(8))); }, 1,
+         "ZORVIC:zvx_delay_lock_loop:te_arr",
          "State field te_arr must hold a double for every edge."},
     });
 }

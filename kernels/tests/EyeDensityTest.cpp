@@ -64,7 +64,7 @@ void reference(const Eye& e, std::vector<double>& above, std::vector<double>& be
             long k = long(std::floor(t / double(dt))) - 1;  // sample k at (k + 1) dt <= t
             if (k > u - 1 + 2 * reduce) break;
             double level = e.x[size_t(k)] + (t - double((k + 1) * dt)) *
-                                                 (e.x[size_t(k + 1)] - e.x[size_t(k)]) / double(dt);
+                                                (e.x[size_t(k + 1)] - e.x[size_t(k)]) / double(dt);
             long cell = c * bins + long(std::trunc(double(bins / 2 - e.offsets[i]) + level));
             if (cell >= 0 && cell < long(image.size())) image[size_t(cell)] += 1;
         }
@@ -218,16 +218,19 @@ TEST(EyeDensityRxnoise, RefusesBadArguments) {
          "ZORVIC:eye_vv_zvx:xNotScalar", "nsp must be a scalar."},
         {k, "int16 dt", [&] { return with(4, int16s(1, 1, {4})); }, 2,
          "ZORVIC:eye_vv_zvx:xNotScalar", "dt must be a scalar."},
-        {k, "dt 0.5 (floors to 0)", [&] { return with(4, scalar(0.5)); }, 2,
-         "ZORVIC:eye_vv_zvx:dt", "dt must be an integer from 1 to 2147483647."},
+        {k, "dt 0.5 (floors to 0)", [&] { return with(4, scalar(0.5)); }, 2, "ZORVIC:eye_vv_zvx:dt",
+         "dt must be an integer from 1 to 2147483647."},
         {k, "nsp 0", [&] { return with(3, scalar(0)); }, 2, "ZORVIC:eye_vv_zvx:nsp",
          "nsp must be an integer from 1 to 2147483647."},
         {k, "n_reduce -0.5 (floors to -1)", [&] { return with(2, scalar(-0.5)); }, 2,
          "ZORVIC:eye_vv_zvx:n_reduce", "n_reduce must be an integer from 0 to 2147483647."},
         {k, "NaN bins", [&] { return with(6, scalar(NAN)); }, 2, "ZORVIC:eye_vv_zvx:bins",
          "Bin count must be an integer from 0 to 2147483647."},
-        {k, "int16 positions", [&] { return with(0, int16s(1, 2, {20, 24})); }, 2,
-         "ZORVIC:eye_vv_zvx:positions", "Positions must be doubles."},
+        {k, "int16 positions",
+         [&] {
+             return with(0, int16s(1, 2, {20, 24}));
+         },
+         2, "ZORVIC:eye_vv_zvx:positions", "Positions must be doubles."},
         {k, "one offset for two positions", [&] { return with(5, int16s(1, 1, {0})); }, 2,
          "ZORVIC:eye_vv_zvx:offsets", "Offsets must hold an int16 for every position."},
         {k, "walk from sample -1", [&] { return walking(11.9); }, 2, "ZORVIC:eye_vv_zvx:walk",
@@ -235,7 +238,6 @@ TEST(EyeDensityRxnoise, RefusesBadArguments) {
         {k, "walk past the end", [&] { return walking(108); }, 2, "ZORVIC:eye_vv_zvx:walk",
          walkText},
         {k, "NaN position", [&] { return walking(NAN); }, 2, "ZORVIC:eye_vv_zvx:walk", walkText},
-        {k, "huge position", [&] { return walking(1e300); }, 2, "ZORVIC:eye_vv_zvx:walk",
-         walkText},
+        {k, "huge position", [&] { return walking(1e300); }, 2, "ZORVIC:eye_vv_zvx:walk", walkText},
     });
 }

@@ -98,12 +98,18 @@ TEST(WaveFineCrossings, RefusesBadArguments) {
          "ZORVIC:zvx_wave_fine_crossings:nrhs", "Five inputs required."},
         {k, "three outputs", valid, 3, "ZORVIC:zvx_wave_fine_crossings:nlhs",
          "At most two outputs."},
-        {k, "int16 intervals", [&] { return replaced(valid(), 0, int16s(2, 1, {1, 2})); }, 2,
-         "ZORVIC:zvx_wave_fine_crossings:intervals", "Interval numbers must be doubles."},
+        {k, "int16 intervals",
+         [&] {
+             return replaced(valid(), 0, int16s(2, 1, {1, 2}));
+         },
+         2, "ZORVIC:zvx_wave_fine_crossings:intervals", "Interval numbers must be doubles."},
         {k, "series A 0 x 10", [&] { return replaced(valid(), 1, zeros(0, 10)); }, 2,
          "ZORVIC:zvx_wave_fine_crossings:seriesA", "Series A must be doubles."},
-        {k, "int16 series B", [&] { return replaced(valid(), 2, int16s(1, 4, {0, 1, 2, 3})); }, 2,
-         "ZORVIC:zvx_wave_fine_crossings:seriesB", "Series B must be doubles."},
+        {k, "int16 series B",
+         [&] {
+             return replaced(valid(), 2, int16s(1, 4, {0, 1, 2, 3}));
+         },
+         2, "ZORVIC:zvx_wave_fine_crossings:seriesB", "Series B must be doubles."},
         {k, "one level part 1", [&] { return replaced(valid(), 3, zeros(1, 1)); }, 2,
          "ZORVIC:zvx_wave_fine_crossings:level1",
          "Level part 1 must hold a value for every interval."},

@@ -164,14 +164,19 @@ TEST(LockLoopFilterStep, RefusesBadArguments) {
          "ZORVIC:zvx_lock_loop_filter_step:nrhs", "Fifteen inputs required."},
         {k, "eight outputs", [] { return Loop().inputs(); }, 8,
          "ZORVIC:zvx_lock_loop_filter_step:nlhs", "At most seven outputs."},
-        {k, "A1 longer than B1", [&] { return with(7, rowOf({1, 0, 0})); }, 7, "",
-         "Filtering expects A and B to be of the same size"},
-        {k, "B2 longer than A2", [&] { return with(9, rowOf({1, 0})); }, 7, "",
-         "Filtering expects A and B to be of the same size"},
+        {k, "A1 longer than B1",
+         [&] {
+             return with(7, rowOf({1, 0, 0}));
+         },
+         7, "", "Filtering expects A and B to be of the same size"},
+        {k, "B2 longer than A2",
+         [&] {
+             return with(9, rowOf({1, 0}));
+         },
+         7, "", "Filtering expects A and B to be of the same size"},
         {k, "A1 of two rows", [&] { return with(7, zeros(2, 2)); }, 7, "",
          "Filtering expects SISO LTI systems"},
-        {k, "empty A2 and B2",
-         [&] { return replaced(with(9, zeros(1, 0)), 10, zeros(1, 0)); }, 7,
+        {k, "empty A2 and B2", [&] { return replaced(with(9, zeros(1, 0)), 10, zeros(1, 0)); }, 7,
          "ZORVIC:zvx_lock_loop_filter_step:filter2",
          "Filter 2 needs at least one double coefficient in B2 and A2."},
         {k, "B1 0 x 2", [&] { return with(6, zeros(0, 2)); }, 7,
@@ -194,7 +199,9 @@ TEST(LockLoopFilterStep, RefusesBadArguments) {
          "ZORVIC:zvx_lock_loop_filter_step:state1",
          "State 1 must hold one double fewer than the filter 1 coefficients."},
         {k, "state 2 short",
-         [&] { return replaced(replaced(with(9, rowOf({1, 1})), 10, rowOf({1, 1})), 11, zeros(0, 0)); },
+         [&] {
+             return replaced(replaced(with(9, rowOf({1, 1})), 10, rowOf({1, 1})), 11, zeros(0, 0));
+         },
          7, "ZORVIC:zvx_lock_loop_filter_step:state2",
          "State 2 must hold one double fewer than the filter 2 coefficients."},
         {k, "no FIR taps", [&] { return with(12, zeros(0, 0)); }, 7,

@@ -40,8 +40,13 @@ TEST(RxClockEdgeAdjust, MovesEdgesJustBeforeReceiverEdgesInPlace) {
         // r = 1.3: edge 1 (1.0) lies 0.3 before, within 0.5: 0.05 - 0.01 + 1 = 1.04.
         // r = 2.0: edge 2 equals r and is not below it; edge 1 (now 1.04) lies 0.96 away.
         // r = 3.45: edge 3 (3.0) is 0.45 away: 0.2 - 0.1 + 3 = 3.1.
-        {"three receiver edges", {0, 1, 2, 3, 4}, {1.3, 2.0, 3.45}, {0, 0.05, 0.5, 0.2, 0},
-         {0.01, 0.02, 0.1}, 0.5, {0, 1.04, 2, 3.1, 4}},
+        {"three receiver edges",
+         {0, 1, 2, 3, 4},
+         {1.3, 2.0, 3.45},
+         {0, 0.05, 0.5, 0.2, 0},
+         {0.01, 0.02, 0.1},
+         0.5,
+         {0, 1.04, 2, 3.1, 4}},
         // A full window away changes nothing; so does a receiver edge before every clock edge.
         {"window exactly reached", {0, 1}, {1.5, -1}, {9, 9}, {0, 0}, 0.5, {0, 1}},
         // r = 1.2 moves edge 0 (1.0) to 1.5, past r = 1.3: the later search sees the new time
@@ -112,12 +117,15 @@ TEST(RxClockEdgeAdjust, RefusesBadArguments) {
         {k, "no inputs", [] { return Inputs{}; }, 1, "", "Incorrect usage"},
         {k, "no output", valid, 0, "", "Incorrect usage"},
         {k, "two outputs", valid, 2, "", "Incorrect usage"},
-        {k, "int16 clock edges", [&] { return replaced(valid(), 0, int16s(1, 3, {0, 1, 2})); }, 1,
-         "ZORVIC:zvx_rx_clock_edge_adjust:clockEdges", "Clock edges must be doubles."},
+        {k, "int16 clock edges",
+         [&] {
+             return replaced(valid(), 0, int16s(1, 3, {0, 1, 2}));
+         },
+         1, "ZORVIC:zvx_rx_clock_edge_adjust:clockEdges", "Clock edges must be doubles."},
         {k, "receiver edges 0 x 2", [&] { return replaced(valid(), 1, zeros(0, 2)); }, 1,
          "ZORVIC:zvx_rx_clock_edge_adjust:receiverEdges", "Receiver edges must be doubles."},
-        {k, "two corrections for three edges", [&] { return replaced(valid(), 2, zeros(2, 1)); },
-         1, "ZORVIC:zvx_rx_clock_edge_adjust:corrections",
+        {k, "two corrections for three edges", [&] { return replaced(valid(), 2, zeros(2, 1)); }, 1,
+         "ZORVIC:zvx_rx_clock_edge_adjust:corrections",
          "Clock corrections must hold a value for every clock edge."},
         {k, "one offset for two edges", [&] { return replaced(valid(), 3, zeros(1, 1)); }, 1,
          "ZORVIC:zvx_rx_clock_edge_adjust:offsets",

@@ -122,7 +122,10 @@ TEST(ThresholdCross, RefusesBadArguments) {
         {k, "four inputs", [&] { return replaced(valid(), 4, {}); }, 1,
          "ZORVIC:zvx_threshold_cross:nrhs", "Five or six inputs required."},
         {k, "two outputs", valid, 2, "ZORVIC:zvx_threshold_cross:nlhs", "At most one output."},
-        {k, "int16 waveform 0 x 64", [&] { return with(0, Array::numeric(zvINT16_CLASS, {0, 64})); },
+        {k, "int16 waveform 0 x 64",
+         [&] {
+             return with(0, Array::numeric(zvINT16_CLASS, {0, 64}));
+         },
          1, "ZORVIC:zvx_threshold_cross:waveform", "Waveform must be int16 samples."},
         {k, "NaN time per UI", [&] { return with(1, scalar(NAN)); }, 1,
          "ZORVIC:zvx_threshold_cross:timePerUi",

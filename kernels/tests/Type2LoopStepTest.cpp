@@ -191,9 +191,15 @@ TEST(Type2LoopStep, RefusesBadArguments) {
         {k, "NaN decimation", [&] { return replaced(valid(), 2, scalar(NAN)); }, 1,
          "ZORVIC:zvx_type2_loop_step:decimation",
          "Decimation must be an integer from -2147483648 to 2147483647."},
-        {k, "five singles for six steps", [&] { return replaced(valid(), 8, singles({1, 2, 3, 4, 5})); },
+        {k, "five singles for six steps",
+         [&] {
+             return replaced(valid(), 8, singles({1, 2, 3, 4, 5}));
+         },
          1, "ZORVIC:zvx_type2_loop_step:input9", single9},
-        {k, "int16 input 10", [&] { return replaced(valid(), 9, int16s(6, 1, {0, 0, 0, 0, 0, 0})); },
+        {k, "int16 input 10",
+         [&] {
+             return replaced(valid(), 9, int16s(6, 1, {0, 0, 0, 0, 0, 0}));
+         },
          1, "ZORVIC:zvx_type2_loop_step:input10", "Input 10 must hold at least L single values."},
         {k, "empty input 11", [&] { return replaced(valid(), 10, zeros(0, 0)); }, 1,
          "ZORVIC:zvx_type2_loop_step:input11", "Input 11 must hold at least L single values."},

@@ -9,7 +9,7 @@ namespace zvx {
 enum class DllMode { Master, Slave, Other };
 
 struct DllParameters {
-    double period;       // T
+    double period;  // T
     DllMode mode;
     size_t stages;       // nph, at least 1
     double delayGain;    // Kvcdl, delay per volt

@@ -27,7 +27,7 @@ const zvx::Refusal kVctrl{"ZORVIC:zvx_delay_lock_loop:vctrl",
 const zvx::Refusal kTeArr{"ZORVIC:zvx_delay_lock_loop:te_arr",
                           "State field te_arr must hold a double for every edge."};
 
-const char* const kFields[] = {"T",     "mode",   "nph", "Kvcdl", "Icp",  "C",
+const char* const kFields[] = {"T",     "mode",   "nph", "Kvcdl", "Icp",   "C",
                                "I_old", "Vc_old", "tfb", "out",   "vctrl", "te_arr"};
 
 ZvArray* field(const ZvArray* state, const char* name) {
@@ -66,17 +66,19 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     zvx::requireDoubles(field(state, "vctrl"), edges, kVctrl);
     zvx::requireDoubles(field(state, "te_arr"), edges, kTeArr);
 
-    zvx::DllParameters p{zvGetScalar(field(state, "T")),     modeOf(field(state, "mode")),
+    zvx::DllParameters p{zvGetScalar(field(state, "T")),
+                         modeOf(field(state, "mode")),
                          stages,
-                         zvGetScalar(field(state, "Kvcdl")), zvGetScalar(field(state, "Icp")),
+                         zvGetScalar(field(state, "Kvcdl")),
+                         zvGetScalar(field(state, "Icp")),
                          zvGetScalar(field(state, "C"))};
     // The caller's struct stays as it was; the loop writes into the copy it returns.
     ZvArray* out = zvDuplicateArray(state);
     zvx::DllCarry carry{zvGetScalar(field(out, "I_old")), zvGetScalar(field(out, "Vc_old")),
                         zvGetScalar(field(out, "tfb"))};
-    zvx::delayLockLoop(p, zvGetPr(prhs[1]), zvGetPr(prhs[2]), edges, carry,
-                       {zvGetPr(field(out, "out")), zvGetPr(field(out, "vctrl")),
-                        zvGetPr(field(out, "te_arr"))});
+    zvx::delayLockLoop(
+        p, zvGetPr(prhs[1]), zvGetPr(prhs[2]), edges, carry,
+        {zvGetPr(field(out, "out")), zvGetPr(field(out, "vctrl")), zvGetPr(field(out, "te_arr"))});
     zvGetPr(field(out, "I_old"))[0] = carry.current;
     zvGetPr(field(out, "Vc_old"))[0] = carry.voltage;
     zvGetPr(field(out, "tfb"))[0] = carry.feedback;

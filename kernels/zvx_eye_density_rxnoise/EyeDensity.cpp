@@ -9,8 +9,8 @@ namespace {
 struct Image {
     double* cells;
     long long bins;
-    long long size;   // cells
-    long long base;   // row of level 0
+    long long size;  // cells
+    long long base;  // row of level 0
 
     void count(long long column, double level) const {
         // A level off the column's rows lands in a neighbouring column; off the image, nowhere.

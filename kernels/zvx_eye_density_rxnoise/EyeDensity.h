@@ -9,10 +9,10 @@ namespace zvx {
 struct EyeWalk {
     const std::int16_t* x;  // coarse sample k at fine time (k + 1) * dt
     size_t samples;
-    long long reduce;       // n_reduce, coarse samples per unit interval
-    long long nsp;          // fine steps per unit interval
-    long long dt;           // fine steps per coarse sample, at least 1
-    long long bins;         // rows of each image
+    long long reduce;  // n_reduce, coarse samples per unit interval
+    long long nsp;     // fine steps per unit interval
+    long long dt;      // fine steps per coarse sample, at least 1
+    long long bins;    // rows of each image
 };
 
 // Coarse interval (u - 1 .. u) that holds the start of the walk of a position; false when

@@ -69,9 +69,10 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     if (zvGetClassID(prhs[3]) != zvSTRUCT_CLASS || zvGetNumberOfElements(prhs[3]) == 0) {
         zvx::refuse(kSettings);
     }
-    zvx::PumpSettings pump{field(prhs[3], "xll_mode"), field(prhs[3], "icp"),
-                           field(prhs[3], "icp_mismatch"), zvGetScalar(prhs[1]),
-                           zvGetScalar(prhs[2]), zvGetScalar(prhs[4]), zvGetScalar(prhs[5])};
+    zvx::PumpSettings pump{
+        field(prhs[3], "xll_mode"), field(prhs[3], "icp"), field(prhs[3], "icp_mismatch"),
+        zvGetScalar(prhs[1]),       zvGetScalar(prhs[2]),  zvGetScalar(prhs[4]),
+        zvGetScalar(prhs[5])};
 
     // Every coefficient and state value the loop reads must be there.
     size_t length1 = zvGetN(a1);
@@ -94,15 +95,12 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     double* z2 = stateCopy(prhs[11], length2);
     double* z3 = stateCopy(prhs[13], length3);
     zvx::FilterOutputs y = zvx::lockLoopFilterStep(
-        steps, pump, {zvGetPr(b1), zvGetPr(a1), length1, z1}, {zvGetPr(b2), zvGetPr(a2), length2, z2},
-        {zvGetPr(prhs[12]), nullptr, length3, z3});
+        steps, pump, {zvGetPr(b1), zvGetPr(a1), length1, z1},
+        {zvGetPr(b2), zvGetPr(a2), length2, z2}, {zvGetPr(prhs[12]), nullptr, length3, z3});
 
-    ZvArray* outputs[7] = {zvCreateDoubleScalar(y.y1),
-                           updatedState(prhs[8], z1, length1),
-                           zvCreateDoubleScalar(y.y2),
-                           updatedState(prhs[11], z2, length2),
-                           zvCreateDoubleScalar(y.y3),
-                           updatedState(prhs[13], z3, length3),
+    ZvArray* outputs[7] = {zvCreateDoubleScalar(y.y1), updatedState(prhs[8], z1, length1),
+                           zvCreateDoubleScalar(y.y2), updatedState(prhs[11], z2, length2),
+                           zvCreateDoubleScalar(y.y3), updatedState(prhs[13], z3, length3),
                            zvDuplicateArray(prhs[14])};
     // With no step there is no last output to store (element N - 1 would be element -1).
     if (steps > 0) zvGetPr(outputs[6])[steps - 1] = y.y3;

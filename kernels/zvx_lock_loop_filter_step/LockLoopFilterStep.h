@@ -15,11 +15,11 @@ struct FilterSection {
 };
 
 struct PumpSettings {
-    double mode;      // xll_mode, truncated
-    double icp;       // pump current
-    double mismatch;  // icp_mismatch
-    double u;         // pulse value
-    double v;         // pulse divisor
+    double mode;           // xll_mode, truncated
+    double icp;            // pump current
+    double mismatch;       // icp_mismatch
+    double u;              // pulse value
+    double v;              // pulse divisor
     double firstStepFlag;  // truncated
     double enable;         // the pulse is applied when >= 0
 };

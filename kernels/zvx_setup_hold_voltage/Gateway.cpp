@@ -28,10 +28,10 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
 
     ZvArray* outputs[3];
     for (ZvArray*& out : outputs) out = zvCreateDoubleMatrix(most, 1, zvREAL);
-    zvx::SetupHoldInputs in{zvGetPr(prhs[0]),       zvGetPr(prhs[1]),
-                            std::min(dataLength, strobeLength),
-                            zvGetScalar(prhs[2]),   zvGetScalar(prhs[3]),
-                            zvGetScalar(prhs[5]),   zvGetScalar(prhs[6])};
+    zvx::SetupHoldInputs in{
+        zvGetPr(prhs[0]),     zvGetPr(prhs[1]),     std::min(dataLength, strobeLength),
+        zvGetScalar(prhs[2]), zvGetScalar(prhs[3]), zvGetScalar(prhs[5]),
+        zvGetScalar(prhs[6])};
     zvx::setupHoldVoltage(in, most,
                           {zvGetPr(outputs[0]), zvGetPr(outputs[1]), zvGetPr(outputs[2])});
     // The host offers as many slots as outputs were asked for, and at least one.

@@ -28,8 +28,8 @@ const zvx::Refusal kPreamble{"ZORVIC:zvx_threshold_cross:preamble",
 std::int16_t thresholdCode(long long scale, double level) {
     double code = std::floor(static_cast<double>(scale) * level + 0.5);
     if (!(code >= -9.0e18 && code <= 9.0e18)) zvx::refuse(kThreshold);
-    auto bits = static_cast<std::uint16_t>(static_cast<unsigned long long>(
-        static_cast<long long>(code)));
+    auto bits =
+        static_cast<std::uint16_t>(static_cast<unsigned long long>(static_cast<long long>(code)));
     return static_cast<std::int16_t>(bits);
 }
 

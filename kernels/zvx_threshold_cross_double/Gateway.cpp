@@ -22,7 +22,7 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     size_t most = zvx::readCount(prhs[2], 0.0, 2147483647.0, kCount);
 
     ZvArray* times = zvCreateDoubleMatrix(most, 1, zvREAL);
-    zvx::thresholdCrossDouble(zvGetPr(prhs[0]), length, zvGetScalar(prhs[1]),
-                              zvGetScalar(prhs[3]), most, zvGetPr(times));
+    zvx::thresholdCrossDouble(zvGetPr(prhs[0]), length, zvGetScalar(prhs[1]), zvGetScalar(prhs[3]),
+                              most, zvGetPr(times));
     plhs[0] = times;
 }

@@ -11,8 +11,8 @@ struct Gains {
 
 Gains gainsOf(const Type2Inputs& in) {
     double n = static_cast<double>(in.decimation);
-    return {(in.k7 / 2) * n * in.k5 * in.k5 / (in.k1 * in.k2), 2 * in.k4 * n * in.k5 / (in.k1 * in.k2),
-            (in.k7 / 2) * in.k2};
+    return {(in.k7 / 2) * n * in.k5 * in.k5 / (in.k1 * in.k2),
+            2 * in.k4 * n * in.k5 / (in.k1 * in.k2), (in.k7 / 2) * in.k2};
 }
 
 bool closedForm(const Type2Inputs& in) {

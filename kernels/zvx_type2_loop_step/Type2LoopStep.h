@@ -13,12 +13,12 @@ struct Type2Inputs {
     double k4, k5;
     const double* reference;  // k6
     double k7;
-    double mode;              // k8
+    double mode;  // k8
     const float* k9;
     const float* k10;
     const float* k11;
     double k12, k13;
-    size_t length;            // k14
+    size_t length;  // k14
 };
 
 // Elements of the reference sequence the loop reads: length in the closed form, else one past

@@ -12,10 +12,8 @@ const zvx::Refusal kInputs{"ZORVIC:zvx_wave_fine_crossings:nrhs", "Five inputs r
 const zvx::Refusal kOutputs{"ZORVIC:zvx_wave_fine_crossings:nlhs", "At most two outputs."};
 const zvx::Refusal kIntervals{"ZORVIC:zvx_wave_fine_crossings:intervals",
                               "Interval numbers must be doubles."};
-const zvx::Refusal kSeriesA{"ZORVIC:zvx_wave_fine_crossings:seriesA",
-                            "Series A must be doubles."};
-const zvx::Refusal kSeriesB{"ZORVIC:zvx_wave_fine_crossings:seriesB",
-                            "Series B must be doubles."};
+const zvx::Refusal kSeriesA{"ZORVIC:zvx_wave_fine_crossings:seriesA", "Series A must be doubles."};
+const zvx::Refusal kSeriesB{"ZORVIC:zvx_wave_fine_crossings:seriesB", "Series B must be doubles."};
 const zvx::Refusal kLevel1{"ZORVIC:zvx_wave_fine_crossings:level1",
                            "Level part 1 must hold a value for every interval."};
 const zvx::Refusal kLevel2{"ZORVIC:zvx_wave_fine_crossings:level2",
@@ -52,9 +50,9 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
 
     ZvArray* atLevel = zvCreateDoubleMatrix(1, count, zvREAL);
     ZvArray* atZero = zvCreateDoubleMatrix(1, count, zvREAL);
-    zvx::waveFineCrossings({intervals, count, zvGetPr(prhs[1]), zvGetPr(prhs[2]), zvGetPr(prhs[3]),
-                            zvGetPr(prhs[4])},
-                           zvGetPr(atLevel), zvGetPr(atZero));
+    zvx::waveFineCrossings(
+        {intervals, count, zvGetPr(prhs[1]), zvGetPr(prhs[2]), zvGetPr(prhs[3]), zvGetPr(prhs[4])},
+        zvGetPr(atLevel), zvGetPr(atZero));
     zvFree(intervals);
 
     plhs[0] = atLevel;
