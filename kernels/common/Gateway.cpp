@@ -55,8 +55,7 @@ size_t lengthOf(const ZvArray* array) {
     return m > n ? m : n;
 }
 
-long long readInteger(const ZvArray* array, double lowest, double highest,
-                      const Refusal& refusal) {
+long long readInteger(const ZvArray* array, double lowest, double highest, const Refusal& refusal) {
     double value = std::trunc(zvGetScalar(array));
     if (!(value >= lowest && value <= highest)) refuse(refusal);  // NaN fails both
     return static_cast<long long>(value);

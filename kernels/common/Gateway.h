@@ -50,7 +50,6 @@ size_t lengthOf(const ZvArray* array);
 
 // A signed integer parameter: the scalar truncated toward zero, refused when it is not a number
 // or lies outside [lowest, highest].
-long long readInteger(const ZvArray* array, double lowest, double highest,
-                      const Refusal& refusal);
+long long readInteger(const ZvArray* array, double lowest, double highest, const Refusal& refusal);
 
 }  // namespace zvx
