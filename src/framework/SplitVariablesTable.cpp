@@ -67,6 +67,26 @@ SplitVariablesTable::VariableMap::const_iterator SplitVariablesTable::At(int var
     return std::next(variables_.begin(), varIndex);
 }
 
+bool SplitVariablesTable::SplitInRange(const char* caller, int split) const {
+    if (split >= 1 && split <= splitCount_) return true;
+    Error(QStringLiteral("SplitVariablesTable::%1 parameter split=%2 exceeds max number of splits "
+                         "in the table=%3\n")
+              .arg(QLatin1String(caller))
+              .arg(split)
+              .arg(splitCount_));
+    return false;
+}
+
+bool SplitVariablesTable::VariableIndexInRange(const char* caller, int varIndex) const {
+    if (At(varIndex) != variables_.end()) return true;
+    Error(QStringLiteral("SplitVariablesTable::%1 parameter var_index=%2 exceeds max number of "
+                         "variables in the table=%3\n")
+              .arg(QLatin1String(caller))
+              .arg(varIndex)
+              .arg(VariableCount()));
+    return false;
+}
+
 bool SplitVariablesTable::AddVariable(const QString& name) {
     if (variables_.count(name) != 0) return true;
     if (splitCount_ == 0 || variables_.empty()) ++splitCount_;
@@ -134,13 +154,7 @@ bool SplitVariablesTable::RemoveVariable(const QString& name) {
 }
 
 bool SplitVariablesTable::Set(const QString& value, const QString& name, int split) {
-    if (split < 1 || split > splitCount_) {
-        Error(QStringLiteral("SplitVariablesTable::Set parameter split=%1 exceeds max number of "
-                             "splits in the table=%2\n")
-                  .arg(split)
-                  .arg(splitCount_));
-        return false;
-    }
+    if (!SplitInRange("Set", split)) return false;
     const auto found = variables_.find(name);
     if (found == variables_.end()) {
         Error(QStringLiteral("SplitVariablesTable::Set variable=%1 was not found in the table.\n")
@@ -153,22 +167,9 @@ bool SplitVariablesTable::Set(const QString& value, const QString& name, int spl
 }
 
 bool SplitVariablesTable::Set(const QString& value, int varIndex, int split) {
-    if (split < 1 || split > splitCount_) {
-        Error(QStringLiteral("SplitVariablesTable::Set parameter split=%1 exceeds max number of "
-                             "splits in the table=%2\n")
-                  .arg(split)
-                  .arg(splitCount_));
-        return false;
-    }
-    const auto found = At(varIndex);
-    if (found == variables_.end()) {
-        Error(QStringLiteral("SplitVariablesTable::Set parameter var_index=%1 exceeds max number "
-                             "of variables in the table=%2\n")
-                  .arg(varIndex)
-                  .arg(VariableCount()));
-        return false;
-    }
-    found->second.at(static_cast<size_t>(split - 1)) = value;
+    if (!SplitInRange("Set", split)) return false;
+    if (!VariableIndexInRange("Set", varIndex)) return false;
+    At(varIndex)->second.at(static_cast<size_t>(split - 1)) = value;
     emit Changed();
     return true;
 }
@@ -192,22 +193,9 @@ QString SplitVariablesTable::Get(const QString& name, int split) const {
 }
 
 QString SplitVariablesTable::Get(int varIndex, int split) const {
-    if (split < 1 || split > splitCount_) {
-        Error(QStringLiteral("SplitVariablesTable::Get parameter split=%1 exceeds max number of "
-                             "splits in the table=%2\n")
-                  .arg(split)
-                  .arg(splitCount_));
-        return QString();
-    }
-    const auto found = At(varIndex);
-    if (found == variables_.end()) {
-        Error(QStringLiteral("SplitVariablesTable::Get parameter var_index=%1 exceeds max number "
-                             "of variables in the table=%2\n")
-                  .arg(varIndex)
-                  .arg(VariableCount()));
-        return QString();
-    }
-    const Values& values = found->second;
+    if (!SplitInRange("Get", split)) return QString();
+    if (!VariableIndexInRange("Get", varIndex)) return QString();
+    const Values& values = At(varIndex)->second;
     return static_cast<size_t>(split) <= values.size() ? values[split - 1] : QString();
 }
 

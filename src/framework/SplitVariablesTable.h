@@ -66,6 +66,9 @@ private:
     bool FillFromElement(const QDomElement& root);
     VariableMap::iterator At(int varIndex);
     VariableMap::const_iterator At(int varIndex) const;
+    // Log the range error in the words of `caller` and answer false when out of range.
+    bool SplitInRange(const char* caller, int split) const;
+    bool VariableIndexInRange(const char* caller, int varIndex) const;
     void PadAllToSplitCount();
     void Error(const QString& text) const;
 

@@ -1,37 +1,29 @@
 #include "ChildProcess.h"
 
+#include "TempDir.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <vector>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
-// Folders made by the tests are removed when the test program ends (children leave by _exit).
-struct TempDirs {
-    std::vector<std::string> dirs;
-    ~TempDirs() {
-        std::error_code ignored;
-        for (const std::string& d : dirs) std::filesystem::remove_all(d, ignored);
-    }
-};
-TempDirs gTempDirs;
+// Folders handed out by makeTempDir go when the test program ends (children leave by _exit).
+std::vector<std::unique_ptr<TempDir>> gTempDirs;
 
 }  // namespace
 
 std::string makeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orla_test_XXXXXX").string();
-    const char* dir = mkdtemp(pattern.data());
-    if (dir == nullptr) return {};
-    gTempDirs.dirs.push_back(dir);
-    return dir;
+    gTempDirs.push_back(std::make_unique<TempDir>());
+    return gTempDirs.back()->path();
 }
 
 std::string readFile(const std::string& path) {
@@ -53,7 +45,8 @@ void writeFile(const std::string& path, const std::string& text) {
 namespace {
 
 ChildResult runChild(const std::function<void()>& childBody) {
-    const std::string dir = makeTempDir();
+    const TempDir tmp;  // only until the output is read back
+    const std::string& dir = tmp.path();
     const std::string outPath = dir + "/.child_out", errPath = dir + "/.child_err";
     std::fflush(stdout);
     std::fflush(stderr);

@@ -13,7 +13,7 @@ struct ChildResult {
     std::string err;
 };
 
-// A fresh empty directory under the test's working directory.
+// A fresh empty directory under the system temp folder, removed when the test program ends.
 std::string makeTempDir();
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);

@@ -61,6 +61,15 @@ bool SimGpibBus::injected(const Descriptor& d, const char* call, SimResult& r) {
     return true;
 }
 
+SimGpibBus::Descriptor* SimGpibBus::target(int ud, const char* call, SimResult& r) {
+    Descriptor* d = find(ud);
+    if (!d) {
+        r = failure(EDVR);
+        return nullptr;
+    }
+    return injected(*d, call, r) ? nullptr : d;
+}
+
 SimResult SimGpibBus::ibdev(int board, int pad, int sad, int tmo, int eot, int eos, int& ud) {
     std::lock_guard<std::mutex> lock(mutex_);
     ud = -1;
@@ -120,10 +129,9 @@ SimResult SimGpibBus::ibonl(int ud, int online) {
 
 SimResult SimGpibBus::ibconfig(int ud, int option, int value) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Descriptor* d = find(ud);
-    if (!d) return failure(EDVR);
     SimResult r;
-    if (injected(*d, "ibconfig", r)) return r;
+    Descriptor* d = target(ud, "ibconfig", r);
+    if (!d) return r;
     switch (option) {
         case 1:
             d->pad = value;
@@ -154,10 +162,9 @@ SimResult SimGpibBus::ibconfig(int ud, int option, int value) {
 
 SimResult SimGpibBus::ibask(int ud, int option, int& value) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Descriptor* d = find(ud);
-    if (!d) return failure(EDVR);
     SimResult r;
-    if (injected(*d, "ibask", r)) return r;
+    Descriptor* d = target(ud, "ibask", r);
+    if (!d) return r;
     switch (option) {
         case 3:
             value = d->tmo;
@@ -182,10 +189,9 @@ SimResult SimGpibBus::ibask(int ud, int option, int& value) {
 
 SimResult SimGpibBus::simple(int ud, const char* call) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Descriptor* d = find(ud);
-    if (!d) return failure(EDVR);
     SimResult r;
-    if (injected(*d, call, r)) return r;
+    Descriptor* d = target(ud, call, r);
+    if (!d) return r;
     const std::string name = call;
     if (name == "ibclr" || name == "ibtrg") {
         Instrument* inst = instrumentOf(*d);
@@ -304,10 +310,9 @@ void SimGpibBus::runTransfer(int ud) {
 // Arming for a condition that already holds fires at once, on a thread of the driver.
 SimResult SimGpibBus::ibnotify(int ud, int mask, NotifyCallback cb, void* refData) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Descriptor* d = find(ud);
-    if (!d) return failure(EDVR);
     SimResult r;
-    if (injected(*d, "ibnotify", r)) return r;
+    Descriptor* d = target(ud, "ibnotify", r);
+    if (!d) return r;
     d->mask = mask;
     d->cb = mask ? cb : nullptr;
     d->ref = refData;
@@ -337,10 +342,9 @@ SimResult SimGpibBus::ibstop(int ud) {
 
 SimResult SimGpibBus::ibrsp(int ud, char& spr) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Descriptor* d = find(ud);
-    if (!d) return failure(EDVR);
     SimResult r;
-    if (injected(*d, "ibrsp", r)) return r;
+    Descriptor* d = target(ud, "ibrsp", r);
+    if (!d) return r;
     Instrument* inst = instrumentOf(*d);
     if (!inst) return failure(ENOL);
     spr = static_cast<char>(inst->output.empty() ? 0x00 : 0x10);  // MAV
@@ -350,10 +354,9 @@ SimResult SimGpibBus::ibrsp(int ud, char& spr) {
 // Each configured device on the board answers on its line when its ist matches the sense.
 SimResult SimGpibBus::ibrpp(int ud, char& ppr) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Descriptor* d = find(ud);
-    if (!d) return failure(EDVR);
     SimResult r;
-    if (injected(*d, "ibrpp", r)) return r;
+    Descriptor* d = target(ud, "ibrpp", r);
+    if (!d) return r;
     int byte = 0;
     for (auto& [id, other] : descriptors_) {
         if (other->board != d->board || (other->ppc & 0x60) != 0x60) continue;
@@ -367,10 +370,9 @@ SimResult SimGpibBus::ibrpp(int ud, char& ppr) {
 
 SimResult SimGpibBus::ibppc(int ud, int value) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Descriptor* d = find(ud);
-    if (!d) return failure(EDVR);
     SimResult r;
-    if (injected(*d, "ibppc", r)) return r;
+    Descriptor* d = target(ud, "ibppc", r);
+    if (!d) return r;
     if (value != 0 && (value < 0x60 || value > 0x6F)) return failure(EARG);
     d->ppc = value;
     return SimResult{d->sta, 0, 0};

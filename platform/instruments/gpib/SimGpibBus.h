@@ -97,6 +97,9 @@ private:
     Descriptor* find(int ud);
     Instrument* instrumentOf(const Descriptor& d);
     bool injected(const Descriptor& d, const char* call, SimResult& r);
+    // The descriptor `call` works on; null, with the failure in r, when ud is unknown or a
+    // failure was injected for it. Caller holds mutex_.
+    Descriptor* target(int ud, const char* call, SimResult& r);
     SimResult readLocked(Descriptor& d, unsigned char* buf, long cnt);
     SimResult writeLocked(Descriptor& d, const unsigned char* buf, long cnt);
     void command(Descriptor& d, Instrument& inst, const std::string& text, const unsigned char* buf,

@@ -1,29 +1,15 @@
 #include "framework/NumericHelpers.h"
+#include "framework/tests/support/TempFilesTest.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 
 namespace harlo {
 namespace {
 
-class NumericFiles : public ::testing::Test {
-protected:
-    QString Write(const QString& name, const QByteArray& content) {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
-
-    QTemporaryDir dir_;
-    QStringList lines_;
-    std::shared_ptr<Logger> logger_ = std::make_shared<StringListPrefixLogger>(5, &lines_);
-};
+class NumericFiles : public TempFilesTest {};
 
 TEST(ParseSplitRange, AcceptsPositiveRangesInEitherOrder) {
     struct Case {

@@ -1,30 +1,16 @@
 #include "framework/StepResponceFile.h"
 #include "framework/StepResponceFileCsv.h"
+#include "framework/tests/support/TempFilesTest.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <stdexcept>
 
 namespace harlo {
 namespace {
 
-class StepResponceCsv : public ::testing::Test {
-protected:
-    QString Write(const QString& name, const QByteArray& content) {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
-
-    QTemporaryDir dir_;
-    QStringList lines_;
-    std::shared_ptr<Logger> logger_ = std::make_shared<StringListPrefixLogger>(5, &lines_);
-};
+class StepResponceCsv : public TempFilesTest {};
 
 TEST_F(StepResponceCsv, TimeAndTwoSignalsGiveThreeColumns) {
     const QString path = Write("step.csv", "time,A,B\n0,0.5,-1\n1e-12,0.75,-2\n");

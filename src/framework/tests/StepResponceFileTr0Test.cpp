@@ -1,10 +1,9 @@
 #include "framework/StepResponceFile.h"
 #include "framework/StepResponceFileTr0.h"
+#include "framework/tests/support/TempFilesTest.h"
 #include "support/Tr0Writer.h"
 
 #include <gtest/gtest.h>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -29,19 +28,11 @@ int FirstCountOffset(const Tr0Header& header) {
     return 16 + Tr0Writer::HeaderText(header).size() + 4 + 4;
 }
 
-class StepResponceTr0 : public ::testing::Test {
+class StepResponceTr0 : public TempFilesTest {
 protected:
     QString Write(const QByteArray& content, const QString& name = "wave.tr0") {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
+        return TempFilesTest::Write(name, content);
     }
-
-    QTemporaryDir dir_;
-    QStringList lines_;
-    std::shared_ptr<Logger> logger_ = std::make_shared<StringListPrefixLogger>(5, &lines_);
 };
 
 // Three columns (time, out, in) of five samples; 0.1 is not exact in single precision.

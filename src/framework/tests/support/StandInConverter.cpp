@@ -1,0 +1,37 @@
+// Stand-in for the project converter in tests: "[-u] input output". Reads the input plain or
+// encrypted (under the key of HARLO_KEY_FILE), turns a VELDRA root into HARLO, marks an upgrade
+// with the root attribute upgraded="1" and writes the output encrypted when its suffix ends in
+// "e" (harloe, xmle). Records its arguments in RECORD_FILE; STUB_EXIT_CODE forces the exit code.
+#include "framework/FileHelpers.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    const QString record = qEnvironmentVariable("RECORD_FILE");
+    if (!record.isEmpty()) {
+        QFile file(record);
+        if (file.open(QIODevice::WriteOnly)) QTextStream(&file) << arguments.join('\n') << '\n';
+    }
+    if (qEnvironmentVariableIsSet("STUB_EXIT_CODE"))
+        return qEnvironmentVariableIntValue("STUB_EXIT_CODE");
+    const bool upgrade = arguments.removeAll(QStringLiteral("-u")) > 0;
+    if (arguments.size() != 2) return 2;
+    auto logger = std::make_shared<harlo::StdoutPrefixLogger>(1);
+    QDomDocument document;
+    int mode = harlo::kReadDetect;
+    if (!harlo::ReadXmlFile(arguments[0], logger, document, mode)) return 3;
+    QDomElement root = document.documentElement();
+    if (root.tagName() == QLatin1String("VELDRA")) root.setTagName(QStringLiteral("HARLO"));
+    if (upgrade) root.setAttribute(QStringLiteral("upgraded"), QStringLiteral("1"));
+    const bool encrypted = QFileInfo(arguments[1]).suffix().endsWith(QLatin1Char('e'));
+    return harlo::SaveStringToFileMaybeEncrypted(document.toString(1), arguments[1], logger,
+                                                 encrypted)
+               ? 0
+               : 4;
+}

@@ -1,0 +1,12 @@
+#include "mainwindow/EnvironmentSetters.h"
+
+#include "framework/Configuration.h"
+
+void setEnvironmentElementAttribute(const QString& element, const QString& attribute,
+                                    const QString& value) {
+    Configuration::instance()->SetEnvironmentElementAttribute(element, attribute, value);
+}
+
+void setEnvironmentAttribute(const QString& attribute, const QString& value) {
+    Configuration::instance()->SetEnvironmentAttribute(attribute, value);
+}
