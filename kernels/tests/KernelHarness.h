@@ -2,6 +2,7 @@
 // host's loader, as the host would.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,24 @@ struct Inputs {
     Inputs& add(std::unique_ptr<zorvic::Array> array);
     std::vector<const zorvic::Array*> pointers() const;
 };
+
+// One refused call: the kernel, what is wrong, its inputs and the expected identifier and text.
+struct RefusalCase {
+    const char* kernel;
+    const char* what;
+    std::function<Inputs()> inputs;
+    int nlhs;
+    const char* identifier;
+    const char* text;
+};
+
+// Calls every case and expects the refusal, no outputs and no scratch left live.
+void expectRefusals(const std::vector<RefusalCase>& cases);
+
+// int16 arrays for the waveform kernels.
+std::unique_ptr<zorvic::Array> int16Matrix(size_t rows, size_t cols,
+                                           const std::vector<int>& values);
+std::vector<int> int16Values(const zorvic::Array& a);
 
 double columnSum(const zorvic::Array& a, size_t column);
 

@@ -1,27 +1,12 @@
-// A table of refused calls: each case names a kernel, its inputs and the identifier and text
-// the call must end with.
+// Fixtures for the refusal tables of the timing, loop, CTLE and eye-density kernels.
 #pragma once
 
-#include <functional>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "KernelHarness.h"
 
 namespace zvx_test {
-
-struct RefusalCase {
-    const char* kernel;
-    const char* what;
-    std::function<Inputs()> inputs;
-    int nlhs;
-    const char* identifier;  // "" for an error without identifier
-    const char* text;
-};
-
-// Runs every case and checks the error, that no output came back and that the host holds no
-// scratch afterwards.
-void expectRefusals(const std::vector<RefusalCase>& cases);
 
 // The inputs with input `which` (0-based) replaced; a null replacement drops the inputs from
 // `which` on.

@@ -51,13 +51,13 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     if (nrhs < 7) {
         zvxPrintf("EYE PDF BIN SIZE NOT SET, ASSUMING .008V and 256BINS\n");
     } else {
-        bins = zvx::readInteger(prhs[6], 0.0, 2147483647.0, kBins);
+        bins = zvx::checkedIndex(zvGetScalar(prhs[6]), 0, 2147483647, kBins);
     }
     size_t count = zvx::lengthOf(prhs[0]);
     size_t samples = zvx::lengthOf(prhs[1]);
     zvx::requireDoubles(prhs[0], count, kPositions);
-    zvx::requireElements(prhs[1], samples, sizeof(std::int16_t), kWaveform);
-    zvx::requireElements(prhs[5], count, sizeof(std::int16_t), kOffsets);
+    zvx::requireInt16s(prhs[1], samples, kWaveform);
+    zvx::requireInt16s(prhs[5], count, kOffsets);
     zvx::EyeWalk walk{static_cast<const std::int16_t*>(zvGetData(prhs[1])),
                       samples,
                       flooredInteger(prhs[2], 0.0, kReduce),

@@ -40,11 +40,12 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     zvx::requireOutputsAtMost(nlhs, 1, kOutputs);
 
     size_t samples = zvGetN(prhs[0]);
-    zvx::requireElements(prhs[0], samples, sizeof(std::int16_t), kWaveform);
-    long long timePerUi = zvx::readInteger(prhs[1], -2147483648.0, 2147483647.0, kTimePerUi);
+    zvx::requireInt16s(prhs[0], samples, kWaveform);
+    long long timePerUi =
+        zvx::checkedIndex(zvGetScalar(prhs[1]), -2147483648LL, 2147483647, kTimePerUi);
     // One sample per UI would make the half-UI step 0 and the scan never end.
-    long long samplesPerUi = zvx::readInteger(prhs[2], 2.0, 2147483647.0, kSamplesPerUi);
-    long long scale = zvx::readInteger(prhs[4], -2147483648.0, 2147483647.0, kScale);
+    long long samplesPerUi = zvx::checkedIndex(zvGetScalar(prhs[2]), 2, 2147483647, kSamplesPerUi);
+    long long scale = zvx::checkedIndex(zvGetScalar(prhs[4]), -2147483648LL, 2147483647, kScale);
     std::int16_t threshold = thresholdCode(scale, zvGetScalar(prhs[3]));
     long long preamble = 0;
     if (nrhs == 6) {

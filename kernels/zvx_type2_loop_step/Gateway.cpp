@@ -21,7 +21,7 @@ const zvx::Refusal kSequences[] = {
 };
 
 const float* singles(const ZvArray* array, size_t count, const zvx::Refusal& refusal) {
-    zvx::requireElements(array, count, sizeof(float), refusal);
+    zvx::requireBytes(array, count, sizeof(float), refusal);
     return static_cast<const float*>(zvGetData(array));
 }
 
@@ -32,20 +32,21 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     if (nlhs != 1) zvx::refuse(kOutputs);
 
     size_t length = zvx::readCount(prhs[13], 0.0, 2147483647.0, kLength);
-    zvx::Type2Inputs in{zvGetScalar(prhs[0]),
-                        zvGetScalar(prhs[1]),
-                        zvx::readInteger(prhs[2], -2147483648.0, 2147483647.0, kDecimation),
-                        zvGetScalar(prhs[3]),
-                        zvGetScalar(prhs[4]),
-                        zvGetPr(prhs[5]),
-                        zvGetScalar(prhs[6]),
-                        std::trunc(zvGetScalar(prhs[7])),
-                        singles(prhs[8], length, kSequences[0]),
-                        singles(prhs[9], length, kSequences[1]),
-                        singles(prhs[10], length, kSequences[2]),
-                        zvGetScalar(prhs[11]),
-                        zvGetScalar(prhs[12]),
-                        length};
+    zvx::Type2Inputs in{
+        zvGetScalar(prhs[0]),
+        zvGetScalar(prhs[1]),
+        zvx::checkedIndex(zvGetScalar(prhs[2]), -2147483648LL, 2147483647, kDecimation),
+        zvGetScalar(prhs[3]),
+        zvGetScalar(prhs[4]),
+        zvGetPr(prhs[5]),
+        zvGetScalar(prhs[6]),
+        std::trunc(zvGetScalar(prhs[7])),
+        singles(prhs[8], length, kSequences[0]),
+        singles(prhs[9], length, kSequences[1]),
+        singles(prhs[10], length, kSequences[2]),
+        zvGetScalar(prhs[11]),
+        zvGetScalar(prhs[12]),
+        length};
     zvx::requireDoubles(prhs[5], zvx::type2ReferenceNeeded(in), kReference);
 
     // L = 0 asks for no steps: step 0 is not run either.

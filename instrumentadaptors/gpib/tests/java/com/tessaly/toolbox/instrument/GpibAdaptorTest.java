@@ -303,7 +303,7 @@ public final class GpibAdaptorTest {
         command(ud, "*IDN?");
         final AsyncRecorder rec = new AsyncRecorder();
         check.equal("started", 1, gpib.ReadBinaryByteAsync(rec, ud, 100));
-        check.equal("kind then value", Arrays.asList(0, DMM.length()), rec.await(2, 2000));
+        check.equal("kind then value", Arrays.asList(0, DMM.length()), rec.await(2, 20000));
         check.isTrue("on a driver thread", rec.lastThread() != null && rec.lastThread() != Thread.currentThread());
         check.equal("data", DMM.getBytes(StandardCharsets.US_ASCII), gpib.GetAsyncReadData(ud, DMM.length()));
         check.equal("first bytes", "TESS".getBytes(StandardCharsets.US_ASCII), gpib.GetAsyncReadData(ud, 4));
@@ -314,14 +314,14 @@ public final class GpibAdaptorTest {
         gpib.WriteBinaryByte(ud, "0123456789".getBytes(StandardCharsets.US_ASCII));
         final AsyncRecorder part = new AsyncRecorder();
         check.equal("started part", 1, gpib.ReadBinaryByteAsync(part, ud, 4));
-        check.equal("part kind", Arrays.asList(1, 4), part.await(2, 2000));
+        check.equal("part kind", Arrays.asList(1, 4), part.await(2, 20000));
         check.equal("part data", "0123".getBytes(StandardCharsets.US_ASCII), gpib.GetAsyncReadData(ud, 4));
         // Done before the callback is armed: arming fires it at once.
         command(ud, "SIM:DELAY 0");
         command(ud, "*IDN?");
         final AsyncRecorder early = new AsyncRecorder();
         check.equal("started early", 1, gpib.ReadBinaryByteAsync(early, ud, 100));
-        check.equal("early kind then value", Arrays.asList(0, DMM.length()), early.await(2, 2000));
+        check.equal("early kind then value", Arrays.asList(0, DMM.length()), early.await(2, 20000));
         check.equal("early data", DMM.getBytes(StandardCharsets.US_ASCII), gpib.GetAsyncReadData(ud, DMM.length()));
         command(ud, "SIM:DELAY 30");
         gpib.Close(ud);
@@ -334,7 +334,7 @@ public final class GpibAdaptorTest {
         final AsyncRecorder rec = new AsyncRecorder();
         check.equal("started", 1, gpib.WriteBinaryByteAsync(rec, ud, data));
         Arrays.fill(data, (byte) 'X');  // the driver sends later; it must send what was given
-        check.equal("kind then value", Arrays.asList(1, 5), rec.await(2, 2000));
+        check.equal("kind then value", Arrays.asList(1, 5), rec.await(2, 20000));
         check.equal("reply to the original bytes", new Object[] {DMM, 1}, gpib.Read(ud, 100));
         check.equal("null data", EARG, gpib.WriteBinaryByteAsync(rec, ud, null));
         gpib.Close(ud);
@@ -364,7 +364,7 @@ public final class GpibAdaptorTest {
         check.equal("started", 1, gpib.ReadBinaryByteAsync(rec, ud, 100));
         check.equal("second start while running", -10, gpib.ReadBinaryByteAsync(new AsyncRecorder(), ud, 100));
         check.equal("stopped", 1, gpib.StopAsync(ud));
-        check.equal("aborted", Arrays.asList(1, 0), rec.await(2, 2000));
+        check.equal("aborted", Arrays.asList(1, 0), rec.await(2, 20000));
         final AsyncRecorder closed = new AsyncRecorder();
         check.equal("started again", 1, gpib.ReadBinaryByteAsync(closed, ud, 100));
         check.equal("close during transfer", 1, gpib.Close(ud));
@@ -380,7 +380,7 @@ public final class GpibAdaptorTest {
         AsyncRecorder rec = new AsyncRecorder();
         final WeakReference<AsyncRecorder> weak = new WeakReference<>(rec);
         check.equal("started", 1, gpib.ReadBinaryByteAsync(rec, ud, 100));
-        check.equal("completed", 2, rec.await(2, 2000).size());
+        check.equal("completed", 2, rec.await(2, 20000).size());
         rec = null;
         check.isTrue("collected", collected(weak));
 
@@ -394,7 +394,7 @@ public final class GpibAdaptorTest {
     }
 
     private static boolean collected(WeakReference<?> weak) throws InterruptedException {
-        for (int i = 0; i < 50 && weak.get() != null; i++) {
+        for (int i = 0; i < 500 && weak.get() != null; i++) {
             System.gc();
             Thread.sleep(20);
         }

@@ -1,0 +1,78 @@
+#include "zvx_pam_tx_wave_jitter/PamTxWave.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace zvx {
+namespace {
+
+// trunc(value) stored as int16 (wrapping); a NaN or a value beyond the 64-bit range has no
+// integer and stores 0, as the processor's own conversion leaves in the low 16 bits.
+std::int16_t truncated16(double value) {
+    double t = std::trunc(value);
+    if (!(t > -9.2e18 && t < 9.2e18)) return 0;
+    return wrap16(static_cast<long long>(t));
+}
+
+// out[pos] = trunc(out[pos] + column[row] * factor) over the window.
+void scaleWindow(std::int16_t* out, const TxParams& p, long long start, const std::int16_t* column,
+                 long long firstRow, double factor) {
+    long long first = std::max(0LL, -start);
+    long long end = std::min(p.window, p.length - start);
+    for (long long j = first; j < end; ++j) {
+        std::int16_t& sample = out[start + j];
+        sample = truncated16(column[firstRow + j * p.d] * factor + sample);
+    }
+}
+
+}  // namespace
+
+void synthesisePam(const PamInputs& in, const TxParams& p, std::int16_t* out) {
+    // Without an edge the table may be empty: row S - 1 is read only when there is one.
+    if (in.count < 2) return;
+    const double held = in.rise[p.rows - 1];
+    double reached = 0.0;  // F: the level of the previous edge
+    long long hold = 0;
+    for (size_t k = 1; k < in.count; ++k) {
+        std::int16_t previous = in.symbols[k - 1];
+        std::int16_t current = in.symbols[k];
+        if (previous == current) continue;
+        bool rises = previous < current;
+        double step = in.levels[current] - in.levels[previous];
+        long long start = (static_cast<long long>(k) - 1) * p.sub;
+        scaleWindow(out, p, start, rises ? in.rise : in.fall, p.os + in.jitter[k],
+                    rises ? step : -step);
+        long long end = start + p.window;
+        // A rise holds only above level 0; a fall holds whatever the sign.
+        if (!rises || reached > 0.0) {
+            for (long long pos = std::max(0LL, hold); pos < std::min(end, p.length); ++pos) {
+                out[pos] = truncated16(held * reached + out[pos]);
+            }
+        }
+        hold = end;
+        reached = in.levels[current];
+    }
+}
+
+void synthesisePamLanes(const PamInputs& in, const TxParams& p, std::int16_t* out) {
+    std::array<long long, kHeldLanes> hold{};
+    for (size_t k = 1; k < in.count; ++k) {
+        long long start = (static_cast<long long>(k) - 1) * p.sub;
+        for (size_t lane = 0; lane < in.lanes; ++lane) {
+            size_t at = lane * in.count + k;
+            bool rises = in.symbols[at - 1] < in.symbols[at];
+            bool falls = in.symbols[at] < in.symbols[at - 1];
+            if (!rises && !falls) continue;
+            const std::int16_t* rise = in.rise + lane * static_cast<size_t>(p.rows);
+            const std::int16_t* fall = in.fall + lane * static_cast<size_t>(p.rows);
+            addWindow(out, p, start, rises ? rise : fall, p.os + in.jitter[at], false);
+            if (lane >= kHeldLanes) continue;
+            long long end = start + p.window;
+            if (falls) addHold(out, p, hold[lane], end, rise[p.rows - 1]);
+            hold[lane] = end;
+        }
+    }
+}
+
+}  // namespace zvx

@@ -1,0 +1,45 @@
+// zvx_value_weight_shrink(values, weights, lower, span, bins) -> [values, weights, count];
+// input 1 is updated in place with the bin numbers.
+#include <cmath>
+
+#include "common/Gateway.h"
+#include "zvx_value_weight_shrink/ValueWeightShrink.h"
+
+namespace {
+
+const zvx::Refusal kInputs{"MyToolbox:val_count_weight_zvx:nrhs", "Five inputs required."};
+const zvx::Refusal kOutputs{"MyToolbox:val_count_weight_zvx:nlhs", "Three outputs required."};
+const zvx::Refusal kValues{"MyToolbox:val_count_weight_zvx:values", "Values must be doubles."};
+const zvx::Refusal kWeights{"MyToolbox:val_count_weight_zvx:weights",
+                            "Weights must be as long as values."};
+
+}  // namespace
+
+ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* prhs[]) {
+    zvx::requireInputCount(nrhs, 5, kInputs);
+    if (nlhs != 3) zvx::refuse(kOutputs);
+
+    size_t length = zvx::lengthOf(prhs[0]);
+    // max(M, N) may exceed the element count of an empty matrix (0 x 5).
+    zvx::requireDoubles(prhs[0], length, kValues);
+    zvx::requireDoubles(prhs[1], length, kWeights);
+    zvx::ShrinkGrid grid{zvGetScalar(prhs[2]), zvGetScalar(prhs[3]),
+                         std::trunc(zvGetScalar(prhs[4]))};
+
+    auto* pairs = zvx::allocateScratch<zvx::ValueWeight>(length);
+    size_t quantised = zvx::quantise(zvGetPr(prhs[0]), zvGetPr(prhs[1]), length, grid, pairs);
+    size_t merged = zvx::sortAndMerge(pairs, quantised);
+
+    ZvArray* values = zvCreateDoubleMatrix(1, merged, zvREAL);
+    ZvArray* weights = zvCreateDoubleMatrix(1, merged, zvREAL);
+    double* v = zvGetPr(values);
+    double* w = zvGetPr(weights);
+    for (size_t k = 0; k < merged; ++k) {
+        v[k] = pairs[k].value;
+        w[k] = pairs[k].weight;
+    }
+    zvFree(pairs);
+    plhs[0] = values;
+    plhs[1] = weights;
+    plhs[2] = zvCreateDoubleScalar(static_cast<double>(merged));
+}
