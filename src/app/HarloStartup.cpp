@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/StartupEnvironment.h"
 #include "app/StartupProperties.h"
+#include "engine_runs/ProjectLoadConverter.h"
 
 #include <QApplication>
 #include <QHash>
@@ -48,6 +49,8 @@ StartupResult HarloStartup::Run(int& argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("harlo"));
     preparePathVariable();
     startUsageReports();
+    // Legacy engine documents given on the command line are converted on load.
+    UseConverterForProjectLoads();
 
     const DispatchOutcome batch = dispatchCommandLine(nullptr);
     if (batch.batchEnded) return {true, batch.exitCode};
