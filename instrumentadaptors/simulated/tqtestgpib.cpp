@@ -97,38 +97,15 @@ TEST_NATIVE(jint, Trigger)(JNIEnv*, jobject, jint) {
 TEST_NATIVE(jint, SPoll)(JNIEnv*, jobject, jint) {
     return 63;
 }
-TEST_NATIVE(jobjectArray, Read)(JNIEnv* env, jobject, jint, jint count) {
-    return guarded(env, jobjectArray{}, [&] { return readText(env, instrument(), count); });
-}
-TEST_NATIVE(jobjectArray, ReadBinary)(JNIEnv* env, jobject, jint, jint count, jint type) {
-    return guarded(env, jobjectArray{}, [&] { return readBinary(env, instrument(), count, type); });
-}
 TEST_NATIVE(jint, ReadBinaryByteAsync)(JNIEnv* env, jobject, jobject target, jint, jint count) {
     return guarded(env, jint{kBadCount},
                    [&] { return readAsync(env, instrument(), target, count); });
-}
-TEST_NATIVE(jbyteArray, GetAsyncReadData)(JNIEnv* env, jobject, jint, jint count) {
-    return guarded(env, jbyteArray{}, [&] { return asyncReadData(env, instrument(), count); });
-}
-TEST_NATIVE(jint, Write)(JNIEnv* env, jobject, jint, jstring text, jint count) {
-    return guarded(env, jint{kBadCount}, [&] { return writeText(env, instrument(), text, count); });
 }
 // The completion of an asynchronous write goes to the object whose native was called.
 TEST_NATIVE(jint, WriteBinaryByteAsync)(JNIEnv* env, jobject self, jobject, jint, jbyteArray data) {
     return guarded(env, jint{kBadCount}, [&] { return writeAsync(env, instrument(), self, data); });
 }
-#define TEST_WRITE_BINARY(method, arrayType, type)                               \
-    TEST_NATIVE(jint, method)(JNIEnv * env, jobject, jint, arrayType data) {     \
-        return guarded(env, jint{kBadCount}, [&] {                               \
-            return writeBinary(env, instrument(), data, static_cast<int>(type)); \
-        });                                                                      \
-    }
-TEST_WRITE_BINARY(WriteBinaryByte, jbyteArray, BinaryType::Byte)
-TEST_WRITE_BINARY(WriteBinaryChar, jcharArray, BinaryType::Char)
-TEST_WRITE_BINARY(WriteBinaryShort, jshortArray, BinaryType::Short)
-TEST_WRITE_BINARY(WriteBinaryInt, jintArray, BinaryType::Int)
-TEST_WRITE_BINARY(WriteBinaryFloat, jfloatArray, BinaryType::Float)
-TEST_WRITE_BINARY(WriteBinaryDouble, jdoubleArray, BinaryType::Double)
+#include "simulated/EchoTransferNatives.inc"
 TEST_NATIVE(jstring, TranslateErrorCode)(JNIEnv* env, jobject, jint, jint code) {
     return errorText(env, code, false);
 }

@@ -191,12 +191,6 @@ TEST_NATIVE(void, MemoryPokeInt)(JNIEnv*, jobject, jint, jlong, jlong, jint) {}
 TEST_NATIVE(jint, StopAsync)(JNIEnv*, jobject, jint, jint) {
     return 0;
 }
-TEST_NATIVE(jobjectArray, Read)(JNIEnv* env, jobject, jint, jint count) {
-    return guarded(env, jobjectArray{}, [&] { return readText(env, instrument(), count); });
-}
-TEST_NATIVE(jobjectArray, ReadBinary)(JNIEnv* env, jobject, jint, jint count, jint type) {
-    return guarded(env, jobjectArray{}, [&] { return readBinary(env, instrument(), count, type); });
-}
 TEST_NATIVE(jint, ReadBinaryByteAsync)(JNIEnv* env, jobject, jint, jint count) {
     return guarded(env, jint{kBadCount}, [&] {
         jobject target = storedTarget(env);
@@ -204,12 +198,6 @@ TEST_NATIVE(jint, ReadBinaryByteAsync)(JNIEnv* env, jobject, jint, jint count) {
         if (target) env->DeleteLocalRef(target);
         return r;
     });
-}
-TEST_NATIVE(jbyteArray, GetAsyncReadData)(JNIEnv* env, jobject, jint, jint count) {
-    return guarded(env, jbyteArray{}, [&] { return asyncReadData(env, instrument(), count); });
-}
-TEST_NATIVE(jint, Write)(JNIEnv* env, jobject, jint, jstring text, jint count) {
-    return guarded(env, jint{kBadCount}, [&] { return writeText(env, instrument(), text, count); });
 }
 TEST_NATIVE(jint, WriteBinaryByteAsync)(JNIEnv* env, jobject, jint, jbyteArray data) {
     return guarded(env, jint{kBadCount}, [&] {
@@ -219,18 +207,7 @@ TEST_NATIVE(jint, WriteBinaryByteAsync)(JNIEnv* env, jobject, jint, jbyteArray d
         return r;
     });
 }
-#define TEST_WRITE_BINARY(method, arrayType, type)                               \
-    TEST_NATIVE(jint, method)(JNIEnv * env, jobject, jint, arrayType data) {     \
-        return guarded(env, jint{kBadCount}, [&] {                               \
-            return writeBinary(env, instrument(), data, static_cast<int>(type)); \
-        });                                                                      \
-    }
-TEST_WRITE_BINARY(WriteBinaryByte, jbyteArray, BinaryType::Byte)
-TEST_WRITE_BINARY(WriteBinaryChar, jcharArray, BinaryType::Char)
-TEST_WRITE_BINARY(WriteBinaryShort, jshortArray, BinaryType::Short)
-TEST_WRITE_BINARY(WriteBinaryInt, jintArray, BinaryType::Int)
-TEST_WRITE_BINARY(WriteBinaryFloat, jfloatArray, BinaryType::Float)
-TEST_WRITE_BINARY(WriteBinaryDouble, jdoubleArray, BinaryType::Double)
+#include "simulated/EchoTransferNatives.inc"
 TEST_NATIVE(jstring, TranslateErrorCode)(JNIEnv* env, jobject, jint, jint code) {
     return errorText(env, code, true);
 }

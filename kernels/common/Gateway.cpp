@@ -40,6 +40,22 @@ size_t lengthOf(const ZvArray* array) {
     return std::max(zvGetM(array), zvGetN(array));
 }
 
+size_t requireSignalPair(const ZvArray* prhs[], const Refusal& first, const Refusal& second) {
+    size_t firstLength = lengthOf(prhs[0]);
+    size_t secondLength = lengthOf(prhs[1]);
+    requireDoubles(prhs[0], firstLength, first);
+    requireDoubles(prhs[1], secondLength, second);
+    return std::min(firstLength, secondLength);
+}
+
+void makeDoubleColumns(ZvArray* outputs[], size_t count, size_t rows) {
+    for (size_t k = 0; k < count; ++k) outputs[k] = zvCreateDoubleMatrix(rows, 1, zvREAL);
+}
+
+void handOut(int nlhs, ZvArray* plhs[], ZvArray* const outputs[]) {
+    for (int k = 0; k < std::max(nlhs, 1); ++k) plhs[k] = outputs[k];
+}
+
 size_t checkedProduct(size_t a, size_t b, const Refusal& refusal) {
     if (b != 0 && a > std::numeric_limits<size_t>::max() / b) refuse(refusal);
     return a * b;

@@ -33,6 +33,15 @@ void requireInt16s(const ZvArray* array, size_t count, const Refusal& refusal);
 // What the kernels call the "length" of an input: max(M, N).
 size_t lengthOf(const ZvArray* array);
 
+// Inputs 1 and 2 are two signals of doubles, checked in that order; returns the shorter length.
+size_t requireSignalPair(const ZvArray* prhs[], const Refusal& first, const Refusal& second);
+
+// count real column vectors of rows doubles each.
+void makeDoubleColumns(ZvArray* outputs[], size_t count, size_t rows);
+
+// The host offers as many slots as outputs were asked for, and at least one.
+void handOut(int nlhs, ZvArray* plhs[], ZvArray* const outputs[]);
+
 // a * b, refused when it does not fit in size_t.
 size_t checkedProduct(size_t a, size_t b, const Refusal& refusal);
 

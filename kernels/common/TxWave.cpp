@@ -58,4 +58,18 @@ void makeRelative(std::int16_t* table, size_t rows, size_t columns) {
     }
 }
 
+void requireTxTables(const ZvArray* prhs[], const Refusal& fall, const Refusal& rise) {
+    size_t tableSize = checkedProduct(zvGetM(prhs[3]), zvGetN(prhs[3]), fall);
+    requireInt16s(prhs[3], tableSize, fall);
+    requireInt16s(prhs[2], tableSize, rise);
+}
+
+ZvArray* relativeTablesAndOutput(const ZvArray* prhs[], const TxParams& p) {
+    size_t rows = zvGetM(prhs[3]);
+    size_t columns = zvGetN(prhs[3]);
+    makeRelative(static_cast<std::int16_t*>(zvGetData(prhs[2])), rows, columns);
+    makeRelative(static_cast<std::int16_t*>(zvGetData(prhs[3])), rows, columns);
+    return zvCreateNumericMatrix(1, static_cast<size_t>(p.length), zvINT16_CLASS, zvREAL);
+}
+
 }  // namespace zvx

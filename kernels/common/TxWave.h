@@ -55,4 +55,12 @@ void addHold(std::int16_t* out, const TxParams& p, long long from, long long to,
 // Subtracts row 0 of every column from all its rows.
 void makeRelative(std::int16_t* table, size_t rows, size_t columns);
 
+// The rise (input 3) and fall (input 4) tables: fall must hold its M x N 16-bit values, then rise
+// as many.
+void requireTxTables(const ZvArray* prhs[], const Refusal& fall, const Refusal& rise);
+
+// Makes rise and fall relative to their first row in place, over the fall table's shape, and
+// returns the int16 1 x length output.
+ZvArray* relativeTablesAndOutput(const ZvArray* prhs[], const TxParams& p);
+
 }  // namespace zvx

@@ -1,7 +1,5 @@
 // zvx_jitter_voltage(data, clock, data threshold, clock threshold, maximum count, sample time)
 //   -> [data crossing times, clock crossing times, data values at clock crossings]
-#include <algorithm>
-
 #include "common/Gateway.h"
 #include "zvx_jitter_voltage/JitterVoltage.h"
 
@@ -20,17 +18,13 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     zvx::requireInputCount(nrhs, 6, kInputs);
     zvx::requireOutputsAtMost(nlhs, 3, kOutputs);
 
-    size_t dataLength = zvx::lengthOf(prhs[0]);
-    size_t clockLength = zvx::lengthOf(prhs[1]);
-    zvx::requireDoubles(prhs[0], dataLength, kData);
-    zvx::requireDoubles(prhs[1], clockLength, kClock);
+    size_t length = zvx::requireSignalPair(prhs, kData, kClock);
     size_t most = zvx::readCount(prhs[4], 0.0, 2147483647.0, kCount);
 
     ZvArray* outputs[3];
-    for (ZvArray*& out : outputs) out = zvCreateDoubleMatrix(most, 1, zvREAL);
-    zvx::jitterVoltage(zvGetPr(prhs[0]), zvGetPr(prhs[1]), std::min(dataLength, clockLength),
-                       zvGetScalar(prhs[2]), zvGetScalar(prhs[3]), most, zvGetScalar(prhs[5]),
+    zvx::makeDoubleColumns(outputs, 3, most);
+    zvx::jitterVoltage(zvGetPr(prhs[0]), zvGetPr(prhs[1]), length, zvGetScalar(prhs[2]),
+                       zvGetScalar(prhs[3]), most, zvGetScalar(prhs[5]),
                        {zvGetPr(outputs[0]), zvGetPr(outputs[1]), zvGetPr(outputs[2])});
-    // The host offers as many slots as outputs were asked for, and at least one.
-    for (int k = 0; k < std::max(nlhs, 1); ++k) plhs[k] = outputs[k];
+    zvx::handOut(nlhs, plhs, outputs);
 }

@@ -1,6 +1,5 @@
 // zvx_lock_loop_filter_step(N, u, v, settings, first-step flag, enable, B1, A1, state 1, B2, A2,
 //   state 2, FIR taps, FIR state, array) -> [y1, state 1, y2, state 2, y3, FIR state, array]
-#include <algorithm>
 #include <cstring>
 
 #include "common/Gateway.h"
@@ -107,6 +106,5 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     zvFree(z1);
     zvFree(z2);
     zvFree(z3);
-    // The host offers as many slots as outputs were asked for, and at least one.
-    for (int k = 0; k < std::max(nlhs, 1); ++k) plhs[k] = outputs[k];
+    zvx::handOut(nlhs, plhs, outputs);
 }

@@ -37,9 +37,7 @@ ZVX_EXPORT void zvxFunction(int, ZvArray* plhs[], int nrhs, const ZvArray* prhs[
     size_t count = zvx::checkedProduct(symbols, lanes, kBits);
     zvx::requireBytes(prhs[0], count, 1, kBits);
     zvx::requireInt16s(prhs[1], count, kJitter);
-    size_t tableSize = zvx::checkedProduct(rows, columns, kFall);
-    zvx::requireInt16s(prhs[3], tableSize, kFall);
-    zvx::requireInt16s(prhs[2], tableSize, kRise);
+    zvx::requireTxTables(prhs, kFall, kRise);
     zvx::TxParams p =
         zvx::readTxParams(prhs, nrhs == 8 ? prhs[7] : nullptr, rows, symbols, kParams);
     zvx::NrzInputs in{static_cast<const std::uint8_t*>(zvGetData(prhs[0])),
@@ -59,12 +57,7 @@ ZVX_EXPORT void zvxFunction(int, ZvArray* plhs[], int nrhs, const ZvArray* prhs[
         }
     }
 
-    auto* rise = static_cast<std::int16_t*>(zvGetData(prhs[2]));
-    auto* fall = static_cast<std::int16_t*>(zvGetData(prhs[3]));
-    zvx::makeRelative(rise, rows, columns);
-    zvx::makeRelative(fall, rows, columns);
-    ZvArray* result =
-        zvCreateNumericMatrix(1, static_cast<size_t>(p.length), zvINT16_CLASS, zvREAL);
+    ZvArray* result = zvx::relativeTablesAndOutput(prhs, p);
     auto* out = static_cast<std::int16_t*>(zvGetData(result));
     if (laneForm) {
         zvx::synthesiseNrzLanes(in, p, out);

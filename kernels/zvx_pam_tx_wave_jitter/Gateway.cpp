@@ -42,9 +42,7 @@ ZVX_EXPORT void zvxFunction(int, ZvArray* plhs[], int nrhs, const ZvArray* prhs[
     size_t total = zvx::checkedProduct(count, lanes, kSymbols);
     zvx::requireInt16s(prhs[0], total, kSymbols);
     zvx::requireInt16s(prhs[1], total, kJitter);
-    size_t tableSize = zvx::checkedProduct(rows, columns, kFall);
-    zvx::requireInt16s(prhs[3], tableSize, kFall);
-    zvx::requireInt16s(prhs[2], tableSize, kRise);
+    zvx::requireTxTables(prhs, kFall, kRise);
     zvx::requireDoubles(prhs[7], levels, kLevels);
     // The margin is always 1 here: input 8 is the level table.
     zvx::TxParams p = zvx::readTxParams(prhs, nullptr, rows, count, kParams);
@@ -73,12 +71,7 @@ ZVX_EXPORT void zvxFunction(int, ZvArray* plhs[], int nrhs, const ZvArray* prhs[
         }
     }
 
-    auto* rise = static_cast<std::int16_t*>(zvGetData(prhs[2]));
-    auto* fall = static_cast<std::int16_t*>(zvGetData(prhs[3]));
-    zvx::makeRelative(rise, rows, columns);
-    zvx::makeRelative(fall, rows, columns);
-    ZvArray* result =
-        zvCreateNumericMatrix(1, static_cast<size_t>(p.length), zvINT16_CLASS, zvREAL);
+    ZvArray* result = zvx::relativeTablesAndOutput(prhs, p);
     auto* out = static_cast<std::int16_t*>(zvGetData(result));
     if (laneForm) {
         zvx::synthesisePamLanes(in, p, out);

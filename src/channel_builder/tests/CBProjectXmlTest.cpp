@@ -1,5 +1,6 @@
 #include "channel_builder/CBProjectXml.h"
 #include "channel_builder/CbRunSettings.h"
+#include "channel_builder/tests/support/SplitTableFixture.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/SplitVariablesTable.h"
 
@@ -10,11 +11,7 @@
 namespace cb_data {
 namespace {
 
-QDomDocument DocumentOf(const QString& xml) {
-    QDomDocument document;
-    document.setContent(xml);
-    return document;
-}
+using harlo_test::DocumentOf;
 
 const QString kTwoChannels = QStringLiteral(
     "<HARLO><component name=\"ch1\"><DOVEL><OPTIONS><param label=\"Out\" value=\"o_%K%\"/>"
@@ -22,19 +19,9 @@ const QString kTwoChannels = QStringLiteral(
     "</CascadeList></DOVEL></component><component name=\"ch2\"><DOVEL><OPTIONS>"
     "<param label=\"Out\" value=\"p\"/></OPTIONS></DOVEL></component></HARLO>");
 
-class CBProjectXmlTest : public ::testing::Test {
+class CBProjectXmlTest : public harlo_test::SplitTableFixture {
 protected:
-    CBProjectXmlTest() {
-        table_.AddVariable("K");
-        table_.AddVarSplit();
-        table_.Set("a&b", "K", 1);
-        table_.Set("x<y", "K", 2);
-    }
-    QStringList lines_;
-    std::shared_ptr<harlo::Logger> log_ =
-        std::make_shared<harlo::StringListPrefixLogger>(5, &lines_);
-    harlo::SplitVariablesTable table_;
-    CbRunSettings settings_;
+    CBProjectXmlTest() : SplitTableFixture("K", "a&b", "x<y") {}
 };
 
 TEST_F(CBProjectXmlTest, ApplySplitRewritesEveryChannelWithPlainTextValues) {

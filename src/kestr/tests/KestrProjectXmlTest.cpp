@@ -1,4 +1,5 @@
 #include "channel_builder/CbRunSettings.h"
+#include "channel_builder/tests/support/SplitTableFixture.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/SplitVariablesTable.h"
 #include "kestr/KestrProjectXml.h"
@@ -8,29 +9,15 @@
 namespace kestr {
 namespace {
 
-QDomDocument DocumentOf(const QString& xml) {
-    QDomDocument document;
-    document.setContent(xml);
-    return document;
-}
+using harlo_test::DocumentOf;
 
 const QString kProject = QStringLiteral(
     "<HARLO><component name=\"tx\" note=\"%V%\"/><PELIX><step file=\"~/%V%/s.csv\"/>"
     "<cfg>gain=%V%</cfg></PELIX><after/></HARLO>");
 
-class KestrProjectXmlTest : public ::testing::Test {
+class KestrProjectXmlTest : public harlo_test::SplitTableFixture {
 protected:
-    KestrProjectXmlTest() {
-        table_.AddVariable("V");
-        table_.AddVarSplit();
-        table_.Set("1", "V", 1);
-        table_.Set("a<b&c", "V", 2);
-    }
-    QStringList lines_;
-    std::shared_ptr<harlo::Logger> log_ =
-        std::make_shared<harlo::StringListPrefixLogger>(5, &lines_);
-    harlo::SplitVariablesTable table_;
-    CbRunSettings settings_;
+    KestrProjectXmlTest() : SplitTableFixture("V", "1", "a<b&c") {}
 };
 
 TEST_F(KestrProjectXmlTest, SubstitutesInsidePelixWithMarkupCharacters) {
