@@ -2,6 +2,7 @@
 // walk down one response column added into the 16-bit output) and the hold of a constant.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -51,6 +52,33 @@ void addWindow(std::int16_t* out, const TxParams& p, long long start, const std:
 // Adds value to out[from .. to - 1], within the output.
 void addHold(std::int16_t* out, const TxParams& p, long long from, long long to,
              std::int16_t value);
+
+// The lane form of the NRZ and PAM kernels: symbols x lanes values, every lane summed into out
+// through its own rise and fall columns; windows from (k - 1) sub, rows from os plus the jitter.
+// A fall holds the lane's last rise value from its previous edge on.
+template <typename Symbol>
+void synthesiseLanes(const Symbol* values, const std::int16_t* jitter, size_t symbols, size_t lanes,
+                     const std::int16_t* riseTable, const std::int16_t* fallTable,
+                     const TxParams& p, bool clamp, std::int16_t* out) {
+    // A fixed marker table: no allocation per call.
+    std::array<long long, kHeldLanes> hold{};
+    for (size_t k = 1; k < symbols; ++k) {
+        long long start = (static_cast<long long>(k) - 1) * p.sub;
+        for (size_t lane = 0; lane < lanes; ++lane) {
+            size_t at = lane * symbols + k;
+            bool rises = values[at - 1] < values[at];
+            bool falls = values[at] < values[at - 1];
+            if (!rises && !falls) continue;
+            const std::int16_t* rise = riseTable + lane * static_cast<size_t>(p.rows);
+            const std::int16_t* fall = fallTable + lane * static_cast<size_t>(p.rows);
+            addWindow(out, p, start, rises ? rise : fall, p.os + jitter[at], clamp);
+            if (lane >= kHeldLanes) continue;
+            long long end = start + p.window;
+            if (falls) addHold(out, p, hold[lane], end, rise[p.rows - 1]);
+            hold[lane] = end;
+        }
+    }
+}
 
 // Subtracts row 0 of every column from all its rows.
 void makeRelative(std::int16_t* table, size_t rows, size_t columns);

@@ -1,27 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
+#include <vector>
 
 #include "KernelHarness.h"
+#include "RefusalTable.h"
 
 using namespace zvx_test;
 using zorvic::Array;
 
 namespace {
-
-struct ErrorCase {
-    const char* kernel;
-    const char* what;
-    std::function<Inputs()> inputs;
-    int nlhs;
-    const char* identifier;
-    const char* text;
-};
-
-std::unique_ptr<Array> zeros(size_t m, size_t n) {
-    return Array::doubleMatrix(m, n);
-}
 
 // Valid inputs of zvx_pdf_convolve with three pairs (rows 4 and 5); input `which` replaced.
 Inputs convolveInputs(int which = -1, std::unique_ptr<Array> replacement = nullptr) {
@@ -49,7 +37,7 @@ const char* const kConvolve = "zvx_pdf_convolve";
 const char* const kMatrix = "zvx_pdf_convolve_matrix";
 const char* const kBinText = "Bin count must be an integer from 2 to 2147483647.";
 
-const ErrorCase kCases[] = {
+const std::vector<RefusalCase> kCases = {
     {kConvolve, "no inputs", [] { return Inputs{}; }, 2, "ZORVIC:zvx_pdf_convolve:nrhs",
      "Five inputs required."},
     {kConvolve, "four inputs", [] { return firstInputs(convolveInputs(), 4); }, 2,
@@ -116,19 +104,7 @@ const ErrorCase kCases[] = {
 }  // namespace
 
 TEST(GatewayErrors, EveryCheckRefusesWithItsIdentifierAndText) {
-    zorvic::Host host;
-    for (const ErrorCase& c : kCases) {
-        SCOPED_TRACE(std::string(c.kernel) + ": " + c.what);
-        auto kernel = loadKernel(c.kernel);
-        ASSERT_TRUE(kernel);
-        Inputs in = c.inputs();
-        zorvic::CallResult r = kernel->call(host, c.nlhs, in.pointers());
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.identifier, c.identifier);
-        EXPECT_EQ(r.message, c.text);
-        EXPECT_TRUE(r.outputs.empty());
-        EXPECT_EQ(host.liveScratchBlocks(), 0u);
-    }
+    expectRefusals(kCases);
 }
 
 TEST(GatewayErrors, ValidFixturesPass) {

@@ -1,7 +1,5 @@
 #include "zvx_nrz_tx_wave_jitter/NrzTxWave.h"
 
-#include <array>
-
 namespace zvx {
 
 void synthesiseNrz(const NrzInputs& in, const TxParams& p, std::int16_t* out) {
@@ -24,24 +22,7 @@ void synthesiseNrz(const NrzInputs& in, const TxParams& p, std::int16_t* out) {
 }
 
 void synthesiseNrzLanes(const NrzInputs& in, const TxParams& p, std::int16_t* out) {
-    // A fixed marker table: no allocation per call.
-    std::array<long long, kHeldLanes> hold{};
-    for (size_t k = 1; k < in.symbols; ++k) {
-        long long start = (static_cast<long long>(k) - 1) * p.sub;
-        for (size_t lane = 0; lane < in.lanes; ++lane) {
-            size_t at = lane * in.symbols + k;
-            bool rises = in.bits[at - 1] < in.bits[at];
-            bool falls = in.bits[at] < in.bits[at - 1];
-            if (!rises && !falls) continue;
-            const std::int16_t* rise = in.rise + lane * static_cast<size_t>(p.rows);
-            const std::int16_t* fall = in.fall + lane * static_cast<size_t>(p.rows);
-            addWindow(out, p, start, rises ? rise : fall, p.os + in.jitter[at], true);
-            if (lane >= kHeldLanes) continue;
-            long long end = start + p.window;
-            if (falls) addHold(out, p, hold[lane], end, rise[p.rows - 1]);
-            hold[lane] = end;
-        }
-    }
+    synthesiseLanes(in.bits, in.jitter, in.symbols, in.lanes, in.rise, in.fall, p, true, out);
 }
 
 }  // namespace zvx

@@ -1,7 +1,6 @@
 #include "zvx_pam_tx_wave_jitter/PamTxWave.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace zvx {
@@ -56,23 +55,7 @@ void synthesisePam(const PamInputs& in, const TxParams& p, std::int16_t* out) {
 }
 
 void synthesisePamLanes(const PamInputs& in, const TxParams& p, std::int16_t* out) {
-    std::array<long long, kHeldLanes> hold{};
-    for (size_t k = 1; k < in.count; ++k) {
-        long long start = (static_cast<long long>(k) - 1) * p.sub;
-        for (size_t lane = 0; lane < in.lanes; ++lane) {
-            size_t at = lane * in.count + k;
-            bool rises = in.symbols[at - 1] < in.symbols[at];
-            bool falls = in.symbols[at] < in.symbols[at - 1];
-            if (!rises && !falls) continue;
-            const std::int16_t* rise = in.rise + lane * static_cast<size_t>(p.rows);
-            const std::int16_t* fall = in.fall + lane * static_cast<size_t>(p.rows);
-            addWindow(out, p, start, rises ? rise : fall, p.os + in.jitter[at], false);
-            if (lane >= kHeldLanes) continue;
-            long long end = start + p.window;
-            if (falls) addHold(out, p, hold[lane], end, rise[p.rows - 1]);
-            hold[lane] = end;
-        }
-    }
+    synthesiseLanes(in.symbols, in.jitter, in.count, in.lanes, in.rise, in.fall, p, false, out);
 }
 
 }  // namespace zvx
