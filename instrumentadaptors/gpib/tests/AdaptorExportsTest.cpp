@@ -40,14 +40,21 @@ const char* const kNatives[] = {"Clear",
                                 "WriteBinaryInt",
                                 "WriteBinaryShort"};
 
+// The SICL build has no asynchronous natives.
+bool isAsync(const std::string& native) {
+    return native.find("Async") != std::string::npos && native != "StopAsync";
+}
+
 struct Library {
     const char* path;
     const char* name;
     const char* javaClass;
+    bool async;
 };
 
-const Library kLibraries[] = {{TQNIGPIB_PATH, "tqnigpib", "GpibNI"},
-                              {TQICSGPIB_PATH, "tqicsgpib", "GpibICS"}};
+const Library kLibraries[] = {{TQNIGPIB_PATH, "tqnigpib", "GpibNI", true},
+                              {TQICSGPIB_PATH, "tqicsgpib", "GpibICS", true},
+                              {TQAGILENTGPIB_PATH, "tqagilentgpib", "GpibAGILENT", false}};
 
 std::set<std::string> definedDynamicSymbols(const std::string& path) {
     std::set<std::string> names;
@@ -68,6 +75,7 @@ TEST(AdaptorExports, ExportsExactlyNativesAndDataExports) {
     for (const Library& lib : kLibraries) {
         std::set<std::string> expected;
         for (const char* native : kNatives) {
+            if (!lib.async && isAsync(native)) continue;
             expected.insert(std::string("Java_com_tessaly_toolbox_instrument_") + lib.javaClass +
                             "_" + native);
         }
