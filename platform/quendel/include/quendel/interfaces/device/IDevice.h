@@ -8,6 +8,8 @@
 
 namespace quendel::interfaces::device {
 
+class IDeviceHost;
+
 class IDataSource {
 public:
     virtual bool isStreaming() const = 0;
