@@ -39,12 +39,15 @@ public:
     void setEnvironment(const QProcessEnvironment& environment) { environment_ = environment; }
     const QProcessEnvironment& environment() const { return environment_; }
     void setWorkingDirectory(const QString& folder) { workingFolder_ = folder; }
+    const QString& workingDirectory() const { return workingFolder_; }
     void setExpectedExitCode(int code) { expectedExitCode_ = code; }
 
     int exitCode() const { return exitCode_; }
     QProcess::ExitStatus exitStatus() const { return exitStatus_; }
     bool isFinished() const { return finished_; }
     bool deletesWhenFinished() const { return deleteWhenFinished_; }
+    // A blocking wait takes over a one-shot object and clears this, so it can own it.
+    void setDeleteWhenFinished(bool on) { deleteWhenFinished_ = on; }
     QProcess* child() const { return child_; }
 
 signals:

@@ -31,7 +31,8 @@ template <typename Condition>
 bool SpinUntil(Condition done, int limitMs = 15000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
 
@@ -42,10 +43,13 @@ struct CapturedLog {
     QString joined() const { return lines.join(QString()); }
 };
 
-// Points proc_temp_dir at a fresh folder for one test.
+// Points proc_temp_dir at a fresh folder for one test, and back at the previous one after,
+// so a later test never meets a removed folder.
 struct ProcTempDir {
     QTemporaryDir dir;
+    QVariant previous = QCoreApplication::instance()->property("proc_temp_dir");
     ProcTempDir() { QCoreApplication::instance()->setProperty("proc_temp_dir", dir.path()); }
+    ~ProcTempDir() { QCoreApplication::instance()->setProperty("proc_temp_dir", previous); }
 };
 
 }  // namespace harlo::test

@@ -1,4 +1,5 @@
-// Stand-in for the project converter in tests: "[-u] input output". Reads the input plain or
+// Stand-in for the project converter in tests: "[-u] [-b] input output" (-b, the engine
+// input of a run, writes the document as read). Reads the input plain or
 // encrypted (under the key of HARLO_KEY_FILE), turns a VELDRA root into HARLO, marks an upgrade
 // with the root attribute upgraded="1" and writes the output encrypted when its suffix ends in
 // "e" (harloe, xmle). Records its arguments in RECORD_FILE; STUB_EXIT_CODE forces the exit code.
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("STUB_EXIT_CODE"))
         return qEnvironmentVariableIntValue("STUB_EXIT_CODE");
     const bool upgrade = arguments.removeAll(QStringLiteral("-u")) > 0;
+    arguments.removeAll(QStringLiteral("-b"));
     if (arguments.size() != 2) return 2;
     auto logger = std::make_shared<harlo::StdoutPrefixLogger>(1);
     QDomDocument document;
