@@ -16,8 +16,8 @@ std::u16string readCommand(const char* gateway, int nrhs, const ZvArray* prhs[])
 void requireInputs(const char* gateway, const char* command, int nrhs, int count) {
     if (nrhs >= count) return;
     std::string id = std::string(gateway) + ":nrhs";
-    std::string text = std::string("Command ") + command + " needs " + std::to_string(count - 1) +
-                       " more inputs.";
+    std::string text =
+        std::string("Command ") + command + " needs " + std::to_string(count - 1) + " more inputs.";
     zvxErrMsgIdAndTxt(id.c_str(), text.c_str());
 }
 

@@ -80,10 +80,14 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {u"findDevices", findDevices},   {u"open", open},
-    {u"close", close},               {u"getStatusString", statusString},
-    {u"getUniqueId", uniqueId},      {u"spiBitRate", spiBitRate},
-    {u"spiConfigure", spiConfigure}, {u"configure", configure},
+    {u"findDevices", findDevices},
+    {u"open", open},
+    {u"close", close},
+    {u"getStatusString", statusString},
+    {u"getUniqueId", uniqueId},
+    {u"spiBitRate", spiBitRate},
+    {u"spiConfigure", spiConfigure},
+    {u"configure", configure},
 };
 
 }  // namespace

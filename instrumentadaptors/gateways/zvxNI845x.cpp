@@ -80,8 +80,8 @@ void statusString(const gateway::Outputs& out, int nrhs, const ZvArray* in[]) {
 
 void setChipSelect(const gateway::Outputs& out, int nrhs, const ZvArray* in[]) {
     gateway::requireInputs(kGateway, "spiSetChipSelect", nrhs, 3);
-    out.setDouble(0, ni845xSpiConfigurationSetChipSelect(gateway::toUint32(in[1]),
-                                                         gateway::toUint32(in[2])));
+    out.setDouble(
+        0, ni845xSpiConfigurationSetChipSelect(gateway::toUint32(in[1]), gateway::toUint32(in[2])));
 }
 
 void getClockRate(const gateway::Outputs& out, int nrhs, const ZvArray* in[]) {
@@ -94,14 +94,15 @@ void getClockRate(const gateway::Outputs& out, int nrhs, const ZvArray* in[]) {
 
 void setClockRate(const gateway::Outputs& out, int nrhs, const ZvArray* in[]) {
     gateway::requireInputs(kGateway, "spiSetClockRate", nrhs, 3);
-    out.setDouble(0, ni845xSpiConfigurationSetClockRate(
-                         gateway::toUint32(in[1]), static_cast<std::uint16_t>(gateway::toUint32(in[2]))));
+    out.setDouble(
+        0, ni845xSpiConfigurationSetClockRate(
+               gateway::toUint32(in[1]), static_cast<std::uint16_t>(gateway::toUint32(in[2]))));
 }
 
 void setClockPhase(const gateway::Outputs& out, int nrhs, const ZvArray* in[]) {
     gateway::requireInputs(kGateway, "spiSetClockPhase", nrhs, 3);
-    out.setDouble(0, ni845xSpiConfigurationSetClockPhase(gateway::toUint32(in[1]),
-                                                         gateway::toInt32(in[2])));
+    out.setDouble(
+        0, ni845xSpiConfigurationSetClockPhase(gateway::toUint32(in[1]), gateway::toInt32(in[2])));
 }
 
 void setClockPolarity(const gateway::Outputs& out, int nrhs, const ZvArray* in[]) {
@@ -112,8 +113,9 @@ void setClockPolarity(const gateway::Outputs& out, int nrhs, const ZvArray* in[]
 
 void setPort(const gateway::Outputs& out, int nrhs, const ZvArray* in[]) {
     gateway::requireInputs(kGateway, "spiSetPort", nrhs, 3);
-    out.setDouble(0, ni845xSpiConfigurationSetPort(
-                         gateway::toUint32(in[1]), static_cast<std::uint8_t>(gateway::toUint32(in[2]))));
+    out.setDouble(
+        0, ni845xSpiConfigurationSetPort(gateway::toUint32(in[1]),
+                                         static_cast<std::uint8_t>(gateway::toUint32(in[2]))));
 }
 
 struct Command {

@@ -56,12 +56,12 @@ private:
 };
 
 // The element types the kit provides.
-#define QUENDEL_KIT_PROPERTY_TYPES(X)                                                     \
-    X(double) X(float) X(bool) X(std::string) X(std::int8_t) X(std::uint8_t)           \
-        X(std::int16_t) X(std::uint16_t) X(std::int32_t) X(std::uint32_t) X(std::int64_t) \
-            X(std::uint64_t)
+#define QUENDEL_KIT_PROPERTY_TYPES(X)                                              \
+    X(double)                                                                      \
+    X(float) X(bool) X(std::string) X(std::int8_t) X(std::uint8_t) X(std::int16_t) \
+        X(std::uint16_t) X(std::int32_t) X(std::uint32_t) X(std::int64_t) X(std::uint64_t)
 
-#define QUENDEL_KIT_DECLARE(T)                 \
+#define QUENDEL_KIT_DECLARE(T)                \
     extern template class TScalarProperty<T>; \
     extern template class TVectorProperty<T>;
 QUENDEL_KIT_PROPERTY_TYPES(QUENDEL_KIT_DECLARE)

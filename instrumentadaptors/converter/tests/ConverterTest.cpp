@@ -71,7 +71,8 @@ protected:
 
 TEST_F(Converter, ExportsOnlyItsEntryTheBufferAndItsData) {
     std::string error;
-    std::vector<std::string> symbols = zvx_test::exportedDefinedSymbols(TQSPICONVERTER_PATH, &error);
+    std::vector<std::string> symbols =
+        zvx_test::exportedDefinedSymbols(TQSPICONVERTER_PATH, &error);
     ASSERT_TRUE(error.empty()) << error;
     for (const std::string& symbol : symbols) {
         bool allowed = symbol == "createConverter" || symbol == "tqspiconverter_version" ||
@@ -119,39 +120,48 @@ TEST_F(Converter, EachClassGivesItsElementType) {
                          auto* s = dynamic_cast<TScalarProperty<float>*>(p);
                          return s && s->getValue() == 1.5f;
                      }});
-    cases.push_back({"int8", filled<std::int8_t>(zvINT8_CLASS, {1, 2}, {-1, 2}), [](IPropertyInfo* p) {
-                         auto* s = dynamic_cast<TVectorProperty<std::int8_t>*>(p);
-                         return s && s->getValue() == std::vector<std::int8_t>{-1, 2};
-                     }});
-    cases.push_back({"uint8", filled<std::uint8_t>(zvUINT8_CLASS, {1, 1}, {200}), [](IPropertyInfo* p) {
-                         auto* s = dynamic_cast<TScalarProperty<std::uint8_t>*>(p);
-                         return s && s->getValue() == 200;
-                     }});
-    cases.push_back({"uint16", filled<std::uint16_t>(zvUINT16_CLASS, {1, 1}, {60000}), [](IPropertyInfo* p) {
-                         auto* s = dynamic_cast<TScalarProperty<std::uint16_t>*>(p);
-                         return s && s->getValue() == 60000;
-                     }});
-    cases.push_back({"int32", filled<std::int32_t>(zvINT32_CLASS, {1, 1}, {-7}), [](IPropertyInfo* p) {
-                         auto* s = dynamic_cast<TScalarProperty<std::int32_t>*>(p);
-                         return s && s->getValue() == -7;
-                     }});
-    cases.push_back({"uint32", filled<std::uint32_t>(zvUINT32_CLASS, {1, 1}, {4000000000u}), [](IPropertyInfo* p) {
+    cases.push_back(
+        {"int8", filled<std::int8_t>(zvINT8_CLASS, {1, 2}, {-1, 2}), [](IPropertyInfo* p) {
+             auto* s = dynamic_cast<TVectorProperty<std::int8_t>*>(p);
+             return s && s->getValue() == std::vector<std::int8_t>{-1, 2};
+         }});
+    cases.push_back(
+        {"uint8", filled<std::uint8_t>(zvUINT8_CLASS, {1, 1}, {200}), [](IPropertyInfo* p) {
+             auto* s = dynamic_cast<TScalarProperty<std::uint8_t>*>(p);
+             return s && s->getValue() == 200;
+         }});
+    cases.push_back(
+        {"uint16", filled<std::uint16_t>(zvUINT16_CLASS, {1, 1}, {60000}), [](IPropertyInfo* p) {
+             auto* s = dynamic_cast<TScalarProperty<std::uint16_t>*>(p);
+             return s && s->getValue() == 60000;
+         }});
+    cases.push_back(
+        {"int32", filled<std::int32_t>(zvINT32_CLASS, {1, 1}, {-7}), [](IPropertyInfo* p) {
+             auto* s = dynamic_cast<TScalarProperty<std::int32_t>*>(p);
+             return s && s->getValue() == -7;
+         }});
+    cases.push_back({"uint32", filled<std::uint32_t>(zvUINT32_CLASS, {1, 1}, {4000000000u}),
+                     [](IPropertyInfo* p) {
                          auto* s = dynamic_cast<TScalarProperty<std::uint32_t>*>(p);
                          return s && s->getValue() == 4000000000u;
                      }});
-    cases.push_back({"int64", filled<std::int64_t>(zvINT64_CLASS, {2, 1}, {-1, 1}), [](IPropertyInfo* p) {
-                         auto* s = dynamic_cast<TVectorProperty<std::int64_t>*>(p);
-                         return s && s->getValue() == std::vector<std::int64_t>{-1, 1};
-                     }});
-    cases.push_back({"uint64", filled<std::uint64_t>(zvUINT64_CLASS, {1, 1}, {1ull << 40}), [](IPropertyInfo* p) {
+    cases.push_back(
+        {"int64", filled<std::int64_t>(zvINT64_CLASS, {2, 1}, {-1, 1}), [](IPropertyInfo* p) {
+             auto* s = dynamic_cast<TVectorProperty<std::int64_t>*>(p);
+             return s && s->getValue() == std::vector<std::int64_t>{-1, 1};
+         }});
+    cases.push_back({"uint64", filled<std::uint64_t>(zvUINT64_CLASS, {1, 1}, {1ull << 40}),
+                     [](IPropertyInfo* p) {
                          auto* s = dynamic_cast<TScalarProperty<std::uint64_t>*>(p);
                          return s && s->getValue() == (1ull << 40);
                      }});
-    cases.push_back({"logical", filled<std::uint8_t>(zvLOGICAL_CLASS, {1, 3}, {0, 2, 1}), [](IPropertyInfo* p) {
-                         auto* s = dynamic_cast<TVectorProperty<bool>*>(p);
-                         return s && s->getValue() == std::vector<bool>{false, true, true};
-                     }});
-    cases.push_back({"logical scalar", filled<std::uint8_t>(zvLOGICAL_CLASS, {1, 1}, {5}), [](IPropertyInfo* p) {
+    cases.push_back(
+        {"logical", filled<std::uint8_t>(zvLOGICAL_CLASS, {1, 3}, {0, 2, 1}), [](IPropertyInfo* p) {
+             auto* s = dynamic_cast<TVectorProperty<bool>*>(p);
+             return s && s->getValue() == std::vector<bool>{false, true, true};
+         }});
+    cases.push_back({"logical scalar", filled<std::uint8_t>(zvLOGICAL_CLASS, {1, 1}, {5}),
+                     [](IPropertyInfo* p) {
                          auto* s = dynamic_cast<TScalarProperty<bool>*>(p);
                          return s && s->getValue();
                      }});
@@ -198,8 +208,8 @@ TEST_F(Converter, AnswersNullForWhatItCannotConvert) {
     cellWithNumber->setCell(0, Array::string("a"));
     cellWithNumber->setCell(1, Array::doubleScalar(1.0));
     auto structValue = Array::structArray({1, 1}, {"a"});
-    for (const Array* array : {threeD.get(), emptyDouble.get(), cellWithNumber.get(),
-                               structValue.get()}) {
+    for (const Array* array :
+         {threeD.get(), emptyDouble.get(), cellWithNumber.get(), structValue.get()}) {
         EXPECT_EQ(converter_->toProperty("x", array), nullptr);
     }
 }

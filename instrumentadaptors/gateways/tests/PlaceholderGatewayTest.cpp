@@ -9,9 +9,8 @@ TEST(InstrumentGateways, EachExportsOnlyItsGateway) {
     for (const char* name : {"zvxAardvark", "zvxNI845x", "tqComErrorInfo", "tqLoadIviClass",
                              "tqGpib32Vendor", "tqSerialLoopLock"}) {
         std::string error;
-        auto symbols =
-            zvx_test::exportedDefinedSymbols(std::string(GATEWAY_FOLDER) + "/" + name + ".so",
-                                             &error);
+        auto symbols = zvx_test::exportedDefinedSymbols(
+            std::string(GATEWAY_FOLDER) + "/" + name + ".so", &error);
         EXPECT_TRUE(error.empty()) << name << ": " << error;
         EXPECT_EQ(symbols, std::vector<std::string>{"zvxFunction"}) << name;
     }

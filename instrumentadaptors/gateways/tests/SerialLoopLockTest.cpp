@@ -95,9 +95,9 @@ TEST_F(SerialLoopLock, ReleaseClosesOnlyHandlesItHandedOut) {
     double handle = take();
     int other = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
-    for (const std::string& bad : {std::to_string(other), std::string("0"), std::string("abc"),
-                                   decimal(handle) + "x", std::string(""),
-                                   std::string("99999999999")}) {
+    for (const std::string& bad :
+         {std::to_string(other), std::string("0"), std::string("abc"), decimal(handle) + "x",
+          std::string(""), std::string("99999999999")}) {
         EXPECT_EQ(text(release(bad), 0), "fail") << bad;
     }
     // Neither a descriptor of the host nor standard input was closed.

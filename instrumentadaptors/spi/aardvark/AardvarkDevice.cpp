@@ -18,8 +18,8 @@ Device::Device(quendel::interfaces::device::IDeviceHost* host, spidev::AardvarkL
 
 void Device::open(const std::vector<quendel::interfaces::IPropertyInfo*>& properties) {
     handle_ = 0;
-    handle_ = spidev::toInt32(
-        quendel::kit::device::findScalar<double>(properties, "DeviceHandle", -1.0));
+    handle_ =
+        spidev::toInt32(quendel::kit::device::findScalar<double>(properties, "DeviceHandle", -1.0));
     if (handle_ <= 0) reportError(spidev::kInvalidHandleText);
 }
 
@@ -31,8 +31,7 @@ void Device::powerOff() {
     library_.targetPower(handle_, kPowerNone);
 }
 
-spidev::TransferResult Device::transfer(std::uint8_t* out, std::uint8_t* in,
-                                        std::uint64_t count) {
+spidev::TransferResult Device::transfer(std::uint8_t* out, std::uint8_t* in, std::uint64_t count) {
     // The adapter's length fields are 16 bits wide: longer buffers go out cut short, and the
     // count check reports it.
     auto length = static_cast<std::uint16_t>(count);

@@ -31,8 +31,8 @@ public:
     int spiBitrate(int handle, int kHz);
     int spiConfigure(int handle, int polarity, int phase, int bitOrder);
     int configure(int handle, int configuration);
-    int spiWrite(int handle, std::uint16_t outCount, const std::uint8_t* out,
-                 std::uint16_t inCount, std::uint8_t* in);
+    int spiWrite(int handle, std::uint16_t outCount, const std::uint8_t* out, std::uint16_t inCount,
+                 std::uint8_t* in);
     int targetPower(int handle, std::uint8_t mask);
 
     static std::string defaultName();

@@ -30,13 +30,12 @@ void Device::open(const std::vector<quendel::interfaces::IPropertyInfo*>& proper
     if (configurationHandle_ == 0) reportError(spidev::kInvalidHandleText);
 }
 
-spidev::TransferResult Device::transfer(std::uint8_t* out, std::uint8_t* in,
-                                        std::uint64_t count) {
+spidev::TransferResult Device::transfer(std::uint8_t* out, std::uint8_t* in, std::uint64_t count) {
     // A read count the library leaves unset stays 0.
     std::uint32_t readCount = 0;
-    std::int32_t status = ni845xSpiWriteRead(deviceHandle_, configurationHandle_,
-                                             static_cast<std::uint32_t>(count), out, &readCount,
-                                             in);
+    std::int32_t status =
+        ni845xSpiWriteRead(deviceHandle_, configurationHandle_, static_cast<std::uint32_t>(count),
+                           out, &readCount, in);
     return {status, static_cast<std::int64_t>(readCount)};
 }
 

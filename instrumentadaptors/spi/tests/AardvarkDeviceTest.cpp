@@ -1,8 +1,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <stdlib.h>
+#include <cmath>
 
 #include <cstring>
 

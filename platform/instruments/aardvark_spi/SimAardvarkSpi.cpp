@@ -74,11 +74,16 @@ SIM_EXPORT int c_aa_close(int handle) {
 
 SIM_EXPORT const char* c_aa_status_string(int status) {
     switch (status) {
-        case kOk: return "ok";
-        case kInvalidHandle: return "invalid handle";
-        case kUnableToOpen: return "unable to open";
-        case kSpiNotEnabled: return "spi not enabled";
-        default: return nullptr;
+        case kOk:
+            return "ok";
+        case kInvalidHandle:
+            return "invalid handle";
+        case kUnableToOpen:
+            return "unable to open";
+        case kSpiNotEnabled:
+            return "spi not enabled";
+        default:
+            return nullptr;
     }
 }
 

@@ -58,8 +58,7 @@ Configuration* configuration(Adapters& a, NiHandle handle) {
 
 }  // namespace
 
-std::int32_t ni845xFindDevice(char* firstDevice, NiHandle* findHandle,
-                              std::uint32_t* numberFound) {
+std::int32_t ni845xFindDevice(char* firstDevice, NiHandle* findHandle, std::uint32_t* numberFound) {
     Adapters& a = adapters();
     std::lock_guard<std::mutex> lock(a.mutex);
     if (a.devices == 0) return kNoDevice;
@@ -109,12 +108,23 @@ void ni845xStatusToString(std::int32_t status, std::int32_t size, char* text) {
     if (text == nullptr || size <= 0) return;
     const char* message = "Unknown status.";
     switch (status) {
-        case kSuccess: message = "The operation completed successfully."; break;
-        case kNoDevice: message = "No NI-845x device was found."; break;
-        case kInvalidResource: message = "The resource name is not valid."; break;
-        case kInvalidHandle: message = "The handle is not valid."; break;
-        case kNoMoreDevices: message = "No more devices."; break;
-        default: break;
+        case kSuccess:
+            message = "The operation completed successfully.";
+            break;
+        case kNoDevice:
+            message = "No NI-845x device was found.";
+            break;
+        case kInvalidResource:
+            message = "The resource name is not valid.";
+            break;
+        case kInvalidHandle:
+            message = "The handle is not valid.";
+            break;
+        case kNoMoreDevices:
+            message = "No more devices.";
+            break;
+        default:
+            break;
     }
     std::snprintf(text, static_cast<size_t>(size), "%s", message);
 }
@@ -133,14 +143,14 @@ std::int32_t ni845xSpiConfigurationClose(NiHandle handle) {
     return a.configurations.erase(handle) ? kSuccess : kInvalidHandle;
 }
 
-#define SIM_CONFIGURATION_SETTER(function, type, field)        \
-    std::int32_t function(NiHandle handle, type value) {       \
-        Adapters& a = adapters();                              \
-        std::lock_guard<std::mutex> lock(a.mutex);             \
-        Configuration* c = configuration(a, handle);           \
-        if (!c) return kInvalidHandle;                         \
-        c->field = value;                                      \
-        return kSuccess;                                       \
+#define SIM_CONFIGURATION_SETTER(function, type, field)  \
+    std::int32_t function(NiHandle handle, type value) { \
+        Adapters& a = adapters();                        \
+        std::lock_guard<std::mutex> lock(a.mutex);       \
+        Configuration* c = configuration(a, handle);     \
+        if (!c) return kInvalidHandle;                   \
+        c->field = value;                                \
+        return kSuccess;                                 \
     }
 SIM_CONFIGURATION_SETTER(ni845xSpiConfigurationSetChipSelect, std::uint32_t, chipSelect)
 SIM_CONFIGURATION_SETTER(ni845xSpiConfigurationSetClockRate, std::uint16_t, clockKHz)
