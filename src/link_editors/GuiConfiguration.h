@@ -32,8 +32,8 @@ public:
     void setScene(QGraphicsScene* scene) { scene_ = scene; }
     NamedMap<Component>* componentRegistry() const { return registry_.get(); }
 
-    // For tests: a fresh holder that owns the items it reads is not needed; the registry of
-    // the single instance is cleared so each test starts without a topology.
+    // Drops the registry (not its items, which belong to the scene), so a test starts
+    // without a topology.
     void ClearRegistry() { registry_.reset(); }
 
 private:
