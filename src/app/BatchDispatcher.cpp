@@ -1,0 +1,205 @@
+#include "app/BatchDispatcher.h"
+
+#include "app/CommandLine.h"
+#include "app/MainWindowHooks.h"
+#include "app/ProjectActions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <optional>
+
+namespace harlo {
+
+namespace {
+
+// Argument errors and the dispatcher's own lines go straight to the streams, unprefixed.
+void ToStderr(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+void ToStdout(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+DispatchOutcome Ended(int code) {
+    return {true, code, false};
+}
+DispatchOutcome Returned(bool accepted) {
+    return {false, 0, accepted};
+}
+
+// Copy: the option's value is the destination, arg1 the source; a missing source falls through
+// (no outcome).
+std::optional<DispatchOutcome> CopyProjectFile(const CommandLineOptions& options) {
+    const QString destination = options.optionValue("copy");
+    const QString source = options.positionalArgument(0);
+    if (!options.hasPositional(0) || !QFileInfo::exists(source)) return std::nullopt;
+    if (!QFileInfo(destination).absoluteDir().exists() &&
+        !QDir().mkpath(QFileInfo(ResolveCopyDestination(destination)).absolutePath())) {
+        ToStderr(QStringLiteral("Failed to  create path for  %1\n").arg(destination));
+        return Ended(-1);
+    }
+    // A copy onto the source itself must not remove the source first; the file already holds it.
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    if (!canonicalSource.isEmpty() && QFileInfo(destination).canonicalFilePath() == canonicalSource)
+        return Ended(0);
+    if (QFile::exists(destination) && !QFile::remove(destination)) {
+        ToStderr(QStringLiteral("Failed to remove file %1\n").arg(destination));
+        return Ended(-1);
+    }
+    if (!QFile::copy(source, destination)) {
+        ToStderr(QStringLiteral("Failed to copy to file %1\n").arg(destination));
+        return Ended(-1);
+    }
+    return Ended(0);
+}
+
+DispatchOutcome Update(const CommandLineOptions& options, BatchRunRequest& request) {
+    if (options.positionalCount() != 2) {
+        ToStderr(
+            QStringLiteral("--update option requires 2 parameteres: --update <harlo_project_file> "
+                           "<updated_harlo_project_file>.\n"));
+        return Ended(-1);
+    }
+    request.projectFile = options.positionalArgument(0);
+    const int result = updateProject(request, options.positionalArgument(1));
+    ToStderr(QStringLiteral("\n"));
+    return Ended(result);
+}
+
+DispatchOutcome Dump(const CommandLineOptions& options, BatchRunRequest& request) {
+    ToStdout(QStringLiteral("dump_split_table \n"));
+    if (options.positionalCount() != 1) {
+        ToStderr(QStringLiteral("dump_split_table  error: requires harlo file argument.\n"));
+        return Ended(-1);
+    }
+    request.projectFile = options.positionalArgument(0);
+    const int result = dumpSplitTable(request, options.optionValue("dump_split_table"));
+    ToStdout(QStringLiteral("\n"));
+    return Ended(result);
+}
+
+// Only a "digits:digits" somewhere in the value; the runs parse the full form.
+bool LooksLikeRange(const QString& value) {
+    static const QRegularExpression range(QStringLiteral("\\d+:\\d+"));
+    return range.match(value).hasMatch();
+}
+
+DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& request) {
+    const QString tool = options.optionValue("run_tool");
+    ToStdout(QStringLiteral("run_tool %1\n").arg(tool));
+    const QString formatError =
+        QStringLiteral("run_tool tool_name='%1' error: <%2> argument is wrongly formated.\n");
+    if (options.isOptionSet("cols")) {
+        request.columnRange = options.optionValue("cols");
+        if (!LooksLikeRange(request.columnRange)) {
+            ToStderr(formatError.arg(tool, QStringLiteral("cols")));
+            return Ended(-1);
+        }
+    }
+    if (options.isOptionSet("splits")) {
+        request.splitRange = options.optionValue("splits");
+        if (!LooksLikeRange(request.splitRange)) {
+            ToStderr(formatError.arg(tool, QStringLiteral("splits")));
+            return Ended(-1);
+        }
+    }
+    if (options.isOptionSet("use_tr0")) {
+        request.riseStepResponseFile = options.optionValue("use_tr0");
+        request.fallStepResponseFile = options.optionValue("use_tr0");
+    }
+    if (options.isOptionSet("use_tr0_r"))
+        request.riseStepResponseFile = options.optionValue("use_tr0_r");
+    if (options.isOptionSet("use_tr0_f"))
+        request.fallStepResponseFile = options.optionValue("use_tr0_f");
+    if (options.isOptionSet("kestr_result_files_suffix"))
+        request.resultFilesSuffix = options.optionValue("kestr_result_files_suffix");
+    if (options.isOptionSet("no_default_env")) request.useDefaultEngines = false;
+    if (options.isOptionSet("kestr_cfg")) request.kestrCfgFile = options.optionValue("kestr_cfg");
+
+    const QString needsProject =
+        QStringLiteral("run_tool tool_name='%1' error: requires harlo file argument.\n").arg(tool);
+    if (tool == QLatin1String("veldra")) {
+        if (request.columnRange.isEmpty() || request.splitRange.isEmpty()) {
+            ToStderr(QStringLiteral("run_tool tool_name='%1' error: requires --cols <start:end> "
+                                    "and --splits <start:end> arguments.\n")
+                         .arg(tool));
+            return Ended(-1);
+        }
+        if (options.positionalCount() != 1) {
+            ToStderr(needsProject);
+            return Ended(-1);
+        }
+        request.projectFile = options.positionalArgument(0);
+        const int result = runVeldraBatch(request);
+        ToStdout(QStringLiteral("\n"));
+        return Ended(result);
+    }
+    if (tool == QLatin1String("kestr")) {
+        if (options.positionalCount() != 1) {
+            ToStderr(needsProject);
+            return Ended(-1);
+        }
+        request.projectFile = options.positionalArgument(0);
+        const int result = runKestrBatch(request);
+        ToStdout(QStringLiteral("\n"));
+        return Ended(result);
+    }
+    ToStderr(QStringLiteral("run_tool tool_name='%1' error: unsupported tool_name.\n").arg(tool));
+    return Ended(-1);
+}
+
+DispatchOutcome WindowActions(const CommandLineOptions& options, MainWindowHooks& window) {
+    const QString arg1 = options.positionalArgument(0);
+    if (options.isOptionSet("save_as")) {
+        if (!options.hasPositional(0)) return Returned(false);
+        window.copyProjectWithExtension(options.optionValue("save_as"), arg1);
+        if (options.isOptionSet("channel_builder")) window.openChannelBuilderFromCommandLine();
+    } else if (options.isOptionSet("channel_builder")) {
+        if (options.hasPositional(0)) {
+            window.openProjectFile(QFileInfo(arg1).absoluteFilePath());
+            if (options.hasPositional(1))
+                window.runChannelBuilderFromCommandLine(options.positionalArgument(1));
+            else
+                window.openChannelBuilderFromCommandLine();
+        } else {
+            window.openChannelBuilderFromCommandLine();
+        }
+    } else if (options.isOptionSet("column")) {
+        if (options.hasPositional(0) && options.hasPositional(1)) {
+            window.openProjectFile(QFileInfo(options.positionalArgument(1)).absoluteFilePath());
+            window.runSimulationFromCommandLine(options.optionValue("column"), arg1);
+        }
+    } else if (options.hasPositional(0)) {
+        window.openProjectFile(QFileInfo(arg1).absoluteFilePath());
+    }
+    return Returned(true);
+}
+
+}  // namespace
+
+DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindowHooks* window) {
+    BatchRunRequest request;
+    if (options.isOptionSet("split_table"))
+        request.splitTableFile = options.optionValue("split_table");
+    if (options.isOptionSet("copy")) {
+        if (const std::optional<DispatchOutcome> copied = CopyProjectFile(options)) return *copied;
+    } else {
+        if (options.isOptionSet("update")) return Update(options, request);
+        if (options.isOptionSet("dump_split_table")) return Dump(options, request);
+        if (options.isOptionSet("run_tool")) return RunTool(options, request);
+        if (window) return WindowActions(options, *window);
+    }
+    return Returned(false);
+}
+
+DispatchOutcome dispatchCommandLine(MainWindowHooks* window) {
+    return dispatchCommandLine(commandLine(), window);
+}
+
+}  // namespace harlo

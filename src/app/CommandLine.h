@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+class QCoreApplication;
+
+namespace harlo {
+
+// The options of `harlo` on one parser. The program keeps one process-wide instance; tests
+// make their own to read argument lists without ending the process.
+class CommandLineOptions {
+public:
+    CommandLineOptions() = default;
+    CommandLineOptions(const CommandLineOptions&) = delete;
+    CommandLineOptions& operator=(const CommandLineOptions&) = delete;
+
+    // Names, version, help text, the options and the two positional arguments; once only.
+    void Declare();
+    // Parses without ending the process; false with errorText() on an unknown option or a
+    // missing value. The first entry is the program name.
+    bool Parse(const QStringList& arguments);
+    // The parser's standard processing: help, version and parse errors end the process.
+    void Process(const QCoreApplication& app);
+    QString errorText() const { return parser_.errorText(); }
+    QString helpText() const { return parser_.helpText(); }
+
+    bool isOptionSet(const QString& name) const { return parser_.isSet(name); }
+    QString optionValue(const QString& name) const { return parser_.value(name); }
+    int positionalCount() const { return parser_.positionalArguments().size(); }
+    bool hasPositional(int index) const { return index >= 0 && index < positionalCount(); }
+    QString positionalArgument(int index) const;
+    QStringList usedOptionNames() const;
+
+private:
+    QCommandLineParser parser_;
+    bool declared_ = false;
+};
+
+// The process-wide parser, empty until setUpCommandLine ran.
+CommandLineOptions& commandLine();
+
+// Sets the program name and version, declares everything and processes the program's
+// arguments; help, version and a parse error end the process here.
+void setUpCommandLine(const QCoreApplication& app);
+
+bool isOptionSet(const QString& name);
+QString optionValue(const QString& name);
+int positionalCount();
+bool hasPositional(int index);
+QString positionalArgument(int index);
+QStringList usedOptionNames();
+
+// The program description shown by --help.
+QString GeneralHelpText();
+
+}  // namespace harlo

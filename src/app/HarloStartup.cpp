@@ -1,0 +1,74 @@
+#include "app/HarloStartup.h"
+
+#include "app/BatchDispatcher.h"
+#include "app/BatchProcesses.h"
+#include "app/CommandLine.h"
+#include "app/StartupEnvironment.h"
+#include "app/StartupProperties.h"
+#include "engine_runs/ProjectLoadConverter.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QLoggingCategory>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifndef HARLO_ORGANIZATION_DOMAIN
+#define HARLO_ORGANIZATION_DOMAIN "ovrin.example"
+#endif
+
+namespace harlo {
+
+namespace {
+
+// Batch mode must run on a machine without a display; the GUI object then gets the offscreen
+// platform instead of aborting on the missing display connection.
+void ChooseHeadlessPlatformWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+}  // namespace
+
+HarloStartup::HarloStartup() = default;
+HarloStartup::~HarloStartup() = default;
+
+StartupResult HarloStartup::Run(int& argc, char** argv) {
+    attachParentConsole();
+    qSetGlobalQHashSeed(0);
+    installFatalSignalHandlers();
+    ChooseHeadlessPlatformWithoutDisplay();
+    app_ = std::make_unique<QApplication>(argc, argv);
+    SetCwdOnStart(*app_);
+    procTempDir_ = SetUpProcTempDir(*app_);
+    setUpCommandLine(*app_);
+    QCoreApplication::setOrganizationDomain(QStringLiteral(HARLO_ORGANIZATION_DOMAIN));
+    QCoreApplication::setOrganizationName(QStringLiteral("ovrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("harlo"));
+    preparePathVariable();
+    startUsageReports();
+    // Legacy engine documents given on the command line are converted on load.
+    UseConverterForProjectLoads();
+
+    const DispatchOutcome batch = dispatchCommandLine(nullptr);
+    if (batch.batchEnded) return {true, batch.exitCode};
+
+    QLoggingCategory::setFilterRules(loggingFilterRules());
+
+    // The main window is not part of this build: everything before it has run.
+    std::fputs(
+        "harlo: no batch option (--copy, --update, --dump_split_table, --run_tool) ended "
+        "the run, and the main window is not available in this build. Exiting...\n",
+        stderr);
+    return {false, -1};
+}
+
+void endBatchProcess(int exitCode) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(exitCode);
+}
+
+}  // namespace harlo

@@ -1,0 +1,169 @@
+#include "app/ProjectActions.h"
+
+#include "app/BatchLogger.h"
+#include "engine_runs/ProjectUpgrade.h"
+#include "engine_runs/TemporaryFile.h"
+#include "framework/Configuration.h"
+#include "framework/FileHelpers.h"
+#include "framework/HarloProjectXml.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+namespace harlo {
+
+namespace {
+
+// Replaces `target` by a copy of `source` in one step: a failed copy leaves the old file.
+bool ReplaceByCopy(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError || out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+void MakeBackup(const QString& projectFile, const std::shared_ptr<Logger>& log) {
+    const QString backup = QFileInfo(projectFile).absoluteFilePath() + QStringLiteral(".bak");
+    if (QFile::exists(backup) && !QFile::remove(backup)) return;
+    if (!QFile::copy(projectFile, backup)) return;
+    log->info()->Write(
+        QStringLiteral("Successfully created a backup copy of the original harlo project file "
+                       "to: %1\n")
+            .arg(backup));
+}
+
+bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
+                         const std::shared_ptr<Logger>& log) {
+    HarloProjectXml project(document, log);
+    SplitVariablesTable* table = project.splitVariablesTable();
+    table->setLogger(log);
+    if (!table->LoadFromVariableFile(splitTableFile, true)) {
+        log->error()->Write(QStringLiteral("Failed to populate split table from the file %1\n")
+                                .arg(splitTableFile));
+        return false;
+    }
+    if (!table->DumpToDom(document)) {
+        log->error()->Write(QStringLiteral("Failed to use external split table\n"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int updateProject(const BatchRunRequest& request, const QString& outputFile) {
+    const std::shared_ptr<Logger> log = batchLogger();
+    const QString& projectFile = request.projectFile;
+    if (!QFileInfo::exists(projectFile)) {
+        log->fatal()->Write(
+            QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile));
+        return -1;
+    }
+    {
+        QDomDocument readable;
+        int mode = kReadEncrypted;
+        if (!ReadEncryptedXmlFile(projectFile, log, readable, mode)) {
+            log->error()->Write(
+                QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
+            return -1;
+        }
+    }
+    const QString upgraded = UpgradeProjectFile(projectFile, log, QString());
+    if (upgraded.isEmpty()) {
+        log->fatal()->Write(
+            QStringLiteral("Failed to upgrade harlo project file: %1\n").arg(projectFile));
+        return -1;
+    }
+    if (QFileInfo(outputFile).absoluteFilePath() == QFileInfo(projectFile).absoluteFilePath())
+        MakeBackup(projectFile, log);
+    const bool placed = ReplaceByCopy(upgraded, outputFile);
+    if (QFile::exists(upgraded)) QFile::remove(upgraded);
+    if (!placed) {
+        log->fatal()->Write(QStringLiteral("Failed to override %1 with upgraded version of harlo "
+                                           "project file: %2\n")
+                                .arg(outputFile, projectFile));
+        return -1;
+    }
+    QDomDocument document;
+    int mode = kReadEncrypted;
+    if (!ReadEncryptedXmlFile(outputFile, log, document, mode)) {
+        log->error()->Write(QStringLiteral("Failed to load harlo project %1\n").arg(outputFile));
+        return -1;
+    }
+    if (!request.splitTableFile.isEmpty() &&
+        !MergeSplitTableFile(document, request.splitTableFile, log))
+        return -1;
+    if (!SaveStringToFileMaybeEncrypted(document.toString(1), outputFile, log, true)) {
+        log->error()->Write(
+            QStringLiteral("Failed to save back harlo project to %1\n").arg(outputFile));
+        return -1;
+    }
+    return 0;
+}
+
+int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
+    const std::shared_ptr<Logger> log = batchLogger();
+    HarloProjectXml project(request.projectFile, log);
+    SplitVariablesTable* table = project.splitVariablesTable();
+    table->setLogger(log);
+    return table->DumpToCSV(csvFile) ? 0 : -1;
+}
+
+QString mergeSplitTableIntoCopy(const BatchRunRequest& request, QStringList& temporaryFiles) {
+    const std::shared_ptr<Logger> log = batchLogger();
+    QString copyPath;
+    {
+        TemporaryFile file(
+            QStringLiteral("tmp_XXXXXX_%1").arg(QFileInfo(request.projectFile).fileName()));
+        if (file.open()) {
+            file.setAutoRemove(false);
+            copyPath = file.fileName();
+        }
+    }
+    if (!copyPath.isEmpty()) {
+        temporaryFiles << copyPath;
+        log->debug()->Write(copyPath);
+        log->debug()->Write(QStringLiteral("\n"));
+    }
+    bool copied = false;
+    for (int attempt = 0; attempt < 11 && !copied && !copyPath.isEmpty(); ++attempt) {
+        QThread::msleep(100);
+        copied = QFile::remove(copyPath) && QFile::copy(request.projectFile, copyPath);
+    }
+    if (!copied) {
+        log->error()->Write(QStringLiteral("Failed to copy to temp file.\n"));
+        return QString();
+    }
+    HarloProjectXml copy(copyPath, log);
+    SplitVariablesTable* table = copy.splitVariablesTable();
+    table->setLogger(log);
+    if (!table->LoadFromVariableFile(request.splitTableFile, true)) {
+        log->error()->Write(QStringLiteral("Failed to populate split table from the file %1\n")
+                                .arg(request.splitTableFile));
+        return QString();
+    }
+    if (!copy.Save()) {
+        log->error()->Write(QStringLiteral("Failed to use external split table\n"));
+        return QString();
+    }
+    log->info()->Write(
+        QStringLiteral("Project file %1 was successfully copied to %2 with applied split table "
+                       "file %3")
+            .arg(request.projectFile, copyPath, request.splitTableFile));
+    return copyPath;
+}
+
+QString ResolveCopyDestination(const QString& destination) {
+    const QString resolved = ::Configuration::instance()->ResolveWorkDirPath(destination, 1);
+    return resolved.isEmpty() ? QFileInfo(destination).absoluteFilePath() : resolved;
+}
+
+}  // namespace harlo

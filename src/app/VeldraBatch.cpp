@@ -1,0 +1,204 @@
+#include "app/VeldraBatch.h"
+
+#include "app/BatchLogger.h"
+#include "app/BatchProcesses.h"
+#include "app/CachedEngineLookup.h"
+#include "app/ProjectActions.h"
+#include "channel_builder/CBProjectXml.h"
+#include "channel_builder/CbRunSettings.h"
+#include "engine_runs/BlockingRuns.h"
+#include "engine_runs/ExternalProcessMultiRun.h"
+#include "framework/EnterExitGuard.h"
+#include "framework/HarloProjectXml.h"
+#include "framework/NumericHelpers.h"
+#include "framework/UsageReporter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace harlo {
+
+namespace {
+
+// The progress trail of a blocking run; never asks to abort.
+bool PrintProgressDot() {
+    std::fputs(".", stdout);
+    std::fflush(stdout);
+    return false;
+}
+
+}  // namespace
+
+bool parseRangeOption(const QString& optionName, const QString& value, int& start, int& end) {
+    int first = 0;
+    int last = 0;
+    // The shared parser accepts a reversed range by swapping it; here it is an error.
+    const bool ok = ParseSplitRange(value, first, last) &&
+                    value.section(':', 0, 0).trimmed().toInt() == first && first <= last;
+    if (!ok) {
+        batchLogger()->error()->Write(
+            QStringLiteral("Incorrect parameter '%1' format:'%2'. Should be 'start:end' 2 non "
+                           "zero positive numbers.\n")
+                .arg(optionName, value));
+        return false;
+    }
+    start = first;
+    end = last;
+    return true;
+}
+
+QString VeldraEngineInputName(const QString& projectFile) {
+    const QFileInfo project(projectFile);
+    QString base = project.baseName();
+    base.replace(QStringLiteral("harlo"), QStringLiteral("veldra"));
+    base.remove(QStringLiteral("__"));
+    const bool encrypted = project.suffix() == QLatin1String("harloe");
+    const QString suffix = encrypted ? QStringLiteral(".xmle") : QStringLiteral(".xml");
+    QString name = QStringLiteral("%1/veldraxml_%2%3").arg(project.absolutePath(), base, suffix);
+    if (name == project.absoluteFilePath())
+        name.replace(suffix, QStringLiteral("_veldraxml_") + suffix);
+    return name;
+}
+
+int convertAndRunVeldra(const BatchRunRequest& request) {
+    const std::shared_ptr<Logger> log = batchLogger();
+    if (!QFileInfo::exists(request.projectFile)) {
+        log->fatal()->Write(QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n")
+                                .arg(request.projectFile));
+        return -1;
+    }
+    QObject owner;
+    auto* process = new ExternalProcessMultiRun(&owner);
+    process->setLogger(log);
+    registerBatchProcess(process);
+
+    const QString converter = ConverterProgramPath(log.get());
+    if (!QFileInfo::exists(converter)) {
+        log->fatal()->Write(QStringLiteral("Can't find HARLO_converter executable. Exiting...\n"));
+        return -1;
+    }
+    log->info()->Write(QStringLiteral("Converting harlo file to veldra xml.\n"));
+    const QString engineInput = VeldraEngineInputName(request.projectFile);
+    const QString engine =
+        veldraEnginePath(request.useDefaultEngines ? QString() : request.projectFile, log);
+    if (!QFileInfo::exists(engine)) {
+        log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
+        return -1;
+    }
+
+    process->setProgram(converter);
+    process->setArguments({QStringLiteral("-b"), request.projectFile, engineInput});
+    const int converted = RunProcessAndWait(process, 1000, &PrintProgressDot);
+    if (converted == ExternalProcess::kWaitFailed) {
+        log->fatal()->Write(QStringLiteral("HARLO converter failed to run. Exiting...\n"));
+        return ExternalProcess::kWaitFailed;
+    }
+    if (converted != 0) {
+        log->fatal()->Write(
+            QStringLiteral("Converting harlo file to veldra xml failed. Exiting...\n"));
+        return converted;
+    }
+
+    process->setProgram(engine);
+    process->setArguments({engineInput, request.columnRange, request.splitRange});
+    return RunProcessAndWait(process, 1000, &PrintProgressDot);
+}
+
+VeldraRunServices defaultVeldraRunServices() {
+    return {};
+}
+
+int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) {
+    const std::shared_ptr<Logger> log = batchLogger();
+    if (!services.complete()) {
+        log->fatal()->Write(
+            QStringLiteral("Headless Veldra runs are not available in this build. Exiting...\n"));
+        return -1;
+    }
+    const QString engineProject = request.useDefaultEngines ? QString() : request.projectFile;
+    if (!QFileInfo::exists(veldraEnginePath(engineProject, log))) {
+        log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
+        return -1;
+    }
+    // Only the upgrade here: the external split table goes into the temporary copy below, never
+    // into the user's project.
+    BatchRunRequest upgradeOnly = request;
+    upgradeOnly.splitTableFile.clear();
+    if (updateProject(upgradeOnly, request.projectFile) != 0) {
+        log->fatal()->Write(QStringLiteral("Failed to upgrade harlo project. Exiting...\n"));
+        return -1;
+    }
+    QStringList temporaryFiles;
+    const EnterExitGuard removeTemporaries([] {},
+                                           [&temporaryFiles] {
+                                               for (const QString& file : temporaryFiles)
+                                                   QFile::remove(file);
+                                           });
+    if (!request.splitTableFile.isEmpty()) {
+        const QString merged = mergeSplitTableIntoCopy(request, temporaryFiles);
+        if (merged.isEmpty()) return -1;
+        request.projectFile = merged;
+    }
+    HarloProjectXml project(request.projectFile, log);
+    int splitStart = 0;
+    int splitEnd = 0;
+    int colStart = 0;
+    int colEnd = 0;
+    if (!parseRangeOption(QStringLiteral("splits"), request.splitRange, splitStart, splitEnd) ||
+        !parseRangeOption(QStringLiteral("cols"), request.columnRange, colStart, colEnd))
+        return -1;
+    SplitVariablesTable* table = project.splitVariablesTable();
+    const int available = table->VariableCount() > 0 ? table->SplitCount() : 0;
+    if (available < splitEnd) {
+        log->fatal()->Write(
+            QStringLiteral("End split number: %1 > available splits in project: %2. Exiting...\n")
+                .arg(splitEnd)
+                .arg(available));
+        return -1;
+    }
+    table->AddVariableWithValue(QCoreApplication::applicationDirPath() + QStringLiteral("/.."),
+                                QStringLiteral("HARLO_INSTALL_DIR"));
+    project.document()
+        ->documentElement()
+        .firstChildElement(QStringLiteral("environment"))
+        .setAttribute(QStringLiteral("veldra"), veldraEnginePath(engineProject, log));
+    project.DumpSplitTable();
+    if (!services.checkRange(project, colStart, colEnd, splitStart, splitEnd, log)) {
+        log->fatal()->Write(QStringLiteral("Check fail on harlo project file: '%1'. Exiting...\n")
+                                .arg(request.projectFile));
+        return -1;
+    }
+    project.Save();
+    project.AddHelper(std::make_unique<cb_data::CBProjectXml>(log));
+
+    bool abort = false;
+    CbRunSettings settings;
+    settings.projectFolder = QFileInfo(request.projectFile).absolutePath();
+    settings.localWorkFolder = project.veldraWorkDir();
+    settings.resultsPath = project.resultsPath();
+    settings.tlineToolPath = project.localChannelSolverPath();
+    settings.tlineRunnerPath = project.localChannelToolPath();
+    settings.dovelEnginePath = dovelEnginePath(engineProject, log);
+    settings.projectBaseName = QFileInfo(request.projectFile).baseName();
+    settings.generationMode = static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::LOCAL);
+    settings.runTarget = 0;
+    settings.abortFlag = &abort;
+    if (!services.prepareChannels(project, splitStart, splitEnd, settings,
+                                  request.splitTableFile)) {
+        log->error()->Write(QStringLiteral("Channel builder build preparation failed.\n"));
+        return -1;
+    }
+    if (!services.synthesiseChannels(project, splitStart, splitEnd, settings,
+                                     request.splitTableFile)) {
+        log->error()->Write(QStringLiteral("Channel builder Synthesis failed.\n"));
+        return -1;
+    }
+    return convertAndRunVeldra(request);
+}
+
+}  // namespace harlo

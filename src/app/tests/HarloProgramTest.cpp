@@ -1,0 +1,189 @@
+// The program `harlo` run as a child process: its command line, argument errors and the copy.
+#include "ProgramRunner.h"
+
+#include "framework/UsageReporter.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "QStringPrinter.h"
+
+namespace harlo {
+namespace {
+
+TEST(HarloProgram, VersionPrintsTheLongProductName) {
+    const ProgramRun run = RunHarlo({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QStringLiteral("Harlo Link Workbench %1\n").arg(VersionAndBuild()));
+}
+
+TEST(HarloProgram, RunsWithoutADisplay) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(HARLO_PROGRAM, {"--version"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST(HarloProgram, HelpEndsTheProcessWithTheOptions) {
+    const ProgramRun run = RunHarlo({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains("--dump_split_table <dump_split_table>"));
+    EXPECT_TRUE(run.out.contains("HARLO.exe -p[--copy] <destination_filename> <source_filename>"));
+}
+
+TEST(HarloProgram, ParseErrorsEndTheProcessWithTheParserText) {
+    const std::pair<QStringList, QString> cases[] = {
+        {{"--bogus"}, "Harlo Link Workbench: Unknown option 'bogus'.\n"},
+        {{"p.harloe", "--splits"}, "Harlo Link Workbench: Missing value after '--splits'.\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunHarlo(c.first);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, c.second);
+    }
+}
+
+struct ArgumentErrorCase {
+    QStringList arguments;
+    QString out;
+    QString err;
+};
+
+TEST(HarloProgram, BatchArgumentErrorsEndWithMinusOne) {
+    const QString needsCols =
+        "run_tool tool_name='veldra' error: requires --cols <start:end> and "
+        "--splits <start:end> arguments.\n";
+    const ArgumentErrorCase cases[] = {
+        {{"--update", "a.harloe"},
+         "",
+         "--update option requires 2 parameteres: --update <harlo_project_file> "
+         "<updated_harlo_project_file>.\n"},
+        {{"--update", "a", "b", "c"},
+         "",
+         "--update option requires 2 parameteres: --update <harlo_project_file> "
+         "<updated_harlo_project_file>.\n"},
+        {{"--dump_split_table", "out.csv"},
+         "dump_split_table \n",
+         "dump_split_table  error: requires harlo file argument.\n"},
+        {{"--run_tool", "veldra", "--cols", "1-2", "--splits", "1:2", "p.harloe"},
+         "run_tool veldra\n",
+         "run_tool tool_name='veldra' error: <cols> argument is wrongly formated.\n"},
+        {{"--run_tool", "veldra", "--cols", "1:2", "--splits", "x", "p.harloe"},
+         "run_tool veldra\n",
+         "run_tool tool_name='veldra' error: <splits> argument is wrongly formated.\n"},
+        {{"--run_tool", "veldra", "--splits", "1:2", "p.harloe"}, "run_tool veldra\n", needsCols},
+        {{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:2"},
+         "run_tool veldra\n",
+         "run_tool tool_name='veldra' error: requires harlo file argument.\n"},
+        {{"--run_tool", "kestr", "a", "b"},
+         "run_tool kestr\n",
+         "run_tool tool_name='kestr' error: requires harlo file argument.\n"},
+        {{"--run_tool", "other", "p.harloe"},
+         "run_tool other\n",
+         "run_tool tool_name='other' error: unsupported tool_name.\n"},
+    };
+    for (const ArgumentErrorCase& c : cases) {
+        const ProgramRun run = RunHarlo(c.arguments);
+        const std::string label = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << label;
+        EXPECT_EQ(run.out, c.out) << label;
+        EXPECT_EQ(run.err, c.err) << label;
+    }
+}
+
+TEST(HarloProgram, ToolRunsRefuseClearlyInThisBuild) {
+    const std::pair<QStringList, QString> cases[] = {
+        {{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:2", "p.harloe"},
+         "FATAL: Headless Veldra runs are not available in this build. Exiting...\n\n"},
+        {{"--run_tool", "kestr", "p.harloe"},
+         "FATAL: Headless KESTR runs are not available in this build. Exiting...\n\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunHarlo(c.first);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_EQ(run.out, "run_tool " + c.first.at(1) + "\n\n");
+        EXPECT_EQ(run.err, c.second);
+    }
+}
+
+TEST(HarloProgram, WithoutBatchActionAndWithoutWindowItSaysSoAndFails) {
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{"--copy", "d.harloe", "missing.harloe"},
+          QStringList{"-b", "p.harloe"}}) {
+        const ProgramRun run = RunHarlo(arguments);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains("the main window is not available in this build"));
+    }
+}
+
+class HarloCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        source_ = dir_.filePath("source.harloe");
+        QFile file(source_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Any bytes: the copy neither decrypts nor converts.
+        file.write(QByteArray("\x00\x01 enciphered \xff bytes", 21));
+    }
+    QByteArray Read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    QTemporaryDir dir_;
+    QString source_;
+};
+
+TEST_F(HarloCopy, CopiesByteForByteIntoNewFolders) {
+    const QString target = dir_.filePath("new/deeper/copy.harloe");
+    const ProgramRun run = RunHarlo({"--copy", target, source_});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Read(target), Read(source_));
+}
+
+TEST_F(HarloCopy, ReplacesAnExistingDestination) {
+    const QString target = dir_.filePath("old.harloe");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("a much longer old content than the new one, all of it to be replaced");
+    old.close();
+    const ProgramRun run = RunHarlo({"-p", target, source_});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Read(target), Read(source_));
+}
+
+TEST_F(HarloCopy, CopyOntoTheSourceItselfKeepsIt) {
+    const QByteArray before = Read(source_);
+    const ProgramRun run = RunHarlo({"--copy", "./source.harloe", source_}, {}, dir_.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Read(source_), before);
+}
+
+TEST_F(HarloCopy, DestinationThatCannotBeRemovedFails) {
+    // A non-empty folder in the destination's place cannot be removed as a file.
+    const QString target = dir_.filePath("taken.harloe");
+    ASSERT_TRUE(QDir().mkpath(target + "/inside"));
+    const ProgramRun run = RunHarlo({"--copy", target, source_});
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
+    EXPECT_EQ(run.err, "Failed to remove file " + target + "\n");
+}
+
+TEST_F(HarloCopy, FolderThatCannotBeCreatedFails) {
+    const QString blocker = dir_.filePath("plain");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString target = blocker + "/sub/copy.harloe";
+    const ProgramRun run = RunHarlo({"--copy", target, source_});
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
+    EXPECT_EQ(run.err, "Failed to  create path for  " + target + "\n");
+}
+
+}  // namespace
+}  // namespace harlo

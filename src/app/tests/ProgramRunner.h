@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace harlo {
+
+struct ProgramRun {
+    int exitCode = -1000;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString out;
+    QString err;
+};
+
+// Runs a program to its end with a quiet, display-less environment: no usage reports (an empty
+// installation settings file), offscreen platform, a private runtime folder.
+inline ProgramRun RunProgram(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& extra = {}, const QString& folder = {}) {
+    static QTemporaryDir scratch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", scratch.path());
+    env.insert("HARLO_SETTINGS_FILE", scratch.filePath("none.ini"));
+    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!folder.isEmpty()) process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.status = process.exitStatus();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+inline ProgramRun RunHarlo(const QStringList& arguments, const QProcessEnvironment& extra = {},
+                           const QString& folder = {}) {
+    return RunProgram(QStringLiteral(HARLO_PROGRAM), arguments, extra, folder);
+}
+
+// -1 as a process exit status.
+constexpr int kExitMinusOne = 255;
+
+}  // namespace harlo

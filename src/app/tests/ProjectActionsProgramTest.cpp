@@ -1,0 +1,169 @@
+// --update and --dump_split_table through the real program on small encrypted projects.
+#include "ProgramRunner.h"
+
+#include "framework/FileHelpers.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "framework/tests/support/TestKey.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+
+#include "QStringPrinter.h"
+
+namespace harlo {
+namespace {
+
+const char kProject[] =
+    "<HARLO columns=\"1\" rows=\"2\">\n"
+    " <environment veldra=\"\" dovel=\"\" kestr=\"\" veldra_workdir=\"work\"/>\n"
+    " <variables>\n"
+    "  <var_list count=\"2\" value1=\"length\" value2=\"loss\"/>\n"
+    "  <row value1=\"50\" value2=\"0.5\"/>\n"
+    "  <row value1=\"100\" value2=\"1.5\"/>\n"
+    " </variables>\n"
+    "</HARLO>\n";
+
+class ProjectActionsProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(key_.isValid());
+        ASSERT_TRUE(install_.isValid());
+        ASSERT_TRUE(dir_.isValid());
+        project_ = dir_.filePath("a.harloe");
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kProject, project_, log_, true));
+    }
+    QString Write(const QString& name, const QByteArray& bytes) {
+        QFile file(dir_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QByteArray Bytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QDomElement RootOf(const QString& path) {
+        QDomDocument document;
+        int mode = kReadEncrypted;
+        if (!ReadEncryptedXmlFile(path, log_, document, mode)) return {};
+        return document.documentElement();
+    }
+
+    TestKey key_;
+    ConverterInstall install_;
+    QTemporaryDir dir_;
+    QString project_;
+    std::shared_ptr<Logger> log_ = std::make_shared<DevNullLogger>();
+};
+
+TEST_F(ProjectActionsProgram, UpdateInPlaceKeepsABackupAndReplacesAnOldOne) {
+    const QByteArray original = Bytes(project_);
+    Write("a.harloe.bak", "stale backup");
+    const ProgramRun run = RunHarlo({"--update", project_, project_});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, "\n");
+    const QString backup = QFileInfo(project_).absoluteFilePath() + ".bak";
+    EXPECT_TRUE(
+        run.out.contains("INFO: Successfully created a backup copy of the original harlo "
+                         "project file to: " +
+                         backup + "\n"));
+    EXPECT_EQ(Bytes(backup), original);
+    EXPECT_EQ(RootOf(project_).attribute("upgraded"), "1");
+}
+
+TEST_F(ProjectActionsProgram, BatchActionLeavesNoTemporaryFolderBehind) {
+    QTemporaryDir tmp;
+    QProcessEnvironment env;
+    env.insert("TMPDIR", tmp.path());
+    const ProgramRun run = RunHarlo({"--update", project_, dir_.filePath("c.harloe")}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(ProjectActionsProgram, UpdateIntoAnotherFileLeavesTheProjectAlone) {
+    const QByteArray original = Bytes(project_);
+    const QString output = dir_.filePath("b.harloe");
+    Write("b.harloe", "old output");
+    const ProgramRun run = RunHarlo({"--update", project_, output});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Bytes(project_), original);
+    EXPECT_FALSE(QFileInfo::exists(project_ + ".bak"));
+    const QDomElement root = RootOf(output);
+    EXPECT_EQ(root.attribute("upgraded"), "1");
+    EXPECT_EQ(root.firstChildElement("variables").firstChildElement("var_list").attribute("value2"),
+              "loss");
+}
+
+TEST_F(ProjectActionsProgram, UpdateMergesAnExternalSplitTable) {
+    const QString csv = Write("extra.csv", "width\n7\n8\n");
+    const QString output = dir_.filePath("merged.harloe");
+    const ProgramRun run = RunHarlo({"--update", "--split_table", csv, project_, output});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString dump = dir_.filePath("merged.csv");
+    ASSERT_EQ(RunHarlo({"--dump_split_table", dump, output}).exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(Bytes(dump)), "length,loss,width\n50,0.5,7\n100,1.5,8");
+}
+
+TEST_F(ProjectActionsProgram, UpdateFailures) {
+    const QString plain = Write("plain.harlo", kProject);
+    const QString missing = dir_.filePath("missing.harloe");
+    const QString output = dir_.filePath("out.harloe");
+    struct Case {
+        QStringList arguments;
+        QString errorLine;
+        QProcessEnvironment env;
+    };
+    QProcessEnvironment failingConverter;
+    failingConverter.insert("STUB_EXIT_CODE", "3");
+    const Case cases[] = {
+        {{"--update", missing, output},
+         "FATAL: Can't access harlo project file: '" + missing + "'. Exiting...\n",
+         {}},
+        {{"--update", plain, output}, "ERROR: Failed to load harlo project " + plain + "\n", {}},
+        {{"--update", project_, output},
+         "FATAL: Failed to upgrade harlo project file: " + project_ + "\n",
+         failingConverter},
+        {{"--update", "--split_table", dir_.filePath("none.csv"), project_, output},
+         "ERROR: Failed to populate split table from the file " + dir_.filePath("none.csv") + "\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = RunHarlo(c.arguments, c.env);
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.errorLine))
+            << run.err.toStdString() << "\nwanted " << c.errorLine.toStdString();
+    }
+}
+
+TEST_F(ProjectActionsProgram, DumpWritesTheSplitTableAsCsv) {
+    const QString csv = dir_.filePath("dump/split.csv");
+    const ProgramRun run = RunHarlo({"--dump_split_table", csv, project_});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "dump_split_table \n\n");
+    EXPECT_EQ(QString::fromUtf8(Bytes(csv)), "length,loss\n50,0.5\n100,1.5");
+}
+
+TEST_F(ProjectActionsProgram, DumpOfAnUnreadableProjectEndsThroughTheAbortHandler) {
+    const QString plain = Write("plain.harlo", kProject);
+    const ProgramRun run = RunHarlo({"--dump_split_table", dir_.filePath("x.csv"), plain});
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              "dump_split_table \nSignal Caught!!!=6\nPossible, unsupported file format "
+              "used.\n");
+    EXPECT_TRUE(run.err.contains("FATAL: Can't load file: '" + plain + "'. Exiting...\n"));
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("x.csv")));
+}
+
+TEST_F(ProjectActionsProgram, DumpIntoAnUnwritablePlaceFails) {
+    const QString blocker = Write("blocker", "a file, not a folder");
+    const ProgramRun run = RunHarlo({"--dump_split_table", blocker + "/x.csv", project_});
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
+    EXPECT_FALSE(run.err.isEmpty());
+}
+
+}  // namespace
+}  // namespace harlo

@@ -1,0 +1,182 @@
+#include "app/VeldraBatch.h"
+
+#include "channel_builder/CbRunSettings.h"
+#include "framework/FileHelpers.h"
+#include "framework/HarloProjectXml.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "framework/tests/support/TestKey.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include "QStringPrinter.h"
+#include "SharedEngine.h"
+
+namespace harlo {
+namespace {
+
+// Fake checks and channel synthesis that record what they were given.
+struct Recorder {
+    QStringList calls;
+    bool checkAnswer = true;
+    bool prepareAnswer = true;
+    QStringList variablesSeenByCheck;
+    CbRunSettings settings;
+
+    VeldraRunServices Services() {
+        VeldraRunServices services;
+        services.checkRange = [this](HarloProjectXml& project, int c0, int c1, int s0, int s1,
+                                     const std::shared_ptr<Logger>&) {
+            calls << QStringLiteral("check %1:%2 %3:%4").arg(c0).arg(c1).arg(s0).arg(s1);
+            for (const QString& name : project.splitVariablesTable()->VariableNames())
+                variablesSeenByCheck << name;
+            return checkAnswer;
+        };
+        services.prepareChannels = [this](HarloProjectXml& project, int s0, int s1,
+                                          const CbRunSettings& given, const QString&) {
+            calls << QStringLiteral("prepare %1:%2 helpers=%3")
+                         .arg(s0)
+                         .arg(s1)
+                         .arg(project.helperCount());
+            settings = given;
+            return prepareAnswer;
+        };
+        services.synthesiseChannels = [this](HarloProjectXml&, int s0, int s1, const CbRunSettings&,
+                                             const QString&) {
+            calls << QStringLiteral("synthesise %1:%2").arg(s0).arg(s1);
+            return true;
+        };
+        return services;
+    }
+};
+
+class RunVeldraBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(key_.isValid() && install_.isValid() && dir_.isValid() && temp_.isValid());
+        oldTemp_ = qApp->property("proc_temp_dir");
+        qApp->setProperty("proc_temp_dir", temp_.path());
+        QFile::remove(SharedEngine() + ".args");
+        request_.projectFile = dir_.filePath("link.harloe");
+        request_.columnRange = "1:2";
+        request_.splitRange = "2:3";
+        request_.useDefaultEngines = false;
+        WriteProject(
+            "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"1\"/>"
+            "<row value1=\"2\"/><row value1=\"3\"/></variables>");
+    }
+    void TearDown() override { qApp->setProperty("proc_temp_dir", oldTemp_); }
+    void WriteProject(const QString& variables) {
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(
+            QStringLiteral("<HARLO><environment veldra=\"%1\" veldra_workdir=\"work\"/>%2</HARLO>")
+                .arg(SharedEngine(), variables),
+            request_.projectFile, quiet_, true));
+    }
+    bool EngineRan() { return QFile::exists(SharedEngine() + ".args"); }
+    int Run(const VeldraRunServices& services) {
+        testing::internal::CaptureStderr();
+        const int result = runVeldraBatch(request_, services);
+        err_ = QString::fromStdString(testing::internal::GetCapturedStderr());
+        return result;
+    }
+
+    TestKey key_;
+    ConverterInstall install_;
+    QTemporaryDir dir_;
+    QTemporaryDir temp_;
+    QVariant oldTemp_;
+    BatchRunRequest request_;
+    QString err_;
+    Recorder recorder_;
+    std::shared_ptr<Logger> quiet_ = std::make_shared<DevNullLogger>();
+};
+
+TEST_F(RunVeldraBatch, WithoutChecksAndSynthesisItRefusesBeforeTouchingAnything) {
+    QFile file(request_.projectFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EXPECT_EQ(Run(defaultVeldraRunServices()), -1);
+    EXPECT_EQ(err_, "FATAL: Headless Veldra runs are not available in this build. Exiting...\n\n");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_FALSE(EngineRan());
+}
+
+TEST_F(RunVeldraBatch, FullRunChecksSynthesisesConvertsAndRunsTheEngine) {
+    qputenv("ENGINE_EXIT", "5");
+    const int result = Run(recorder_.Services());
+    qunsetenv("ENGINE_EXIT");
+    EXPECT_EQ(result, 5) << err_.toStdString();
+    EXPECT_EQ(recorder_.calls,
+              (QStringList{"check 1:2 2:3", "prepare 2:3 helpers=1", "synthesise 2:3"}));
+    EXPECT_TRUE(EngineRan());
+    EXPECT_TRUE(QFile::exists(request_.projectFile + ".bak"));
+    EXPECT_EQ(recorder_.settings.projectFolder, dir_.path());
+    EXPECT_EQ(recorder_.settings.projectBaseName, "link");
+    EXPECT_EQ(recorder_.settings.generationMode, 1u);
+    EXPECT_NE(recorder_.settings.abortFlag, nullptr);
+
+    HarloProjectXml saved(request_.projectFile, quiet_);
+    EXPECT_EQ(saved.splitVariablesTable()->Get("HARLO_INSTALL_DIR", 3),
+              QCoreApplication::applicationDirPath() + "/..");
+    EXPECT_EQ(
+        saved.document()->documentElement().firstChildElement("environment").attribute("veldra"),
+        SharedEngine());
+}
+
+TEST_F(RunVeldraBatch, EndSplitBeyondTheProjectStopsTheRun) {
+    request_.splitRange = "1:4";
+    EXPECT_EQ(Run(recorder_.Services()), -1);
+    EXPECT_TRUE(
+        err_.contains("FATAL: End split number: 4 > available splits in project: 3. "
+                      "Exiting...\n"));
+    WriteProject("");
+    request_.splitRange = "1:1";
+    EXPECT_EQ(Run(recorder_.Services()), -1);
+    EXPECT_TRUE(
+        err_.contains("FATAL: End split number: 1 > available splits in project: 0. "
+                      "Exiting...\n"));
+    EXPECT_TRUE(recorder_.calls.isEmpty());
+    EXPECT_FALSE(EngineRan());
+}
+
+TEST_F(RunVeldraBatch, BadRangesAndFailedStepsStopTheRun) {
+    request_.splitRange = "2:1";
+    EXPECT_EQ(Run(recorder_.Services()), -1);
+    EXPECT_TRUE(err_.contains("Incorrect parameter 'splits' format:'2:1'"));
+    request_.splitRange = "2:3";
+
+    recorder_.checkAnswer = false;
+    EXPECT_EQ(Run(recorder_.Services()), -1);
+    EXPECT_TRUE(err_.contains("FATAL: Check fail on harlo project file: '" + request_.projectFile +
+                              "'. Exiting...\n"));
+
+    recorder_.checkAnswer = true;
+    recorder_.prepareAnswer = false;
+    EXPECT_EQ(Run(recorder_.Services()), -1);
+    EXPECT_TRUE(err_.contains("ERROR: Channel builder build preparation failed.\n"));
+    EXPECT_FALSE(EngineRan());
+}
+
+TEST_F(RunVeldraBatch, SplitTableIsMergedIntoATemporaryCopyThatGoesAtTheEnd) {
+    QFile csv(dir_.filePath("extra.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("width\n4\n5\n6\n");
+    csv.close();
+    request_.splitTableFile = csv.fileName();
+    const QString project = request_.projectFile;
+    EXPECT_EQ(Run(recorder_.Services()), 0) << err_.toStdString();
+    EXPECT_TRUE(recorder_.variablesSeenByCheck.contains("width"));
+    EXPECT_NE(request_.projectFile, project);
+    EXPECT_FALSE(QFile::exists(request_.projectFile));
+    HarloProjectXml original(project, quiet_);
+    EXPECT_EQ(original.splitVariablesTable()->VariableCount(), 1);
+}
+
+}  // namespace
+}  // namespace harlo
