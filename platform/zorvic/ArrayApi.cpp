@@ -58,6 +58,14 @@ size_t zvGetNumberOfElements(const ZvArray* array) {
     return array->numberOfElements();
 }
 
+size_t zvGetNumberOfDimensions(const ZvArray* array) {
+    return array->dims().size();
+}
+
+const size_t* zvGetDimensions(const ZvArray* array) {
+    return array->dims().data();
+}
+
 size_t zvGetElementSize(const ZvArray* array) {
     return array->elementSize();
 }

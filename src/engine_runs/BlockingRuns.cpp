@@ -2,6 +2,7 @@
 
 #include "engine_runs/ExternalProcess.h"
 #include "framework/EnterExitGuard.h"
+#include "framework/RunPreparation.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -36,6 +37,10 @@ bool ChildRunning(const ExternalProcess* process) {
 }
 
 }  // namespace
+
+int ExternalProcess::RunAndWait(int pollMs) {
+    return RunProcessAndWait(this, pollMs, [] { return askAbortProcessing(); });
+}
 
 int RunProcessAndWait(ExternalProcess* process, int tickMs, std::function<bool()> abort) {
     if (!process) return -1;

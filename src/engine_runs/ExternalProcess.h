@@ -29,6 +29,9 @@ public:
 
     int WaitForFinished(int timeLimitMs);
     int RunCommandAndWait(const QString& commandLine, int timeLimitMs);
+    // Starts and waits, asking the installed run prompts "wait or abort" every pollMs; the exit
+    // code, or -1 when the user aborted. A parentless one-shot process is gone afterwards.
+    int RunAndWait(int pollMs);
 
     void setProgram(const QString& program) { program_ = program; }
     const QString& program() const { return program_; }

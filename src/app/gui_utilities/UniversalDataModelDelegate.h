@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/DataGlobalModel.h"
+
 #include <QStyledItemDelegate>
 
 namespace harlo {
@@ -9,7 +11,7 @@ namespace harlo {
 class UniversalDataModelDelegate : public QStyledItemDelegate {
 public:
     // The parameter models' role for the list of allowed values of a cell.
-    static constexpr int ValueListRole = Qt::UserRole + 1;
+    static constexpr int ValueListRole = DataGlobalModel::ValueListRole;
 
     explicit UniversalDataModelDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
 

@@ -52,6 +52,9 @@ ZORVIC_API void* zvGetData(const ZvArray* array);
 ZORVIC_API size_t zvGetM(const ZvArray* array);
 ZORVIC_API size_t zvGetN(const ZvArray* array);
 ZORVIC_API size_t zvGetNumberOfElements(const ZvArray* array);
+ZORVIC_API size_t zvGetNumberOfDimensions(const ZvArray* array);
+// One extent per dimension; valid as long as the array keeps its shape.
+ZORVIC_API const size_t* zvGetDimensions(const ZvArray* array);
 ZORVIC_API size_t zvGetElementSize(const ZvArray* array);  // bytes; 0 for struct and cell
 ZORVIC_API double zvGetScalar(const ZvArray* array);
 ZORVIC_API zvClassID zvGetClassID(const ZvArray* array);

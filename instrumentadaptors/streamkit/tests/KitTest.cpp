@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "streamkit/ByteBuffer.h"
+#include "streamkit/MessageInfo.h"
+#include "streamkit/Properties.h"
+#include "streamkit/PropertyLookup.h"
+
+using instrument::ByteBuffer;
+using quendel::interfaces::IPropertyInfo;
+using quendel::kit::device::ErrorInfo;
+using quendel::kit::device::findScalar;
+using quendel::kit::device::TScalarProperty;
+using quendel::kit::device::TVectorProperty;
+
+namespace {
+
+// Destroys the properties of a list at the end of a test.
+struct PropertyList {
+    std::vector<IPropertyInfo*> items;
+    ~PropertyList() {
+        for (IPropertyInfo* p : items) p->destroy();
+    }
+};
+
+}  // namespace
+
+TEST(ByteBuffer, EmptyBufferHasNoBytesAndDestroysNormally) {
+    auto* buffer = new ByteBuffer(std::uint64_t{0});
+    EXPECT_EQ(buffer->getCount(), 0u);
+    buffer->destroy();
+}
+
+TEST(ByteBuffer, TakesOverTheCallersArray) {
+    auto* bytes = new std::uint8_t[3]{7, 8, 9};
+    auto* buffer = new ByteBuffer(bytes, 3);
+    EXPECT_EQ(buffer->getData(), bytes);
+    EXPECT_EQ(buffer->getCount(), 3u);
+    buffer->destroy();
+}
+
+TEST(ByteBuffer, CopiesShareTheBytesAndOnlyOneIsDestroyed) {
+    auto* source = new ByteBuffer(std::uint64_t{4});
+    // Copies made on the heap are never destroyed: only the source releases the bytes.
+    auto* copy = new ByteBuffer(*source);
+    copy->getData()[2] = 0x5a;
+    EXPECT_EQ(source->getData()[2], 0x5a);
+    EXPECT_EQ(copy->getCount(), 4u);
+
+    auto* target = new ByteBuffer(new std::uint8_t[1]{1}, 1);
+    std::uint8_t* before = target->getData();
+    *target = *source;
+    source->getData()[0] = 0x11;
+    EXPECT_EQ(target->getData()[0], 0x11);
+    EXPECT_EQ(target->getCount(), 4u);
+    source->destroy();
+    delete[] before;
+    ::operator delete(static_cast<void*>(copy));
+    ::operator delete(static_cast<void*>(target));
+}
+
+TEST(Properties, BoolVectorTakesNonZeroBytesAsTrue) {
+    const std::uint8_t bytes[] = {0, 2, 1};
+    auto* property = new TVectorProperty<bool>("flags", bytes, 3);
+    EXPECT_STREQ(property->getName(), "flags");
+    EXPECT_EQ(property->getValue(), (std::vector<bool>{false, true, true}));
+    property->destroy();
+}
+
+TEST(Properties, VectorCopiesTheSourceInOrder) {
+    const std::string texts[] = {"a", "bc"};
+    auto* property = new TVectorProperty<std::string>("names", texts, 2);
+    EXPECT_EQ(property->getValue(), (std::vector<std::string>{"a", "bc"}));
+    property->destroy();
+}
+
+TEST(PropertyLookup, FirstOfTheNameDecidesEvenWhenItIsOfAnotherClass) {
+    const double values[] = {1.0, 2.0};
+    PropertyList list;
+    list.items = {new TScalarProperty<double>("Other", 9.0),
+                  new TVectorProperty<double>("DeviceHandle", values, 2),
+                  new TScalarProperty<double>("DeviceHandle", 5.0)};
+    EXPECT_EQ(findScalar<double>(list.items, "DeviceHandle", -1.0), -1.0);
+    EXPECT_EQ(findScalar<double>(list.items, "Other", -1.0), 9.0);
+    EXPECT_EQ(findScalar<double>(list.items, "other", -1.0), -1.0);
+    EXPECT_EQ(findScalar<double>({}, "DeviceHandle", -1.0), -1.0);
+}
+
+TEST(PropertyLookup, IntegerPropertyIsNotADouble) {
+    PropertyList list;
+    list.items = {new TScalarProperty<std::int32_t>("DeviceHandle", 7)};
+    EXPECT_EQ(findScalar<double>(list.items, "DeviceHandle", -1.0), -1.0);
+    EXPECT_EQ(findScalar<std::int32_t>(list.items, "DeviceHandle", -1), 7);
+}
+
+TEST(Messages, ErrorInfoIsOfTypeError) {
+    auto* message = new ErrorInfo("instrument:spi:pluginIOError", "Invalid Handle");
+    quendel::interfaces::IMessageInfo* info = message;
+    EXPECT_STREQ(info->getType(), "error");
+    EXPECT_STREQ(info->getId(), "instrument:spi:pluginIOError");
+    EXPECT_STREQ(info->getText(), "Invalid Handle");
+    info->destroy();
+}

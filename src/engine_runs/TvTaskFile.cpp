@@ -1,0 +1,111 @@
+// The farm's task file and its job lines.
+#include "engine_runs/TvCommandStarter.h"
+
+#include "framework/Configuration.h"
+
+#include <QRegularExpression>
+
+namespace harlo {
+
+namespace {
+
+// The task file is line-structured with braces and double-quoted fields: a value that holds a
+// line break, a brace or a double quote would change its structure.
+bool IsSafeTaskValue(const QString& value) {
+    static const QRegularExpression unsafe(QStringLiteral("[\\x00-\\x1f\\x7f{}\"]"));
+    return !value.contains(unsafe);
+}
+
+void MapForFarm(TvProps& props, TvProps::Index index) {
+    if (props[index].isNull()) return;
+    props[index] = Configuration::instance()->ResolvePathForRun(props[index].toString());
+}
+
+}  // namespace
+
+QString ComposeBatchJobCommand(const std::shared_ptr<ExternalCommand>& job,
+                               const std::shared_ptr<TvProps>& props) {
+    if (!job) return QString();
+    MapForFarm(*props, TvProps::ResultsPath);
+    MapForFarm(*props, TvProps::LogFileDir);
+    return QStringLiteral("tvjob run --log-file-dir \"%1\" --log-file \"%2\" %3")
+        .arg((*props)[TvProps::LogFileDir].toString(), job->JobName() + QStringLiteral(".log"),
+             job->CommandLine());
+}
+
+QString composeTaskFileText(const ExternalCommand::CommandList& jobs,
+                            const std::shared_ptr<TvProps>& props,
+                            const std::shared_ptr<Logger>& logger) {
+    if (jobs.isEmpty() || !props) return QString();
+    const TvProps& p = *props;
+    for (TvProps::Index index : {TvProps::Queue, TvProps::Qslot, TvProps::Class,
+                                 TvProps::MaxWaiting, TvProps::MaxJobs, TvProps::LogFileDir}) {
+        if (IsSafeTaskValue(p[index].toString())) continue;
+        if (logger)
+            logger->error()->Write(
+                QStringLiteral("TvCommandStarter::ComposeTask farm value '%1' holds a line break, "
+                               "a brace or a double quote.\n")
+                    .arg(p[index].toString()));
+        return QString();
+    }
+    QStringList jobLines;
+    for (const auto& job : jobs) {
+        const QString line = job ? ComposeBatchJobCommand(job, props) : QString();
+        static const QRegularExpression lineBreak(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+        if (line.contains(lineBreak)) {
+            if (logger)
+                logger->error()->Write(
+                    QStringLiteral("TvCommandStarter::ComposeTask job line holds a line break.\n"));
+            return QString();
+        }
+        jobLines << line;
+    }
+    QStringList lines{
+        QStringLiteral("Task "),
+        QStringLiteral("{"),
+        QStringLiteral("    SubmissionArgs --on-job-finish \"ExitStatus!=0:Exclude(5m):Requeue(3)\""),
+        QString(),
+        QStringLiteral("    Environment"),
+        QStringLiteral("    {"),
+        QStringLiteral("        Setenv ZVRT_CACHE_ROOT /tmp/${USER}"),
+        QStringLiteral("        Setenv ZVRT_INHIBIT_QAR_LOCK 1"),
+        QStringLiteral("        Setenv DISPLAY \"\""),
+        QStringLiteral("    }"),
+        QString(),
+        QStringLiteral("    Queue ") + p[TvProps::Queue].toString(),
+        QStringLiteral("    {"),
+        QStringLiteral("      QSlot ") + p[TvProps::Qslot].toString(),
+        QStringLiteral("      Class ") + p[TvProps::Class].toString(),
+        QStringLiteral("      MaxWaiting ") + p[TvProps::MaxWaiting].toString(),
+        QStringLiteral("      MaxJobs ") + p[TvProps::MaxJobs].toString(),
+        QStringLiteral("    }"),
+        QString(),
+        QStringLiteral("    Policy mailOnEnd"),
+        QStringLiteral("    {"),
+        QStringLiteral("       Condition status==\"Completed\""),
+        QStringLiteral("       {"),
+        QStringLiteral("           IfTrue Mail subject=\"Tolvar <task> is completed\":body=\"The "
+                       "Tolvar submission <task> has completed.\""),
+        QStringLiteral("       }"),
+        QStringLiteral("    }"),
+        QString(),
+        QStringLiteral("    Policy StopTaskIf20PercentFail"),
+        QStringLiteral("    {"),
+        QStringLiteral("       Schedule"),
+        QStringLiteral("       {"),
+        QStringLiteral("           Recurrence 60s"),
+        QStringLiteral("           Condition CountJobs(\"exitstatus!=0\")*100/TotalJobs>20"),
+        QStringLiteral("           {"),
+        QStringLiteral("               IfTrue StopTask"),
+        QStringLiteral("           }"),
+        QStringLiteral("       }"),
+        QStringLiteral("   }"),
+        QStringLiteral("   Jobs"),
+        QStringLiteral("   {"),
+    };
+    lines += jobLines;
+    lines << QStringLiteral("    }") << QStringLiteral("}");
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+}  // namespace harlo
