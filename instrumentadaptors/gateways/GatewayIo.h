@@ -2,6 +2,7 @@
 // through zvxErrMsgIdAndTxt, so a handler reads an input only after its count was checked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,18 @@ private:
     ZvArray** plhs_;
 };
 
+// One command of a gateway that takes its command name as input 1.
+using Handler = void (*)(const Outputs&, int, const ZvArray*[]);
+struct Command {
+    const char16_t* name;
+    Handler handler;
+};
+
+// Runs the handler whose name equals input 1 exactly; an unknown command does nothing.
+template <std::size_t N>
+void dispatch(const char* gateway, const Command (&commands)[N], int nlhs, ZvArray* plhs[],
+              int nrhs, const ZvArray* prhs[]);
+
 // Input 1 as UTF-16 units; ends the call when it is missing or not text.
 std::u16string readCommand(const char* gateway, int nrhs, const ZvArray* prhs[]);
 
@@ -39,5 +52,17 @@ void requireInputs(const char* gateway, const char* command, int nrhs, int count
 std::int32_t toInt32(const ZvArray* array);
 // The low bits of the 64-bit truncation, as the vendor's unsigned handles and sizes take them.
 std::uint32_t toUint32(const ZvArray* array);
+
+template <std::size_t N>
+void dispatch(const char* gateway, const Command (&commands)[N], int nlhs, ZvArray* plhs[],
+              int nrhs, const ZvArray* prhs[]) {
+    const std::u16string command = readCommand(gateway, nrhs, prhs);
+    for (const Command& c : commands) {
+        if (command == c.name) {
+            c.handler(Outputs(nlhs, plhs), nrhs, prhs);
+            return;
+        }
+    }
+}
 
 }  // namespace gateway

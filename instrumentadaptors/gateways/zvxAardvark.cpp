@@ -16,7 +16,7 @@ spidev::AardvarkLibrary& library() {
     return instance;
 }
 
-using Handler = void (*)(const gateway::Outputs&, int, const ZvArray*[]);
+using gateway::Command;
 
 void findDevices(const gateway::Outputs& out, int, const ZvArray*[]) {
     std::uint16_t ports[kMostPorts] = {};
@@ -74,11 +74,6 @@ void configure(const gateway::Outputs& out, int nrhs, const ZvArray* in[]) {
     out.setDouble(0, library().configure(gateway::toInt32(in[1]), gateway::toInt32(in[2])));
 }
 
-struct Command {
-    const char16_t* name;
-    Handler handler;
-};
-
 const Command kCommands[] = {
     {u"findDevices", findDevices},
     {u"open", open},
@@ -93,11 +88,5 @@ const Command kCommands[] = {
 }  // namespace
 
 void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* prhs[]) {
-    std::u16string command = gateway::readCommand(kGateway, nrhs, prhs);
-    for (const Command& c : kCommands) {
-        if (command == c.name) {
-            c.handler(gateway::Outputs(nlhs, plhs), nrhs, prhs);
-            return;
-        }
-    }
+    gateway::dispatch(kGateway, kCommands, nlhs, plhs, nrhs, prhs);
 }

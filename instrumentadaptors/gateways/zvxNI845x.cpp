@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kGateway = "zvxNI845x";
 constexpr std::int32_t kStatusTextSize = 1000;
 
-using Handler = void (*)(const gateway::Outputs&, int, const ZvArray*[]);
+using gateway::Command;
 
 void findDevices(const gateway::Outputs& out, int, const ZvArray*[]) {
     char first[kNi845xResourceSize] = {};
@@ -118,11 +118,6 @@ void setPort(const gateway::Outputs& out, int nrhs, const ZvArray* in[]) {
                                          static_cast<std::uint8_t>(gateway::toUint32(in[2]))));
 }
 
-struct Command {
-    const char16_t* name;
-    Handler handler;
-};
-
 const Command kCommands[] = {
     {u"findDevices", findDevices},
     {u"open", open},
@@ -141,11 +136,5 @@ const Command kCommands[] = {
 }  // namespace
 
 void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* prhs[]) {
-    std::u16string command = gateway::readCommand(kGateway, nrhs, prhs);
-    for (const Command& c : kCommands) {
-        if (command == c.name) {
-            c.handler(gateway::Outputs(nlhs, plhs), nrhs, prhs);
-            return;
-        }
-    }
+    gateway::dispatch(kGateway, kCommands, nlhs, plhs, nrhs, prhs);
 }
