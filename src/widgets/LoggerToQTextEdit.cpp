@@ -1,6 +1,6 @@
-#include "app/gui_utilities/LoggerToQTextEdit.h"
+#include "widgets/LoggerToQTextEdit.h"
 
-#include "app/gui_utilities/QTextEditLoggerSink.h"
+#include "widgets/QTextEditLoggerSink.h"
 
 namespace harlo {
 

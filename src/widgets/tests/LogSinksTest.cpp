@@ -1,8 +1,8 @@
-#include "app/gui_utilities/GuiObject.h"
-#include "app/gui_utilities/LoggerToQTextEdit.h"
-#include "app/gui_utilities/LoggerToQTextEditWithFatalMessageBox.h"
-#include "app/gui_utilities/QMessageBoxLoggerSink.h"
-#include "app/gui_utilities/QTextEditLoggerSink.h"
+#include "widgets/GuiObject.h"
+#include "widgets/LoggerToQTextEdit.h"
+#include "widgets/LoggerToQTextEditWithFatalMessageBox.h"
+#include "widgets/QMessageBoxLoggerSink.h"
+#include "widgets/QTextEditLoggerSink.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/gui_utilities/UniversalDataModelDelegate.h"
+#include "widgets/UniversalDataModelDelegate.h"
 
 #include <QComboBox>
 

@@ -1,6 +1,6 @@
-#include "app/gui_utilities/FileBrowsableLineEdit.h"
+#include "widgets/FileBrowsableLineEdit.h"
 
-#include "app/gui_utilities/FileDialog.h"
+#include "widgets/FileDialog.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/gui_utilities/FileChooser.h"
+#include "widgets/FileChooser.h"
 
 #include <QFileDialog>
 #include <QObject>

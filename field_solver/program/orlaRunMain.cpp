@@ -1,10 +1,12 @@
-// Thin program: the run lives in the front-end library.
+// Thin program: the run lives in the front-end library, the numbers in the engines.
+#include "EngineTable.h"
 #include "ErrorText.h"
 #include "OrlaRun.h"
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    setSessionEngines(orlaEngineTable());
     const int status = orlaRunMain(argc, argv);
     if (status == kOrlaAbnormalEnd) std::abort();
     return status;

@@ -1,5 +1,5 @@
-#include "app/gui_utilities/FileBrowsableLineEdit.h"
-#include "app/gui_utilities/FileDialog.h"
+#include "widgets/FileBrowsableLineEdit.h"
+#include "widgets/FileDialog.h"
 
 #include "framework/Preferences.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/gui_utilities/CriticalMessagePresenter.h"
-#include "app/gui_utilities/LoggerToQTextEdit.h"
+#include "widgets/CriticalMessagePresenter.h"
+#include "widgets/LoggerToQTextEdit.h"
 
 #include <memory>
 

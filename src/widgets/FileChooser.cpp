@@ -1,4 +1,4 @@
-#include "app/gui_utilities/FileChooser.h"
+#include "widgets/FileChooser.h"
 
 namespace harlo {
 

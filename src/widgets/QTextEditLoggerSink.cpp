@@ -1,6 +1,6 @@
-#include "app/gui_utilities/QTextEditLoggerSink.h"
+#include "widgets/QTextEditLoggerSink.h"
 
-#include "app/gui_utilities/GuiObject.h"
+#include "widgets/GuiObject.h"
 
 #include <QTextEdit>
 

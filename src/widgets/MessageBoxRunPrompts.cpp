@@ -1,4 +1,4 @@
-#include "app/gui_utilities/MessageBoxRunPrompts.h"
+#include "widgets/MessageBoxRunPrompts.h"
 
 #include <QCheckBox>
 #include <QMessageBox>

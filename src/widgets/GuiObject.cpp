@@ -1,4 +1,4 @@
-#include "app/gui_utilities/GuiObject.h"
+#include "widgets/GuiObject.h"
 
 #include <QBrush>
 #include <QTextCharFormat>

@@ -1,4 +1,4 @@
-#include "app/gui_utilities/CpTreeView.h"
+#include "widgets/CpTreeView.h"
 
 #include <QApplication>
 #include <QClipboard>

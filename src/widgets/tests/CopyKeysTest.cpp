@@ -1,5 +1,5 @@
-#include "app/gui_utilities/CpTableWidget.h"
-#include "app/gui_utilities/CpTreeView.h"
+#include "widgets/CpTableWidget.h"
+#include "widgets/CpTreeView.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

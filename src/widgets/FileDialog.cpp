@@ -1,4 +1,4 @@
-#include "app/gui_utilities/FileDialog.h"
+#include "widgets/FileDialog.h"
 
 #include "framework/Preferences.h"
 

@@ -1,4 +1,4 @@
-#include "app/gui_utilities/CpTableWidget.h"
+#include "widgets/CpTableWidget.h"
 
 #include <QApplication>
 #include <QClipboard>

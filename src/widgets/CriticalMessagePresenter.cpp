@@ -1,4 +1,4 @@
-#include "app/gui_utilities/CriticalMessagePresenter.h"
+#include "widgets/CriticalMessagePresenter.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "app/gui_utilities/QMessageBoxLoggerSink.h"
+#include "widgets/QMessageBoxLoggerSink.h"
 
 namespace harlo {
 

@@ -1,6 +1,6 @@
-#include "app/gui_utilities/LoggerToQTextEditWithFatalMessageBox.h"
+#include "widgets/LoggerToQTextEditWithFatalMessageBox.h"
 
-#include "app/gui_utilities/QMessageBoxLoggerSink.h"
+#include "widgets/QMessageBoxLoggerSink.h"
 
 #include <QApplication>
 #include <QPointer>
