@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -163,6 +164,10 @@ bool StepResponceFileTr0::ReadHeaderBlocks(Tr0RecordStream& stream) {
     names.remove(voltageWrapper);
     names.remove("time,", Qt::CaseInsensitive);
     headerNames_ = names.split(',', Qt::SkipEmptyParts);
+    // A swept file names its sweep parameters after the signals; they are not columns.
+    if (sweep_ > 0 && headerNames_.size() > columns_ - 1) {
+        headerNames_ = headerNames_.mid(0, std::max(columns_ - 1, 0));
+    }
     if (headerNames_.isEmpty()) {
         state_ = previous;
         return false;
@@ -181,13 +186,26 @@ bool StepResponceFileTr0::ReadDataBlocks(Tr0RecordStream& stream) {
             QString("StepResponceFileTr0::ParseAndFill file %1 is too small.\n").arg(path_));
         return false;
     }
+    // Such files end their records without the end value, so the version is judged before the
+    // data's end would be.
+    if (postVersion_.contains("2013")) {
+        logger_->error()->Write(QString("StepResponceFileTr0::ParseAndFill file %1 contains HSPICE "
+                                        "POST_VERSION 2013 is not supported for plotting\n")
+                                    .arg(path_));
+        data_.clear();
+        state_ = kHeaderRead;
+        return false;
+    }
     // Values are single precision unless the post version names the 2001 format.
     return postVersion_.contains("2001") ? ReadColumns<double>(stream) : ReadColumns<float>(stream);
 }
 
 // Reads the values of all data blocks, up to and including the end value, and deals them out
-// to the columns as they arrive: the value at sequence index start + r·V + c is sample r of
-// column c, where the window starts at C − 1 for swept data and at 0 otherwise.
+// to the columns as they arrive: sample r of column c is the value at sequence index r·V + c.
+//
+// A swept file holds one run per sweep: the C sweep-parameter values, the samples, then the end
+// value where the next sample's time would stand. The first sweep is kept; the later ones are
+// only counted.
 //
 // The file size bounds the number of values, so the columns are sized once from it; every
 // declared block count is checked against that bound and against the bytes left in the file
@@ -208,8 +226,11 @@ bool StepResponceFileTr0::ReadColumns(Tr0RecordStream& stream) {
         return false;
     };
 
+    const bool swept = sweep_ > 0;
+    // A swept file without sweep parameters has no window to take.
+    if (swept && countC_ < 1) throw std::logic_error("bad initialization fot VectorSlice");
     const qint64 columns = columns_;
-    const qint64 start = sweep_ > 0 ? qint64(countC_) - 1 : 0;
+    const qint64 parameters = swept ? countC_ : 0;
     const qint64 capacity = (stream.Size() + qint64(sizeof(T)) - 1) / qint64(sizeof(T));
     const qint64 rowCapacity = capacity / columns + 1;
     if (rowCapacity > std::numeric_limits<int>::max()) return cantParse();
@@ -221,48 +242,84 @@ bool StepResponceFileTr0::ReadColumns(Tr0RecordStream& stream) {
     }
 
     std::vector<T> block;
-    qint64 count = 0;  // values in the sequence so far
-    qint64 row = 0;
+    qint64 count = 0;          // values in the sequence so far
+    qint64 skip = parameters;  // sweep-parameter values still to pass over
+    qint64 row = 0;            // rows of the first sweep
     qint64 column = 0;
+    qint64 sweeps = 0;   // complete sweeps seen
+    bool ended = false;  // the first sweep (or the only run) has reached its end value
     for (;;) {
-        if (!stream.Ok()) return prematureEnd();
+        if (!stream.Ok()) {
+            if (ended) break;
+            return prematureEnd();
+        }
         if (cancel_) {
             state_ = kCancelled;
             return false;
         }
         qint32 record[4] = {};
-        if (stream.ReadInts(record, 4) < 2 || record[1] < 1) return prematureEnd();
+        if (stream.ReadInts(record, 4) < 2 || record[1] < 1) {
+            if (ended) break;
+            return prematureEnd();
+        }
         const qint32 declared = record[1];
         if (declared > kMaxBlockValues || declared > capacity - count) return cantParse();
-        if (declared * qint64(sizeof(T)) > stream.Remaining()) return prematureEnd();
+        if (declared * qint64(sizeof(T)) > stream.Remaining()) {
+            if (ended) break;
+            return prematureEnd();
+        }
         if (block.size() < size_t(declared)) block.resize(size_t(declared));
-        if (stream.ReadValues(block.data(), declared) < declared) return prematureEnd();
+        if (stream.ReadValues(block.data(), declared) < declared) {
+            if (ended) break;
+            return prematureEnd();
+        }
         qint32 trailer = 0;
         stream.ReadInts(&trailer, 1);
-        for (qint32 i = 0; i < declared; ++i, ++count) {
-            if (count < start) continue;
-            targets[column][row] = static_cast<double>(block[i]);
+        count += declared;
+        if (!swept) {
+            for (qint32 i = 0; i < declared; ++i) {
+                targets[column][row] = static_cast<double>(block[i]);
+                if (++column == columns) {
+                    column = 0;
+                    ++row;
+                }
+            }
+            if (block[declared - 1] > kEndValueThreshold) break;
+            continue;
+        }
+        for (qint32 i = 0; i < declared; ++i) {
+            const double value = static_cast<double>(block[i]);
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            if (column == 0 && value > kEndValueThreshold) {
+                ++sweeps;
+                ended = true;
+                skip = parameters;
+                continue;
+            }
+            if (!ended) targets[column][row] = value;
             if (++column == columns) {
                 column = 0;
-                ++row;
+                if (!ended) ++row;
             }
         }
-        if (block[declared - 1] > kEndValueThreshold) break;
     }
 
-    const qint64 end = sweep_ > 0 ? count - countC_ : columns * (count / columns);
-    if (start > end || end >= count || start < 0 || end < 0) {
-        throw std::logic_error("bad initialization fot VectorSlice");
+    if (swept) {
+        if (row < 1) throw std::logic_error("bad initialization fot VectorSlice");
+        logger_->info()->Write(
+            QString("StepResponceFileTr0: %1 holds %2 sweeps; sweep 1 is read.\n")
+                .arg(path_)
+                .arg(sweeps));
+        for (QVector<double>& samples : data_) samples.resize(static_cast<int>(row));
+        state_ = kComplete;
+        return true;
     }
-    if (postVersion_.contains("2013")) {
-        logger_->error()->Write(QString("StepResponceFileTr0::ParseAndFill file %1 contains HSPICE "
-                                        "POST_VERSION 2013 is not supported for plotting\n")
-                                    .arg(path_));
-        data_.clear();
-        state_ = kHeaderRead;
-        return false;
-    }
-    const int rows = static_cast<int>((end - start + 1) / columns);
+    const qint64 end = columns * (count / columns);
+    if (end >= count || end < 0) throw std::logic_error("bad initialization fot VectorSlice");
+    const int rows = static_cast<int>((end + 1) / columns);
     for (QVector<double>& samples : data_) samples.resize(rows);
     state_ = kComplete;
     return true;

@@ -100,47 +100,78 @@ TEST_F(StepResponceTr0, HeaderSpreadOverTwoBlocks) {
     }
 }
 
-// Swept data skip C − 1 values at the front and end C values before the last one; compared
-// with the window taken from the flat value sequence, over several block sizes.
-TEST_F(StepResponceTr0, SweptDataTakeTheirWindow) {
-    Tr0Header header;  // TIME and v(out)
-    header.sweep = 1;
-    const std::vector<double> values = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
-    for (int countC : {1, 2, 3}) {
-        header.countC = countC;
-        std::vector<double> sequence = values;
-        sequence.push_back(Tr0Writer::kEndValue);
-        const int n = static_cast<int>(sequence.size());
-        const int start = countC - 1;
-        const int rows = (n - countC - start + 1) / 2;
-        QList<double> times, signal;
-        for (int r = 0; r < rows; ++r) {
-            times << sequence[start + 2 * r];
-            signal << sequence[start + 2 * r + 1];
-        }
-        for (int perBlock : {1, 3, 64}) {
-            SCOPED_TRACE("C " + std::to_string(countC) + ", block " + std::to_string(perBlock));
-            StepResponceFileTr0 reader(logger_,
-                                       Write(MakeTr0(header, values, true, true, perBlock)));
-            ASSERT_TRUE(reader.Parse(false, nullptr));
-            EXPECT_EQ(reader.Times(), times);
-            EXPECT_EQ(reader.Column(1), signal);
-        }
-    }
-    EXPECT_TRUE(lines_.isEmpty()) << lines_.join("|").toStdString();
+QList<double> Single(QList<double> values) {
+    for (double& value : values) value = static_cast<float>(value);
+    return values;
 }
 
-TEST_F(StepResponceTr0, PostVersion2013IsReadButRefused) {
+// A swept file as the simulator writes it: per sweep the sweep-parameter values, the samples
+// (time, out), then the end value; the names list the sweep parameters after the signals.
+// The first sweep is read whole, whatever the block size and byte order.
+TEST_F(StepResponceTr0, SweptFileReadsItsFirstSweep) {
+    struct Case {
+        QByteArray names;
+        int parameters;
+    };
+    const Case cases[] = {{"TIME v(out) vin", 1}, {"TIME v(out) vin temp", 2}};
+    for (const Case& c : cases) {
+        Tr0Header header;
+        header.sweep = 1;
+        header.countC = c.parameters;
+        header.names = c.names;
+        std::vector<double> values;
+        QList<double> times, signal;
+        for (int sweep = 0; sweep < 3; ++sweep) {
+            for (int p = 0; p < c.parameters; ++p) values.push_back(0.2 * (sweep + 1) + p);
+            for (int r = 0; r < 4; ++r) {
+                const double t = r * 2.5e-7, v = 0.1 * sweep + r;
+                values.push_back(t);
+                values.push_back(v);
+                if (sweep == 0) {
+                    times << t;
+                    signal << v;
+                }
+            }
+            values.push_back(Tr0Writer::kEndValue);
+        }
+        for (const char* version : {"9007", "2001"}) {
+            header.postVersion = version;
+            for (bool bigEndian : {false, true}) {
+                for (int perBlock : {1, 3, 64}) {
+                    SCOPED_TRACE(c.names.toStdString() + ", block " + std::to_string(perBlock) +
+                                 (bigEndian ? " big-endian " : " little-endian ") + version);
+                    lines_.clear();
+                    const QString path = Write(MakeTr0(header, values, bigEndian, false, perBlock));
+                    StepResponceFileTr0 reader(logger_, path);
+                    ASSERT_TRUE(reader.Parse(false, nullptr)) << lines_.join("|").toStdString();
+                    EXPECT_EQ(reader.SignalNames(), QStringList{"out"});
+                    EXPECT_EQ(reader.Times(), header.postVersion == "2001" ? times : Single(times));
+                    EXPECT_EQ(reader.Column(1),
+                              header.postVersion == "2001" ? signal : Single(signal));
+                    EXPECT_EQ(lines_, QStringList{"INFO: StepResponceFileTr0: " + path +
+                                                  " holds 3 sweeps; sweep 1 is read.\n"});
+                }
+            }
+        }
+    }
+}
+
+// Such files carry no end value: the version is refused before the data's end is judged.
+TEST_F(StepResponceTr0, PostVersion2013IsRefusedWithOrWithoutEndValue) {
     Tr0Header header;
     header.postVersion = "2013";
-    const QString path = Write(MakeTr0(header, {1.0, 2.0}, false));
-    StepResponceFile file(logger_, path);
-    EXPECT_FALSE(file.Parse(false, nullptr));
-    EXPECT_EQ(lines_, (QStringList{"ERROR: StepResponceFileTr0::ParseAndFill file " + path +
-                                       " contains HSPICE POST_VERSION 2013 is not supported for "
-                                       "plotting\n",
-                                   "ERROR: Failed to parse " + path + ".\n"}));
-    EXPECT_EQ(file.ColumnCount(), 0);
+    for (bool endValue : {true, false}) {
+        SCOPED_TRACE(endValue ? "end value" : "no end value");
+        lines_.clear();
+        const QString path = Write(MakeTr0(header, {1.0, 2.0, 3.0, 4.0}, false, endValue));
+        StepResponceFile file(logger_, path);
+        EXPECT_FALSE(file.Parse(false, nullptr));
+        EXPECT_EQ(lines_, (QStringList{"ERROR: StepResponceFileTr0::ParseAndFill file " + path +
+                                           " contains HSPICE POST_VERSION 2013 is not supported "
+                                           "for plotting\n",
+                                       "ERROR: Failed to parse " + path + ".\n"}));
+        EXPECT_EQ(file.ColumnCount(), 0);
+    }
 }
 
 TEST_F(StepResponceTr0, CorruptFilesFailWithTheirReport) {
