@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 
 namespace harlo {
 
@@ -187,14 +188,22 @@ DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindo
     BatchRunRequest request;
     if (options.isOptionSet("split_table"))
         request.splitTableFile = options.optionValue("split_table");
-    if (options.isOptionSet("copy")) {
-        if (const std::optional<DispatchOutcome> copied = CopyProjectFile(options)) return *copied;
-    } else {
-        if (options.isOptionSet("update")) return Update(options, request);
-        if (options.isOptionSet("dump_split_table")) return Dump(options, request);
-        if (options.isOptionSet("run_tool")) return RunTool(options, request);
-        if (window) return WindowActions(options, *window);
+    // A project that cannot be loaded ends its action by an exception after its FATAL line has
+    // been written; the batch run ends there with exit code 1 instead of aborting.
+    try {
+        if (options.isOptionSet("copy")) {
+            if (const std::optional<DispatchOutcome> copied = CopyProjectFile(options))
+                return *copied;
+        } else {
+            if (options.isOptionSet("update")) return Update(options, request);
+            if (options.isOptionSet("dump_split_table")) return Dump(options, request);
+            if (options.isOptionSet("run_tool")) return RunTool(options, request);
+        }
+    } catch (const std::exception&) {
+        std::fflush(stdout);
+        return Ended(1);
     }
+    if (!options.isOptionSet("copy") && window) return WindowActions(options, *window);
     return Returned(false);
 }
 

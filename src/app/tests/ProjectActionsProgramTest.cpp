@@ -146,16 +146,26 @@ TEST_F(ProjectActionsProgram, DumpWritesTheSplitTableAsCsv) {
     EXPECT_EQ(QString::fromUtf8(Bytes(csv)), "length,loss\n50,0.5\n100,1.5");
 }
 
-TEST_F(ProjectActionsProgram, DumpOfAnUnreadableProjectEndsThroughTheAbortHandler) {
-    const QString plain = Write("plain.harlo", kProject);
-    const ProgramRun run = RunHarlo({"--dump_split_table", dir_.filePath("x.csv"), plain});
-    EXPECT_EQ(run.status, QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out,
-              "dump_split_table \nSignal Caught!!!=6\nPossible, unsupported file format "
-              "used.\n");
-    EXPECT_TRUE(run.err.contains("FATAL: Can't load file: '" + plain + "'. Exiting...\n"));
-    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("x.csv")));
+// An unreadable project ends the batch action with its FATAL line and exit code 1, never by an
+// uncaught exception turned into an abort.
+TEST_F(ProjectActionsProgram, UnreadableProjectEndsTheBatchActionWithItsFatal) {
+    QByteArray random(4096, '\0');
+    for (int i = 0; i < random.size(); ++i) random[i] = char((i * 7919 + 13) % 251);
+    const QByteArray encrypted = Bytes(project_);
+    const QString inputs[] = {Write("plain.harlo", kProject),
+                              Write("cut.harloe", encrypted.left(encrypted.size() / 2)),
+                              Write("random.harloe", random)};
+    for (const QString& input : inputs) {
+        SCOPED_TRACE(input.toStdString());
+        const ProgramRun run = RunHarlo({"--dump_split_table", dir_.filePath("x.csv"), input});
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "dump_split_table \n");
+        EXPECT_TRUE(run.err.contains("FATAL: Can't load file: '" + input + "'. Exiting...\n"))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("terminate called")) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir_.filePath("x.csv")));
+    }
 }
 
 TEST_F(ProjectActionsProgram, DumpIntoAnUnwritablePlaceFails) {
