@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -157,6 +158,63 @@ TEST(BinCumulativePdf, MatchesCountOfBreakpointsBelow) {
     }
 }
 
+// The defining sum over every interval, as a plain loop: the kernel must give its exact bits
+// whether it walks or sums.
+std::vector<double> stepSums(const std::vector<double>& x, const std::vector<double>& y,
+                             const std::vector<double>& grid) {
+    std::vector<double> out;
+    for (double g : grid) {
+        double sum = 0.0;
+        for (size_t i = 0; i <= x.size(); ++i) {
+            double above = (i == 0 || g > x[i - 1]) ? 1.0 : 0.0;
+            double beyond = (i < x.size() && g > x[i]) ? 1.0 : 0.0;
+            sum += y[i] * (above - beyond);
+        }
+        out.push_back(sum);
+    }
+    return out;
+}
+
+TEST(BinCumulativePdf, GivesTheBitsOfTheDefiningSum) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<double> x, y;
+        double lo, hi;
+        double points;
+    };
+    const Case cases[] = {
+        {"ascending, grid on the breakpoints", {1, 2}, {10, 20, 30}, 0, 3, 7},
+        {"equal breakpoints", {1, 1, 2}, {1, 2, 3, 4}, 0, 3, 13},
+        {"negative zero level", {1}, {-0.0, 5}, 0, 2, 5},
+        {"descending breakpoints", {2, 1}, {10, 20, 30}, 0, 3, 13},
+        {"infinite level", {1, 2}, {1, inf, 3}, 0, 3, 7},
+        {"NaN level", {1, 2}, {1, 2, nan}, 0, 3, 7},
+        {"NaN breakpoint", {1, nan, 2}, {1, 2, 3, 4}, 0, 3, 7},
+        {"one point", {1}, {1, 2}, 0, 3, 1},
+        {"no breakpoints", {}, {7}, -1, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto steps = Array::structArray({1, 1}, {"x", "y"});
+        steps->setField(0, "x", Array::doubleMatrix(c.x.size(), 1, c.x));
+        steps->setField(0, "y", Array::doubleMatrix(c.y.size(), 1, c.y));
+        Inputs in;
+        in.add(std::move(steps)).add(scalar(c.points)).add(matrix(1, 2, {c.lo, c.hi}));
+        zorvic::CallResult r = call("zvx_bin_cumulative_pdf", 1, in);
+        ASSERT_TRUE(r.ok) << r.message;
+        const std::vector<double> grid = r.outputs[0]->field(0, "x")->values();
+        const std::vector<double> y = r.outputs[0]->field(0, "y")->values();
+        const std::vector<double> expected = stepSums(c.x, c.y, grid);
+        ASSERT_EQ(y.size(), expected.size());
+        for (size_t k = 0; k < y.size(); ++k) {
+            EXPECT_EQ(std::memcmp(&y[k], &expected[k], sizeof(double)), 0)
+                << k << ": " << y[k] << " vs " << expected[k];
+        }
+    }
+}
+
 TEST(ValueWeightShrink, QuantisesMergesAndWritesBinNumbersBack) {
     auto values = Array::doubleMatrix(1, 3, {0.1, 0.12, 0.9});
     auto alias = values->share();
@@ -203,6 +261,50 @@ TEST(ValueWeightShrink, RandomValuesMatchAnOrderedMapAndNaNsNeverMerge) {
         ++k;
     }
     for (; k < outV.size(); ++k) EXPECT_TRUE(std::isnan(outV[k]));
+}
+
+// Whatever road the kernel takes (by bin, or sorting when the bins spread far), the values come
+// out ascending with the weights of equal values summed, as an ordered map of the grid values
+// gives them.
+TEST(ValueWeightShrink, AscendingOutputOnEveryRoad) {
+    struct Case {
+        const char* what;
+        double lo, span, bins;
+        double farValue;  // 0: none
+    };
+    const Case cases[] = {
+        {"ascending grid", 0, 1, 50, 0},
+        {"negative span: grid values fall with the bin number", 1, -1, 50, 0},
+        {"values far outside the grid", 0, 1, 50, 1e12},
+        {"fine grid", -2, 4, 100000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t count = 3000;
+        std::vector<double> v = uniform(8, count, -0.2, 1.2);
+        std::vector<double> w = uniform(9, count, 0.5, 1.5);
+        if (c.farValue != 0) v[17] = c.farValue;
+        std::map<double, double> expected;
+        const double intervals = c.bins - 1;
+        for (size_t i = 0; i < count; ++i) {
+            const double d = std::round((v[i] - c.lo) / c.span * intervals + 1.0);
+            expected[c.lo + (d - 1.0) / intervals * c.span] += w[i];
+        }
+        Inputs in;
+        in.add(matrix(1, count, v)).add(matrix(1, count, w)).add(scalar(c.lo)).add(scalar(c.span));
+        in.add(scalar(c.bins));
+        zorvic::CallResult r = call("zvx_value_weight_shrink", 3, in);
+        ASSERT_TRUE(r.ok) << r.message;
+        const std::vector<double> outV = r.outputs[0]->values();
+        const std::vector<double> outW = r.outputs[1]->values();
+        ASSERT_EQ(outV.size(), expected.size());
+        size_t k = 0;
+        for (const auto& [value, weight] : expected) {
+            EXPECT_EQ(outV[k], value) << k;
+            EXPECT_NEAR(outW[k], weight, 1e-9) << k;
+            ++k;
+        }
+    }
 }
 
 TEST(ValueWeightShrink, NoWeightGivesAnEmptyResult) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "KernelHarness.h"
 #include "PdfReference.h"
@@ -131,4 +133,88 @@ TEST_F(PdfConvolve, GridOnlyWhenOneOutputIsAsked) {
     // Bin count 3.9 truncates to 3: grid 0, 1, 2.
     EXPECT_EQ(r.outputs[0]->values(), (std::vector<double>{0, 1, 2}));
     EXPECT_EQ(host_.liveScratchBlocks(), 0u);
+}
+
+namespace {
+
+// The defining order as a plain loop over one pair: rows of side 1 outer, rows of side 2
+// inner, each product added to its bin (edge bins for positions outside, NaN dropped).
+std::vector<double> definingOrder(const Pdf& p, const Pdf& q, size_t bins) {
+    double min1 = 0, max1 = 0, sum1 = 0, min2 = 0, max2 = 0, sum2 = 0;
+    std::vector<size_t> rows1, rows2;
+    const auto scan = [](const Pdf& pdf, std::vector<size_t>& rows, double& lo, double& hi,
+                         double& sum) {
+        for (size_t r = 0; r < pdf.values.size(); ++r) {
+            if (!(pdf.probabilities[r] > 0)) continue;
+            if (rows.empty()) lo = hi = pdf.values[r];
+            if (pdf.values[r] > hi) hi = pdf.values[r];
+            if (pdf.values[r] < lo) lo = pdf.values[r];
+            rows.push_back(r);
+            sum += pdf.probabilities[r];
+        }
+    };
+    scan(p, rows1, min1, max1, sum1);
+    scan(q, rows2, min2, max2, sum2);
+    const double lo = min1 + min2;
+    const double width = (max1 + max2 - lo) / static_cast<double>(bins - 1);
+    std::vector<double> column(bins, 0.0);
+    const double norm = sum2 * sum1;
+    for (size_t j : rows1) {
+        const double weight = p.probabilities[j] / norm;
+        for (size_t l : rows2) {
+            const double position = (q.values[l] - lo + p.values[j]) / width + 0.5;
+            long k = -1;
+            if (position >= 0 && position < static_cast<double>(bins)) {
+                k = static_cast<long>(position);
+            } else if (position < 0) {
+                k = 0;
+            } else if (position >= static_cast<double>(bins)) {
+                k = static_cast<long>(bins) - 1;
+            }
+            if (k >= 0) column[k] += weight * q.probabilities[l];
+        }
+    }
+    return column;
+}
+
+// n points on an ascending grid over [lo, hi], every stride-th probability zero.
+Pdf gridPdf(size_t n, double lo, double hi, size_t zeroStride, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.01, 1.0);
+    Pdf pdf;
+    for (size_t i = 0; i < n; ++i) {
+        pdf.values.push_back(lo + (hi - lo) * static_cast<double>(i) / static_cast<double>(n - 1));
+        pdf.probabilities.push_back(zeroStride && i % zeroStride == 0 ? 0.0 : unit(random));
+    }
+    return pdf;
+}
+
+}  // namespace
+
+// Large pairs on ascending grids take the threaded road; every bin must still hold the exact
+// bits of the defining order, over bin counts that give long runs, short runs and empty bins.
+TEST_F(PdfConvolve, LargePairsGiveTheDefiningOrdersBits) {
+    struct Case {
+        const char* what;
+        Pdf first, second;
+        size_t bins;
+    };
+    const Case cases[] = {
+        {"long runs", gridPdf(1200, -1, 1, 0, 1), gridPdf(1100, -0.3, 0.7, 5, 2), 64},
+        {"runs of a few rows", gridPdf(1100, 0, 3, 7, 3), gridPdf(1200, -2, 2, 0, 4), 1000},
+        {"more bins than rows", gridPdf(1500, -1, 1, 0, 5), gridPdf(1500, 5, 5.001, 3, 6), 5000},
+        {"side 2 unsorted: plain road", gridPdf(1100, -1, 1, 0, 7), randomPdf(8, 1100, -1, 1), 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zorvic::CallResult r = run({c.first}, {c.second}, static_cast<double>(c.bins));
+        ASSERT_TRUE(r.ok) << r.message;
+        const std::vector<double> expected = definingOrder(c.first, c.second, c.bins);
+        const std::vector<double> got = r.outputs[1]->values();
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(double)), 0);
+        size_t differing = 0;
+        for (size_t k = 0; k < got.size(); ++k) differing += got[k] != expected[k];
+        EXPECT_EQ(differing, 0u);
+    }
 }

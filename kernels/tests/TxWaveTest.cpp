@@ -130,6 +130,25 @@ TEST(PamTxWaveJitter, LevelStepsScaleTheResponse) {
               (std::vector<int>{13, 20, 26, 33, 46, 46, 72, 86, 99, 112, 0, 0}));
 }
 
+// Restricted to symbols 0 and 3 of levels 0, 1/3, 2/3, 1, the PAM wave is the NRZ wave,
+// whichever edge comes first: a line that starts high and falls holds from position 0.
+TEST(PamTxWaveJitter, TwoLevelsReproduceNrzWhateverTheFirstEdge) {
+    const std::vector<double> levels{0, 1.0 / 3, 2.0 / 3, 1};
+    const std::vector<std::vector<int>> sequences{
+        {1, 0, 0, 1, 1, 0}, {1, 1, 0, 1, 0, 0}, {0, 1, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1}};
+    for (const std::vector<int>& bits : sequences) {
+        std::vector<int> symbols;
+        for (int bit : bits) symbols.push_back(3 * bit);
+        const std::vector<int> jitter{0, 1, -1, 0, 2, 0};
+        Inputs nrz = txInputs(bytes(bits), jitter, table(15, {10}, 100), table(15, {-10}, 7), 14);
+        Inputs pam = txInputs(int16Matrix(6, 1, symbols), jitter, table(15, {10}, 100),
+                              table(15, {-10}, 7), 14);
+        pam.add(matrix(1, 4, levels));
+        EXPECT_EQ(run("zvx_pam_tx_wave_jitter", pam), run("zvx_nrz_tx_wave_jitter", nrz))
+            << "bits " << ::testing::PrintToString(bits);
+    }
+}
+
 TEST(TxWaveJitterMerge, WindowPerSymbolWithHoldsMatchesPerSampleSum) {
     // Three columns: 20000 + 100 r, -r, 7 r (relative to nothing: the table is used as given).
     const size_t rows = 15, count = 9;

@@ -31,12 +31,18 @@ void synthesisePam(const PamInputs& in, const TxParams& p, std::int16_t* out) {
     // Without an edge the table may be empty: row S - 1 is read only when there is one.
     if (in.count < 2) return;
     const double held = in.rise[p.rows - 1];
-    double reached = 0.0;  // F: the level of the previous edge
+    // F: the level the line stands at, reached by the previous edge. Before the first edge
+    // the line stands at the level of the symbols before it: starting from 0 would drop the
+    // hold of a sequence that begins high and falls, which the two-level (NRZ) wave keeps.
+    double reached = 0.0;
+    bool edgeSeen = false;
     long long hold = 0;
     for (size_t k = 1; k < in.count; ++k) {
         std::int16_t previous = in.symbols[k - 1];
         std::int16_t current = in.symbols[k];
         if (previous == current) continue;
+        if (!edgeSeen) reached = in.levels[previous];
+        edgeSeen = true;
         bool rises = previous < current;
         double step = in.levels[current] - in.levels[previous];
         long long start = (static_cast<long long>(k) - 1) * p.sub;

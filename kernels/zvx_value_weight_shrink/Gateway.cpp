@@ -26,19 +26,18 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     zvx::ShrinkGrid grid{zvGetScalar(prhs[2]), zvGetScalar(prhs[3]),
                          std::trunc(zvGetScalar(prhs[4]))};
 
-    auto* pairs = zvx::allocateScratch<zvx::ValueWeight>(length);
-    size_t quantised = zvx::quantise(zvGetPr(prhs[0]), zvGetPr(prhs[1]), length, grid, pairs);
-    size_t merged = zvx::sortAndMerge(pairs, quantised);
+    zvx::Shrunk shrunk = zvx::shrinkValues(zvGetPr(prhs[0]), zvGetPr(prhs[1]), length, grid);
+    const size_t merged = shrunk.count;
 
     ZvArray* values = zvCreateDoubleMatrix(1, merged, zvREAL);
     ZvArray* weights = zvCreateDoubleMatrix(1, merged, zvREAL);
     double* v = zvGetPr(values);
     double* w = zvGetPr(weights);
     for (size_t k = 0; k < merged; ++k) {
-        v[k] = pairs[k].value;
-        w[k] = pairs[k].weight;
+        v[k] = shrunk.pairs[k].value;
+        w[k] = shrunk.pairs[k].weight;
     }
-    zvFree(pairs);
+    zvFree(shrunk.pairs);
     plhs[0] = values;
     plhs[1] = weights;
     plhs[2] = zvCreateDoubleScalar(static_cast<double>(merged));

@@ -1,4 +1,4 @@
-// Weighted values quantised to a grid of bins, sorted, and equal values merged.
+// Weighted values quantised to a grid of bins, ordered by value, and equal values merged.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +16,15 @@ struct ShrinkGrid {
     double bins;  // c, truncated to an integer by the caller
 };
 
-// Quantises every value of non-zero weight (writing its 1-based bin number back into values)
-// and appends (grid value, weight) to pairs; returns how many were appended.
-size_t quantise(double* values, const double* weights, size_t count, const ShrinkGrid& grid,
-                ValueWeight* pairs);
+struct Shrunk {
+    ValueWeight* pairs;  // host scratch, freed by the caller
+    size_t count;
+};
 
-// Sorts the pairs by value and merges runs of equal values in place; returns the run count.
-size_t sortAndMerge(ValueWeight* pairs, size_t count);
+// Quantises every value of non-zero weight (writing its 1-based bin number back into values),
+// then gives the distinct grid values in ascending order (NaNs last, never merged) with the
+// weights of each summed. When the bin numbers span a small range the weights are gathered
+// by bin, O(length + bins); otherwise the pairs are sorted.
+Shrunk shrinkValues(double* values, const double* weights, size_t length, const ShrinkGrid& grid);
 
 }  // namespace zvx

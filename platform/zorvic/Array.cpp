@@ -9,6 +9,8 @@
 
 #include "zorvic/HostError.h"
 
+#include <sys/mman.h>
+
 namespace zorvic {
 namespace {
 
@@ -50,10 +52,39 @@ size_t product(const std::vector<size_t>& dims) {
     return count;
 }
 
+// Large arrays cost more in page faults than some kernels' whole work: they are mapped fresh
+// (zero pages, filled in as they are touched), aligned to a huge page, and the kernel is asked
+// to back them with transparent huge pages, so one fault fills 2 MiB instead of 4 KiB.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kLargeBlock = size_t(4) << 20;
+
+std::shared_ptr<void> largeZeroBlock(size_t bytes) {
+    if (bytes > std::numeric_limits<size_t>::max() - 2 * kHugePage) {
+        throw HostError("ZORVIC:array:tooLarge", "Requested array size is too large.");
+    }
+    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t mapped = length + kHugePage;
+    void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+        throw HostError("ZORVIC:array:outOfMemory", "Out of memory.");
+    }
+    // Keep the aligned middle, return the ends.
+    const auto base = reinterpret_cast<std::uintptr_t>(map);
+    const std::uintptr_t aligned = (base + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > base) ::munmap(map, aligned - base);
+    const size_t tail = mapped - (aligned - base) - length;
+    if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+    void* block = reinterpret_cast<void*>(aligned);
+    ::madvise(block, length, MADV_HUGEPAGE);  // a hint: without huge pages it still works
+    return std::shared_ptr<void>(block, [length](void* p) { ::munmap(p, length); });
+}
+
 std::shared_ptr<void> zeroBlock(size_t count, size_t elementSize) {
     if (count != 0 && elementSize > std::numeric_limits<size_t>::max() / count) {
         throw HostError("ZORVIC:array:tooLarge", "Requested array size is too large.");
     }
+    const size_t bytes = count * elementSize;
+    if (bytes >= kLargeBlock) return largeZeroBlock(bytes);
     // One byte at least, so an empty array still has a data pointer of its own.
     void* block = std::calloc(count == 0 ? 1 : count, elementSize == 0 ? 1 : elementSize);
     if (block == nullptr) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "zorvic/Array.h"
 #include "zorvic/CallFrame.h"
@@ -42,6 +43,51 @@ TEST(Array, SharedBlockSeesWritesDuplicateDoesNot) {
     EXPECT_FALSE(copy->sharesDataWith(*a));
     EXPECT_DOUBLE_EQ(zvGetPr(alias.get())[1], 9.0);
     EXPECT_DOUBLE_EQ(zvGetPr(copy.get())[1], 2.0);
+}
+
+// Mapped pages of this process, from /proc/self/maps: a freed large block must give its
+// mapping back.
+size_t mappedKiB() {
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr) return 0;
+    size_t total = 0;
+    unsigned long from = 0, to = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        if (std::sscanf(line, "%lx-%lx", &from, &to) == 2) total += (to - from) / 1024;
+    }
+    std::fclose(maps);
+    return total;
+}
+
+// Large arrays come from their own huge-page-aligned mapping: zero, writable, copied deeply,
+// and returned when the last holder goes; small ones and odd sizes across the threshold alike.
+TEST(Array, LargeArraysAreZeroAlignedAndReleased) {
+    for (size_t elements : {size_t(1000), size_t(524287), size_t(524288), size_t(10000001)}) {
+        SCOPED_TRACE(elements);
+        const size_t before = mappedKiB();
+        {
+            auto a = Array::doubleMatrix(elements, 1);
+            double* data = zvGetPr(a.get());
+            size_t nonZero = 0;
+            for (size_t i = 0; i < elements; i += 511) nonZero += data[i] != 0.0;
+            EXPECT_EQ(nonZero, 0u);
+            EXPECT_EQ(data[elements - 1], 0.0);
+            data[0] = 1.0;
+            data[elements - 1] = 2.0;
+            if (elements * sizeof(double) >= (size_t(4) << 20)) {
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % (size_t(2) << 20), 0u);
+            }
+            auto copy = a->duplicate();
+            EXPECT_EQ(zvGetPr(copy.get())[elements - 1], 2.0);
+            zvGetPr(copy.get())[0] = 3.0;
+            EXPECT_EQ(data[0], 1.0);
+        }
+        // Small blocks go back to the heap, which may keep them; a large one must unmap.
+        if (elements >= 524288) {
+            EXPECT_LE(mappedKiB(), before + 1024);
+        }
+    }
 }
 
 TEST(Array, ClassIdsAndScalarsOfIntegerClasses) {

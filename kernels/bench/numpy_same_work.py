@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""The work of the large-kernel benchmark done with numpy, for a side-by-side figure on the same
+machine: run it right after build/bin/zvx_large_kernel_benchmark. Needs python3-numpy (not a
+build dependency). Prints the best of five wall times per case."""
+import time
+
+import numpy as np
+
+
+def best_of(fn, repeats=5):
+    best = float("inf")
+    for _ in range(repeats):
+        start = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def pdf_convolve(n=65536):
+    # Two PDFs of n points: every pair's product summed, as np.convolve does on a common grid.
+    x = np.linspace(-1, 1, n)
+    p1 = np.exp(-0.5 * (x / 0.25) ** 2)
+    p2 = np.exp(-0.5 * ((x - 0.2) / 0.125) ** 2)
+    return best_of(lambda: np.convolve(p1, p2), repeats=3)
+
+
+def bin_cumulative_pdf(points=10_000_000, breaks=10_000):
+    x = -1 + 2.0 * np.arange(1, breaks + 1) / (breaks + 1)
+    y = np.arange(breaks + 1) / breaks
+    lo, hi = -1.5, 1.5
+
+    def work():
+        grid = np.arange(points) * ((hi - lo) / (points - 1)) + lo
+        return grid, y[np.searchsorted(x, grid, side="left")]
+
+    return best_of(work)
+
+
+def value_weight_shrink(length=10_000_000, bins=10_000):
+    rng = np.random.default_rng(11)
+    v = rng.random(length)
+    w = rng.random(length)
+
+    def work():
+        d = np.floor(v * (bins - 1) + 1.5)  # nearest bin, halves up (all values positive)
+        keep = w != 0
+        sums = np.bincount(d[keep].astype(np.int64), weights=w[keep])
+        used = np.nonzero(sums)[0]
+        return (used - 1) / (bins - 1), sums[used], d
+
+    return best_of(work)
+
+
+if __name__ == "__main__":
+    print(f"pdf_convolve 65536 x 65536 pairs: {pdf_convolve() * 1e3:.0f} ms")
+    print(f"bin_cumulative_pdf 1e7 points, 1e4 breakpoints: {bin_cumulative_pdf() * 1e3:.0f} ms")
+    print(f"value_weight_shrink 1e7 values, 1e4 bins: {value_weight_shrink() * 1e3:.0f} ms")
