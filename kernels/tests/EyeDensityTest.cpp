@@ -65,8 +65,9 @@ void reference(const Eye& e, std::vector<double>& above, std::vector<double>& be
             if (k > u - 1 + 2 * reduce) break;
             double level = e.x[size_t(k)] + (t - double((k + 1) * dt)) *
                                                 (e.x[size_t(k + 1)] - e.x[size_t(k)]) / double(dt);
-            long cell = c * bins + long(std::trunc(double(bins / 2 - e.offsets[i]) + level));
-            if (cell >= 0 && cell < long(image.size())) image[size_t(cell)] += 1;
+            // Off the column's rows: dropped.
+            long row = long(std::trunc(double(bins / 2 - e.offsets[i]) + level));
+            if (row >= 0 && row < bins) image[size_t(c * bins + row)] += 1;
         }
     }
 }
@@ -163,20 +164,33 @@ TEST(EyeDensityRxnoise, EdgeCases) {
     }
     EXPECT_EQ(columnSum(*r.result.outputs[0], 3), 0.0);
 
-    // An offset of bins / 2 + 1 puts level 0 at row -1: column c's count lands in the last
-    // row of column c - 1, column 0's is dropped.
-    Eye low = flat;
-    low.bins = 8;
-    low.offsets = {5};
-    Images shifted = run(low);
-    ASSERT_TRUE(shifted.result.ok);
-    const Array& image = *shifted.result.outputs[1];
-    EXPECT_EQ(image.pr()[0 * 8 + 7], 1.0);
-    EXPECT_EQ(image.pr()[14 * 8 + 7], 1.0);
-    EXPECT_EQ(image.pr()[15 * 8 + 7], 0.0);
-    double total = 0;
-    for (double v : image.values()) total += v;
-    EXPECT_EQ(total, 15.0);
+    // Levels off a column's rows are dropped, never carried into a neighbouring column: an
+    // offset of bins / 2 + 1 puts level 0 at row -1, one of -(bins / 2) at row bins.
+    for (int offset : {5, -4}) {
+        SCOPED_TRACE(offset);
+        Eye off = flat;
+        off.bins = 8;
+        off.offsets = {static_cast<short>(offset)};
+        Images shifted = run(off);
+        ASSERT_TRUE(shifted.result.ok);
+        double total = 0;
+        for (const auto& image : shifted.result.outputs) {
+            for (double v : image->values()) total += v;
+        }
+        EXPECT_EQ(total, 0.0);
+    }
+    // One row inside either edge still counts in its own column.
+    for (int offset : {4, -3}) {
+        SCOPED_TRACE(offset);
+        Eye edge = flat;
+        edge.bins = 8;
+        edge.offsets = {static_cast<short>(offset)};
+        Images shifted = run(edge);
+        ASSERT_TRUE(shifted.result.ok);
+        const Array& image = *shifted.result.outputs[offset > 0 ? 1 : 0];
+        const size_t row = offset > 0 ? 0 : 7;
+        for (size_t c = 0; c < 16; ++c) EXPECT_EQ(image.pr()[c * 8 + row], 1.0) << c;
+    }
 }
 
 TEST(EyeDensityRxnoise, RefusesBadArguments) {

@@ -13,8 +13,11 @@ struct Image {
     long long base;  // row of level 0
 
     void count(long long column, double level) const {
-        // A level off the column's rows lands in a neighbouring column; off the image, nowhere.
-        long long cell = column * bins + static_cast<long long>(std::trunc(base + level));
+        // A level off the column's rows is dropped, as the PDF kernels drop a sum off a pair's
+        // grid: carried into the neighbouring column it would count at another time.
+        const double row = std::trunc(base + level);
+        if (!(row >= 0.0 && row < static_cast<double>(bins))) return;
+        long long cell = column * bins + static_cast<long long>(row);
         if (cell >= 0 && cell < size) cells[cell] += 1.0;
     }
 };
