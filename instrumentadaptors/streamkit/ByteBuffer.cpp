@@ -1,8 +1,13 @@
 #include "streamkit/ByteBuffer.h"
 
+#include <cstring>
+
 namespace instrument {
 
-ByteBuffer::ByteBuffer(const ByteBuffer& other) : data_(other.data_), count_(other.count_) {}
+ByteBuffer::ByteBuffer(const ByteBuffer& other)
+    : data_(new std::uint8_t[other.count_]), count_(other.count_) {
+    if (count_ > 0) std::memcpy(data_, other.data_, count_);
+}
 
 ByteBuffer::ByteBuffer(std::uint8_t* data, std::uint64_t count) : data_(data), count_(count) {}
 
@@ -13,7 +18,11 @@ ByteBuffer::~ByteBuffer() {
 }
 
 ByteBuffer& ByteBuffer::operator=(const ByteBuffer& other) {
-    data_ = other.data_;
+    if (this == &other) return *this;
+    auto* bytes = new std::uint8_t[other.count_];
+    if (other.count_ > 0) std::memcpy(bytes, other.data_, other.count_);
+    delete[] data_;
+    data_ = bytes;
     count_ = other.count_;
     return *this;
 }

@@ -10,13 +10,14 @@ namespace instrument {
 
 class __attribute__((visibility("default"))) ByteBuffer : public quendel::interfaces::IDataBuffer {
 public:
-    // A copy refers to the same bytes; of a buffer and its copies only one may be destroyed.
+    // A copy owns bytes of its own (equal to the other's), so every copy is destroyed on its
+    // own; sharing them would release the same bytes twice.
     ByteBuffer(const ByteBuffer& other);
     // Takes over bytes allocated with new[].
     ByteBuffer(std::uint8_t* data, std::uint64_t count);
     // count bytes, not cleared.
     explicit ByteBuffer(std::uint64_t count);
-    // Shares the other's bytes; what this buffer referred to before stays with its other owner.
+    // Takes a copy of the other's bytes and releases its own.
     ByteBuffer& operator=(const ByteBuffer& other);
 
     std::uint64_t getCount() const override;

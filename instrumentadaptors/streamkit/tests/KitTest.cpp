@@ -41,24 +41,29 @@ TEST(ByteBuffer, TakesOverTheCallersArray) {
     buffer->destroy();
 }
 
-TEST(ByteBuffer, CopiesShareTheBytesAndOnlyOneIsDestroyed) {
-    auto* source = new ByteBuffer(std::uint64_t{4});
-    // Copies made on the heap are never destroyed: only the source releases the bytes.
+// Copies hold bytes of their own: a write through one is not seen through another, and each
+// is destroyed on its own (under the sanitizer build a shared block would be a double free).
+TEST(ByteBuffer, CopiesOwnTheirBytesAndAreDestroyedEachOnItsOwn) {
+    auto* source = new ByteBuffer(new std::uint8_t[4]{1, 2, 3, 4}, 4);
     auto* copy = new ByteBuffer(*source);
-    copy->getData()[2] = 0x5a;
-    EXPECT_EQ(source->getData()[2], 0x5a);
+    EXPECT_NE(copy->getData(), source->getData());
     EXPECT_EQ(copy->getCount(), 4u);
+    EXPECT_EQ(copy->getData()[3], 4);
+    copy->getData()[2] = 0x5a;
+    EXPECT_EQ(source->getData()[2], 3);
 
-    auto* target = new ByteBuffer(new std::uint8_t[1]{1}, 1);
-    std::uint8_t* before = target->getData();
+    auto* target = new ByteBuffer(new std::uint8_t[1]{9}, 1);
     *target = *source;
-    source->getData()[0] = 0x11;
-    EXPECT_EQ(target->getData()[0], 0x11);
     EXPECT_EQ(target->getCount(), 4u);
+    EXPECT_NE(target->getData(), source->getData());
+    source->getData()[0] = 0x11;
+    EXPECT_EQ(target->getData()[0], 1);
+    *target = *target;  // self-assignment keeps the bytes
+    EXPECT_EQ(target->getData()[1], 2);
+
     source->destroy();
-    delete[] before;
-    ::operator delete(static_cast<void*>(copy));
-    ::operator delete(static_cast<void*>(target));
+    copy->destroy();
+    target->destroy();
 }
 
 TEST(Properties, BoolVectorTakesNonZeroBytesAsTrue) {
