@@ -14,7 +14,7 @@ jobjectArray stringArray(JNIEnv* env, const std::vector<std::string>& texts) {
     jobjectArray array = env->NewObjectArray(static_cast<jsize>(texts.size()), cls, nullptr);
     env->DeleteLocalRef(cls);
     for (std::size_t i = 0; array && i < texts.size(); ++i) {
-        jstring text = env->NewStringUTF(texts[i].c_str());
+        jstring text = bytesToString(env, texts[i].data(), texts[i].size());
         env->SetObjectArrayElement(array, static_cast<jsize>(i), text);
         env->DeleteLocalRef(text);
     }
@@ -146,7 +146,7 @@ jstring VisaAdaptor::GetStringProp(JNIEnv* env, jint vi, jint property) {
         library_.getText(static_cast<ViSession>(vi), property == 309 ? kSlotPath : kModelName,
                          text);
     }
-    return env->NewStringUTF(text.c_str());
+    return bytesToString(env, text.data(), text.size());
 }
 
 jobjectArray VisaAdaptor::GetAliasInfo(JNIEnv* env, jstring resource) {

@@ -76,7 +76,7 @@ jobjectArray VisaAdaptor::tekAliasInfo(JNIEnv* env, const std::string& name) {
     env->DeleteLocalRef(cls);
     const std::string texts[] = {"INSTR", expanded, alias};
     for (int i = 0; array && i < 3; ++i) {
-        jstring text = env->NewStringUTF(texts[i].c_str());
+        jstring text = jnikit::bytesToString(env, texts[i].data(), texts[i].size());
         env->SetObjectArrayElement(array, i, text);
         env->DeleteLocalRef(text);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 
@@ -88,7 +89,16 @@ bool readOnly(ViAttr attr) {
 }
 
 const char* const kSlotPath = "8";
-const char* const kModelName = "SIM-PXI-4070";
+// A driver may answer with bytes that are not UTF-8 (a Latin-1 "µ" here); the adaptors' tests
+// ask for such names with SIM_VISA_RAW_BYTES.
+bool rawBytes() {
+    return std::getenv("SIM_VISA_RAW_BYTES") != nullptr;
+}
+const char* modelName() {
+    return rawBytes() ? "SIM-PXI-\xB5"
+                        "4070"
+                      : "SIM-PXI-4070";
+}
 constexpr ViAttr kAttrSlotPath = 0xBFFF0207;
 constexpr ViAttr kAttrModelName = 0xBFFF0077;
 }  // namespace
@@ -107,6 +117,11 @@ SimVisa::SimVisa() {
                     {"PXI0::8::INSTR", "TESSALY,SIM-PXI,SN0108,1.0", kPxi, 0},
                     {"PXI0::1::BACKPLANE", "TESSALY,SIM-CHASSIS,SN0001,1.0", kPxi, 0}};
     aliases_ = {{"SCOPE", "GPIB0::5::INSTR"}, {"METER", "ASRL1::INSTR"}};
+    if (rawBytes())
+        instruments_.push_back(
+            {"USB0::\xB5"
+             "DMM::INSTR",
+             "TESSALY,SIM-USB,SN0001,1.0", kUsb, 0});
 }
 
 SimVisa::~SimVisa() {
@@ -326,7 +341,7 @@ ViStatus SimVisa::getAttribute(ViObject object, ViAttr attr, void* value) {
     if (injected(*s, "viGetAttribute", failed)) return failed;
     if (attr == kAttrSlotPath || attr == kAttrModelName) {
         if (s->instrument->type != kPxi) return kErrorUnsupportedAttr;
-        const char* text = attr == kAttrSlotPath ? kSlotPath : kModelName;
+        const char* text = attr == kAttrSlotPath ? kSlotPath : modelName();
         std::memcpy(value, text, std::strlen(text) + 1);
         return kSuccess;
     }

@@ -1,5 +1,8 @@
 package com.tessaly.toolbox.instrument;
 
+import java.io.FileOutputStream;
+import java.io.OutputStreamWriter;
+import java.io.Writer;
 import java.io.FileWriter;
 import java.io.IOException;
 import java.lang.ref.WeakReference;
@@ -30,7 +33,32 @@ public final class VisaAdaptorTest {
     }
 
     public static void main(String[] args) {
-        System.exit(new VisaAdaptorTest(args.length == 0 ? "NI" : args[0]).run());
+        final VisaAdaptorTest test = new VisaAdaptorTest(args.length == 0 ? "NI" : args[0]);
+        System.exit(args.length > 1 && args[1].equals("raw") ? test.runRawBytes() : test.run());
+    }
+
+    // The simulated library answers with Latin-1 bytes (SIM_VISA_RAW_BYTES): each byte arrives
+    // as one character, never read as modified UTF-8.
+    private int runRawBytes() {
+        check.test("DriverBytesArriveAsLatin1", this::rawBytes);
+        return check.finish();
+    }
+
+    private void rawBytes() throws IOException {
+        check.equal("find", new String[] {"USB0::\u00b5DMM::INSTR"}, visa.Find("USB?*INSTR"));
+        if (visa instanceof VisaNI) {
+            final int[] s = open(null, "PXI0::8::INSTR");
+            check.equal("model", "SIM-PXI-\u00b54070", ((VisaNI) visa).GetStringProp(s[0], 311));
+            visa.Close(s[0], s[1]);
+        }
+        if (tek) {
+            final String path = System.getenv("HARLO_REGISTRY_FILE");
+            try (Writer out = new OutputStreamWriter(new FileOutputStream(path), StandardCharsets.ISO_8859_1)) {
+                out.write("[HKEY_CURRENT_USER\\SOFTWARE\\Tektronix\\TekVisa\\Alias]\nCurrent=REG_SZ:GPIB0::5::INSTR;\u00b5scope\n");
+            }
+            check.equal("alias", new String[] {"INSTR", "GPIB0::5::INSTR", "\u00b5scope"},
+                    visa.GetAliasInfo("GPIB0::5::INSTR"));
+        }
     }
 
     private int run() {
