@@ -23,7 +23,8 @@ void copyText(char* target, const std::string& text) {
     std::snprintf(target, kOrlaTextSize, "%s", text.c_str());
 }
 
-// Ends that the original made inside the reader: the text of -2322 and exit status -1.
+// A malformed line ends the run: the text of -2322 and exit status -1, passed up to the
+// program rather than ended here.
 int endWithFormatError() {
     std::fprintf(stderr, "%s\n", errorText(-2322));
     return kOrlaExitStatusMinusOne;

@@ -12,9 +12,9 @@ struct MeshLayerList {
 };
 
 // Fills the records from the open file; 0 or a negative error code. The conductor array is
-// handed to the caller (free with freeConductorArray). Ends that the original made inside the
-// reader come back as kOrlaExitStatusOne, kOrlaExitStatusMinusOne or kOrlaAbnormalEnd after
-// their message has been printed.
+// handed to the caller (free with freeConductorArray). Inputs that end the run come back as
+// kOrlaExitStatusOne, kOrlaExitStatusMinusOne or kOrlaAbnormalEnd after their message has been
+// printed; the program, not the reader, ends the process.
 int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRecord* stack,
                 ConductorRecord** conductors, int* conductorCount, MeshLayerList* meshLayers,
                 double* meshSize, double* lengthUnit, orlaGCDataContainer* gcModels);

@@ -315,7 +315,7 @@ void sessionFreeResultArray(orlaSession* s, double** rows, int code) {
         return;
     }
     if (code <= 3) freeRows(s->resultSize, rows);
-    // Codes 4 and 5 hand out arrays that the caller keeps (as the original did).
+    // Codes 4 and 5 hand out arrays that the caller keeps and frees.
 }
 
 int sessionFreeResult(orlaSession* s) {

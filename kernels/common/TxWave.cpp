@@ -7,7 +7,7 @@ namespace zvx {
 TxParams readTxParams(const ZvArray* prhs[], const ZvArray* marginArray, size_t rows,
                       size_t symbols, const TxRefusals& refusals) {
     TxParams p{};
-    const long long most = 2147483647;  // the original's int parameters
+    const long long most = 2147483647;  // the parameters are 32-bit integers
     p.os = checkedIndex(zvGetScalar(prhs[4]), 1, most, refusals.oversampling);
     // sub at most os keeps the read stride d = os / sub at least 1.
     p.sub = checkedIndex(zvGetScalar(prhs[5]), 1, p.os, refusals.subSampling);
