@@ -11,9 +11,9 @@
 namespace {
 
 const char* const kSectionWords[kSectionCount] = {
-    "LINEARUNITS", "NAME",      "GEOMFILE", "STACK",           "CONDUCTORS",
-    "DIELECTRICS", "BOUNDARY",  "PORTTABLE", "ANALYSIS",       "FREQUENCY",
-    "SOLUTIONSETTING", "SOLVER", "MESHSIZE", "CONDUCTORS2D",   "GCMODEL"};
+    "LINEARUNITS",     "NAME",     "GEOMFILE",  "STACK",        "CONDUCTORS",
+    "DIELECTRICS",     "BOUNDARY", "PORTTABLE", "ANALYSIS",     "FREQUENCY",
+    "SOLUTIONSETTING", "SOLVER",   "MESHSIZE",  "CONDUCTORS2D", "GCMODEL"};
 
 bool startsWith(const std::string& word, const char* prefix) {
     return word.compare(0, std::strlen(prefix), prefix) == 0;
@@ -42,7 +42,9 @@ int impSectionIndex(const std::string& word) {
     return -1;
 }
 
-const char* impSectionWord(int section) { return kSectionWords[section]; }
+const char* impSectionWord(int section) {
+    return kSectionWords[section];
+}
 
 int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRecord* stack,
                 ConductorRecord** conductors, int* conductorCount, MeshLayerList* meshLayers,
@@ -51,8 +53,18 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
     *conductorCount = 0;
     if (file == nullptr || settings == nullptr || stack == nullptr) return -2324;
     gcModelVectorFree(gcModels);
-    ImpReader reader(file, outputFormat, settings, stack, meshLayers, meshSize, lengthUnit, gcModels);
-    return reader.run(conductors, conductorCount);
+    ImpReader reader(file, outputFormat, settings, stack, meshLayers, meshSize, lengthUnit,
+                     gcModels);
+    resetNonFiniteNumbers();
+    const int rc = reader.run(conductors, conductorCount);
+    // A size, length or frequency of "inf" or "nan" is a malformed file, not a value to solve.
+    if (nonFiniteNumbers() > 0 && rc >= 0) {
+        freeConductorArray(*conductors, *conductorCount);
+        *conductors = nullptr;
+        *conductorCount = 0;
+        return endWithFormatError();
+    }
+    return rc;
 }
 
 void freeConductorArray(ConductorRecord* conductors, int count) {
@@ -66,8 +78,14 @@ void freeConductorArray(ConductorRecord* conductors, int count) {
 ImpReader::ImpReader(FILE* file, char* outputFormat, ModelSettings* settings, StackRecord* stack,
                      MeshLayerList* meshLayers, double* meshSize, double* lengthUnit,
                      orlaGCDataContainer* gcModels)
-    : in_(file), outputFormat_(outputFormat), settings_(settings), stack_(stack),
-      meshLayers_(meshLayers), meshSize_(meshSize), lengthUnit_(lengthUnit), gc_(gcModels) {
+    : in_(file),
+      outputFormat_(outputFormat),
+      settings_(settings),
+      stack_(stack),
+      meshLayers_(meshLayers),
+      meshSize_(meshSize),
+      lengthUnit_(lengthUnit),
+      gc_(gcModels) {
     for (int s : {kSecGeomFile, kSecDielectrics, kSecBoundary, kSecPortTable, kSecMeshSize,
                   kSecConductors2d, kSecGcModel})
         seen_[s] = true;
@@ -141,46 +159,46 @@ int ImpReader::readHeader() {
 int ImpReader::readSection(int section, bool& toSettings) {
     std::string word;
     switch (section) {
-    case kSecLinearUnits:
-        return readLinearUnits();
-    case kSecName:
-        return readName();
-    case kSecGeomFile:
-        return readGeomFile(toSettings);
-    case kSecStack:
-        return readStack();
-    case kSecConductors:
-        return readConductors();
-    case kSecDielectrics:
-        return readDielectrics();
-    case kSecBoundary:
-        return readBoundary();
-    case kSecPortTable:
-        return readPortTable();
-    case kSecAnalysis:
-        seen_[kSecAnalysis] = true;
-        return 0;
-    case kSecFrequency:
-        return readFrequency();
-    case kSecSolutionSetting:
-        in_.readToken(word);
-        seen_[kSecSolutionSetting] = true;
-        return readSolver();
-    case kSecSolver:
-        return readSolver();
-    case kSecMeshSize:
-        return readMeshSize();
-    case kSecConductors2d: {
-        const int found = in_.skipToSection("PORTTABLE", lastLine_);
-        if (found < 0) return endWithFormatError();
-        // Matched again with its case kept: only a capital PORTTABLE opens the port table.
-        if (found > 0) rematch(splitTokensKeepCase(lastLine_));
-        return 0;
-    }
-    case kSecGcModel:
-        return readGcModel();
-    default:
-        return 0;
+        case kSecLinearUnits:
+            return readLinearUnits();
+        case kSecName:
+            return readName();
+        case kSecGeomFile:
+            return readGeomFile(toSettings);
+        case kSecStack:
+            return readStack();
+        case kSecConductors:
+            return readConductors();
+        case kSecDielectrics:
+            return readDielectrics();
+        case kSecBoundary:
+            return readBoundary();
+        case kSecPortTable:
+            return readPortTable();
+        case kSecAnalysis:
+            seen_[kSecAnalysis] = true;
+            return 0;
+        case kSecFrequency:
+            return readFrequency();
+        case kSecSolutionSetting:
+            in_.readToken(word);
+            seen_[kSecSolutionSetting] = true;
+            return readSolver();
+        case kSecSolver:
+            return readSolver();
+        case kSecMeshSize:
+            return readMeshSize();
+        case kSecConductors2d: {
+            const int found = in_.skipToSection("PORTTABLE", lastLine_);
+            if (found < 0) return endWithFormatError();
+            // Matched again with its case kept: only a capital PORTTABLE opens the port table.
+            if (found > 0) rematch(splitTokensKeepCase(lastLine_));
+            return 0;
+        }
+        case kSecGcModel:
+            return readGcModel();
+        default:
+            return 0;
     }
 }
 
@@ -191,7 +209,8 @@ int ImpReader::readLinearUnits() {
         const char* prefix;
         double metres;
     };
-    static const Unit units[] = {{"CM", 0.01}, {"MM", 0.001}, {"UM", 1e-6}, {"IN", 0.0254}, {"MIL", 2.54e-5}};
+    static const Unit units[] = {
+        {"CM", 0.01}, {"MM", 0.001}, {"UM", 1e-6}, {"IN", 0.0254}, {"MIL", 2.54e-5}};
     double scale = 0;
     if (unit == "M") scale = 1;
     for (const Unit& u : units)
@@ -234,7 +253,8 @@ int ImpReader::readGeomFile(bool& toSettings) {
     while (w.size() < 3 && in_.readTrimmedLine(raw)) w = splitTokens(raw);
     while (w.size() > 1) {
         const std::string& last = w.back();
-        entries.push_back(startsWith(last, "MESHLAYER") ? clampToInt32(parseValueAfterEquals(last)) : 0);
+        entries.push_back(startsWith(last, "MESHLAYER") ? clampToInt32(parseValueAfterEquals(last))
+                                                        : 0);
         if (raw[0] == 'G') break;
         if (!in_.readTrimmedLine(raw)) break;
         w = splitTokens(raw);
@@ -300,8 +320,10 @@ int ImpReader::readDielectrics() {
         std::free(stack_->blocks[b].z);
     }
     std::free(stack_->blocks);
-    stack_->blocks = static_cast<DielectricBlock*>(checkedCalloc(blocks.size(), sizeof(DielectricBlock)));
-    if (!blocks.empty()) std::memcpy(stack_->blocks, blocks.data(), blocks.size() * sizeof(DielectricBlock));
+    stack_->blocks =
+        static_cast<DielectricBlock*>(checkedCalloc(blocks.size(), sizeof(DielectricBlock)));
+    if (!blocks.empty())
+        std::memcpy(stack_->blocks, blocks.data(), blocks.size() * sizeof(DielectricBlock));
     stack_->blockCount = static_cast<int16_t>(blocks.size());
     seen_[kSecDielectrics] = true;
     return 0;
@@ -317,14 +339,22 @@ int ImpReader::readBoundary() {
     }
     for (const std::string& word : w) {
         const double v = parseValueAfterEquals(word);
-        if (startsWith(word, "X1")) settings_->SFEMLFTBDRYDIM = v;
-        else if (startsWith(word, "X2")) settings_->SFEMRGTBDRYDIM = v;
-        else if (startsWith(word, "Z1")) settings_->SFEMBTMBDRYDIM = v;
-        else if (startsWith(word, "Z2")) settings_->SFEMTOPBDRYDIM = v;
-        else if (word[0] == 'L') settings_->SFEMLFTBDRYCND = clampToInt32(v);
-        else if (word[0] == 'R') settings_->SFEMRGTBDRYCND = clampToInt32(v);
-        else if (word[0] == 'T') settings_->SFEMTOPBDRYCND = clampToInt32(v);
-        else if (word[0] == 'B') settings_->SFEMBTMBDRYCND = clampToInt32(v);
+        if (startsWith(word, "X1"))
+            settings_->SFEMLFTBDRYDIM = v;
+        else if (startsWith(word, "X2"))
+            settings_->SFEMRGTBDRYDIM = v;
+        else if (startsWith(word, "Z1"))
+            settings_->SFEMBTMBDRYDIM = v;
+        else if (startsWith(word, "Z2"))
+            settings_->SFEMTOPBDRYDIM = v;
+        else if (word[0] == 'L')
+            settings_->SFEMLFTBDRYCND = clampToInt32(v);
+        else if (word[0] == 'R')
+            settings_->SFEMRGTBDRYCND = clampToInt32(v);
+        else if (word[0] == 'T')
+            settings_->SFEMTOPBDRYCND = clampToInt32(v);
+        else if (word[0] == 'B')
+            settings_->SFEMBTMBDRYCND = clampToInt32(v);
     }
     return 0;
 }
@@ -397,7 +427,8 @@ int ImpReader::readFrequency() {
     settings_->freqBeg = w.size() > 0 ? parseValueAfterEquals(w[0]) : 0;
     settings_->freqEnd = w.size() > 1 ? parseValueAfterEquals(w[1]) : 0;
     settings_->numFreq = w.size() > 2 ? clampToInt32(parseValueAfterEquals(w[2])) : 0;
-    copyText(settings_->freqScale, w.size() > 3 ? (w[3].size() > 10 ? w[3].substr(10) : "") : "log");
+    copyText(settings_->freqScale,
+             w.size() > 3 ? (w[3].size() > 10 ? w[3].substr(10) : "") : "log");
     if (!in_.readLineWithWords(w, true)) return 0;
     if (w.size() > 1) copyText(settings_->solver, w[1]);
     std::string word;
@@ -462,17 +493,28 @@ int ImpReader::readGcModel() {
         }
         const double v = parseValueAfterEquals(w.back());
         const std::string& k = w[0];
-        if (startsWith(k, "SIGMA")) model->SIGMA = v;
-        else if (startsWith(k, "SRMS")) model->SRMS = v;
-        else if (startsWith(k, "PW")) model->PW = v;
-        else if (startsWith(k, "PH")) model->PH = v;
-        else if (startsWith(k, "REFFREQ")) model->REFFREQ = v;
-        else if (startsWith(k, "SRFREQ")) model->SRFREQ = v;
-        else if (startsWith(k, "VER")) model->VER = clampToInt32(v);
-        else if (startsWith(k, "NUMSPH")) model->NUMSPH = static_cast<double>(clampToInt32(v));
-        else if (startsWith(k, "SPHRAD")) model->SPHRAD = v * 1e-6;
-        else if (startsWith(k, "M1")) model->M1 = v;
-        else if (startsWith(k, "M2")) model->M2 = v;
+        if (startsWith(k, "SIGMA"))
+            model->SIGMA = v;
+        else if (startsWith(k, "SRMS"))
+            model->SRMS = v;
+        else if (startsWith(k, "PW"))
+            model->PW = v;
+        else if (startsWith(k, "PH"))
+            model->PH = v;
+        else if (startsWith(k, "REFFREQ"))
+            model->REFFREQ = v;
+        else if (startsWith(k, "SRFREQ"))
+            model->SRFREQ = v;
+        else if (startsWith(k, "VER"))
+            model->VER = clampToInt32(v);
+        else if (startsWith(k, "NUMSPH"))
+            model->NUMSPH = static_cast<double>(clampToInt32(v));
+        else if (startsWith(k, "SPHRAD"))
+            model->SPHRAD = v * 1e-6;
+        else if (startsWith(k, "M1"))
+            model->M1 = v;
+        else if (startsWith(k, "M2"))
+            model->M2 = v;
     }
     // Without conductors there is no mean to take; the conductivity stays as given.
     if (model->SIGMA < 1e-20 && !conductors_.empty()) {

@@ -3,6 +3,7 @@
 #include "OrlaHelpers.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,13 +27,21 @@ ImpWords split(const std::string& line, const char* separators, bool upper, bool
     return words;
 }
 
-bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 }  // namespace
 
-ImpWords splitTokens(const std::string& line) { return split(line, " \t\r\n(),", true, true); }
-ImpWords splitTokensKeepCase(const std::string& line) { return split(line, " \t\r\n(),", false, true); }
-ImpWords splitBlankTokens(const std::string& line) { return split(line, " ", true, false); }
+ImpWords splitTokens(const std::string& line) {
+    return split(line, " \t\r\n(),", true, true);
+}
+ImpWords splitTokensKeepCase(const std::string& line) {
+    return split(line, " \t\r\n(),", false, true);
+}
+ImpWords splitBlankTokens(const std::string& line) {
+    return split(line, " ", true, false);
+}
 
 std::string upperCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -45,13 +54,31 @@ double parseValueAfterEquals(const std::string& word) {
     return leadingReal(number);
 }
 
-long leadingInteger(const std::string& word) { return std::strtol(word.c_str(), nullptr, 10); }
+long leadingInteger(const std::string& word) {
+    return std::strtol(word.c_str(), nullptr, 10);
+}
+
+namespace {
+// Numbers of the current read that were "inf", "nan" or out of range; the reader refuses the
+// file when any were seen. One count per thread, so concurrent reads do not mix.
+thread_local int tNonFiniteNumbers = 0;
+}  // namespace
+
+void resetNonFiniteNumbers() {
+    tNonFiniteNumbers = 0;
+}
+
+int nonFiniteNumbers() {
+    return tNonFiniteNumbers;
+}
 
 double leadingReal(const std::string& word) {
     const char* text = word.c_str();
     char* end = nullptr;
     const double v = std::strtod(text, &end);
-    return end == text ? 0.0 : v;
+    if (end == text) return 0.0;
+    if (!std::isfinite(v)) ++tNonFiniteNumbers;
+    return v;
 }
 
 void ImpTokenStream::queueWords(const ImpWords& words) {

@@ -22,6 +22,11 @@ double parseValueAfterEquals(const std::string& word);
 // Integer from the start of a word (0 when it does not begin with a number).
 long leadingInteger(const std::string& word);
 double leadingReal(const std::string& word);
+
+// Non-finite numbers ("inf", "nan", "1e999") read by leadingReal on this thread since the last
+// reset.
+void resetNonFiniteNumbers();
+int nonFiniteNumbers();
 std::string upperCased(std::string text);
 
 class ImpTokenStream {

@@ -177,3 +177,31 @@ TEST(ImpReaderTest, SectionWordsMatchByTheLengthRule) {
 }
 
 }  // namespace
+
+// "inf", "nan" and out-of-range numbers are read by strtod as values; as a size, a length or a
+// frequency they would reach the solver. The file is refused as malformed instead.
+TEST(ImpReaderTest, NonFiniteNumbersAreAFormatError) {
+    const std::string badNumbers[] = {"inf", "nan", "1e999", "-INF"};
+    for (const std::string& bad : badNumbers) {
+        const std::pair<const char*, std::string> places[] = {
+            {"layer thickness",
+             file(kConductor, "END\n",
+                  "STACK\nTOPPLANE 0 0\nCORE DIEL " + bad + " 4.2 0.02\nGROUNDPLANE 0.035 5.8e7\n")},
+            {"conductor corner", file("CONDUCTORS\nSIGNAL X1=0 Z1=0.2 X2=" + bad + " Z2=0.235\n")},
+            {"sweep end",
+             kHead + kStack + kConductor + "ANALYSIS\nFREQUENCY\n1e6 " + bad +
+                 " 41\nSOLVER induct:sfem\nLENGTH 1\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\n"},
+            {"line length",
+             kHead + kStack + kConductor + "ANALYSIS\nFREQUENCY\n1e6 1e10 41\nSOLVER induct:sfem\nLENGTH " +
+                 bad + "\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\n"},
+        };
+        for (const auto& [where, text] : places) {
+            SCOPED_TRACE(std::string(where) + " " + bad);
+            ParsedImp p(text);
+            EXPECT_EQ(p.rc, kOrlaExitStatusMinusOne) << p.err << p.out;
+            EXPECT_TRUE(has(p.err, "orlaRun file format error")) << p.err;
+        }
+    }
+    // The same files with finite numbers read.
+    EXPECT_EQ(ParsedImp(file("CONDUCTORS\nSIGNAL X1=0 Z1=0.2 X2=1e300 Z2=0.235\n")).rc, 0);
+}
