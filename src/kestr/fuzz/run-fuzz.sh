@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Fuzzes the KESTR cfg reader with libFuzzer under AddressSanitizer and UBSan (leaks included)
+# in its own clang build folder; not part of CTest. Usage: run-fuzz.sh [seconds] [build-dir]
+set -euo pipefail
+seconds=${1:-300}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+out=${2:-$root/build-fuzz-kestr}
+flags="-g -O1 -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DHARLO_FUZZERS=ON >/dev/null
+cmake --build "$out" -j4 --target kestr_cfg_fuzz
+mkdir -p "$out/kestr-corpus"
+cp "$here"/corpus/*.cfg "$out/kestr-corpus/"
+cd "$out"
+# Reader output is noise here; -close_fd_mask silences it.
+./bin/kestr_cfg_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    -close_fd_mask=3 -print_final_stats=1 "$out/kestr-corpus"
