@@ -1,7 +1,7 @@
 #include "app/BatchDispatcher.h"
 
 #include "app/CommandLine.h"
-#include "app/MainWindowHooks.h"
+#include "mainwindow/MainWindowHooks.h"
 #include "app/ProjectActions.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/BatchDispatcher.h"
 #include "app/CommandLine.h"
-#include "app/MainWindowHooks.h"
+#include "mainwindow/MainWindowHooks.h"
 #include "app/StartupEnvironment.h"
 
 #include <gtest/gtest.h>
