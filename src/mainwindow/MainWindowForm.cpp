@@ -157,6 +157,13 @@ void Ui_MainWindow::setupUi(QMainWindow* window) {
     MainVer->addWidget(messageBox);
     verticalLayout_props->addWidget(MainVer);
     MainHor->addWidget(layoutaplitterwidget_props);
+    // The diagram takes the larger share of the height and the option pages of the width; the
+    // plug-in tabs always show their whole names.
+    MainHor->setStretchFactor(0, 3);
+    MainHor->setStretchFactor(1, 2);
+    MainVer->setStretchFactor(0, 3);
+    MainVer->setStretchFactor(1, 2);
+    PluginViewTabs->setUsesScrollButtons(false);
     centrallayout->addWidget(MainHor);
     window->setCentralWidget(centralwidget);
 
