@@ -272,7 +272,8 @@ void MainWindow::init() {
             &GuiConfiguration::readTopology, Qt::UniqueConnection);
     configuration_->SetToolScope(ui_->actionVELDRA->text().toLower());
     configuration_->SetUserProfile(0);
-    delete scene_;
+    // The previous scene stays with the window: its items may still be in the component
+    // registry until the next project read replaces it.
     scene_ = new QGraphicsScene(this);
     guiConfiguration_->setScene(scene_);
     ui_->veldraGraphicsView->setScene(scene_);
