@@ -1,8 +1,8 @@
 #include "app/BatchDispatcher.h"
 
 #include "app/CommandLine.h"
-#include "app/MainWindowHooks.h"
 #include "app/ProjectActions.h"
+#include "mainwindow/MainWindowHooks.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "app/BatchProcesses.h"
 #include "app/CommandLine.h"
 #include "app/StartupEnvironment.h"
+#include "app/StartupGui.h"
 #include "app/StartupProperties.h"
 #include "engine_runs/ProjectLoadConverter.h"
 
@@ -55,14 +56,9 @@ StartupResult HarloStartup::Run(int& argc, char** argv) {
     const DispatchOutcome batch = dispatchCommandLine(nullptr);
     if (batch.batchEnded) return {true, batch.exitCode};
 
+    registerMetaTypes();
     QLoggingCategory::setFilterRules(loggingFilterRules());
-
-    // The main window is not part of this build: everything before it has run.
-    std::fputs(
-        "harlo: no batch option (--copy, --update, --dump_split_table, --run_tool) ended "
-        "the run, and the main window is not available in this build. Exiting...\n",
-        stderr);
-    return {false, -1};
+    return {false, RunWorkbench(*app_)};
 }
 
 void endBatchProcess(int exitCode) {

@@ -14,10 +14,11 @@ namespace harlo {
 
 namespace {
 
-// Takes the first entry containing `part` out of the list, searching from `from`.
-void TakeFirstContaining(QStringList& entries, const QString& part, int from) {
+// Takes the first entry equal to `entry` out of the list, searching from `from`. Equal, not
+// containing: "/opt/harlo/bin" must not take "/opt/harlo/bin2" or "/opt/harlo/bin/tools".
+void TakeFirstEqual(QStringList& entries, const QString& entry, int from) {
     for (int i = from; i < entries.size(); ++i) {
-        if (entries.at(i).contains(part)) {
+        if (entries.at(i) == entry) {
             entries.removeAt(i);
             return;
         }
@@ -37,10 +38,9 @@ QString RewritePathList(const QString& path, const QString& programFolder, QChar
     }
     const QString converterFolder =
         programFolder + QDir::separator() + QStringLiteral("HARLO_converter");
-    TakeFirstContaining(entries, converterFolder, 0);
+    TakeFirstEqual(entries, converterFolder, 0);
     entries.prepend(converterFolder);
-    // The converter entry in front contains the program folder too: search behind it.
-    TakeFirstContaining(entries, programFolder, 1);
+    TakeFirstEqual(entries, programFolder, 1);
     entries.prepend(programFolder);
     return entries.join(separator);
 }

@@ -82,7 +82,10 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
         child_->setArguments(run.arguments);
     }
     child_->start(QIODevice::ReadWrite);
-    if (child_->waitForStarted(kStartTimeoutMs)) return true;
+    if (child_->waitForStarted(kStartTimeoutMs)) {
+        emit childStarted(child_->processId());
+        return true;
+    }
 
     logger_->error()->Write(QStringLiteral("Failed to start the process '%1'.\n").arg(child_->program()));
     // A child that failed to start still reports its end once, as a crash.

@@ -54,6 +54,8 @@ public:
     QProcess* child() const { return child_; }
 
 signals:
+    // The child is running with this process id.
+    void childStarted(qint64 pid);
     void finished(int exitCode, QProcess::ExitStatus exitStatus);
 
 public slots:

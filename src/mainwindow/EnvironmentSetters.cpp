@@ -10,3 +10,16 @@ void setEnvironmentElementAttribute(const QString& element, const QString& attri
 void setEnvironmentAttribute(const QString& attribute, const QString& value) {
     Configuration::instance()->SetEnvironmentAttribute(attribute, value);
 }
+
+QString environmentAttribute(const QString& attribute) {
+    return Configuration::instance()->environmentAttribute(attribute);
+}
+
+QString environmentElementAttribute(const QString& element, const QString& attribute) {
+    return Configuration::instance()
+        ->document()
+        ->documentElement()
+        .firstChildElement(QStringLiteral("environment"))
+        .firstChildElement(element)
+        .attribute(attribute);
+}

@@ -1,7 +1,7 @@
 #include "app/BatchDispatcher.h"
 #include "app/CommandLine.h"
-#include "app/MainWindowHooks.h"
 #include "app/StartupEnvironment.h"
+#include "mainwindow/MainWindowHooks.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -175,6 +175,9 @@ TEST(StartupPath, RewriteTable) {
         // Old program and converter entries are moved, not doubled.
         {prog + ":/usr/bin:" + conv + ":/bin", prog + ":" + conv + ":/usr/bin:/bin"},
         {"/usr/bin:" + conv + ":" + prog, prog + ":" + conv + ":/usr/bin"},
+        // Entries that merely contain the program or converter folder stay where they are.
+        {"/opt/harlo/bin2:" + prog + "/tools:" + conv + "_old",
+         prog + ":" + conv + ":/opt/harlo/bin2:" + prog + "/tools:" + conv + "_old"},
         // Only the first runtime entry goes to the front.
         {"/a" + rt + ":/b" + rt, prog + ":" + conv + ":/a" + rt + ":/b" + rt},
     };

@@ -112,13 +112,14 @@ TEST(HarloProgram, ToolRunsRefuseClearlyInThisBuild) {
     }
 }
 
-TEST(HarloProgram, WithoutBatchActionAndWithoutWindowItSaysSoAndFails) {
-    for (const QStringList& arguments :
-         {QStringList{}, QStringList{"--copy", "d.harloe", "missing.harloe"},
-          QStringList{"-b", "p.harloe"}}) {
+// The window is made, then the second pass refuses the command line: no event loop runs.
+TEST(HarloProgram, ARefusedCommandLineEndsWithMinusOneAfterTheWindow) {
+    for (const QStringList& arguments : {QStringList{"--copy", "d.harloe", "missing.harloe"},
+                                         QStringList{"--save_as", "x.harloe"}}) {
         const ProgramRun run = RunHarlo(arguments);
-        EXPECT_EQ(run.exitCode, kExitMinusOne);
-        EXPECT_TRUE(run.err.contains("the main window is not available in this build"));
+        const std::string label = arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << label;
+        EXPECT_TRUE(run.err.endsWith("Bad command line arguments.Exiting...")) << label;
     }
 }
 

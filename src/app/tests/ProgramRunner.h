@@ -24,6 +24,8 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_RUNTIME_DIR", scratch.path());
     env.insert("HARLO_SETTINGS_FILE", scratch.filePath("none.ini"));
+    // Window geometry and preferences stay out of the user's store.
+    env.insert("XDG_CONFIG_HOME", scratch.filePath("config"));
     for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
     QProcess process;
     process.setProcessEnvironment(env);

@@ -1,0 +1,78 @@
+#include "app/StartupGui.h"
+
+#include "app/BatchDispatcher.h"
+#include "framework/UsageReporter.h"
+#include "mainwindow/MainWindow.h"
+#include "widgets/HarloImages.h"
+#include "widgets/WidgetGeometry.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QSplashScreen>
+#include <QStyleFactory>
+
+#include <cstdio>
+
+// The bearer session type is deprecated in Qt 5.15 but still the type this registration names.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+#include <QNetworkSession>
+
+namespace harlo {
+
+int registerMetaTypes() {
+    static const int id = qRegisterMetaType<QSharedPointer<QNetworkSession>>();
+    return id;
+}
+
+}  // namespace harlo
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace harlo {
+
+QString ProgramStyleSheet() {
+    return QStringLiteral(
+        "QMessageBox { messagebox-text-interaction-flags: 5; }"
+        "QLineEdit[readOnly=\"true\"] {color: #808080;background-color: #F0F0F0;"
+        "border: 1px solid #B0B0B0;border-radius: 2px;}");
+}
+
+int RunWorkbench(QApplication& app) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyleSheet(ProgramStyleSheet());
+    InitHarloImages();
+
+    QSplashScreen splash(QPixmap(QStringLiteral(":/images/harlo_splash1.PNG")));
+    splash.show();
+    splash.showMessage(VersionBanner() + QStringLiteral("  Loading ..."),
+                       Qt::AlignBottom | Qt::AlignRight, Qt::white);
+    QCoreApplication::processEvents();
+
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/images/eye.ico"))));
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/imageformats"));
+    QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 10));
+
+    // Closing deletes the window; the weak pointer tells whether it still has to go.
+    QPointer<MainWindow> window = MainWindow::instance();
+    window->setWindowFlags(Qt::Window);
+    if (!RestoreWidgetGeometry(window, QStringLiteral("MainWindow"))) window->resize(486, 486);
+    window->show();
+    splash.finish(window);
+
+    if (!dispatchCommandLine(window.data()).accepted) {
+        std::fputs("Bad command line arguments.Exiting...", stderr);
+        delete window.data();
+        return -1;
+    }
+    return QApplication::exec();
+}
+
+}  // namespace harlo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+
+namespace harlo {
+
+// Registers QSharedPointer<QNetworkSession> (with its conversion to QObject*); the id is
+// cached, later calls return it at once.
+int registerMetaTypes();
+
+// The program style sheet: selectable message-box text and greyed read-only line edits.
+QString ProgramStyleSheet();
+
+// The GUI part of start-up: look and feel, splash screen, the main window with its restored
+// geometry, the command line's second pass and the event loop. -1 when the command line is
+// refused (after "Bad command line arguments.Exiting..." on the error stream), else the
+// event loop's result.
+int RunWorkbench(QApplication& app);
+
+}  // namespace harlo

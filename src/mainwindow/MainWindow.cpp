@@ -1,0 +1,453 @@
+#include "mainwindow/MainWindow.h"
+
+#include "framework/Configuration.h"
+#include "framework/Preferences.h"
+#include "framework/UsageReporter.h"
+#include "link_editors/GuiConfiguration.h"
+#include "mainwindow/EnvironmentSetters.h"
+#include "mainwindow/MainWindowForm.h"
+#include "mainwindow/ProjectSave.h"
+#include "mainwindow/WindowPrompts.h"
+#include "widgets/CpTreeWidget.h"
+#include "widgets/HarloImages.h"
+#include "widgets/LoggerToQTextEditWithFatalMessageBox.h"
+#include "widgets/WidgetGeometry.h"
+#include "widgets/tables/GuiTables.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <mutex>
+
+namespace {
+
+// The log pane drops its oldest lines beyond this many.
+constexpr int kLogPaneMaxBlocks = 8000;
+
+MainWindow::PluginFactory& PluginFactorySlot() {
+    static MainWindow::PluginFactory factory;
+    return factory;
+}
+
+std::shared_ptr<harlo::WindowPrompts>& PromptsSlot() {
+    static std::shared_ptr<harlo::WindowPrompts> prompts;
+    return prompts;
+}
+
+// The window in a weak pointer: once it has been deleted, instance() cannot hand it out.
+QPointer<MainWindow>& WindowSlot() {
+    static QPointer<MainWindow> window;
+    return window;
+}
+
+std::mutex& WindowMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void SetFontOnTree(QWidget* root, const QFont& font) {
+    root->setFont(font);
+    for (QWidget* child : root->findChildren<QWidget*>()) child->setFont(font);
+}
+
+}  // namespace
+
+MainWindow* MainWindow::instance(QWidget* parent) {
+    std::lock_guard<std::mutex> lock(WindowMutex());
+    QPointer<MainWindow>& window = WindowSlot();
+    if (window.isNull()) window = new MainWindow(parent);
+    return window.data();
+}
+
+void MainWindow::SetPluginFactory(PluginFactory factory) {
+    PluginFactorySlot() = std::move(factory);
+}
+
+void MainWindow::SetWindowPrompts(std::shared_ptr<harlo::WindowPrompts> prompts) {
+    PromptsSlot() = std::move(prompts);
+}
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui_MainWindow>()), prompts_(PromptsSlot()) {
+    if (!prompts_) prompts_ = std::make_shared<harlo::MessageBoxWindowPrompts>();
+    harlo::InitHarloImages();
+
+    setAttribute(Qt::WA_DeleteOnClose);
+    ui_->setupUi(this);
+
+    SetFontOnTree(this, QApplication::font());
+    for (QAction* action : findChildren<QAction*>()) action->setFont(QApplication::font());
+    setWindowTitle(harlo::ProgramLongName());
+
+    BuildSimulationMethodMenus();
+    BuildActionGroups();
+    BuildPreferencesActions();
+    BuildFileActions();
+
+    logger_ =
+        std::make_shared<harlo::LoggerToQTextEditWithFatalMessageBox>(3, ui_->messageBox, prompts_);
+    init();
+    ConnectForm();
+    BuildToolBar();
+
+    ui_->messageBox->document()->setMaximumBlockCount(kLogPaneMaxBlocks);
+    floatPrecision_ = harlo::Preferences::instance()->floatDigits().toInt();
+    if (harlo::Preferences::instance()->isMultiColumnView())
+        ui_->actionMultiColumnView->setChecked(true);
+    else
+        ui_->actionSingleColumnView->setChecked(true);
+
+    ui_->actionExternalCustomer->setChecked(true);
+    for (QTreeWidget* tree :
+         {static_cast<QTreeWidget*>(ui_->simOptionsTree), static_cast<QTreeWidget*>(ui_->envTree)})
+        tree->header()->setSectionsMovable(false);
+    ui_->messageBox->setReadOnly(false);
+    for (QAction* hidden :
+         {ui_->actionVisitHomePage, ui_->actionSearch_help, ui_->actionGetting_Started,
+          ui_->actionTraining, ui_->actionAdvanced_Topics, ui_->actionParameter_Reference,
+          ui_->actionFile_bug, ui_->menuUser_Profile->menuAction()})
+        hidden->setVisible(false);
+
+    currentPluginTab_ = ui_->PluginViewTabs->indexOf(ui_->veldraTab);
+    ui_->PluginViewTabs->setCurrentIndex(currentPluginTab_);
+    connect(ui_->PluginViewTabs, &QTabWidget::currentChanged, this,
+            [this](int index) { currentPluginTab_ = index; });
+
+    AttachPlugin();
+}
+
+// The logger may outlive the window (the project singleton keeps it); its pane sinks hold the
+// pane weakly, so lines written after the window is gone are dropped.
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildSimulationMethodMenus() {
+    const QStringList signaling = harlo::SignalingMethods().mid(0, 4);
+    const QStringList clocking{harlo::ClockingMethods().at(0), harlo::ClockingMethods().at(1)};
+
+    signalingMenu_ = new QMenu(this);
+    signalingGroup_ = new QActionGroup(this);
+    signalingGroup_->setExclusive(true);
+    for (const QString& method : signaling) {
+        QAction* action = signalingMenu_->addAction(method + QStringLiteral(" signaling"));
+        action->setCheckable(true);
+        action->setProperty("clocking", QStringLiteral("analytical"));
+        action->setProperty("signaling", method);
+        signalingGroup_->addAction(action);
+        signalingActions_.append(action);
+    }
+    ui_->actionVELDRA->setMenu(signalingMenu_);
+    signalingActions_.first()->setChecked(true);
+
+    clockingSignalingMenu_ = new QMenu(this);
+    clockingSignalingGroup_ = new QActionGroup(this);
+    clockingSignalingGroup_->setExclusive(true);
+    for (const QString& signalingMethod : signaling) {
+        for (const QString& clockingMethod : clocking) {
+            QAction* action =
+                clockingSignalingMenu_->addAction(clockingMethod + QStringLiteral(" clocking, ") +
+                                                  signalingMethod + QStringLiteral(" signaling"));
+            action->setCheckable(true);
+            action->setProperty("clocking", clockingMethod);
+            action->setProperty("signaling", signalingMethod);
+            clockingSignalingGroup_->addAction(action);
+            clockingSignalingActions_.append(action);
+        }
+    }
+}
+
+void MainWindow::BuildActionGroups() {
+    auto* toolGroup = new QActionGroup(this);
+    toolGroup->setExclusive(true);
+    toolGroup->addAction(ui_->actionVELDRA);
+    toolGroup->addAction(ui_->actionPELIX);
+    ui_->actionVELDRA->setChecked(true);
+
+    auto* profileGroup = new QActionGroup(this);
+    profileGroup->setExclusive(true);
+    for (QAction* profile : ui_->menuUser_Profile->actions()) {
+        profileGroup->addAction(profile);
+        profile->setChecked(false);
+        profile->setVisible(false);
+    }
+    ui_->actionExternalCustomer->setChecked(true);
+    ui_->actionExternalCustomer->setVisible(true);
+    connect(profileGroup, &QActionGroup::triggered, this, [this](QAction* action) {
+        Configuration::instance()->SetUserProfile(getUserProfile(action));
+    });
+
+    auto* columnGroup = new QActionGroup(this);
+    columnGroup->addAction(ui_->actionSingleColumnView);
+    columnGroup->addAction(ui_->actionMultiColumnView);
+    connect(ui_->actionSingleColumnView, &QAction::toggled, this, &MainWindow::refreshColumnView);
+    connect(ui_->actionSingleColumnView, &QAction::toggled, Configuration::instance(),
+            &Configuration::SetSingleColumnView);
+}
+
+void MainWindow::BuildPreferencesActions() {
+    ui_->menuPreferences->addAction(tr("Format results"));
+    setDefaultColumnAction_ = ui_->menuPreferences->addAction(tr("Set GUI default column"));
+    setDefaultColumnAction_->setEnabled(false);
+    QAction* oneStep = ui_->menuPreferences->addAction(tr("One-step Simulation"));
+    oneStep->setCheckable(true);
+    oneStep->setEnabled(true);
+    connect(oneStep, &QAction::toggled, this, &MainWindow::setOneStepSim);
+}
+
+void MainWindow::BuildFileActions() {
+    auto* newAction = new QAction(QIcon(QStringLiteral(":images/file.new.png")), tr("New"), this);
+    newAction->setObjectName(QStringLiteral("actionNew"));
+    newAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    ui_->menuFile->insertAction(ui_->actionOpen, newAction);
+    recentFilesMenu_ = new QMenu(tr("Recent Files"), ui_->menuFile);
+    ui_->menuFile->insertMenu(ui_->actionLoadResults, recentFilesMenu_);
+    ui_->actionOpen->setIcon(QIcon(QStringLiteral(":images/file.open.png")));
+    ui_->actionSave->setIcon(QIcon(QStringLiteral(":images/file.save.png")));
+    ui_->actionSaveAs->setIcon(QIcon(QStringLiteral(":images/file.save.as.png")));
+    ui_->actionExit->setIcon(QIcon(QStringLiteral(":images/file.exit.png")));
+}
+
+void MainWindow::BuildToolBar() {
+    QToolBar* toolBar = addToolBar(tr("Tool Bar"));
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    for (QAction* file : ui_->menuFile->actions().mid(0, 4)) toolBar->addAction(file);
+
+    deleteAction_ = new QAction(QIcon(QStringLiteral(":/images/delete.png")), tr("&Delete"), this);
+    deleteAction_->setShortcut(QKeySequence::Delete);
+    deleteAction_->setToolTip(tr("Delete item from canvas"));
+    toolBar->addAction(deleteAction_);
+
+    addConnectionButton_ = new QToolButton(toolBar);
+    addConnectionButton_->setToolTip(tr("Add Connection"));
+    addConnectionButton_->setCheckable(true);
+    addConnectionButton_->setChecked(false);
+    addConnectionButton_->setIcon(QIcon(QStringLiteral(":/images/layer-shape-line.png")));
+    toolBar->addWidget(addConnectionButton_);
+
+    simulateAction_ = toolBar->addAction(tr("Simulate"));
+    abortAction_ = toolBar->addAction(tr("Abort Simulation"));
+    abortAction_->setEnabled(false);
+
+    parallelSimulationButton_ = new QToolButton(toolBar);
+    parallelSimulationButton_->setToolTip(tr("Parallel Simulation"));
+    parallelSimulationButton_->setCheckable(false);
+    parallelSimulationButton_->setIcon(QIcon(QStringLiteral(":/images/arrow-switch.png")));
+    parallelSimulationButton_->setEnabled(false);
+    // A tool-bar widget is hidden through the action that holds it.
+    parallelSimulationAction_ = toolBar->addWidget(parallelSimulationButton_);
+    parallelSimulationAction_->setVisible(false);
+}
+
+void MainWindow::ConnectForm() {
+    connect(ui_->menuFile, &QMenu::aboutToShow, this, &MainWindow::aboutToShowMenu);
+    connect(ui_->actionSave, &QAction::triggered, this, [this] {
+        if (!saveProject()) logger_->error()->Write(QStringLiteral("Failed to save project.\n"));
+    });
+    connect(ui_->actionExit, &QAction::triggered, this, &QWidget::close);
+    for (QTreeWidget* tree :
+         {static_cast<QTreeWidget*>(ui_->simOptionsTree), static_cast<QTreeWidget*>(ui_->envTree)})
+        tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_->actionSearch_help->setVisible(false);
+    ui_->varTableWidget->setEnabled(false);
+    connect(ui_->PluginViewTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTabs);
+}
+
+void MainWindow::init() {
+    configuration_ = Configuration::instance();
+    guiConfiguration_ = GuiConfiguration::instance();
+    // init runs again for every new or opened project; one connection is enough.
+    connect(configuration_, &Configuration::DataReset, guiConfiguration_,
+            &GuiConfiguration::readTopology, Qt::UniqueConnection);
+    configuration_->SetToolScope(ui_->actionVELDRA->text().toLower());
+    configuration_->SetUserProfile(0);
+    // The previous scene stays with the window: its items may still be in the component
+    // registry until the next project read replaces it.
+    scene_ = new QGraphicsScene(this);
+    guiConfiguration_->setScene(scene_);
+    ui_->veldraGraphicsView->setScene(scene_);
+    configuration_->setLogger(logger_);
+}
+
+void MainWindow::AttachPlugin() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("KESTR_panel"));
+    if (const PluginFactory& factory = PluginFactorySlot()) {
+        if (harlo::HarloPlugin* plugin = factory()) {
+            plugin->attach(this);
+            // A plug-in that did not take the window as parent is still released with it.
+            if (auto* object = dynamic_cast<QObject*>(plugin); object && !object->parent())
+                object->setParent(this);
+            plugin->setParentWidget(page);
+        }
+    }
+    ui_->PluginViewTabs->addTab(page, tr("KESTR"));
+    ui_->PluginViewTabs->removeTab(ui_->PluginViewTabs->indexOf(ui_->pelixTab));
+    delete ui_->pelixTab;
+    ui_->pelixTab = nullptr;
+}
+
+QString MainWindow::projectFilePath() {
+    return Configuration::instance()->projectFilePath();
+}
+
+bool MainWindow::saveProject() {
+    std::vector<ProjectDumpCallback> dumps;
+    dumps.reserve(dumpCallbacks_.size());
+    for (const ProjectCallback& callback : dumpCallbacks_)
+        dumps.emplace_back([callback](QDomDocument document) { return callback(document); });
+    return ::saveProject(dumps, logger_);
+}
+
+void MainWindow::addDumpCallback(ProjectCallback callback) {
+    dumpCallbacks_.append(std::move(callback));
+}
+
+void MainWindow::addPopulateCallback(ProjectCallback callback) {
+    populateCallbacks_.append(std::move(callback));
+}
+
+void MainWindow::RunPopulateCallbacks() {
+    QDomDocument* document = Configuration::instance()->document();
+    for (const ProjectCallback& populate : populateCallbacks_) {
+        if (!populate(*document))
+            logger_->error()->Write(QStringLiteral("Failure in plugin population.\n"));
+    }
+}
+
+bool MainWindow::LoadProject(const QString& path) {
+    Configuration* configuration = Configuration::instance();
+    configuration->SetProjectFilePath(path);
+    if (!configuration->ReadInputFile(path)) {
+        projectFileName_.clear();
+        logger_->error()->Write(QStringLiteral("Failed to open the project '%1'.\n").arg(path));
+        return false;
+    }
+    projectFileName_ = path;
+    setWindowTitle(QStringLiteral("HARLO: ") + path);
+    ui_->varTableWidget->setEnabled(true);
+    parallelSimulationButton_->setEnabled(true);
+    parallelSimulationAction_->setVisible(true);
+    refreshColumnView();
+    RunPopulateCallbacks();
+    return true;
+}
+
+void MainWindow::openProjectFile(const QString& path) {
+    LoadProject(path);
+}
+
+void MainWindow::LogUnavailable(const QString& what) {
+    logger_->error()->Write(QStringLiteral("%1 is not available in this build.\n").arg(what));
+}
+
+void MainWindow::copyProjectWithExtension(const QString& destination, const QString&) {
+    LogUnavailable(QStringLiteral("Saving a copy as '%1'").arg(destination));
+}
+
+void MainWindow::openChannelBuilderFromCommandLine() {
+    LogUnavailable(QStringLiteral("The channel builder"));
+}
+
+void MainWindow::runChannelBuilderFromCommandLine(const QString&) {
+    LogUnavailable(QStringLiteral("The channel builder"));
+}
+
+void MainWindow::runSimulationFromCommandLine(const QString&, const QString&) {
+    LogUnavailable(QStringLiteral("Running a simulation from the command line"));
+}
+
+void MainWindow::closeTabs(int index) {
+    if (QWidget* page = ui_->PluginViewTabs->widget(index)) page->close();
+}
+
+bool MainWindow::showMessageBox(const QString& title, const QString& errorMsg, int simulationType) {
+    const bool ignoreAll = prompts_->ShowMessage(title, errorMsg, simulationType == 1);
+    return simulationType == 1 && ignoreAll;
+}
+
+QAction* MainWindow::getUserProfileAction(int level) {
+    const QList<QAction*> actions = ui_->menuUser_Profile->actions();
+    if (level < 0 || level >= actions.size()) return nullptr;
+    return actions.at(level);
+}
+
+int MainWindow::getUserProfile(QAction* action) {
+    static const QStringList levels{"0.External Customer", "1.Signaling Focused On Equalization",
+                                    "2.Signaling",         "3.Circuit Specialized Equalization",
+                                    "4.Jitter Analysis",   "5.Advanced"};
+    const int level = action ? levels.indexOf(action->text()) : -1;
+    return level < 0 ? 2 : level;
+}
+
+void MainWindow::refreshColumnView() {
+    const bool multiColumn = Configuration::instance()->columnCount() > 1;
+    ui_->actionMultiColumnView->setEnabled(multiColumn);
+    setDefaultColumnAction_->setEnabled(multiColumn);
+    harlo::Preferences::instance()->SetMultiColumnView(ui_->actionSingleColumnView->isChecked()
+                                                           ? QStringLiteral("false")
+                                                           : QStringLiteral("true"));
+    ui_->simOptionsTree->clear();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    harlo::SaveWidgetGeometry(this, QStringLiteral("MainWindow"));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    harlo::SaveWidgetGeometry(this, QStringLiteral("MainWindow"));
+}
+
+void MainWindow::StorePreferences() {
+    harlo::Preferences* preferences = harlo::Preferences::instance();
+    const QString veldra = environmentAttribute(QStringLiteral("veldra"));
+    if (!veldra.isEmpty()) preferences->SetBinary(veldra);
+    const QString workDir = environmentAttribute(QStringLiteral("veldra_workdir"));
+    if (!workDir.isEmpty()) preferences->SetWorkDir(workDir);
+    preferences->SetFloatDigits(QString::number(floatPrecision_));
+    preferences->SetUserProfile(QString::number(Configuration::instance()->userProfile()));
+    preferences->SetDefaultColumn(QString::number(Configuration::instance()->defaultColumn()));
+    const QString dovel = environmentAttribute(QStringLiteral("dovel"));
+    if (!dovel.isEmpty()) preferences->SetDovelBinary(dovel);
+    const QString kestr = environmentAttribute(QStringLiteral("kestr"));
+    if (!kestr.isEmpty()) preferences->SetKestrBinary(kestr);
+    preferences->Save();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    harlo::SaveWidgetGeometry(this, QStringLiteral("MainWindow"));
+    bool closeWithoutSaving = false;
+    if (!projectFileName_.isEmpty()) {
+        switch (prompts_->AskCloseApplication()) {
+            case harlo::WindowPrompts::CloseAnswer::Save:
+                if (!saveProject())
+                    logger_->error()->Write(QStringLiteral("Failed to save project.\n"));
+                break;
+            case harlo::WindowPrompts::CloseAnswer::Close:
+                closeWithoutSaving = true;
+                break;
+            case harlo::WindowPrompts::CloseAnswer::Cancel:
+                event->ignore();
+                return;
+            case harlo::WindowPrompts::CloseAnswer::Other:
+                break;
+        }
+    }
+    StorePreferences();
+    QApplication::closeAllWindows();
+    if (closeWithoutSaving) QCoreApplication::exit(1);
+    QMainWindow::closeEvent(event);
+}

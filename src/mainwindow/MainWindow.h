@@ -1,0 +1,138 @@
+#pragma once
+
+#include "framework/Logger.h"
+#include "mainwindow/MainWindowHooks.h"
+#include "widgets/HarloPlugin.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Configuration;
+class GuiConfiguration;
+class QAction;
+class QActionGroup;
+class QDialog;
+class QGraphicsScene;
+class QMenu;
+class QToolButton;
+class QTreeWidgetItem;
+class Ui_MainWindow;
+
+namespace harlo {
+class WindowPrompts;
+}
+
+// The single top-level window of `harlo`: form, menus, toolbar, log pane and the plug-in host.
+class MainWindow : public QMainWindow,
+                   public harlo::HarloPluggableFramework,
+                   public harlo::MainWindowHooks {
+    Q_OBJECT
+
+public:
+    // Makes the plug-in shown on the "KESTR" page; called once per window, before any project
+    // is loaded. The plug-in is a QObject that takes the window as its parent in `attach`.
+    using PluginFactory = std::function<harlo::HarloPlugin*()>;
+
+    // The process-wide window, made on the first call (later calls ignore `parent`). Once the
+    // window has been closed and deleted the next call makes a new one; it never dangles.
+    static MainWindow* instance(QWidget* parent = nullptr);
+    // Set before the window is made.
+    static void SetPluginFactory(PluginFactory factory);
+    static void SetWindowPrompts(std::shared_ptr<harlo::WindowPrompts> prompts);
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Ui_MainWindow* form() const { return ui_.get(); }
+    const QString& projectFileName() const { return projectFileName_; }
+
+    // harlo::HarloPluggableFramework
+    QString projectFilePath() override;
+    bool saveProject() override;
+    void addDumpCallback(ProjectCallback callback) override;
+    void addPopulateCallback(ProjectCallback callback) override;
+    std::shared_ptr<harlo::Logger> logger() override { return logger_; }
+
+    // harlo::MainWindowHooks: the command-line entry points.
+    void openProjectFile(const QString& path) override;
+    void copyProjectWithExtension(const QString& destination, const QString& source) override;
+    void openChannelBuilderFromCommandLine() override;
+    void runChannelBuilderFromCommandLine(const QString& splitRange) override;
+    void runSimulationFromCommandLine(const QString& columnRange,
+                                      const QString& splitRange) override;
+
+public slots:
+    void init();
+    void closeTabs(int index);
+    void aboutToShowMenu() {}
+    void onDebugProjectDumpOn() {}
+    bool showMessageBox(const QString& title, const QString& errorMsg, int simulationType);
+    QAction* getUserProfileAction(int level);
+    int getUserProfile(QAction* action);
+    void refreshColumnView();
+    void setOneStepSim(bool oneStep) { oneStepSim_ = oneStep; }
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildSimulationMethodMenus();
+    void BuildActionGroups();
+    void BuildPreferencesActions();
+    void BuildFileActions();
+    void BuildToolBar();
+    void ConnectForm();
+    void AttachPlugin();
+    void StorePreferences();
+    // Reads a project into the project singleton; on success the window shows it and the
+    // populate callbacks run.
+    bool LoadProject(const QString& path);
+    void RunPopulateCallbacks();
+    void LogUnavailable(const QString& what);
+
+    std::unique_ptr<Ui_MainWindow> ui_;
+    Configuration* configuration_ = nullptr;
+    GuiConfiguration* guiConfiguration_ = nullptr;
+    QString projectFileName_;
+    QMenu* signalingMenu_ = nullptr;
+    QActionGroup* signalingGroup_ = nullptr;
+    QList<QAction*> signalingActions_;
+    QMenu* clockingSignalingMenu_ = nullptr;
+    QActionGroup* clockingSignalingGroup_ = nullptr;
+    QList<QAction*> clockingSignalingActions_;
+    // The topology scene; owned (Qt child), remade by every init.
+    QGraphicsScene* scene_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QString resultsDir_;
+    QString resultHierarchy_;
+    QString plotType_;
+    int simulationLocation_ = 0;
+    int floatPrecision_ = 3;
+    QDialog* aboutDialog_ = nullptr;
+    QMenu* recentFilesMenu_ = nullptr;
+    QString componentFileName_;
+    QAction* abortAction_ = nullptr;
+    bool aborted_ = false;
+    QAction* simulateAction_ = nullptr;
+    QAction* setDefaultColumnAction_ = nullptr;
+    QString columnRange_ = QStringLiteral("1:1");
+    QString splitRange_ = QStringLiteral("1:1");
+    bool runFromCommandLine_ = false;
+    bool oneStepSim_ = false;
+    QString lastTaskFile_;
+    QToolButton* addConnectionButton_ = nullptr;
+    QToolButton* parallelSimulationButton_ = nullptr;
+    // The tool-bar slot of the button, through which it is shown and hidden.
+    QAction* parallelSimulationAction_ = nullptr;
+    int currentPluginTab_ = 0;
+    std::shared_ptr<harlo::Logger> logger_;
+    QList<ProjectCallback> dumpCallbacks_;
+    QList<ProjectCallback> populateCallbacks_;
+    std::shared_ptr<harlo::WindowPrompts> prompts_;
+};

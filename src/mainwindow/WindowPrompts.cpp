@@ -1,0 +1,40 @@
+#include "mainwindow/WindowPrompts.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace harlo {
+
+WindowPrompts::CloseAnswer MessageBoxWindowPrompts::AskCloseApplication() {
+    QMessageBox box(QMessageBox::Question, QObject::tr("Close Application"),
+                    QObject::tr("Do you want to save your changes to HARLO file?"),
+                    QMessageBox::Save | QMessageBox::Close | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+        case QMessageBox::Cancel:
+            return CloseAnswer::Cancel;
+        case QMessageBox::Close:
+            return CloseAnswer::Close;
+        case QMessageBox::Save:
+            return CloseAnswer::Save;
+        default:
+            return CloseAnswer::Other;
+    }
+}
+
+bool MessageBoxWindowPrompts::ShowMessage(const QString& title, const QString& text,
+                                          bool offerIgnoreAll) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+    QPushButton* ignoreAll = nullptr;
+    if (offerIgnoreAll)
+        ignoreAll = box.addButton(QObject::tr("Ignore All"), QMessageBox::AcceptRole);
+    box.exec();
+    return ignoreAll && box.clickedButton() == ignoreAll;
+}
+
+void MessageBoxWindowPrompts::ShowCritical(QWidget* parent, const QString& title,
+                                           const QString& text) {
+    QMessageBoxPresenter().ShowCritical(parent, title, text);
+}
+
+}  // namespace harlo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "widgets/CriticalMessagePresenter.h"
+
+#include <QString>
+
+namespace harlo {
+
+// The window's own modal questions; the program shows message boxes, tests answer from a
+// script. Also presents the FATAL messages of the window's logger.
+class WindowPrompts : public CriticalMessagePresenter {
+public:
+    enum class CloseAnswer { Save, Close, Cancel, Other };
+
+    // "Close Application": save the open project, close without saving, or stay; Other when
+    // the box was left some other way (closing goes on, nothing saved).
+    virtual CloseAnswer AskCloseApplication() = 0;
+    // A message with Ok and, when offered, "Ignore All"; true only for "Ignore All".
+    virtual bool ShowMessage(const QString& title, const QString& text, bool offerIgnoreAll) = 0;
+};
+
+class MessageBoxWindowPrompts : public WindowPrompts {
+public:
+    CloseAnswer AskCloseApplication() override;
+    bool ShowMessage(const QString& title, const QString& text, bool offerIgnoreAll) override;
+    void ShowCritical(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+}  // namespace harlo

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QModelIndexList>
+#include <QString>
+
+#include <functional>
+
+namespace harlo {
+
+// The text of one copied cell; the display text unless a view knows better.
+using CellText = std::function<QString(const QModelIndex&)>;
+
+// The tree copy format: selected cells grouped by parent, each cell followed by "\t", a line
+// break where the row changes, and the selected children of a cell listed right after it
+// between line breaks.
+QString TreeCopyText(const QModelIndexList& selected, const CellText& cellText);
+
+}  // namespace harlo
