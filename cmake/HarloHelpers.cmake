@@ -35,3 +35,22 @@ function(harlo_add_gtest name)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# harlo_add_fuzzer(<name> <source> LIBS ... [CORPUS <folder>])
+# A libFuzzer target, made only when HARLO_FUZZERS is on (a clang build whose flags carry the
+# sanitizers and -fsanitize=fuzzer-no-link). Its name and seed folder are listed in
+# fuzzers.txt of the build folder, which scripts/fuzz-all reads.
+function(harlo_add_fuzzer name source)
+    if(NOT HARLO_FUZZERS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "CORPUS" "LIBS" ${ARGN})
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(corpus "")
+    if(ARG_CORPUS)
+        set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
+    endif()
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${corpus}\n")
+endfunction()

@@ -1,0 +1,27 @@
+// libFuzzer target for project files, plain and encrypted: the reader in detect mode, then the
+// project over the document (split table, parameter tree, environment look-ups).
+#include "FuzzSupport.h"
+#include "framework/FileHelpers.h"
+#include "framework/HarloProjectXml.h"
+
+#include <QDomDocument>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    harlo::fuzz::SetUp(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString path = harlo::fuzz::gFolder->filePath("project.harloe");
+    harlo::fuzz::WriteBytes(path, harlo::fuzz::Bytes(data, size));
+    QDomDocument document;
+    int mode = harlo::kReadDetect;
+    if (!harlo::ReadEncryptedXmlFile(path, harlo::fuzz::Quiet(), document, mode)) return 0;
+    try {
+        harlo::HarloProjectXml project(document, path, harlo::fuzz::Quiet());
+        project.splitVariablesTable();
+    } catch (const std::exception&) {
+        // A refused project ends by an exception after its FATAL line; that is a result.
+    }
+    return 0;
+}
