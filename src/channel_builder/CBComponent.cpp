@@ -20,8 +20,10 @@ void CBComponent::Read(const QDomElement& element) {
 
 QDomElement CBComponent::ToDom(QDomDocument& document) {
     QDomElement element = document.createElement(Tag());
-    for (const auto& attribute : attributes) element.setAttribute(attribute.first, attribute.second);
-    for (const Field& field : Fields()) element.setAttribute(QLatin1String(field.first), *field.second);
+    for (const auto& attribute : attributes)
+        element.setAttribute(attribute.first, attribute.second);
+    for (const Field& field : Fields())
+        element.setAttribute(QLatin1String(field.first), *field.second);
     return element;
 }
 
@@ -45,16 +47,19 @@ int CBLink::Validate(const CbRunSettings&, const Logger& logger) {
         return kCheckPassed;
     QString text;
     if (type == QLatin1String("src")) {
-        text = QStringLiteral("Connection Error::Connection between source and component at "
-                              "coordinate (%1,%2) is incomplete.\n")
+        text = QStringLiteral(
+                   "Connection Error::Connection between source and component at "
+                   "coordinate (%1,%2) is incomplete.\n")
                    .arg(to_row, to_column);
     } else if (type == QLatin1String("sink")) {
-        text = QStringLiteral("Connection Error:Connection between the components at coordinates "
-                              "(%1,%2) and sink is incomplete.\n")
+        text = QStringLiteral(
+                   "Connection Error:Connection between the components at coordinates "
+                   "(%1,%2) and sink is incomplete.\n")
                    .arg(from_row, from_column);
     } else {
-        text = QStringLiteral("Connection Error::Connection between the components at coordinates "
-                              "(%1,%2) and (%3,%4) is incomplete.\n")
+        text = QStringLiteral(
+                   "Connection Error::Connection between the components at coordinates "
+                   "(%1,%2) and (%3,%4) is incomplete.\n")
                    .arg(from_row, from_column, to_row, to_column);
     }
     logger->error()->Write(text);
@@ -62,7 +67,10 @@ int CBLink::Validate(const CbRunSettings&, const Logger& logger) {
 }
 
 std::vector<CBComponent::Field> CBSource::Fields() {
-    return {{"type", &type}, {"row", &row}, {"column", &column}, {"right_used_ports", &right_used_ports}};
+    return {{"type", &type},
+            {"row", &row},
+            {"column", &column},
+            {"right_used_ports", &right_used_ports}};
 }
 
 int CBSource::Validate(const CbRunSettings&, const Logger& logger) {
@@ -72,7 +80,8 @@ int CBSource::Validate(const CbRunSettings&, const Logger& logger) {
 }
 
 std::vector<CBComponent::Field> CBSink::Fields() {
-    return {{"type", &type}, {"row", &row}, {"column", &column}, {"left_used_ports", &left_used_ports}};
+    return {
+        {"type", &type}, {"row", &row}, {"column", &column}, {"left_used_ports", &left_used_ports}};
 }
 
 int CBSink::Validate(const CbRunSettings&, const Logger& logger) {

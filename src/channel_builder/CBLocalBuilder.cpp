@@ -43,7 +43,8 @@ CBLocalBuilder::CBLocalBuilder(const harlo::ChannelBuilderEntry& entry,
         throw std::invalid_argument(
             "Can't find TOVANRun.exe executable. Please re-install the product.");
     if (!IsExistingFile(settings_.tlineToolPath))
-        throw std::invalid_argument("Can't find TOVAN.exe executable. Please re-install the product.");
+        throw std::invalid_argument(
+            "Can't find TOVAN.exe executable. Please re-install the product.");
     if (!IsExistingFile(DovelProgram(settings_.dovelEnginePath)))
         throw std::invalid_argument(
             "CBLocalBuilder constr: parameter dovel_exe should point to dovel_exe executable.");
@@ -76,7 +77,8 @@ bool CBLocalBuilder::AbortRequested() const {
 
 CbSplitResult CBLocalBuilder::Prepare() {
     const CbSplitResult failed;
-    std::unique_ptr<ChannelComponents> components = ChannelComponents::Read(entry_.channel, logger_);
+    std::unique_ptr<ChannelComponents> components =
+        ChannelComponents::Read(entry_.channel, logger_);
     if (!components) return failed;
     logger_->info()->Write(QStringLiteral("CB validating %1...\n").arg(splitBaseName_));
     if (components->Validate(settings_) != kCheckPassed) {
@@ -105,14 +107,15 @@ CbSplitResult CBLocalBuilder::Prepare() {
     if (copy.isNull() || input.appendChild(copy).isNull()) return failed;
     if (!WriteCascadeList(input, input.documentElement(), components.get())) return failed;
 
-    const QString builderFolder = ResolveForSplitOne(settings_.resultsPath + QLatin1Char('/') +
-                                                     componentName_);
+    const QString builderFolder =
+        ResolveForSplitOne(settings_.resultsPath + QLatin1Char('/') + componentName_);
     if (!QDir().mkpath(builderFolder)) {
-        logger_->error()->Write(QStringLiteral("Failed to create the path: '%1'").arg(builderFolder));
+        logger_->error()->Write(
+            QStringLiteral("Failed to create the path: '%1'").arg(builderFolder));
         return failed;
     }
-    const QString inputPath = builderFolder + QLatin1Char('/') + splitBaseName_ +
-                              QStringLiteral("_dovel.xml");
+    const QString inputPath =
+        builderFolder + QLatin1Char('/') + splitBaseName_ + QStringLiteral("_dovel.xml");
     if (!harlo::SaveStringToFile(input.toString(1), inputPath, logger_)) {
         logger_->error()->Write(QStringLiteral("Failed to write to the file: '%1'").arg(inputPath));
         return failed;
@@ -122,14 +125,15 @@ CbSplitResult CBLocalBuilder::Prepare() {
     const QString key = ComputeChannelKey(settings_, inputPath, logger_);
     const QString outputFolder =
         key.isEmpty() ? builderFolder : builderFolder + QLatin1Char('/') + key;
-    const QString outputBase = outputFolder + QLatin1Char('/') + splitBaseName_ +
-                               QStringLiteral("_output");
+    const QString outputBase =
+        outputFolder + QLatin1Char('/') + splitBaseName_ + QStringLiteral("_output");
 
     bool ok = false;
     const int ports = Option(QStringLiteral("Number of Ports")).toInt(&ok, 10);
     if (!ok || ports == 0) {
-        logger_->error()->Write(QStringLiteral("Channel Synthesis Error::Invalid (0) number of "
-                                               "ports of the synthesized channel\n"));
+        logger_->error()->Write(
+            QStringLiteral("Channel Synthesis Error::Invalid (0) number of "
+                           "ports of the synthesized channel\n"));
         return failed;
     }
     CbSplitResult result;
@@ -216,9 +220,9 @@ QString ComputeChannelKey(const CbRunSettings& settings, const QString& inputPat
     }
     // Where a run happens must not change the key.
     const harlo::ChannelBuilderEntry entry{&input, input.documentElement(), QString()};
-    for (const char* label : {"Brisvel Path=", "Working Directory", "Result Directory",
-                              "Linux Work Directory", "Windows Mapped Result Directory",
-                              "Windows Mapped Work Directory"})
+    for (const char* label :
+         {"Brisvel Path=", "Working Directory", "Result Directory", "Linux Work Directory",
+          "Windows Mapped Result Directory", "Windows Mapped Work Directory"})
         harlo::VeldraProjectAccessor::SetParamValueByLabel(entry, QString(), QLatin1String(label));
 
     std::unique_ptr<ChannelComponents> components =

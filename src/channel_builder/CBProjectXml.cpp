@@ -39,8 +39,8 @@ void CBProjectXml::Fail(const QString& text, const QString& owner, int split) co
 }
 
 CBProjectXml::Specialised CBProjectXml::SpecialiseChannel(const CbRunSettings& settings, int split,
-                                                        const harlo::SplitVariablesTable* table,
-                                                        QDomElement channel) {
+                                                          const harlo::SplitVariablesTable* table,
+                                                          QDomElement channel) {
     std::unique_ptr<ChannelComponents> components = ChannelComponents::Read(channel, logger_);
     if (!components || !components->ReplaceSplitVariables(settings, split, table))
         return Specialised::Failed;

@@ -211,8 +211,8 @@ bool CbLocalBuildSynthesise(const QString& componentFilter, QDomDocument* docume
                 CbSplitResult result;
                 // A record the preparation could not make ready names no input to run.
                 if (prepared.ready) {
-                    CBLocalBuilder local(*builder, component, SplitPath(settings, split),
-                                         abortFlag, settings, logger);
+                    CBLocalBuilder local(*builder, component, SplitPath(settings, split), abortFlag,
+                                         settings, logger);
                     result = local.Synthesise(prepared);
                 }
                 if (!result.ready) {
@@ -222,7 +222,8 @@ bool CbLocalBuildSynthesise(const QString& componentFilter, QDomDocument* docume
                 }
                 if (copyToResultDirectory) {
                     const QString splitId = SplitId(split, position);
-                    if (!CopyResultsToResultDirectory(settings, splitId, result, *builder, logger)) {
+                    if (!CopyResultsToResultDirectory(settings, splitId, result, *builder,
+                                                      logger)) {
                         logger->fatal()->Write(
                             QStringLiteral("Channel builder synthesis for component %1 split %2 "
                                            "FAILED to copy result files.\n")

@@ -26,8 +26,8 @@ bool CbLocalBuildPrepare(const QString& componentFilter, QDomDocument* project, 
 
 bool CbLocalBuildSynthesise(const QString& componentFilter, QDomDocument* project, int firstSplit,
                             int lastSplit, const CbRunSettings& settings,
-                            const std::shared_ptr<harlo::Logger>& logger, bool copyToResultDirectory,
-                            bool* abortFlag, const CbResultsTable& results,
-                            const QString& splitVariableFile);
+                            const std::shared_ptr<harlo::Logger>& logger,
+                            bool copyToResultDirectory, bool* abortFlag,
+                            const CbResultsTable& results, const QString& splitVariableFile);
 
 }  // namespace cb_data

@@ -82,9 +82,11 @@ QString RenamedOutput(const QString& name, const QString& splitId, const QString
 }
 
 // The builder's Result Directory resolved for this host; empty after a FATAL when unusable.
-QString UsableResultDirectory(const CbRunSettings& settings, const harlo::ChannelBuilderEntry& entry,
+QString UsableResultDirectory(const CbRunSettings& settings,
+                              const harlo::ChannelBuilderEntry& entry,
                               const std::shared_ptr<harlo::Logger>& logger, QString* raw) {
-    *raw = harlo::VeldraProjectAccessor::ParamValueByLabel(entry, QStringLiteral("Result Directory"));
+    *raw =
+        harlo::VeldraProjectAccessor::ParamValueByLabel(entry, QStringLiteral("Result Directory"));
     if (raw->isEmpty()) {
         logger->fatal()->Write(
             QStringLiteral("Channel builder 'Result Directory' parameter is empty.\n"));
@@ -108,7 +110,8 @@ QString SplitId(int split, int position) {
 }
 
 QString SParameterVariable(int position) {
-    return QStringLiteral("_cascadedSParameter") + (position > 0 ? QString::number(position) : QString());
+    return QStringLiteral("_cascadedSParameter") +
+           (position > 0 ? QString::number(position) : QString());
 }
 
 QString StepResponseVariable(int position) {
@@ -125,12 +128,11 @@ void WriteResultsToProject(const std::shared_ptr<harlo::Logger>& logger,
     QDomElement use = project.FindParamNode(kChannelUse, componentName).toElement();
     const QString sParameter = SParameterVariable(position);
     const QString stepResponse = StepResponseVariable(position);
-    const bool touchstoneWanted = harlo::VeldraProjectAccessor::ParamValueByLabel(
-                                      entry, QStringLiteral("Save full channel .snp")) ==
-                                  QLatin1String("1");
-    const bool stepWanted =
-        harlo::VeldraProjectAccessor::ParamValueByLabel(entry, QStringLiteral("Save Step .csv")) ==
-        QLatin1String("1");
+    const bool touchstoneWanted =
+        harlo::VeldraProjectAccessor::ParamValueByLabel(
+            entry, QStringLiteral("Save full channel .snp")) == QLatin1String("1");
+    const bool stepWanted = harlo::VeldraProjectAccessor::ParamValueByLabel(
+                                entry, QStringLiteral("Save Step .csv")) == QLatin1String("1");
 
     set(QString::number(result.portCount), kPortCount);
     if (touchstoneWanted) {
@@ -172,10 +174,10 @@ void WriteResultsToProject(const std::shared_ptr<harlo::Logger>& logger,
     if (stepWanted) {
         set(QStringLiteral("{'%1'}").arg(Repeated(Reference(stepResponse), n).join("','")),
             kStepReferences);
-        set(QStringLiteral("{%1}").arg(KeepTail(Repeated(QStringLiteral("'default'"), n),
-                                                project.ParamValue(kModelNames, componentName,
-                                                                   -1, false))
-                                           .join(',')),
+        set(QStringLiteral("{%1}").arg(
+                KeepTail(Repeated(QStringLiteral("'default'"), n),
+                         project.ParamValue(kModelNames, componentName, -1, false))
+                    .join(',')),
             kModelNames);
     }
 }
@@ -202,11 +204,13 @@ bool CopyResultsToResultDirectory(const CbRunSettings& settings, const QString& 
     const QFileInfoList files =
         QDir(QFileInfo(output).absolutePath()).entryInfoList(QDir::Files, QDir::Unsorted);
     for (const QFileInfo& file : files) {
-        const QString destination = target + QLatin1Char('/') +
-                                    RenamedOutput(file.fileName(), splitId, settings.projectBaseName);
+        const QString destination =
+            target + QLatin1Char('/') +
+            RenamedOutput(file.fileName(), splitId, settings.projectBaseName);
         if (QFileInfo::exists(destination) && !QFile::remove(destination)) {
             logger->fatal()->Write(
-                QStringLiteral("Failed to override Channel builder output file: %1\n").arg(destination));
+                QStringLiteral("Failed to override Channel builder output file: %1\n")
+                    .arg(destination));
             continue;
         }
         if (QFile::copy(file.absoluteFilePath(), destination)) {
@@ -214,7 +218,8 @@ bool CopyResultsToResultDirectory(const CbRunSettings& settings, const QString& 
             logger->info()->Write(QStringLiteral("Successfully copied: %1\n").arg(destination));
         } else {
             logger->fatal()->Write(
-                QStringLiteral("Failed to copy Channel builder output file to: %1\n").arg(destination));
+                QStringLiteral("Failed to copy Channel builder output file to: %1\n")
+                    .arg(destination));
         }
     }
     return copied > 0;
@@ -249,7 +254,8 @@ bool CbRunSettings::RedirectResultPaths(const QString& splitId, CbSplitResult& r
     if (result.stepResponsePath.isEmpty() || result.touchstonePath.isEmpty() ||
         !cb_data::RenameSplitOutput(result.stepResponsePath, splitId, raw, projectBaseName) ||
         !cb_data::RenameSplitOutput(result.touchstonePath, splitId, raw, projectBaseName)) {
-        logger->fatal()->Write(QStringLiteral("Channel builder 'Result Directory' has problems.\n"));
+        logger->fatal()->Write(
+            QStringLiteral("Channel builder 'Result Directory' has problems.\n"));
         return false;
     }
     return true;

@@ -16,10 +16,12 @@ std::shared_ptr<CBComponent> BlockOfType(const QString& type) {
     static const std::map<QString, std::function<std::shared_ptr<CBComponent>()>> kinds = {
         {QStringLiteral("Spar"), [] { return std::make_shared<SparComponent>(); }},
         {QStringLiteral("LumpedRLC"), [] { return std::make_shared<LumpedRLCComponent>(); }},
-        {QStringLiteral("PhysicalTLine"), [] { return std::make_shared<PhysicalTLineComponent>(); }},
+        {QStringLiteral("PhysicalTLine"),
+         [] { return std::make_shared<PhysicalTLineComponent>(); }},
         {QStringLiteral("Welement"), [] { return std::make_shared<WelementComponent>(); }},
         {QStringLiteral("Subcircuit"), [] { return std::make_shared<SubcircuitComponent>(); }},
-        {QStringLiteral("IdealJunction"), [] { return std::make_shared<IdealJunctionComponent>(); }},
+        {QStringLiteral("IdealJunction"),
+         [] { return std::make_shared<IdealJunctionComponent>(); }},
     };
     const auto kind = kinds.find(type);
     return kind == kinds.end() ? nullptr : kind->second();

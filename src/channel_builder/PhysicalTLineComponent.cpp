@@ -17,8 +17,9 @@
 namespace cb_data {
 namespace {
 
-const QString kAssociated = QStringLiteral("The file %3 associated tline geometry definition with "
-                                           "the component at coordinate");
+const QString kAssociated = QStringLiteral(
+    "The file %3 associated tline geometry definition with "
+    "the component at coordinate");
 
 }  // namespace
 
@@ -61,13 +62,14 @@ int PhysicalTLineComponent::Validate(const CbRunSettings& settings, const Logger
         return kCheckPassed;
     }
     switch (settings.generationMode) {
-    case static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::NONE):
-        return kCheckPassed;
-    case static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::LOCAL):
-        return GenerateTable(settings, definition, table, logger);
-    default:
-        logger->warning()->Write(QStringLiteral("CB_VALIDATION_GENERATE::CMD is not supported yet.\n"));
-        return kCheckFailed;
+        case static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::NONE):
+            return kCheckPassed;
+        case static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::LOCAL):
+            return GenerateTable(settings, definition, table, logger);
+        default:
+            logger->warning()->Write(
+                QStringLiteral("CB_VALIDATION_GENERATE::CMD is not supported yet.\n"));
+            return kCheckFailed;
     }
 }
 
@@ -145,7 +147,8 @@ QString AssignTlineOutputFolder(const CbRunSettings& settings, const QString& de
             QStringLiteral("Failed to load Tline definition file '%1'\n").arg(definitionPath));
         return {};
     }
-    QDomElement definition = document.documentElement().firstChildElement(QStringLiteral("Definition"));
+    QDomElement definition =
+        document.documentElement().firstChildElement(QStringLiteral("Definition"));
     const QString modelName = definition.attribute(QStringLiteral("modelname"));
     if (!IsPlainFileName(modelName)) {
         logger->error()->Write(QStringLiteral("The model name '%1' of %2 is not a plain file "

@@ -18,11 +18,14 @@ QString ChannelXml(const QString& model, const QString& ports, const QString& ex
          "Working Directory=", "Result Directory=~/cb_out", "Brisvel Path=/opt/brisvel",
          extraOption},
         "<Source type=\"Source\" row=\"0\" column=\"0\" right_used_ports=\"1 2\"/>"
-        "<Component type=\"Spar\" row=\"1\" column=\"1\" ports=\"4\" filename=\"" + model + "\" "
-        "label=\"pkg\"/><Component type=\"LumpedRLC\" row=\"1\" column=\"2\" filename=\"Lump\"/>"
-        "<Link type=\"src\" from_row=\"0\" from_column=\"0\" to_row=\"1\" to_column=\"1\" "
-        "port_mapping=\"[1 2;1 2]\"/><Sink type=\"Sink\" row=\"-1\" column=\"-1\" "
-        "left_used_ports=\"3 4\"/>");
+        "<Component type=\"Spar\" row=\"1\" column=\"1\" ports=\"4\" filename=\"" +
+            model +
+            "\" "
+            "label=\"pkg\"/><Component type=\"LumpedRLC\" row=\"1\" column=\"2\" "
+            "filename=\"Lump\"/>"
+            "<Link type=\"src\" from_row=\"0\" from_column=\"0\" to_row=\"1\" to_column=\"1\" "
+            "port_mapping=\"[1 2;1 2]\"/><Sink type=\"Sink\" row=\"-1\" column=\"-1\" "
+            "left_used_ports=\"3 4\"/>");
 }
 
 class CBLocalBuilderTest : public cb_test::ChannelTest {
@@ -46,10 +49,9 @@ protected:
         harlo::VeldraProjectAccessor::SetParamValueByLabel(entry_, value, label);
     }
     CBLocalBuilder Builder(int split = 3) {
-        return CBLocalBuilder(entry_, "CH", QStringLiteral("%1/cb_split_%2_")
-                                                .arg(settings_.resultsPath)
-                                                .arg(split),
-                              &abort_, settings_, log_);
+        return CBLocalBuilder(
+            entry_, "CH", QStringLiteral("%1/cb_split_%2_").arg(settings_.resultsPath).arg(split),
+            &abort_, settings_, log_);
     }
     CbSplitResult Prepare(int split = 3) { return Builder(split).Prepare(); }
     int EngineRuns() const { return ReadLines(record_).size(); }
@@ -67,8 +69,9 @@ TEST_F(CBLocalBuilderTest, ConstructorRefusesMissingToolsInOrder) {
         std::string message;
     };
     const Case cases[] = {
-        {&CbRunSettings::tlineRunnerPath, "", "Can't find TOVANRun.exe executable. Please "
-                                              "re-install the product."},
+        {&CbRunSettings::tlineRunnerPath, "",
+         "Can't find TOVANRun.exe executable. Please "
+         "re-install the product."},
         {&CbRunSettings::tlineToolPath, Path("none"),
          "Can't find TOVAN.exe executable. Please re-install the product."},
         {&CbRunSettings::dovelEnginePath, Path("none") + " /runtime",
@@ -106,14 +109,16 @@ TEST_F(CBLocalBuilderTest, PrepareWritesAnAbsoluteInputAndPredictsKeyedOutputs) 
     EXPECT_EQ(touchstone.dir().absolutePath(), Path("results/CH/") + touchstone.dir().dirName());
     EXPECT_EQ(result.stepResponsePath, touchstone.dir().absolutePath() + "/cb_split_3__output.csv");
 
-    const QDomDocument input = cb_test::Document(QString::fromUtf8(cb_test::ReadFile(result.inputPath)));
+    const QDomDocument input =
+        cb_test::Document(QString::fromUtf8(cb_test::ReadFile(result.inputPath)));
     const QDomElement root = input.documentElement();
     EXPECT_EQ(root.tagName(), "DOVEL");
     const QDomElement spar = root.firstChildElement("CascadeList").firstChildElement("Component");
     EXPECT_EQ(spar.attribute("filename"), Path("work/models/a.s4p"));
     EXPECT_EQ(spar.attribute("label"), "pkg");
     const harlo::ChannelBuilderEntry written{nullptr, root, "CH"};
-    EXPECT_EQ(harlo::VeldraProjectAccessor::ParamValueByLabel(written, "Working Directory"), Path("work"));
+    EXPECT_EQ(harlo::VeldraProjectAccessor::ParamValueByLabel(written, "Working Directory"),
+              Path("work"));
     EXPECT_EQ(harlo::VeldraProjectAccessor::ParamValueByLabel(written, "Result Directory"), "./");
     EXPECT_TRUE(Logged("INFO: CB file created: " + result.inputPath + "\n"));
 }
@@ -123,7 +128,8 @@ TEST_F(CBLocalBuilderTest, EngineRunsOnceAndAnUnchangedChannelIsNotSynthesisedAg
     ASSERT_TRUE(prepared.ready);
     const CbSplitResult done = Builder().Synthesise(prepared);
     ASSERT_TRUE(done.ready) << lines_.join("").toStdString();
-    const QString base = QFileInfo(prepared.stepResponsePath).absolutePath() + "/cb_split_3__output";
+    const QString base =
+        QFileInfo(prepared.stepResponsePath).absolutePath() + "/cb_split_3__output";
     EXPECT_EQ(ReadLines(record_), QStringList{prepared.inputPath + "|" + base + "|xml"});
     EXPECT_TRUE(QFile::exists(done.touchstonePath) && QFile::exists(done.stepResponsePath));
 
@@ -180,8 +186,9 @@ TEST_F(CBLocalBuilderTest, OutputsWantedDecideWhetherTheEngineRuns) {
 TEST_F(CBLocalBuilderTest, PreparationFailures) {
     Load(ChannelXml("~/models/a.s4p", "", "Mode=fast"));
     EXPECT_FALSE(Prepare().ready);
-    EXPECT_TRUE(Logged("ERROR: Channel Synthesis Error::Invalid (0) number of ports of the "
-                       "synthesized channel\n"));
+    EXPECT_TRUE(
+        Logged("ERROR: Channel Synthesis Error::Invalid (0) number of ports of the "
+               "synthesized channel\n"));
     EXPECT_TRUE(QFile::exists(Path("results/CH/cb_split_3__dovel.xml")));
 
     // Accepted with files out of reach is not good enough for a build here.
@@ -192,8 +199,9 @@ TEST_F(CBLocalBuilderTest, PreparationFailures) {
     EXPECT_FALSE(refused.ready);
     EXPECT_TRUE(refused.inputPath.isEmpty() && refused.touchstonePath.isEmpty());
     EXPECT_EQ(refused.portCount, 0);
-    EXPECT_TRUE(Logged("ERROR: Local Channel Builder Synthesis (validation) failed for component "
-                       "CH.\n"));
+    EXPECT_TRUE(
+        Logged("ERROR: Local Channel Builder Synthesis (validation) failed for component "
+               "CH.\n"));
     EXPECT_FALSE(QFile::exists(Path("results/CH/cb_split_5__dovel.xml")));
 }
 

@@ -19,8 +19,9 @@ struct Channel {
 
 QString Param(const QString& component, int guiIndex, const QString& value,
               const QString& extra = {}) {
-    return QStringLiteral("<param name=\"p%2\" display=\"%1|p%2\" gui_index=\"%2\" %4><column "
-                          "no=\"1\" value=\"%3\"/></param>")
+    return QStringLiteral(
+               "<param name=\"p%2\" display=\"%1|p%2\" gui_index=\"%2\" %4><column "
+               "no=\"1\" value=\"%3\"/></param>")
         .arg(component, QString::number(guiIndex), value, extra);
 }
 
@@ -33,8 +34,8 @@ QString ComponentXml(const Channel& c) {
     for (int index : {50, 66, 67, 68, 69, 77, 78}) xml += Param(c.name, index, "");
     xml += cb_test::DovelXml(
         {"Number of Ports=4", "Save Step .csv=" + c.saveStep,
-         "Save full channel .snp=" + c.saveTouchstone, "Working Directory=",
-         "Result Directory=~/cb_out"},
+         "Save full channel .snp=" + c.saveTouchstone,
+         "Working Directory=", "Result Directory=~/cb_out"},
         "<Source type=\"Source\" row=\"0\" column=\"0\" right_used_ports=\"1 2\"/>"
         "<Component type=\"Spar\" row=\"1\" column=\"1\" ports=\"4\" "
         "filename=\"~/models/m_%LEN%.s4p\"/><Sink type=\"Sink\" row=\"-1\" column=\"-1\" "
@@ -45,9 +46,10 @@ QString ComponentXml(const Channel& c) {
 QString ProjectXml(const QList<Channel>& channels) {
     QString xml = "<HARLO columns=\"1\"><environment veldra_workdir=\"work\"/><topology>";
     for (const Channel& channel : channels) xml += ComponentXml(channel);
-    return xml + "</topology><variables><var_list count=\"2\" value1=\"LEN\" value2=\"XT\"/>"
-                 "<row value1=\"1\" value2=\"3\"/><row value1=\"2\" value2=\"3\"/>"
-                 "<row value1=\"3\" value2=\"3\"/></variables></HARLO>";
+    return xml +
+           "</topology><variables><var_list count=\"2\" value1=\"LEN\" value2=\"XT\"/>"
+           "<row value1=\"1\" value2=\"3\"/><row value1=\"2\" value2=\"3\"/>"
+           "<row value1=\"3\" value2=\"3\"/></variables></HARLO>";
 }
 
 class CbLocalBuildTest : public cb_test::ChannelTest {
@@ -62,7 +64,9 @@ protected:
         Load({Channel()});
     }
     void TearDown() override { qunsetenv("DOVEL_RECORD"); }
-    void Load(const QList<Channel>& channels) { document_ = cb_test::Document(ProjectXml(channels)); }
+    void Load(const QList<Channel>& channels) {
+        document_ = cb_test::Document(ProjectXml(channels));
+    }
 
     bool Prepare(int first, int last, const QString& filter = {}) {
         return CbLocalBuildPrepare(filter, &document_, first, last, settings_, log_, &abort_,
@@ -126,7 +130,8 @@ TEST_F(CbLocalBuildTest, BothPassesPointTheChannelAtEachSplitsOutputs) {
         EXPECT_EQ(SplitValue("_cascadedSParameter", split), results_[split][0].touchstonePath);
         EXPECT_TRUE(QFile::exists(results_[split][0].touchstonePath));
     }
-    EXPECT_TRUE(Logged("INFO: Channel builder synthesis for component DATA_CHANNEL split 3 DONE.\n"));
+    EXPECT_TRUE(
+        Logged("INFO: Channel builder synthesis for component DATA_CHANNEL split 3 DONE.\n"));
 }
 
 TEST_F(CbLocalBuildTest, OnlyTheTouchstoneFileWantedMakesAFrequencyDomainChannel) {
@@ -159,8 +164,9 @@ TEST_F(CbLocalBuildTest, ProjectsWithoutActiveBuildersNeedNoSynthesis) {
 TEST_F(CbLocalBuildTest, PreparationRefusesBeforeTouchingTheProject) {
     const QString before = document_.toString();
     EXPECT_FALSE(Prepare(2, 4));
-    EXPECT_TRUE(Logged("ERROR: Incorrect parameter splits='4' exceeds the number of splits found "
-                       "in the project = 3.\n"));
+    EXPECT_TRUE(
+        Logged("ERROR: Incorrect parameter splits='4' exceeds the number of splits found "
+               "in the project = 3.\n"));
     EXPECT_EQ(document_.toString(), before);
 
     // A "%1" in a component's name stays in its place in the messages.
@@ -170,10 +176,12 @@ TEST_F(CbLocalBuildTest, PreparationRefusesBeforeTouchingTheProject) {
     Load({channel});
     lines_.clear();
     EXPECT_FALSE(Prepare(1, 1));
-    EXPECT_TRUE(Logged("INFO: Channel builder pre-synthesis validation for component CH%1 split 1 "
-                       "started...\n"));
-    EXPECT_TRUE(Logged("ERROR: Channel Synthesis Error: Please specify the ISI / xtalk node "
-                       "assignment first by using GUI\n"));
+    EXPECT_TRUE(
+        Logged("INFO: Channel builder pre-synthesis validation for component CH%1 split 1 "
+               "started...\n"));
+    EXPECT_TRUE(
+        Logged("ERROR: Channel Synthesis Error: Please specify the ISI / xtalk node "
+               "assignment first by using GUI\n"));
 
     abort_ = true;
     Load({Channel()});
@@ -184,8 +192,9 @@ TEST_F(CbLocalBuildTest, PreparationRefusesBeforeTouchingTheProject) {
 TEST_F(CbLocalBuildTest, ResultsThatAreNotReadyNeverReachTheProject) {
     ASSERT_TRUE(QFile::remove(Path("work/models/m_2.s4p")));
     EXPECT_FALSE(Prepare(1, 3));
-    EXPECT_TRUE(Logged("ERROR: Failed in preparation to Synthesis channel builder component "
-                       "DATA_CHANNEL for split 2.\n"));
+    EXPECT_TRUE(
+        Logged("ERROR: Failed in preparation to Synthesis channel builder component "
+               "DATA_CHANNEL for split 2.\n"));
     EXPECT_TRUE(Logged("ERROR: CB validation hasn't passed for all component and splits.\n"));
     EXPECT_FALSE(results_[2][0].ready);
     EXPECT_EQ(SplitValue("_stepResponse", 2), "");

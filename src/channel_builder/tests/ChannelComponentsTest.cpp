@@ -25,22 +25,25 @@ TEST_F(ChannelComponentsTest, ReadErrorsNameTheProblem) {
     EXPECT_EQ(Read("<DOVEL><OPTIONS/></DOVEL>"), nullptr);
     // A comment is skipped quietly; a stray element and an unknown kind are named and left out.
     const auto components = Read(DovelXml(
-        {}, "<Source type=\"Source\" row=\"0\" column=\"0\" right_used_ports=\"1 2\"/><!-- note -->"
-            "<Bogus/><Component type=\"Coil\" row=\"1\" column=\"1\"/><Component row=\"1\" "
-            "column=\"2\"/><Component type=\"LumpedRLC\" row=\"1\" column=\"3\"/>"));
+        {},
+        "<Source type=\"Source\" row=\"0\" column=\"0\" right_used_ports=\"1 2\"/><!-- note -->"
+        "<Bogus/><Component type=\"Coil\" row=\"1\" column=\"1\"/><Component row=\"1\" "
+        "column=\"2\"/><Component type=\"LumpedRLC\" row=\"1\" column=\"3\"/>"));
     ASSERT_NE(components, nullptr);
     EXPECT_EQ(components->components().size(), 2u);
-    EXPECT_EQ(lines_, (QStringList{"ERROR: Not a DOVEL element.\n", "ERROR: No CascadeList element.\n",
-                                   "ERROR: Unexpected element 'Bogus'",
-                                   "ERROR: Unknown or empty CB component type: 'Coil'\n",
-                                   "ERROR: Unknown or empty CB component type: ''\n"}));
+    EXPECT_EQ(lines_,
+              (QStringList{"ERROR: Not a DOVEL element.\n", "ERROR: No CascadeList element.\n",
+                           "ERROR: Unexpected element 'Bogus'",
+                           "ERROR: Unknown or empty CB component type: 'Coil'\n",
+                           "ERROR: Unknown or empty CB component type: ''\n"}));
 }
 
 TEST_F(ChannelComponentsTest, RoundTripKeepsForeignAttributesAndFillsDefaults) {
     auto components = Read(DovelXml(
-        {}, "<Component type=\"Spar\" row=\"1\" column=\"2\" ports=\"4\" filename=\"a.s4p\" "
-            "label=\"via A\" shunt=\"1\"/><Link type=\"merge\" from_row=\"1\" from_column=\"2\" "
-            "to_row=\"1\" to_column=\"3\" port_mapping=\"[1 2;1 2]\" visited=\"1\"/>"));
+        {},
+        "<Component type=\"Spar\" row=\"1\" column=\"2\" ports=\"4\" filename=\"a.s4p\" "
+        "label=\"via A\" shunt=\"1\"/><Link type=\"merge\" from_row=\"1\" from_column=\"2\" "
+        "to_row=\"1\" to_column=\"3\" port_mapping=\"[1 2;1 2]\" visited=\"1\"/>"));
     ASSERT_NE(components, nullptr);
     QDomElement dovel = document_.documentElement();
     ASSERT_TRUE(WriteCascadeList(document_, dovel, components.get()));
@@ -116,8 +119,9 @@ TEST_F(ChannelComponentsTest, ConnectionAndPortChecks) {
 
 TEST_F(ChannelComponentsTest, ModelFilesAreLookedForWhereTheRunTargetSeesThem) {
     ASSERT_TRUE(cb_test::WriteFile(Path("work/m/a.s4p"), "S"));
-    const QString xml = DovelXml({}, "<Component type=\"Spar\" row=\"1\" column=\"2\" ports=\"4\" "
-                                     "filename=\"~/m/a.s4p\"/>");
+    const QString xml = DovelXml({},
+                                 "<Component type=\"Spar\" row=\"1\" column=\"2\" ports=\"4\" "
+                                 "filename=\"~/m/a.s4p\"/>");
     auto components = Read(xml);
     EXPECT_EQ(components->Validate(settings_), 2);
     EXPECT_TRUE(Logged(QStringLiteral("INFO: Validating component at coordinate (1,2), "
@@ -144,13 +148,16 @@ TEST_F(ChannelComponentsTest, ModelFilesAreLookedForWhereTheRunTargetSeesThem) {
 
 TEST_F(ChannelComponentsTest, StopAtFirstFailureDecidesHowManyProblemsAreLogged) {
     const QString xml = DovelXml(
-        {}, "<Component type=\"Spar\" row=\"1\" column=\"1\" ports=\"2\" filename=\"x.s2p\"/>"
-            "<Component type=\"Spar\" row=\"1\" column=\"2\" ports=\"2\" filename=\"y.s2p\"/>");
-    const QString first = QStringLiteral("ERROR: The file %1 associated with the component at "
-                                         "coordinate (1,1) doesn't exist.\n")
+        {},
+        "<Component type=\"Spar\" row=\"1\" column=\"1\" ports=\"2\" filename=\"x.s2p\"/>"
+        "<Component type=\"Spar\" row=\"1\" column=\"2\" ports=\"2\" filename=\"y.s2p\"/>");
+    const QString first = QStringLiteral(
+                              "ERROR: The file %1 associated with the component at "
+                              "coordinate (1,1) doesn't exist.\n")
                               .arg(Path("x.s2p"));
-    const QString second = QStringLiteral("ERROR: The file %1 associated with the component at "
-                                          "coordinate (1,2) doesn't exist.\n")
+    const QString second = QStringLiteral(
+                               "ERROR: The file %1 associated with the component at "
+                               "coordinate (1,2) doesn't exist.\n")
                                .arg(Path("y.s2p"));
     settings_.stopAtFirstFailure = false;
     EXPECT_EQ(Read(xml)->Validate(settings_), 0);
@@ -163,15 +170,17 @@ TEST_F(ChannelComponentsTest, StopAtFirstFailureDecidesHowManyProblemsAreLogged)
 }
 
 TEST_F(ChannelComponentsTest, ResolvePathsMakesModelAndDefinitionPathsAbsolute) {
-    auto components = Read(DovelXml(
-        {}, "<Component type=\"Spar\" filename=\"~/a.s2p\"/><Component type=\"LumpedRLC\" "
-            "filename=\"Lump\"/><Component type=\"PhysicalTLine\" filename=\"t.tab\" "
-            "tline_definition=\"lines/l.xml\"/>"));
+    auto components = Read(
+        DovelXml({},
+                 "<Component type=\"Spar\" filename=\"~/a.s2p\"/><Component type=\"LumpedRLC\" "
+                 "filename=\"Lump\"/><Component type=\"PhysicalTLine\" filename=\"t.tab\" "
+                 "tline_definition=\"lines/l.xml\"/>"));
     ASSERT_TRUE(components->ResolvePaths(settings_));
     const auto& list = components->components();
     EXPECT_EQ(dynamic_cast<CBNode&>(*list[0]).filename, Path("work/a.s2p"));
     EXPECT_EQ(dynamic_cast<CBNode&>(*list[1]).filename, "Lump");
-    EXPECT_EQ(dynamic_cast<PhysicalTLineComponent&>(*list[2]).tline_definition, Path("lines/l.xml"));
+    EXPECT_EQ(dynamic_cast<PhysicalTLineComponent&>(*list[2]).tline_definition,
+              Path("lines/l.xml"));
     EXPECT_EQ(dynamic_cast<PhysicalTLineComponent&>(*list[2]).filename, Path("t.tab"));
 }
 
@@ -179,9 +188,10 @@ TEST_F(ChannelComponentsTest, HashesTakeTheBytesOfEveryModelFile) {
     // Bytes no text reader would accept: a NUL and bytes that are not UTF-8.
     const QByteArray binary("\x00\xff\xfe model", 9);
     ASSERT_TRUE(cb_test::WriteFile(Path("a.s2p"), binary));
-    auto components = Read(DovelXml(
-        {}, "<Component type=\"Spar\" filename=\"a.s2p\"/><Component type=\"LumpedRLC\" "
-            "filename=\"Lump\"/>"));
+    auto components =
+        Read(DovelXml({},
+                      "<Component type=\"Spar\" filename=\"a.s2p\"/><Component type=\"LumpedRLC\" "
+                      "filename=\"Lump\"/>"));
     ASSERT_TRUE(components->HashComponentFiles(settings_));
     const QString expected = QString::fromLatin1(
         QCryptographicHash::hash(binary, QCryptographicHash::Sha1).toHex().toUpper());
@@ -191,9 +201,10 @@ TEST_F(ChannelComponentsTest, HashesTakeTheBytesOfEveryModelFile) {
 
     // Every block is looked at even after one fails.
     ASSERT_TRUE(cb_test::WriteFile(Path("empty.s2p"), ""));
-    components = Read(DovelXml({}, "<Component type=\"Spar\" filename=\"missing.s2p\"/>"
-                                   "<Component type=\"Spar\" filename=\"empty.s2p\"/>"
-                                   "<Component type=\"Spar\" filename=\"a.s2p\"/>"));
+    components = Read(DovelXml({},
+                               "<Component type=\"Spar\" filename=\"missing.s2p\"/>"
+                               "<Component type=\"Spar\" filename=\"empty.s2p\"/>"
+                               "<Component type=\"Spar\" filename=\"a.s2p\"/>"));
     EXPECT_FALSE(components->HashComponentFiles(settings_));
     EXPECT_EQ(dynamic_cast<CBNode&>(*components->components()[2]).filename, expected);
 }

@@ -72,14 +72,16 @@ TEST_F(TlineDefinitionTest, BadDefinitionsGiveNoTable) {
     EXPECT_TRUE(Logged(QStringLiteral("ERROR: Failed to load Tline definition file '%1'\n")
                            .arg(Path("broken.xml"))));
     EXPECT_EQ(ValidateLine(Path("escape.xml")), 0);
-    EXPECT_TRUE(Logged("ERROR: Failed to compose the path to associated tline geometry definition "
-                       "with the component at coordinate(2, 3) exists.\n"));
+    EXPECT_TRUE(
+        Logged("ERROR: Failed to compose the path to associated tline geometry definition "
+               "with the component at coordinate(2, 3) exists.\n"));
 }
 
 TEST_F(TlineDefinitionTest, MissingDefinitionsAreReportedByReach) {
     EXPECT_EQ(ValidateLine(""), 0);
-    EXPECT_TRUE(Logged("WARNING: The file  associated tline geometry definition with the "
-                       "component at coordinate (2,3) is empty.\n"));
+    EXPECT_TRUE(
+        Logged("WARNING: The file  associated tline geometry definition with the "
+               "component at coordinate (2,3) is empty.\n"));
     EXPECT_EQ(ValidateLine("~/none.xml"), 0);
     EXPECT_TRUE(Logged(QStringLiteral("WARNING: The file %1 associated tline geometry definition "
                                       "with the component at coordinate (2,3) doesn't exist.\n")
@@ -158,16 +160,19 @@ TEST_F(TlineDefinitionTest, ApplySplitGivesEachSplitItsOwnDefinitionCopy) {
     // A definition whose variable the table lacks fails the split for its owner.
     ASSERT_TRUE(WriteFile(Path("work/lines/line.xml"), LineDefinition("m1", "%W%", "", "")));
     QDomDocument again = cb_test::Document(document.toString());
-    again.elementsByTagName("Component").item(0).toElement().setAttribute("tline_definition",
-                                                                           "~/lines/line.xml");
+    again.elementsByTagName("Component")
+        .item(0)
+        .toElement()
+        .setAttribute("tline_definition", "~/lines/line.xml");
     helper.SetDocument(&again);
     lines_.clear();
     EXPECT_FALSE(helper.ApplySplit(settings_, 1, &table));
     EXPECT_TRUE(Logged(QStringLiteral("ERROR: Failed to process split 1 for tline definition file "
                                       "%1.\n")
                            .arg(Path("work/lines/line.xml"))));
-    EXPECT_TRUE(Logged("ERROR: Failed to replace split variables for Channel Builder under "
-                       "component ch1 for split 1\n"));
+    EXPECT_TRUE(
+        Logged("ERROR: Failed to replace split variables for Channel Builder under "
+               "component ch1 for split 1\n"));
 }
 
 }  // namespace

@@ -54,11 +54,12 @@ inline QString DovelXml(const QStringList& options, const QString& cascade) {
 }
 
 // A plain line definition whose stack-up value and output folder the tests vary.
-inline QByteArray LineDefinition(const QString& model, const QString& height,
-                                 const QString& output, const QString& exepath) {
-    return QStringLiteral("<PHYSICAL_TLINE><Definition modelname=\"%1\" Orla_output=\"%3\" "
-                          "exepath=\"%4\"/><Stackup><Layer name=\"d1\" height=\"%2\"/></Stackup>"
-                          "</PHYSICAL_TLINE>")
+inline QByteArray LineDefinition(const QString& model, const QString& height, const QString& output,
+                                 const QString& exepath) {
+    return QStringLiteral(
+               "<PHYSICAL_TLINE><Definition modelname=\"%1\" Orla_output=\"%3\" "
+               "exepath=\"%4\"/><Stackup><Layer name=\"d1\" height=\"%2\"/></Stackup>"
+               "</PHYSICAL_TLINE>")
         .arg(model, height, output, exepath)
         .toUtf8();
 }
