@@ -225,6 +225,54 @@ TEST_F(CbLocalBuildTest, SecondBuilderHasItsOwnVariablesAndCopiesUnderItsSplitId
         EXPECT_TRUE(QFile::exists(Path("work/cb_out/") + name)) << name;
 }
 
+TEST_F(CbLocalBuildTest, CopyNeedsAResultDirectoryUsableHere) {
+    ASSERT_TRUE(Prepare(1, 1));
+    harlo::HarloProjectXml project(document_, log_);
+    const auto builders = harlo::VeldraProjectAccessor(project).ChannelBuilders(log_);
+    ASSERT_EQ(builders.size(), 1u);
+    const harlo::ChannelBuilderEntry& entry = *builders.front();
+    CbSplitResult result = results_[1][0];
+
+    harlo::VeldraProjectAccessor::SetParamValueByLabel(entry, "", "Result Directory");
+    lines_.clear();
+    EXPECT_FALSE(Synthesise(1, 1, true));
+    EXPECT_TRUE(Logged("FATAL: Channel builder 'Result Directory' parameter is empty.\n"));
+    EXPECT_TRUE(
+        Logged("FATAL: Channel builder synthesis for component DATA_CHANNEL split 1 "
+               "FAILED to copy result files.\n"));
+    // The project still names the prepared output, not a copy.
+    EXPECT_EQ(SplitValue("_stepResponse", 1), results_[1][0].stepResponsePath);
+
+    harlo::VeldraProjectAccessor::SetParamValueByLabel(entry, "~/out", "Result Directory");
+    settings_.runTarget = CbRunSettings::kRemoteTarget;
+    lines_.clear();
+    EXPECT_FALSE(CopyResultsToResultDirectory(settings_, "1", result, entry, log_));
+    EXPECT_FALSE(settings_.RedirectResultPaths("1", result, entry, log_));
+    EXPECT_EQ(CountOf("FATAL: Channel builder 'Result Directory' parameter is not localy "
+                      "acceptable.\n"),
+              2);
+    settings_.runTarget = 0;
+    result.touchstonePath.clear();
+    EXPECT_FALSE(settings_.RedirectResultPaths("1", result, entry, log_));
+    EXPECT_TRUE(Logged("FATAL: Channel builder 'Result Directory' has problems.\n"));
+    result.stepResponsePath.clear();
+    EXPECT_FALSE(CopyResultsToResultDirectory(settings_, "1", result, entry, log_));
+    EXPECT_TRUE(Logged("FATAL: Channel builder can't find results.\n"));
+}
+
+TEST_F(CbLocalBuildTest, SplitFileIsMergedFirstAndAnUnreadableOneStopsThePass) {
+    EXPECT_FALSE(CbLocalBuildPrepare({}, &document_, 1, 1, settings_, log_, &abort_, results_,
+                                     Path("missing.csv")));
+    EXPECT_TRUE(Logged("ERROR: Failed to populate split table from the file " +
+                       Path("missing.csv") + "\n"));
+    // A file that gives split 2 another package model: the channel follows it.
+    ASSERT_TRUE(WriteFile(Path("splits.csv"), "LEN,XT\n1,3\n3,3\n"));
+    ASSERT_TRUE(CbLocalBuildPrepare({}, &document_, 2, 2, settings_, log_, &abort_, results_,
+                                    Path("splits.csv")));
+    const QString input = QString::fromUtf8(cb_test::ReadFile(results_[2][0].inputPath));
+    EXPECT_TRUE(input.contains(Path("work/models/m_3.s4p"))) << input.toStdString();
+}
+
 TEST(CbResultsToProjectTest, SplitIdsVariableNamesAndRenamedOutputs) {
     EXPECT_EQ(SplitId(3, 0), "3");
     EXPECT_EQ(SplitId(3, 1), "3_1");
