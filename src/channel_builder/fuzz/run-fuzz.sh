@@ -23,5 +23,5 @@ open(sys.argv[2] + "/line", "w").write('\1<PHYSICAL_TLINE><Definition modelname=
                                        'Orla_output="out" exepath="x"/></PHYSICAL_TLINE>')
 PY
 cd "$out"
-./src/channel_builder/harlo_channel_document_fuzz -max_total_time="$seconds" -timeout=10 \
+./bin/harlo_channel_document_fuzz -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -max_len=8192 -close_fd_mask=3 -print_final_stats=1 cb-corpus
