@@ -48,7 +48,7 @@ CBProjectXml::Specialised CBProjectXml::SpecialiseChannel(const CbRunSettings& s
     // A channel whose cascade cannot be rebuilt stays as it is; the check for references left
     // over decides whether that is acceptable.
     return WriteCascadeList(owner, channel, components.get()) ? Specialised::Replace
-                                                              : Specialised::KeepOriginal;
+                                                              : Specialised::KeepAsIs;
 }
 
 bool CBProjectXml::ReplaceChannel(const CbRunSettings& settings, int split,
@@ -69,7 +69,7 @@ bool CBProjectXml::ReplaceChannel(const CbRunSettings& settings, int split,
              owner, split);
         return false;
     }
-    if (specialised == Specialised::KeepOriginal) return true;
+    if (specialised == Specialised::KeepAsIs) return true;
     QDomNode parent = channel.parentNode();
     if (parent.replaceChild(copy, channel).isNull()) {
         Fail(QStringLiteral("Failed to replace childs for Channel Builder under component %1 for "

@@ -23,7 +23,7 @@ public:
     void SetDocument(QDomDocument* document) override { document_ = document; }
 
 private:
-    enum class Specialised { Failed, Replace, KeepOriginal };
+    enum class Specialised { Failed, Replace, KeepAsIs };
     // Each physical line of the substituted copy gets its per-split definition copy, and the
     // copy's cascade list is rebuilt from the components.
     Specialised SpecialiseChannel(const CbRunSettings& settings, int split,
