@@ -5,9 +5,12 @@
 #include "app/CachedEngineLookup.h"
 #include "app/ProjectActions.h"
 #include "channel_builder/CBProjectXml.h"
+#include "channel_builder/CbLocalBuild.h"
 #include "channel_builder/CbRunSettings.h"
+#include "channel_builder/LocalTools.h"
 #include "engine_runs/BlockingRuns.h"
 #include "engine_runs/ExternalProcessMultiRun.h"
+#include "engine_runs/PreSimulationChecker.h"
 #include "framework/EnterExitGuard.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/NumericHelpers.h"
@@ -33,6 +36,11 @@ bool PrintProgressDot() {
 }
 
 }  // namespace
+
+bool reportCheckMessage(const QString& title, const QString& text) {
+    batchLogger()->fatal()->Write(title + QStringLiteral("::") + text);
+    return true;
+}
 
 bool parseRangeOption(const QString& optionName, const QString& value, int& start, int& end) {
     int first = 0;
@@ -110,7 +118,37 @@ int convertAndRunVeldra(const BatchRunRequest& request) {
 }
 
 VeldraRunServices defaultVeldraRunServices() {
-    return {};
+    VeldraRunServices services;
+    services.checkRange = [](HarloProjectXml& project, int colStart, int colEnd, int splitStart,
+                             int splitEnd, const std::shared_ptr<Logger>& logger) {
+        veldra::PreSimulationChecker checker(&project, colStart, colEnd, splitStart, splitEnd,
+                                             logger);
+        return checker.CheckRange(
+            0, true, [](const QString&, bool, int) {},
+            [](const QString& title, const QString& text, int) {
+                return reportCheckMessage(title, text);
+            });
+    };
+    // The synthesis reads what the preparation of the same run found.
+    auto results = std::make_shared<cb_data::CbResultsTable>();
+    services.prepareChannels = [results](HarloProjectXml& project, int splitStart, int splitEnd,
+                                         const CbRunSettings& settings,
+                                         const QString& splitTableFile) {
+        return cb_data::CbLocalBuildPrepare(QString(), project.document(), splitStart, splitEnd,
+                                            settings, project.logger(), settings.abortFlag,
+                                            *results, splitTableFile);
+    };
+    services.synthesiseChannels = [results](HarloProjectXml& project, int splitStart, int splitEnd,
+                                            const CbRunSettings& settings,
+                                            const QString& splitTableFile) {
+        if (!cb_data::CbLocalBuildSynthesise(QString(), project.document(), splitStart, splitEnd,
+                                             settings, project.logger(), false, settings.abortFlag,
+                                             *results, splitTableFile))
+            return false;
+        // The engine input is made from the file: it must hold the channels just made.
+        return project.ReloadSplitTable() && project.Save();
+    };
+    return services;
 }
 
 int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) {
@@ -181,8 +219,8 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     settings.projectFolder = QFileInfo(request.projectFile).absolutePath();
     settings.localWorkFolder = project.veldraWorkDir();
     settings.resultsPath = project.resultsPath();
-    settings.tlineToolPath = project.localChannelSolverPath();
-    settings.tlineRunnerPath = project.localChannelToolPath();
+    settings.tlineToolPath = cb_data::TlineToolPath(project.localChannelSolverPath());
+    settings.tlineRunnerPath = cb_data::TlineRunnerPath(project.localChannelToolPath());
     settings.dovelEnginePath = dovelEnginePath(engineProject, log);
     settings.projectBaseName = QFileInfo(request.projectFile).baseName();
     settings.generationMode = static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::LOCAL);

@@ -20,6 +20,9 @@ namespace harlo {
 // naming the option and false.
 bool parseRangeOption(const QString& optionName, const QString& value, int& start, int& end);
 
+// The message callback of the pre-run checks in batch mode: FATAL "<title>::<text>", and go on.
+bool reportCheckMessage(const QString& title, const QString& text);
+
 // The engine input written beside the project: "veldraxml_<base>.xmle" for a ".harloe"
 // project, else ".xml"; in the base "harlo" becomes "veldra" and "__" goes.
 QString VeldraEngineInputName(const QString& projectFile);
@@ -47,8 +50,9 @@ struct VeldraRunServices {
     bool complete() const { return checkRange && prepareChannels && synthesiseChannels; }
 };
 
-// The services of this build; incomplete until the pre-run checks and the local channel
-// synthesis exist, and a run refuses then before it touches anything.
+// The services of this build: the pre-run checks, then the local channel synthesis, whose
+// results are saved into the project file that the converter reads. A run given incomplete
+// services refuses before it touches anything.
 VeldraRunServices defaultVeldraRunServices();
 
 // The whole headless run: engine look-up, in-place upgrade, optional split-table merge into a

@@ -1,6 +1,7 @@
 #include "channel_builder/CBProjectXml.h"
 
 #include "channel_builder/CBStringParameterReference.h"
+#include "channel_builder/ChannelComponents.h"
 #include "framework/SplitVariableReferences.h"
 
 #include <QDomDocument>
@@ -33,12 +34,21 @@ bool CBProjectXml::IsValid() const {
 }
 
 void CBProjectXml::Fail(const QString& text, const QString& owner, int split) const {
-    logger_->error()->Write(text.arg(owner).arg(split));
+    // One arg call: a "%1" inside the owner's name cannot take the split's place.
+    logger_->error()->Write(text.arg(owner, QString::number(split)));
 }
 
-bool CBProjectXml::SpecialiseChannel(const CbRunSettings&, int, const harlo::SplitVariablesTable*,
-                                     QDomElement) {
-    return true;
+CBProjectXml::Specialised CBProjectXml::SpecialiseChannel(const CbRunSettings& settings, int split,
+                                                          const harlo::SplitVariablesTable* table,
+                                                          QDomElement channel) {
+    std::unique_ptr<ChannelComponents> components = ChannelComponents::Read(channel, logger_);
+    if (!components || !components->ReplaceSplitVariables(settings, split, table))
+        return Specialised::Failed;
+    QDomDocument owner = channel.ownerDocument();
+    // A channel whose cascade cannot be rebuilt stays as it is; the check for references left
+    // over decides whether that is acceptable.
+    return WriteCascadeList(owner, channel, components.get()) ? Specialised::Replace
+                                                              : Specialised::KeepAsIs;
 }
 
 bool CBProjectXml::ReplaceChannel(const CbRunSettings& settings, int split,
@@ -52,12 +62,14 @@ bool CBProjectXml::ReplaceChannel(const CbRunSettings& settings, int split,
              owner, split);
         return false;
     }
-    if (!SpecialiseChannel(settings, split, table, copy)) {
+    const Specialised specialised = SpecialiseChannel(settings, split, table, copy);
+    if (specialised == Specialised::Failed) {
         Fail(QStringLiteral("Failed to replace split variables for Channel Builder under "
                             "component %1 for split %2\n"),
              owner, split);
         return false;
     }
+    if (specialised == Specialised::KeepAsIs) return true;
     QDomNode parent = channel.parentNode();
     if (parent.replaceChild(copy, channel).isNull()) {
         Fail(QStringLiteral("Failed to replace childs for Channel Builder under component %1 for "

@@ -22,14 +22,12 @@ public:
     harlo::SplitVariablesTable* splitVariablesTable() override { return nullptr; }
     void SetDocument(QDomDocument* document) override { document_ = document; }
 
-protected:
-    // Seam for the channel components: makes the substituted copy of one channel split-specific
-    // (per-split line definitions) before it replaces the original. The plain form has nothing
-    // more to do.
-    virtual bool SpecialiseChannel(const CbRunSettings& settings, int split,
-                                   const harlo::SplitVariablesTable* table, QDomElement channel);
-
 private:
+    enum class Specialised { Failed, Replace, KeepAsIs };
+    // Each physical line of the substituted copy gets its per-split definition copy, and the
+    // copy's cascade list is rebuilt from the components.
+    Specialised SpecialiseChannel(const CbRunSettings& settings, int split,
+                                  const harlo::SplitVariablesTable* table, QDomElement channel);
     bool ReplaceChannel(const CbRunSettings& settings, int split,
                         const harlo::SplitVariablesTable* table, QDomElement channel);
     void Fail(const QString& text, const QString& owner, int split) const;

@@ -3,6 +3,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+struct CbSplitResult;
+
+namespace harlo {
+class Logger;
+struct ChannelBuilderEntry;
+}  // namespace harlo
 
 // Generation mode of the channel check: NONE only checks, LOCAL runs the transmission-line
 // tool here, any other value is CMD.
@@ -30,4 +38,10 @@ struct CbRunSettings {
     // against the project folder. reachable is false only for a remote run without a mapped
     // work folder.
     QString ExpandHomePath(const QString& path, bool* reachable = nullptr) const;
+
+    // Points the result's two outputs at their copies in the builder's Result Directory
+    // (the option's own text, "~" kept); false, logged, when that option is not usable here.
+    bool RedirectResultPaths(const QString& splitId, CbSplitResult& result,
+                             const harlo::ChannelBuilderEntry& entry,
+                             const std::shared_ptr<harlo::Logger>& logger) const;
 };

@@ -97,10 +97,11 @@ TEST(HarloProgram, BatchArgumentErrorsEndWithMinusOne) {
     }
 }
 
-TEST(HarloProgram, ToolRunsRefuseClearlyInThisBuild) {
+TEST(HarloProgram, ToolRunsRefuseClearlyWhenTheyCannotRun) {
+    // No engine installed (an empty settings file): the Veldra run stops before the project.
     const std::pair<QStringList, QString> cases[] = {
         {{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:2", "p.harloe"},
-         "FATAL: Headless Veldra runs are not available in this build. Exiting...\n\n"},
+         "FATAL: Can't find Veldra executable. Exiting...\n\n"},
         {{"--run_tool", "kestr", "p.harloe"},
          "FATAL: Headless KESTR runs are not available in this build. Exiting...\n\n"},
     };

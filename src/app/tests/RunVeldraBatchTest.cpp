@@ -100,7 +100,8 @@ TEST_F(RunVeldraBatch, WithoutChecksAndSynthesisItRefusesBeforeTouchingAnything)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
-    EXPECT_EQ(Run(defaultVeldraRunServices()), -1);
+    EXPECT_TRUE(defaultVeldraRunServices().complete());
+    EXPECT_EQ(Run(VeldraRunServices()), -1);
     EXPECT_EQ(err_, "FATAL: Headless Veldra runs are not available in this build. Exiting...\n\n");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);

@@ -15,9 +15,10 @@ using harlo_test::DocumentOf;
 
 const QString kTwoChannels = QStringLiteral(
     "<HARLO><component name=\"ch1\"><DOVEL><OPTIONS><param label=\"Out\" value=\"o_%K%\"/>"
-    "<param label=\"Dir\" value=\"d\"/></OPTIONS><CascadeList><Component filename=\"f_%K%.s4p\"/>"
-    "</CascadeList></DOVEL></component><component name=\"ch2\"><DOVEL><OPTIONS>"
-    "<param label=\"Out\" value=\"p\"/></OPTIONS></DOVEL></component></HARLO>");
+    "<param label=\"Dir\" value=\"d\"/></OPTIONS><CascadeList><Component type=\"Spar\" "
+    "filename=\"f_%K%.s4p\"/></CascadeList></DOVEL></component><component name=\"ch2\"><DOVEL>"
+    "<OPTIONS><param label=\"Out\" value=\"p\"/></OPTIONS><CascadeList><Component "
+    "type=\"LumpedRLC\" filename=\"Lump\"/></CascadeList></DOVEL></component></HARLO>");
 
 class CBProjectXmlTest : public harlo_test::SplitTableFixture {
 protected:
