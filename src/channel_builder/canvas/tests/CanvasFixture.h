@@ -18,6 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace canvas_test {
 
@@ -109,12 +115,28 @@ protected:
         return scene()->componentInCell(scene()->cellItemAt({row, column}), nullptr);
     }
 
+    // One mouse event of the left button into the viewport at a scene point.
+    void Mouse(QEvent::Type type, QPointF scenePoint, Qt::MouseButtons held) {
+        const QPoint local = At(scenePoint);
+        QMouseEvent event(type, local, viewport()->mapToGlobal(local), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &event);
+    }
+
     // Left-button drag in the view from one scene point to another.
     void Drag(QPointF from, QPointF to) {
-        QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, At(from));
-        QTest::mouseMove(viewport(), At((from + to) / 2));
-        QTest::mouseMove(viewport(), At(to));
-        QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, At(to));
+        Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, to, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+
+    // A double-click as the window system delivers it: press, release, double-click, release.
+    void DoubleClick(QPointF scenePoint) {
+        Mouse(QEvent::MouseButtonPress, scenePoint, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, scenePoint, Qt::NoButton);
+        Mouse(QEvent::MouseButtonDblClick, scenePoint, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, scenePoint, Qt::NoButton);
     }
 
     // Right-click in the view; the scripted prompts choose the menu entry.
