@@ -12,7 +12,7 @@
 namespace cb_data {
 
 // A document can name any row or column; the canvas never builds more cells than this per axis.
-constexpr int kMaxGridExtent = 256;
+constexpr int kMaxGridExtent = 100;
 // Port counts beyond this are taken as this, so a stray huge count cannot build huge texts.
 constexpr int kMaxComponentPorts = 4096;
 

@@ -36,6 +36,8 @@ ChannelBuilderScene::ChannelBuilderScene(QObject* parent) : QGraphicsScene(paren
 }
 
 ChannelBuilderScene::~ChannelBuilderScene() {
+    // Items unregister from this scene as they go, so they must go while it is whole.
+    discardItems();
     delete contextMenu_;
     if (sourcePropDialog_) sourcePropDialog_->deleteLater();
     if (sinkPropDialog_) sinkPropDialog_->deleteLater();
@@ -87,6 +89,7 @@ void ChannelBuilderScene::discardItems() {
     sinkItem_ = nullptr;
     QGraphicsScene::clear();
     cellMap_.clear();
+    cellIndex_.clear();
     highlightedCell_ = nullptr;
     pendingLine_ = nullptr;
 }
@@ -121,6 +124,7 @@ ChannelBuilderScene::CellItem* ChannelBuilderScene::makeCell(int row, int column
     }
     addItem(cell);
     cellMap_.insert(cell, Cell(row, column));
+    cellIndex_.insert(Cell(row, column), cell);
     auto* label = new QGraphicsTextItem(cell);
     label->setFont(QApplication::font());
     const int saved = cellSize_;
@@ -269,6 +273,7 @@ void ChannelBuilderScene::loadConnections() {
 
 void ChannelBuilderScene::adjustCells(int) {
     cellSize_ = 100;
+    const QList<ChannelComponent*> components = componentItems();
     int y = 0;
     for (int row = 1; row <= rowCount_; ++row) {
         int x = 0;
@@ -277,9 +282,8 @@ void ChannelBuilderScene::adjustCells(int) {
             if (cell) {
                 ChannelComponent* occupant = nullptr;
                 const QRectF old = cell->rect.translated(cell->pos());
-                for (QGraphicsItem* item : items()) {
-                    auto* component = qgraphicsitem_cast<ChannelComponent*>(item);
-                    if (component && old.contains(component->pos())) {
+                for (ChannelComponent* component : components) {
+                    if (old.contains(component->pos())) {
                         occupant = component;
                         break;
                     }
@@ -305,19 +309,33 @@ void ChannelBuilderScene::adjustCells(int) {
 ChannelBuilderScene::CellItem* ChannelBuilderScene::cellItemAt(Cell cell) const {
     if (cell.first < 0 || cell.first > rowCount_ || cell.second < 0 || cell.second > columnCount_)
         return nullptr;
+    return cellIndex_.value(cell, nullptr);
+}
+
+void ChannelBuilderScene::reindexCells() {
+    cellIndex_.clear();
     for (auto it = cellMap_.cbegin(); it != cellMap_.cend(); ++it)
-        if (it.value() == cell) return it.key();
-    return nullptr;
+        cellIndex_.insert(it.value(), it.key());
+}
+
+QList<ChannelComponent*> ChannelBuilderScene::componentItems() const {
+    // Descending stacking order of top-level siblings: higher z first, then the later added.
+    QList<ChannelComponent*> components;
+    for (auto it = components_.crbegin(); it != components_.crend(); ++it)
+        if ((*it)->scene() == this) components.append(*it);
+    std::stable_sort(components.begin(), components.end(),
+                     [](const ChannelComponent* a, const ChannelComponent* b) {
+                         return a->zValue() > b->zValue();
+                     });
+    return components;
 }
 
 ChannelComponent* ChannelBuilderScene::componentInCell(CellItem* cell,
                                                        ChannelComponent* exclude) const {
     if (!cell) return nullptr;
     const QRectF area = cell->rect.translated(cell->pos());
-    for (QGraphicsItem* item : items()) {
-        auto* component = qgraphicsitem_cast<ChannelComponent*>(item);
-        if (component && component != exclude && area.contains(component->pos())) return component;
-    }
+    for (ChannelComponent* component : componentItems())
+        if (component != exclude && area.contains(component->pos())) return component;
     return nullptr;
 }
 
@@ -415,7 +433,13 @@ void ChannelBuilderScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void ChannelBuilderScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    if (!isSelectMode() && pendingLine_) finishPendingLine();
+    if (!isSelectMode() && pendingLine_) {
+        finishPendingLine();
+    } else if (pendingLine_) {
+        // Connection mode ended during the drag: the line is only discarded.
+        if (pendingLine_->scene() == this) removeItem(pendingLine_);
+        delete pendingLine_;
+    }
     pendingLine_ = nullptr;
     QGraphicsScene::mouseReleaseEvent(event);
 }

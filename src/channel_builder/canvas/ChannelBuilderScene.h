@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDomNode>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QMap>
 #include <QPair>
 #include <QPointer>
@@ -77,6 +78,10 @@ public:
     void storeComponentCells();
     void normalizeCascadeList();
 
+    // Component items announce themselves, so look-ups by cell need not sort every item.
+    void registerComponent(ChannelComponent* component) { components_.append(component); }
+    void unregisterComponent(ChannelComponent* component) { components_.removeAll(component); }
+
     // Seams: the dialogs of the tiers above and the modal questions.
     void setDialogMakers(cb_canvas::CanvasDialogMakers makers) { makers_ = std::move(makers); }
     const cb_canvas::CanvasDialogMakers& dialogMakers() const { return makers_; }
@@ -126,6 +131,9 @@ private:
     void loadComponents();
     void loadConnections();
     void discardItems();
+    void reindexCells();
+    // Every component item of the scene, topmost first.
+    QList<ChannelComponent*> componentItems() const;
     QRectF gridRect() const;
     void showTerminalDialog(QPointer<QDialog>& dialog, ComponentType kind);
     // Connection drawing.
@@ -138,6 +146,9 @@ private:
     void buildContextMenu();
 
     QMap<CellItem*, Cell> cellMap_;
+    // The same cells by coordinates, kept in step with cellMap_ so look-ups do not walk the map.
+    QHash<Cell, CellItem*> cellIndex_;
+    QList<ChannelComponent*> components_;
     int rowCount_ = 4;
     int columnCount_ = 4;
     CellItem* highlightedCell_ = nullptr;

@@ -181,21 +181,23 @@ void ChannelBuilderScene::removeLine(Axis axis, QAction* action, const QString& 
             delete component;
         }
         if (highlightedCell_ == cell) highlightedCell_ = nullptr;
+        cellIndex_.remove(cellMap_.value(cell));
         cellMap_.remove(cell);
         removeItem(cell);
         delete cell;
     }
     const int remaining = --(rows ? rowCount_ : columnCount_);
 
-    for (int i = line; i <= remaining; ++i) {
-        for (auto it = cellMap_.begin(); it != cellMap_.end(); ++it) {
-            int& index = rows ? it.value().first : it.value().second;
-            if (index != i + 1) continue;
-            index = i;
-            if (ChannelComponent* component = componentInCell(it.key(), nullptr))
-                component->setCell(it.value());
-        }
+    // Every later row (or column) moves up by one; its component follows.
+    for (auto it = cellMap_.begin(); it != cellMap_.end(); ++it) {
+        int& index = rows ? it.value().first : it.value().second;
+        if (index <= line || index > remaining + 1) continue;
+        if (ChannelComponent* component = componentInCell(it.key(), nullptr))
+            component->setCell(
+                Cell(rows ? index - 1 : it.value().first, rows ? it.value().second : index - 1));
+        --index;
     }
+    reindexCells();
     if (rowCount_ > 0 && columnCount_ > 0) {
         const QRectF area = sceneRect();
         cellSize_ = std::min(int(area.width() / columnCount_), int(area.height() / rowCount_));

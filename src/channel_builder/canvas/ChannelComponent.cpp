@@ -39,9 +39,11 @@ ChannelComponent::ChannelComponent(int size, bool withBadge, std::shared_ptr<har
     setFlags(ItemIsSelectable | ItemSendsGeometryChanges);
     setZValue(0);
     if (scene) scene->addItem(this);
+    if (builderScene_) builderScene_->registerComponent(this);
 }
 
 ChannelComponent::~ChannelComponent() {
+    if (builderScene_) builderScene_->unregisterComponent(this);
     // The property dialog has no parent; it must not outlive the item it edits.
     if (propertyDialog_) propertyDialog_->deleteLater();
 }
