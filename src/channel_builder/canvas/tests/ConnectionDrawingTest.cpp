@@ -171,6 +171,21 @@ TEST_F(ConnectionDrawingTest, ArrowHeadIsPaintedAtTheEndItem) {
     EXPECT_EQ(blank, white);
 }
 
+TEST_F(ConnectionDrawingTest, LineOfADragEndedByLeavingConnectionModeIsDiscarded) {
+    ChannelComponent* start = ComponentAt(1, 1);
+    const int itemsBefore = scene()->items().size();
+    Mouse(QEvent::MouseButtonPress, start->sceneBoundingRect().center(), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, CellCentre(1, 2), Qt::LeftButton);
+    ASSERT_NE(scene()->pendingLine(), nullptr);
+    EXPECT_EQ(scene()->items().size(), itemsBefore + 1);
+    scene()->setConnectionMode(false);
+    scene()->setSelectMode(true);
+    EXPECT_EQ(scene()->items().size(), itemsBefore);
+    Mouse(QEvent::MouseButtonRelease, CellCentre(1, 2), Qt::NoButton);
+    EXPECT_EQ(scene()->pendingLine(), nullptr);
+    EXPECT_TRUE(Elements("Link").isEmpty());
+}
+
 TEST(LinkEndCoordinateText, NamesTheFarEndOfATerminalLink) {
     QDomDocument document;
     QDomElement link = document.createElement(QStringLiteral("Link"));

@@ -20,7 +20,7 @@ const char kProject[] = R"(<HARLO rows="1"><environment/><topology>
 <Component type="PhysicalTLine" row="1" column="2" ports="4" left_ports="[1 2]"
   right_ports="[3 4]" model_property="Stripline"/>
 <Component type="Welement" row="2" column="2" ports="4" model_property="Cable"/>
-<Component type="LumpedRLC" row="2" column="3" ports="2"/>
+<Component type="LumpedRLC" row="3" column="3" ports="2"/>
 <Component type="Subcircuit" row="1" column="3" ports="4" model_property="Connector"/>
 <Component type="IdealJunction" row="2" column="1" ports="3"/>
 <Sink type="Sink" row="-1" column="-1"/>
