@@ -140,6 +140,26 @@ TEST_F(CanvasTest, LinkWithoutComponentsKeepsItsAttributes) {
     EXPECT_EQ(image.pixel(0, 0), QColor(Qt::white).rgb());
 }
 
+TEST_F(CanvasTest, ZeroLengthArrowPaintsNoHead) {
+    // Two components of an unknown kind have empty boxes: their arrow has no length.
+    Open(R"(<Source/><Sink/><Component type="Odd" row="1" column="1"/>
+<Component type="Odd" row="1" column="2"/>
+<Link type="cascade" from_row="1" from_column="1" to_row="1" to_column="2"/>)");
+    ChannelComponent* start = ComponentAt(1, 1);
+    ASSERT_NE(start, nullptr);
+    ASSERT_EQ(start->connections().size(), 1);
+    ChannelConnection* arrow = start->connections().at(0);
+    // An empty box has its right edge one left of its left edge.
+    arrow->endItem()->setPos(start->pos() - QPointF(1, 0));
+    ASSERT_EQ(arrow->line().length(), 0);
+    QImage image(50, 50, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    arrow->paint(&painter, nullptr, nullptr);
+    painter.end();
+    EXPECT_TRUE(arrow->arrowHead().isEmpty());
+    EXPECT_EQ(start->componentType(), 0);  // an unknown type sets no kind
+}
+
 TEST_F(CanvasTest, LoadingWithoutAViewWorks) {
     ASSERT_TRUE(Configuration::instance()->document()->setContent(QStringLiteral(
         R"(<HARLO><topology><component name="ch"><DOVEL><CascadeList>
