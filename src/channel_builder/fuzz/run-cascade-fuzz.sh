@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Fuzzes the channel-document functions of the canvas with libFuzzer under AddressSanitizer and
-# UBSan in its own build folder; not part of CTest. Usage: run-fuzz.sh [seconds] [build-dir]
+# Fuzzes the cascade functions of the canvas (grid size, port counts, mappings, normalisation)
+# with libFuzzer under AddressSanitizer and UBSan in its own build folder; not part of CTest.
+# Usage: run-cascade-fuzz.sh [seconds] [build-dir]
 set -euo pipefail
 seconds=${1:-120}
 here=$(cd "$(dirname "$0")" && pwd)
 cb=$(cd "$here/.." && pwd)
 root=$(cd "$cb/../.." && pwd)
 out=${2:-$root/build-fuzz}
-mkdir -p "$out/channel_corpus"
-cat > "$out/channel_corpus/seed.xml" <<'XML'
+mkdir -p "$out/cascade_corpus"
+cat > "$out/cascade_corpus/seed.xml" <<'XML'
 <DOVEL><CascadeList><Source/><Sink/>
 <Component row="1" column="2" ports="4" expand_ports="6" left_thrumap_ports="[1;2 3]" right_ports="[4 5]"/>
 <Component row="2" column="1" ports="2" left_ports="[1]" right_ports="[2]"/>
@@ -20,8 +21,8 @@ XML
 clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root/src" $(pkg-config --cflags Qt5Xml Qt5Core) \
     "$cb/ChannelGridDocument.cpp" "$cb/CascadeNormalisation.cpp" "$root/src/framework/Logger.cpp" \
-    "$root/src/framework/LoggerSink.cpp" "$here/ChannelDocumentFuzz.cpp" \
-    $(pkg-config --libs Qt5Xml Qt5Core) -o "$out/channel_document_fuzz"
+    "$root/src/framework/LoggerSink.cpp" "$here/CascadeDocumentFuzz.cpp" \
+    $(pkg-config --libs Qt5Xml Qt5Core) -o "$out/cascade_document_fuzz"
 cd "$out"
-./channel_document_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-    -print_final_stats=1 channel_corpus
+./cascade_document_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    -print_final_stats=1 cascade_corpus

@@ -1,4 +1,4 @@
-// libFuzzer target for the channel-document readers of the canvas: any channel text, once
+// libFuzzer target for the cascade functions of the canvas: any channel text, once
 // parsed, must size, count, map and normalise without a crash, hang or leak.
 #include "channel_builder/CascadeNormalisation.h"
 #include "channel_builder/ChannelGridDocument.h"
