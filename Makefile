@@ -4,7 +4,7 @@ BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
 KEYFILE   := $(BUILD)/etc/harlo.key
 
-.PHONY: all deps configure build key test demo clean
+.PHONY: all deps configure build key test demo clean sanitize
 
 all: build
 
@@ -27,6 +27,18 @@ test: build
 
 demo: build
 	@scripts/demo $(BUILD)
+
+# The whole suite under AddressSanitizer and UBSan, in its own build folder; every CTest test.
+SANITIZE_BUILD ?= build-sanitize
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARLO_SANITIZE=ON
+	@scripts/make-key $(SANITIZE_BUILD)/etc/harlo.key
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
+	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	    ctest --output-on-failure -j $(JOBS) --timeout 1200
 
 clean:
 	rm -rf $(BUILD)
