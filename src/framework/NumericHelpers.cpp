@@ -1,5 +1,7 @@
 #include "framework/NumericHelpers.h"
 
+#include <cmath>
+
 #include "framework/FileHelpers.h"
 
 #include <QDir>
@@ -34,7 +36,8 @@ int ToDoubleVector(const QStringList& texts, QVector<double>& target) {
     for (const QString& text : texts) {
         bool ok = false;
         const double value = text.toDouble(&ok);
-        if (!ok) break;
+        // "inf" and "nan" convert, but are no sample of a table.
+        if (!ok || !std::isfinite(value)) break;
         target.append(value);
     }
     return target.size();

@@ -1,5 +1,7 @@
 #include "framework/StepResponceFileCsv.h"
 
+#include <cmath>
+
 #include "framework/NumericHelpers.h"
 
 #include <QDir>
@@ -88,7 +90,8 @@ bool StepResponceFileCsv::ReadData(const QStringList& lines) {
         for (int k = 0; k < columns; ++k) {
             bool ok = false;
             data_[k][i - 1] = fields[k].toDouble(&ok);
-            if (!ok) {
+            // "inf" and "nan" convert, but are no sample of a step response.
+            if (!ok || !std::isfinite(data_[k][i - 1])) {
                 logger_->error()->Write(
                     QString("StepResponceFileCsv: unrecognized format line: %2 %1. Failed to "
                             "convert to double '%3'")

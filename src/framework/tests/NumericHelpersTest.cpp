@@ -61,6 +61,8 @@ TEST_F(NumericFiles, CsvStopsAtTheFirstMalformedLine) {
         {"t,v\n0,1\n1,2,3\n2,3\n", 1},  // third line has one field too many
         {"t,v\n0,1\n1,x\n2,3\n", 1},    // a field that is not a number
         {"t,v\n0,1\n1,\n2,3\n", 1},     // an empty field is kept and is not a number
+        {"t,v\n0,1\n1,inf\n2,3\n", 1},  // converts, but is no sample
+        {"t,v\n0,1\nnan,2\n", 1},
         {"t,v\n", 0},
     };
     for (const Case& c : cases) {

@@ -68,6 +68,12 @@ TEST_F(StepResponceCsv, MalformedDataFailsWithLineReportAndClears) {
         {"time,A\n0,1\n1,volt\n",
          "ERROR: StepResponceFileCsv: unrecognized format line: 3 %1. Failed to convert to "
          "double 'volt'"},
+        {"time,A\n0,1\n1,nan\n",
+         "ERROR: StepResponceFileCsv: unrecognized format line: 3 %1. Failed to convert to "
+         "double 'nan'"},
+        {"time,A\n0,1\ninf,2\n",
+         "ERROR: StepResponceFileCsv: unrecognized format line: 3 %1. Failed to convert to "
+         "double 'inf'"},
         {"time,A\n", "ERROR: StepResponceFileCsv: unrecognized format %1"},
         {"time\n0\n", "ERROR: StepResponceFileCsv: unrecognized format %1"},
     };
