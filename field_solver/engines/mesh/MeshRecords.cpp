@@ -273,7 +273,7 @@ int writeMeshNodeEle(const std::string& name, const TriangleIo& t, int elementNo
 }
 
 int sfemMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
-    if (ctx.link.geometryFile.empty()) {
+    if (!ctx.state.hasGeometry) {  // stack road: close the domain around the conductors
         int status = sfemSetupDomain(ctx);
         if (status != 0) return status;
     }

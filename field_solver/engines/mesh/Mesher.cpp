@@ -96,6 +96,8 @@ private:
 
 typedef CGAL::Delaunay_mesher_2<CDT, SfemCriteria> Mesher;
 
+constexpr size_t kMaxMeshVertices = 4000000;
+
 // Marker of a point from the input segments it lies on: a conductor marker (3 or more) wins,
 // then a boundary marker, then any other non-zero one.
 class SegmentMarkers {
@@ -269,7 +271,13 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
     SfemCriteria criteria(sineBound, active);
     Mesher mesher(cdt, criteria);
     mesher.set_seeds(holes.begin(), holes.end(), false);
-    mesher.refine_mesh();
+    // A geometry the size test cannot satisfy would refine without end; stop at a size no
+    // cross-section needs.
+    mesher.init();
+    while (!mesher.is_refinement_done()) {
+        if (cdt.number_of_vertices() > kMaxMeshVertices) return false;
+        mesher.step_by_step_refine_mesh();
+    }
     if (remesh) {
         for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
             if (!f->is_in_domain()) continue;
