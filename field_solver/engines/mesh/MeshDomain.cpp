@@ -68,11 +68,6 @@ void mtriFree(TriangleIo& record, bool withHolesAndRegions) {
     record = std::move(cleared);
 }
 
-std::string sfemMeshName(const SfemMeshContext& ctx) {
-    if (!ctx.link.meshBase.empty()) return ctx.link.meshBase;
-    return ctx.settings != nullptr ? std::string(ctx.settings->rlgcfile) : std::string();
-}
-
 bool sfemTriangleTest(const TriangleIo& input, double meshFact, const double p1[2],
                       const double p2[2], const double p3[2]) {
     double a = meshFact > 0.0 ? meshFact : 1.0;

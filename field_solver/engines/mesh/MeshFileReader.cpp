@@ -1,4 +1,5 @@
 // Reader of a ready mesh input: nodes, segments, materials and two limits.
+#include "RunRecords.h"
 #include "SfemMesh.h"
 
 #include <cstdio>
@@ -33,7 +34,7 @@ public:
     }
     bool integer(int& v) {
         double d = 0;
-        if (!number(d)) return false;
+        if (!number(d) || !(d > -2147483648.0 && d < 2147483648.0)) return false;
         v = static_cast<int>(d);
         return true;
     }
@@ -49,6 +50,11 @@ int fail(const char* text) {
 }
 
 }  // namespace
+
+std::string sfemMeshName(const SfemMeshContext& ctx) {
+    if (!ctx.link.meshBase.empty()) return ctx.link.meshBase;
+    return ctx.settings != nullptr ? std::string(ctx.settings->rlgcfile) : std::string();
+}
 
 int readMeshFileStream(SfemMeshContext& ctx, std::istream& in) {
     MeshTokens tokens(in);

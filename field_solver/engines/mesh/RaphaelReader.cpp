@@ -28,11 +28,20 @@ const char* const kKeywords[] = {
     "INDUCTANCE", "BNDYTOP", "BNDYBOTTOM", "BNDYLEFT", "BNDYRIGHT", "SFEM_GEOM_SCAN",
     "SFEM_ORLA_FILE", "SFEM_WIND_CLIP", "SFEM_GEOM_TOLE", "SFEM_MESH_FACT", "SFEM_SCALE_ALL",
     "SET_GRID", "SFEM_MESH_SCND", "FIRST_FLOAT_INDEX"};
+constexpr int kMaxPolygonVertices = 1000000;
 constexpr int kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
 
 int fail(const char* text) {
     std::fputs(text, stderr);
     return kMeshFailure;
+}
+
+// Integer value of a setting; out-of-range numbers are held at the ends of the range.
+int toInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
 }
 
 double geometryTolerance(const ModelSettings* settings, double outside) {
@@ -261,8 +270,10 @@ private:
                 break;
             case kN:
             case kNumpts: {
-                int n = static_cast<int>(v);
-                if (n < 1 || p == nullptr) return fail("Input file syntax error\n");
+                int n = toInt(v);
+                // A count no file could fill would only reserve memory.
+                if (n < 1 || n > kMaxPolygonVertices || p == nullptr)
+                    return fail("Input file syntax error\n");
                 p->vertexCount = n;
                 p->xs.assign(n, 0.0);
                 p->ys.assign(n, 0.0);
@@ -292,44 +303,45 @@ private:
                 s.outputMode = 1;
                 break;
             case kBndyTop:
-                g_.bndyTop = static_cast<int>(v);
+                g_.bndyTop = toInt(v);
                 break;
             case kBndyBottom:
-                g_.bndyBottom = static_cast<int>(v);
+                g_.bndyBottom = toInt(v);
                 break;
             case kBndyLeft:
-                g_.bndyLeft = static_cast<int>(v);
+                g_.bndyLeft = toInt(v);
                 break;
             case kBndyRight:
-                g_.bndyRight = static_cast<int>(v);
+                g_.bndyRight = toInt(v);
                 break;
             case kGeomScan:
-                s.geomScan = static_cast<int>(v);
+                s.geomScan = toInt(v);
                 break;
             case kOrlaFile:
-                s.orlaFileMode = static_cast<int>(v);
+                s.orlaFileMode = toInt(v);
                 break;
             case kWindClip:
-                s.windowClip = static_cast<int>(v);
+                s.windowClip = toInt(v);
                 break;
             case kGeomTole:
-                if (ctx_.settings != nullptr) ctx_.settings->SFEMGEODECIMAL = static_cast<int8_t>(v);
+                if (ctx_.settings != nullptr)
+                    ctx_.settings->SFEMGEODECIMAL = static_cast<int8_t>(std::clamp(toInt(v), -128, 127));
                 break;
             case kMeshFact:
                 s.meshFactor = v > 0.0 ? v : 1.0;
                 break;
             case kScaleAll:
-                s.scaleAll = static_cast<int>(v);
+                s.scaleAll = toInt(v);
                 break;
             case kSetGrid:
-                s.gridSize = static_cast<int>(v);
+                s.gridSize = toInt(v);
                 break;
             case kMeshScnd:
-                if (s.elementNodes != 3 && s.elementNodes != 6) s.elementNodes = 3 * static_cast<int>(v);
+                if (s.elementNodes != 3 && s.elementNodes != 6) s.elementNodes = 3 * std::clamp(toInt(v), -1000, 1000);
                 if (s.elementNodes != 6) s.elementNodes = 3;
                 break;
             case kFirstFloat:
-                if (ctx_.settings != nullptr) ctx_.settings->firstFloat = static_cast<int32_t>(v);
+                if (ctx_.settings != nullptr) ctx_.settings->firstFloat = toInt(v);
                 break;
             default:  // WO, HO, CURR, PERM, OPTIONS, UNIT, CONDUCTANCE, INDUCTANCE
                 break;
