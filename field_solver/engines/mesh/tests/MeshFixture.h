@@ -14,12 +14,27 @@
 #include <sstream>
 #include <string>
 
+// A fresh folder under the system temp folder, removed with the object.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orla_mesh_XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path_); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
 struct MeshCase {
+    ScratchDir dir;  // the mesher's log lands here
     ModelSettings settings{};
     SfemMeshContext ctx;
     MeshCase() {
         ctx.settings = &settings;
-        std::snprintf(settings.rlgcfile, sizeof settings.rlgcfile, "case.lcf");
+        std::snprintf(settings.rlgcfile, sizeof settings.rlgcfile, "%s", dir.file("case.lcf").c_str());
     }
     // Reads a 2-D Raphael text; returns the reader's status.
     int read(const std::string& text) {
@@ -46,20 +61,6 @@ public:
 private:
     std::string name_;
     std::unique_ptr<std::string> old_;
-};
-
-// A fresh folder under the system temp folder, removed with the object.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orla_mesh_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
 };
 
 inline std::string readText(const std::string& path) {
