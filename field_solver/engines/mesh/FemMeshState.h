@@ -98,8 +98,9 @@ struct FemMesh {
 
 struct FemTopology {
     std::vector<std::vector<int>> conductorNodes;  // list c - 1 of conductor c
-    std::vector<int> rowStart;  // [0] = nodeCount, [j + 1] = 1-based start of node j, last = total + 1
-    std::vector<int> columns;   // neighbour numbers plus one
+    std::vector<int>
+        rowStart;  // [0] = nodeCount, [j + 1] = 1-based start of node j, last = total + 1
+    std::vector<int> columns;  // neighbour numbers plus one
     std::vector<int> permutation;
     TriangleIo triangulation;
     FemMesh mesh;
@@ -119,7 +120,7 @@ struct FemState {
     int conductorCount = 0;
     int boxCount = 0;
     int polygonCount = 0;
-    int gridSize = 0;  // SET_GRID
+    int gridSize = 0;    // SET_GRID
     int outputMode = 1;  // 0 capacitance matrix, 1 charges for given potentials
     MaterialTable materials;
     MeshLimits meshLimits;

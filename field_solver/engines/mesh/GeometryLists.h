@@ -7,13 +7,15 @@
 
 // Boundary markers of points, segments and nodes.
 constexpr int kMarkerInterface = 0;
-constexpr int kMarkerGround = 1;    // Dirichlet, potential 0
+constexpr int kMarkerGround = 1;  // Dirichlet, potential 0
 constexpr int kMarkerNeumann = 2;
 constexpr int kMarkerFirstConductor = 3;  // conductor m - 2
 constexpr int kNarrowMarkerBase = -1000;  // -1001, -1002, ...: narrow-piece interfaces
 
 // A narrow-piece interface marker counts as an interface everywhere.
-inline bool isInterfaceMarker(int marker) { return marker == 0 || marker < kNarrowMarkerBase; }
+inline bool isInterfaceMarker(int marker) {
+    return marker == 0 || marker < kNarrowMarkerBase;
+}
 
 constexpr double kPointIdentity = 1e-6;
 

@@ -51,11 +51,15 @@ bool sizeTestThunk(const void* data, const double p1[2], const double p2[2], con
     return sfemTriangleTest(*d->input, d->meshFact, p1, p2, p3);
 }
 
-double sq(double v) { return v * v; }
+double sq(double v) {
+    return v * v;
+}
 
 }  // namespace
 
-void mtriInit(TriangleIo& record) { record = TriangleIo{}; }
+void mtriInit(TriangleIo& record) {
+    record = TriangleIo{};
+}
 
 void mtriFree(TriangleIo& record, bool withHolesAndRegions) {
     TriangleIo cleared;
@@ -92,9 +96,9 @@ bool sfemTriangleTest(const TriangleIo& input, double meshFact, const double p1[
         double dmin = std::min(e, f);
         c = std::pow(dmin / 4.0, 3);
     }
-    double longest = std::sqrt(std::max({sq(p1[0] - p2[0]) + sq(p1[1] - p2[1]),
-                                         sq(p2[0] - p3[0]) + sq(p2[1] - p3[1]),
-                                         sq(p3[0] - p1[0]) + sq(p3[1] - p1[1])}));
+    double longest = std::sqrt(
+        std::max({sq(p1[0] - p2[0]) + sq(p1[1] - p2[1]), sq(p2[0] - p3[0]) + sq(p2[1] - p3[1]),
+                  sq(p3[0] - p1[0]) + sq(p3[1] - p1[1])}));
     double t = std::sqrt(b);
     return std::pow(longest, 3) > (std::pow(t, 3) / 20.0 + 0.1 * c) * a;
 }
@@ -167,7 +171,8 @@ int sfemTriangleInput(SfemMeshContext& ctx, TriangleIo& input) {
         ++input.numberOfHoles;
     }
     for (const RegionSeed& r : lists.seeds) {
-        input.regionList.insert(input.regionList.end(), {r.x, r.y, static_cast<double>(r.region), 0.001});
+        input.regionList.insert(input.regionList.end(),
+                                {r.x, r.y, static_cast<double>(r.region), 0.001});
         ++input.numberOfRegions;
     }
     input.outlineCount = static_cast<int>(lists.outlines.size());
@@ -219,7 +224,8 @@ int sfemMeshDomain(SfemMeshContext& ctx, const std::string& switches) {
     return 0;
 }
 
-int writeTrianglePoly(const std::string& name, const TriangleIo* input, const GeometryLists* lists) {
+int writeTrianglePoly(const std::string& name, const TriangleIo* input,
+                      const GeometryLists* lists) {
     if (name.empty() || name.find('.', 1) == std::string::npos) {
         std::fputs("File name is in error \n", stderr);
         return kMeshFailure;
@@ -235,15 +241,18 @@ int writeTrianglePoly(const std::string& name, const TriangleIo* input, const Ge
     if (input != nullptr) {
         std::fprintf(f, "%d 2 0 1\n", input->numberOfPoints);
         for (int i = 0; i < input->numberOfPoints; ++i)
-            std::fprintf(f, "%d  %lf  %lf  %d\n", i, input->pointList[2 * i], input->pointList[2 * i + 1],
+            std::fprintf(f, "%d  %lf  %lf  %d\n", i, input->pointList[2 * i],
+                         input->pointList[2 * i + 1],
                          input->pointMarkerList.empty() ? 0 : input->pointMarkerList[i]);
         std::fprintf(f, "%d  1 \n", input->numberOfSegments);
         for (int i = 0; i < input->numberOfSegments; ++i)
-            std::fprintf(f, "%d  %d  %d  %d\n", i, input->segmentList[2 * i], input->segmentList[2 * i + 1],
+            std::fprintf(f, "%d  %d  %d  %d\n", i, input->segmentList[2 * i],
+                         input->segmentList[2 * i + 1],
                          input->segmentMarkerList.empty() ? 0 : input->segmentMarkerList[i]);
         std::fprintf(f, "%d \n", input->numberOfHoles);
         for (int i = 0; i < input->numberOfHoles; ++i)
-            std::fprintf(f, "%d  %lf  %lf\n", i, input->holeList[2 * i], input->holeList[2 * i + 1]);
+            std::fprintf(f, "%d  %lf  %lf\n", i, input->holeList[2 * i],
+                         input->holeList[2 * i + 1]);
         if (input->numberOfRegions > 0) {
             std::fprintf(f, "%d\n", input->numberOfRegions);
             for (int i = 0; i < input->numberOfRegions; ++i) {
@@ -262,7 +271,8 @@ int writeTrianglePoly(const std::string& name, const TriangleIo* input, const Ge
                          lists->segments[i].b, lists->segments[i].marker);
         std::fprintf(f, "%d \n", static_cast<int>(lists->holes.size()));
         for (size_t i = 0; i < lists->holes.size(); ++i)
-            std::fprintf(f, "%d  %lf  %lf\n", static_cast<int>(i), lists->holes[i].x, lists->holes[i].y);
+            std::fprintf(f, "%d  %lf  %lf\n", static_cast<int>(i), lists->holes[i].x,
+                         lists->holes[i].y);
         if (!lists->seeds.empty()) {
             std::fprintf(f, "%d\n", static_cast<int>(lists->seeds.size()));
             for (size_t i = 0; i < lists->seeds.size(); ++i)

@@ -33,7 +33,8 @@ bool onEdge(const Contour& c, double x, double y) {
         double ex = c.x[j] - c.x[i], ey = c.y[j] - c.y[i];
         double cross = ex * (y - c.y[i]) - ey * (x - c.x[i]);
         // Only the edge itself, not the line through it.
-        bool within = x >= std::min(c.x[i], c.x[j]) - 1e-6 && x <= std::max(c.x[i], c.x[j]) + 1e-6 &&
+        bool within = x >= std::min(c.x[i], c.x[j]) - 1e-6 &&
+                      x <= std::max(c.x[i], c.x[j]) + 1e-6 &&
                       y >= std::min(c.y[i], c.y[j]) - 1e-6 && y <= std::max(c.y[i], c.y[j]) + 1e-6;
         if (within && std::fabs(cross) < 1e-9) return true;
     }
@@ -186,13 +187,17 @@ int sfemBuildMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
     for (int j = 0; j < out.numberOfTriangles; ++j) {
         FemElement& el = mesh.elements[j];
         el.number = j;
-        for (int k = 0; k < elementNodes; ++k) el.nodes[k] = out.triangleList[j * out.numberOfCorners + k];
+        for (int k = 0; k < elementNodes; ++k)
+            el.nodes[k] = out.triangleList[j * out.numberOfCorners + k];
         const FemNode &n1 = mesh.nodes[el.nodes[0]], &n2 = mesh.nodes[el.nodes[1]],
                       &n3 = mesh.nodes[el.nodes[2]];
-        el.area = ((n1.x * n2.y + n2.x * n3.y + n3.x * n1.y) - (n1.y * n2.x + n2.y * n3.x + n3.y * n1.x)) / 2.0;
+        el.area = ((n1.x * n2.y + n2.x * n3.y + n3.x * n1.y) -
+                   (n1.y * n2.x + n2.y * n3.x + n3.y * n1.x)) /
+                  2.0;
         out.triangleAreaList[j] = el.area;
         int region = static_cast<int>(out.triangleAttributeList[j]);
-        int flag = sfemRegionOf(ctx, (n1.x + n2.x + n3.x) / 3.0, (n1.y + n2.y + n3.y) / 3.0, &region);
+        int flag =
+            sfemRegionOf(ctx, (n1.x + n2.x + n3.x) / 3.0, (n1.y + n2.y + n3.y) / 3.0, &region);
         // A region that holds no meshed piece is counted once, and only while the material
         // table has a row for it.
         if (flag != 1 && countedRegions.insert(region).second && s.materialCount < tableSize)
@@ -256,8 +261,10 @@ int writeMeshNodeEle(const std::string& name, const TriangleIo& t, int elementNo
     if (headers) appendf(text, "%d  3  1\n", t.numberOfTriangles);
     for (int j = 0; j < t.numberOfTriangles; ++j) {
         appendf(text, "%d ", j);
-        for (int k = 0; k < corners; ++k) appendf(text, "%d  ", t.triangleList[j * t.numberOfCorners + k]);
-        int attribute = t.triangleAttributeList.empty() ? 0 : static_cast<int>(t.triangleAttributeList[j]);
+        for (int k = 0; k < corners; ++k)
+            appendf(text, "%d  ", t.triangleList[j * t.numberOfCorners + k]);
+        int attribute =
+            t.triangleAttributeList.empty() ? 0 : static_cast<int>(t.triangleAttributeList[j]);
         appendf(text, "%d \n", attribute);
     }
     status = writeDumpFile(base + ".ele", text, "Cannot write ele file.\n");
@@ -266,7 +273,8 @@ int writeMeshNodeEle(const std::string& name, const TriangleIo& t, int elementNo
     text.clear();
     appendf(text, "%d  %d\n", t.numberOfTriangles, t.numberOfRegions + 1);
     for (int j = 0; j < t.numberOfTriangles; ++j) {
-        int attribute = t.triangleAttributeList.empty() ? 0 : static_cast<int>(t.triangleAttributeList[j]);
+        int attribute =
+            t.triangleAttributeList.empty() ? 0 : static_cast<int>(t.triangleAttributeList[j]);
         appendf(text, "%d  %d\n", j, attribute - 1);
     }
     return writeDumpFile(base + ".part", text, "Cannot write part file.\n");

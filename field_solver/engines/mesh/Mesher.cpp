@@ -24,9 +24,12 @@ typedef CGAL::Exact_predicates_inexact_constructions_kernel K;
 struct FaceInfo {
     int index = -1;
     double attribute = 0.0;
+    bool filled = false;
 };
 struct VertexInfo {
-    int index = -1;  // input point number; -1 for a point the mesher added
+    int index = -1;   // input point number; -1 for a point the mesher added
+    int number = -1;  // output number
+    bool inDomain = false;
 };
 typedef CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, K> Vb;
 typedef CGAL::Constrained_triangulation_face_base_2<K> Cfb;
@@ -42,7 +45,8 @@ typedef CDT::Vertex_handle Vertex_handle;
 // size test is split before any that only fails the shape bound.
 class SfemCriteria {
 public:
-    SfemCriteria(double sineBound, const MesherOptions& options) : b_(sineBound), options_(options) {}
+    SfemCriteria(double sineBound, const MesherOptions& options)
+        : b_(sineBound), options_(options) {}
 
     struct Quality : public std::pair<double, double> {
         Quality() : std::pair<double, double>(0.0, 0.0) {}
@@ -77,7 +81,8 @@ public:
             if (options_.maxArea > 0.0) q.second = std::fabs(area) / options_.maxArea;
             if (options_.sizeTest) {
                 double p1[2] = {pa.x(), pa.y()}, p2[2] = {pb.x(), pb.y()}, p3[2] = {pc.x(), pc.y()};
-                if (options_.sizeTest(options_.sizeData, p1, p2, p3)) q.second = std::max(q.second, 2.0);
+                if (options_.sizeTest(options_.sizeData, p1, p2, p3))
+                    q.second = std::max(q.second, 2.0);
             }
             return operator()(q);
         }
@@ -133,7 +138,8 @@ public:
 
 private:
     static long long key(int a, int b) {
-        return (static_cast<long long>(std::min(a, b)) << 32) | static_cast<unsigned>(std::max(a, b));
+        return (static_cast<long long>(std::min(a, b)) << 32) |
+               static_cast<unsigned>(std::max(a, b));
     }
     int marker(int s) const { return in_.segmentMarkerList.empty() ? 1 : in_.segmentMarkerList[s]; }
     bool onSegment(int s, double x, double y) const {
@@ -144,8 +150,8 @@ private:
         double len2 = dx * dx + dy * dy;
         if (len2 <= 0.0) return false;
         double tol = 1e-9 * std::sqrt(len2);
-        if (x < std::min(ax, bx) - tol || x > std::max(ax, bx) + tol || y < std::min(ay, by) - tol ||
-            y > std::max(ay, by) + tol)
+        if (x < std::min(ax, bx) - tol || x > std::max(ax, bx) + tol ||
+            y < std::min(ay, by) - tol || y > std::max(ay, by) + tol)
             return false;
         double cross = dx * (y - ay) - dy * (x - ax);
         return std::fabs(cross) <= tol * std::sqrt(len2);
@@ -153,6 +159,15 @@ private:
     const TriangleIo& in_;
     std::unordered_map<long long, int> pairs_;
 };
+
+bool onConstraint(const CDT& cdt, Vertex_handle v) {
+    CDT::Edge_circulator e = cdt.incident_edges(v), end = e;
+    if (e == nullptr) return false;
+    do {
+        if (cdt.is_constrained(*e)) return true;
+    } while (++e != end);
+    return false;
+}
 
 Face_handle domainFaceAt(CDT& cdt, const Point& p) {
     Face_handle f = cdt.locate(p);
@@ -167,23 +182,26 @@ Face_handle domainFaceAt(CDT& cdt, const Point& p) {
     return Face_handle();
 }
 
+// Each seed's attribute spreads up to the segments; where two seeds share a part, the later
+// one wins, so the seeds are taken from the last and a part is filled once.
 void floodAttributes(CDT& cdt, const TriangleIo& in) {
-    for (int r = 0; r < in.numberOfRegions; ++r) {
+    for (int r = in.numberOfRegions - 1; r >= 0; --r) {
         Point seed(in.regionList[4 * r], in.regionList[4 * r + 1]);
         double attribute = in.regionList[4 * r + 2];
         Face_handle start = domainFaceAt(cdt, seed);
-        if (start == nullptr) continue;
+        if (start == nullptr || start->info().filled) continue;
         std::vector<Face_handle> stack{start};
-        std::unordered_map<Face_handle, bool, CGAL::Handle_hash_function> seen;
-        seen[start] = true;
+        start->info().filled = true;
         while (!stack.empty()) {
             Face_handle f = stack.back();
             stack.pop_back();
             f->info().attribute = attribute;
             for (int i = 0; i < 3; ++i) {
                 Face_handle n = f->neighbor(i);
-                if (f->is_constrained(i) || cdt.is_infinite(n) || !n->is_in_domain() || seen[n]) continue;
-                seen[n] = true;
+                if (f->is_constrained(i) || cdt.is_infinite(n) || !n->is_in_domain() ||
+                    n->info().filled)
+                    continue;
+                n->info().filled = true;
                 stack.push_back(n);
             }
         }
@@ -205,23 +223,46 @@ MesherSwitches parseSwitches(const std::string& text) {
             i = end - 1;
         };
         switch (c) {
-            case 'p': s.planar = true; break;
-            case 'q': s.quality = true; number(s.minAngle); break;
-            case 'a': s.area = true; number(s.maxArea); break;
-            case 'j': s.dropUnused = true; break;
-            case 'u': s.userTest = true; break;
-            case 'e': s.edges = true; break;
-            case 'n': s.neighbours = true; break;
-            case 'z': s.zeroBased = true; break;
-            case 'A': s.attributes = true; break;
-            case 'r': s.refine = true; break;
+            case 'p':
+                s.planar = true;
+                break;
+            case 'q':
+                s.quality = true;
+                number(s.minAngle);
+                break;
+            case 'a':
+                s.area = true;
+                number(s.maxArea);
+                break;
+            case 'j':
+                s.dropUnused = true;
+                break;
+            case 'u':
+                s.userTest = true;
+                break;
+            case 'e':
+                s.edges = true;
+                break;
+            case 'n':
+                s.neighbours = true;
+                break;
+            case 'z':
+                s.zeroBased = true;
+                break;
+            case 'A':
+                s.attributes = true;
+                break;
+            case 'r':
+                s.refine = true;
+                break;
             case 'o':
                 if (i + 1 < text.size() && text[i + 1] == '2') {
                     s.secondOrder = true;
                     ++i;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return s;
@@ -258,7 +299,8 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
         old = cdt;
     }
     std::vector<Point> holes;
-    for (int h = 0; h < in.numberOfHoles; ++h) holes.emplace_back(in.holeList[2 * h], in.holeList[2 * h + 1]);
+    for (int h = 0; h < in.numberOfHoles; ++h)
+        holes.emplace_back(in.holeList[2 * h], in.holeList[2 * h + 1]);
 
     double sineBound = 0.0;
     if (sw.quality) {
@@ -296,25 +338,22 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
 
     // Numbering: input points in input order, then the points the mesher added.
     std::vector<Vertex_handle> order;
-    std::unordered_map<Vertex_handle, int, CGAL::Handle_hash_function> number;
-    std::unordered_map<Vertex_handle, bool, CGAL::Handle_hash_function> inDomain;
     for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f)
         if (f->is_in_domain())
-            for (int i = 0; i < 3; ++i) inDomain[f->vertex(i)] = true;
+            for (int i = 0; i < 3; ++i) f->vertex(i)->info().inDomain = true;
     for (int i = 0; i < in.numberOfPoints; ++i) {
         Vertex_handle v = handles[i];
         if (v->info().index != i) continue;  // a repeated input point
-        if (sw.dropUnused && !inDomain.count(v)) continue;
-        number[v] = static_cast<int>(order.size());
+        if (sw.dropUnused && !v->info().inDomain) continue;
+        v->info().number = static_cast<int>(order.size());
         order.push_back(v);
     }
     for (auto v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v) {
-        Vertex_handle h = v;
-        if (number.count(h) || h->info().index >= 0) continue;
-        if (!inDomain.count(h)) continue;
-        number[h] = static_cast<int>(order.size());
-        order.push_back(h);
+        if (v->info().number >= 0 || v->info().index >= 0 || !v->info().inDomain) continue;
+        v->info().number = static_cast<int>(order.size());
+        order.push_back(v);
     }
+    auto number = [](Vertex_handle v) { return v->info().number; };
 
     SegmentMarkers markers(in);
     mtriInit(out);
@@ -326,7 +365,7 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
         int info = v->info().index;
         bool inputPoint = info >= 0 && info < in.numberOfPoints;
         int marker = inputPoint && !in.pointMarkerList.empty() ? in.pointMarkerList[info] : 0;
-        if (marker == 0) marker = markers.at(x, y);
+        if (marker == 0 && onConstraint(cdt, v)) marker = markers.at(x, y);
         out.pointMarkerList.push_back(marker);
     }
 
@@ -348,10 +387,10 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
         return markers.along(a->point().x(), a->point().y(), b->point().x(), b->point().y());
     };
     for (Face_handle f : faces) {
-        for (int i = 0; i < 3; ++i) out.triangleList.push_back(number[f->vertex(i)]);
+        for (int i = 0; i < 3; ++i) out.triangleList.push_back(number(f->vertex(i)));
         if (sw.secondOrder) {
             for (int i = 0; i < 3; ++i) {
-                int a = number[f->vertex(CDT::cw(i))], b = number[f->vertex(CDT::ccw(i))];
+                int a = number(f->vertex(CDT::cw(i))), b = number(f->vertex(CDT::ccw(i)));
                 auto key = std::make_pair(std::min(a, b), std::max(a, b));
                 auto it = midNodes.find(key);
                 if (it == midNodes.end()) {
@@ -369,7 +408,8 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
         if (sw.neighbours)
             for (int i = 0; i < 3; ++i) {
                 Face_handle n = f->neighbor(i);
-                out.neighborList.push_back(!cdt.is_infinite(n) && n->is_in_domain() ? n->info().index : -1);
+                out.neighborList.push_back(
+                    !cdt.is_infinite(n) && n->is_in_domain() ? n->info().index : -1);
             }
     }
     // Segments and edges: each edge of the meshed faces once.
@@ -378,7 +418,7 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
             Face_handle n = f->neighbor(i);
             bool other = !cdt.is_infinite(n) && n->is_in_domain();
             if (other && n->info().index < f->info().index) continue;
-            int a = number[f->vertex(CDT::cw(i))], b = number[f->vertex(CDT::ccw(i))];
+            int a = number(f->vertex(CDT::cw(i))), b = number(f->vertex(CDT::ccw(i)));
             int m = edgeMarker(f, i);
             if (f->is_constrained(i)) {
                 out.segmentList.push_back(a);

@@ -14,20 +14,102 @@
 namespace {
 
 enum Keyword {
-    kBlock = 0, kBox, kName, kCx, kCy, kW, kH, kWo, kHo, kDiel, kDielg, kTand, kVolt, kAng,
-    kCurr, kPerm, kCircle, kRadius, kPolygon, kXn, kYn, kN, kNumpts, kWindow, kX1, kY1, kX2,
-    kY2, kOptions, kUnit, kCapacitance, kPotential, kConductance, kInductance, kBndyTop,
-    kBndyBottom, kBndyLeft, kBndyRight, kGeomScan, kOrlaFile, kWindClip, kGeomTole, kMeshFact,
-    kScaleAll, kSetGrid, kMeshScnd, kFirstFloat
+    kBlock = 0,
+    kBox,
+    kName,
+    kCx,
+    kCy,
+    kW,
+    kH,
+    kWo,
+    kHo,
+    kDiel,
+    kDielg,
+    kTand,
+    kVolt,
+    kAng,
+    kCurr,
+    kPerm,
+    kCircle,
+    kRadius,
+    kPolygon,
+    kXn,
+    kYn,
+    kN,
+    kNumpts,
+    kWindow,
+    kX1,
+    kY1,
+    kX2,
+    kY2,
+    kOptions,
+    kUnit,
+    kCapacitance,
+    kPotential,
+    kConductance,
+    kInductance,
+    kBndyTop,
+    kBndyBottom,
+    kBndyLeft,
+    kBndyRight,
+    kGeomScan,
+    kOrlaFile,
+    kWindClip,
+    kGeomTole,
+    kMeshFact,
+    kScaleAll,
+    kSetGrid,
+    kMeshScnd,
+    kFirstFloat
 };
 
-const char* const kKeywords[] = {
-    "BLOCK", "BOX", "NAME", "CX", "CY", "W", "H", "WO", "HO", "DIEL", "DIELG", "TAND", "VOLT",
-    "ANG", "CURR", "PERM", "CIRCLE", "RADIUS", "POLYGON", "XN", "YN", "N", "NUMPTS", "WINDOW",
-    "X1", "Y1", "X2", "Y2", "OPTIONS", "UNIT", "CAPACITANCE", "POTENTIAL", "CONDUCTANCE",
-    "INDUCTANCE", "BNDYTOP", "BNDYBOTTOM", "BNDYLEFT", "BNDYRIGHT", "SFEM_GEOM_SCAN",
-    "SFEM_ORLA_FILE", "SFEM_WIND_CLIP", "SFEM_GEOM_TOLE", "SFEM_MESH_FACT", "SFEM_SCALE_ALL",
-    "SET_GRID", "SFEM_MESH_SCND", "FIRST_FLOAT_INDEX"};
+const char* const kKeywords[] = {"BLOCK",
+                                 "BOX",
+                                 "NAME",
+                                 "CX",
+                                 "CY",
+                                 "W",
+                                 "H",
+                                 "WO",
+                                 "HO",
+                                 "DIEL",
+                                 "DIELG",
+                                 "TAND",
+                                 "VOLT",
+                                 "ANG",
+                                 "CURR",
+                                 "PERM",
+                                 "CIRCLE",
+                                 "RADIUS",
+                                 "POLYGON",
+                                 "XN",
+                                 "YN",
+                                 "N",
+                                 "NUMPTS",
+                                 "WINDOW",
+                                 "X1",
+                                 "Y1",
+                                 "X2",
+                                 "Y2",
+                                 "OPTIONS",
+                                 "UNIT",
+                                 "CAPACITANCE",
+                                 "POTENTIAL",
+                                 "CONDUCTANCE",
+                                 "INDUCTANCE",
+                                 "BNDYTOP",
+                                 "BNDYBOTTOM",
+                                 "BNDYLEFT",
+                                 "BNDYRIGHT",
+                                 "SFEM_GEOM_SCAN",
+                                 "SFEM_ORLA_FILE",
+                                 "SFEM_WIND_CLIP",
+                                 "SFEM_GEOM_TOLE",
+                                 "SFEM_MESH_FACT",
+                                 "SFEM_SCALE_ALL",
+                                 "SET_GRID",
+                                 "SFEM_MESH_SCND",
+                                 "FIRST_FLOAT_INDEX"};
 constexpr int kMaxPolygonVertices = 1000000;
 constexpr int kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
 
@@ -116,7 +198,8 @@ void assignConductorMarkers(FemGeometry& g, const std::vector<std::string>& name
 
 class RaphaelReader {
 public:
-    RaphaelReader(SfemMeshContext& ctx, std::istream& in) : ctx_(ctx), in_(in), g_(ctx.state.geometry) {}
+    RaphaelReader(SfemMeshContext& ctx, std::istream& in)
+        : ctx_(ctx), in_(in), g_(ctx.state.geometry) {}
 
     int run() {
         std::string line;
@@ -147,7 +230,8 @@ private:
     }
 
     RaphaelBox* box() {
-        return (st_.shape == ReaderState::Shape::Box && !g_.boxes.empty()) ? &g_.boxes.back() : nullptr;
+        return (st_.shape == ReaderState::Shape::Box && !g_.boxes.empty()) ? &g_.boxes.back()
+                                                                           : nullptr;
     }
     RaphaelPolygon* polygon() {
         return (st_.shape == ReaderState::Shape::Polygon && !g_.polygons.empty())
@@ -325,7 +409,8 @@ private:
                 break;
             case kGeomTole:
                 if (ctx_.settings != nullptr)
-                    ctx_.settings->SFEMGEODECIMAL = static_cast<int8_t>(std::clamp(toInt(v), -128, 127));
+                    ctx_.settings->SFEMGEODECIMAL =
+                        static_cast<int8_t>(std::clamp(toInt(v), -128, 127));
                 break;
             case kMeshFact:
                 s.meshFactor = v > 0.0 ? v : 1.0;
@@ -337,7 +422,8 @@ private:
                 s.gridSize = toInt(v);
                 break;
             case kMeshScnd:
-                if (s.elementNodes != 3 && s.elementNodes != 6) s.elementNodes = 3 * std::clamp(toInt(v), -1000, 1000);
+                if (s.elementNodes != 3 && s.elementNodes != 6)
+                    s.elementNodes = 3 * std::clamp(toInt(v), -1000, 1000);
                 if (s.elementNodes != 6) s.elementNodes = 3;
                 break;
             case kFirstFloat:
@@ -387,9 +473,10 @@ private:
 
         s.boxCount = static_cast<int>(g_.boxes.size());
         s.polygonCount = static_cast<int>(g_.polygons.size());
-        int status = std::getenv("SFEM_NONGPC") != nullptr
-                         ? sfemDirectRectangles(ctx_, s.boxCount, st_.dielectricCount, st_.voltCount)
-                         : sfemClippingBuilder(ctx_, s.boxCount, st_.dielectricCount);
+        int status =
+            std::getenv("SFEM_NONGPC") != nullptr
+                ? sfemDirectRectangles(ctx_, s.boxCount, st_.dielectricCount, st_.voltCount)
+                : sfemClippingBuilder(ctx_, s.boxCount, st_.dielectricCount);
         if (status != 0) return status;
         if (std::getenv("FEM_MESH_DATA") != nullptr)
             return writeTrianglePoly(ctx_.link.geometryFile, nullptr, &ctx_.lists);

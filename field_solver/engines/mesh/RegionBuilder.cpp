@@ -177,7 +177,8 @@ int sfemBuildRegions(SfemMeshContext& ctx, int dielectricCount, RegionSets& sets
 
     sets.regions = dielectricBoxRegions(g, scale, w, dielectricCount);
     for (const RaphaelPolygon& p : g.polygons)
-        if (p.conductorId == 0 && p.vertexCount >= 3) sets.regions.push_back(polygonContour(p, scale));
+        if (p.conductorId == 0 && p.vertexCount >= 3)
+            sets.regions.push_back(polygonContour(p, scale));
 
     int potentialMarker = kMarkerFirstConductor;
     for (RaphaelBox& b : g.boxes) {

@@ -12,7 +12,7 @@ struct RegionSets {
     PolygonSet regions;     // dielectric regions
     PolygonSet conductors;  // conductor contours, marker in value
     Contour windowContour;
-    PolygonSet pieces;      // meshable pieces, region number in value
+    PolygonSet pieces;  // meshable pieces, region number in value
     RegionWindow window;
 };
 

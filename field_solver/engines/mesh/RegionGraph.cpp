@@ -20,7 +20,8 @@ void addClosedChain(RawGraph& raw, const Contour& c, int pointMarker, int segmen
     int first = static_cast<int>(raw.points.size());
     int n = c.vertexCount();
     for (int i = 0; i < n; ++i) raw.points.push_back({c.x[i], c.y[i], pointMarker});
-    for (int i = 0; i < n; ++i) raw.segments.push_back({first + i, first + (i + 1) % n, segmentMarker});
+    for (int i = 0; i < n; ++i)
+        raw.segments.push_back({first + i, first + (i + 1) % n, segmentMarker});
 }
 
 // Hole of a conductor contour: the mean of its vertices when inside, else the mean of the
@@ -73,7 +74,9 @@ struct PairKey {
     bool operator<(const PairKey& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
 };
 
-PairKey keyOf(int a, int b) { return {std::min(a, b), std::max(a, b)}; }
+PairKey keyOf(int a, int b) {
+    return {std::min(a, b), std::max(a, b)};
+}
 
 // Rebuilds the segment list through an ordered map of end pairs; cut(segment) returns the
 // inner points of the segment in chain order, or nothing to keep it whole.
@@ -190,7 +193,8 @@ int sfemMergePointsSegments(SfemMeshContext& ctx, const RawGraph& raw, const Reg
         auto it = kept.find(keyOf(a, b));
         if (it != kept.end()) {
             int& old = lists.segments[it->second].marker;
-            if ((s.marker > 2 && (old == 1 || old == 2)) || (old == 0 && s.marker < kNarrowMarkerBase))
+            if ((s.marker > 2 && (old == 1 || old == 2)) ||
+                (old == 0 && s.marker < kNarrowMarkerBase))
                 old = s.marker;
             continue;
         }
@@ -213,7 +217,8 @@ void sfemSplitHorizontalSegments(GeometryLists& lists) {
             const GeomPoint& p = lists.points[k];
             if (static_cast<int>(k) == s.a || static_cast<int>(k) == s.b) continue;
             if (std::fabs(p.y - a.y) > kEdgeTol) continue;
-            double far = std::max(std::hypot(p.x - a.x, p.y - a.y), std::hypot(p.x - b.x, p.y - b.y));
+            double far =
+                std::max(std::hypot(p.x - a.x, p.y - a.y), std::hypot(p.x - b.x, p.y - b.y));
             if (far < length - kPointIdentity) inner.push_back(static_cast<int>(k));
         }
         return sortedByX(lists, inner);
@@ -286,7 +291,8 @@ int sfemClippingBuilder(SfemMeshContext& ctx, int /*boxCount*/, int dielectricCo
     RawGraph raw;
     Contour window = rectangleContour(w.xmin, w.ymin, w.xmax, w.ymax, 1.0);
     addClosedChain(raw, window, kMarkerNeumann, kMarkerNeumann);
-    lists.seeds.push_back({w.xmin + 0.01 * (w.xmax - w.xmin), w.ymax - 0.01 * (w.ymax - w.ymin), 1.0, 1});
+    lists.seeds.push_back(
+        {w.xmin + 0.01 * (w.xmax - w.xmin), w.ymax - 0.01 * (w.ymax - w.ymin), 1.0, 1});
 
     for (const Contour& c : sets.conductors) {
         addClosedChain(raw, c, c.value, c.value);
@@ -323,7 +329,8 @@ int sfemClippingBuilder(SfemMeshContext& ctx, int /*boxCount*/, int dielectricCo
     std::vector<MaterialEntry>& entries = s.materials.entries;
     entries.resize(sets.regions.size() + lists.seeds.size() + 5);
     entries[1].epsilon = s.geometry.windowEpsilon;
-    for (size_t i = 0; i < sets.regions.size(); ++i) entries[i + 2].epsilon = sets.regions[i].epsilon;
+    for (size_t i = 0; i < sets.regions.size(); ++i)
+        entries[i + 2].epsilon = sets.regions[i].epsilon;
     for (size_t j = 0; j < lists.seeds.size(); ++j) {
         entries[j].x = lists.seeds[j].x * scale;
         entries[j].y = lists.seeds[j].y * scale;

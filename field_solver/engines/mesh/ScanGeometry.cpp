@@ -57,7 +57,8 @@ int sfemScanGeometry(SfemMeshContext& ctx, int boxCount) {
     if (std::getenv("SFEM_EDGE_SHRINK") != nullptr) {
         double shrink = envInRange("SFEM_EDGE_SHRINK", 0.0, 1.0, true, 0.995);
         for (size_t i : planes)
-            if (static_cast<long>(i) != top && static_cast<long>(i) != bottom) g.boxes[i].w *= shrink;
+            if (static_cast<long>(i) != top && static_cast<long>(i) != bottom)
+                g.boxes[i].w *= shrink;
     }
     double s = envInRange("SFEM_SIDEWALL", 1.0, 100.0, false, 5.0);
     double m = (d - a) * s;
@@ -79,7 +80,8 @@ int sfemScanGeometry(SfemMeshContext& ctx, int boxCount) {
     return 0;
 }
 
-int sfemDirectRectangles(SfemMeshContext& ctx, int boxCount, int /*dielectricCount*/, int voltCount) {
+int sfemDirectRectangles(SfemMeshContext& ctx, int boxCount, int /*dielectricCount*/,
+                         int voltCount) {
     FemState& s = ctx.state;
     FemGeometry& g = s.geometry;
     GeometryLists& lists = ctx.lists;
@@ -97,7 +99,8 @@ int sfemDirectRectangles(SfemMeshContext& ctx, int boxCount, int /*dielectricCou
     lists.segments.push_back({1, 2, g.bndyTop});
     lists.segments.push_back({2, 3, g.bndyRight});
     lists.segments.push_back({3, 0, g.bndyLeft});
-    lists.seeds.push_back({x1 + 1e-4 * std::fabs(x1), y1 + 1e-4 * std::fabs(y1), g.windowEpsilon, 1});
+    lists.seeds.push_back(
+        {x1 + 1e-4 * std::fabs(x1), y1 + 1e-4 * std::fabs(y1), g.windowEpsilon, 1});
     s.materials.entries.assign(2, MaterialEntry{});
     s.materials.entries[1].epsilon = g.windowEpsilon;
 
@@ -137,8 +140,9 @@ int sfemDirectRectangles(SfemMeshContext& ctx, int boxCount, int /*dielectricCou
             right *= 0.9;
         }
         int marker = nextMarker++;
-        int c[4] = {sfemSetPoint(lists, left, bottom, marker), sfemSetPoint(lists, right, bottom, marker),
-                    sfemSetPoint(lists, right, top, marker), sfemSetPoint(lists, left, top, marker)};
+        int c[4] = {
+            sfemSetPoint(lists, left, bottom, marker), sfemSetPoint(lists, right, bottom, marker),
+            sfemSetPoint(lists, right, top, marker), sfemSetPoint(lists, left, top, marker)};
         for (int k = 0; k < 4; ++k) sfemSetSegment(lists, c[k], c[(k + 1) % 4], marker);
         lists.holes.push_back({(left + right) / 2, (bottom + top) / 2, 1});
     }

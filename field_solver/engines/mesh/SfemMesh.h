@@ -14,7 +14,7 @@ struct ConductorRecord;
 constexpr int kMeshFailure = -1;
 constexpr int kMeshColumnsAlloc = -902;
 constexpr int kMeshRowsMismatch = -903;
-constexpr int kMeshEmptyConductor = -2502;   // "Invalid mesh encountered"
+constexpr int kMeshEmptyConductor = -2502;  // "Invalid mesh encountered"
 constexpr int kUnsupportedShape = -1076;
 constexpr int kGeometryInconsistent = -2504;
 
@@ -54,11 +54,10 @@ int sfemMeshDomain(SfemMeshContext& ctx, const std::string& switches = std::stri
 // Size part of the refinement test: true when the triangle must be split.
 bool sfemTriangleTest(const TriangleIo& input, double meshFact, const double p1[2],
                       const double p2[2], const double p3[2]);
-int writeTrianglePoly(const std::string& name, const TriangleIo* input,
-                      const GeometryLists* lists);
+int writeTrianglePoly(const std::string& name, const TriangleIo* input, const GeometryLists* lists);
 std::string mtriBuildSwitches(double density, int* status);
-int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density,
-                    const std::string& name, const std::string& switches, double meshFact);
+int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const std::string& name,
+                    const std::string& switches, double meshFact);
 
 // ---- mesh records ----
 // Band-reducing order: order[i] is the node (from 0) numbered i. Supplied by the solver.

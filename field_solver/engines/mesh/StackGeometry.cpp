@@ -12,9 +12,13 @@ namespace {
 
 constexpr double kLayerTol = 1e-20;
 
-int sideKind(int value) { return (value == 1 || value == 2) ? value : kMarkerNeumann; }
+int sideKind(int value) {
+    return (value == 1 || value == 2) ? value : kMarkerNeumann;
+}
 
-bool hasPlane(const PlaneRecord* plane) { return plane != nullptr && plane->thickness > 0.0; }
+bool hasPlane(const PlaneRecord* plane) {
+    return plane != nullptr && plane->thickness > 0.0;
+}
 
 // Cumulative layer tops in scaled units.
 std::vector<double> layerTops(const SfemMeshContext& ctx) {
@@ -36,7 +40,8 @@ void fillMaterials(SfemMeshContext& ctx, const StackRecord& stack) {
     e[0].epsilon = 1.0;
     for (size_t i = 0; i < layers; ++i) {
         e[i + 1].epsilon = ctx.layerEpsilon[i];
-        e[i + 1].lossTan = i < static_cast<size_t>(stack.layerCount) ? stack.layers[i].lossTan : 1e-6;
+        e[i + 1].lossTan =
+            i < static_cast<size_t>(stack.layerCount) ? stack.layers[i].lossTan : 1e-6;
     }
     for (size_t b = 0; b < blocks; ++b) {
         e[layers + b + 1].epsilon = stack.blocks[b].epsilon;
@@ -129,7 +134,8 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
         if (block.pointCount <= 2) continue;
         std::vector<int> ids;
         for (int i = 0; i < block.pointCount; ++i)
-            ids.push_back(sfemSetPoint(lists, block.x[i] / lists.scale, block.z[i] / lists.scale, 0));
+            ids.push_back(
+                sfemSetPoint(lists, block.x[i] / lists.scale, block.z[i] / lists.scale, 0));
         for (size_t i = 0; i < ids.size(); ++i) {
             int a = ids[i], c = ids[(i + 1) % ids.size()];
             if (a != c) sfemSetSegment(lists, a, c, 0);

@@ -12,7 +12,7 @@ struct TriangleIo {
     int numberOfPoints = 0;
     int numberOfPointAttributes = 0;
 
-    std::vector<int> triangleList;  // corners per triangle each
+    std::vector<int> triangleList;              // corners per triangle each
     std::vector<double> triangleAttributeList;  // one value per triangle: its region
     std::vector<double> triangleAreaList;
     std::vector<int> neighborList;  // three per triangle, -1 across the boundary

@@ -2,4 +2,6 @@
 // sets; this keeps the mesher (and CGAL) out of the fuzz build.
 #include "SfemMesh.h"
 
-int writeTrianglePoly(const std::string&, const TriangleIo*, const GeometryLists*) { return 0; }
+int writeTrianglePoly(const std::string&, const TriangleIo*, const GeometryLists*) {
+    return 0;
+}

@@ -18,7 +18,8 @@
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orla_mesh_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orla_mesh_XXXXXX").string();
         path_ = mkdtemp(pattern.data());
     }
     ~ScratchDir() { std::filesystem::remove_all(path_); }
@@ -34,7 +35,8 @@ struct MeshCase {
     SfemMeshContext ctx;
     MeshCase() {
         ctx.settings = &settings;
-        std::snprintf(settings.rlgcfile, sizeof settings.rlgcfile, "%s", dir.file("case.lcf").c_str());
+        std::snprintf(settings.rlgcfile, sizeof settings.rlgcfile, "%s",
+                      dir.file("case.lcf").c_str());
     }
     // Reads a 2-D Raphael text; returns the reader's status.
     int read(const std::string& text) {

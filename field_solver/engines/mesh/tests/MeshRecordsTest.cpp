@@ -53,21 +53,21 @@ TEST(MeshDumps, PolyFileOfTheGeometryLists) {
     lists.seeds = {{0.25, 0.1, 4.0, 2}};
     ASSERT_EQ(writeTrianglePoly(dir.file("geo.rlgrp"), nullptr, &lists), 0);
     std::string path = dir.file("geo.poly");
-    EXPECT_EQ(readText(path),
-              "# ==== " + path + " \n"
-              "3 2 0 1\n"
-              "0  0.000000  0.000000  2\n"
-              "1  1.000000  0.000000  2\n"
-              "2  1.000000  1.000000  3\n"
-              "3  1 \n"
-              "0  0  1  2\n"
-              "1  1  2  3\n"
-              "2  2  0  0\n"
-              "1 \n"
-              "0  0.500000  0.250000\n"
-              "1\n"
-              "0  0.250000  0.100000 1  -101.000000\n"
-              "\n");
+    EXPECT_EQ(readText(path), "# ==== " + path +
+                                  " \n"
+                                  "3 2 0 1\n"
+                                  "0  0.000000  0.000000  2\n"
+                                  "1  1.000000  0.000000  2\n"
+                                  "2  1.000000  1.000000  3\n"
+                                  "3  1 \n"
+                                  "0  0  1  2\n"
+                                  "1  1  2  3\n"
+                                  "2  2  0  0\n"
+                                  "1 \n"
+                                  "0  0.500000  0.250000\n"
+                                  "1\n"
+                                  "0  0.250000  0.100000 1  -101.000000\n"
+                                  "\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(writeTrianglePoly("nodot", nullptr, &lists), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "File name is in error \n");
@@ -97,7 +97,7 @@ TEST(MeshRecords, ConductorCountFollowsTheMarkersMet) {
         int status;
         int conductors;
     } cases[] = {
-        {{1, 0, 0, 1}, 0, 0},             // no conductor marker at all
+        {{1, 0, 0, 1}, 0, 0},  // no conductor marker at all
         {{1, 3, 4, 0}, 0, 2},
         {{1, 4, 0, 0}, kMeshEmptyConductor, 0},  // conductor 1 has no node
     };

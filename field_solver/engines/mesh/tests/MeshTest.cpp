@@ -12,7 +12,8 @@ double longestAdmissibleEdge(const TriangleIo& input, double meshFact, double t)
     double lo = 0.0, hi = 1e3;
     for (int i = 0; i < 200; ++i) {
         double L = (lo + hi) / 2.0;
-        double p1[2] = {t, 0.0}, p2[2] = {t + L, 0.0}, p3[2] = {t + L / 2.0, L * std::sqrt(3.0) / 2.0};
+        double p1[2] = {t, 0.0}, p2[2] = {t + L, 0.0},
+               p3[2] = {t + L / 2.0, L * std::sqrt(3.0) / 2.0};
         (sfemTriangleTest(input, meshFact, p1, p2, p3) ? hi : lo) = L;
     }
     return lo;
@@ -46,7 +47,8 @@ struct MeshedMicrostrip : public ::testing::Test {
 };
 
 double minimumAngleDegrees(const FemMesh& mesh, const FemElement& e) {
-    const FemNode* p[3] = {&mesh.nodes[e.nodes[0]], &mesh.nodes[e.nodes[1]], &mesh.nodes[e.nodes[2]]};
+    const FemNode* p[3] = {&mesh.nodes[e.nodes[0]], &mesh.nodes[e.nodes[1]],
+                           &mesh.nodes[e.nodes[2]]};
     double smallest = 180.0;
     for (int i = 0; i < 3; ++i) {
         const FemNode *a = p[i], *b = p[(i + 1) % 3], *c = p[(i + 2) % 3];
@@ -60,7 +62,8 @@ double minimumAngleDegrees(const FemMesh& mesh, const FemElement& e) {
 TEST_F(MeshedMicrostrip, EveryTriangleKeepsTheShapeBound) {
     ASSERT_GT(mesh().elementCount(), 100);
     double worst = 180.0;
-    for (const FemElement& e : mesh().elements) worst = std::min(worst, minimumAngleDegrees(mesh(), e));
+    for (const FemElement& e : mesh().elements)
+        worst = std::min(worst, minimumAngleDegrees(mesh(), e));
     EXPECT_GE(worst, 20.0 - 1e-9);
 }
 
@@ -84,8 +87,8 @@ TEST_F(MeshedMicrostrip, NodesOnConductorOutlinesCarryTheirConductorMarker) {
     int onOutline = 0;
     for (const FemNode& n : mesh().nodes)
         for (const Strip& s : strips) {
-            bool inside = n.x >= s.left - 1e-12 && n.x <= s.right + 1e-12 && n.y >= s.bottom - 1e-12 &&
-                          n.y <= s.top + 1e-12;
+            bool inside = n.x >= s.left - 1e-12 && n.x <= s.right + 1e-12 &&
+                          n.y >= s.bottom - 1e-12 && n.y <= s.top + 1e-12;
             bool edge = std::fabs(n.x - s.left) < 1e-12 || std::fabs(n.x - s.right) < 1e-12 ||
                         std::fabs(n.y - s.bottom) < 1e-12 || std::fabs(n.y - s.top) < 1e-12;
             if (inside && edge) {
@@ -106,7 +109,9 @@ TEST_F(MeshedMicrostrip, ElementsTakeTheMaterialOfTheirRegion) {
     const std::vector<MaterialEntry>& table = m.ctx.state.materials.entries;
     int substrate = 0, air = 0;
     for (const FemElement& e : mesh().elements) {
-        double y = (mesh().nodes[e.nodes[0]].y + mesh().nodes[e.nodes[1]].y + mesh().nodes[e.nodes[2]].y) / 3;
+        double y =
+            (mesh().nodes[e.nodes[0]].y + mesh().nodes[e.nodes[1]].y + mesh().nodes[e.nodes[2]].y) /
+            3;
         ASSERT_GE(e.region, 1);
         ASSERT_LT(e.region, static_cast<int>(table.size()));
         if (y > 0.0 && y < 1.0) {
@@ -128,7 +133,8 @@ TEST_F(MeshedMicrostrip, AdjacencyRowsAreSymmetricAndAscending) {
     EXPECT_EQ(t.rowStart[0], n);
     EXPECT_EQ(t.rowStart[n + 1], static_cast<int>(t.columns.size()) + 1);
     auto row = [&](int j) {
-        return std::vector<int>(t.columns.begin() + t.rowStart[j + 1] - 1, t.columns.begin() + t.rowStart[j + 2] - 1);
+        return std::vector<int>(t.columns.begin() + t.rowStart[j + 1] - 1,
+                                t.columns.begin() + t.rowStart[j + 2] - 1);
     };
     for (int j = 0; j < n; ++j) {
         std::vector<int> r = row(j);
@@ -162,7 +168,8 @@ TEST_F(MeshedMicrostrip, ASecondMeshRefinesTheFirst) {
     // The old points stay, in their old numbers.
     const TriangleIo& second = m.ctx.state.topology.triangulation;
     ASSERT_GE(second.pointList.size(), first.pointList.size());
-    EXPECT_TRUE(std::equal(first.pointList.begin(), first.pointList.end(), second.pointList.begin()));
+    EXPECT_TRUE(
+        std::equal(first.pointList.begin(), first.pointList.end(), second.pointList.begin()));
     double total = 0.0;
     for (const FemElement& e : mesh().elements) total += e.area;
     EXPECT_NEAR(total, 20.0 * (10.1 - 1e-9) - 20.0 * (0.05 - 0.5e-9) - 0.1, 1e-9);

@@ -11,10 +11,22 @@ struct KeywordCase {
 
 TEST(RaphaelReader, KeywordCodesFollowThePrefixRule) {
     const KeywordCase cases[] = {
-        {"BOX", 1},           {"name=\"a\";", 2},  {"NAM=x;", 2},   {"N=4;", 21},
-        {"NUMPTS=4;", 22},    {"C=1", 3},          {"w=2;", 5},     {"diel=4;", 9},
-        {"DIELG=1;", 10},     {"volt=1;", 12},     {"bndyt=1;", 34}, {"sfem_mesh_f=2;", 42},
-        {"FIRST_FLOAT_INDEX=1", 46}, {"XYZ=1", -1}, {"=3", -1},     {"CAPACITANCEX", -1},
+        {"BOX", 1},
+        {"name=\"a\";", 2},
+        {"NAM=x;", 2},
+        {"N=4;", 21},
+        {"NUMPTS=4;", 22},
+        {"C=1", 3},
+        {"w=2;", 5},
+        {"diel=4;", 9},
+        {"DIELG=1;", 10},
+        {"volt=1;", 12},
+        {"bndyt=1;", 34},
+        {"sfem_mesh_f=2;", 42},
+        {"FIRST_FLOAT_INDEX=1", 46},
+        {"XYZ=1", -1},
+        {"=3", -1},
+        {"CAPACITANCEX", -1},
     };
     for (const KeywordCase& c : cases) EXPECT_EQ(raphaelKeywordCode(c.token), c.code) << c.token;
 }
@@ -41,16 +53,19 @@ TEST(RaphaelReader, StatementsThatEndTheReadWithAStatus) {
     const StatusCase cases[] = {
         {"two BOX on a line", "BOX BOX\n", -1, ""},
         {"BOX after a DIEL",
-         "BOX name=\"a\"; CX=0; CY=0.5; w=1; h=1; diel=2; BOX name=\"b\"; CX=0; CY=2; w=1; h=1; diel=3;\n",
+         "BOX name=\"a\"; CX=0; CY=0.5; w=1; h=1; diel=2; BOX name=\"b\"; CX=0; CY=2; w=1; h=1; "
+         "diel=3;\n",
          0, ""},
         {"BOX after DIEL and VOLT", "BOX name=\"a\"; diel=2; volt=1; BOX\n", -1, ""},
         {"3-D input", "BLOCK name=\"a\";\n", -1, "Error: Cannot process 3D input.\n"},
         {"polygons only", "", -1, "ERROR: Input is not 2D raphael.\n"},
-        {"vertex beyond the count", "POLYGON name=\"p\"; N=1; XN=0; YN=0; XN=1; YN=1; diel=2;\n", -1,
-         "Input file syntax error\n"},
+        {"vertex beyond the count", "POLYGON name=\"p\"; N=1; XN=0; YN=0; XN=1; YN=1; diel=2;\n",
+         -1, "Input file syntax error\n"},
         {"no vertices", "POLYGON name=\"p\"; N=0;\n", -1, "Input file syntax error\n"},
-        {"unsupported loss", "BOX name=\"a\"; TAND=0.1;\n", -1, "Unsupported parameter in RLGRP input\n"},
-        {"window before shapes match", "BOX name=\"a\"; CX=0; CY=0; w=1; h=1;\nWINDOW X1=0;\n", -1, ""},
+        {"unsupported loss", "BOX name=\"a\"; TAND=0.1;\n", -1,
+         "Unsupported parameter in RLGRP input\n"},
+        {"window before shapes match", "BOX name=\"a\"; CX=0; CY=0; w=1; h=1;\nWINDOW X1=0;\n", -1,
+         ""},
     };
     for (const StatusCase& c : cases) {
         MeshCase m;
@@ -92,12 +107,13 @@ TEST(RaphaelReader, LongNameIsRefusedNotTruncated) {
 
 TEST(RaphaelReader, BoxesPolygonsAndCirclesAreRead) {
     MeshCase m;
-    ASSERT_EQ(m.read("BOX name=\"sub\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"
-                     "POLYGON name=\"tri\"; NUMPTS=3; XN=-1; YN=2; XN=1; YN=2; XN=0; YN=3; volt=1;\n"
-                     "CIRCLE name=\"c\"; N=8; CX=5; CY=5; RADIUS=0.5; volt=1;\n"
-                     "WINDOW X1=-10; Y1=0; X2=10; Y2=10; DIEL=1.5;\n"
-                     "POTENTIAL\n"),
-              0);
+    ASSERT_EQ(
+        m.read("BOX name=\"sub\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"
+               "POLYGON name=\"tri\"; NUMPTS=3; XN=-1; YN=2; XN=1; YN=2; XN=0; YN=3; volt=1;\n"
+               "CIRCLE name=\"c\"; N=8; CX=5; CY=5; RADIUS=0.5; volt=1;\n"
+               "WINDOW X1=-10; Y1=0; X2=10; Y2=10; DIEL=1.5;\n"
+               "POTENTIAL\n"),
+        0);
     const FemGeometry& g = m.ctx.state.geometry;
     ASSERT_EQ(g.boxes.size(), 1u);
     EXPECT_EQ(g.boxes[0].name, "\"sub\"");
@@ -137,7 +153,8 @@ TEST(RaphaelReader, ConductorListGivesMarkers) {
     const ListCase cases[] = {
         {"names on the line", "CAPACITANCE signal1; signal2;\n", 3, 4},
         {"reverse order", "CAPACITANCE signal2; signal1;\n", 4, 3},
-        {"continued on the next lines", "CAPACITANCE signal2;\n# note # signal1;\n* skipped\nEND\n", 4, 3},
+        {"continued on the next lines", "CAPACITANCE signal2;\n# note # signal1;\n* skipped\nEND\n",
+         4, 3},
         {"names only on later lines", "CAPACITANCE\nsignal1; signal2;\n", 1, 1},
         {"one listed", "CAPACITANCE signal2;\n", 1, 3},
     };
@@ -193,8 +210,8 @@ TEST(RaphaelReader, LevelMergeMovesABottomOntoAStoredTop) {
     MeshCase m;
     RaphaelBox lower{}, upper{};
     lower.cy = 0.5;
-    lower.h = 1.0;           // top 1.0 stored
-    upper.cy = 1.50004;      // bottom 1.00004, within 1e-4 of 1.0
+    lower.h = 1.0;       // top 1.0 stored
+    upper.cy = 1.50004;  // bottom 1.00004, within 1e-4 of 1.0
     upper.h = 1.0;
     sfemMergeLevel(m.ctx, lower);
     sfemMergeLevel(m.ctx, upper);

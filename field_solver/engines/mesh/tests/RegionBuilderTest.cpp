@@ -20,14 +20,14 @@ TEST(RegionBuilder, StackedBoxesOfOnePermittivityJoinWhenTheyTouch) {
         const char* upper;
         size_t regions;
     } cases[] = {
-        {"BOX name=\"b\"; CX=0; CY=1.5; w=20; h=1; diel=4;\n", 1u},    // touching
-        {"BOX name=\"b\"; CX=0; CY=1.6; w=20; h=1; diel=4;\n", 2u},    // gap of 0.1
-        {"BOX name=\"b\"; CX=0; CY=1.5; w=20; h=1; diel=3;\n", 2u},    // other material
+        {"BOX name=\"b\"; CX=0; CY=1.5; w=20; h=1; diel=4;\n", 1u},  // touching
+        {"BOX name=\"b\"; CX=0; CY=1.6; w=20; h=1; diel=4;\n", 2u},  // gap of 0.1
+        {"BOX name=\"b\"; CX=0; CY=1.5; w=20; h=1; diel=3;\n", 2u},  // other material
     };
     for (const Case& c : cases) {
         MeshCase m;
-        ASSERT_EQ(m.read(std::string("BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n") + c.upper +
-                         "BOX name=\"s\"; CX=0; CY=5; w=1; h=0.1; volt=1;\n" + kWindow),
+        ASSERT_EQ(m.read(std::string("BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n") +
+                         c.upper + "BOX name=\"s\"; CX=0; CY=5; w=1; h=0.1; volt=1;\n" + kWindow),
                   0);
         const PolygonSet& regions = m.ctx.state.geometry.regions;
         ASSERT_EQ(regions.size(), c.regions) << c.upper;
@@ -90,13 +90,19 @@ TEST(RegionBuilder, ConductorPolygonGetsAHoleWhenItsFirstFourVerticesPass) {
         int holeKind;
     } cases[] = {
         // A house: square with a roof point; its first four vertices are a square.
-        {"POLYGON name=\"p\"; N=5; XN=0; YN=2; XN=1; YN=2; XN=1; YN=3; XN=0.5; YN=3.5; XN=0; YN=3; volt=1;\n", 1},
+        {"POLYGON name=\"p\"; N=5; XN=0; YN=2; XN=1; YN=2; XN=1; YN=3; XN=0.5; YN=3.5; XN=0; YN=3; "
+         "volt=1;\n",
+         1},
         // A diamond: every vertex sits on a centre line of the four.
-        {"POLYGON name=\"p\"; N=4; XN=0.5; YN=2; XN=1; YN=2.5; XN=0.5; YN=3; XN=0; YN=2.5; volt=1;\n", -1},
+        {"POLYGON name=\"p\"; N=4; XN=0.5; YN=2; XN=1; YN=2.5; XN=0.5; YN=3; XN=0; YN=2.5; "
+         "volt=1;\n",
+         -1},
     };
     for (const Case& c : cases) {
         MeshCase m;
-        ASSERT_EQ(m.read(std::string("BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n") + c.polygon + kWindow), 0);
+        ASSERT_EQ(m.read(std::string("BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n") +
+                         c.polygon + kWindow),
+                  0);
         ASSERT_EQ(m.ctx.lists.holes.size(), 1u);
         EXPECT_EQ(m.ctx.lists.holes[0].holeKind, c.holeKind);
         Contour shape;
@@ -137,11 +143,12 @@ TEST(RegionBuilder, NarrowPieceBesideATallEnoughConductorKeepsPlainInterfaces) {
 TEST(RegionBuilder, ScanRefusesGeometryOfGroundPlanesOnly) {
     MeshCase m;
     testing::internal::CaptureStderr();
-    int status = m.read("SFEM_GEOM_SCAN=1;\n"
-                        "BOX name=\"g1\"; CX=0; CY=-0.05; w=20; h=0.1; volt=0;\n"
-                        "BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"
-                        "BOX name=\"g2\"; CX=0; CY=1.05; w=20; h=0.1; volt=0;\n" +
-                        std::string(kWindow));
+    int status = m.read(
+        "SFEM_GEOM_SCAN=1;\n"
+        "BOX name=\"g1\"; CX=0; CY=-0.05; w=20; h=0.1; volt=0;\n"
+        "BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"
+        "BOX name=\"g2\"; CX=0; CY=1.05; w=20; h=0.1; volt=0;\n" +
+        std::string(kWindow));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Input has too many ground planes");
     EXPECT_EQ(status, -1);
 }

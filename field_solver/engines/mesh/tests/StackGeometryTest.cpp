@@ -42,16 +42,16 @@ TEST(StackGeometry, OutlineLayersAndAirAboveAStackWithoutTopPlane) {
     // Two layers with the air: 6 outline points, 6 outline segments and one interface.
     ASSERT_EQ(lists.points.size(), 6u);
     EXPECT_EQ(lists.segments.size(), 7u);
-    EXPECT_DOUBLE_EQ(lists.scale, 5e-4);           // 5 h with h = 100 um
-    EXPECT_DOUBLE_EQ(lists.points[2].y, 0.2);      // layer top over the scale
-    EXPECT_DOUBLE_EQ(lists.points[3].y, 1.0);      // top corners moved to 1
-    EXPECT_EQ(lists.points[0].marker, 1);          // back plane: grounded bottom
+    EXPECT_DOUBLE_EQ(lists.scale, 5e-4);       // 5 h with h = 100 um
+    EXPECT_DOUBLE_EQ(lists.points[2].y, 0.2);  // layer top over the scale
+    EXPECT_DOUBLE_EQ(lists.points[3].y, 1.0);  // top corners moved to 1
+    EXPECT_EQ(lists.points[0].marker, 1);      // back plane: grounded bottom
     EXPECT_EQ(lists.points[3].marker, 2);
     EXPECT_EQ(s.m.ctx.state.materialCount, 2);
     ASSERT_EQ(lists.seeds.size(), 2u);
     EXPECT_DOUBLE_EQ(lists.seeds[0].y, 0.1);
     EXPECT_DOUBLE_EQ(s.m.ctx.state.materials.entries[1].epsilon, 4.0);
-    EXPECT_EQ(s.m.ctx.state.lossMode, 2);  // loss tangents 0.01 and 1e-6 differ
+    EXPECT_EQ(s.m.ctx.state.lossMode, 2);        // loss tangents 0.01 and 1e-6 differ
     EXPECT_DOUBLE_EQ(s.layer.thickness, 100.0);  // the caller's stack is left alone
 }
 
@@ -88,12 +88,14 @@ TEST(StackGeometry, MeshOfTheStackRoad) {
     double total = 0.0;
     for (const FemElement& e : mesh.elements) {
         total += e.area;
-        double y = (mesh.nodes[e.nodes[0]].y + mesh.nodes[e.nodes[1]].y + mesh.nodes[e.nodes[2]].y) / 3;
+        double y =
+            (mesh.nodes[e.nodes[0]].y + mesh.nodes[e.nodes[1]].y + mesh.nodes[e.nodes[2]].y) / 3;
         EXPECT_EQ(e.region, y < 0.2 ? 1 : 2);
     }
     EXPECT_NEAR(total, 10.5 - 2 * 0.004, 1e-9);
     for (const FemNode& n : mesh.nodes) {
-        bool onLeft = n.x >= -0.1 - 1e-12 && n.x <= 0.1 + 1e-12 && n.y >= 0.2 - 1e-12 && n.y <= 0.22 + 1e-12;
+        bool onLeft =
+            n.x >= -0.1 - 1e-12 && n.x <= 0.1 + 1e-12 && n.y >= 0.2 - 1e-12 && n.y <= 0.22 + 1e-12;
         if (onLeft) {
             EXPECT_EQ(n.marker, 3);
         }
