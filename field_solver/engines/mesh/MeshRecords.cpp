@@ -207,7 +207,7 @@ int sfemBuildMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
         el.type = elementNodes == 6 ? 1 : 0;
         addElementNeighbours(mesh, el, elementNodes);
     }
-    s.geometry.regions.clear();
+    // The region polygons stay with the geometry: a re-mesh looks its elements up again.
 
     const int n = mesh.nodeCount();
     topo.rowStart.assign(n + 2, 0);

@@ -171,7 +171,18 @@ TEST_F(MeshedMicrostrip, ASecondMeshRefinesTheFirst) {
     EXPECT_TRUE(
         std::equal(first.pointList.begin(), first.pointList.end(), second.pointList.begin()));
     double total = 0.0;
-    for (const FemElement& e : mesh().elements) total += e.area;
+    int substrate = 0;
+    for (const FemElement& e : mesh().elements) {
+        total += e.area;
+        double y =
+            (mesh().nodes[e.nodes[0]].y + mesh().nodes[e.nodes[1]].y + mesh().nodes[e.nodes[2]].y) /
+            3;
+        if (y > 0.0 && y < 1.0) {
+            EXPECT_DOUBLE_EQ(m.ctx.state.materials.entries[e.region].epsilon, 4.0);
+            ++substrate;
+        }
+    }
+    EXPECT_GT(substrate, 10);
     EXPECT_NEAR(total, 20.0 * (10.1 - 1e-9) - 20.0 * (0.05 - 0.5e-9) - 0.1, 1e-9);
 }
 
