@@ -280,13 +280,34 @@ int writeMeshNodeEle(const std::string& name, const TriangleIo& t, int elementNo
     return writeDumpFile(base + ".part", text, "Cannot write part file.\n");
 }
 
+int sfemVariantMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
+    if (ctx.state.refineFlag != 0) return kMeshFailure;  // the grid-test mesh is not built here
+    int status = sfemMeshDomain(ctx);
+    if (status != 0) return status;
+    return sfemBuildMesh(ctx, ordering);
+}
+
+int sfemVariantMeshOnly(SfemMeshContext& ctx) {
+    return sfemMeshDomain(ctx);
+}
+
 int sfemMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
     if (!ctx.state.hasGeometry) {  // stack road: close the domain around the conductors
         int status = sfemSetupDomain(ctx);
         if (status != 0) return status;
     }
-    if (ctx.state.refineFlag != 0) return kMeshFailure;  // the grid-test mesh is not built here
-    int status = sfemMeshDomain(ctx);
+    return sfemVariantMesh(ctx, ordering);
+}
+
+int sfemWriteMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
+    // A geometry already meshed has given its lists to the mesher: the mesh is refined instead.
+    bool meshed = ctx.state.topology.triangulation.numberOfPoints >= 2;
+    if (!ctx.state.hasGeometry && !meshed) {
+        int status = sfemSetupDomain(ctx);
+        if (status != 0) return status;
+    }
+    int status = sfemVariantMesh(ctx, ordering);
     if (status != 0) return status;
-    return sfemBuildMesh(ctx, ordering);
+    return writeMeshNodeEle(sfemMeshName(ctx), ctx.state.topology.triangulation,
+                            ctx.state.elementNodes);
 }

@@ -67,5 +67,10 @@ int sfemBuildMesh(SfemMeshContext& ctx, NodeOrdering ordering);
 int sfemElementNodeCount(int type, int* out);
 int sfemRegionOf(const SfemMeshContext& ctx, double x, double y, int* region);
 int writeMeshNodeEle(const std::string& name, const TriangleIo& triangulation, int elementNodes);
-// Mesh of the stack road or the file road, then the records (engine mesh operation).
+// Mesh, then the records (full-solve variant); the mesh alone (mesh-only variant).
+int sfemVariantMesh(SfemMeshContext& ctx, NodeOrdering ordering);
+int sfemVariantMeshOnly(SfemMeshContext& ctx);
+// Engine mesh operation: closes the stack-road domain, then the variant mesh.
 int sfemMesh(SfemMeshContext& ctx, NodeOrdering ordering);
+// Engine write-mesh operation: the mesh (refined when one exists) and its dumps.
+int sfemWriteMesh(SfemMeshContext& ctx, NodeOrdering ordering);

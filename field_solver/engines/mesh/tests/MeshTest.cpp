@@ -218,6 +218,53 @@ TEST(Mesher, SwitchesAreReadAsTheTriangulatorReadsThem) {
     EXPECT_NE(status, 0);
 }
 
+TEST(Mesher, TheRunsMaximumAreaReachesTheMesherOnlyWithoutSwitches) {
+    MeshCase plain, limited;
+    ASSERT_EQ(plain.read(coupledMicrostrip()), 0);
+    ASSERT_EQ(limited.read(coupledMicrostrip()), 0);
+    limited.ctx.link.maxArea = 1e-4;
+    ASSERT_EQ(sfemMesh(plain.ctx, nullptr), 0);
+    ASSERT_EQ(sfemMesh(limited.ctx, nullptr), 0);
+    EXPECT_EQ(plain.ctx.state.topology.mesh.elementCount(),
+              limited.ctx.state.topology.mesh.elementCount());
+
+    // Without switches the density d bounds every area by sqrt(3) d^2 / 4.
+    TriangleIo square, out;
+    square.pointList = {0, 0, 1, 0, 1, 1, 0, 1};
+    square.pointMarkerList = {1, 1, 1, 1};
+    square.numberOfPoints = 4;
+    square.segmentList = {0, 1, 1, 2, 2, 3, 3, 0};
+    square.segmentMarkerList = {1, 1, 1, 1};
+    square.numberOfSegments = 4;
+    ASSERT_EQ(mtriTriangulate(square, out, 0.1, "", "", 1.0), 0);
+    const double bound = std::sqrt(3.0) * 0.01 / 4.0;
+    double total = 0.0;
+    for (int t = 0; t < out.numberOfTriangles; ++t) {
+        const int* c = &out.triangleList[3 * t];
+        const double* p = out.pointList.data();
+        double area = ((p[2 * c[1]] - p[2 * c[0]]) * (p[2 * c[2] + 1] - p[2 * c[0] + 1]) -
+                       (p[2 * c[2]] - p[2 * c[0]]) * (p[2 * c[1] + 1] - p[2 * c[0] + 1])) /
+                      2.0;
+        EXPECT_LE(area, bound * (1 + 1e-12));
+        total += area;
+    }
+    EXPECT_NEAR(total, 1.0, 1e-12);
+    EXPECT_GE(out.numberOfTriangles, static_cast<int>(1.0 / bound));
+}
+
+TEST(Mesher, WriteMeshDumpsTheMeshOfTheGeometry) {
+    MeshCase m;
+    ASSERT_EQ(m.read(coupledMicrostrip()), 0);
+    m.ctx.link.meshBase = m.dir.file("shown.lcf");
+    ASSERT_EQ(sfemWriteMesh(m.ctx, nullptr), 0);
+    std::string node = readText(m.dir.file("shown.node"));
+    int count = std::atoi(node.c_str());
+    EXPECT_EQ(count, m.ctx.state.topology.mesh.nodeCount());
+    EXPECT_GT(count, 100);
+    EXPECT_FALSE(readText(m.dir.file("shown.ele")).empty());
+    EXPECT_FALSE(readText(m.dir.file("shown.part")).empty());
+}
+
 TEST(Mesher, NoInputIsBadGeometry) {
     TriangleIo in, out;
     testing::internal::CaptureStderr();
