@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 namespace {
@@ -135,7 +136,13 @@ int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const
     MesherOptions options;
     options.sizeTest = sizeTestThunk;
     options.sizeData = &data;
-    if (!cgalTriangulate(input, output, parseSwitches(used), options)) return mtriFatal(4, nullptr);
+    bool meshed = false;
+    try {
+        meshed = cgalTriangulate(input, output, parseSwitches(used), options);
+    } catch (const std::exception&) {
+        meshed = false;  // a geometry the triangulation refuses (degenerate or crossing input)
+    }
+    if (!meshed) return mtriFatal(4, nullptr);
     if (!name.empty()) {
         std::string log = replaceExtension(name, ".mlog");
         if (std::FILE* f = std::fopen(log.c_str(), "w")) {

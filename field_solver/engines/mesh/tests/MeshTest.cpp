@@ -265,11 +265,46 @@ TEST(Mesher, WriteMeshDumpsTheMeshOfTheGeometry) {
     EXPECT_FALSE(readText(m.dir.file("shown.part")).empty());
 }
 
-TEST(Mesher, NoInputIsBadGeometry) {
-    TriangleIo in, out;
-    testing::internal::CaptureStderr();
-    EXPECT_NE(mtriTriangulate(in, out, 1.0, "", "-pzA", 1.0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: [mtriMeshLib] Bad input geometry.\n");
+TEST(Mesher, InputItCannotMeshIsBadGeometry) {
+    TriangleIo none, collinear, dangling, out;
+    collinear.pointList = {0, 0, 1, 0, 2, 0};
+    collinear.numberOfPoints = 3;
+    dangling = collinear;
+    dangling.pointList = {0, 0, 1, 0, 0, 1};
+    dangling.segmentList = {0, 7};
+    dangling.numberOfSegments = 1;
+    for (TriangleIo* in : {&none, &collinear, &dangling}) {
+        testing::internal::CaptureStderr();
+        int status = mtriTriangulate(*in, out, 1.0, "", "-pqzA", 1.0);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (in == &collinear) {
+            // Nothing to mesh but no fault either: no triangles.
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(out.numberOfTriangles, 0);
+            continue;
+        }
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(err, "Error: [mtriMeshLib] Bad input geometry.\n");
+    }
+}
+
+TEST(Mesher, MeshDataVariableWritesTheGeometryTableAndInputFiles) {
+    ScopedEnv env("FEM_MESH_DATA", "1");
+    MeshCase m;
+    m.ctx.link.geometryFile = m.dir.file("strip.rlgrp");
+    m.ctx.link.meshBase = m.dir.file("mesh.lcf");
+    ASSERT_EQ(m.read(coupledMicrostrip()), 0);
+    // One table line per seed: the window's and the substrate piece's.
+    std::string table = readText(m.dir.file("case_table.dat"));
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2);
+    EXPECT_EQ(table.substr(0, 4), "1 \t ");
+    std::string geometry = readText(m.dir.file("strip.poly"));
+    EXPECT_EQ(geometry.substr(0, 7), "# ==== ");
+    ASSERT_EQ(sfemMesh(m.ctx, nullptr), 0);
+    std::string input = readText(m.dir.file("mesh.poly"));
+    EXPECT_NE(input.find("0.001000"), std::string::npos);  // region lines of a mesh input
+    EXPECT_FALSE(readText(m.dir.file("mesh.node")).empty());
+    EXPECT_FALSE(readText(m.dir.file("mesh.mlog")).empty());
 }
 
 }  // namespace
