@@ -52,16 +52,14 @@ void fitWindowToPlanes(const FemGeometry& g, double scale, RegionWindow& w) {
     }
     for (size_t i = 0; i < inside.size(); ++i) {
         const Rect& r = inside[i];
-        bool below = inside.size() > 1, above = below, leftOf = below, rightOf = below;
+        bool below = inside.size() > 1, leftOf = below, rightOf = below;
         for (size_t j = 0; j < inside.size(); ++j) {
             if (j == i) continue;
             const Rect& o = inside[j];
             below = below && o.bottom > r.top;
-            above = above && r.bottom > o.top;
             leftOf = leftOf && o.left > r.right;
             rightOf = rightOf && r.left > o.right;
         }
-        (void)above;
         bool fullWidth = r.left <= w.xmin + kEdgeTol && r.right >= w.xmax - kEdgeTol;
         bool fullHeight = r.bottom <= w.ymin + kEdgeTol && r.top >= w.ymax - kEdgeTol;
         if (fullWidth) {
