@@ -1,0 +1,443 @@
+// The triangulator behind mtriTriangulate: CGAL's constrained Delaunay triangulation refined by
+// CGAL's 2-D mesher under our shape and size test. This is the only file that includes CGAL.
+#include "Mesher.h"
+
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Delaunay_mesh_face_base_2.h>
+#include <CGAL/Delaunay_mesher_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_face_base_with_info_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include <CGAL/centroid.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <queue>
+#include <unordered_map>
+
+namespace {
+
+typedef CGAL::Exact_predicates_inexact_constructions_kernel K;
+struct FaceInfo {
+    int index = -1;
+    double attribute = 0.0;
+    bool filled = false;
+};
+struct VertexInfo {
+    int index = -1;   // input point number; -1 for a point the mesher added
+    int number = -1;  // output number
+    bool inDomain = false;
+};
+typedef CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, K> Vb;
+typedef CGAL::Constrained_triangulation_face_base_2<K> Cfb;
+typedef CGAL::Triangulation_face_base_with_info_2<FaceInfo, K, Cfb> Ifb;
+typedef CGAL::Delaunay_mesh_face_base_2<K, Ifb> Fb;
+typedef CGAL::Triangulation_data_structure_2<Vb, Fb> Tds;
+typedef CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::Exact_intersections_tag> CDT;
+typedef CDT::Point Point;
+typedef CDT::Face_handle Face_handle;
+typedef CDT::Vertex_handle Vertex_handle;
+
+// Shape bound (squared sine of the smallest angle) and the size test; a triangle that fails the
+// size test is split before any that only fails the shape bound.
+class SfemCriteria {
+public:
+    SfemCriteria(double sineBound, const MesherOptions& options)
+        : b_(sineBound), options_(options) {}
+
+    struct Quality : public std::pair<double, double> {
+        Quality() : std::pair<double, double>(0.0, 0.0) {}
+        Quality(double sine, double size) : std::pair<double, double>(sine, size) {}
+        double sine() const { return first; }
+        double size() const { return second; }
+        bool operator<(const Quality& q) const {
+            if (size() > 1) return q.size() > 1 ? size() > q.size() : true;
+            if (q.size() > 1) return false;
+            return sine() < q.sine();
+        }
+    };
+
+    class Is_bad {
+    public:
+        Is_bad(double b, const MesherOptions& options) : b_(b), options_(options) {}
+        CGAL::Mesh_2::Face_badness operator()(const Quality q) const {
+            if (q.size() > 1) return CGAL::Mesh_2::IMPERATIVELY_BAD;
+            return q.sine() < b_ ? CGAL::Mesh_2::BAD : CGAL::Mesh_2::NOT_BAD;
+        }
+        CGAL::Mesh_2::Face_badness operator()(const Face_handle& fh, Quality& q) const {
+            const Point& pa = fh->vertex(0)->point();
+            const Point& pb = fh->vertex(1)->point();
+            const Point& pc = fh->vertex(2)->point();
+            double a = CGAL::squared_distance(pb, pc), b = CGAL::squared_distance(pc, pa),
+                   c = CGAL::squared_distance(pa, pb);
+            double sides[3] = {a, b, c};
+            std::sort(sides, sides + 3);
+            double area = CGAL::area(pa, pb, pc);
+            q.first = (4.0 * area * area) / (sides[2] * sides[1]);
+            q.second = 0.0;
+            if (options_.maxArea > 0.0) q.second = std::fabs(area) / options_.maxArea;
+            if (options_.sizeTest) {
+                double p1[2] = {pa.x(), pa.y()}, p2[2] = {pb.x(), pb.y()}, p3[2] = {pc.x(), pc.y()};
+                if (options_.sizeTest(options_.sizeData, p1, p2, p3))
+                    q.second = std::max(q.second, 2.0);
+            }
+            return operator()(q);
+        }
+
+    private:
+        double b_;
+        const MesherOptions& options_;
+    };
+
+    Is_bad is_bad_object() const { return Is_bad(b_, options_); }
+
+private:
+    double b_;
+    const MesherOptions& options_;
+};
+
+typedef CGAL::Delaunay_mesher_2<CDT, SfemCriteria> Mesher;
+
+constexpr size_t kMaxMeshVertices = 4000000;
+
+// Marker of a point from the input segments it lies on: a conductor marker (3 or more) wins,
+// then a boundary marker, then any other non-zero one.
+class SegmentMarkers {
+public:
+    explicit SegmentMarkers(const TriangleIo& in) : in_(in) {
+        for (int s = 0; s < in.numberOfSegments; ++s) {
+            int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
+            pairs_[key(a, b)] = in.segmentMarkerList.empty() ? 1 : in.segmentMarkerList[s];
+        }
+    }
+    static int better(int current, int candidate) {
+        auto rank = [](int m) { return m >= 3 ? 3 : (m == 1 || m == 2) ? 2 : m != 0 ? 1 : 0; };
+        return rank(candidate) > rank(current) ? candidate : current;
+    }
+    // Best marker of the segments through (x, y), or 0.
+    int at(double x, double y) const {
+        int best = 0;
+        for (int s = 0; s < in_.numberOfSegments; ++s)
+            if (onSegment(s, x, y)) best = better(best, marker(s));
+        return best;
+    }
+    // Marker of the input segment holding both points, or 0.
+    int along(double x1, double y1, double x2, double y2) const {
+        int best = 0;
+        for (int s = 0; s < in_.numberOfSegments; ++s)
+            if (onSegment(s, x1, y1) && onSegment(s, x2, y2)) best = better(best, marker(s));
+        return best;
+    }
+    int exact(int a, int b) const {
+        auto it = pairs_.find(key(a, b));
+        return it == pairs_.end() ? 0 : it->second;
+    }
+
+private:
+    static long long key(int a, int b) {
+        return (static_cast<long long>(std::min(a, b)) << 32) |
+               static_cast<unsigned>(std::max(a, b));
+    }
+    int marker(int s) const { return in_.segmentMarkerList.empty() ? 1 : in_.segmentMarkerList[s]; }
+    bool onSegment(int s, double x, double y) const {
+        const double* p = in_.pointList.data();
+        int a = in_.segmentList[2 * s], b = in_.segmentList[2 * s + 1];
+        double ax = p[2 * a], ay = p[2 * a + 1], bx = p[2 * b], by = p[2 * b + 1];
+        double dx = bx - ax, dy = by - ay;
+        double len2 = dx * dx + dy * dy;
+        if (len2 <= 0.0) return false;
+        double tol = 1e-9 * std::sqrt(len2);
+        if (x < std::min(ax, bx) - tol || x > std::max(ax, bx) + tol ||
+            y < std::min(ay, by) - tol || y > std::max(ay, by) + tol)
+            return false;
+        double cross = dx * (y - ay) - dy * (x - ax);
+        return std::fabs(cross) <= tol * std::sqrt(len2);
+    }
+    const TriangleIo& in_;
+    std::unordered_map<long long, int> pairs_;
+};
+
+bool onConstraint(const CDT& cdt, Vertex_handle v) {
+    CDT::Edge_circulator e = cdt.incident_edges(v), end = e;
+    if (e == nullptr) return false;
+    do {
+        if (cdt.is_constrained(*e)) return true;
+    } while (++e != end);
+    return false;
+}
+
+Face_handle domainFaceAt(CDT& cdt, const Point& p) {
+    Face_handle f = cdt.locate(p);
+    if (f == nullptr) return f;
+    if (!cdt.is_infinite(f) && f->is_in_domain()) return f;
+    // A seed on an edge: take an in-domain neighbour that touches it.
+    for (int i = 0; i < 3; ++i) {
+        Face_handle n = f->neighbor(i);
+        if (cdt.is_infinite(n) || !n->is_in_domain()) continue;
+        if (cdt.triangle(n).bounded_side(p) != CGAL::ON_UNBOUNDED_SIDE) return n;
+    }
+    return Face_handle();
+}
+
+// Each seed's attribute spreads up to the segments; where two seeds share a part, the later
+// one wins, so the seeds are taken from the last and a part is filled once.
+void floodAttributes(CDT& cdt, const TriangleIo& in) {
+    for (int r = in.numberOfRegions - 1; r >= 0; --r) {
+        Point seed(in.regionList[4 * r], in.regionList[4 * r + 1]);
+        double attribute = in.regionList[4 * r + 2];
+        Face_handle start = domainFaceAt(cdt, seed);
+        if (start == nullptr || start->info().filled) continue;
+        std::vector<Face_handle> stack{start};
+        start->info().filled = true;
+        while (!stack.empty()) {
+            Face_handle f = stack.back();
+            stack.pop_back();
+            f->info().attribute = attribute;
+            for (int i = 0; i < 3; ++i) {
+                Face_handle n = f->neighbor(i);
+                if (f->is_constrained(i) || cdt.is_infinite(n) || !n->is_in_domain() ||
+                    n->info().filled)
+                    continue;
+                n->info().filled = true;
+                stack.push_back(n);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+MesherSwitches parseSwitches(const std::string& text) {
+    MesherSwitches s;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        auto number = [&](double& target) {
+            size_t end = i + 1;
+            while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                         text[end] == '.' || text[end] == 'e' || text[end] == '-'))
+                ++end;
+            if (end > i + 1) target = std::atof(text.substr(i + 1, end - i - 1).c_str());
+            i = end - 1;
+        };
+        switch (c) {
+            case 'p':
+                s.planar = true;
+                break;
+            case 'q':
+                s.quality = true;
+                number(s.minAngle);
+                break;
+            case 'a':
+                s.area = true;
+                number(s.maxArea);
+                break;
+            case 'j':
+                s.dropUnused = true;
+                break;
+            case 'u':
+                s.userTest = true;
+                break;
+            case 'e':
+                s.edges = true;
+                break;
+            case 'n':
+                s.neighbours = true;
+                break;
+            case 'z':
+                s.zeroBased = true;
+                break;
+            case 'A':
+                s.attributes = true;
+                break;
+            case 'r':
+                s.refine = true;
+                break;
+            case 'o':
+                if (i + 1 < text.size() && text[i + 1] == '2') {
+                    s.secondOrder = true;
+                    ++i;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return s;
+}
+
+bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches& sw,
+                     const MesherOptions& options) {
+    CDT cdt;
+    std::vector<Vertex_handle> handles(in.numberOfPoints);
+    for (int i = 0; i < in.numberOfPoints; ++i) {
+        handles[i] = cdt.insert(Point(in.pointList[2 * i], in.pointList[2 * i + 1]));
+        int& index = handles[i]->info().index;
+        if (index < 0 || index > i) index = i;
+    }
+    for (int s = 0; s < in.numberOfSegments; ++s) {
+        int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
+        if (a < 0 || b < 0 || a >= in.numberOfPoints || b >= in.numberOfPoints) return false;
+        if (handles[a] != handles[b]) cdt.insert_constraint(handles[a], handles[b]);
+    }
+    // A re-mesh finds the attribute of a new triangle in the old triangle that holds its
+    // centroid: the old mesh is rebuilt from its points and segments and its faces are matched
+    // to the old triangles by their corner numbers.
+    std::map<std::array<int, 3>, double> oldAttribute;
+    CDT old;
+    bool remesh = sw.refine && in.numberOfTriangles > 0 &&
+                  static_cast<int>(in.triangleAttributeList.size()) >= in.numberOfTriangles;
+    if (remesh) {
+        for (int t = 0; t < in.numberOfTriangles; ++t) {
+            const int* c = &in.triangleList[t * in.numberOfCorners];
+            std::array<int, 3> key{c[0], c[1], c[2]};
+            std::sort(key.begin(), key.end());
+            oldAttribute[key] = in.triangleAttributeList[t];
+        }
+        old = cdt;
+    }
+    std::vector<Point> holes;
+    for (int h = 0; h < in.numberOfHoles; ++h)
+        holes.emplace_back(in.holeList[2 * h], in.holeList[2 * h + 1]);
+
+    double sineBound = 0.0;
+    if (sw.quality) {
+        double s = std::sin(sw.minAngle * M_PI / 180.0);
+        sineBound = s * s;
+    }
+    MesherOptions active = options;
+    if (!sw.userTest) active.sizeTest = nullptr;
+    active.maxArea = sw.area ? sw.maxArea : 0.0;
+    SfemCriteria criteria(sineBound, active);
+    Mesher mesher(cdt, criteria);
+    mesher.set_seeds(holes.begin(), holes.end(), false);
+    // A geometry the size test cannot satisfy would refine without end; stop at a size no
+    // cross-section needs.
+    mesher.init();
+    while (!mesher.is_refinement_done()) {
+        if (cdt.number_of_vertices() > kMaxMeshVertices) return false;
+        mesher.step_by_step_refine_mesh();
+    }
+    if (remesh) {
+        for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+            if (!f->is_in_domain()) continue;
+            Point centroid = CGAL::centroid(cdt.triangle(f));
+            Face_handle o = old.locate(centroid);
+            if (o == nullptr || old.is_infinite(o)) continue;
+            std::array<int, 3> key{o->vertex(0)->info().index, o->vertex(1)->info().index,
+                                   o->vertex(2)->info().index};
+            std::sort(key.begin(), key.end());
+            auto it = oldAttribute.find(key);
+            if (it != oldAttribute.end()) f->info().attribute = it->second;
+        }
+    } else if (sw.attributes) {
+        floodAttributes(cdt, in);
+    }
+
+    // Numbering: input points in input order, then the points the mesher added.
+    std::vector<Vertex_handle> order;
+    for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f)
+        if (f->is_in_domain())
+            for (int i = 0; i < 3; ++i) f->vertex(i)->info().inDomain = true;
+    for (int i = 0; i < in.numberOfPoints; ++i) {
+        Vertex_handle v = handles[i];
+        if (v->info().index != i) continue;  // a repeated input point
+        if (sw.dropUnused && !v->info().inDomain) continue;
+        v->info().number = static_cast<int>(order.size());
+        order.push_back(v);
+    }
+    for (auto v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v) {
+        if (v->info().number >= 0 || v->info().index >= 0 || !v->info().inDomain) continue;
+        v->info().number = static_cast<int>(order.size());
+        order.push_back(v);
+    }
+    auto number = [](Vertex_handle v) { return v->info().number; };
+
+    SegmentMarkers markers(in);
+    mtriInit(out);
+    out.numberOfPoints = static_cast<int>(order.size());
+    for (Vertex_handle v : order) {
+        double x = v->point().x(), y = v->point().y();
+        out.pointList.push_back(x);
+        out.pointList.push_back(y);
+        int info = v->info().index;
+        bool inputPoint = info >= 0 && info < in.numberOfPoints;
+        int marker = inputPoint && !in.pointMarkerList.empty() ? in.pointMarkerList[info] : 0;
+        if (marker == 0 && onConstraint(cdt, v)) marker = markers.at(x, y);
+        out.pointMarkerList.push_back(marker);
+    }
+
+    std::vector<Face_handle> faces;
+    for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f)
+        if (f->is_in_domain()) {
+            f->info().index = static_cast<int>(faces.size());
+            faces.push_back(f);
+        }
+    out.numberOfTriangles = static_cast<int>(faces.size());
+    out.numberOfCorners = sw.secondOrder ? 6 : 3;
+    out.numberOfTriangleAttributes = sw.attributes ? 1 : 0;
+    std::map<std::pair<int, int>, int> midNodes;
+    auto edgeMarker = [&](Face_handle f, int i) {
+        if (!f->is_constrained(i)) return 0;
+        Vertex_handle a = f->vertex(CDT::cw(i)), b = f->vertex(CDT::ccw(i));
+        int m = markers.exact(a->info().index, b->info().index);
+        if (m != 0) return m;
+        return markers.along(a->point().x(), a->point().y(), b->point().x(), b->point().y());
+    };
+    for (Face_handle f : faces) {
+        for (int i = 0; i < 3; ++i) out.triangleList.push_back(number(f->vertex(i)));
+        if (sw.secondOrder) {
+            for (int i = 0; i < 3; ++i) {
+                int a = number(f->vertex(CDT::cw(i))), b = number(f->vertex(CDT::ccw(i)));
+                auto key = std::make_pair(std::min(a, b), std::max(a, b));
+                auto it = midNodes.find(key);
+                if (it == midNodes.end()) {
+                    double x = (out.pointList[2 * a] + out.pointList[2 * b]) / 2.0;
+                    double y = (out.pointList[2 * a + 1] + out.pointList[2 * b + 1]) / 2.0;
+                    out.pointList.push_back(x);
+                    out.pointList.push_back(y);
+                    out.pointMarkerList.push_back(edgeMarker(f, i));
+                    it = midNodes.emplace(key, out.numberOfPoints++).first;
+                }
+                out.triangleList.push_back(it->second);
+            }
+        }
+        if (sw.attributes) out.triangleAttributeList.push_back(f->info().attribute);
+        if (sw.neighbours)
+            for (int i = 0; i < 3; ++i) {
+                Face_handle n = f->neighbor(i);
+                out.neighborList.push_back(
+                    !cdt.is_infinite(n) && n->is_in_domain() ? n->info().index : -1);
+            }
+    }
+    // Segments and edges: each edge of the meshed faces once.
+    for (Face_handle f : faces)
+        for (int i = 0; i < 3; ++i) {
+            Face_handle n = f->neighbor(i);
+            bool other = !cdt.is_infinite(n) && n->is_in_domain();
+            if (other && n->info().index < f->info().index) continue;
+            int a = number(f->vertex(CDT::cw(i))), b = number(f->vertex(CDT::ccw(i)));
+            int m = edgeMarker(f, i);
+            if (f->is_constrained(i)) {
+                out.segmentList.push_back(a);
+                out.segmentList.push_back(b);
+                out.segmentMarkerList.push_back(m);
+                ++out.numberOfSegments;
+            }
+            if (sw.edges) {
+                out.edgeList.push_back(a);
+                out.edgeList.push_back(b);
+                out.edgeMarkerList.push_back(m);
+                ++out.numberOfEdges;
+            }
+        }
+    out.holeList = in.holeList;
+    out.numberOfHoles = in.numberOfHoles;
+    if (sw.planar && !sw.refine) {
+        out.regionList = in.regionList;
+        out.numberOfRegions = in.numberOfRegions;
+    }
+    return true;
+}

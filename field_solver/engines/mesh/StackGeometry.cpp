@@ -1,0 +1,228 @@
+// Stack road: the layers, blocks and conductors of an installed stack drawn as points and
+// segments, and the domain closed around them.
+#include "RunRecords.h"
+#include "SfemMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kLayerTol = 1e-20;
+
+int sideKind(int value) {
+    return (value == 1 || value == 2) ? value : kMarkerNeumann;
+}
+
+bool hasPlane(const PlaneRecord* plane) {
+    return plane != nullptr && plane->thickness > 0.0;
+}
+
+// Cumulative layer tops in scaled units.
+std::vector<double> layerTops(const SfemMeshContext& ctx) {
+    std::vector<double> tops;
+    double sum = 0.0;
+    for (double t : ctx.layerThickness) {
+        sum += t;
+        tops.push_back(sum / ctx.lists.scale);
+    }
+    return tops;
+}
+
+void fillMaterials(SfemMeshContext& ctx, const StackRecord& stack) {
+    FemState& s = ctx.state;
+    size_t layers = ctx.layerThickness.size();
+    size_t blocks = stack.blockCount > 0 ? static_cast<size_t>(stack.blockCount) : 0;
+    std::vector<MaterialEntry>& e = s.materials.entries;
+    e.assign(layers + blocks + 1, MaterialEntry{});
+    e[0].epsilon = 1.0;
+    for (size_t i = 0; i < layers; ++i) {
+        e[i + 1].epsilon = ctx.layerEpsilon[i];
+        e[i + 1].lossTan =
+            i < static_cast<size_t>(stack.layerCount) ? stack.layers[i].lossTan : 1e-6;
+    }
+    for (size_t b = 0; b < blocks; ++b) {
+        e[layers + b + 1].epsilon = stack.blocks[b].epsilon;
+        e[layers + b + 1].lossTan = stack.blocks[b].lossTan;
+    }
+    int count = static_cast<int>(layers + blocks);
+    bool lossDiffers = false, epsilonDiffers = false, someLossless = false;
+    for (size_t i = 1; i <= layers; ++i) {
+        lossDiffers = lossDiffers || std::fabs(e[i].lossTan - e[1].lossTan) > kLayerTol;
+        epsilonDiffers = epsilonDiffers || std::fabs(e[i].epsilon - e[1].epsilon) > kLayerTol;
+    }
+    for (size_t i = 1; i < e.size(); ++i) someLossless = someLossless || e[i].lossTan < kLayerTol;
+    if (lossDiffers) {
+        s.lossMode = count;
+        for (size_t i = 1; i < e.size(); ++i)
+            if (e[i].lossTan < kLayerTol) e[i].lossTan = 1e-6;
+    } else if (someLossless) {
+        for (size_t i = 1; i < e.size(); ++i) e[i].lossTan = 1e-6;
+        s.lossMode = 0;
+    } else {
+        s.lossMode = 1;
+    }
+    s.materialCount = epsilonDiffers ? count : 1;
+    s.materials.materialCount = s.materialCount;
+}
+
+}  // namespace
+
+int sfemStackGeometry(SfemMeshContext& ctx) {
+    GeometryLists& lists = ctx.lists;
+    const ModelSettings* set = ctx.settings;
+    lists.clear();
+    if (ctx.stack == nullptr || set == nullptr) return kGeometryInconsistent;
+    const StackRecord& stack = *ctx.stack;
+    bool backPlane = hasPlane(stack.backPlane), topPlane = hasPlane(stack.topPlane);
+    int bottomKind = backPlane ? kMarkerGround : sideKind(set->SFEMBTMBDRYCND);
+    int topKind = topPlane ? kMarkerGround : sideKind(set->SFEMTOPBDRYCND);
+    int leftKind = sideKind(set->SFEMLFTBDRYCND), rightKind = sideKind(set->SFEMRGTBDRYCND);
+
+    ctx.layerThickness.clear();
+    ctx.layerEpsilon.clear();
+    double h = 0.0;
+    for (int i = 0; i < stack.layerCount; ++i) {
+        ctx.layerThickness.push_back(stack.layers[i].thickness / 1e6);
+        ctx.layerEpsilon.push_back(stack.layers[i].epsilon);
+        h += ctx.layerThickness.back();
+    }
+    if (!topPlane) {
+        ctx.layerThickness.push_back(5.0 * h);
+        ctx.layerEpsilon.push_back(1.0);
+        h = std::max(5.0 * h, set->SFEMTOPBDRYDIM);
+    }
+    if (h > 0.0) lists.scale = h;
+    fillMaterials(ctx, stack);
+
+    int k = static_cast<int>(ctx.layerThickness.size());
+    std::vector<double> tops = layerTops(ctx);
+    double bottomY = backPlane ? 0.0 : std::min(set->SFEMBTMBDRYDIM, -h);
+    lists.points.assign(2 * k + 2, GeomPoint{0.0, 0.0, 0});
+    lists.points[0] = {0.0, bottomY, bottomKind};
+    lists.points[1] = {0.0, bottomY, bottomKind};
+    for (int j = 0; j < k; ++j) {
+        lists.points[j + 2] = {0.0, tops[j], rightKind};
+        lists.points[2 * k + 1 - j] = {0.0, tops[j], leftKind};
+    }
+    lists.points[k + 1].marker = lists.points[k + 2].marker = topKind;
+    if (!topPlane) lists.points[k + 1].y = lists.points[k + 2].y = 1.0;
+
+    lists.segments.push_back({0, 1, bottomKind});
+    for (int j = 1; j <= k; ++j) lists.segments.push_back({j, j + 1, rightKind});
+    lists.segments.push_back({k + 1, k + 2, topKind});
+    for (int j = k + 2; j < 2 * k + 1; ++j) lists.segments.push_back({j, j + 1, leftKind});
+    lists.segments.push_back({2 * k + 1, 0, leftKind});
+
+    if (ctx.state.materialCount > 1) {
+        for (int j = 0; j + 1 < k; ++j) lists.segments.push_back({j + 2, 2 * k + 1 - j, 0});
+        double below = bottomY;
+        for (int j = 0; j < k; ++j) {
+            double top = (j + 2 == k + 1) ? lists.points[k + 1].y : tops[j];
+            lists.seeds.push_back({0.0, (below + top) / 2.0, ctx.layerEpsilon[j], j + 1});
+            below = tops[j];
+        }
+    } else {
+        double top = k > 0 ? tops[0] : 1.0;
+        lists.seeds.push_back({0.0, (bottomY + top) / 2.0, k > 0 ? ctx.layerEpsilon[0] : 1.0, 1});
+    }
+
+    for (int b = 0; b < stack.blockCount; ++b) {
+        const DielectricBlock& block = stack.blocks[b];
+        if (block.pointCount <= 2) continue;
+        std::vector<int> ids;
+        for (int i = 0; i < block.pointCount; ++i)
+            ids.push_back(
+                sfemSetPoint(lists, block.x[i] / lists.scale, block.z[i] / lists.scale, 0));
+        for (size_t i = 0; i < ids.size(); ++i) {
+            int a = ids[i], c = ids[(i + 1) % ids.size()];
+            if (a != c) sfemSetSegment(lists, a, c, 0);
+        }
+        double cx = 0, cy = 0;
+        for (int i = 0; i < 3; ++i) {
+            cx += block.x[i] / lists.scale / 3.0;
+            cy += block.z[i] / lists.scale / 3.0;
+        }
+        lists.seeds.push_back({cx, cy, block.epsilon, k + b + 1});
+    }
+    return 0;
+}
+
+int sfemLayerSpan(const SfemMeshContext& ctx, double bottom, double top) {
+    std::vector<double> tops = layerTops(ctx);
+    if (ctx.state.materialCount == 1 || tops.empty() || top > tops.back()) return 1;
+    int first = 0;
+    while (first < static_cast<int>(tops.size()) && tops[first] <= bottom + kPointIdentity) ++first;
+    int last = first;
+    while (last < static_cast<int>(tops.size()) && tops[last] <= top) ++last;
+    if (last >= static_cast<int>(tops.size())) return 1;
+    return last - first + 1;
+}
+
+int sfemAddConductor(SfemMeshContext& ctx, const ConductorRecord& c) {
+    GeometryLists& lists = ctx.lists;
+    if (std::strncmp(c.shape, "TRAPZ", 5) == 0) return kUnsupportedShape;
+    ++lists.conductorsAdded;
+    int marker = c.groupID == 0 ? kMarkerGround : c.groupID + 2;
+    lists.currentMarker = marker;
+    double offset = c.topOffset, topWidth = c.topWidth;
+    if (std::strncmp(c.shape, "RECT", 4) == 0) {
+        offset = 0.0;
+        topWidth = c.width;
+    }
+    const double s = lists.scale;
+    const double x = c.originX, z = c.originZ, w = c.width, h = c.height;
+    double cx[4] = {x / s, (x + offset) / s, (x + offset + topWidth) / s, (x + w) / s};
+    double cy[4] = {z / s, (z + h) / s, (z + h) / s, z / s};
+    int p[4];
+    for (int i = 0; i < 4; ++i) p[i] = sfemSetPoint(lists, cx[i], cy[i], marker);
+    const int sides[4][2] = {{0, 1}, {3, 2}, {1, 2}, {0, 3}};  // left, right, top, bottom
+    for (const auto& side : sides)
+        if (p[side[0]] != p[side[1]]) sfemSetSegment(lists, p[side[0]], p[side[1]], marker);
+    lists.growBounds(x / s, z / s);
+    lists.growBounds((x + w) / s, (z + h) / s);
+
+    double midX = (x + offset / 2.0 + (w + topWidth) / 4.0) / s;
+    double bottom = z / s, top = (z + h) / s;
+    int span = sfemLayerSpan(ctx, bottom, top);
+    if (span > 1) {
+        std::vector<double> tops = layerTops(ctx);
+        double layerBottom = ctx.lists.points.empty() ? 0.0 : ctx.lists.points[0].y;
+        for (size_t j = 0; j < tops.size(); ++j) {
+            double lo = std::max(bottom, layerBottom), hi = std::min(top, tops[j]);
+            if (hi > lo) lists.holes.push_back({midX, (lo + hi) / 2.0, 1});
+            layerBottom = tops[j];
+        }
+        return 0;
+    }
+    lists.holes.push_back({midX, (z + h / 2.0) / s, 1});
+    ConductorOutline o{};
+    for (int i = 0; i < 4; ++i) {
+        o.x[i] = cx[i];
+        o.y[i] = cy[i];
+    }
+    lists.outlines.push_back(o);
+    return 0;
+}
+
+int sfemSetupDomain(SfemMeshContext& ctx) {
+    GeometryLists& lists = ctx.lists;
+    ctx.state.conductorCount = lists.conductorsAdded;
+    int d = static_cast<int>(ctx.layerThickness.size());
+    if (static_cast<int>(lists.points.size()) < 2 * d + 2 || ctx.settings == nullptr)
+        return kGeometryInconsistent;
+    double H = lists.points[d + 1].y;
+    double right = std::max(lists.xmax + 5.0 * H, ctx.settings->SFEMRGTBDRYDIM);
+    double left = std::min(ctx.settings->SFEMLFTBDRYDIM, lists.xmin - 5.0 * H);
+    for (int j = 1; j <= d; ++j) lists.points[j].x = right;
+    for (int j = d + 2; j <= 2 * d + 1; ++j) lists.points[j].x = left;
+    for (RegionSeed& seed : lists.seeds)
+        if (seed.region <= d) seed.x = lists.xmax + 5.0 * H;
+    lists.points[0].x = lists.xmin - 5.0 * H;
+    lists.points[d + 1].x = lists.xmax + 5.0 * H;
+    if (std::getenv("FEM_MESH_DATA") != nullptr)
+        return writeTrianglePoly(ctx.settings->rlgcfile, nullptr, &lists);
+    return 0;
+}

@@ -1,0 +1,192 @@
+#include "MeshFixture.h"
+#include "RegionBuilderSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+const char* kWindow = "WINDOW X1=-10; Y1=0; X2=10; Y2=10; DIEL=1;\n";
+
+bool hasSegment(const GeometryLists& lists, double x1, double y1, double x2, double y2) {
+    int a = sfemFindPointNear(lists, x1, y1), b = sfemFindPointNear(lists, x2, y2);
+    return a >= 0 && b >= 0 && sfemFindPointPair(lists, a, b) >= 0;
+}
+
+TEST(RegionBuilder, StackedBoxesOfOnePermittivityJoinWhenTheyTouch) {
+    struct Case {
+        const char* upper;
+        size_t regions;
+    } cases[] = {
+        {"BOX name=\"b\"; CX=0; CY=1.5; w=20; h=1; diel=4;\n", 1u},  // touching
+        {"BOX name=\"b\"; CX=0; CY=1.6; w=20; h=1; diel=4;\n", 2u},  // gap of 0.1
+        {"BOX name=\"b\"; CX=0; CY=1.5; w=20; h=1; diel=3;\n", 2u},  // other material
+    };
+    for (const Case& c : cases) {
+        MeshCase m;
+        ASSERT_EQ(m.read(std::string("BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n") +
+                         c.upper + "BOX name=\"s\"; CX=0; CY=5; w=1; h=0.1; volt=1;\n" + kWindow),
+                  0);
+        const PolygonSet& regions = m.ctx.state.geometry.regions;
+        ASSERT_EQ(regions.size(), c.regions) << c.upper;
+        if (c.regions == 1) {
+            EXPECT_NEAR(contourArea(regions[0]), 40.0, 1e-9);
+        }
+    }
+}
+
+TEST(RegionBuilder, GroundPlaneBelowAllConductorsLiftsTheWindowBottom) {
+    // The plane spans the window width and reaches below it: the window bottom moves to just
+    // above the plane's bottom, and the plane is cut to half its height inside the window.
+    MeshCase m;
+    ASSERT_EQ(m.read(coupledMicrostrip()), 0);
+    const GeometryLists& lists = m.ctx.lists;
+    EXPECT_DOUBLE_EQ(lists.points[0].y, -0.1 + 1e-9);
+    EXPECT_DOUBLE_EQ(lists.points[2].y, 10.0);
+    // The plane's outline from -0.05 to 0 across the whole window, grounded (marker 1).
+    EXPECT_TRUE(hasSegment(lists, -10, -0.05, 10, -0.05));
+    int corner = sfemFindPointNear(lists, 10, 0);
+    ASSERT_GE(corner, 0);
+    EXPECT_EQ(lists.points[corner].marker, 1);
+    EXPECT_EQ(m.ctx.state.conductorCount, 3);
+}
+
+TEST(RegionBuilder, InterfaceBetweenEqualMaterialsIsRemovedUnlessItSpansTheWindow) {
+    // a (4) and c (4) are separate regions because b (3) stands between them in the file.
+    const std::string partial =
+        "BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"
+        "BOX name=\"b\"; CX=-5; CY=1.5; w=10; h=1; diel=3;\n"
+        "BOX name=\"c\"; CX=5; CY=1.5; w=10; h=1; diel=4;\n"
+        "BOX name=\"s\"; CX=0; CY=5; w=1; h=0.1; volt=1;\n";
+    const std::string full =
+        "BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"
+        "BOX name=\"b\"; CX=0; CY=3.5; w=20; h=1; diel=3;\n"
+        "BOX name=\"c\"; CX=0; CY=1.5; w=20; h=1; diel=4;\n"
+        "BOX name=\"s\"; CX=0; CY=5; w=1; h=0.1; volt=1;\n";
+    struct Case {
+        const std::string* text;
+        bool postMerge;
+        bool kept;
+    } cases[] = {{&partial, false, false}, {&full, false, true}, {&full, true, false}};
+    for (const Case& c : cases) {
+        std::unique_ptr<ScopedEnv> env;
+        if (c.postMerge) env = std::make_unique<ScopedEnv>("SFEM_POSTGPC_MERGE", "1");
+        MeshCase m;
+        ASSERT_EQ(m.read(*c.text + kWindow), 0);
+        bool partialLine = c.text == &partial;
+        double x1 = partialLine ? 0 : -10;
+        EXPECT_EQ(hasSegment(m.ctx.lists, x1, 1, 10, 1), c.kept) << partialLine << c.postMerge;
+        if (partialLine) {
+            EXPECT_TRUE(hasSegment(m.ctx.lists, -10, 1, 0, 1));  // 4 against 3 stays
+        }
+    }
+}
+
+TEST(RegionBuilder, ConductorPolygonGetsAHoleWhenItsFirstFourVerticesPass) {
+    struct Case {
+        const char* polygon;
+        int holeKind;
+    } cases[] = {
+        // A house: square with a roof point; its first four vertices are a square.
+        {"POLYGON name=\"p\"; N=5; XN=0; YN=2; XN=1; YN=2; XN=1; YN=3; XN=0.5; YN=3.5; XN=0; YN=3; "
+         "volt=1;\n",
+         1},
+        // A diamond: every vertex sits on a centre line of the four.
+        {"POLYGON name=\"p\"; N=4; XN=0.5; YN=2; XN=1; YN=2.5; XN=0.5; YN=3; XN=0; YN=2.5; "
+         "volt=1;\n",
+         -1},
+    };
+    for (const Case& c : cases) {
+        MeshCase m;
+        ASSERT_EQ(m.read(std::string("BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n") +
+                         c.polygon + kWindow),
+                  0);
+        ASSERT_EQ(m.ctx.lists.holes.size(), 1u);
+        EXPECT_EQ(m.ctx.lists.holes[0].holeKind, c.holeKind);
+        Contour shape;
+        for (int i = 0; i < m.ctx.state.geometry.polygons[0].vertexCount; ++i) {
+            shape.x.push_back(m.ctx.state.geometry.polygons[0].xs[i]);
+            shape.y.push_back(m.ctx.state.geometry.polygons[0].ys[i]);
+        }
+        EXPECT_TRUE(contourContains(shape, m.ctx.lists.holes[0].x, m.ctx.lists.holes[0].y));
+    }
+}
+
+TEST(RegionBuilder, NarrowPiecesGetNumberedInterfaceMarkers) {
+    MeshCase m;
+    ASSERT_EQ(m.read("BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"
+                     "BOX name=\"t1\"; CX=0; CY=1.05; w=20; h=0.1; diel=3;\n"
+                     "BOX name=\"t2\"; CX=0; CY=1.15; w=20; h=0.1; diel=2;\n"
+                     "BOX name=\"s\"; CX=0; CY=5; w=1; h=0.1; volt=1;\n" +
+                     std::string(kWindow)),
+              0);
+    std::set<int> narrow;
+    for (const GeomSegment& s : m.ctx.lists.segments)
+        if (s.marker < kNarrowMarkerBase) narrow.insert(s.marker);
+    EXPECT_EQ(narrow, (std::set<int>{-1001, -1002}));
+}
+
+TEST(RegionBuilder, NarrowPieceBesideATallEnoughConductorKeepsPlainInterfaces) {
+    // The 0.1-high layer touches the conductor's height range and is at least half as tall
+    // as the conductor's smallest side (0.1).
+    MeshCase m;
+    ASSERT_EQ(m.read("BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"
+                     "BOX name=\"t1\"; CX=0; CY=1.05; w=20; h=0.1; diel=3;\n"
+                     "BOX name=\"s\"; CX=0; CY=1.15; w=1; h=0.1; volt=1;\n" +
+                     std::string(kWindow)),
+              0);
+    for (const GeomSegment& s : m.ctx.lists.segments) EXPECT_GE(s.marker, 0);
+}
+
+TEST(RegionBuilder, ScanRefusesGeometryOfGroundPlanesOnly) {
+    MeshCase m;
+    testing::internal::CaptureStderr();
+    int status = m.read(
+        "SFEM_GEOM_SCAN=1;\n"
+        "BOX name=\"g1\"; CX=0; CY=-0.05; w=20; h=0.1; volt=0;\n"
+        "BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"
+        "BOX name=\"g2\"; CX=0; CY=1.05; w=20; h=0.1; volt=0;\n" +
+        std::string(kWindow));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Input has too many ground planes");
+    EXPECT_EQ(status, -1);
+}
+
+TEST(RegionBuilder, ScanFitsTheWindowBetweenTwoPlanes) {
+    // Conductors span y from -0.1 (bottom plane) to 2.1 (top plane): m = 2.2 * 5, o = 0.11.
+    MeshCase m;
+    ASSERT_EQ(m.read("SFEM_GEOM_SCAN=1;\n"
+                     "BOX name=\"g1\"; CX=0; CY=-0.05; w=20; h=0.1; volt=0;\n"
+                     "BOX name=\"a\"; CX=0; CY=1; w=20; h=2; diel=4;\n"
+                     "BOX name=\"s\"; CX=0; CY=1; w=1; h=0.1; volt=1;\n"
+                     "BOX name=\"g2\"; CX=0; CY=2.05; w=20; h=0.1; volt=0;\n"
+                     "WINDOW X1=-10; Y1=-5; X2=10; Y2=10; DIEL=1;\n"),
+              0);
+    EXPECT_NEAR(m.ctx.state.geometry.y1, -0.1 - 0.11, 1e-12);
+    EXPECT_NEAR(m.ctx.state.geometry.y2, 2.1 + 0.11, 1e-12);
+}
+
+TEST(RegionBuilder, MaterialTableHoldsWindowRegionsAndSeeds) {
+    MeshCase m;
+    ASSERT_EQ(m.read(coupledMicrostrip()), 0);
+    const FemState& s = m.ctx.state;
+    ASSERT_EQ(s.geometry.regions.size(), 1u);
+    EXPECT_DOUBLE_EQ(s.materials.entries[1].epsilon, 1.0);
+    EXPECT_DOUBLE_EQ(s.materials.entries[2].epsilon, 4.0);
+    EXPECT_EQ(s.materialCount, static_cast<int>(m.ctx.lists.seeds.size()));
+    EXPECT_EQ(s.materials.entries.size(), 1u + m.ctx.lists.seeds.size() + 5u);
+    EXPECT_EQ(s.geometry.regions[0].flag, 1);
+}
+
+TEST(RegionBuilder, RectangleBuilderWithoutClipping) {
+    ScopedEnv env("SFEM_NONGPC", "1");
+    MeshCase m;
+    ASSERT_EQ(m.read(coupledMicrostrip()), 0);
+    EXPECT_EQ(m.ctx.state.conductorCount, 3);
+    EXPECT_EQ(m.ctx.lists.holes.size(), 3u);
+    EXPECT_EQ(m.ctx.state.materialCount, 2);  // window seed and the substrate
+    EXPECT_DOUBLE_EQ(m.ctx.lists.scale, 10.1);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "MeshFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Microstrip stack: one 100 um layer of permittivity 4 on a back plane, no top plane.
+struct StackCase {
+    MeshCase m;
+    LayerRecord layer{};
+    PlaneRecord back{}, top{};
+    StackRecord stack{};
+    StackCase() {
+        layer.thickness = 100.0;  // micrometres, as the session holds them
+        layer.epsilon = 4.0;
+        layer.lossTan = 0.01;
+        back.thickness = 1e-5;
+        stack.layerCount = 1;
+        stack.layers = &layer;
+        stack.backPlane = &back;
+        stack.topPlane = &top;
+        m.ctx.stack = &stack;
+    }
+    static ConductorRecord rect(int group, double x, double z, double w, double h) {
+        ConductorRecord c{};
+        std::strcpy(c.shape, "RECT");
+        c.groupID = static_cast<int16_t>(group);
+        c.originX = x;
+        c.originZ = z;
+        c.width = w;
+        c.height = h;
+        return c;
+    }
+};
+
+TEST(StackGeometry, OutlineLayersAndAirAboveAStackWithoutTopPlane) {
+    StackCase s;
+    ASSERT_EQ(sfemSetGeometry(s.m.ctx, kInputStack, 0, nullptr), 0);
+    const GeometryLists& lists = s.m.ctx.lists;
+    // Two layers with the air: 6 outline points, 6 outline segments and one interface.
+    ASSERT_EQ(lists.points.size(), 6u);
+    EXPECT_EQ(lists.segments.size(), 7u);
+    EXPECT_DOUBLE_EQ(lists.scale, 5e-4);       // 5 h with h = 100 um
+    EXPECT_DOUBLE_EQ(lists.points[2].y, 0.2);  // layer top over the scale
+    EXPECT_DOUBLE_EQ(lists.points[3].y, 1.0);  // top corners moved to 1
+    EXPECT_EQ(lists.points[0].marker, 1);      // back plane: grounded bottom
+    EXPECT_EQ(lists.points[3].marker, 2);
+    EXPECT_EQ(s.m.ctx.state.materialCount, 2);
+    ASSERT_EQ(lists.seeds.size(), 2u);
+    EXPECT_DOUBLE_EQ(lists.seeds[0].y, 0.1);
+    EXPECT_DOUBLE_EQ(s.m.ctx.state.materials.entries[1].epsilon, 4.0);
+    EXPECT_EQ(s.m.ctx.state.lossMode, 2);        // loss tangents 0.01 and 1e-6 differ
+    EXPECT_DOUBLE_EQ(s.layer.thickness, 100.0);  // the caller's stack is left alone
+}
+
+TEST(StackGeometry, ConductorsAddOutlinesAndHoles) {
+    StackCase s;
+    ASSERT_EQ(sfemStackGeometry(s.m.ctx), 0);
+    ConductorRecord on = StackCase::rect(1, -50e-6, 100e-6, 100e-6, 10e-6);     // on the layer
+    ConductorRecord across = StackCase::rect(2, 100e-6, 90e-6, 100e-6, 20e-6);  // through it
+    ConductorRecord trap = on;
+    std::strcpy(trap.shape, "TRAPZ");
+    EXPECT_EQ(sfemAddConductor(s.m.ctx, trap), kUnsupportedShape);
+    ASSERT_EQ(sfemAddConductor(s.m.ctx, on), 0);
+    ASSERT_EQ(sfemAddConductor(s.m.ctx, across), 0);
+    const GeometryLists& lists = s.m.ctx.lists;
+    ASSERT_EQ(lists.outlines.size(), 1u);  // a conductor across an interface has none
+    ASSERT_EQ(lists.holes.size(), 3u);     // one, then one per crossed layer part
+    EXPECT_NEAR(lists.holes[0].y, 0.21, 1e-12);
+    EXPECT_NEAR(lists.holes[1].y, 0.19, 1e-12);
+    EXPECT_NEAR(lists.holes[2].y, 0.21, 1e-12);
+    EXPECT_EQ(lists.points.back().marker, 4);  // group 2
+}
+
+TEST(StackGeometry, MeshOfTheStackRoad) {
+    StackCase s;
+    ASSERT_EQ(sfemStackGeometry(s.m.ctx), 0);
+    ConductorRecord left = StackCase::rect(1, -50e-6, 100e-6, 100e-6, 10e-6);
+    ConductorRecord right = StackCase::rect(2, 100e-6, 100e-6, 100e-6, 10e-6);
+    ASSERT_EQ(sfemAddConductor(s.m.ctx, left), 0);
+    ASSERT_EQ(sfemAddConductor(s.m.ctx, right), 0);
+    ASSERT_EQ(sfemMesh(s.m.ctx, nullptr), 0);
+    const FemMesh& mesh = s.m.ctx.state.topology.mesh;
+    EXPECT_EQ(s.m.ctx.state.conductorCount, 2);
+    // Domain from x = -0.1 - 5 to 0.4 + 5 and y from 0 to 1, less two 0.2 x 0.02 strips.
+    double total = 0.0;
+    for (const FemElement& e : mesh.elements) {
+        total += e.area;
+        double y =
+            (mesh.nodes[e.nodes[0]].y + mesh.nodes[e.nodes[1]].y + mesh.nodes[e.nodes[2]].y) / 3;
+        EXPECT_EQ(e.region, y < 0.2 ? 1 : 2);
+    }
+    EXPECT_NEAR(total, 10.5 - 2 * 0.004, 1e-9);
+    for (const FemNode& n : mesh.nodes) {
+        bool onLeft =
+            n.x >= -0.1 - 1e-12 && n.x <= 0.1 + 1e-12 && n.y >= 0.2 - 1e-12 && n.y <= 0.22 + 1e-12;
+        if (onLeft) {
+            EXPECT_EQ(n.marker, 3);
+        }
+        if (n.y == 0.0) {
+            EXPECT_EQ(n.marker, 1);
+        }
+    }
+}
+
+}  // namespace
