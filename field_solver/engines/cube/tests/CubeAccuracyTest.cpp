@@ -3,42 +3,75 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-double runLoop(orlaSession* s) {
+constexpr double kEps0 = 8.854e-12;  // F/m, the engine's value
+
+// Coax capacitance per metre: 2 pi eps / ln(b / a).
+double coaxC(double a, double b, double eps) { return 2 * M_PI * kEps0 * eps / std::log(b / a); }
+
+std::vector<std::vector<double>> solve(orlaSession* s) {
     sessionGroupTerminals(s);
     EXPECT_EQ(runCubeSolver(s), 0) << s->message;
-    return s->resultSize > 0 ? s->result[0] : NAN;
+    return sessionMatrix(s);
 }
 
-TEST(CubeAccuracy, Explore) {
-    for (double res : {0.1, 0.01}) {
-        CubeSettings st;
-        st.gridResol = res;
-        auto t0 = std::chrono::steady_clock::now();
-        SessionPtr m = makeMicrostrip(50, 0.05, 100, 4.2, st);
-        const double c = runLoop(m.get());
-        const double ref = hammerstadJensenC(50, 100, 4.2);
-        auto t1 = std::chrono::steady_clock::now();
-        std::printf("microstrip res %g C %.6e ref %.6e err %.3f%% %.2fs\n", res, c, ref, 100 * (c / ref - 1),
-                    std::chrono::duration<double>(t1 - t0).count());
+TEST(CubeAccuracy, RoundCoaxConvergesToTheClosedForm) {
+    // Staircase circles: the error falls as the slabs get finer; 48 rows per radius is within
+    // half a percent of 2 pi eps / ln(b/a).
+    const double reference = coaxC(1.0, 2.3, 2.0);
+    double previous = HUGE_VAL;
+    for (int rows : {8, 16, 48}) {
+        SessionPtr s = makeRoundCoax(1.0, 2.3, rows, 2.0, 0, CubeSettings{});
+        const auto m = solve(s.get());
+        ASSERT_EQ(m.size(), 2u);
+        const double error = std::fabs(m[1][1] / reference - 1);
+        std::printf("round coax, %d rows: C %.6e F/m, error %.3f %%\n", rows, m[1][1], 100 * error);
+        EXPECT_LT(error, previous);
+        previous = error;
+        // Ground row: the outer conductor carries the opposite charge.
+        EXPECT_NEAR(m[0][1], -m[1][1], 1e-3 * m[1][1]);
     }
-    for (int rows : {8, 16, 32}) {
-        CubeSettings st;
-        auto t0 = std::chrono::steady_clock::now();
-        SessionPtr s = makeRoundCoax(1.0, 2.3, rows, 2.0, 0, st);
-        sessionGroupTerminals(s.get());
-        EXPECT_EQ(runCubeSolver(s.get()), 0) << s->message;
-        const auto m = sessionMatrix(s.get());
-        const double ref = 2 * M_PI * 8.854e-12 * 2.0 / std::log(2.3);
-        auto t1 = std::chrono::steady_clock::now();
-        std::printf("coax rows %d C11 %.6e ref %.6e err %.3f%% %.2fs\n", rows, m[1][1], ref, 100 * (m[1][1] / ref - 1),
-                    std::chrono::duration<double>(t1 - t0).count());
+    EXPECT_LT(previous, 0.005);
+}
+
+TEST(CubeAccuracy, MicrostripMatchesHammerstadJensenWhenSettingsAreTightened) {
+    // Thin strip (0.05 um on 100 um, W/h = 0.5, eps 4.2) over a back plane in loop mode.
+    const double reference = hammerstadJensenC(50, 100, 4.2);
+    CubeSettings loose, tight;
+    tight.maxRegrid = 16;
+    tight.regridFac = 0.2;
+    tight.regridThresh = 1e-5;
+    double errors[2];
+    int k = 0;
+    for (const CubeSettings& st : {loose, tight}) {
+        SessionPtr s = makeMicrostrip(50, 0.05, 100, 4.2, st);
+        const auto m = solve(s.get());
+        ASSERT_EQ(m.size(), 1u);
+        errors[k] = std::fabs(m[0][0] / reference - 1);
+        std::printf("microstrip, CUBEMAXREGRID %d: C %.6e F/m, error %.3f %%\n", st.maxRegrid, m[0][0],
+                    100 * errors[k]);
+        ++k;
     }
+    EXPECT_LT(errors[1], errors[0]);
+    EXPECT_LT(errors[1], 0.01);
+}
+
+TEST(CubeAccuracy, ConductanceOverCapacitanceIsTheLossTangentInOneDielectric) {
+    // The conductance run puts eps tan(delta) 2 pi 1000 in place of eps; with one dielectric
+    // the field is the same, so G / (2 pi 1000 C) = tan(delta).
+    const double eps = 3.5, tanDelta = 0.02;
+    SessionPtr s = makeRoundCoax(1.0, 2.3, 8, eps, eps * tanDelta * 2 * M_PI * 1000, CubeSettings{});
+    const auto c = solve(s.get());
+    s->gMode = 1;
+    const auto g = solve(s.get());
+    ASSERT_EQ(c.size(), 2u);
+    ASSERT_EQ(g.size(), 2u);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) EXPECT_NEAR(g[i][j] / (2 * M_PI * 1000 * c[i][j]), tanDelta, 1e-9);
 }
 
 }  // namespace
