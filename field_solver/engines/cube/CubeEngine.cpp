@@ -18,7 +18,9 @@ void fail(orlaSession* s, const char* text) {
     sessionMessage(s, -1, text);
 }
 
-const SessionBox& boxOf(const SessionInputNode* node) { return *static_cast<const SessionBox*>(node->data); }
+const SessionBox& boxOf(const SessionInputNode* node) {
+    return *static_cast<const SessionBox*>(node->data);
+}
 
 bool anyPlane(const orlaSession* s) {
     return s->backPlane.present || s->substrate.present || s->topPlane.present;
@@ -77,7 +79,8 @@ int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& diel
         if (s->substrate.present) h -= s->substrate.thickness;
         pl.boxes.push_back({left, right, h, h + 0.5, 0.0});
     }
-    if (s->backPlane.present && !s->substrate.present) pl.boxes.push_back({left, right, depth, 0.0, 0.0});
+    if (s->backPlane.present && !s->substrate.present)
+        pl.boxes.push_back({left, right, depth, 0.0, 0.0});
     (void)firstPlane;
     double lowest = 1e7, highest = 0.0;
     for (const CubeBox& box : pl.boxes) {
@@ -184,7 +187,8 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl) {
         // Such a conductor is placed as air; say so rather than lose it silently.
         char text[160];
         std::snprintf(text, sizeof text,
-                      "%d conductor(s) belong to no terminal group and are treated as air", unassigned);
+                      "%d conductor(s) belong to no terminal group and are treated as air",
+                      unassigned);
         s->lastCode = -2;
         sessionMessage(s, -2, text);
     }
@@ -195,7 +199,8 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl) {
         if (s->substrate.present) pl.boxes.push_back({r.x0, r.x1, r.z0, r.z1, 0.0});
         if (s->topPlane.present)
             pl.boxes.push_back({r.x0, r.x1, highestDielectric, highestDielectric + 0.5, 0.0});
-        if (s->backPlane.present && !s->substrate.present) pl.boxes.push_back({r.x0, r.x1, r.z0, r.z1, 0.0});
+        if (s->backPlane.present && !s->substrate.present)
+            pl.boxes.push_back({r.x0, r.x1, r.z0, r.z1, 0.0});
     }
     pl.window.value = 1.0;
     // Partial mode without planes leaves no margin around a thick stack: the window collapses.
@@ -204,8 +209,10 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl) {
     const long bottom = static_cast<long>(std::floor(pl.window.y1 * pl.resolution + 0.5));
     const long top = static_cast<long>(std::floor(pl.window.y2 * pl.resolution + 0.5));
     if (left >= right || bottom >= top) {
-        fail(s, "CUBE window has zero width or height (partial mode without planes needs a plane or a wider "
-                "window)");
+        fail(s,
+             "CUBE window has zero width or height (partial mode without planes needs a plane or a "
+             "wider "
+             "window)");
         return -1;
     }
     return 0;

@@ -96,7 +96,8 @@ void mergeEdges(const CubeGrid& grid, std::vector<CubeEdge>& edges) {
 std::vector<CubeEdge> regionEdges(const CubeGrid& grid, const std::vector<char>& marked) {
     const int rows = grid.rows(), columns = grid.columns();
     auto in = [&](int r, int c) {
-        return r >= 0 && c >= 0 && r < rows && c < columns && marked[static_cast<size_t>(r) * columns + c];
+        return r >= 0 && c >= 0 && r < rows && c < columns &&
+               marked[static_cast<size_t>(r) * columns + c];
     };
     std::vector<CubeEdge> edges;
     for (int r = 0; r < rows; ++r)
@@ -193,7 +194,8 @@ void cubeGridRegions(const CubeGrid& grid, CubeSolverInput& out) {
     // Only materials still present after painting: a conductor painted over entirely is gone.
     for (const Found& f : found) {
         const double v = grid.materials[f.material];
-        if (v <= 0 && std::find(conductorValues.begin(), conductorValues.end(), v) == conductorValues.end())
+        if (v <= 0 &&
+            std::find(conductorValues.begin(), conductorValues.end(), v) == conductorValues.end())
             conductorValues.push_back(v);
     }
     std::sort(conductorValues.begin(), conductorValues.end(), std::greater<double>());

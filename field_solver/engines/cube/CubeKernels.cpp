@@ -5,23 +5,32 @@
 namespace {
 
 // atan(a / b) with the convention that a zero denominator contributes nothing.
-double atanRatio(double a, double b) { return b == 0.0 ? 0.0 : std::atan(a / b); }
+double atanRatio(double a, double b) {
+    return b == 0.0 ? 0.0 : std::atan(a / b);
+}
 
 // ln(x) with a zero argument contributing nothing (its factor vanishes there).
-double logOrZero(double x) { return x == 0.0 ? 0.0 : std::log(x); }
+double logOrZero(double x) {
+    return x == 0.0 ? 0.0 : std::log(x);
+}
 
 // Double antiderivatives in the difference t of two parallel panels a distance e apart:
 // F'' = -ln(t^2 + e^2), H'' = 2e / (t^2 + e^2).
 double parallelF(double t, double e) {
-    return 1.5 * t * t - 2.0 * t * e * atanRatio(t, e) + 0.5 * (e * e - t * t) * logOrZero(e * e + t * t);
+    return 1.5 * t * t - 2.0 * t * e * atanRatio(t, e) +
+           0.5 * (e * e - t * t) * logOrZero(e * e + t * t);
 }
-double parallelH(double t, double e) { return 2.0 * t * atanRatio(t, e) - e * logOrZero(t * t + e * e); }
+double parallelH(double t, double e) {
+    return 2.0 * t * atanRatio(t, e) - e * logOrZero(t * t + e * e);
+}
 
 // The same for perpendicular panels, u along the target, v along the source.
 double perpendicularW(double u, double v) {
     return u * u * atanRatio(v, u) + v * v * atanRatio(u, v) + u * v * logOrZero(u * u + v * v);
 }
-double perpendicularU(double u, double v) { return 2.0 * u * atanRatio(v, u) + v * logOrZero(u * u + v * v); }
+double perpendicularU(double u, double v) {
+    return 2.0 * u * atanRatio(v, u) + v * logOrZero(u * u + v * v);
+}
 
 }  // namespace
 
@@ -41,7 +50,8 @@ void segmentPotential(double sourceLength, int delta, double qx, double qy, doub
     const double l = x + sourceLength;
     const double angle = 2.0 * (atanRatio(l, h) - atanRatio(x, h));
     *q = angle;
-    *p = angle * h - 2.0 * sourceLength + l * logOrZero(l * l + h * h) - x * logOrZero(x * x + h * h);
+    *p = angle * h - 2.0 * sourceLength + l * logOrZero(l * l + h * h) -
+         x * logOrZero(x * x + h * h);
 }
 
 void segmentPairIntegrals(double la, double lb, int delta, double px, double py, double* p,
@@ -60,13 +70,15 @@ void segmentPairIntegrals(double la, double lb, int delta, double px, double py,
     }
     const double d = px, e = py;
     if (delta == 0) {
-        *p = parallelF(la - lb - d, e) + parallelF(-d, e) - parallelF(la - d, e) - parallelF(-(lb + d), e);
-        *q = parallelH(la - lb - d, e) + parallelH(-d, e) - parallelH(la - d, e) - parallelH(-(lb + d), e);
+        *p = parallelF(la - lb - d, e) + parallelF(-d, e) - parallelF(la - d, e) -
+             parallelF(-(lb + d), e);
+        *q = parallelH(la - lb - d, e) + parallelH(-d, e) - parallelH(la - d, e) -
+             parallelH(-(lb + d), e);
     } else {
         *p = -3.0 * la * lb + perpendicularW(la - d, lb + e) + perpendicularW(-d, e) -
              perpendicularW(la - d, e) - perpendicularW(-d, lb + e);
-        *q = perpendicularU(la - d, e) + perpendicularU(-d, lb + e) - perpendicularU(la - d, lb + e) -
-             perpendicularU(-d, e);
+        *q = perpendicularU(la - d, e) + perpendicularU(-d, lb + e) -
+             perpendicularU(la - d, lb + e) - perpendicularU(-d, e);
     }
     *q *= sign;
 }

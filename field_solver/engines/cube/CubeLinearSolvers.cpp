@@ -9,12 +9,18 @@
 
 const char* cubeStatusText(int status) {
     switch (status) {
-    case kCubeOk: return "CUBE solve succeeded";
-    case kCubeZeroPivot: return "CUBE system is singular (zero pivot)";
-    case kCubeNonFinite: return "CUBE solve produced a non-finite value";
-    case kCubeTooLarge: return "CUBE system too large for memory";
-    case kCubeNoConductor: return "CUBE found no conductor inside the window";
-    default: return "CUBE solve failed";
+        case kCubeOk:
+            return "CUBE solve succeeded";
+        case kCubeZeroPivot:
+            return "CUBE system is singular (zero pivot)";
+        case kCubeNonFinite:
+            return "CUBE solve produced a non-finite value";
+        case kCubeTooLarge:
+            return "CUBE system too large for memory";
+        case kCubeNoConductor:
+            return "CUBE found no conductor inside the window";
+        default:
+            return "CUBE solve failed";
     }
 }
 
@@ -114,8 +120,8 @@ int gmresSolve(const double* a, const double* p, const double* b, double* x, int
         if (!std::isfinite(beta)) return kCubeNonFinite;
 
         std::vector<double> x0(x, x + m), current(x, x + m), previous(m);
-        std::vector<std::vector<double>> basis;   // u1, u2, ...
-        std::vector<std::vector<double>> hess;    // column k holds k + 2 entries
+        std::vector<std::vector<double>> basis;  // u1, u2, ...
+        std::vector<std::vector<double>> hess;   // column k holds k + 2 entries
         std::vector<double> cs, sn, g{beta};
         std::vector<double> y;
         if (beta > 0.0) {
@@ -147,7 +153,8 @@ int gmresSolve(const double* a, const double* p, const double* b, double* x, int
             }
             const double diag = h[k], sub = h[k + 1];
             const double radius = std::sqrt(diag * diag + sub * sub);
-            if (radius == 0.0 || !std::isfinite(radius)) return radius == 0.0 ? kCubeZeroPivot : kCubeNonFinite;
+            if (radius == 0.0 || !std::isfinite(radius))
+                return radius == 0.0 ? kCubeZeroPivot : kCubeNonFinite;
             const double c = diag / radius, s = -sub / radius;
             cs.push_back(c);
             sn.push_back(s);

@@ -8,10 +8,10 @@
 // Status codes of the CUBE engine (0 is success).
 enum CubeStatus {
     kCubeOk = 0,
-    kCubeZeroPivot = -2,       // singular system in the direct elimination
-    kCubeNonFinite = -3,       // a solve or a pass produced NaN or infinity
-    kCubeTooLarge = -4,        // a matrix size overflows or cannot be allocated
-    kCubeNoConductor = -5,     // no conductor left inside the window
+    kCubeZeroPivot = -2,    // singular system in the direct elimination
+    kCubeNonFinite = -3,    // a solve or a pass produced NaN or infinity
+    kCubeTooLarge = -4,     // a matrix size overflows or cannot be allocated
+    kCubeNoConductor = -5,  // no conductor left inside the window
 };
 
 // Text for a status, for the session's message buffer.

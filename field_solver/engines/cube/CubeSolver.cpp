@@ -17,8 +17,12 @@ constexpr double kEpsilon0 = 8.854e-12;  // F/m
 
 using EdgeKey = std::tuple<long, long, long, long>;
 
-EdgeKey keyOf(const CubeEdge& e) { return {e.x1, e.y1, e.x2, e.y2}; }
-EdgeKey reverseKeyOf(const CubeEdge& e) { return {e.x2, e.y2, e.x1, e.y1}; }
+EdgeKey keyOf(const CubeEdge& e) {
+    return {e.x1, e.y1, e.x2, e.y2};
+}
+EdgeKey reverseKeyOf(const CubeEdge& e) {
+    return {e.x2, e.y2, e.x1, e.y1};
+}
 
 int panelDirection(const CubeEdge& e) {
     if (e.x1 == e.x2) return e.y2 > e.y1 ? 1 : -1;
@@ -56,7 +60,8 @@ bool allocate(std::vector<double>& v, size_t count) {
 }
 
 // y = M v for a row-major n x n matrix.
-void multiply(const std::vector<double>& m, const std::vector<double>& v, std::vector<double>& y, int n) {
+void multiply(const std::vector<double>& m, const std::vector<double>& v, std::vector<double>& y,
+              int n) {
     const size_t s = static_cast<size_t>(n);
     y.assign(s, 0.0);
     for (size_t r = 0; r < s; ++r) {
@@ -114,7 +119,9 @@ int cubeSetupSolver(CubeSystem& sys, const CubeSolverInput& input) {
         CubePanel p;
         p.x = static_cast<double>(u.edge.x1) * h;
         p.y = static_cast<double>(u.edge.y1) * h;
-        p.length = static_cast<double>(std::labs(u.edge.x2 - u.edge.x1) + std::labs(u.edge.y2 - u.edge.y1)) * h;
+        p.length = static_cast<double>(std::labs(u.edge.x2 - u.edge.x1) +
+                                       std::labs(u.edge.y2 - u.edge.y1)) *
+                   h;
         p.direction = panelDirection(u.edge);
         const int index = static_cast<int>(sys.panels.size());
         sys.panels.push_back(p);
@@ -156,7 +163,8 @@ void cubeNumberVariables(CubeSystem& sys) {
                 entry.sign = link.sign;
                 entry.region = r;
                 entry.eps = regions[r].value;
-                entry.epsOther = link.otherRegion >= 0 ? regions[link.otherRegion].value : entry.eps;
+                entry.epsOther =
+                    link.otherRegion >= 0 ? regions[link.otherRegion].value : entry.eps;
                 sys.entries.push_back(entry);
             }
             link.entryCount = static_cast<int>(leaves.size());
@@ -172,7 +180,8 @@ void cubeNumberVariables(CubeSystem& sys) {
             if (link.type != -2 || link.sign > 0) continue;
             const CubeLink& other = sys.links[link.otherRegion][link.otherEdge];
             for (int k = 0; k < link.entryCount; ++k)
-                sys.entries[link.firstEntry + k].partner = other.firstEntry + other.entryCount - 1 - k;
+                sys.entries[link.firstEntry + k].partner =
+                    other.firstEntry + other.entryCount - 1 - k;
         }
     sys.n = static_cast<int>(sys.entries.size());
 }
@@ -320,7 +329,8 @@ void cubeMarkPanels(CubeSystem& sys) {
     std::vector<double> estimate(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) {
         const double r1 = r[0][j] - sys.b[j], r2 = r[1][j] - sys.b[j], r3 = r[2][j] - sys.b[j];
-        const double form = 113 * r2 * r2 + 206 * r2 * (r1 + r3) + 312 * (r1 * r1 + r3 * r3) + 232 * r1 * r3;
+        const double form =
+            113 * r2 * r2 + 206 * r2 * (r1 + r3) + 312 * (r1 * r1 + r3 * r3) + 232 * r1 * r3;
         estimate[j] = sys.panels[sys.entries[j].panel].length * std::sqrt(std::max(0.0, form));
     }
     std::vector<double> sorted = estimate;
@@ -371,7 +381,8 @@ int cubeIterate(CubeSystem& sys) {
         sys.passes.back().change = change;
         if (!std::isfinite(change)) return kCubeNonFinite;
     }
-    for (int k = 0; k < conductors; ++k) sys.charges[static_cast<size_t>(k) * conductors + sys.excited] = q[k];
+    for (int k = 0; k < conductors; ++k)
+        sys.charges[static_cast<size_t>(k) * conductors + sys.excited] = q[k];
     return kCubeOk;
 }
 

@@ -20,10 +20,10 @@ struct CubePanel {
 // One region's view of an outline edge.
 struct CubeLink {
     int panel = -1;
-    int type = -1;   // -1 outer boundary, -2 interface, k >= 0 surface of conductor k
-    int sign = 1;    // +1 first owner, -1 second owner of an interface
+    int type = -1;  // -1 outer boundary, -2 interface, k >= 0 surface of conductor k
+    int sign = 1;   // +1 first owner, -1 second owner of an interface
     int otherRegion = -1, otherEdge = -1;
-    int global = 0;  // number of the edge over all regions
+    int global = 0;                       // number of the edge over all regions
     int firstEntry = -1, entryCount = 0;  // filled by the numbering
 };
 
@@ -57,7 +57,7 @@ struct CubeSystem {
     // Row-major n x n: the Galerkin system, the point residuals at 1/4, 1/2, 3/4, and the
     // preconditioner (variables by entries; only above directLimit).
     std::vector<double> A, A1, A2, A3, P, b, x;
-    std::vector<double> charges;  // conductors by conductors, column j: conductor j at 1 V
+    std::vector<double> charges;       // conductors by conductors, column j: conductor j at 1 V
     std::vector<CubePassInfo> passes;  // of the last excitation
 };
 

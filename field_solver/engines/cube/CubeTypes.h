@@ -27,8 +27,12 @@ struct CubeGrid {
 
     int columns() const { return static_cast<int>(xBreaks.size()) - 1; }
     int rows() const { return static_cast<int>(yBreaks.size()) - 1; }
-    int& at(int row, int column) { return cells[static_cast<std::size_t>(row) * columns() + column]; }
-    int at(int row, int column) const { return cells[static_cast<std::size_t>(row) * columns() + column]; }
+    int& at(int row, int column) {
+        return cells[static_cast<std::size_t>(row) * columns() + column];
+    }
+    int at(int row, int column) const {
+        return cells[static_cast<std::size_t>(row) * columns() + column];
+    }
 };
 
 // One straight boundary edge in grid units, oriented counter-clockwise around its region.
@@ -46,12 +50,12 @@ struct CubeRegion {
 
 // What the grid stage hands to the boundary-element solution.
 struct CubeSolverInput {
-    double gridStep = 0.0;      // metres per grid unit
+    double gridStep = 0.0;  // metres per grid unit
     double regridThresh = 0.007;
     double residError = 0.001;
     double regridFac = 0.1;
     int maxRegrid = 7;
-    int excited = -1;           // conductor to excite, -1 for all
+    int excited = -1;  // conductor to excite, -1 for all
     int dielectricCount = 0;
     int conductorCount = 0;
     std::vector<CubeRegion> regions;  // dielectrics first, then one per conductor
@@ -62,5 +66,7 @@ struct CubeResult {
     int excited = -1;
     int conductorCount = 0;
     std::vector<double> charges;  // row-major
-    double at(int i, int j) const { return charges[static_cast<std::size_t>(i) * conductorCount + j]; }
+    double at(int i, int j) const {
+        return charges[static_cast<std::size_t>(i) * conductorCount + j];
+    }
 };

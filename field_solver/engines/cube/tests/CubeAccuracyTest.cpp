@@ -11,7 +11,9 @@ namespace {
 constexpr double kEps0 = 8.854e-12;  // F/m, the engine's value
 
 // Coax capacitance per metre: 2 pi eps / ln(b / a).
-double coaxC(double a, double b, double eps) { return 2 * M_PI * kEps0 * eps / std::log(b / a); }
+double coaxC(double a, double b, double eps) {
+    return 2 * M_PI * kEps0 * eps / std::log(b / a);
+}
 
 std::vector<std::vector<double>> solve(orlaSession* s) {
     sessionGroupTerminals(s);
@@ -52,8 +54,8 @@ TEST(CubeAccuracy, MicrostripMatchesHammerstadJensenWhenSettingsAreTightened) {
         const auto m = solve(s.get());
         ASSERT_EQ(m.size(), 1u);
         errors[k] = std::fabs(m[0][0] / reference - 1);
-        std::printf("microstrip, CUBEMAXREGRID %d: C %.6e F/m, error %.3f %%\n", st.maxRegrid, m[0][0],
-                    100 * errors[k]);
+        std::printf("microstrip, CUBEMAXREGRID %d: C %.6e F/m, error %.3f %%\n", st.maxRegrid,
+                    m[0][0], 100 * errors[k]);
         ++k;
     }
     EXPECT_LT(errors[1], errors[0]);
@@ -64,14 +66,16 @@ TEST(CubeAccuracy, ConductanceOverCapacitanceIsTheLossTangentInOneDielectric) {
     // The conductance run puts eps tan(delta) 2 pi 1000 in place of eps; with one dielectric
     // the field is the same, so G / (2 pi 1000 C) = tan(delta).
     const double eps = 3.5, tanDelta = 0.02;
-    SessionPtr s = makeRoundCoax(1.0, 2.3, 8, eps, eps * tanDelta * 2 * M_PI * 1000, CubeSettings{});
+    SessionPtr s =
+        makeRoundCoax(1.0, 2.3, 8, eps, eps * tanDelta * 2 * M_PI * 1000, CubeSettings{});
     const auto c = solve(s.get());
     s->gMode = 1;
     const auto g = solve(s.get());
     ASSERT_EQ(c.size(), 2u);
     ASSERT_EQ(g.size(), 2u);
     for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) EXPECT_NEAR(g[i][j] / (2 * M_PI * 1000 * c[i][j]), tanDelta, 1e-9);
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(g[i][j] / (2 * M_PI * 1000 * c[i][j]), tanDelta, 1e-9);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST(CubeEngine, ConductorWithoutGroupIsWarnedAboutAndTreatedAsAir) {
     sessionGroupTerminals(s.get());
     ASSERT_EQ(runCubeSolver(s.get()), 0);
     EXPECT_EQ(s->lastCode, -2);
-    EXPECT_STREQ(s->message, "-W- 1 conductor(s) belong to no terminal group and are treated as air");
+    EXPECT_STREQ(s->message,
+                 "-W- 1 conductor(s) belong to no terminal group and are treated as air");
     EXPECT_EQ(s->resultSize, 2);  // ground and the strip only
 }
 

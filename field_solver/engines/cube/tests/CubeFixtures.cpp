@@ -16,7 +16,8 @@ SessionPtr makeCubeSession(int loopMode, const CubeSettings& st) {
     return s;
 }
 
-int addDielectric(orlaSession* s, double x0, double x1, double z0, double z1, double eps, double loss) {
+int addDielectric(orlaSession* s, double x0, double x1, double z0, double z1, double eps,
+                  double loss) {
     const SessionBox box{x0, x1, z0, z1, eps, loss};
     int id = 0;
     sessionAddInput(s, &box, 0, 1, &id);
@@ -42,11 +43,13 @@ std::vector<std::vector<double>> sessionMatrix(const orlaSession* s) {
     std::vector<std::vector<double>> m(s->resultSize, std::vector<double>(s->resultSize));
     const int width = s->resultType == 1 ? 2 : 1;
     for (int i = 0; i < s->resultSize; ++i)
-        for (int j = 0; j < s->resultSize; ++j) m[i][j] = s->result[width * (i * s->resultSize + j)];
+        for (int j = 0; j < s->resultSize; ++j)
+            m[i][j] = s->result[width * (i * s->resultSize + j)];
     return m;
 }
 
-SessionPtr makeRoundCoax(double a, double b, int rows, double eps, double loss, const CubeSettings& st) {
+SessionPtr makeRoundCoax(double a, double b, int rows, double eps, double loss,
+                         const CubeSettings& st) {
     SessionPtr s = makeCubeSession(0, st);
     const double wall = 0.5 * b;
     const double edge = b + wall;
@@ -89,8 +92,9 @@ double hammerstadJensenC(double w, double h, double eps) {
     const double c0 = 299792458.0;
     const double f = 6 + (2 * M_PI - 6) * std::exp(-std::pow(30.666 / u, 0.7528));
     const double z01 = eta0 / (2 * M_PI) * std::log(f / u + std::sqrt(1 + 4 / (u * u)));
-    const double a = 1 + std::log((std::pow(u, 4) + std::pow(u / 52, 2)) / (std::pow(u, 4) + 0.432)) / 49 +
-                     std::log(1 + std::pow(u / 18.1, 3)) / 18.7;
+    const double a =
+        1 + std::log((std::pow(u, 4) + std::pow(u / 52, 2)) / (std::pow(u, 4) + 0.432)) / 49 +
+        std::log(1 + std::pow(u / 18.1, 3)) / 18.7;
     const double b = 0.564 * std::pow((eps - 0.9) / (eps + 3), 0.053);
     const double effective = (eps + 1) / 2 + (eps - 1) / 2 * std::pow(1 + 10 / u, -a * b);
     return effective / (c0 * z01);  // C = eps_eff / (c Z01)

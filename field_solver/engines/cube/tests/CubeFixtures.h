@@ -24,7 +24,8 @@ struct CubeSettings {
 SessionPtr makeCubeSession(int loopMode, const CubeSettings& settings = {});
 
 // Dielectric box (micrometres) with relative permittivity and loss value; returns its id.
-int addDielectric(orlaSession* s, double x0, double x1, double z0, double z1, double eps, double loss = 0);
+int addDielectric(orlaSession* s, double x0, double x1, double z0, double z1, double eps,
+                  double loss = 0);
 // Conductor box with a point at its centre and a terminal of the given group label.
 int addConductor(orlaSession* s, double x0, double x1, double z0, double z1, int label);
 // Conductor box without any terminal.
@@ -34,7 +35,8 @@ std::vector<std::vector<double>> sessionMatrix(const orlaSession* s);
 
 // Round coax of inner radius a and outer radius b (um) as staircase slabs in a square shield:
 // slabs rows per radius; partial mode, ground first.
-SessionPtr makeRoundCoax(double a, double b, int rows, double eps, double loss, const CubeSettings& st);
+SessionPtr makeRoundCoax(double a, double b, int rows, double eps, double loss,
+                         const CubeSettings& st);
 
 // Microstrip over a back plane: strip width w, thickness t, substrate height h (um), loop mode.
 SessionPtr makeMicrostrip(double w, double t, double h, double eps, const CubeSettings& st);

@@ -56,9 +56,9 @@ TEST(CubeGrid, EdgesCloserThanHalfAGridUnitSnapTogether) {
 
 TEST(CubeGrid, LaterBoxWinsAndClippedOrEmptyBoxesAreSkipped) {
     CubeGrid grid = cubeGridNew(placement(0, 4, 0, 4, {}));
-    cubeGridAddBox(grid, {0, 4, 0, 2, 4.0}, 100);   // dielectric
-    cubeGridAddBox(grid, {1, 3, 1, 3, -1}, 100);    // conductor over it
-    cubeGridAddBox(grid, {5, 6, 0, 1, -2}, 100);    // outside the window
+    cubeGridAddBox(grid, {0, 4, 0, 2, 4.0}, 100);     // dielectric
+    cubeGridAddBox(grid, {1, 3, 1, 3, -1}, 100);      // conductor over it
+    cubeGridAddBox(grid, {5, 6, 0, 1, -2}, 100);      // outside the window
     cubeGridAddBox(grid, {1, 1.001, 0, 1, -3}, 100);  // zero width after snapping
     auto materialAt = [&](double x, double y) {
         const long gx = static_cast<long>(x * 100), gy = static_cast<long>(y * 100);
@@ -76,7 +76,10 @@ TEST(CubeGrid, LaterBoxWinsAndClippedOrEmptyBoxesAreSkipped) {
 
 TEST(CubeGrid, SeparateBoxesOfOneConductorFormOneOutline) {
     CubeSolverInput in;
-    ASSERT_EQ(cubeBuildGrid(placement(0, 5, 0, 3, {{1, 2, 1, 2, -1}, {3, 4, 1, 2, -1}, {0, 5, 0, 0.5, 0}}), in), 0);
+    ASSERT_EQ(
+        cubeBuildGrid(
+            placement(0, 5, 0, 3, {{1, 2, 1, 2, -1}, {3, 4, 1, 2, -1}, {0, 5, 0, 0.5, 0}}), in),
+        0);
     ASSERT_EQ(in.conductorCount, 2);
     // Descending values: ground (0) is conductor 0, then -1 with both squares.
     EXPECT_EQ(in.regions[in.dielectricCount].value, 0);
@@ -94,7 +97,8 @@ TEST(CubeGrid, DielectricRegionsAreSplitByConnectivityAndInterfacesMatch) {
     EXPECT_EQ(in.regions[0].edges.size(), 4u);
     // A vertex where three materials meet is kept: the interface splits at the conductor.
     CubeSolverInput layered;
-    ASSERT_EQ(cubeBuildGrid(placement(0, 3, 0, 2, {{0, 3, 0, 1, 4.0}, {1, 2, 1, 1.5, -1}}), layered), 0);
+    ASSERT_EQ(
+        cubeBuildGrid(placement(0, 3, 0, 2, {{0, 3, 0, 1, 4.0}, {1, 2, 1, 1.5, -1}}), layered), 0);
     ASSERT_EQ(layered.dielectricCount, 2);
     const auto& below = layered.regions[0].edges;  // the 4.0 slab, visited first
     EXPECT_EQ(layered.regions[0].value, 4.0);
@@ -105,7 +109,8 @@ TEST(CubeGrid, NoConductorInsideTheWindowIsReported) {
     CubeSolverInput in;
     EXPECT_EQ(cubeBuildGrid(placement(0, 1, 0, 1, {{2, 3, 2, 3, -1}, {0, 1, 0, 0.5, 2.0}}), in), 1);
     // A conductor painted over entirely is gone as well.
-    EXPECT_EQ(cubeBuildGrid(placement(0, 1, 0, 1, {{0.2, 0.4, 0.2, 0.4, -1}, {0, 1, 0, 1, 2.0}}), in), 1);
+    EXPECT_EQ(
+        cubeBuildGrid(placement(0, 1, 0, 1, {{0.2, 0.4, 0.2, 0.4, -1}, {0, 1, 0, 1, 2.0}}), in), 1);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST(CubeLinearSolvers, GmresMatchesLapackWithAndWithoutPreconditioner) {
     // Jacobi as the right preconditioner; the answer must not depend on it.
     std::vector<double> jacobi(static_cast<size_t>(n) * n, 0.0);
     for (int i = 0; i < n; ++i) jacobi[i * n + i] = 1.0 / a[i * n + i];
-    for (const double* p : {static_cast<const double*>(nullptr), static_cast<const double*>(jacobi.data())}) {
+    for (const double* p :
+         {static_cast<const double*>(nullptr), static_cast<const double*>(jacobi.data())}) {
         std::vector<double> x(n, 0.0);
         int iterations = 0;
         ASSERT_EQ(gmresSolve(a.data(), p, b.data(), x.data(), n, n, 1e-10, &iterations), kCubeOk);
@@ -85,7 +86,8 @@ TEST(CubeLinearSolvers, GmresStopsAtKmaxAndOnZeroRightHandSide) {
     EXPECT_EQ(iterations, 3);
     std::vector<double> zero(n, 0.0), y(n, 1.0);
     std::fill(y.begin(), y.end(), 0.0);
-    ASSERT_EQ(gmresSolve(a.data(), nullptr, zero.data(), y.data(), n, n, 1e-6, &iterations), kCubeOk);
+    ASSERT_EQ(gmresSolve(a.data(), nullptr, zero.data(), y.data(), n, n, 1e-6, &iterations),
+              kCubeOk);
     EXPECT_EQ(iterations, 0);
     for (double v : y) EXPECT_EQ(v, 0.0);
 }
@@ -96,8 +98,9 @@ TEST(CubeLinearSolvers, MatrixSizeOverflowIsRefused) {
     EXPECT_EQ(cubeMatrixBytes(-1, 1), 0u);
     // The solver refuses the size before touching the (absent) matrix.
     double dummy = 0;
-    EXPECT_EQ(gmresSolve(&dummy, nullptr, &dummy, &dummy, std::numeric_limits<int>::max(), 10, 1e-3),
-              kCubeTooLarge);
+    EXPECT_EQ(
+        gmresSolve(&dummy, nullptr, &dummy, &dummy, std::numeric_limits<int>::max(), 10, 1e-3),
+        kCubeTooLarge);
 }
 
 }  // namespace

@@ -29,13 +29,11 @@ TEST(CubeSolver, ThresholdPositionStaysInsideTheEstimates) {
         double fac;
         int expected;
     } cases[] = {
-        {25, 0.1, 2},    // ceil(2.5) - 1: the 3rd largest
-        {10, 0.1, 0},    // ceil(1) - 1
-        {5, 0.0, 0},     // ceil(0) - 1 = -1 would read before the array
-        {5, -0.5, 0},
-        {5, 1.5, 4},     // ceil(7.5) - 1 = 7 would read past it
-        {5, NAN, 0},
-        {1, 0.1, 0},
+        {25, 0.1, 2},               // ceil(2.5) - 1: the 3rd largest
+        {10, 0.1, 0},               // ceil(1) - 1
+        {5, 0.0, 0},                // ceil(0) - 1 = -1 would read before the array
+        {5, -0.5, 0}, {5, 1.5, 4},  // ceil(7.5) - 1 = 7 would read past it
+        {5, NAN, 0},  {1, 0.1, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cubeThresholdIndex(c.count, c.fac), c.expected) << c.count << " " << c.fac;
@@ -98,16 +96,17 @@ TEST(CubeSolver, MarkedTenPercentOfEntriesSplitTheirPanels) {
     EXPECT_GE(marked, (cubeThresholdIndex(n, 0.1) + 2) / 2);
     EXPECT_LE(marked, n);
     for (int k = 0; k < before; ++k)
-        EXPECT_EQ(sys.panels[k].childCount, sys.panels[k].mark == 0 ? 0 : (sys.panels[k].mark == 2 ? 3 : 2));
+        EXPECT_EQ(sys.panels[k].childCount,
+                  sys.panels[k].mark == 0 ? 0 : (sys.panels[k].mark == 2 ? 3 : 2));
 }
 
 TEST(CubeSolver, CompletesTheMatrixFromTheExcitedColumns) {
     // Columns 1 and 2 excited: M[i][j] is the charge on i with j at 1 V.
-    std::vector<double> m = {0, -3, -5,   //
-                             0, 10, -2,   //
+    std::vector<double> m = {0, -3, -5,  //
+                             0, 10, -2,  //
                              0, -4, 12};
     cubeCompleteMatrix(m, 3, false);
-    const std::vector<double> expected = {8, -3, -5,  //
+    const std::vector<double> expected = {8,  -3, -5,  //
                                           -3, 10, -3,  //
                                           -5, -3, 12};
     EXPECT_EQ(m, expected);
@@ -127,7 +126,8 @@ void growTo(CubeSystem& sys, int target) {
     while (sys.n < target) {
         int chosen = -1;
         for (const CubeEntry& e : sys.entries)
-            if (e.type != -2 && (chosen < 0 || sys.panels[e.panel].length > sys.panels[chosen].length))
+            if (e.type != -2 &&
+                (chosen < 0 || sys.panels[e.panel].length > sys.panels[chosen].length))
                 chosen = e.panel;
         ASSERT_GE(chosen, 0);
         sys.panels[chosen].mark = 1;
@@ -150,7 +150,8 @@ TEST(CubeSolver, DirectAtTheSwitchSizeAndGmresAboveAgree) {
     // LAPACK as the oracle of the elimination.
     std::vector<double> a = sys.A, b = sys.b;
     std::vector<lapack_int> pivots(400);
-    ASSERT_EQ(LAPACKE_dgesv(LAPACK_ROW_MAJOR, 400, 1, a.data(), 400, pivots.data(), b.data(), 1), 0);
+    ASSERT_EQ(LAPACKE_dgesv(LAPACK_ROW_MAJOR, 400, 1, a.data(), 400, pivots.data(), b.data(), 1),
+              0);
     double largest = 0;
     for (double v : b) largest = std::max(largest, std::fabs(v));
     for (int i = 0; i < 400; ++i) EXPECT_NEAR(sys.x[i], b[i], 1e-9 * largest);
