@@ -157,7 +157,10 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl) {
                 pl.window = {b.x0, b.x1, b.z0, b.z1, 1.0};
                 continue;
             }
-            const double value = s->gMode ? b.conductivity : b.epsilon;
+            // A lossless layer in a conductance run would read as a ground conductor (value 0);
+            // it is kept a dielectric with the window's value instead.
+            double value = b.epsilon;
+            if (s->gMode) value = b.conductivity > 0 ? b.conductivity : 1.0;
             pl.boxes.push_back({b.x0, b.x1, b.z0 - lowering, b.z1 - lowering, value});
             dielectric.push_back(true);
             ex.stack += b.z1 - b.z0;

@@ -85,14 +85,44 @@ void multiply(const double* a, const double* v, double* y, size_t n) {
     }
 }
 
-// y = A P v (P skipped when null); scratch holds n values.
-void applyOperator(const double* a, const double* p, const double* v, double* y, double* scratch,
-                   size_t n) {
+// The preconditioner has a few nonzeros per row (self-term blocks): applied in compressed rows.
+struct SparseRows {
+    std::vector<size_t> start;
+    std::vector<size_t> column;
+    std::vector<double> value;
+};
+
+SparseRows compress(const double* p, size_t n) {
+    SparseRows rows;
+    rows.start.reserve(n + 1);
+    rows.start.push_back(0);
+    for (size_t r = 0; r < n; ++r) {
+        for (size_t c = 0; c < n; ++c)
+            if (p[r * n + c] != 0.0) {
+                rows.column.push_back(c);
+                rows.value.push_back(p[r * n + c]);
+            }
+        rows.start.push_back(rows.column.size());
+    }
+    return rows;
+}
+
+void multiplySparse(const SparseRows& p, const double* v, double* y, size_t n) {
+    for (size_t r = 0; r < n; ++r) {
+        double sum = 0.0;
+        for (size_t k = p.start[r]; k < p.start[r + 1]; ++k) sum += p.value[k] * v[p.column[k]];
+        y[r] = sum;
+    }
+}
+
+// y = A P v (P skipped when absent); scratch holds n values.
+void applyOperator(const double* a, const SparseRows* p, const double* v, double* y,
+                   double* scratch, size_t n) {
     if (p == nullptr) {
         multiply(a, v, y, n);
         return;
     }
-    multiply(p, v, scratch, n);
+    multiplySparse(*p, v, scratch, n);
     multiply(a, scratch, y, n);
 }
 
@@ -113,8 +143,11 @@ int gmresSolve(const double* a, const double* p, const double* b, double* x, int
     const size_t m = static_cast<size_t>(n);
     kmax = std::max(0, std::min(kmax, n));
     try {
+        SparseRows sparse;
+        if (p != nullptr) sparse = compress(p, m);
+        const SparseRows* pre = p != nullptr ? &sparse : nullptr;
         std::vector<double> scratch(m), w(m), r0(m);
-        applyOperator(a, p, x, w.data(), scratch.data(), m);
+        applyOperator(a, pre, x, w.data(), scratch.data(), m);
         for (size_t i = 0; i < m; ++i) r0[i] = b[i] - w[i];
         const double beta = norm(r0.data(), m);
         if (!std::isfinite(beta)) return kCubeNonFinite;
@@ -132,7 +165,7 @@ int gmresSolve(const double* a, const double* p, const double* b, double* x, int
         double change = 2.0 * tol;
         int k = 0;
         while (beta > 0.0 && k < kmax && rho > 1e-13 * beta && (rho > tol * beta || change > tol)) {
-            applyOperator(a, p, basis[k].data(), w.data(), scratch.data(), m);
+            applyOperator(a, pre, basis[k].data(), w.data(), scratch.data(), m);
             std::vector<double> h(static_cast<size_t>(k) + 2, 0.0);
             for (int j = 0; j <= k; ++j) {
                 const double* u = basis[j].data();
@@ -188,8 +221,8 @@ int gmresSolve(const double* a, const double* p, const double* b, double* x, int
             if (!std::isfinite(rho) || !std::isfinite(change)) return kCubeNonFinite;
         }
         if (iterations != nullptr) *iterations = k;
-        if (p != nullptr) {
-            multiply(p, current.data(), x, m);
+        if (pre != nullptr) {
+            multiplySparse(*pre, current.data(), x, m);
         } else {
             std::copy(current.begin(), current.end(), x);
         }

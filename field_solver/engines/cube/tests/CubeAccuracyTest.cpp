@@ -79,3 +79,25 @@ TEST(CubeAccuracy, ConductanceOverCapacitanceIsTheLossTangentInOneDielectric) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CubeAccuracy, LosslessLayerStaysADielectricInAConductanceRun) {
+    // Lossy core under a lossless layer: the lossless one must not turn into ground.
+    SessionPtr s = makeCubeSession(1);
+    sessionSetParameter(s.get(), 1, 13);
+    addDielectric(s.get(), -40, 50, 5, 25, 4.0, 4.0 * 0.02 * 2 * M_PI * 1000);
+    addDielectric(s.get(), -40, 50, 25, 45, 3.0, 0.0);
+    addConductor(s.get(), 0, 10, 20, 21, 1);
+    addConductor(s.get(), 20, 30, 30, 31, 2);
+    const auto c = solve(s.get());
+    s->gMode = 1;
+    const auto g = solve(s.get());
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_GT(g[0][0], 0.0);
+    EXPECT_GT(g[1][1], 0.0);
+    // The second strip sits in the lossless layer: far less conductance per capacitance.
+    EXPECT_LT(g[1][1] / c[1][1], 0.5 * g[0][0] / c[0][0]);
+}
+
+}  // namespace
