@@ -35,13 +35,20 @@ struct Extent {
     bool thin() const { return stack <= width(); }
 };
 
+// Margin around a thin stack: the root of the conductor extent's area, but never less than a
+// thick stack's 10 S. A single thin strip would otherwise get a margin of a fraction of a
+// micrometre, and at S = t a window narrower than the strip itself.
+double thinMargin(const Extent& ex) {
+    return std::max(std::sqrt(ex.width() * (ex.b - ex.a)), 10.0 * ex.stack);
+}
+
 // Window, plane boxes and dielectric widening for a session drawn from its own boxes.
 int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& dielectric,
                 const Extent& ex) {
     const bool loop = s->loopMode != 0;
     double margin = 0.0;  // A
     if (loop) {
-        margin = ex.thin() ? std::sqrt(ex.width() * (ex.b - ex.a)) : 10.0 * ex.stack;
+        margin = ex.thin() ? thinMargin(ex) : 10.0 * ex.stack;
         for (size_t k = 0; k < pl.boxes.size(); ++k) {
             if (!dielectric[k]) continue;
             pl.boxes[k].x1 = ex.thin() ? ex.d - margin : ex.centre() - margin;
@@ -63,7 +70,7 @@ int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& diel
         pl.window.y2 = ex.b + margin;
         return 0;
     }
-    const double v = ex.thin() ? std::sqrt((ex.b - ex.a) * ex.width()) : 10.0 * ex.stack;
+    const double v = ex.thin() ? thinMargin(ex) : 10.0 * ex.stack;
     if ((s->backPlane.present || s->substrate.present) && (ex.a < 0 || ex.b <= 0)) {
         fail(s, "Conductor below back plane or substrate level");
         return -1;
@@ -71,7 +78,6 @@ int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& diel
     const double left = ex.thin() ? ex.d - v : ex.centre() - v;
     const double right = ex.thin() ? ex.c + v : ex.centre() + v;
     const double depth = ex.thin() ? -v / 8.0 : -0.125;
-    const size_t firstPlane = pl.boxes.size();
     if (s->substrate.present) pl.boxes.push_back({left, right, depth, 0.0, 0.0});
     if (s->topPlane.present) {
         double h = s->topPlane.zTop;
@@ -81,7 +87,6 @@ int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& diel
     }
     if (s->backPlane.present && !s->substrate.present)
         pl.boxes.push_back({left, right, depth, 0.0, 0.0});
-    (void)firstPlane;
     double lowest = 1e7, highest = 0.0;
     for (const CubeBox& box : pl.boxes) {
         lowest = std::min(lowest, box.y1);

@@ -41,25 +41,29 @@ TEST(CubeAccuracy, RoundCoaxConvergesToTheClosedForm) {
 }
 
 TEST(CubeAccuracy, MicrostripMatchesHammerstadJensenWhenSettingsAreTightened) {
-    // Thin strip (0.05 um on 100 um, W/h = 0.5, eps 4.2) over a back plane in loop mode.
-    const double reference = hammerstadJensenC(50, 100, 4.2);
-    CubeSettings loose, tight;
-    tight.maxRegrid = 16;
-    tight.regridFac = 0.2;
-    tight.regridThresh = 1e-5;
-    double errors[2];
-    int k = 0;
-    for (const CubeSettings& st : {loose, tight}) {
-        SessionPtr s = makeMicrostrip(50, 0.05, 100, 4.2, st);
-        const auto m = solve(s.get());
-        ASSERT_EQ(m.size(), 1u);
-        errors[k] = std::fabs(m[0][0] / reference - 1);
-        std::printf("microstrip, CUBEMAXREGRID %d: C %.6e F/m, error %.3f %%\n", st.maxRegrid,
-                    m[0][0], 100 * errors[k]);
-        ++k;
+    // Thin strip (0.05 um on 100 um of eps 4.2) over a back plane in loop mode. W/h = 0.5 is a
+    // thick stack (S > t); W/h = 1 is the tie S = t and W/h = 2 a thin stack, whose margins
+    // would collapse to the root of the strip's cross-section without the 10 S floor.
+    for (double width : {50.0, 100.0, 200.0}) {
+        const double reference = hammerstadJensenC(width, 100, 4.2);
+        CubeSettings loose, tight;
+        tight.maxRegrid = 16;
+        tight.regridFac = 0.2;
+        tight.regridThresh = 1e-5;
+        double errors[2];
+        int k = 0;
+        for (const CubeSettings& st : {loose, tight}) {
+            SessionPtr s = makeMicrostrip(width, 0.05, 100, 4.2, st);
+            const auto m = solve(s.get());
+            ASSERT_EQ(m.size(), 1u);
+            errors[k] = std::fabs(m[0][0] / reference - 1);
+            std::printf("microstrip W/h %.1f, CUBEMAXREGRID %d: C %.6e F/m, error %.3f %%\n",
+                        width / 100, st.maxRegrid, m[0][0], 100 * errors[k]);
+            ++k;
+        }
+        EXPECT_LT(errors[1], errors[0]) << "W/h " << width / 100;
+        EXPECT_LT(errors[1], 0.01) << "W/h " << width / 100;
     }
-    EXPECT_LT(errors[1], errors[0]);
-    EXPECT_LT(errors[1], 0.01);
 }
 
 TEST(CubeAccuracy, ConductanceOverCapacitanceIsTheLossTangentInOneDielectric) {
