@@ -149,3 +149,25 @@ TEST(CubeEngineDeathTest, OutOfMemoryEndsWithStatusOneOnStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CubeEngine, ConductorWithoutChargeIsReportedNotANanMatrix) {
+    // Conductor 1 sits inside ground: no dielectric touches it, its charges are all
+    // zero and the change of the passes is 0/0.
+    SessionPtr s = makeCubeSession(0);
+    sessionSetParameter(s.get(), 1, 13);
+    addDielectric(s.get(), -40, 50, 5, 25, 4.0);
+    // A ground frame around conductor 1.
+    addConductor(s.get(), 0, 10, 2, 12, 0);
+    addConductor(s.get(), 20, 30, 2, 12, 0);
+    addConductor(s.get(), 10, 20, 2, 5, 0);
+    addConductor(s.get(), 10, 20, 8, 12, 0);
+    addConductor(s.get(), 10, 20, 5, 8, 1);
+    sessionGroupTerminals(s.get());
+    EXPECT_EQ(runCubeSolver(s.get()), -1);
+    EXPECT_STREQ(s->message, "-E- CUBE solve produced a non-finite value");
+    EXPECT_EQ(s->result, nullptr);
+}
+
+}  // namespace
