@@ -27,6 +27,15 @@ void* checkedRealloc(void* block, size_t size) {
     return p;
 }
 
+void* xmalloc(size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        std::fputs("Out of memory!\n", stderr);
+        std::exit(1);
+    }
+    return p;
+}
+
 int allocSquareMatrix(int n, double*** matrix) {
     const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
     auto** rows = static_cast<double**>(checkedCalloc(count, sizeof(double*)));

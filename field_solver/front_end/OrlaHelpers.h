@@ -26,6 +26,9 @@ struct GcFrequencyLadder {
 
 void* checkedCalloc(size_t count, size_t size);
 void* checkedRealloc(void* block, size_t size);
+// Allocation of the solver session and the engines: on failure "Out of memory!" on standard
+// error and exit status 1 (a clean end, no core dump).
+void* xmalloc(size_t size);
 int allocSquareMatrix(int n, double*** matrix);
 int allocRlgcResult(int n, RlgcResult** holder);
 void freeRlgcResult(RlgcResult* holder);

@@ -1,10 +1,12 @@
 #include "EngineTable.h"
 
+#include "CubeEngine.h"
+
 SessionEngines orlaEngineTable() {
     SessionEngines table{};
 
     // CUBE: boundary-element capacitance.
-    table.cube = nullptr;
+    table.cube = runCubeSolver;
 
     // INDUCT: partial-inductance R and L.
     table.induct = nullptr;

@@ -1,0 +1,276 @@
+#include "CubeEngine.h"
+
+#include "CubeGrid.h"
+#include "CubeLinearSolvers.h"
+#include "CubeSolver.h"
+#include "OrlaHelpers.h"
+#include "Session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void fail(orlaSession* s, const char* text) {
+    s->lastCode = -1;
+    sessionMessage(s, -1, text);
+}
+
+const SessionBox& boxOf(const SessionInputNode* node) {
+    return *static_cast<const SessionBox*>(node->data);
+}
+
+bool anyPlane(const orlaSession* s) {
+    return s->backPlane.present || s->substrate.present || s->topPlane.present;
+}
+
+// Conductor extent and stack height of the boxes placed from the session.
+struct Extent {
+    double d = HUGE_VAL, c = -HUGE_VAL, a = HUGE_VAL, b = -HUGE_VAL;  // x min, x max, y min, y max
+    double stack = 0.0;  // S: summed dielectric heights
+    double width() const { return c - d; }
+    double centre() const { return 0.5 * (c + d); }
+    bool thin() const { return stack <= width(); }
+};
+
+// Margin around a thin stack: the root of the conductor extent's area, but never less than a
+// thick stack's 10 S. A single thin strip would otherwise get a margin of a fraction of a
+// micrometre, and at S = t a window narrower than the strip itself.
+double thinMargin(const Extent& ex) {
+    return std::max(std::sqrt(ex.width() * (ex.b - ex.a)), 10.0 * ex.stack);
+}
+
+// Window, plane boxes and dielectric widening for a session drawn from its own boxes.
+int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& dielectric,
+                const Extent& ex) {
+    const bool loop = s->loopMode != 0;
+    double margin = 0.0;  // A
+    if (loop) {
+        margin = ex.thin() ? thinMargin(ex) : 10.0 * ex.stack;
+        for (size_t k = 0; k < pl.boxes.size(); ++k) {
+            if (!dielectric[k]) continue;
+            pl.boxes[k].x1 = ex.thin() ? ex.d - margin : ex.centre() - margin;
+            pl.boxes[k].x2 = ex.thin() ? ex.c + margin : ex.centre() + margin;
+        }
+    }
+    if (!anyPlane(s)) {
+        if (!ex.thin()) {
+            pl.window.x1 = ex.centre() - 1.25 * margin;
+            pl.window.x2 = ex.centre() + 1.25 * margin;
+        } else if (loop) {
+            pl.window.x1 = ex.d - margin;
+            pl.window.x2 = ex.c + margin;
+        } else {
+            pl.window.x1 = pl.boxes.front().x1 - margin;
+            pl.window.x2 = pl.boxes.front().x2 + margin;
+        }
+        pl.window.y1 = ex.a - margin;
+        pl.window.y2 = ex.b + margin;
+        return 0;
+    }
+    const double v = ex.thin() ? thinMargin(ex) : 10.0 * ex.stack;
+    if ((s->backPlane.present || s->substrate.present) && (ex.a < 0 || ex.b <= 0)) {
+        fail(s, "Conductor below back plane or substrate level");
+        return -1;
+    }
+    const double left = ex.thin() ? ex.d - v : ex.centre() - v;
+    const double right = ex.thin() ? ex.c + v : ex.centre() + v;
+    const double depth = ex.thin() ? -v / 8.0 : -0.125;
+    if (s->substrate.present) pl.boxes.push_back({left, right, depth, 0.0, 0.0});
+    if (s->topPlane.present) {
+        double h = s->topPlane.zTop;
+        if (s->backPlane.present) h -= s->backPlane.thickness;
+        if (s->substrate.present) h -= s->substrate.thickness;
+        pl.boxes.push_back({left, right, h, h + 0.5, 0.0});
+    }
+    if (s->backPlane.present && !s->substrate.present)
+        pl.boxes.push_back({left, right, depth, 0.0, 0.0});
+    double lowest = 1e7, highest = 0.0;
+    for (const CubeBox& box : pl.boxes) {
+        lowest = std::min(lowest, box.y1);
+        highest = std::max(highest, box.y2);
+    }
+    // A tie S = t takes the wide window here, though margin and planes treat it as thin.
+    if (ex.width() > ex.stack) {
+        pl.window.x1 = pl.boxes.front().x1 - v;
+        pl.window.x2 = pl.boxes.front().x2 + v;
+    } else {
+        pl.window.x1 = ex.centre() - 1.25 * v;
+        pl.window.x2 = ex.centre() + 1.25 * v;
+    }
+    pl.window.y1 = lowest;
+    pl.window.y2 = highest + v;
+    return 0;
+}
+
+}  // namespace
+
+std::string cubeBoxFileName(const char* sessionName, bool applyDlc) {
+    std::string name = sessionName != nullptr ? sessionName : "";
+    if (applyDlc) name += "_dlc";
+    return name + ".rlgrp";
+}
+
+int cubeGroupOfConductor(orlaSession* s, int inputId) {
+    int group = -1;
+    for (int g = 0; g < s->groupCount && group < 0; ++g)
+        for (int k = 0; k < s->groupSizes[g]; ++k)
+            if (sessionBoxIdOfPoint(s, s->groupMembers[g][k]) == inputId) {
+                group = g;
+                break;
+            }
+    if (group < 0) return -1;
+    for (const SessionInputNode* t = s->terminals; t != nullptr; t = t->next)
+        if (t->value == 0) return group;
+    return anyPlane(s) ? group + 1 : -1;
+}
+
+int cubePlaceConductors(orlaSession* s, CubePlacement& pl) {
+    if (!(s->cubeGridResol > 0)) {
+        fail(s, "CUBEGRIDRESOL must be positive");
+        return -1;
+    }
+    pl = CubePlacement{};
+    pl.resolution = 1.0 / s->cubeGridResol;
+    const bool fromFile = s->rlgrpGeometry != 0;
+    const bool planes = anyPlane(s);
+    int boxCount = 0;
+    for (const SessionInputNode* n = s->inputs; n != nullptr; n = n->next)
+        if (n->type == 0 && (n->value == 0 || n->value == 1)) ++boxCount;
+    const int returnPlaneId = boxCount;  // the file's last box
+    const SessionBox* returnPlane = nullptr;
+
+    std::vector<bool> dielectric;
+    Extent ex;
+    double highestDielectric = -HUGE_VAL;
+    double lowering = 0.0;
+    if (!fromFile) {
+        if (s->backPlane.present) lowering += s->backPlane.thickness;
+        if (s->substrate.present) lowering += s->substrate.thickness;
+    }
+    int unassigned = 0;
+    for (const SessionInputNode* n = s->inputs; n != nullptr; n = n->next) {
+        if (n->type != 0 || (n->value != 0 && n->value != 1)) {
+            fail(s, "Input Data type not supported");
+            return -1;
+        }
+        const SessionBox& b = boxOf(n);
+        if (n->value == 1) {
+            if (fromFile && n->id == 1) {
+                pl.window = {b.x0, b.x1, b.z0, b.z1, 1.0};
+                continue;
+            }
+            // A lossless layer in a conductance run would read as a ground conductor (value 0);
+            // it is kept a dielectric with the window's value instead.
+            double value = b.epsilon;
+            if (s->gMode) value = b.conductivity > 0 ? b.conductivity : 1.0;
+            pl.boxes.push_back({b.x0, b.x1, b.z0 - lowering, b.z1 - lowering, value});
+            dielectric.push_back(true);
+            ex.stack += b.z1 - b.z0;
+            highestDielectric = std::max(highestDielectric, b.z1 - lowering);
+            continue;
+        }
+        if (fromFile && n->id == returnPlaneId) returnPlane = &b;
+        if (fromFile && planes && n->id == returnPlaneId) continue;
+        double value = b.epsilon;
+        if (!fromFile) {
+            const int group = cubeGroupOfConductor(s, n->id);
+            if (group < 0) ++unassigned;
+            value = -group;
+        }
+        pl.boxes.push_back({b.x0, b.x1, b.z0, b.z1, value});
+        dielectric.push_back(false);
+        ex.d = std::min(ex.d, b.x0);
+        ex.c = std::max(ex.c, b.x1);
+        ex.a = std::min(ex.a, b.z0);
+        ex.b = std::max(ex.b, b.z1);
+    }
+    if (pl.boxes.empty() || ex.d > ex.c) {
+        fail(s, "No conductor in the CUBE geometry");
+        return -1;
+    }
+    if (unassigned > 0) {
+        // Such a conductor is placed as air; say so rather than lose it silently.
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "%d conductor(s) belong to no terminal group and are treated as air",
+                      unassigned);
+        s->lastCode = -2;
+        sessionMessage(s, -2, text);
+    }
+    if (!fromFile) {
+        if (placeAround(s, pl, dielectric, ex) != 0) return -1;
+    } else if (planes && returnPlane != nullptr) {
+        const SessionBox& r = *returnPlane;
+        if (s->substrate.present) pl.boxes.push_back({r.x0, r.x1, r.z0, r.z1, 0.0});
+        if (s->topPlane.present)
+            pl.boxes.push_back({r.x0, r.x1, highestDielectric, highestDielectric + 0.5, 0.0});
+        if (s->backPlane.present && !s->substrate.present)
+            pl.boxes.push_back({r.x0, r.x1, r.z0, r.z1, 0.0});
+    }
+    pl.window.value = 1.0;
+    // Partial mode without planes leaves no margin around a thick stack: the window collapses.
+    const long left = static_cast<long>(std::floor(pl.window.x1 * pl.resolution + 0.5));
+    const long right = static_cast<long>(std::floor(pl.window.x2 * pl.resolution + 0.5));
+    const long bottom = static_cast<long>(std::floor(pl.window.y1 * pl.resolution + 0.5));
+    const long top = static_cast<long>(std::floor(pl.window.y2 * pl.resolution + 0.5));
+    if (left >= right || bottom >= top) {
+        fail(s,
+             "CUBE window has zero width or height (partial mode without planes needs a plane or a "
+             "wider "
+             "window)");
+        return -1;
+    }
+    return 0;
+}
+
+int runCubeSolver(orlaSession* s) {
+    if (s->rlgrpGeometry) {
+        const bool applyDlc = gSessionRoot != nullptr && gSessionRoot->settings != nullptr &&
+                              gSessionRoot->settings->APPLYDLC;
+        FILE* file = std::fopen(cubeBoxFileName(s->name, applyDlc).c_str(), "r");
+        if (file == nullptr) return -1;
+        std::fclose(file);
+        // The box-list reader of the stack flow's files is not part of this engine yet.
+        fail(s, "CUBE cannot read box-file geometry yet");
+        return -1;
+    }
+    CubePlacement placement;
+    if (cubePlaceConductors(s, placement) != 0) return -1;
+    CubeSolverInput input;
+    input.gridStep = s->cubeGridResol * s->unit;
+    input.regridThresh = s->cubeRegridThresh;
+    input.residError = s->cubeResidError;
+    input.regridFac = s->cubeRegridFac;
+    input.maxRegrid = s->cubeMaxRegrid;
+    input.excited = -1;
+    if (cubeBuildGrid(placement, input) != 0) {
+        fail(s, cubeStatusText(kCubeNoConductor));
+        return -1;
+    }
+    CubeResult result;
+    const int status = cubeSolve(input, result);
+    if (status != kCubeOk) {
+        fail(s, cubeStatusText(status));
+        return -1;
+    }
+    std::free(s->result);
+    s->result = nullptr;
+    const int loop = s->loopMode != 0 ? 1 : 0;
+    const int size = std::max(0, result.conductorCount - loop);
+    // Result kind 1: each cell a pair, the value first.
+    const size_t cells = static_cast<size_t>(size) * static_cast<size_t>(size);
+    s->result = static_cast<double*>(xmalloc(cells * 2 * sizeof(double)));
+    const double factor = s->scale * s->unit;
+    for (int i = 0; i < size; ++i)
+        for (int j = 0; j < size; ++j) {
+            const size_t cell = static_cast<size_t>(i) * size + j;
+            s->result[2 * cell] = result.at(i + loop, j + loop) * factor;
+            s->result[2 * cell + 1] = 0.0;
+        }
+    s->resultType = 1;
+    s->resultSize = size;
+    return 0;
+}

@@ -1,0 +1,423 @@
+#include "CubeSolver.h"
+
+#include "CubeKernels.h"
+#include "CubeLinearSolvers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <new>
+#include <tuple>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kEpsilon0 = 8.854e-12;  // F/m
+
+using EdgeKey = std::tuple<long, long, long, long>;
+
+EdgeKey keyOf(const CubeEdge& e) {
+    return {e.x1, e.y1, e.x2, e.y2};
+}
+EdgeKey reverseKeyOf(const CubeEdge& e) {
+    return {e.x2, e.y2, e.x1, e.y1};
+}
+
+int panelDirection(const CubeEdge& e) {
+    if (e.x1 == e.x2) return e.y2 > e.y1 ? 1 : -1;
+    return e.x2 > e.x1 ? 0 : 2;
+}
+
+struct UniqueEdge {
+    CubeEdge edge;
+    int region, edgeIndex;
+    int type;
+    int region2 = -1, edge2 = -1;
+};
+
+// Leaves below a panel in order from its start (forward) or its end.
+void collectLeaves(const std::vector<CubePanel>& panels, int panel, bool forward,
+                   std::vector<int>& out) {
+    const CubePanel& p = panels[panel];
+    if (p.childCount == 0) {
+        out.push_back(panel);
+        return;
+    }
+    for (int k = 0; k < p.childCount; ++k)
+        collectLeaves(panels, p.children[forward ? k : p.childCount - 1 - k], forward, out);
+}
+
+bool allocate(std::vector<double>& v, size_t count) {
+    try {
+        v.assign(count, 0.0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        v.clear();
+        v.shrink_to_fit();
+        return false;
+    }
+}
+
+// y = M v for a row-major n x n matrix.
+void multiply(const std::vector<double>& m, const std::vector<double>& v, std::vector<double>& y,
+              int n) {
+    const size_t s = static_cast<size_t>(n);
+    y.assign(s, 0.0);
+    for (size_t r = 0; r < s; ++r) {
+        double sum = 0.0;
+        for (size_t c = 0; c < s; ++c) sum += m[r * s + c] * v[c];
+        y[r] = sum;
+    }
+}
+
+}  // namespace
+
+int cubeThresholdIndex(int count, double regridFac) {
+    if (count <= 0) return 0;
+    const double raw = std::ceil(static_cast<double>(count) * regridFac) - 1.0;
+    if (!(raw >= 0.0)) return 0;  // also NaN
+    return raw >= count - 1 ? count - 1 : static_cast<int>(raw);
+}
+
+int cubeSetupSolver(CubeSystem& sys, const CubeSolverInput& input) {
+    sys.input = input;
+    sys.panels.clear();
+    sys.links.clear();
+    const int dielectrics = input.dielectricCount;
+    std::vector<UniqueEdge> unique;
+    std::map<EdgeKey, int> byKey;
+    for (int r = 0; r < dielectrics; ++r) {
+        const std::vector<CubeEdge>& edges = input.regions[r].edges;
+        for (int e = 0; e < static_cast<int>(edges.size()); ++e) {
+            const auto reverse = byKey.find(reverseKeyOf(edges[e]));
+            if (reverse != byKey.end()) {
+                UniqueEdge& u = unique[reverse->second];
+                u.region2 = r;
+                u.edge2 = e;
+                u.type = -2;
+                continue;
+            }
+            byKey[keyOf(edges[e])] = static_cast<int>(unique.size());
+            unique.push_back({edges[e], r, e, -1});
+        }
+    }
+    for (int k = 0; k < input.conductorCount; ++k)
+        for (const CubeEdge& e : input.regions[dielectrics + k].edges) {
+            const auto it = byKey.find(reverseKeyOf(e));
+            if (it != byKey.end()) unique[it->second].type = k;
+        }
+
+    sys.links.resize(dielectrics);
+    int global = 0;
+    for (int r = 0; r < dielectrics; ++r) {
+        sys.links[r].resize(input.regions[r].edges.size());
+        for (CubeLink& link : sys.links[r]) link.global = global++;
+    }
+    const double h = input.gridStep;
+    for (const UniqueEdge& u : unique) {
+        CubePanel p;
+        p.x = static_cast<double>(u.edge.x1) * h;
+        p.y = static_cast<double>(u.edge.y1) * h;
+        p.length = static_cast<double>(std::labs(u.edge.x2 - u.edge.x1) +
+                                       std::labs(u.edge.y2 - u.edge.y1)) *
+                   h;
+        p.direction = panelDirection(u.edge);
+        const int index = static_cast<int>(sys.panels.size());
+        sys.panels.push_back(p);
+        CubeLink& owner = sys.links[u.region][u.edgeIndex];
+        owner.panel = index;
+        owner.type = u.type;
+        owner.sign = 1;
+        if (u.region2 >= 0) {
+            CubeLink& second = sys.links[u.region2][u.edge2];
+            second.panel = index;
+            second.type = -2;
+            second.sign = -1;
+            owner.otherRegion = u.region2;
+            owner.otherEdge = u.edge2;
+            second.otherRegion = u.region;
+            second.otherEdge = u.edgeIndex;
+        }
+    }
+    sys.firstLevel = static_cast<int>(sys.panels.size());
+    sys.charges.assign(static_cast<size_t>(input.conductorCount) * input.conductorCount, 0.0);
+    return kCubeOk;
+}
+
+void cubeNumberVariables(CubeSystem& sys) {
+    sys.entries.clear();
+    const std::vector<CubeRegion>& regions = sys.input.regions;
+    std::vector<int> leaves;
+    for (int r = 0; r < static_cast<int>(sys.links.size()); ++r)
+        for (CubeLink& link : sys.links[r]) {
+            link.firstEntry = static_cast<int>(sys.entries.size());
+            link.entryCount = 0;
+            if (link.panel < 0) continue;
+            leaves.clear();
+            collectLeaves(sys.panels, link.panel, link.sign > 0, leaves);
+            for (int leaf : leaves) {
+                CubeEntry entry;
+                entry.panel = leaf;
+                entry.type = link.type;
+                entry.sign = link.sign;
+                entry.region = r;
+                entry.eps = regions[r].value;
+                entry.epsOther =
+                    link.otherRegion >= 0 ? regions[link.otherRegion].value : entry.eps;
+                sys.entries.push_back(entry);
+            }
+            link.entryCount = static_cast<int>(leaves.size());
+        }
+    int next = 0;
+    for (CubeEntry& e : sys.entries)
+        if (e.type >= 0 || (e.type == -2 && e.sign > 0)) e.flux = next++;
+    for (CubeEntry& e : sys.entries)
+        if (e.type == -1 || (e.type == -2 && e.sign > 0)) e.pot = next++;
+    // Partners: the other side walks the same leaves in the reverse order.
+    for (const auto& regionLinks : sys.links)
+        for (const CubeLink& link : regionLinks) {
+            if (link.type != -2 || link.sign > 0) continue;
+            const CubeLink& other = sys.links[link.otherRegion][link.otherEdge];
+            for (int k = 0; k < link.entryCount; ++k)
+                sys.entries[link.firstEntry + k].partner =
+                    other.firstEntry + other.entryCount - 1 - k;
+        }
+    sys.n = static_cast<int>(sys.entries.size());
+}
+
+int cubeAssemble(CubeSystem& sys) {
+    const int n = sys.n;
+    const bool preconditioned = n > sys.directLimit;
+    // Five n x n matrices at most; refuse sizes that overflow or do not fit.
+    if (n > 0 && cubeMatrixBytes(n, preconditioned ? 5 : 4) == 0) return kCubeTooLarge;
+    const size_t s = static_cast<size_t>(n);
+    if (!allocate(sys.A, s * s) || !allocate(sys.A1, s * s) || !allocate(sys.A2, s * s) ||
+        !allocate(sys.A3, s * s) || !allocate(sys.P, preconditioned ? s * s : 0) ||
+        !allocate(sys.b, s) || !allocate(sys.x, s))
+        return kCubeTooLarge;
+    std::vector<double>* point[3] = {&sys.A1, &sys.A2, &sys.A3};
+
+    size_t begin = 0;
+    while (begin < s) {
+        size_t end = begin;
+        while (end < s && sys.entries[end].region == sys.entries[begin].region) ++end;
+        for (size_t j = begin; j < end; ++j) {
+            const CubePanel& target = sys.panels[sys.entries[j].panel];
+            double c = 0, sn = 0;
+            quarterTurn(target.direction, &c, &sn);
+            const double lj = target.length;
+            for (size_t i = begin; i < end; ++i) {
+                const CubeEntry& src = sys.entries[i];
+                const CubePanel& source = sys.panels[src.panel];
+                const double dx = source.x - target.x, dy = source.y - target.y;
+                const double px = c * dx + sn * dy, py = c * dy - sn * dx;
+                const int delta = source.direction - target.direction;
+                const double li = source.length;
+                double p = 0, q = 0;
+                segmentPairIntegrals(lj, li, delta, px, py, &p, &q);
+                const double sGal = p / (lj * li * (-4.0 * kPi));
+                double dGal = q / (src.sign * lj * 4.0 * kPi);
+                double sPoint[3], dPoint[3];
+                for (int k = 0; k < 3; ++k) {
+                    segmentPotential(li, delta, px - (k + 1) * lj / 4.0, py, &p, &q);
+                    sPoint[k] = p / (li * (-4.0 * kPi));
+                    dPoint[k] = q / (src.sign * 4.0 * kPi);
+                }
+                if (i == j) {
+                    dGal = -0.5;
+                    dPoint[0] = dPoint[1] = dPoint[2] = -0.5;
+                }
+                const size_t row = j * s;
+                auto put = [&](int column, double galerkin, const double* points, double factor) {
+                    sys.A[row + column] += factor * galerkin;
+                    for (int k = 0; k < 3; ++k) (*point[k])[row + column] += factor * points[k];
+                };
+                if (src.type >= 0) {
+                    put(src.flux, sGal, sPoint, 1.0);
+                    if (src.type == sys.excited) sys.b[j] -= dGal;
+                } else if (src.type == -2 && src.sign > 0) {
+                    put(src.flux, sGal, sPoint, 1.0);
+                    put(src.pot, dGal, dPoint, 1.0);
+                } else if (src.type == -2) {
+                    // This side's flux is -m times the partner's (continuity of D normal).
+                    const CubeEntry& partner = sys.entries[src.partner];
+                    const double m = src.epsOther / src.eps;
+                    put(partner.flux, sGal, sPoint, -m);
+                    put(partner.pot, dGal, dPoint, 1.0);
+                } else {
+                    put(src.pot, dGal, dPoint, 1.0);
+                }
+                if (i == j && preconditioned) {
+                    // Exact inverse of the system cut down to its self terms.
+                    if (src.type >= 0) {
+                        sys.P[src.flux * s + i] = 1.0 / sGal;
+                    } else if (src.type == -1) {
+                        sys.P[src.pot * s + i] = -2.0;
+                    } else if (src.sign < 0) {
+                        const CubeEntry& partner = sys.entries[src.partner];
+                        const size_t pi = static_cast<size_t>(src.partner);
+                        const double m = src.epsOther / src.eps;
+                        const double r = 1.0 / (m + 1.0);
+                        sys.P[partner.flux * s + pi] = r / sGal;
+                        sys.P[partner.flux * s + i] = -r / sGal;
+                        sys.P[partner.pot * s + pi] = -2.0 * m * r;
+                        sys.P[partner.pot * s + i] = -2.0 * r;
+                    }
+                }
+            }
+        }
+        begin = end;
+    }
+    return kCubeOk;
+}
+
+int cubeSolveCharges(CubeSystem& sys, std::vector<double>& charges) {
+    const int n = sys.n;
+    CubePassInfo info;
+    info.variables = n;
+    int status = kCubeOk;
+    if (n <= sys.directLimit) {
+        // The elimination works on copies: marking needs b, tests may compare A.
+        std::vector<double> a = sys.A, rhs = sys.b;
+        status = gaussJordanSolve(a.data(), rhs.data(), sys.x.data(), n);
+    } else {
+        info.gmres = true;
+        std::fill(sys.x.begin(), sys.x.end(), 0.0);
+        status = gmresSolve(sys.A.data(), sys.P.data(), sys.b.data(), sys.x.data(), n, n,
+                            sys.input.residError, &info.iterations);
+    }
+    sys.passes.push_back(info);
+    if (status != kCubeOk) return status;
+    for (const CubeEntry& e : sys.entries)
+        if (e.type >= 0) charges[e.type] += e.eps * sys.x[e.flux];
+    for (double& q : charges) {
+        q *= kEpsilon0;
+        if (!std::isfinite(q)) return kCubeNonFinite;
+    }
+    return kCubeOk;
+}
+
+void cubeSplitPanel(CubeSystem& sys, int index) {
+    const CubePanel parent = sys.panels[index];
+    double c = 0, s = 0;
+    quarterTurn(parent.direction, &c, &s);
+    // Offsets and lengths as fractions of the parent.
+    static const double kHalves[2][2] = {{0.0, 0.5}, {0.5, 0.5}};
+    static const double kQuarters[3][2] = {{0.0, 0.25}, {0.25, 0.5}, {0.75, 0.25}};
+    const int count = parent.mark == 2 ? 3 : 2;
+    for (int k = 0; k < count; ++k) {
+        const double* part = count == 3 ? kQuarters[k] : kHalves[k];
+        CubePanel child;
+        child.x = parent.x + c * part[0] * parent.length;
+        child.y = parent.y + s * part[0] * parent.length;
+        child.length = part[1] * parent.length;
+        child.direction = parent.direction;
+        sys.panels.push_back(child);
+        sys.panels[index].children[k] = static_cast<int>(sys.panels.size()) - 1;
+    }
+    sys.panels[index].childCount = count;
+}
+
+void cubeMarkPanels(CubeSystem& sys) {
+    const int n = sys.n;
+    if (n == 0) return;
+    std::vector<double> r[3];
+    multiply(sys.A1, sys.x, r[0], n);
+    multiply(sys.A2, sys.x, r[1], n);
+    multiply(sys.A3, sys.x, r[2], n);
+    std::vector<double> estimate(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        const double r1 = r[0][j] - sys.b[j], r2 = r[1][j] - sys.b[j], r3 = r[2][j] - sys.b[j];
+        const double form =
+            113 * r2 * r2 + 206 * r2 * (r1 + r3) + 312 * (r1 * r1 + r3 * r3) + 232 * r1 * r3;
+        estimate[j] = sys.panels[sys.entries[j].panel].length * std::sqrt(std::max(0.0, form));
+    }
+    std::vector<double> sorted = estimate;
+    std::sort(sorted.begin(), sorted.end(), std::greater<double>());
+    const double threshold = sorted[cubeThresholdIndex(n, sys.input.regridFac)];
+    for (int j = 0; j < n; ++j) {
+        if (!(estimate[j] >= threshold)) continue;
+        CubePanel& p = sys.panels[sys.entries[j].panel];
+        const double r1 = r[0][j], r2 = r[1][j], r3 = r[2][j];
+        if ((r1 - r2) * (r3 - r2) > 0) {
+            p.mark = 2;
+        } else if (p.mark != 2) {
+            p.mark = 1;
+        }
+    }
+    const int count = static_cast<int>(sys.panels.size());
+    for (int k = 0; k < count; ++k)
+        if (sys.panels[k].childCount == 0 && sys.panels[k].mark != 0) cubeSplitPanel(sys, k);
+}
+
+void cubeResetPanels(CubeSystem& sys) {
+    sys.panels.resize(static_cast<size_t>(sys.firstLevel));
+    for (CubePanel& p : sys.panels) {
+        p.childCount = 0;
+        p.children[0] = p.children[1] = p.children[2] = -1;
+    }
+}
+
+int cubeIterate(CubeSystem& sys) {
+    const int conductors = sys.input.conductorCount;
+    std::vector<double> q(static_cast<size_t>(conductors), 0.0), old;
+    double change = 1.0;
+    sys.passes.clear();
+    for (int pass = 0; pass < sys.input.maxRegrid && change > sys.input.regridThresh; ++pass) {
+        old = q;
+        if (pass > 0) cubeMarkPanels(sys);
+        cubeNumberVariables(sys);
+        int status = cubeAssemble(sys);
+        std::fill(q.begin(), q.end(), 0.0);
+        if (status == kCubeOk) status = cubeSolveCharges(sys, q);
+        if (status != kCubeOk) return status;
+        double diff = 0, total = 0;
+        for (int k = 0; k < conductors; ++k) {
+            diff += (old[k] - q[k]) * (old[k] - q[k]);
+            total += q[k] * q[k];
+        }
+        change = std::sqrt(diff / total);
+        sys.passes.back().change = change;
+        if (!std::isfinite(change)) return kCubeNonFinite;
+    }
+    for (int k = 0; k < conductors; ++k)
+        sys.charges[static_cast<size_t>(k) * conductors + sys.excited] = q[k];
+    return kCubeOk;
+}
+
+void cubeCompleteMatrix(std::vector<double>& m, int n, bool groundLast) {
+    if (n <= 0) return;
+    auto at = [&](int i, int j) -> double& { return m[static_cast<size_t>(i) * n + j]; };
+    const int ground = groundLast ? n - 1 : 0;
+    const int first = groundLast ? 0 : 1, last = groundLast ? n - 2 : n - 1;
+    for (int i = first; i <= last; ++i) at(i, ground) = at(ground, i);
+    for (int i = first; i <= last; ++i)
+        for (int j = i + 1; j <= last; ++j) at(i, j) = at(j, i) = 0.5 * (at(i, j) + at(j, i));
+    double sum = 0;
+    for (int i = first; i <= last; ++i) sum += at(i, ground);
+    at(ground, ground) = -sum;
+}
+
+int cubeSolve(const CubeSolverInput& input, CubeResult& result) {
+    CubeSystem sys;
+    int status = cubeSetupSolver(sys, input);
+    if (status != kCubeOk) return status;
+    const int conductors = input.conductorCount;
+    if (input.excited >= 0) {
+        sys.excited = input.excited;
+        status = cubeIterate(sys);
+    } else {
+        for (int k = 1; k < conductors && status == kCubeOk; ++k) {
+            sys.excited = k;
+            status = cubeIterate(sys);
+            cubeResetPanels(sys);
+        }
+        if (status == kCubeOk) cubeCompleteMatrix(sys.charges, conductors, false);
+    }
+    if (status != kCubeOk) return status;
+    result.excited = input.excited;
+    result.conductorCount = conductors;
+    result.charges = sys.charges;
+    return kCubeOk;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// Boundary-element solution of CUBE: the outlines of the material grid become panels that carry
+// flux and potential unknowns; Galerkin equations per dielectric region; panels refined from
+// the residual at three points per panel; one excitation per non-ground conductor.
+
+#include "CubeTypes.h"
+
+#include <vector>
+
+// A straight panel (metres). Only leaves carry unknowns.
+struct CubePanel {
+    double x = 0, y = 0, length = 0;
+    int direction = 0;  // quarter turns: 0 +x, 1 +y, 2 -x, -1 -y
+    int mark = 0;       // 0 none, 1 halve, 2 split 1:2:1
+    int childCount = 0;
+    int children[3] = {-1, -1, -1};  // from the panel's start to its end
+};
+
+// One region's view of an outline edge.
+struct CubeLink {
+    int panel = -1;
+    int type = -1;  // -1 outer boundary, -2 interface, k >= 0 surface of conductor k
+    int sign = 1;   // +1 first owner, -1 second owner of an interface
+    int otherRegion = -1, otherEdge = -1;
+    int global = 0;                       // number of the edge over all regions
+    int firstEntry = -1, entryCount = 0;  // filled by the numbering
+};
+
+// One unknown-carrying side of a leaf panel.
+struct CubeEntry {
+    int panel = -1;
+    int type = -1;
+    int sign = 1;
+    int region = 0;
+    double eps = 1, epsOther = 1;
+    int partner = -1;  // interface entries of sign -1: the entry of the same leaf, other side
+    int flux = -1, pot = -1;
+};
+
+struct CubePassInfo {
+    int variables = 0;
+    bool gmres = false;
+    int iterations = 0;  // GMRES steps
+    double change = 0;
+};
+
+struct CubeSystem {
+    CubeSolverInput input;
+    std::vector<CubePanel> panels;
+    int firstLevel = 0;
+    std::vector<std::vector<CubeLink>> links;  // per dielectric region, per edge
+    std::vector<CubeEntry> entries;
+    int n = 0;
+    int excited = 1;
+    int directLimit = 400;  // up to this many unknowns the elimination is direct
+    // Row-major n x n: the Galerkin system, the point residuals at 1/4, 1/2, 3/4, and the
+    // preconditioner (variables by entries; only above directLimit).
+    std::vector<double> A, A1, A2, A3, P, b, x;
+    std::vector<double> charges;       // conductors by conductors, column j: conductor j at 1 V
+    std::vector<CubePassInfo> passes;  // of the last excitation
+};
+
+// Unique edges, first-level panels and the edge tables.
+int cubeSetupSolver(CubeSystem& system, const CubeSolverInput& input);
+// Numbers the leaf entries and the unknowns anew.
+void cubeNumberVariables(CubeSystem& system);
+// Fills A, A1..A3, b (and P above the direct limit); kCubeTooLarge when they do not fit.
+int cubeAssemble(CubeSystem& system);
+// Solves the assembled system; adds the conductor charges (F/m) into charges (size conductors).
+int cubeSolveCharges(CubeSystem& system, std::vector<double>& charges);
+// Marks panels from the residuals of the last pass and splits the marked leaves.
+void cubeMarkPanels(CubeSystem& system);
+void cubeSplitPanel(CubeSystem& system, int panel);
+// Removes every panel below the first level (first-level marks stay).
+void cubeResetPanels(CubeSystem& system);
+// Refinement passes for system.excited; stores its column of charges.
+int cubeIterate(CubeSystem& system);
+// Symmetrises and completes the charge matrix from the excited columns.
+void cubeCompleteMatrix(std::vector<double>& m, int conductors, bool groundLast);
+// Whole solution: every conductor but ground excited in turn; 0 or a negative CubeStatus.
+int cubeSolve(const CubeSolverInput& input, CubeResult& result);
+
+// Threshold position among the estimates sorted in descending order, kept inside the array.
+int cubeThresholdIndex(int count, double regridFac);

@@ -1,0 +1,85 @@
+#include "CubeEngine.h"
+#include "CubeFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CubePlacement, SubstrateAndBackPlaneLowerDielectricsByBothButPlaceOnlyTheSubstrate) {
+    SessionPtr s = makeCubeSession(1);
+    sessionSetParameter(s.get(), 1, 11);  // substrate, 760 um
+    sessionSetParameter(s.get(), 1, 13);  // back plane, 5 um
+    addDielectric(s.get(), -50, 60, 765, 785, 4.0);
+    addConductor(s.get(), 0, 10, 10, 11, 1);
+    sessionGroupTerminals(s.get());
+    CubePlacement p;
+    ASSERT_EQ(cubePlaceConductors(s.get(), p), 0) << s->message;
+    ASSERT_EQ(p.boxes.size(), 3u);  // dielectric, strip, one plane
+    EXPECT_DOUBLE_EQ(p.boxes[0].y1, 0.0);
+    EXPECT_DOUBLE_EQ(p.boxes[0].y2, 20.0);
+    EXPECT_DOUBLE_EQ(p.boxes[1].value, -1.0);  // group 0 plus one: the planes are ground
+    // Stack 20 um over a 10 um wide strip: not thin, margin 10 S = 200 around the centre 5.
+    const CubeBox& plane = p.boxes[2];
+    EXPECT_DOUBLE_EQ(plane.value, 0.0);
+    EXPECT_DOUBLE_EQ(plane.x1, 5 - 200.0);
+    EXPECT_DOUBLE_EQ(plane.x2, 5 + 200.0);
+    EXPECT_DOUBLE_EQ(plane.y1, -0.125);
+    EXPECT_DOUBLE_EQ(plane.y2, 0.0);
+    // Window: centre +- 1.25 v wide, from the plane's bottom to the top + v.
+    EXPECT_DOUBLE_EQ(p.window.x1, 5 - 250.0);
+    EXPECT_DOUBLE_EQ(p.window.x2, 5 + 250.0);
+    EXPECT_DOUBLE_EQ(p.window.y1, -0.125);
+    EXPECT_DOUBLE_EQ(p.window.y2, 20 + 200.0);
+    EXPECT_DOUBLE_EQ(p.window.value, 1.0);
+}
+
+TEST(CubePlacement, GroupsFollowTheReturnTerminalOrThePlanes) {
+    const struct {
+        bool plane;
+        bool returnTerminal;
+        double expected;  // placed value of the signal strip
+    } cases[] = {
+        {true, false, -1.0},  // planes are conductor 0, the strip's group 0 becomes 1
+        {true, true, -1.0},   // return is group 0, the strip group 1
+        {false, true, -1.0},
+        {false, false, 1.0},  // neither: every conductor is air
+    };
+    for (const auto& c : cases) {
+        SessionPtr s = makeCubeSession(1);
+        if (c.plane) sessionSetParameter(s.get(), 1, 13);
+        addDielectric(s.get(), -50, 60, 5, 25, 4.0);
+        if (c.returnTerminal) addConductor(s.get(), -40, 50, 1, 2, 0);
+        const int strip = addConductor(s.get(), 0, 10, 20, 21, 7);
+        sessionGroupTerminals(s.get());
+        EXPECT_EQ(cubeGroupOfConductor(s.get(), strip), c.expected > 0 ? -1 : 1);
+        CubePlacement p;
+        ASSERT_EQ(cubePlaceConductors(s.get(), p), 0) << s->message;
+        EXPECT_DOUBLE_EQ(p.boxes[c.returnTerminal ? 2 : 1].value, c.expected);
+    }
+}
+
+TEST(CubePlacement, BoxFileGeometryUsesItsWindowAndReturnPlane) {
+    // As read from a box file: WINDOW first (id 1), the return plane last.
+    SessionPtr s = makeCubeSession(1);
+    sessionSetParameter(s.get(), 1, 14);
+    sessionSetParameter(s.get(), 1, 13);
+    addDielectric(s.get(), -100, 100, -5, 80, 1.0);  // window
+    addDielectric(s.get(), -100, 100, 0, 30, 4.0);
+    const SessionBox signal{0, 10, 30, 31, -1.0, 5.8e7};
+    sessionAddInput(s.get(), &signal, 0, 0, nullptr);
+    const SessionBox ret{-100, 100, -5, 0, 0.0, 5.8e7};
+    sessionAddInput(s.get(), &ret, 0, 0, nullptr);
+    CubePlacement p;
+    ASSERT_EQ(cubePlaceConductors(s.get(), p), 0) << s->message;
+    EXPECT_DOUBLE_EQ(p.window.x1, -100);
+    EXPECT_DOUBLE_EQ(p.window.y2, 80);
+    EXPECT_DOUBLE_EQ(p.window.value, 1.0);
+    ASSERT_EQ(p.boxes.size(), 3u);  // dielectric (not lowered), signal, back plane
+    EXPECT_DOUBLE_EQ(p.boxes[0].y1, 0.0);
+    EXPECT_DOUBLE_EQ(p.boxes[1].value, -1.0);  // the file's own value
+    EXPECT_DOUBLE_EQ(p.boxes[2].x1, -100);     // the plane copies the return box
+    EXPECT_DOUBLE_EQ(p.boxes[2].y1, -5);
+    EXPECT_DOUBLE_EQ(p.boxes[2].y2, 0);
+}
+
+}  // namespace

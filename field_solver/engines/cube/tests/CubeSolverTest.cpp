@@ -1,0 +1,194 @@
+#include "CubeGrid.h"
+#include "CubeLinearSolvers.h"
+#include "CubeSolver.h"
+
+#include <gtest/gtest.h>
+#include <lapacke.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A strip over a ground plate with a dielectric slab under it, in grid units of 0.1 um.
+CubeSolverInput stripOverPlane(int maxRegrid = 7) {
+    CubePlacement p;
+    p.resolution = 10;
+    p.window = {-100, 100, -1, 100, 1.0};
+    p.boxes = {{-100, 100, 0, 10, 4.0}, {0, 10, 10, 11, -1}, {-100, 100, -1, 0, 0}};
+    CubeSolverInput in;
+    in.gridStep = 0.1e-6;
+    in.maxRegrid = maxRegrid;
+    EXPECT_EQ(cubeBuildGrid(p, in), 0);
+    return in;
+}
+
+TEST(CubeSolver, ThresholdPositionStaysInsideTheEstimates) {
+    const struct {
+        int count;
+        double fac;
+        int expected;
+    } cases[] = {
+        {25, 0.1, 2},               // ceil(2.5) - 1: the 3rd largest
+        {10, 0.1, 0},               // ceil(1) - 1
+        {5, 0.0, 0},                // ceil(0) - 1 = -1 would read before the array
+        {5, -0.5, 0}, {5, 1.5, 4},  // ceil(7.5) - 1 = 7 would read past it
+        {5, NAN, 0},  {1, 0.1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cubeThresholdIndex(c.count, c.fac), c.expected) << c.count << " " << c.fac;
+}
+
+TEST(CubeSolver, SplitsInHalvesOrInQuarterHalfQuarter) {
+    CubeSystem sys;
+    CubePanel p;
+    p.x = 1.0;
+    p.y = 2.0;
+    p.length = 4.0;
+    p.direction = -1;  // running down
+    for (int mark : {1, 2}) {
+        sys.panels = {p};
+        sys.panels[0].mark = mark;
+        cubeSplitPanel(sys, 0);
+        const CubePanel& parent = sys.panels[0];
+        ASSERT_EQ(parent.childCount, mark == 2 ? 3 : 2);
+        EXPECT_EQ(parent.mark, mark);  // the parent keeps its mark
+        const double lengths2[] = {1.0, 2.0, 1.0}, lengths1[] = {2.0, 2.0};
+        const double starts2[] = {2.0, 1.0, -1.0}, starts1[] = {2.0, 0.0};
+        for (int k = 0; k < parent.childCount; ++k) {
+            const CubePanel& child = sys.panels[parent.children[k]];
+            EXPECT_DOUBLE_EQ(child.length, mark == 2 ? lengths2[k] : lengths1[k]);
+            EXPECT_DOUBLE_EQ(child.y, mark == 2 ? starts2[k] : starts1[k]);
+            EXPECT_DOUBLE_EQ(child.x, 1.0);
+            EXPECT_EQ(child.direction, -1);
+            EXPECT_EQ(child.mark, 0);
+        }
+    }
+}
+
+TEST(CubeSolver, OneRegridPassMeansNoRefinement) {
+    CubeSystem sys;
+    cubeSetupSolver(sys, stripOverPlane(1));
+    sys.excited = 1;
+    ASSERT_EQ(cubeIterate(sys), kCubeOk);
+    EXPECT_EQ(sys.passes.size(), 1u);
+    EXPECT_EQ(static_cast<int>(sys.panels.size()), sys.firstLevel);
+    // With more passes the panels are refined and the unknowns grow.
+    CubeSystem refined;
+    cubeSetupSolver(refined, stripOverPlane(4));
+    refined.excited = 1;
+    ASSERT_EQ(cubeIterate(refined), kCubeOk);
+    EXPECT_GT(static_cast<int>(refined.panels.size()), refined.firstLevel);
+    EXPECT_GT(refined.passes.back().variables, refined.passes.front().variables);
+}
+
+TEST(CubeSolver, MarkedTenPercentOfEntriesSplitTheirPanels) {
+    CubeSystem sys;
+    cubeSetupSolver(sys, stripOverPlane(1));
+    sys.excited = 1;
+    ASSERT_EQ(cubeIterate(sys), kCubeOk);
+    const int n = sys.n;
+    const int before = static_cast<int>(sys.panels.size());
+    cubeMarkPanels(sys);
+    int marked = 0;
+    for (int k = 0; k < before; ++k) marked += sys.panels[k].mark != 0;
+    // At least ceil(n * 0.1) entries are at or above the threshold; an interface leaf has two.
+    EXPECT_GE(marked, (cubeThresholdIndex(n, 0.1) + 2) / 2);
+    EXPECT_LE(marked, n);
+    for (int k = 0; k < before; ++k)
+        EXPECT_EQ(sys.panels[k].childCount,
+                  sys.panels[k].mark == 0 ? 0 : (sys.panels[k].mark == 2 ? 3 : 2));
+}
+
+TEST(CubeSolver, CompletesTheMatrixFromTheExcitedColumns) {
+    // Columns 1 and 2 excited: M[i][j] is the charge on i with j at 1 V.
+    std::vector<double> m = {0, -3, -5,  //
+                             0, 10, -2,  //
+                             0, -4, 12};
+    cubeCompleteMatrix(m, 3, false);
+    const std::vector<double> expected = {8,  -3, -5,  //
+                                          -3, 10, -3,  //
+                                          -5, -3, 12};
+    EXPECT_EQ(m, expected);
+    std::vector<double> last = {10, -2, 0,  //
+                                -4, 12, 0,  //
+                                -3, -5, 0};
+    cubeCompleteMatrix(last, 3, true);
+    const std::vector<double> expectedLast = {10, -3, -3,  //
+                                              -3, 12, -5,  //
+                                              -3, -5, 8};
+    EXPECT_EQ(last, expectedLast);
+}
+
+// Splits leaves that carry one entry (conductor or outer edges) until n reaches the target.
+void growTo(CubeSystem& sys, int target) {
+    cubeNumberVariables(sys);
+    while (sys.n < target) {
+        int chosen = -1;
+        for (const CubeEntry& e : sys.entries)
+            if (e.type != -2 &&
+                (chosen < 0 || sys.panels[e.panel].length > sys.panels[chosen].length))
+                chosen = e.panel;
+        ASSERT_GE(chosen, 0);
+        sys.panels[chosen].mark = 1;
+        cubeSplitPanel(sys, chosen);
+        cubeNumberVariables(sys);
+    }
+}
+
+TEST(CubeSolver, DirectAtTheSwitchSizeAndGmresAboveAgree) {
+    CubeSystem sys;
+    cubeSetupSolver(sys, stripOverPlane());
+    sys.excited = 1;
+    growTo(sys, 400);
+    ASSERT_EQ(sys.n, 400);
+    ASSERT_EQ(cubeAssemble(sys), kCubeOk);
+    EXPECT_TRUE(sys.P.empty());  // no preconditioner for the direct solve
+    std::vector<double> q400(2, 0.0);
+    ASSERT_EQ(cubeSolveCharges(sys, q400), kCubeOk);
+    EXPECT_FALSE(sys.passes.back().gmres);
+    // LAPACK as the oracle of the elimination.
+    std::vector<double> a = sys.A, b = sys.b;
+    std::vector<lapack_int> pivots(400);
+    ASSERT_EQ(LAPACKE_dgesv(LAPACK_ROW_MAJOR, 400, 1, a.data(), 400, pivots.data(), b.data(), 1),
+              0);
+    double largest = 0;
+    for (double v : b) largest = std::max(largest, std::fabs(v));
+    for (int i = 0; i < 400; ++i) EXPECT_NEAR(sys.x[i], b[i], 1e-9 * largest);
+
+    growTo(sys, 401);
+    ASSERT_EQ(sys.n, 401);
+    ASSERT_EQ(cubeAssemble(sys), kCubeOk);
+    EXPECT_FALSE(sys.P.empty());
+    std::vector<double> q401(2, 0.0);
+    ASSERT_EQ(cubeSolveCharges(sys, q401), kCubeOk);
+    EXPECT_TRUE(sys.passes.back().gmres);
+    EXPECT_GT(sys.passes.back().iterations, 0);
+    EXPECT_LT(sys.passes.back().iterations, 401);
+    const std::vector<double> gmresX = sys.x;
+    sys.directLimit = 1000;
+    std::vector<double> direct(2, 0.0);
+    ASSERT_EQ(cubeSolveCharges(sys, direct), kCubeOk);
+    const double tol = sys.input.residError;
+    for (int k = 0; k < 2; ++k) EXPECT_NEAR(q401[k], direct[k], tol * std::fabs(direct[k]));
+    // One more split barely moves the answer: both sizes see the same line.
+    EXPECT_NEAR(q401[1], q400[1], 0.01 * q400[1]);
+}
+
+TEST(CubeSolver, OverflowingSystemSizeFailsCleanly) {
+    CubeSystem sys;
+    sys.n = 2000000000;  // 5 n^2 doubles overflow size_t
+    EXPECT_EQ(cubeAssemble(sys), kCubeTooLarge);
+}
+
+TEST(CubeSolver, StripOverPlaneMatrixIsSymmetricWithNeutralGround) {
+    CubeResult r;
+    ASSERT_EQ(cubeSolve(stripOverPlane(), r), kCubeOk);
+    ASSERT_EQ(r.conductorCount, 2);
+    EXPECT_EQ(r.at(0, 0) + r.at(0, 1), 0.0);
+    EXPECT_EQ(r.at(0, 1), r.at(1, 0));
+    EXPECT_LT(r.at(0, 1), 0.0);
+    EXPECT_GT(r.at(1, 1), 0.0);
+}
+
+}  // namespace
