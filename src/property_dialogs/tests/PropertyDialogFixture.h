@@ -146,7 +146,11 @@ protected:
     }
     // A parameter below a topology element by name, found afresh in the document.
     QString ValueIn(const QString& container, const QString& param, int column = 1) {
-        const QDomNodeList all = config_->document()->elementsByTagName(QStringLiteral("param"));
+        return ValueIn(*config_->document(), container, param, column);
+    }
+    static QString ValueIn(const QDomDocument& document, const QString& container,
+                           const QString& param, int column = 1) {
+        const QDomNodeList all = document.elementsByTagName(QStringLiteral("param"));
         for (int i = 0; i < all.count(); ++i) {
             const QDomElement p = all.item(i).toElement();
             if (p.attribute("name") == param &&
