@@ -8,6 +8,7 @@
 #include "link_editors/Component.h"
 #include "link_editors/GuiConfiguration.h"
 #include "property_dialogs/ComboBox.h"
+#include "property_dialogs/DomElementMetaType.h"
 #include "property_dialogs/PropertyDialog.h"
 #include "property_dialogs/PropertyDialogPrompts.h"
 #include "property_dialogs/UserLevel.h"
@@ -24,7 +25,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-Q_DECLARE_METATYPE(QDomElement)
 Q_DECLARE_METATYPE(QTreeWidgetItem*)
 
 namespace {

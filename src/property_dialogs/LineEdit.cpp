@@ -1,13 +1,13 @@
 #include "property_dialogs/LineEdit.h"
 
+#include "property_dialogs/DomElementMetaType.h"
+
 #include "framework/RunPreparation.h"
 #include "property_dialogs/ParamHelp.h"
 #include "property_dialogs/PropertyDialog.h"
 
 #include <QDomElement>
 #include <QKeyEvent>
-
-Q_DECLARE_METATYPE(QDomElement)
 
 LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {}
 

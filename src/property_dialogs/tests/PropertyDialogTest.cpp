@@ -53,8 +53,8 @@ TEST_F(DialogLifecycleTest, CancelRestoresOnlyTheComponentAndTheCompositeModelsL
     QSignalSpy compModel(dialog_.get(), &PropertyDialog::compModelEdited);
     EditThroughDialog(30, "TX", "111");
     config_->SetParamValue("222", 50, "RX", 1);  // another component
-    config_->SetParamValue("7", 61, "", 1);       // Equaliser lists TX
-    config_->SetParamValue("9", 62, "", 1);       // Receiver only does not
+    config_->SetParamValue("7", 61, "", 1);      // Equaliser lists TX
+    config_->SetParamValue("9", 62, "", 1);      // Receiver only does not
     Click(QDialogButtonBox::Cancel);
 
     EXPECT_EQ(Value(30, "TX"), "800");
