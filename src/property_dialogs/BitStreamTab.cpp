@@ -137,10 +137,16 @@ QGroupBox* BitStreamTab::BuildPrbsGroup() {
     order_->setMaximumWidth(50);
     auto* lengthLabel = new QLabel(QStringLiteral("Pattern length(default=2^N-1)"), group);
     lengthLabel->setWordWrap(true);
+    lengthLabel->setMinimumWidth(
+        lengthLabel->fontMetrics().horizontalAdvance(QStringLiteral("length(default=2^N-1)")));
     length_ = new LineEdit(group);
+    length_->setMinimumWidth(length_->fontMetrics().horizontalAdvance(QStringLiteral("10000000")));
     userDefined_ = new QCheckBox(QStringLiteral("User defined"), group);
+    userDefined_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* seedLabel = new QLabel(QStringLiteral("Seed:"), group);
     seed_ = new LineEdit(group);
+    // Wide enough for a seed of a dozen bits; longer ones scroll.
+    seed_->setMinimumWidth(seed_->fontMetrics().horizontalAdvance(QStringLiteral("000000000")));
     randomize_ = new QPushButton(QStringLiteral("Randomize"), group);
     encode_ = new QCheckBox(QStringLiteral("enable 8b10b encoding"), group);
 
