@@ -320,8 +320,8 @@ void AdvancedTab::setDelegateForItem(QTreeWidgetItem* item, int column) {
         createDelegate(item, column, values);  // unblocks the tree's signals
         return;
     }
+    // Without a combo box an editable cell gets the tree's own editor from its edit trigger.
     tree_->blockSignals(false);
-    if (item->flags() & Qt::ItemIsEditable) tree_->editItem(item, column);
 }
 
 void AdvancedTab::createDelegate(QTreeWidgetItem* item, int column, const QStringList& values) {

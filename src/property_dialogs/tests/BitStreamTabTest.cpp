@@ -4,6 +4,7 @@
 #include "property_dialogs/RadioButton.h"
 #include "property_dialogs/TableWidget.h"
 #include "property_dialogs/tests/PropertyDialogFixture.h"
+#include "widgets/FileDialog.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -181,6 +182,68 @@ TEST_F(BitStreamTabTest, CodingTableFollowsTheCountsWhileSwitchedOn) {
     EXPECT_EQ(table->item(1, 2)->text(), "0");
     emit table->cellClicked(1, 2);
     EXPECT_EQ(table->item(1, 2)->text(), "1");
+}
+
+TEST_F(BitStreamTabTest, BitPatternSourceOnlyForEmpiricalSignalling) {
+    QObject methods;
+    methods.setProperty("clocking", "analytical");
+    methods.setProperty("signaling", "empirical");
+    config_->SyncSimulationMethods(&methods, false);
+    tab_->loadFromProject();
+    EXPECT_TRUE(tab_->bitPatternButton()->isEnabled());
+    methods.setProperty("clocking", "empirical");
+    config_->SyncSimulationMethods(&methods, false);
+    tab_->loadFromProject();
+    EXPECT_FALSE(tab_->bitPatternButton()->isEnabled());
+}
+
+// Answers the open chooser at once.
+class OpenChooser : public FileChooser {
+public:
+    QString ExistingDirectory(QWidget*, const QString&, const QString&,
+                              QFileDialog::Options) override {
+        return {};
+    }
+    QString OpenFileName(QWidget*, const QString& caption, const QString&,
+                         const QString& filter) override {
+        calls << caption + ":" + filter;
+        return answer;
+    }
+    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&, QString*,
+                              QFileDialog::Options) override {
+        return {};
+    }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, QString*,
+                         QFileDialog::Options) override {
+        return {};
+    }
+    QString answer;
+    QStringList calls;
+};
+
+TEST_F(BitStreamTabTest, ChosenFilesAreWrittenWhenThePathLosesTheFocus) {
+    auto chooser = std::make_shared<OpenChooser>();
+    FileDialog::SetChooser(chooser);
+    dialog_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+    dialog_->activateWindow();
+    tab_->codedRandomButton()->click();
+    tab_->loadCodingFileButton()->setChecked(true);
+
+    chooser->answer = dir_.filePath("codes.txt");
+    tab_->getCodingFile();
+    EXPECT_EQ(chooser->calls.last(), "Coding file:TXT Files(*.txt);;CSV files(*.csv)");
+    EXPECT_EQ(tab_->codingFilePath()->text(), chooser->answer);
+    tab_->randomButton()->setFocus();  // the path's focus-out writes it
+    EXPECT_EQ(Value(21, "TX"), chooser->answer);
+
+    // A cancelled chooser leaves the path alone and writes nothing new.
+    chooser->answer.clear();
+    config_->SetParamValue("kept", 21, "TX", 1);
+    tab_->getCodingFile();
+    tab_->randomButton()->setFocus();
+    EXPECT_EQ(Value(21, "TX"), "kept");
+    FileDialog::SetChooser(nullptr);
 }
 
 TEST_F(BitStreamTabTest, TabIsNotBlank) {
