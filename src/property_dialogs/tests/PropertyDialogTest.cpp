@@ -68,6 +68,10 @@ TEST_F(DialogLifecycleTest, CancelRestoresOnlyTheComponentAndTheCompositeModelsL
     // The parameters of the restored component are written again, not into the dropped copy.
     dialog_->setNodeValue(gui_id_comp_name_pair(30, "TX"), "333");
     EXPECT_EQ(ValueIn("TX", "Output swing"), "333");
+    // The re-read composite model stays shown for every component that lists it.
+    Component* receiver = GuiConfiguration::instance()->componentRegistry()->value("RX");
+    ASSERT_TRUE(receiver->compositeModels().contains("Equaliser"));
+    EXPECT_TRUE(receiver->compositeModels().value("Equaliser")->isSelected());
     // The diagram item follows the restored element.
     Component* item = GuiConfiguration::instance()->componentRegistry()->value("TX");
     EXPECT_EQ(item->domNode(), config_->FindParamNode(30, "TX").parentNode());
