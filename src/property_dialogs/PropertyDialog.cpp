@@ -341,11 +341,6 @@ void PropertyDialog::cancelChanges() {
             kept = current->importNode(model, true).toElement();
             topology.replaceChild(kept, now);
             guiConfiguration_->readCompositeModel(kept);
-            // The re-read record starts unselected in every component that lists it.
-            if (NamedMap<Component>* registry = guiConfiguration_->componentRegistry())
-                for (const QString& listed :
-                     kept.attribute(QStringLiteral("component_list")).split(QLatin1Char(',')))
-                    guiConfiguration_->updateComponentVisibility(registry->value(listed));
         }
         models << kept;
     }
