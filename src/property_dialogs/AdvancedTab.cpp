@@ -173,86 +173,92 @@ void AdvancedTab::displayProperties() {
     tree_->clear();
     QFont bold = tree_->font();
     bold.setWeight(75);
-    const int n = configuration_->columnCount();
     const QDomElement diagramElement =
         component_ ? component_->domNode().toElement() : QDomElement();
-
-    const QDomElement selection =
-        diagramElement.firstChildElement(QStringLiteral("model_selection"));
-    if (!selection.isNull()) {
-        auto* row = new QTreeWidgetItem(tree_);
-        row->setText(0, kSelectedModel);
-        row->setFont(0, bold);
-        for (int column = 1; column <= n; ++column) {
-            row->setText(column, GetNodeColumnValue(selection, column, true));
-            row->setFont(column, bold);
-            row->setToolTip(column, QStringLiteral("%1 %2").arg(kSelectedModel).arg(column));
-        }
-    }
+    AddSelectedModelRow(diagramElement.firstChildElement(QStringLiteral("model_selection")), bold);
 
     const QDomElement element = ComponentElement();
     if (!element.isNull()) {
-        const QHash<QString, ModelRecord*> models =
-            component_ ? component_->models() : QHash<QString, ModelRecord*>();
-        for (const QDomElement& model : ChildElements(element, QStringLiteral("model"))) {
-            const QString modelName = model.attribute(QStringLiteral("name"));
-            ModelRecord* record = models.value(modelName);
-            if (!record || !record->isSelected()) continue;
-            auto* row = new QTreeWidgetItem(tree_);
-            row->setText(0, kModel);
-            row->setText(1, modelName);
-            row->setToolTip(1, kModel);
-            row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            for (const QDomElement& param : ChildElements(model, QStringLiteral("param")))
-                if (PassesRowFilter(param)) AddParamRow(row, model, param, false);
-            if (!modelName.isEmpty() && component_ && modelName == component_->label())
-                row->setExpanded(true);
-        }
+        AddModelRows(element);
         for (const QDomElement& param : ChildElements(element, QStringLiteral("param")))
             if (PassesRowFilter(param)) AddParamRow(nullptr, element, param, true);
-
-        if (element.attribute(QStringLiteral("type")) == QLatin1String("JITTER_TF")) {
-            const QStringList names =
-                element.attribute(QStringLiteral("inargs")).split(QLatin1Char(','));
-            const QStringList values =
-                element.attribute(QStringLiteral("invals")).split(QLatin1Char(','));
-            for (int j = 0; j < names.size(); ++j) {
-                auto* row = new QTreeWidgetItem(tree_);
-                row->setText(0, names[j]);
-                row->setToolTip(1, names[j]);
-                row->setText(1, j < values.size() ? values[j] : QString());
-            }
-        }
+        if (element.attribute(QStringLiteral("type")) == QLatin1String("JITTER_TF"))
+            AddJitterArgumentRows(element);
     }
+    AddCompositeModelRows(bold);
+}
 
-    if (component_) {
-        const auto composites = component_->compositeModels();
-        for (auto it = composites.begin(); it != composites.end(); ++it) {
-            if (!it.value() || !it.value()->isSelected()) continue;
-            const QString name = it.key();
-            auto* group = new QTreeWidgetItem(tree_);
-            group->setText(0, kCompositeModel);
-            group->setFont(0, bold);
-            group->setData(0, Qt::WhatsThisRole, name);
-            auto* nameRow = new QTreeWidgetItem(group);
-            nameRow->setText(0, name);
-            nameRow->setData(0, Qt::WhatsThisRole, kCompositeModel);
-            QDomElement last;
-            for (const QDomElement& model :
-                 ElementsBelow(ProjectTopology(), QStringLiteral("composite_model"))) {
-                if (model.attribute(QStringLiteral("name")) != name) continue;
-                const QDomElement use = model.firstChildElement(QStringLiteral("use"));
-                for (int column = 1; column <= n; ++column) {
-                    nameRow->setText(
-                        column, FindColumnByNumber(use, column).attribute(QStringLiteral("value")));
-                    nameRow->setToolTip(column, QStringLiteral("%1 %2").arg(name).arg(column));
-                }
-                last = model;
+void AdvancedTab::AddSelectedModelRow(const QDomElement& selection, const QFont& bold) {
+    if (selection.isNull()) return;
+    auto* row = new QTreeWidgetItem(tree_);
+    row->setText(0, kSelectedModel);
+    row->setFont(0, bold);
+    for (int column = 1; column <= configuration_->columnCount(); ++column) {
+        row->setText(column, GetNodeColumnValue(selection, column, true));
+        row->setFont(column, bold);
+        row->setToolTip(column, QStringLiteral("%1 %2").arg(kSelectedModel).arg(column));
+    }
+}
+
+void AdvancedTab::AddModelRows(const QDomElement& element) {
+    if (!component_) return;
+    const QHash<QString, ModelRecord*> models = component_->models();
+    for (const QDomElement& model : ChildElements(element, QStringLiteral("model"))) {
+        const QString modelName = model.attribute(QStringLiteral("name"));
+        ModelRecord* record = models.value(modelName);
+        if (!record || !record->isSelected()) continue;
+        auto* row = new QTreeWidgetItem(tree_);
+        row->setText(0, kModel);
+        row->setText(1, modelName);
+        row->setToolTip(1, kModel);
+        row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        for (const QDomElement& param : ChildElements(model, QStringLiteral("param")))
+            if (PassesRowFilter(param)) AddParamRow(row, model, param, false);
+        if (!modelName.isEmpty() && modelName == component_->label()) row->setExpanded(true);
+    }
+}
+
+void AdvancedTab::AddJitterArgumentRows(const QDomElement& element) {
+    // Empty parts are kept, so positions of names and values stay paired.
+    const QStringList names = element.attribute(QStringLiteral("inargs")).split(QLatin1Char(','));
+    const QStringList values = element.attribute(QStringLiteral("invals")).split(QLatin1Char(','));
+    for (int j = 0; j < names.size(); ++j) {
+        auto* row = new QTreeWidgetItem(tree_);
+        row->setText(0, names[j]);
+        row->setToolTip(1, names[j]);
+        row->setText(1, j < values.size() ? values[j] : QString());
+    }
+}
+
+void AdvancedTab::AddCompositeModelRows(const QFont& bold) {
+    if (!component_) return;
+    const int n = configuration_->columnCount();
+    const auto composites = component_->compositeModels();
+    for (auto it = composites.begin(); it != composites.end(); ++it) {
+        if (!it.value() || !it.value()->isSelected()) continue;
+        const QString name = it.key();
+        auto* group = new QTreeWidgetItem(tree_);
+        group->setText(0, kCompositeModel);
+        group->setFont(0, bold);
+        group->setData(0, Qt::WhatsThisRole, name);
+        auto* nameRow = new QTreeWidgetItem(group);
+        nameRow->setText(0, name);
+        nameRow->setData(0, Qt::WhatsThisRole, kCompositeModel);
+        QDomElement last;
+        for (const QDomElement& model :
+             ElementsBelow(ProjectTopology(), QStringLiteral("composite_model"))) {
+            if (model.attribute(QStringLiteral("name")) != name) continue;
+            const QDomElement use = model.firstChildElement(QStringLiteral("use"));
+            for (int column = 1; column <= n; ++column) {
+                nameRow->setText(
+                    column, FindColumnByNumber(use, column).attribute(QStringLiteral("value")));
+                nameRow->setToolTip(column, QStringLiteral("%1 %2").arg(name).arg(column));
             }
-            if (!last.isNull())
-                for (const QDomElement& param : ChildElements(last, QStringLiteral("param")))
-                    if (PassesRowFilter(param)) AddParamRow(group, last, param, true);
+            last = model;
         }
+        if (!last.isNull())
+            for (const QDomElement& param : ChildElements(last, QStringLiteral("param")))
+                if (PassesRowFilter(param)) AddParamRow(group, last, param, true);
     }
 }
 
@@ -405,8 +411,7 @@ void AdvancedTab::advOptionChanged(QTreeWidgetItem* item, int column) {
     const QString text = CellText(item, column);
     {
         // The question box takes the focus; the cell's line edit must not write again on that.
-        QLineEdit* edit = CellLineEdit(item, column);
-        const QSignalBlocker editBlocker(edit);
+        const QSignalBlocker editBlocker(CellLineEdit(item, column));
         harlo::askRegisterVariables(text, this);
     }
     QDomElement element = component_ ? component_->domNode().toElement() : QDomElement();
@@ -414,41 +419,14 @@ void AdvancedTab::advOptionChanged(QTreeWidgetItem* item, int column) {
     QTreeWidgetItem* parent = item->parent();
 
     if (element.attribute(QStringLiteral("type")) == QLatin1String("JITTER_TF")) {
-        QStringList names;
-        QStringList values;
-        for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-            names << tree_->topLevelItem(i)->text(0);
-            values << tree_->topLevelItem(i)->text(1);
-        }
-        element.setAttribute(QStringLiteral("inargs"), names.join(QLatin1Char(',')));
-        element.setAttribute(QStringLiteral("invals"), values.join(QLatin1Char(',')));
+        WriteJitterArguments(element);
         return;
     }
-
     if (!parent && name == kSelectedModel) {
-        if (component_) component_->setLabel(text);
-        QDomElement selection = element.firstChildElement(QStringLiteral("model_selection"));
-        if (dialog_ && GetNodeColumnValue(selection, configuration_->defaultColumn(), true) != text)
-            dialog_->setModified(true);
-        if (!selection.isNull()) configuration_->SetNodeValue(selection, text, column, true);
-        const QSignalBlocker blocker(tree_);
-        for (QTreeWidgetItem* row :
-             tree_->findItems(kModel, Qt::MatchExactly | Qt::MatchRecursive, 0))
-            row->setExpanded(row->text(1) == text);
+        WriteSelectedModel(element, text, column);
         return;
     }
-
-    if (parent && parent->text(0) == kModel) {
-        for (const QDomElement& model : ElementsBelow(element, QStringLiteral("model"))) {
-            bool match = false;
-            for (int c = column; c >= 1 && !match; --c)
-                match = model.attribute(QStringLiteral("name")) == parent->text(c);
-            if (match) {
-                saveParamToDom(model, item, column);
-                break;
-            }
-        }
-    } else if (parent && parent->text(0) == kCompositeModel) {
+    if (parent && parent->text(0) == kCompositeModel) {
         const QString modelName = parent->data(0, Qt::WhatsThisRole).toString();
         for (const QDomElement& model :
              ElementsBelow(ProjectTopology(), QStringLiteral("composite_model"))) {
@@ -461,14 +439,23 @@ void AdvancedTab::advOptionChanged(QTreeWidgetItem* item, int column) {
         emit compModelEdited();
         RestoreDialogTab(tab);
         return;
+    }
+    if (parent && parent->text(0) == kModel) {
+        // The model row carries the model's name in column 1.
+        for (const QDomElement& model : ElementsBelow(element, QStringLiteral("model"))) {
+            bool match = false;
+            for (int c = column; c >= 1 && !match; --c)
+                match = model.attribute(QStringLiteral("name")) == parent->text(c);
+            if (match) {
+                saveParamToDom(model, item, column);
+                break;
+            }
+        }
     } else if (!parent) {
         saveParamToDom(element, item, column);
     }
 
-    const QString typeName =
-        configuration_->FindParamNode(10, QString()).toElement().attribute(QStringLiteral("name"));
-    if (!typeName.isEmpty() && name == typeName && column == configuration_->defaultColumn() &&
-        !IsIndexedComponentName(element.attribute(QStringLiteral("name")))) {
+    if (IsMainDataChannelTypeEdit(element, name, column)) {
         harlo::CurrentPropertyDialogPrompts()->ShowWarning(
             this, QStringLiteral("Data Channel Type Changed"),
             QStringLiteral("\"Data Channel Type\" is changed to \"%1\". Synchronzing TX, RX and "
@@ -482,6 +469,37 @@ void AdvancedTab::advOptionChanged(QTreeWidgetItem* item, int column) {
         emit tapCoeffChanged();
     emit advOptionEdited();
     RestoreDialogTab(tab);
+}
+
+void AdvancedTab::WriteJitterArguments(QDomElement element) {
+    QStringList names;
+    QStringList values;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        names << tree_->topLevelItem(i)->text(0);
+        values << tree_->topLevelItem(i)->text(1);
+    }
+    element.setAttribute(QStringLiteral("inargs"), names.join(QLatin1Char(',')));
+    element.setAttribute(QStringLiteral("invals"), values.join(QLatin1Char(',')));
+}
+
+void AdvancedTab::WriteSelectedModel(const QDomElement& element, const QString& text, int column) {
+    if (component_) component_->setLabel(text);
+    const QDomElement selection = element.firstChildElement(QStringLiteral("model_selection"));
+    if (dialog_ && GetNodeColumnValue(selection, configuration_->defaultColumn(), true) != text)
+        dialog_->setModified(true);
+    if (!selection.isNull()) configuration_->SetNodeValue(selection, text, column, true);
+    const QSignalBlocker blocker(tree_);
+    for (QTreeWidgetItem* row : tree_->findItems(kModel, Qt::MatchExactly | Qt::MatchRecursive, 0))
+        row->setExpanded(row->text(1) == text);
+}
+
+bool AdvancedTab::IsMainDataChannelTypeEdit(const QDomElement& element, const QString& rowName,
+                                            int column) const {
+    const QString typeName =
+        configuration_->FindParamNode(10, QString()).toElement().attribute(QStringLiteral("name"));
+    return !typeName.isEmpty() && rowName == typeName &&
+           column == configuration_->defaultColumn() &&
+           !IsIndexedComponentName(element.attribute(QStringLiteral("name")));
 }
 
 void AdvancedTab::saveParamToDom(const QDomElement& element, QTreeWidgetItem* item, int column) {

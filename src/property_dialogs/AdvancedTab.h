@@ -10,6 +10,7 @@
 
 class Component;
 class Configuration;
+class QFont;
 class PropertyDialog;
 class QLineEdit;
 class QPushButton;
@@ -59,6 +60,14 @@ private slots:
 private:
     QDomElement ComponentElement() const;
     QDomElement ProjectTopology() const;
+    void WriteJitterArguments(QDomElement element);
+    void WriteSelectedModel(const QDomElement& element, const QString& text, int column);
+    bool IsMainDataChannelTypeEdit(const QDomElement& element, const QString& rowName,
+                                   int column) const;
+    void AddSelectedModelRow(const QDomElement& selection, const QFont& bold);
+    void AddModelRows(const QDomElement& element);
+    void AddJitterArgumentRows(const QDomElement& element);
+    void AddCompositeModelRows(const QFont& bold);
     void AddParamRow(QTreeWidgetItem* parent, const QDomElement& container,
                      const QDomElement& param, bool tooltips);
     QString CellText(QTreeWidgetItem* item, int column) const;

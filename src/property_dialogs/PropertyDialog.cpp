@@ -135,11 +135,21 @@ void PropertyDialog::saveWidgetValue(PropertyDialog* dialog, QObject* widget) {
         gui->salientDataSummary();
         return;
     }
-    Configuration* config = Configuration::instance();
     const gui_id_comp_name_pair node = harlo::BindingOf(widget);
-    const bool bound = node.isBound();
+    if (!WriteByKind(dialog, widget, node)) return;
+    if (node.isBound()) {
+        if (PropertyDialog* owner = OwningPropertyDialog(widget))
+            owner->advancedTab()->refreshParamRow(node);
+        CheckDataChannelType(dialog, widget, node);
+    }
+    gui->salientDataSummary();
+}
+
+bool PropertyDialog::WriteByKind(PropertyDialog* dialog, QObject* widget,
+                                 const gui_id_comp_name_pair& node) {
+    Configuration* config = Configuration::instance();
     QString source;
-    if (bound)
+    if (node.isBound())
         source = config->FindParamNode(node.gui_id, node.comp_name)
                      .toElement()
                      .attribute(QStringLiteral("source"));
@@ -158,12 +168,12 @@ void PropertyDialog::saveWidgetValue(PropertyDialog* dialog, QObject* widget) {
                         auto* member = qobject_cast<QLineEdit*>(friendVariant.value<QObject*>());
                         if (member) members << member->text();
                     }
-                    const QString composed =
-                        ComposeGroupValue(members, separator.toString(),
-                                          widget->property("UIUnits").toBool(), node.gui_id);
                     // A composed value carries no source.
-                    WriteNode(dialog, node, composed, QString());
-                } else if (bound) {
+                    WriteNode(dialog, node,
+                              ComposeGroupValue(members, separator.toString(),
+                                                widget->property("UIUnits").toBool(), node.gui_id),
+                              QString());
+                } else if (node.isBound()) {
                     const QString text =
                         widget->property("NeedSpecialProcessing").toBool() ? value : edit->text();
                     WriteNode(dialog, node, node.gui_id == 82 ? FormatGigaValue(text) : text,
@@ -174,15 +184,13 @@ void PropertyDialog::saveWidgetValue(PropertyDialog* dialog, QObject* widget) {
         case 2:
             if (auto* box = qobject_cast<QCheckBox*>(widget)) {
                 const QVariant special = widget->property("NeedSpecialProcessing");
-                if (special.isValid() && special.toBool()) {
-                    if (value == QLatin1String("enable") || value == QLatin1String("disable"))
-                        WriteNode(
-                            dialog, node,
-                            box->isChecked() ? QStringLiteral("enable") : QStringLiteral("disable"),
-                            QString());
-                } else {
+                if (!special.isValid() || !special.toBool())
                     WriteNode(dialog, node, value, QString());
-                }
+                else if (value == QLatin1String("enable") || value == QLatin1String("disable"))
+                    WriteNode(
+                        dialog, node,
+                        box->isChecked() ? QStringLiteral("enable") : QStringLiteral("disable"),
+                        QString());
             }
             break;
         case 4:
@@ -193,7 +201,7 @@ void PropertyDialog::saveWidgetValue(PropertyDialog* dialog, QObject* widget) {
                     dialog ? dialog->logger() : config->logger();
                 // A table that cannot be saved leaves the project and the views untouched.
                 if (!harlo::SaveStringToFileMaybeEncrypted(TableText(table), path, logger, false))
-                    return;
+                    return false;
                 WriteNode(dialog, node, path, QString());
             }
             break;
@@ -210,28 +218,25 @@ void PropertyDialog::saveWidgetValue(PropertyDialog* dialog, QObject* widget) {
         default:  // 3 and unknown kinds write nothing, but the views still refresh
             break;
     }
+    return true;
+}
 
-    if (bound) {
-        if (PropertyDialog* owner = OwningPropertyDialog(widget))
-            owner->advancedTab()->refreshParamRow(node);
-        if (config->ParamName(node.gui_id, node.comp_name) == kDataChannelParam) {
-            const QString owner =
-                FindOwningComponent(config->FindParamNode(node.gui_id, node.comp_name))
-                    .toElement()
-                    .attribute(QStringLiteral("name"));
-            if (!IsIndexedComponentName(owner)) {
-                if (dialog) {
-                    dialog->specialParam_ = true;
-                    dialog->specialWidget_ = widget;
-                }
-                harlo::CurrentPropertyDialogPrompts()->ShowWarning(
-                    dialog, kDataChannelTitle,
-                    kDataChannelText.arg(config->GetParamValue(node.gui_id, node.comp_name)));
-                if (dialog) emit dialog->specialParamEdited();
-            }
-        }
+void PropertyDialog::CheckDataChannelType(PropertyDialog* dialog, QObject* widget,
+                                          const gui_id_comp_name_pair& node) {
+    Configuration* config = Configuration::instance();
+    if (config->ParamName(node.gui_id, node.comp_name) != kDataChannelParam) return;
+    const QString owner = FindOwningComponent(config->FindParamNode(node.gui_id, node.comp_name))
+                              .toElement()
+                              .attribute(QStringLiteral("name"));
+    if (IsIndexedComponentName(owner)) return;  // a channel behind a repeater
+    if (dialog) {
+        dialog->specialParam_ = true;
+        dialog->specialWidget_ = widget;
     }
-    gui->salientDataSummary();
+    harlo::CurrentPropertyDialogPrompts()->ShowWarning(
+        dialog, kDataChannelTitle,
+        kDataChannelText.arg(config->GetParamValue(node.gui_id, node.comp_name)));
+    if (dialog) emit dialog->specialParamEdited();
 }
 
 void PropertyDialog::setModified(bool modified) {

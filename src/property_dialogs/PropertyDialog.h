@@ -81,6 +81,12 @@ protected:
     AdvancedTab* advancedTab_ = nullptr;
 
 private:
+    // Writes the widget's value by its Type; false when the write failed and nothing follows.
+    static bool WriteByKind(PropertyDialog* dialog, QObject* widget,
+                            const harlo::gui_id_comp_name_pair& node);
+    // A change of the main data channel's type puts the dialog into its special state.
+    static void CheckDataChannelType(PropertyDialog* dialog, QObject* widget,
+                                     const harlo::gui_id_comp_name_pair& node);
     static void WriteNode(PropertyDialog* dialog, const harlo::gui_id_comp_name_pair& node,
                           const QString& value, const QString& source);
     void TakeSnapshot();
