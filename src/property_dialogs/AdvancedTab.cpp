@@ -52,11 +52,6 @@ QList<QDomElement> ElementsBelow(const QDomElement& parent, const QString& tag) 
     return list;
 }
 
-bool IsIndexedComponentName(const QString& name) {
-    static const QRegularExpression indexed(QStringLiteral("\\D\\d$"));
-    return indexed.match(name).hasMatch();
-}
-
 }  // namespace
 
 AdvancedTab::AdvancedTab(const QString& componentName, bool singleColumn, PropertyDialog* dialog)
@@ -457,10 +452,8 @@ void AdvancedTab::advOptionChanged(QTreeWidgetItem* item, int column) {
 
     if (IsMainDataChannelTypeEdit(element, name, column)) {
         harlo::CurrentPropertyDialogPrompts()->ShowWarning(
-            this, QStringLiteral("Data Channel Type Changed"),
-            QStringLiteral("\"Data Channel Type\" is changed to \"%1\". Synchronzing TX, RX and "
-                           "Channel Properties")
-                .arg(configuration_->GetParamValue(10, componentName_)));
+            this, harlo::DataChannelTypeChangedTitle(),
+            harlo::DataChannelTypeChangedText(configuration_->GetParamValue(10, componentName_)));
         emit specialParamEdited();
         return;
     }

@@ -30,16 +30,6 @@ using harlo::gui_id_comp_name_pair;
 namespace {
 
 const QString kDataChannelParam = QStringLiteral("Data channel file or S-parameter synthesis");
-const QString kDataChannelTitle = QStringLiteral("Data Channel Type Changed");
-const QString kDataChannelText = QStringLiteral(
-    "\"Data Channel Type\" is changed to \"%1\". Synchronzing TX, RX and Channel "
-    "Properties");
-
-// A component behind a repeater ends in a non-digit and one digit ("DATA_CHANNEL2").
-bool IsIndexedComponentName(const QString& name) {
-    static const QRegularExpression indexed(QStringLiteral("\\D\\d$"));
-    return indexed.match(name).hasMatch();
-}
 
 QDomElement FirstChildNamed(const QDomElement& parent, const QString& tag, const QString& name) {
     for (QDomElement e = parent.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag))
@@ -59,6 +49,11 @@ QString TableText(const QTableWidget* table) {
 }
 
 }  // namespace
+
+bool IsIndexedComponentName(const QString& name) {
+    static const QRegularExpression indexed(QStringLiteral("\\D\\d$"));
+    return indexed.match(name).hasMatch();
+}
 
 PropertyDialog* OwningPropertyDialog(const QObject* object) {
     for (QObject* p = object ? object->parent() : nullptr; p; p = p->parent())
@@ -234,8 +229,8 @@ void PropertyDialog::CheckDataChannelType(PropertyDialog* dialog, QObject* widge
         dialog->specialWidget_ = widget;
     }
     harlo::CurrentPropertyDialogPrompts()->ShowWarning(
-        dialog, kDataChannelTitle,
-        kDataChannelText.arg(config->GetParamValue(node.gui_id, node.comp_name)));
+        dialog, harlo::DataChannelTypeChangedTitle(),
+        harlo::DataChannelTypeChangedText(config->GetParamValue(node.gui_id, node.comp_name)));
     if (dialog) emit dialog->specialParamEdited();
 }
 

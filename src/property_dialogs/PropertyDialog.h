@@ -106,5 +106,8 @@ void notifyOwningPropertyDialog(QWidget* widget);
 void clearChildEditors(QWidget* widget);
 // Enables or disables the direct child widgets only.
 void setChildWidgetsEnabled(QWidget* widget, bool enabled);
+// True for a component behind a repeater: its name ends in a non-digit and one digit
+// ("DATA_CHANNEL2"); the main data channel's type change is not announced for those.
+bool IsIndexedComponentName(const QString& name);
 // The nearest PropertyDialog among the object's parents, or null.
 PropertyDialog* OwningPropertyDialog(const QObject* object);

@@ -24,6 +24,17 @@ void MessageBoxPropertyDialogPrompts::ShowCritical(QWidget* parent, const QStrin
     QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
+QString DataChannelTypeChangedTitle() {
+    return QStringLiteral("Data Channel Type Changed");
+}
+
+QString DataChannelTypeChangedText(const QString& newType) {
+    return QStringLiteral(
+               "\"Data Channel Type\" is changed to \"%1\". Synchronzing TX, RX and Channel "
+               "Properties")
+        .arg(newType);
+}
+
 void SetPropertyDialogPrompts(PropertyDialogPrompts* prompts) {
     installed = prompts;
 }

@@ -25,6 +25,11 @@ public:
     void ShowCritical(QWidget* parent, const QString& title, const QString& text) override;
 };
 
+// The notice shown when the main data channel's type changes; the dialogs and the Advanced tab
+// show the same one.
+QString DataChannelTypeChangedTitle();
+QString DataChannelTypeChangedText(const QString& newType);
+
 // The prompts in use (not owned); null puts the message boxes back.
 void SetPropertyDialogPrompts(PropertyDialogPrompts* prompts);
 PropertyDialogPrompts* CurrentPropertyDialogPrompts();
