@@ -193,6 +193,24 @@ TEST_F(WidgetBindingTest, UnboundAndUnknownKindsWriteNothingButStillRefresh) {
     EXPECT_FALSE(dialog_->isModified());
 }
 
+TEST_F(WidgetBindingTest, NotifyWritesThroughTheEnclosingDialogOnly) {
+    QWidget page(dialog_.get());
+    auto* combo = new QComboBox(&page);
+    combo->addItems({"nrz", "pam4"});
+    combo->setCurrentIndex(1);
+    Bind(combo, 32, "TX", 5);
+    notifyOwningPropertyDialog(combo);
+    EXPECT_EQ(Value(32, "TX"), "pam4");
+    EXPECT_TRUE(dialog_->isModified());
+    EXPECT_FALSE(dialog_->isHandled());
+
+    QComboBox loose;
+    loose.addItem("pam8");
+    Bind(&loose, 32, "TX", 5);
+    notifyOwningPropertyDialog(&loose);
+    EXPECT_EQ(Value(32, "TX"), "pam4");
+}
+
 TEST_F(WidgetBindingTest, DataChannelTypeWarningOnlyForTheMainChannel) {
     QSignalSpy special(dialog_.get(), &PropertyDialog::specialParamEdited);
     QComboBox combo(dialog_.get());
