@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace harlo {
+
+// The modal questions and notices of the property dialogs. The program uses message boxes;
+// tests install one that answers from a script, so nothing waits for a user.
+class PropertyDialogPrompts {
+public:
+    virtual ~PropertyDialogPrompts() = default;
+    // "Save Property Dialog Changes?": true for Save, false for Cancel.
+    virtual bool AskSaveChanges(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void ShowWarning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void ShowCritical(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+// Message boxes with the buttons the dialogs name.
+class MessageBoxPropertyDialogPrompts : public PropertyDialogPrompts {
+public:
+    bool AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
+    void ShowWarning(QWidget* parent, const QString& title, const QString& text) override;
+    void ShowCritical(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+// The notice shown when the main data channel's type changes; the dialogs and the Advanced tab
+// show the same one.
+QString DataChannelTypeChangedTitle();
+QString DataChannelTypeChangedText(const QString& newType);
+
+// The prompts in use (not owned); null puts the message boxes back.
+void SetPropertyDialogPrompts(PropertyDialogPrompts* prompts);
+PropertyDialogPrompts* CurrentPropertyDialogPrompts();
+
+}  // namespace harlo

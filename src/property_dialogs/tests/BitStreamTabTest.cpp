@@ -1,0 +1,260 @@
+#include "framework/Encode8b10b.h"
+#include "property_dialogs/BitStreamTab.h"
+#include "property_dialogs/LineEdit.h"
+#include "property_dialogs/RadioButton.h"
+#include "property_dialogs/TableWidget.h"
+#include "property_dialogs/tests/PropertyDialogFixture.h"
+#include "widgets/FileDialog.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <vector>
+
+namespace harlo {
+namespace {
+
+using testing_support::PropertyDialogTest;
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+class BitStreamTabTest : public PropertyDialogTest {
+protected:
+    void SetUp() override {
+        PropertyDialogTest::SetUp();
+        dialog_ = std::make_unique<PropertyDialog>(log_, "TX", false);
+        tab_ = new BitStreamTab(log_, dialog_.get());
+        dialog_->tabWidget()->insertTab(0, tab_, "Bit Stream");
+        dialog_->tabWidget()->setCurrentIndex(0);
+    }
+    void TearDown() override {
+        dialog_.reset();
+        PropertyDialogTest::TearDown();
+    }
+    QString WorkFile(const QString& name) const {
+        return QFileInfo(config_->workDirectory() + "/" + name).absoluteFilePath();
+    }
+    void SetOrder(const QString& order) {
+        tab_->orderEdit()->setText(order);
+        tab_->changePatternLength();
+    }
+    void SetParam21(const QString& value, const QString& source) {
+        QDomElement param = Param(21, "TX");
+        if (source.isNull())
+            param.removeAttribute("source");
+        else
+            param.setAttribute("source", source);
+        config_->SetParamValue(value, 21, "TX", 1);
+    }
+
+    std::unique_ptr<PropertyDialog> dialog_;
+    BitStreamTab* tab_ = nullptr;
+};
+
+TEST_F(BitStreamTabTest, PatternLengthFollowsTheOrder) {
+    struct Case {
+        const char* order;
+        const char* length;
+    };
+    const Case cases[] = {{"7", "127"}, {"24", "16777215"}, {"25", "10000000"}, {"30", "10000000"},
+                          {"", "0"},    {"1", "1"},         {"0", "0"}};
+    ::testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        SetOrder(c.order);
+        EXPECT_EQ(tab_->lengthEdit()->text(), c.length) << c.order;
+    }
+    const std::string refusals = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(refusals.find("Number of register stages must be bigger than 1"), std::string::npos);
+    // Refused orders write no file; the longest patterns are capped.
+    EXPECT_FALSE(QFileInfo::exists(WorkFile("PRBS1.txt")));
+    EXPECT_FALSE(QFileInfo::exists(WorkFile("PRBS0.txt")));
+    EXPECT_EQ(QFileInfo(WorkFile("PRBS24.txt")).size(), 10000001);
+    EXPECT_EQ(QFileInfo(WorkFile("PRBS30.txt")).size(), 10000001);
+}
+
+TEST_F(BitStreamTabTest, RandomizeWritesThePrbsFileAndItsPath) {
+    SetOrder("7");
+    tab_->randomizeButton()->click();
+    const QString path = WorkFile("PRBS7.txt");
+    const QString text = ReadAll(path);
+    ASSERT_EQ(text.size(), 128);
+    EXPECT_EQ(Value(21, "TX"), path);
+    EXPECT_TRUE(dialog_->isModified());
+
+    // The file is the order-7 sequence of the seed shown: s[k] = s[k-7] xor s[k-1].
+    const QString seed = tab_->seedEdit()->text();
+    ASSERT_EQ(seed.size(), 7);
+    EXPECT_TRUE(seed.contains('1')) << "an all-zero seed is never used";
+    const std::string s = (seed + text).toStdString();
+    for (std::size_t k = 7; k < s.size(); ++k)
+        ASSERT_EQ(s[k] - '0', (s[k - 7] - '0') ^ (s[k - 1] - '0')) << k;
+}
+
+TEST_F(BitStreamTabTest, EncodingRegeneratesAfterALengthChangeAndCodesTheWholePattern) {
+    SetOrder("7");
+    // A user-defined length, typed without regenerating the pattern.
+    tab_->userDefinedBox()->setChecked(true);
+    tab_->lengthEdit()->setText("200");
+    tab_->encodingBox()->setChecked(true);
+
+    const QString prbs = ReadAll(WorkFile("PRBS7.txt"));
+    ASSERT_EQ(prbs.size(), 201) << "pattern made afresh at the new length";
+    const QString coded = ReadAll(WorkFile("PRBSEncode7.txt"));
+    ASSERT_EQ(coded.size(), 1 + 10 * 20);
+    EXPECT_EQ(Value(21, "TX"), WorkFile("PRBSEncode7.txt"));
+    // The same coder over the same buffer (element i = pattern bit i).
+    std::vector<unsigned char> buffer(prbs.size() + 1, 0);
+    for (int i = 0; i < prbs.size(); ++i) buffer[i] = prbs.at(i) == '1';
+    QString expected;
+    ASSERT_TRUE(Encode8b10b(buffer.data(), buffer.size(), expected, 200));
+    EXPECT_EQ(coded, expected);
+
+    tab_->encodingBox()->setChecked(false);
+    EXPECT_EQ(Value(21, "TX"), WorkFile("PRBS7.txt"));
+}
+
+TEST_F(BitStreamTabTest, SwitchingPrbsOffWritesThePatternPathAgain) {
+    dialog_->show();
+    tab_->prbsButton()->click();
+    EXPECT_EQ(Value(20, "TX"), "enable");
+    SetOrder("5");
+    SetParam21("elsewhere.txt", "prbs");
+    tab_->randomButton()->click();
+    EXPECT_EQ(Value(20, "TX"), "disable");
+    EXPECT_EQ(Value(21, "TX"), WorkFile("PRBS5.txt"));
+}
+
+TEST_F(BitStreamTabTest, LoadChoosesTheSourceFromTheProject) {
+    config_->SetParamValue("enable", 20, "TX", 1);
+    SetParam21("codes.txt", QString());
+    tab_->loadFromProject();
+    EXPECT_TRUE(tab_->codedRandomButton()->isChecked());
+    EXPECT_TRUE(tab_->loadCodingFileButton()->isChecked());
+    EXPECT_EQ(tab_->codingFilePath()->text(), "codes.txt");
+    EXPECT_TRUE(tab_->codingFilePath()->isEnabled());
+    EXPECT_EQ(tab_->orderEdit()->text(), "7");
+    EXPECT_FALSE(tab_->lengthEdit()->isEnabled());
+    EXPECT_FALSE(tab_->encodingBox()->isChecked());
+    EXPECT_FALSE(tab_->bitPatternButton()->isEnabled()) << "analytical signalling";
+
+    // A reload that checks "PRBS" keeps the pattern file the project names.
+    SetParam21("/data/PRBS9.txt", "prbs");
+    tab_->loadFromProject();
+    EXPECT_TRUE(tab_->prbsButton()->isChecked());
+    EXPECT_EQ(Value(21, "TX"), "/data/PRBS9.txt");
+
+    config_->SetParamValue("disable", 20, "TX", 1);
+    tab_->loadFromProject();
+    EXPECT_TRUE(tab_->randomButton()->isChecked());
+}
+
+TEST_F(BitStreamTabTest, CodingTableFollowsTheCountsWhileSwitchedOn) {
+    tab_->codedRandomButton()->setChecked(true);
+    tab_->codesSpinBox()->setValue(3);  // table off: counts change nothing
+    TableWidget* table = tab_->codingTable();
+    EXPECT_EQ(table->rowCount(), 1);
+
+    tab_->codingTableButton()->setChecked(true);
+    EXPECT_TRUE(table->isEnabled());
+    EXPECT_EQ(table->rowCount(), 3);
+    tab_->codesSpinBox()->setValue(5);
+    ASSERT_EQ(table->rowCount(), 5);
+    for (int row = 3; row < 5; ++row) EXPECT_EQ(table->item(row, 0)->text(), "0");
+    tab_->bitsSpinBox()->setValue(4);
+    ASSERT_EQ(table->columnCount(), 4);
+    EXPECT_EQ(table->item(0, 3)->text(), "0");
+    tab_->codesSpinBox()->setValue(2);
+    EXPECT_EQ(table->rowCount(), 2);
+
+    // Off and on again with unchanged counts: every cell back to "0"; a click flips once.
+    tab_->toggleValue(1, 2);
+    EXPECT_EQ(table->item(1, 2)->text(), "1");
+    tab_->loadCodingFileButton()->setChecked(true);
+    tab_->codingTableButton()->setChecked(true);
+    EXPECT_EQ(table->item(1, 2)->text(), "0");
+    emit table->cellClicked(1, 2);
+    EXPECT_EQ(table->item(1, 2)->text(), "1");
+}
+
+TEST_F(BitStreamTabTest, BitPatternSourceOnlyForEmpiricalSignalling) {
+    QObject methods;
+    methods.setProperty("clocking", "analytical");
+    methods.setProperty("signaling", "empirical");
+    config_->SyncSimulationMethods(&methods, false);
+    tab_->loadFromProject();
+    EXPECT_TRUE(tab_->bitPatternButton()->isEnabled());
+    methods.setProperty("clocking", "empirical");
+    config_->SyncSimulationMethods(&methods, false);
+    tab_->loadFromProject();
+    EXPECT_FALSE(tab_->bitPatternButton()->isEnabled());
+}
+
+// Answers the open chooser at once.
+class OpenChooser : public FileChooser {
+public:
+    QString ExistingDirectory(QWidget*, const QString&, const QString&,
+                              QFileDialog::Options) override {
+        return {};
+    }
+    QString OpenFileName(QWidget*, const QString& caption, const QString&,
+                         const QString& filter) override {
+        calls << caption + ":" + filter;
+        return answer;
+    }
+    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&, QString*,
+                              QFileDialog::Options) override {
+        return {};
+    }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, QString*,
+                         QFileDialog::Options) override {
+        return {};
+    }
+    QString answer;
+    QStringList calls;
+};
+
+TEST_F(BitStreamTabTest, ChosenFilesAreWrittenWhenThePathLosesTheFocus) {
+    auto chooser = std::make_shared<OpenChooser>();
+    FileDialog::SetChooser(chooser);
+    dialog_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+    dialog_->activateWindow();
+    tab_->codedRandomButton()->click();
+    tab_->loadCodingFileButton()->setChecked(true);
+
+    chooser->answer = dir_.filePath("codes.txt");
+    tab_->getCodingFile();
+    EXPECT_EQ(chooser->calls.last(), "Coding file:TXT Files(*.txt);;CSV files(*.csv)");
+    EXPECT_EQ(tab_->codingFilePath()->text(), chooser->answer);
+    tab_->randomButton()->setFocus();  // the path's focus-out writes it
+    EXPECT_EQ(Value(21, "TX"), chooser->answer);
+
+    // A cancelled chooser leaves the path alone and writes nothing new.
+    chooser->answer.clear();
+    config_->SetParamValue("kept", 21, "TX", 1);
+    tab_->getCodingFile();
+    tab_->randomButton()->setFocus();
+    EXPECT_EQ(Value(21, "TX"), "kept");
+    FileDialog::SetChooser(nullptr);
+}
+
+TEST_F(BitStreamTabTest, TabIsNotBlank) {
+    dialog_->resize(760, 700);
+    dialog_->show();
+    const QImage image = tab_->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 10);
+}
+
+}  // namespace
+}  // namespace harlo

@@ -1,0 +1,73 @@
+// Renders the property dialog over a small link project to PNG files, for a look under Xvfb:
+// harlo_property_dialog_shots <folder> writes bitstream.png, advanced.png and plot.png there.
+#include "framework/Configuration.h"
+#include "framework/FileHelpers.h"
+#include "link_editors/GuiConfiguration.h"
+#include "property_dialogs/AdvancedTab.h"
+#include "property_dialogs/BitStreamTab.h"
+#include "property_dialogs/LineEdit.h"
+#include "property_dialogs/Plot.h"
+#include "property_dialogs/PropertyDialog.h"
+#include "property_dialogs/RadioButton.h"
+#include "property_dialogs/tests/support/LinkProject.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::cerr << "usage: harlo_property_dialog_shots <output folder>\n";
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    auto logger = std::make_shared<harlo::StdoutPrefixLogger>(3);
+    QTemporaryDir dir;
+    const QString project = dir.filePath("link.harloe");
+    if (!harlo::SaveStringToFileMaybeEncrypted(
+            QString::fromUtf8(harlo::testing_support::kLinkProject), project, logger, true))
+        return 1;
+    Configuration* config = Configuration::instance();
+    if (!config->ReadInputFile(project)) return 1;
+    config->SetProjectFilePath(project);
+    config->SetToolScope(QStringLiteral("veldra"));
+    GuiConfiguration* gui = GuiConfiguration::instance();
+    gui->readTopology(*config->document());
+    gui->updateAllComponentVisibility();
+
+    PropertyDialog dialog(logger, QStringLiteral("TX"), false);
+    auto* bits = new BitStreamTab(logger, &dialog);
+    dialog.tabWidget()->insertTab(0, bits, QStringLiteral("Bit Stream"));
+    dialog.tabWidget()->setCurrentIndex(0);
+    dialog.setWindowTitle(QStringLiteral("TX Properties"));
+    dialog.resize(std::max(780, dialog.minimumSizeHint().width()), 720);
+    std::cout << "layout minimum width: " << dialog.minimumSizeHint().width() << "\n";
+    dialog.show();
+    bits->prbsButton()->click();
+    bits->orderEdit()->setText(QStringLiteral("7"));
+    bits->changePatternLength();
+    app.processEvents();
+    bool ok = dialog.grab().save(out + "/bitstream.png");
+
+    dialog.tabWidget()->setCurrentWidget(dialog.advancedTab());
+    dialog.advancedTab()->tree()->expandAll();
+    app.processEvents();
+    ok = dialog.grab().save(out + "/advanced.png") && ok;
+
+    Plot plot;
+    plot.resize(640, 420);
+    plotProbabilityDistribution(1.0, 0.5, 1.0, 0.2, &plot, QStringLiteral("Jitter (ps)"),
+                                QStringLiteral("Jitter Plot"));
+    plot.show();
+    app.processEvents();
+    ok = plot.grab().save(out + "/plot.png") && ok;
+    std::cout << "PRBS file: " << config->GetParamValue(21, QStringLiteral("TX")).toStdString()
+              << "\n";
+    return ok ? 0 : 1;
+}
