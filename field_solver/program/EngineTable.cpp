@@ -7,7 +7,7 @@ SessionEngines orlaEngineTable() {
     table.cube = nullptr;
 
     // INDUCT: partial-inductance R and L.
-    table.induct = nullptr;
+    int runInductSolver(orlaSession*); table.induct = runInductSolver;  // InductSession.h
 
     // Outside solvers.
     table.outside = nullptr;
