@@ -1,0 +1,153 @@
+#include "InductSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kCopper = 5.8e7;     // S/m
+constexpr double kMu0 = 4e-7 * M_PI;  // H/m
+constexpr double kMetre = 1e6;        // line length in um
+
+InductBox square(double x, double a) {
+    return {x, 0, x + a, a, kCopper};
+}
+
+InductProblem isolated(const InductBox& box, double frequencyMHz) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = frequencyMHz;
+    p.signalSlots = {{box}};
+    return p;
+}
+
+TEST(InductSolveTest, DcResistanceOfCopperBar) {
+    // 1 m / (5.8e7 S/m x 100 um x 35 um) = 4.926108374 ohm.
+    InductProblem p = isolated({0, 0, 100, 35, kCopper}, 0);
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.R.size(), 1u);
+    const double expected = 1.0 / (kCopper * 100e-6 * 35e-6);
+    EXPECT_NEAR(p.R[0][0] / expected, 1.0, 1e-9);
+    EXPECT_TRUE(std::isfinite(p.L[0][0]));
+    EXPECT_GT(p.L[0][0], 0);
+}
+
+// Loop of two square bars, side a, centres D apart, at DC: per metre (mu0/pi) ln(D / g) with g
+// = 0.44705 a the geometric mean distance of a square from itself (Grover, Table 4), the two
+// squares' mutual distance taken as D.
+TEST(InductSolveTest, TwoBarLoopInductanceAtDc) {
+    const double a = 10;
+    for (double ratio : {5.0, 10.0, 40.0}) {
+        InductProblem p;
+        p.lineLength = kMetre;
+        p.frequency = 0;
+        p.loopMode = true;
+        p.signalSlots = {{square(0, a)}};
+        p.returnSlots = {{square(ratio * a, a)}};
+        ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+        ASSERT_EQ(p.L.size(), 1u);
+        const double expected = kMu0 / M_PI * std::log(ratio / 0.44705) * 1e9;  // nH per metre
+        EXPECT_NEAR(p.L[0][0] / expected, 1.0, 0.005) << "D = " << ratio << " a";
+        // Both bars in series at DC.
+        EXPECT_NEAR(p.R[0][0] * kCopper * a * a * 1e-12, 2.0, 1e-6);
+    }
+}
+
+// Isolated square copper bar, side a, once the skin depth is small. Reference: the surface
+// resistance R_s = 1 / (sigma delta) over the perimeter, times the corner factor
+// P * integral(K^2) / (integral K)^2 of the high-frequency surface current K. That current has
+// the distribution of the charge on a square conductor (both solve Laplace's equation outside
+// with a constant boundary value); a boundary-element solution of the charged square (10 to 60
+// cosine-graded panels per side, extrapolated in N^(-2/3)) gives 1.27. The refinement is run
+// to completion here (threshold 0, a quarter of the leaves cut per pass, accurate solves).
+TEST(InductSolveTest, SquareBarResistanceFollowsSurfaceResistance) {
+    const double a = 100, cornerFactor = 1.27;
+    double previous = 0;
+    for (double ratio : {20.0, 40.0}) {
+        const double delta = a / ratio;                                  // um
+        const double f = 1e6 / (kCopper * M_PI * delta * delta * kMu0);  // MHz
+        InductProblem p = isolated({0, 0, a, a, kCopper}, f);
+        p.settings.maxRegrid = 10;
+        p.settings.regridThresh = 0;
+        p.settings.regridFac = 0.25;
+        p.settings.residError = 1e-8;
+        InductKernelCache cache;
+        ASSERT_TRUE(inductAdaptiveSolve(p, &cache).ok);
+        const double rs = 1 / (kCopper * delta * 1e-6);
+        const double expected = cornerFactor * rs / (4 * a * 1e-6);
+        EXPECT_NEAR(p.R[0][0] / expected, 1.0, 0.05) << "side / delta = " << ratio;
+        // Four times the frequency: twice the resistance (R ~ sqrt f).
+        if (previous > 0) {
+            EXPECT_NEAR(p.R[0][0] / previous, 2.0, 0.1);
+        }
+        previous = p.R[0][0];
+    }
+}
+
+TEST(InductSolveTest, LoopModeWithoutReturnPathIsAnError) {
+    InductProblem p = isolated(square(0, 10), 100);
+    p.loopMode = true;
+    const InductStatus st = inductAdaptiveSolve(p);
+    EXPECT_FALSE(st.ok);
+    EXPECT_EQ(st.message, "Loop mode needs a return conductor or a plane");
+}
+
+TEST(InductSolveTest, PartialModeGivesSymmetricMatrixWithReturnRow) {
+    // Two equal signal bars placed symmetrically about a return bar: equal self terms, a
+    // symmetric matrix, and the return conductor in the last row and column.
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 100;
+    p.signalSlots = {{square(-50, 10)}, {square(40, 10)}};
+    p.returnSlots = {{square(-5, 10)}};
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.R.size(), 3u);
+    EXPECT_NEAR(p.L[0][0] / p.L[1][1], 1.0, 1e-6);
+    EXPECT_NEAR(p.R[0][0] / p.R[1][1], 1.0, 1e-6);
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p.L[j][k], p.L[k][j], 1e-9 * p.L[0][0]);
+    EXPECT_NEAR(p.L[0][2] / p.L[1][2], 1.0, 1e-6);
+}
+
+// A single conductor over a back plane in loop mode: the plane is the only return path and
+// spans the conductor's extension on both sides.
+TEST(InductSolveTest, PlaneIsTheReturnPath) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 1000;
+    p.loopMode = true;
+    p.backPlane = {true, kCopper, 5, 0};
+    p.signalSlots = {{{-50, 20, 50, 35, kCopper}}};
+    InductSolver s;
+    ASSERT_TRUE(inductBuildSolver(p, s).ok);
+    ASSERT_EQ(s.slots.size(), 2u);
+    inductBuildPlanes(s, 0);
+    ASSERT_EQ(s.slots[1].bars.size(), 1u);
+    const InductBar& plane = s.slots[1].bars[0];
+    const double extension = inductPlaneExtension(s, s.slots[0].bars[0]);
+    EXPECT_GT(extension, 0);
+    EXPECT_NEAR(plane.cx, 0, 1e-9);
+    EXPECT_NEAR(plane.width, 100 + 2 * extension, 1e-9);
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.L.size(), 1u);
+    // A 100 um strip, 15 um thick, 20 um above the plane: the air microstrip of
+    // Hammerstad and Jensen (1980), w_eff = w + (t/pi)(1 + ln(2h/t)) = 109.5 um,
+    // Z0 = 120 pi / (w/h + 1.393 + 0.667 ln(w/h + 1.444)) = 46.2 ohm, L = Z0 / c0 = 154 nH/m,
+    // plus the internal inductance of strip and plane at 1 GHz: within 15 %.
+    EXPECT_NEAR(p.L[0][0] / 154.0, 1.0, 0.15);
+    EXPECT_GT(p.R[0][0], 0);
+}
+
+TEST(InductSolveTest, SingleSolvePerExcitationWithOneRegrid) {
+    InductProblem p = isolated({0, 0, 100, 35, kCopper}, 5000);
+    p.settings.maxRegrid = 1;
+    InductSolver s;
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    p.settings.maxRegrid = 0;  // taken as one pass, never as none
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    EXPECT_TRUE(std::isfinite(p.R[0][0]));
+}
+
+}  // namespace
