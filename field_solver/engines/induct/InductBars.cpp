@@ -222,7 +222,10 @@ void inductRefine(std::vector<InductSlot>& slots, const std::vector<std::complex
     std::sort(sorted.begin(), sorted.end(), std::greater<double>());
     const size_t wanted = static_cast<size_t>(std::ceil(static_cast<double>(n) * fac));
     const size_t position = std::max<size_t>(1, std::min(n, wanted)) - 1;
-    const double threshold = sorted[position];
+    // Mirror-image filaments carry currents equal up to rounding; a relative margin far above
+    // rounding and far below any physical difference cuts such pairs together, so the grid (and
+    // the result) does not hinge on the last bit of a sum.
+    const double threshold = sorted[position] * (1 - 1e-9);
     for (size_t k = 0; k < n; ++k) {
         if (magnitudes[k] < threshold) continue;
         inductSplitBar(*leaves[k], kSplitQuad, 0.5, 0.5);

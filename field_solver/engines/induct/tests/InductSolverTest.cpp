@@ -150,4 +150,26 @@ TEST(InductSolveTest, SingleSolvePerExcitationWithOneRegrid) {
     EXPECT_TRUE(std::isfinite(p.R[0][0]));
 }
 
+// Mirror-image conductors refined over several passes: the refinement must treat mirrored
+// filaments alike, and the kernel cache must give the same result as the plain kernel.
+TEST(InductSolveTest, RefinementKeepsMirrorSymmetryAndCacheChangesNothing) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 2000;  // skin depth 1.5 um on 100 x 35 um bars
+    p.signalSlots = {{{0, 0, 100, 35, kCopper}}, {{300, 0, 400, 35, kCopper}}};
+    p.returnSlots = {{{150, 0, 250, 35, kCopper}}};
+    InductProblem cached = p;
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    EXPECT_NEAR(p.R[0][0] / p.R[1][1], 1.0, 1e-6);
+    EXPECT_NEAR(p.L[0][0] / p.L[1][1], 1.0, 1e-6);
+    InductKernelCache cache;
+    ASSERT_TRUE(inductAdaptiveSolve(cached, &cache).ok);
+    EXPECT_GT(cache.hits(), 0u);
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(cached.R[j][k], p.R[j][k], 1e-9 * p.R[0][0]);
+            EXPECT_NEAR(cached.L[j][k], p.L[j][k], 1e-9 * p.L[0][0]);
+        }
+}
+
 }  // namespace
