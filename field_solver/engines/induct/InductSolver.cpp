@@ -23,13 +23,6 @@ InductBar rootBar(const InductBox& box, double lift) {
     return bar;
 }
 
-// |(old - new)/new|; a current that is and stays 0 has settled, one that has just become 0
-// has not.
-double relativeChange(double before, double now) {
-    if (now != 0) return std::fabs((before - now) / now);
-    return before == 0 ? 0 : 1;
-}
-
 bool hasNext(const InductSolver& s, int k, int n) {
     if (k + 1 >= n) return false;
     if (s.loopMode) return true;
@@ -72,6 +65,12 @@ void planeChild(InductBar& root, double left, double right, double cy, double th
 }
 
 }  // namespace
+
+double inductRelativeChange(double before, double now) {
+    // A current that is and stays 0 has settled; one that has just become 0 has not.
+    if (now != 0) return std::fabs((before - now) / now);
+    return before == 0 ? 0 : 1;
+}
 
 InductStatus inductBuildSolver(const InductProblem& p, InductSolver& s) {
     s = InductSolver{};
@@ -295,8 +294,8 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
             st = inductSolveCurrents(s, rhs, solution);
             if (!st.ok) return st;
             currents = slotCurrents(s, solution);
-            errRe = relativeChange(previous.real(), currents[i].real());
-            errIm = relativeChange(previous.imag(), currents[i].imag());
+            errRe = inductRelativeChange(previous.real(), currents[i].real());
+            errIm = inductRelativeChange(previous.imag(), currents[i].imag());
             previous = currents[i];
         }
         for (int k = 0; k < N; ++k) {

@@ -76,5 +76,8 @@ std::vector<InductComplex> inductBranchCurrents(const InductSolver& solver,
 // Width (um) beyond a bar over which a plane carries its return current; -1 without planes.
 double inductPlaneExtension(const InductSolver& solver, const InductBar& bar);
 void inductBuildPlanes(InductSolver& solver, int excitedSlot);
+// |(before - now) / now|, the settling measure of a slot current between passes; 0 when
+// both are 0 and 1 when only the new one is.
+double inductRelativeChange(double before, double now);
 // Fills problem.R and problem.L. A cache, when given, keeps kernel values across calls.
 InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cache = nullptr);

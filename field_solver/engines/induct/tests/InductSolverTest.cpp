@@ -172,4 +172,60 @@ TEST(InductSolveTest, RefinementKeepsMirrorSymmetryAndCacheChangesNothing) {
         }
 }
 
+TEST(InductRelativeChangeTest, ZeroCurrentsAreNoDivision) {
+    struct Case {
+        double before, now, change;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0}, Case{1, 0, 1}, Case{0, 2, 1}, Case{1, 2, 0.5}, Case{-1, 2, 1.5}})
+        EXPECT_DOUBLE_EQ(inductRelativeChange(c.before, c.now), c.change)
+            << c.before << " " << c.now;
+}
+
+// Top plane, substrate and back plane together: each one bar from p0 to p3 with three children
+// of its full thickness; the top plane's children get a thin two-part layer at the bottom
+// (mode 14), the substrate's at the top (mode 11), and the back plane under a substrate stays
+// whole.
+TEST(InductPlanesTest, EachPlaneSplitsTowardsTheConductors) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 1000;
+    p.loopMode = true;
+    p.backPlane = {true, kCopper, 5, 0};
+    p.substrate = {true, 10000.0, 100, 0};
+    p.topPlane = {true, kCopper, 10, 200};
+    p.signalSlots = {{{0, 20, 50, 30, kCopper}}, {{100, 20, 150, 30, kCopper}}};
+    InductSolver s;
+    ASSERT_TRUE(inductBuildSolver(p, s).ok);
+    ASSERT_EQ(s.slots.size(), 3u);  // two signals and the slot of the planes
+    // Conductors rise by the back plane and the substrate: centre 25 + 105.
+    EXPECT_DOUBLE_EQ(s.slots[0].bars[0].cy, 130);
+    inductBuildPlanes(s, 0);
+    const std::vector<InductBar>& planes = s.slots[2].bars;
+    ASSERT_EQ(planes.size(), 3u);
+    const InductBar &top = planes[0], &substrate = planes[1], &back = planes[2];
+    EXPECT_DOUBLE_EQ(top.cy, 205);
+    EXPECT_DOUBLE_EQ(substrate.cy, 55);
+    EXPECT_DOUBLE_EQ(back.cy, 2.5);
+    for (const InductBar* plane : {&top, &substrate, &back}) {
+        ASSERT_EQ(plane->children.size(), 3u);
+        double width = 0;
+        for (const InductBar& c : plane->children) width += c.width;
+        EXPECT_NEAR(width, plane->width, 1e-9);
+        // The excited conductor's own extension reaches further left than the other one.
+        EXPECT_LT(plane->cx - plane->width / 2, 0);
+    }
+    // Top plane: copper, skin depth 2.09 um of 10: s = 0.209, fy = q(0.791) = 13/16.
+    ASSERT_EQ(top.children[1].children.size(), 3u);
+    EXPECT_DOUBLE_EQ(top.children[1].children[0].height, 10 * 13.0 / 16.0);
+    // Substrate: skin depth 159 um of 100, limited to 0.5: fy = 0.5.
+    ASSERT_EQ(substrate.children[1].children.size(), 3u);
+    EXPECT_DOUBLE_EQ(substrate.children[1].children[2].height, 50);
+    for (const InductBar& c : back.children) EXPECT_TRUE(c.isLeaf());
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.L.size(), 2u);
+    EXPECT_GT(p.L[0][0], p.L[0][1]);
+    EXPECT_NEAR(p.L[0][1], p.L[1][0], 1e-6 * p.L[0][0]);
+}
+
 }  // namespace
