@@ -60,29 +60,35 @@ TEST(InductSolveTest, TwoBarLoopInductanceAtDc) {
 // P * integral(K^2) / (integral K)^2 of the high-frequency surface current K. That current has
 // the distribution of the charge on a square conductor (both solve Laplace's equation outside
 // with a constant boundary value); a boundary-element solution of the charged square (10 to 60
-// cosine-graded panels per side, extrapolated in N^(-2/3)) gives 1.27. The refinement is run
-// to completion here (threshold 0, a quarter of the leaves cut per pass, accurate solves).
+// cosine-graded panels per side, extrapolated in N^(-2/3)) gives 1.27. Checked with the
+// default refinement settings and with the refinement run to completion (threshold 0, a
+// quarter of the leaves cut per pass, accurate solves).
 TEST(InductSolveTest, SquareBarResistanceFollowsSurfaceResistance) {
     const double a = 100, cornerFactor = 1.27;
-    double previous = 0;
-    for (double ratio : {20.0, 40.0}) {
-        const double delta = a / ratio;                                  // um
-        const double f = 1e6 / (kCopper * M_PI * delta * delta * kMu0);  // MHz
-        InductProblem p = isolated({0, 0, a, a, kCopper}, f);
-        p.settings.maxRegrid = 10;
-        p.settings.regridThresh = 0;
-        p.settings.regridFac = 0.25;
-        p.settings.residError = 1e-8;
-        InductKernelCache cache;
-        ASSERT_TRUE(inductAdaptiveSolve(p, &cache).ok);
-        const double rs = 1 / (kCopper * delta * 1e-6);
-        const double expected = cornerFactor * rs / (4 * a * 1e-6);
-        EXPECT_NEAR(p.R[0][0] / expected, 1.0, 0.05) << "side / delta = " << ratio;
-        // Four times the frequency: twice the resistance (R ~ sqrt f).
-        if (previous > 0) {
-            EXPECT_NEAR(p.R[0][0] / previous, 2.0, 0.1);
+    for (bool converged : {false, true}) {
+        double previous = 0;
+        for (double ratio : {20.0, 40.0}) {
+            const double delta = a / ratio;                                  // um
+            const double f = 1e6 / (kCopper * M_PI * delta * delta * kMu0);  // MHz
+            InductProblem p = isolated({0, 0, a, a, kCopper}, f);
+            if (converged) {
+                p.settings.maxRegrid = 10;
+                p.settings.regridThresh = 0;
+                p.settings.regridFac = 0.25;
+                p.settings.residError = 1e-8;
+            }
+            InductKernelCache cache;
+            ASSERT_TRUE(inductAdaptiveSolve(p, &cache).ok);
+            const double rs = 1 / (kCopper * delta * 1e-6);
+            const double expected = cornerFactor * rs / (4 * a * 1e-6);
+            EXPECT_NEAR(p.R[0][0] / expected, 1.0, 0.05)
+                << "side / delta = " << ratio << (converged ? " converged" : " defaults");
+            // Four times the frequency: twice the resistance (R ~ sqrt f).
+            if (previous > 0) {
+                EXPECT_NEAR(p.R[0][0] / previous, 2.0, 0.1);
+            }
+            previous = p.R[0][0];
         }
-        previous = p.R[0][0];
     }
 }
 
