@@ -22,7 +22,7 @@ InductProblem twoConductorLine() {
 
 void sweep(benchmark::State& state, bool useCache) {
     const InductProblem line = twoConductorLine();
-    double lastR = 0;
+    double lastR = 0, hitShare = 0;
     for (auto _ : state) {
         InductKernelCache cache;
         for (int k = 0; k <= 80; ++k) {
@@ -36,11 +36,14 @@ void sweep(benchmark::State& state, bool useCache) {
             lastR = p.R[0][0];
         }
         benchmark::DoNotOptimize(lastR);
+        const double lookups = static_cast<double>(cache.hits() + cache.misses());
+        hitShare = lookups > 0 ? static_cast<double>(cache.hits()) / lookups : 0;
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.counters["R_10GHz_ohm_per_m"] = lastR;
+    if (useCache) state.counters["kernel_cache_hits"] = hitShare;
 }
 
 void BM_Sweep81Cached(benchmark::State& state) {
