@@ -1,3 +1,4 @@
+#include "InductKernel.h"
 #include "InductSolver.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,45 @@ TEST(InductPlanesTest, EachPlaneSplitsTowardsTheConductors) {
     ASSERT_EQ(p.L.size(), 2u);
     EXPECT_GT(p.L[0][0], p.L[0][1]);
     EXPECT_NEAR(p.L[0][1], p.L[1][0], 1e-6 * p.L[0][0]);
+}
+
+// Two signal bars sharing one return in loop mode, at DC where each bar carries a uniform
+// current: the loop matrices follow from the bars' partial inductances and resistances,
+// L_jk = M_jk - M_jr - M_kr + M_rr and R_jk = R_r + R_j [j = k].
+TEST(InductSolveTest, LoopAndPartialMatricesFromPartialInductances) {
+    const double a = 4;
+    const std::vector<InductBox> bars = {
+        square(0, a), {30, 10, 30 + a, 10 + a, kCopper}, square(15, a)};
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 0;
+    p.loopMode = true;
+    p.signalSlots = {{bars[0]}, {bars[1]}};
+    p.returnSlots = {{bars[2]}};
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.L.size(), 2u);
+    auto m = [&](int j, int k) {
+        const InductBox &u = bars[j], &v = bars[k];
+        const double gx = std::fabs((u.x1 + u.x2) - (v.x1 + v.x2)) / 2 - a;
+        const double gy = std::fabs((u.y1 + u.y2) - (v.y1 + v.y2)) / 2 - a;
+        return inductMutual(gx, gy, a, a, a, a, kMetre) * 1e9;  // nH
+    };
+    const double rBar = 1 / (kCopper * a * a * 1e-12);
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) {
+            const double expected = m(j, k) - m(j, 2) - m(k, 2) + m(2, 2);
+            EXPECT_NEAR(p.L[j][k] / expected, 1.0, 1e-6) << j << "," << k;
+            EXPECT_NEAR(p.R[j][k] / (rBar * (j == k ? 2 : 1)), 1.0, 1e-9) << j << "," << k;
+        }
+    // Partial mode: every bar on its own, the partial inductances themselves.
+    p.loopMode = false;
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.L.size(), 3u);
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(p.L[j][k] / m(j, k), 1.0, 1e-6) << j << "," << k;
+            EXPECT_NEAR(p.R[j][k], j == k ? rBar : 0, 1e-9 * rBar) << j << "," << k;
+        }
 }
 
 }  // namespace
