@@ -296,6 +296,11 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
             currents = slotCurrents(s, solution);
             errRe = inductRelativeChange(previous.real(), currents[i].real());
             errIm = inductRelativeChange(previous.imag(), currents[i].imag());
+            // The first refinement only cuts leaves into equal quarters, which hardly moves
+            // the current; the cuts take the current's shape at the next pass. Settling
+            // judged on that first step stops short (R of a skin-effect bar 30 % low), so it
+            // is judged from the second refinement on.
+            if (pass == 1) errRe = errIm = 1;
             previous = currents[i];
         }
         for (int k = 0; k < N; ++k) {

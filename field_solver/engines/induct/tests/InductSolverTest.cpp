@@ -274,4 +274,22 @@ TEST(InductSolveTest, LoopAndPartialMatricesFromPartialInductances) {
         }
 }
 
+// The first refinement only quarters the strongest leaves and barely moves the current; the
+// settling test must not stop there. Two-conductor line at 7.08 GHz: stopped after that first
+// step, R came out a third below the value of a grid refined six times.
+TEST(InductSolveTest, SettlingIsNotJudgedOnTheFirstQuarterCuts) {
+    InductProblem line;
+    line.lineLength = kMetre;
+    line.frequency = 7079.46;
+    line.loopMode = true;
+    line.signalSlots = {{{0, 0, 100, 35, kCopper}}};
+    line.returnSlots = {{{200, 0, 300, 35, kCopper}}};
+    InductProblem refined = line;
+    refined.settings.maxRegrid = 6;
+    refined.settings.regridThresh = 0;
+    ASSERT_TRUE(inductAdaptiveSolve(refined).ok);
+    ASSERT_TRUE(inductAdaptiveSolve(line).ok);
+    EXPECT_NEAR(line.R[0][0] / refined.R[0][0], 1.0, 0.03);
+}
+
 }  // namespace
