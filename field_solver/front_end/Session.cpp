@@ -297,7 +297,9 @@ double** sessionGetResult(orlaSession* s, int code) {
                 rows[r][c] = s->result[2 * cell];
             } else if (code == 1) {
                 // The second double is the reactance; L = X / (2 pi f), f in kHz * 1000.
-                rows[r][c] = s->result[2 * cell + 1] / (2 * M_PI * 1000 * s->frequency);
+                // At DC there is no reactance: the engine leaves the inductance itself.
+                const double omega = 2 * M_PI * 1000 * s->frequency;
+                rows[r][c] = omega != 0 ? s->result[2 * cell + 1] / omega : s->result[2 * cell + 1];
             } else if (code >= 4) {
                 rows[r][2 * c] = s->result[2 * cell];
                 rows[r][2 * c + 1] = s->result[2 * cell + 1];

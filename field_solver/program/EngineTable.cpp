@@ -9,7 +9,7 @@ SessionEngines orlaEngineTable() {
     table.cube = runCubeSolver;
 
     // INDUCT: partial-inductance R and L.
-    table.induct = nullptr;
+    int runInductSolver(orlaSession*); table.induct = runInductSolver;  // InductSession.h
 
     // Outside solvers.
     table.outside = nullptr;

@@ -1,0 +1,57 @@
+#pragma once
+
+// Conductor cross-sections of INDUCT as trees of axis-parallel bars; the leaves are the
+// filaments, each carrying one uniform current. Lengths in micrometres, frequency in MHz.
+
+#include <complex>
+#include <vector>
+
+struct InductBar {
+    double cx = 0, cy = 0, width = 0, height = 0, conductivity = 0;
+    std::complex<double> current;  // 0 after any split
+    bool reshape = false;          // cut into four by the refinement
+    std::vector<InductBar> children;
+
+    bool isLeaf() const { return children.empty(); }
+};
+
+// One conductor (or the return path); the planes' bars follow `conductorBars` in the last slot.
+struct InductSlot {
+    std::vector<InductBar> bars;
+    int conductorBars = 0;
+    int firstFilament = 0;
+};
+
+struct InductFilament {
+    double cx, cy, width, height, conductivity;
+};
+
+// Split modes: 5 left/right, 10 top/bottom, 15 quarters, 7, 11, 13, 14 three parts.
+enum InductSplitMode { kSplitNone = 0, kSplitLR = 5, kSplitTB = 10, kSplitQuad = 15 };
+
+// Sixteenths: floor(16 z + 0.5)/16, limited to 1/16 .. 15/16.
+double inductQuantise(double z);
+// Skin depth (um) for conductivity (S/m) and frequency (MHz); infinite at f <= 0.
+double inductSkinDepth(double conductivity, double frequencyMHz);
+// fx: width share of the left part, fy: height share of the top part. Any other mode makes
+// the bar a leaf with current 0.
+void inductSplitBar(InductBar& bar, int mode, double fx, double fy);
+// First subdivision of a root bar by its skin depth delta.
+void inductSkinSplit(InductBar& bar, double delta);
+
+// Mode and fractions of a refined bar from the currents of its four parts (L-T, L-B, R-T, R-B).
+struct InductReshape {
+    int mode;
+    double fx, fy;
+};
+InductReshape inductReshapeRule(const std::complex<double> currents[4]);
+
+// Leaves in numbering order: slots in order, bars in order, depth first.
+void inductCollectLeaves(std::vector<InductSlot>& slots, std::vector<InductBar*>& leaves,
+                         std::vector<InductFilament>& table);
+// One refinement step: reshape the bars cut last time, then cut the strongest share `fac` of
+// the leaves into four. `currents` are the filament currents of the previous pass in
+// numbering order.
+void inductRefine(std::vector<InductSlot>& slots, const std::vector<std::complex<double>>& currents,
+                  double fac);
+void inductResetBars(std::vector<InductSlot>& slots);

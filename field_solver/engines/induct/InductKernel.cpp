@@ -1,0 +1,101 @@
+#include "InductKernel.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The partial mutual inductance of two parallel filaments of length l at distance d, for
+// d << l, is (mu0 / 4 pi) 2 (l (ln(2 l / d) - 1) + d) (Grover, "Inductance Calculations",
+// ch. 5; the exact form l asinh(l/d) - sqrt(l^2 + d^2) + d expanded to first order in d/l).
+// The bar value is its mean over both cross-sections. Writing the filament kernel as
+//   m(x, y) = l (ln(2 l) - 1) - (l / 2) ln(x^2 + y^2) + r,   r = sqrt(x^2 + y^2),
+// the mean is a sum over the 16 corner distances of a function F with d4F/dx2dy2 = m
+// (Hoer and Love, J. Res. NBS 69C (1965) 127, derive the same scheme).
+
+namespace {
+
+// d4/dx2dy2 of this is ln(x^2 + y^2); even in x and y and C1 across both axes, so the corner
+// sum holds for overlapping bars too. Zero arguments take the limits of the terms.
+double antiLog(double x, double y) {
+    x = std::fabs(x);
+    y = std::fabs(y);
+    const double x2 = x * x, y2 = y * y, r2 = x2 + y2;
+    double v = -25.0 / 24.0 * x2 * y2;
+    if (r2 > 0) v -= (x2 * x2 - 6.0 * x2 * y2 + y2 * y2) * std::log(r2) / 24.0;
+    if (x > 0 && y > 0) v += (x2 * x * y * std::atan(y / x) + x * y2 * y * std::atan(x / y)) / 3.0;
+    return v;
+}
+
+// d4/dx2dy2 of this is sqrt(x^2 + y^2); even and C1 like antiLog.
+double antiDistance(double x, double y) {
+    x = std::fabs(x);
+    y = std::fabs(y);
+    const double x2 = x * x, y2 = y * y, r = std::sqrt(x2 + y2);
+    double v = r * (-x2 * x2 + 3.0 * x2 * y2 - y2 * y2) / 60.0;
+    if (x > 0 && y > 0)
+        v += (x2 * x2 * y * std::asinh(y / x) + x * y2 * y2 * std::asinh(x / y)) / 24.0;
+    return v;
+}
+
+// Antiderivative of the distance-dependent part of m: -(l/2) ln(x^2 + y^2) + r.
+double antiKernel(double x, double y, double lineLength) {
+    return -0.5 * lineLength * antiLog(x, y) + antiDistance(x, y);
+}
+
+// Far apart, the 16-term corner sum loses (distance/size)^4 of its digits; there the mean of
+// m over the two uniform cross-sections follows from its second-order Taylor expansion about
+// the centre distance (the fourth-order remainder is below 1e-8 of ln at 40 sizes apart).
+constexpr double kFarRatio = 40.0;
+
+double farMean(double cx, double cy, double sx2, double sy2, double lineLength) {
+    const double rr = cx * cx + cy * cy;
+    const double r = std::sqrt(rr);
+    // <ln r> = ln R + (Y^2 - X^2)(sx^2 - sy^2) / (2 R^4);  <r> = R + (sx^2 Y^2 + sy^2 X^2)/(2 R^3)
+    const double meanLog = std::log(r) + (cy * cy - cx * cx) * (sx2 - sy2) / (2.0 * rr * rr);
+    const double meanDist = r + (sx2 * cy * cy + sy2 * cx * cx) / (2.0 * rr * r);
+    return -lineLength * meanLog + meanDist;
+}
+
+double lengthTerm(double lineLength) {
+    return lineLength * (std::log(2.0 * lineLength) - 1.0);
+}
+
+}  // namespace
+
+double inductKernelK(double gx, double w2, double w1, double y, double h2, double lineLength) {
+    const double xs[4] = {gx + w1 + w2, gx + w1, gx + w2, gx};
+    const double sign[4] = {1, -1, -1, 1};
+    double sum = 0;
+    for (int a = 0; a < 4; ++a)
+        sum += sign[a] * (antiKernel(xs[a], y, lineLength) - antiKernel(xs[a], y + h2, lineLength));
+    // The constant part of m: its antiderivative x^2 y^2 / 4 sums to w1 w2 (y^2 - (y+h2)^2)/2.
+    return sum - lengthTerm(lineLength) * w1 * w2 * h2 * (2.0 * y + h2) / 2.0;
+}
+
+double inductMutual(double gx, double gy, double h1, double w1, double w2, double h2,
+                    double lineLength) {
+    const double cx = gx + (w1 + w2) / 2.0;
+    const double cy = gy + (h1 + h2) / 2.0;
+    const double size = std::max(std::max(w1, w2), std::max(h1, h2));
+    if (cx * cx + cy * cy > kFarRatio * kFarRatio * size * size) {
+        const double sx2 = (w1 * w1 + w2 * w2) / 12.0, sy2 = (h1 * h1 + h2 * h2) / 12.0;
+        return 2e-13 * (lengthTerm(lineLength) + farMean(cx, cy, sx2, sy2, lineLength));
+    }
+    const double k = inductKernelK(gx, w2, w1, gy, h2, lineLength) -
+                     inductKernelK(gx, w2, w1, gy + h1, h2, lineLength);
+    return 2e-13 * k / (h1 * w1 * w2 * h2);
+}
+
+std::complex<double> inductSqrt(std::complex<double> z) {
+    const double a = z.real(), b = z.imag();
+    if (b == 0)
+        return a >= 0 ? std::complex<double>(std::sqrt(a), 0)
+                      : std::complex<double>(0, std::sqrt(-a));
+    // Same value as sqrt((|z| + a)/2) + i b / (2 sqrt((|z| + a)/2)), without the cancellation
+    // of |z| + a for a < 0.
+    if (a >= 0) {
+        const double t = std::sqrt((std::abs(z) + a) / 2.0);
+        return {t, b / (2.0 * t)};
+    }
+    const double u = std::sqrt((std::abs(z) - a) / 2.0);
+    return {std::fabs(b) / (2.0 * u), std::copysign(u, b)};
+}

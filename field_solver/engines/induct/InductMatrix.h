@@ -1,0 +1,54 @@
+#pragma once
+
+// Complex symmetric matrices of INDUCT, packed lower triangles, and their solvers.
+
+#include <complex>
+#include <string>
+#include <vector>
+
+using InductComplex = std::complex<double>;
+
+// Lower triangle row by row: cell (i, j), j <= i, at i(i+1)/2 + j.
+struct ComplexPacked {
+    int n = 0;
+    std::vector<InductComplex> cells;
+
+    ComplexPacked() = default;
+    explicit ComplexPacked(int size) : n(size), cells(static_cast<size_t>(size) * (size + 1) / 2) {}
+    static size_t index(int i, int j) {
+        return i >= j ? static_cast<size_t>(i) * (i + 1) / 2 + j
+                      : static_cast<size_t>(j) * (j + 1) / 2 + i;
+    }
+    InductComplex& at(int i, int j) { return cells[index(i, j)]; }
+    const InductComplex& at(int i, int j) const { return cells[index(i, j)]; }
+};
+
+// Outcome of a factorisation or solve; `message` says what failed.
+struct InductStatus {
+    bool ok = true;
+    std::string message;
+};
+
+// Complex Cholesky A = L L^T (unconjugated) in place of a copy; a zero pivot fails.
+InductStatus packedCholesky(const ComplexPacked& a, ComplexPacked& factor);
+// Solves L L^T x = b with a factor from packedCholesky.
+void packedCholeskySolve(const ComplexPacked& factor, std::vector<InductComplex>& x);
+// A^-1 = W^T W with W = L^-1.
+InductStatus packedInverse(const ComplexPacked& a, ComplexPacked& inverse);
+
+enum InductPreconditioner { kPrecondNone = 0, kPrecondDiagonal = 1, kPrecondSparse = 2 };
+
+struct InductSolveOptions {
+    double residError = 0.001;
+    int preconditioner = kPrecondSparse;
+    int directBelow = 300;  // mesh sizes below this are solved directly
+    // Diagonal of the chain-transformed branch impedances (sparse preconditioner): the main
+    // diagonal and the sub-diagonal of the tridiagonal matrix.
+    std::vector<InductComplex> triDiagonal, triLower;
+};
+
+// Solves A x = b: directly below options.directBelow, else by conjugate gradients for complex
+// symmetric matrices. Zero pivots and unconverged iterations fail.
+InductStatus inductSolveSystem(const ComplexPacked& a, const std::vector<InductComplex>& b,
+                               const InductSolveOptions& options, std::vector<InductComplex>& x,
+                               int* iterations = nullptr);

@@ -1,0 +1,326 @@
+#include "InductSolver.h"
+
+#include "InductKernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kTwoPiMega = 6283185.30718;  // 2 pi 1e6: omega per MHz
+// At DC the reactances are taken at 1 Hz: the currents then follow the resistances to a part in
+// 1e12 and L = Im Z / omega is the low-frequency inductance rather than 0/0.
+constexpr double kDcReactanceMHz = 1e-6;
+
+InductBar rootBar(const InductBox& box, double lift) {
+    InductBar bar;
+    bar.cx = (box.x1 + box.x2) / 2;
+    bar.cy = (box.y1 + box.y2) / 2 + lift;
+    bar.width = std::fabs(box.x2 - box.x1);
+    bar.height = std::fabs(box.y2 - box.y1);
+    bar.conductivity = box.conductivity;
+    return bar;
+}
+
+bool hasNext(const InductSolver& s, int k, int n) {
+    if (k + 1 >= n) return false;
+    if (s.loopMode) return true;
+    for (const InductSlot& slot : s.slots)
+        if (slot.firstFilament == k + 1) return false;
+    return true;
+}
+
+int meshSize(const InductSolver& s) {
+    const int n = static_cast<int>(s.filaments.size());
+    return s.loopMode ? n - 1 : n;
+}
+
+int lastFilament(const InductSolver& s, int slot) {
+    return slot + 1 < static_cast<int>(s.slots.size()) ? s.slots[slot + 1].firstFilament - 1
+                                                       : static_cast<int>(s.filaments.size()) - 1;
+}
+
+// Current of each excited slot from the mesh solution.
+std::vector<InductComplex> slotCurrents(const InductSolver& s,
+                                        const std::vector<InductComplex>& x) {
+    std::vector<InductComplex> c(static_cast<size_t>(s.excited));
+    for (int k = 0; k < s.excited; ++k) {
+        c[k] = x[lastFilament(s, k)];
+        if (s.loopMode && k > 0) c[k] -= x[lastFilament(s, k - 1)];
+    }
+    return c;
+}
+
+void planeChild(InductBar& root, double left, double right, double cy, double thickness,
+                double conductivity) {
+    if (!(right - left > 0)) return;  // a breakpoint pair that coincides gives no bar
+    InductBar child;
+    child.cx = (left + right) / 2;
+    child.cy = cy;
+    child.width = right - left;
+    child.height = thickness;
+    child.conductivity = conductivity;
+    root.children.push_back(child);
+}
+
+}  // namespace
+
+double inductRelativeChange(double before, double now) {
+    // A current that is and stays 0 has settled; one that has just become 0 has not.
+    if (now != 0) return std::fabs((before - now) / now);
+    return before == 0 ? 0 : 1;
+}
+
+InductStatus inductBuildSolver(const InductProblem& p, InductSolver& s) {
+    s = InductSolver{};
+    s.frequency = p.frequency > 0 ? p.frequency : 0;
+    s.reactanceFrequency = p.frequency > 0 ? p.frequency : kDcReactanceMHz;
+    s.lineLength = p.lineLength;
+    s.substrate = p.substrate;
+    s.topPlane = p.topPlane;
+    s.backPlane = p.backPlane;
+    s.loopMode = p.loopMode;
+    s.settings = p.settings;
+    s.planes = p.substrate.present || p.topPlane.present || p.backPlane.present;
+    if (p.signalSlots.empty()) return {false, "Induct geometry has no signal conductor"};
+    if (!p.loopMode && s.planes) return {false, "Planes need loop mode"};
+    if (p.loopMode && p.returnSlots.empty() && !s.planes)
+        return {false, "Loop mode needs a return conductor or a plane"};
+    const double lift = (p.backPlane.present ? p.backPlane.thickness : 0) +
+                        (p.substrate.present ? p.substrate.thickness : 0);
+    auto addSlot = [&](const std::vector<InductBox>& boxes) {
+        InductSlot slot;
+        for (const InductBox& box : boxes) slot.bars.push_back(rootBar(box, lift));
+        slot.conductorBars = static_cast<int>(slot.bars.size());
+        s.slots.push_back(slot);
+    };
+    for (const auto& boxes : p.signalSlots) addSlot(boxes);
+    for (const auto& boxes : p.returnSlots) addSlot(boxes);
+    if (p.loopMode && p.returnSlots.empty()) addSlot({});
+    for (const InductSlot& slot : s.slots)
+        for (const InductBar& bar : slot.bars)
+            if (!(bar.width > 0 && bar.height > 0 && bar.conductivity > 0))
+                return {false, "Induct conductor with no area or no conductivity"};
+    s.excited = static_cast<int>(s.slots.size()) - (p.loopMode ? 1 : 0);
+    s.admittance = ComplexPacked(s.excited);
+    return {};
+}
+
+void inductAssemble(InductSolver& s) {
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    const int n = static_cast<int>(s.filaments.size());
+    const double omega = kTwoPiMega * s.reactanceFrequency;
+    s.branch = ComplexPacked(n);
+    for (int j = 0; j < n; ++j) {
+        const InductFilament& a = s.filaments[j];
+        for (int k = 0; k <= j; ++k) {
+            const InductFilament& b = s.filaments[k];
+            const double m = s.cache != nullptr
+                                 ? s.cache->mutual(a.cx, a.cy, a.width, a.height, b.cx, b.cy,
+                                                   b.width, b.height, s.lineLength)
+                                 : inductMutual(std::fabs(a.cx - b.cx) - (a.width + b.width) / 2,
+                                                std::fabs(a.cy - b.cy) - (a.height + b.height) / 2,
+                                                a.height, a.width, b.width, b.height, s.lineLength);
+            s.branch.at(j, k) = InductComplex(0, omega * m);
+        }
+        s.branch.at(j, j) += s.lineLength * 1e6 / (a.conductivity * a.width * a.height);
+    }
+    // Mesh matrix T^T Z T: column k of T is e_k - e_(k+1) inside a chain, e_k at its end.
+    const int m = meshSize(s);
+    std::vector<char> next(static_cast<size_t>(std::max(m, 0)));
+    for (int k = 0; k < m; ++k) next[k] = hasNext(s, k, n);
+    s.mesh = ComplexPacked(m);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j <= i; ++j) {
+            InductComplex v = s.branch.at(i, j);
+            if (next[i]) v -= s.branch.at(i + 1, j);
+            if (next[j]) v -= s.branch.at(i, j + 1);
+            if (next[i] && next[j]) v += s.branch.at(i + 1, j + 1);
+            s.mesh.at(i, j) = v;
+        }
+    s.options.residError = s.settings.residError;
+    s.options.preconditioner = s.settings.preconditioner;
+    s.options.triDiagonal.clear();
+    s.options.triLower.clear();
+    if (m >= s.options.directBelow && s.settings.preconditioner == kPrecondSparse) {
+        s.options.triDiagonal.resize(m);
+        s.options.triLower.assign(std::max(m - 1, 0), InductComplex(0));
+        for (int k = 0; k < m; ++k) {
+            s.options.triDiagonal[k] = s.branch.at(k, k);
+            if (next[k]) {
+                s.options.triDiagonal[k] += s.branch.at(k + 1, k + 1);
+                if (k + 1 < m) s.options.triLower[k] = -s.branch.at(k + 1, k + 1);
+            }
+        }
+    }
+}
+
+InductStatus inductSolveCurrents(InductSolver& s, const std::vector<InductComplex>& rhs,
+                                 std::vector<InductComplex>& solution) {
+    return inductSolveSystem(s.mesh, rhs, s.options, solution, &s.lastIterations);
+}
+
+std::vector<InductComplex> inductBranchCurrents(const InductSolver& s,
+                                                const std::vector<InductComplex>& x) {
+    const int n = static_cast<int>(s.filaments.size());
+    std::vector<InductComplex> b(static_cast<size_t>(n));
+    if (s.loopMode) {
+        for (int k = 0; k < n; ++k) {
+            if (k == 0)
+                b[k] = n > 1 ? x[0] : InductComplex(0);
+            else if (k == n - 1)
+                b[k] = -x[k - 1];
+            else
+                b[k] = x[k] - x[k - 1];
+        }
+        return b;
+    }
+    for (int k = 0; k < n; ++k) {
+        bool first = false;
+        for (const InductSlot& slot : s.slots) first = first || slot.firstFilament == k;
+        b[k] = first ? x[k] : x[k] - x[k - 1];
+    }
+    return b;
+}
+
+double inductPlaneExtension(const InductSolver& s, const InductBar& bar) {
+    const double w = bar.width, h = bar.height, y = bar.cy;
+    const double tb = s.backPlane.present ? s.backPlane.thickness : 0;
+    const double ts = s.substrate.present ? s.substrate.thickness : 0;
+    struct Gap {
+        const InductPlane& plane;
+        double g;
+    };
+    const Gap gaps[3] = {{s.topPlane, s.topPlane.lowerFace - y - h / 2},
+                         {s.substrate, y - h / 2 - tb - ts},
+                         {s.backPlane, y - h / 2 - tb}};
+    double best = -1;
+    const double m0 = inductMutual(-w, -h, h, w, w, h, s.lineLength);
+    for (const Gap& gap : gaps) {
+        if (!gap.plane.present) continue;
+        double e = 0;
+        if (gap.g > 0) {
+            // Ratio of the loop reactance over the gap to the plane's resistance under the bar.
+            const double mg = inductMutual(-w, gap.g, h, w, w, h, s.lineLength);
+            const double ratio = (m0 - mg) * kTwoPiMega * s.reactanceFrequency /
+                                 (s.lineLength * 1e6 / (gap.plane.conductivity * w * h));
+            const double lr = std::log(ratio);
+            e = std::isfinite(lr) ? (std::sqrt(9 * lr * lr / 64 + 10) - 3 * lr / 8) * 5 * gap.g : 0;
+        }
+        best = best < 0 ? e : std::min(best, e);
+    }
+    return best;
+}
+
+void inductBuildPlanes(InductSolver& s, int excitedSlot) {
+    if (!s.planes) return;
+    double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin;
+    for (size_t k = 0; k + 1 < s.slots.size(); ++k)
+        for (int b = 0; b < s.slots[k].conductorBars; ++b) {
+            const InductBar& bar = s.slots[k].bars[b];
+            xMin = std::min(xMin, bar.cx - bar.width / 2);
+            xMax = std::max(xMax, bar.cx + bar.width / 2);
+        }
+    double li = std::numeric_limits<double>::infinity(), ri = -li;
+    const InductSlot& own = s.slots[excitedSlot];
+    for (int b = 0; b < own.conductorBars; ++b) {
+        const InductBar& bar = own.bars[b];
+        const double e = std::max(0.0, inductPlaneExtension(s, bar));
+        li = std::min(li, bar.cx - bar.width / 2 - e);
+        ri = std::max(ri, bar.cx + bar.width / 2 + e);
+    }
+    const double p0 = std::min(li, xMin), p1 = std::max(li, xMin);
+    const double p2 = std::min(ri, xMax), p3 = std::max(ri, xMax);
+    const double tb = s.backPlane.present ? s.backPlane.thickness : 0;
+    const double ts = s.substrate.present ? s.substrate.thickness : 0;
+
+    InductSlot& last = s.slots.back();
+    last.bars.resize(static_cast<size_t>(last.conductorBars));
+    auto addPlane = [&](const InductPlane& plane, double cy, int mode, bool towardsTop,
+                        bool split) {
+        InductBar root;
+        root.cx = (p0 + p3) / 2;
+        root.cy = cy;
+        root.width = p3 - p0;
+        root.height = plane.thickness;
+        root.conductivity = plane.conductivity;
+        planeChild(root, p0, p1, cy, plane.thickness, plane.conductivity);
+        planeChild(root, p1, p2, cy, plane.thickness, plane.conductivity);
+        planeChild(root, p2, p3, cy, plane.thickness, plane.conductivity);
+        const double skin =
+            std::min(0.5, inductSkinDepth(plane.conductivity, s.frequency) / plane.thickness);
+        // A thin layer on the face towards the conductors.
+        const double fy = inductQuantise(towardsTop ? skin : 1 - skin);
+        if (split)
+            for (InductBar& child : root.children) inductSplitBar(child, mode, 0.5, fy);
+        last.bars.push_back(root);
+    };
+    if (s.topPlane.present)
+        addPlane(s.topPlane, s.topPlane.lowerFace + s.topPlane.thickness / 2, 14, false, true);
+    if (s.substrate.present) addPlane(s.substrate, tb + ts / 2, 11, true, true);
+    if (s.backPlane.present) addPlane(s.backPlane, tb / 2, 11, true, !s.substrate.present);
+}
+
+InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cache) {
+    InductSolver s;
+    InductStatus st = inductBuildSolver(problem, s);
+    if (!st.ok) return st;
+    s.cache = cache;
+    const int N = s.excited;
+    std::vector<InductComplex> solution, rhs;
+    for (int i = 0; i < N; ++i) {
+        double errRe = 1, errIm = 1;
+        for (InductSlot& slot : s.slots)
+            for (int b = 0; b < slot.conductorBars; ++b) {
+                InductBar& bar = slot.bars[b];
+                inductSkinSplit(bar, inductSkinDepth(bar.conductivity, s.frequency));
+            }
+        inductBuildPlanes(s, i);
+        InductComplex previous = 0;
+        std::vector<InductComplex> currents;
+        const int passes = std::max(1, s.settings.maxRegrid);
+        for (int pass = 0;
+             pass < passes && (s.settings.regridThresh < errRe || s.settings.regridThresh < errIm);
+             ++pass) {
+            if (pass > 0)
+                inductRefine(s.slots, inductBranchCurrents(s, solution), s.settings.regridFac);
+            inductAssemble(s);
+            const int m = meshSize(s);
+            if (m <= 0) return {false, "Induct geometry gives no current path"};
+            rhs.assign(static_cast<size_t>(m), InductComplex(0));
+            rhs[lastFilament(s, i)] = 1;
+            if (s.loopMode && i > 0) rhs[lastFilament(s, i - 1)] = -1;
+            st = inductSolveCurrents(s, rhs, solution);
+            if (!st.ok) return st;
+            currents = slotCurrents(s, solution);
+            errRe = inductRelativeChange(previous.real(), currents[i].real());
+            errIm = inductRelativeChange(previous.imag(), currents[i].imag());
+            // The first refinement only cuts leaves into equal quarters, which hardly moves
+            // the current; the cuts take the current's shape at the next pass. Settling
+            // judged on that first step stops short (R of a skin-effect bar 30 % low), so it
+            // is judged from the second refinement on.
+            if (pass == 1) errRe = errIm = 1;
+            previous = currents[i];
+        }
+        for (int k = 0; k < N; ++k) {
+            if (k < i)
+                s.admittance.at(k, i) = (s.admittance.at(k, i) + currents[k]) / 2.0;
+            else
+                s.admittance.at(k, i) = currents[k];
+        }
+        inductResetBars(s.slots);
+        s.slots.back().bars.resize(static_cast<size_t>(s.slots.back().conductorBars));
+    }
+    st = packedInverse(s.admittance, s.impedance);
+    if (!st.ok) return {false, "Induct admittance matrix is singular"};
+    const double omega = kTwoPiMega * s.reactanceFrequency;
+    problem.R.assign(N, std::vector<double>(N));
+    problem.L.assign(N, std::vector<double>(N));
+    for (int j = 0; j < N; ++j)
+        for (int k = 0; k < N; ++k) {
+            problem.R[j][k] = s.impedance.at(j, k).real();
+            problem.L[j][k] = s.impedance.at(j, k).imag() / omega * 1e9;
+        }
+    return {};
+}

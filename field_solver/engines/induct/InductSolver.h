@@ -1,0 +1,83 @@
+#pragma once
+
+// INDUCT: frequency-dependent R and L matrices of parallel rectangular conductors over
+// optional metal planes, by partial inductances of current filaments with adaptive refinement.
+// Lengths in micrometres, frequency in MHz, R in ohm and L in nH for the whole line length.
+
+#include "InductBars.h"
+#include "InductKernelCache.h"
+#include "InductMatrix.h"
+
+#include <vector>
+
+struct InductPlane {
+    bool present = false;
+    double conductivity = 0;  // S/m
+    double thickness = 0;
+    double lowerFace = 0;  // top plane only: height of its face towards the conductors
+};
+
+struct InductSettings {
+    double residError = 0.001;
+    double regridThresh = 0.008;
+    double regridFac = 0.12;
+    int maxRegrid = 7;
+    int preconditioner = kPrecondSparse;
+};
+
+struct InductBox {
+    double x1, y1, x2, y2, conductivity;
+};
+
+struct InductProblem {
+    double frequency = 0;  // MHz; 0 gives the DC resistance and the low-frequency inductance
+    double lineLength = 1e6;
+    InductPlane substrate{false, 10000.0, 0, 0}, topPlane, backPlane;
+    bool loopMode = false;
+    InductSettings settings;
+    std::vector<std::vector<InductBox>> signalSlots;  // one list of boxes per conductor
+    std::vector<std::vector<InductBox>> returnSlots;  // at most one: the return group
+    std::vector<std::vector<double>> R, L;            // d by d, filled by the solve
+};
+
+struct InductSolver {
+    double frequency = 0;           // MHz, as given
+    double reactanceFrequency = 0;  // MHz used for omega: the given one, or 1 Hz at DC
+    double lineLength = 0;
+    InductPlane substrate, topPlane, backPlane;
+    bool loopMode = false;
+    bool planes = false;
+    InductSettings settings;
+    std::vector<InductSlot> slots;
+    int excited = 0;  // N: slots minus the loop-mode closing slot
+    // Per pass:
+    std::vector<InductBar*> leaves;
+    std::vector<InductFilament> filaments;
+    ComplexPacked branch;  // filament impedances, ohm
+    ComplexPacked mesh;    // chain-transformed system
+    InductSolveOptions options;
+    ComplexPacked admittance;
+    ComplexPacked impedance;
+    InductKernelCache* cache = nullptr;
+    int lastIterations = 0;
+};
+
+// Builds the solver record: slots, root bars, matrices. Fails for loop mode without any
+// return path, for planes in partial mode and for a problem without conductors.
+InductStatus inductBuildSolver(const InductProblem& problem, InductSolver& solver);
+// Fills the branch and mesh matrices for the current filaments.
+void inductAssemble(InductSolver& solver);
+// Solves the mesh system for one right-hand side.
+InductStatus inductSolveCurrents(InductSolver& solver, const std::vector<InductComplex>& rhs,
+                                 std::vector<InductComplex>& solution);
+// Filament currents from mesh currents, in numbering order.
+std::vector<InductComplex> inductBranchCurrents(const InductSolver& solver,
+                                                const std::vector<InductComplex>& solution);
+// Width (um) beyond a bar over which a plane carries its return current; -1 without planes.
+double inductPlaneExtension(const InductSolver& solver, const InductBar& bar);
+void inductBuildPlanes(InductSolver& solver, int excitedSlot);
+// |(before - now) / now|, the settling measure of a slot current between passes; 0 when
+// both are 0 and 1 when only the new one is.
+double inductRelativeChange(double before, double now);
+// Fills problem.R and problem.L. A cache, when given, keeps kernel values across calls.
+InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cache = nullptr);

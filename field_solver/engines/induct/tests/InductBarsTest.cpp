@@ -1,0 +1,195 @@
+#include "InductBars.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+InductBar bar(double w, double h) {
+    InductBar b;
+    b.cx = 10;
+    b.cy = 5;
+    b.width = w;
+    b.height = h;
+    b.conductivity = 5.8e7;
+    return b;
+}
+
+std::vector<InductFilament> leavesOf(InductBar root) {
+    std::vector<InductSlot> slots(1);
+    slots[0].bars = {root};
+    slots[0].conductorBars = 1;
+    std::vector<InductBar*> leaves;
+    std::vector<InductFilament> table;
+    inductCollectLeaves(slots, leaves, table);
+    return table;
+}
+
+double totalArea(const std::vector<InductFilament>& t) {
+    double a = 0;
+    for (const InductFilament& f : t) a += f.width * f.height;
+    return a;
+}
+
+TEST(InductQuantiseTest, SixteenthsWithinLimits) {
+    struct Case {
+        double z, q;
+    };
+    for (const Case& c :
+         {Case{0.01, 1 / 16.0}, Case{0.99, 15 / 16.0}, Case{0.5, 0.5}, Case{0.05, 1 / 16.0},
+          Case{0.3, 5 / 16.0}, Case{-1, 1 / 16.0}, Case{2, 15 / 16.0}})
+        EXPECT_DOUBLE_EQ(inductQuantise(c.z), c.q) << c.z;
+}
+
+TEST(InductSkinDepthTest, CopperAtOneGigahertzAndInfiniteAtDc) {
+    // delta = 1 / sqrt(pi f mu0 sigma) = 2.0898 um for copper at 1 GHz.
+    EXPECT_NEAR(inductSkinDepth(5.8e7, 1000), 2.0898, 1e-4);
+    EXPECT_TRUE(std::isinf(inductSkinDepth(5.8e7, 0)));
+}
+
+// Splits by skin depth: filament count and widths, for bars measured in skin depths.
+TEST(InductSkinSplitTest, SplitsBySizeInSkinDepths) {
+    struct Case {
+        double w, h;
+        size_t leaves;
+    };
+    for (const Case& c :
+         {Case{1.5, 1.5, 1}, Case{5, 1, 2}, Case{1, 5, 2}, Case{5, 5, 4}, Case{20, 1, 4},
+          Case{20, 5, 8}, Case{1, 20, 4}, Case{5, 20, 8}, Case{20, 20, 16}}) {
+        InductBar b = bar(c.w, c.h);
+        inductSkinSplit(b, 1.0);
+        const std::vector<InductFilament> t = leavesOf(b);
+        EXPECT_EQ(t.size(), c.leaves) << c.w << " x " << c.h;
+        EXPECT_NEAR(totalArea(t), c.w * c.h, 1e-12);
+    }
+}
+
+TEST(InductSkinSplitTest, FiveByFiveGivesEqualQuarters) {
+    InductBar b = bar(5, 5);
+    inductSkinSplit(b, 1.0);
+    for (const InductFilament& f : leavesOf(b)) {
+        EXPECT_DOUBLE_EQ(f.width, 2.5);
+        EXPECT_DOUBLE_EQ(f.height, 2.5);
+    }
+}
+
+TEST(InductSkinSplitTest, WideBarGetsThinOuterLayers) {
+    // 20 x 1 skin depths: q(1/20) = 1/16, so the outer filaments are 1/16 of a half width
+    // (10/16) and sit on the bar's edges: left edge at 0, right edge at 20.
+    InductBar b = bar(20, 1);
+    b.cx = 10;
+    inductSkinSplit(b, 1.0);
+    const std::vector<InductFilament> t = leavesOf(b);
+    ASSERT_EQ(t.size(), 4u);
+    const double widths[4] = {10 / 16.0, 150 / 16.0, 150 / 16.0, 10 / 16.0};
+    for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(t[k].width, widths[k]) << k;
+    EXPECT_DOUBLE_EQ(t[0].cx - t[0].width / 2, 0);
+    EXPECT_DOUBLE_EQ(t[3].cx + t[3].width / 2, 20);
+}
+
+TEST(InductSkinSplitTest, NoSplitAtDc) {
+    InductBar b = bar(100, 35);
+    inductSkinSplit(b, inductSkinDepth(5.8e7, 0));
+    EXPECT_TRUE(b.isLeaf());
+}
+
+// Every mode: the children in order, covering the bar exactly.
+TEST(InductSplitBarTest, ModesGiveTheirChildren) {
+    struct Case {
+        int mode;
+        std::vector<std::vector<double>> parts;  // cx, cy, w, h with fx 0.25, fy 0.75
+    };
+    // Bar 4 x 8 centred at (10, 5): left part 1 wide (cx 8.5), right 3 (cx 10.5);
+    // top part 6 high (cy 6), bottom 2 (cy 2).
+    const std::vector<double> L{8.5, 5, 1, 8}, R{10.5, 5, 3, 8}, T{10, 6, 4, 6}, B{10, 2, 4, 2};
+    const std::vector<double> LT{8.5, 6, 1, 6}, LB{8.5, 2, 1, 2}, RT{10.5, 6, 3, 6},
+        RB{10.5, 2, 3, 2};
+    for (const Case& c :
+         {Case{5, {L, R}}, Case{10, {T, B}}, Case{15, {LT, LB, RT, RB}}, Case{7, {LT, LB, R}},
+          Case{11, {LT, RT, B}}, Case{13, {L, RT, RB}}, Case{14, {T, LB, RB}}, Case{3, {}}}) {
+        InductBar b = bar(4, 8);
+        b.current = {1, 2};
+        inductSplitBar(b, c.mode, 0.25, 0.75);
+        ASSERT_EQ(b.children.size(), c.parts.size()) << c.mode;
+        EXPECT_EQ(b.current, std::complex<double>(0, 0));
+        for (size_t k = 0; k < c.parts.size(); ++k) {
+            const InductBar& ch = b.children[k];
+            EXPECT_DOUBLE_EQ(ch.cx, c.parts[k][0]) << c.mode << " " << k;
+            EXPECT_DOUBLE_EQ(ch.cy, c.parts[k][1]) << c.mode << " " << k;
+            EXPECT_DOUBLE_EQ(ch.width, c.parts[k][2]) << c.mode << " " << k;
+            EXPECT_DOUBLE_EQ(ch.height, c.parts[k][3]) << c.mode << " " << k;
+        }
+    }
+}
+
+TEST(InductReshapeRuleTest, ModesFromCurrents) {
+    using C = std::complex<double>;
+    struct Case {
+        C I[4];  // L-T, L-B, R-T, R-B
+        int mode;
+        double fx, fy;
+    };
+    for (const Case& c : {
+             // Equal currents: g = 0, one filament again.
+             Case{{1, 1, 1, 1}, 0, 0.5, 0.5},
+             // All zero (a refined bar that carries nothing): no split, no division by zero.
+             Case{{0, 0, 0, 0}, 0, 0.5, 0.5},
+             // Left column carries three times the right: top and bottom differ (g 5), cut
+             // left/right with the narrower part on the left.
+             Case{{3, 3, 1, 1}, 5, 0.25, 0.5},
+             // Bottom row strong: left and right differ (g 10).
+             Case{{1, 3, 1, 3}, 10, 0.5, 0.75},
+             // Only the top left differs: g 3, Dbottom (0) < Dright (0) is false: mode 7;
+             // fx = fy = q(2/7) = 5/16.
+             Case{{C(0, 4), C(0, 1), C(0, 1), C(0, 1)}, 7, 0.3125, 0.3125},
+         }) {
+        const InductReshape r = inductReshapeRule(c.I);
+        EXPECT_EQ(r.mode, c.mode) << c.I[0] << c.I[1] << c.I[2] << c.I[3];
+        EXPECT_DOUBLE_EQ(r.fx, c.fx);
+        EXPECT_DOUBLE_EQ(r.fy, c.fy);
+    }
+}
+
+TEST(InductRefineTest, CutsStrongestShareAndReshapesNextTime) {
+    std::vector<InductSlot> slots(1);
+    slots[0].conductorBars = 4;
+    for (int k = 0; k < 4; ++k) {
+        InductBar b = bar(1, 1);
+        b.cx = 2.0 * k;
+        slots[0].bars.push_back(b);
+    }
+    // fac 0.25 of 4 leaves: threshold at position 0, only the strongest (bar 2) is cut.
+    inductRefine(slots, {{1, 0}, {2, 0}, {5, 0}, {1, 0}}, 0.25);
+    EXPECT_EQ(slots[0].bars[2].children.size(), 4u);
+    EXPECT_TRUE(slots[0].bars[2].reshape);
+    EXPECT_TRUE(slots[0].bars[1].isLeaf());
+    // Next pass: bar 2's quarters carry a left/right difference; it is reshaped into two.
+    // Leaves: 0, 1, quarters LT LB RT RB, 3.
+    inductRefine(slots, {{1, 0}, {1, 0}, {3, 0}, {3, 0}, {1, 0}, {1, 0}, {1, 0}}, 0.01);
+    const InductBar& reshaped = slots[0].bars[2];
+    EXPECT_FALSE(reshaped.reshape);
+    ASSERT_EQ(reshaped.children.size(), 2u);
+    EXPECT_DOUBLE_EQ(reshaped.children[0].width, 0.25);
+    // fac 0.01 cuts only the leaves at the top magnitude (1): the four untouched bars... and
+    // the reshaped halves (current 0) stay.
+    EXPECT_EQ(slots[0].bars[0].children.size(), 4u);
+    EXPECT_TRUE(reshaped.children[0].isLeaf());
+}
+
+TEST(InductRefineTest, ZeroCurrentsMakeThresholdZeroAndCutEverything) {
+    std::vector<InductSlot> slots(1);
+    slots[0].conductorBars = 3;
+    slots[0].bars = {bar(1, 1), bar(1, 1), bar(1, 1)};
+    inductRefine(slots, {{0, 0}, {0, 0}, {1, 0}}, 0.9);
+    for (const InductBar& b : slots[0].bars) EXPECT_EQ(b.children.size(), 4u);
+    inductResetBars(slots);
+    for (const InductBar& b : slots[0].bars) {
+        EXPECT_TRUE(b.isLeaf());
+        EXPECT_FALSE(b.reshape);
+    }
+}
+
+}  // namespace

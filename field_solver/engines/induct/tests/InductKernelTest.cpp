@@ -1,0 +1,170 @@
+#include "InductKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Independent reference: Gauss-Legendre quadrature in all four coordinates of the exact
+// finite-length filament kernel (mu0/4pi) 2 (l asinh(l/d) - sqrt(l^2+d^2) + d), each
+// coordinate range split into panels; the log singularity of touching and self cases is
+// integrable and the panels take it to 1e-7.
+std::vector<double> gaussNodes(int n, std::vector<double>& weights) {
+    std::vector<double> x(n);
+    weights.assign(n, 0);
+    for (int i = 0; i < n; ++i) {
+        double z = std::cos(M_PI * (i + 0.75) / (n + 0.5));
+        for (int it = 0; it < 100; ++it) {
+            double p1 = 1, p2 = 0;
+            for (int j = 1; j <= n; ++j) {
+                const double p3 = p2;
+                p2 = p1;
+                p1 = ((2.0 * j - 1) * z * p2 - (j - 1.0) * p3) / j;
+            }
+            const double dp = n * (z * p1 - p2) / (z * z - 1);
+            const double dz = p1 / dp;
+            z -= dz;
+            if (std::fabs(dz) < 1e-15) {
+                weights[i] = 2 / ((1 - z * z) * dp * dp);
+                break;
+            }
+        }
+        x[i] = z;
+    }
+    return x;
+}
+
+struct Rule {
+    std::vector<double> at, weight;
+};
+
+Rule panels(double from, double to, int count, int order) {
+    std::vector<double> w;
+    const std::vector<double> x = gaussNodes(order, w);
+    Rule r;
+    const double step = (to - from) / count;
+    for (int p = 0; p < count; ++p)
+        for (int i = 0; i < order; ++i) {
+            r.at.push_back(from + step * (p + 0.5 * (x[i] + 1)));
+            r.weight.push_back(w[i] * step / 2);
+        }
+    return r;
+}
+
+// Panels graded geometrically towards `at` (inside [from, to]) on both sides, so that the log
+// singularity of the kernel sits on a panel corner.
+Rule gradedPanels(double from, double to, double at, int order) {
+    Rule r;
+    std::vector<double> w;
+    const std::vector<double> x = gaussNodes(order, w);
+    auto add = [&](double a, double b) {
+        for (int i = 0; i < order; ++i) {
+            r.at.push_back(a + (b - a) * 0.5 * (x[i] + 1));
+            r.weight.push_back(w[i] * std::fabs(b - a) / 2);
+        }
+    };
+    auto side = [&](double near, double far) {
+        if (near == far) return;
+        double inner = near + (far - near) * 1e-9;
+        add(near, inner);
+        for (double t = 1e-9; t < 1; t *= 8) {
+            const double outer = near + (far - near) * std::min(1.0, t * 8);
+            add(inner, outer);
+            inner = outer;
+        }
+    };
+    if (at <= from) {
+        side(from, to);
+    } else if (at >= to) {
+        side(to, from);
+    } else {
+        side(at, from);
+        side(at, to);
+    }
+    return r;
+}
+
+// Bar 1 at [0, w1] x [0, h1]; bar 2 at [w1 + gx, ...] x [h1 + gy, ...] (the kernel's frame).
+// Nested: for every node of bar 1, bar 2 is integrated on panels graded towards that node.
+double quadratureMutual(double gx, double gy, double h1, double w1, double w2, double h2,
+                        double l) {
+    const int order = 6;
+    const Rule x1 = panels(0, w1, 8, order), y1 = panels(0, h1, 8, order);
+    const double x2a = w1 + gx, y2a = h1 + gy;
+    double sum = 0;
+    for (size_t a = 0; a < x1.at.size(); ++a) {
+        const Rule x2 = gradedPanels(x2a, x2a + w2, x1.at[a], order);
+        for (size_t b = 0; b < y1.at.size(); ++b) {
+            const Rule y2 = gradedPanels(y2a, y2a + h2, y1.at[b], order);
+            double inner = 0;
+            for (size_t c = 0; c < x2.at.size(); ++c)
+                for (size_t e = 0; e < y2.at.size(); ++e) {
+                    const double dx = x1.at[a] - x2.at[c], dy = y1.at[b] - y2.at[e];
+                    const double d = std::sqrt(dx * dx + dy * dy);
+                    const double m = l * std::asinh(l / d) - std::sqrt(l * l + d * d) + d;
+                    inner += x2.weight[c] * y2.weight[e] * m;
+                }
+            sum += x1.weight[a] * y1.weight[b] * inner;
+        }
+    }
+    return 2e-13 * sum / (w1 * h1 * w2 * h2);
+}
+
+struct MutualCase {
+    const char* name;
+    double gx, gy, h1, w1, w2, h2;
+};
+
+class InductMutualAgainstQuadrature : public ::testing::TestWithParam<MutualCase> {};
+
+TEST_P(InductMutualAgainstQuadrature, MatchesTo1e6) {
+    const MutualCase& c = GetParam();
+    const double l = 1e5;  // 10 cm of line, sizes of some micrometres
+    const double closed = inductMutual(c.gx, c.gy, c.h1, c.w1, c.w2, c.h2, l);
+    const double reference = quadratureMutual(c.gx, c.gy, c.h1, c.w1, c.w2, c.h2, l);
+    EXPECT_NEAR(closed / reference, 1.0, 1e-6) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, InductMutualAgainstQuadrature,
+    ::testing::Values(MutualCase{"separated sideways", 7, -2, 2, 3, 4, 5},
+                      MutualCase{"separated diagonally", 3, 4, 2, 3, 1, 2},
+                      MutualCase{"touching side by side", 0, -3, 3, 2, 5, 3},
+                      MutualCase{"touching at a corner", 0, 0, 1, 2, 3, 4},
+                      MutualCase{"stacked, overlapping in x", -2, 1, 1, 4, 3, 2},
+                      MutualCase{"self, square", -3, -3, 3, 3, 3, 3},
+                      MutualCase{"self, flat", -10, -1, 1, 10, 10, 1},
+                      MutualCase{"far apart", 300, 50, 2, 3, 2, 3}),
+    [](const ::testing::TestParamInfo<MutualCase>& info) { return std::to_string(info.index); });
+
+// Long square bar: (mu0 l / 2 pi)(ln(2 l / g) - 1), g = 0.44705 a the geometric mean distance
+// of a square from itself (Grover, Table 4); the exact kernel adds terms of order a/l.
+TEST(InductMutualTest, LongBarSelfInductanceMatchesGeometricMeanDistance) {
+    for (double a : {1.0, 35.0}) {
+        const double l = 1e6;
+        const double expected = 2e-13 * l * (std::log(2 * l / (0.44705 * a)) - 1);
+        EXPECT_NEAR(inductMutual(-a, -a, a, a, a, a, l) / expected, 1.0, 1e-3) << a;
+    }
+}
+
+TEST(InductMutualTest, SymmetricInTheTwoBars) {
+    const double ab = inductMutual(2, 1, 3, 4, 5, 6, 1e6);
+    const double ba = inductMutual(2, 1, 6, 5, 4, 3, 1e6);
+    EXPECT_NEAR(ab / ba, 1.0, 1e-12);
+}
+
+TEST(InductSqrtTest, PrincipalRoot) {
+    struct Case {
+        std::complex<double> z, root;
+    };
+    for (const Case& c : {Case{{-4, 0}, {0, 2}}, Case{{3, 4}, {2, 1}}, Case{{4, 0}, {2, 0}},
+                          Case{{-3, 4}, {1, 2}}, Case{{-3, -4}, {1, -2}}, Case{{0, 0}, {0, 0}}}) {
+        const std::complex<double> r = inductSqrt(c.z);
+        EXPECT_EQ(r, c.root) << c.z;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "InductMatrix.h"
+#include "InductSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Mesh system of a real geometry: a row of `count` small copper bars, each its own conductor
+// in partial mode, so the mesh has exactly `count` unknowns.
+InductSolver rowOfBars(int count, double frequencyMHz) {
+    InductProblem p;
+    p.lineLength = 1e6;
+    p.frequency = frequencyMHz;
+    for (int k = 0; k < count; ++k) p.signalSlots.push_back({{3.0 * k, 0, 3.0 * k + 2, 2, 5.8e7}});
+    InductSolver s;
+    EXPECT_TRUE(inductBuildSolver(p, s).ok);
+    inductAssemble(s);
+    return s;
+}
+
+std::vector<InductComplex> rhsOf(int n) {
+    std::vector<InductComplex> b(n);
+    for (int k = 0; k < n; ++k) b[k] = InductComplex(std::cos(k), std::sin(0.3 * k));
+    return b;
+}
+
+double maxRelativeDifference(const std::vector<InductComplex>& x,
+                             const std::vector<InductComplex>& y) {
+    double worst = 0, scale = 0;
+    for (size_t k = 0; k < x.size(); ++k) {
+        worst = std::max(worst, std::abs(x[k] - y[k]));
+        scale = std::max(scale, std::abs(y[k]));
+    }
+    return worst / scale;
+}
+
+TEST(PackedInverseTest, TimesMatrixIsIdentity) {
+    const InductSolver s = rowOfBars(20, 1000);
+    ComplexPacked inverse;
+    ASSERT_TRUE(packedInverse(s.mesh, inverse).ok);
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j) {
+            InductComplex sum = 0;
+            for (int k = 0; k < 20; ++k) sum += s.mesh.at(i, k) * inverse.at(k, j);
+            EXPECT_NEAR(std::abs(sum - InductComplex(i == j ? 1 : 0)), 0, 1e-9) << i << "," << j;
+        }
+}
+
+TEST(PackedInverseTest, ZeroPivotIsReported) {
+    ComplexPacked a(3);
+    a.at(0, 0) = 1;
+    a.at(1, 0) = 1;
+    a.at(1, 1) = 1;  // row 1 equals row 0 in the leading block: pivot 0
+    a.at(2, 2) = 1;
+    ComplexPacked inverse;
+    const InductStatus st = packedInverse(a, inverse);
+    EXPECT_FALSE(st.ok);
+    EXPECT_NE(st.message.find("Zero pivot at row 1"), std::string::npos);
+}
+
+// At the switch size the iteration runs (300 unknowns); one less is solved directly whatever
+// the preconditioner. Both must give the same currents.
+TEST(InductSolveSystemTest, DirectAndIterativeAgreeAtTheSwitchSize) {
+    const InductSolver s = rowOfBars(300, 1000);
+    ASSERT_EQ(s.mesh.n, 300);
+    const std::vector<InductComplex> b = rhsOf(300);
+    InductSolveOptions direct = s.options;
+    direct.directBelow = 301;
+    std::vector<InductComplex> reference;
+    int iterations = -1;
+    ASSERT_TRUE(inductSolveSystem(s.mesh, b, direct, reference, &iterations).ok);
+    EXPECT_EQ(iterations, 0);
+    for (int pre : {kPrecondNone, kPrecondDiagonal, kPrecondSparse}) {
+        InductSolveOptions cg = direct;
+        cg.directBelow = 300;
+        cg.preconditioner = pre;
+        cg.residError = 1e-10;
+        cg.triDiagonal.resize(300);
+        cg.triLower.assign(299, 0);
+        for (int k = 0; k < 300; ++k) cg.triDiagonal[k] = s.branch.at(k, k);  // chains of one
+        std::vector<InductComplex> x;
+        const InductStatus st = inductSolveSystem(s.mesh, b, cg, x, &iterations);
+        ASSERT_TRUE(st.ok) << pre << ": " << st.message;
+        EXPECT_GT(iterations, 0);
+        EXPECT_LT(maxRelativeDifference(x, reference), 1e-8) << "preconditioner " << pre;
+    }
+    const InductSolver smaller = rowOfBars(299, 1000);
+    InductSolveOptions none = smaller.options;
+    none.preconditioner = kPrecondNone;
+    std::vector<InductComplex> x;
+    ASSERT_TRUE(inductSolveSystem(smaller.mesh, rhsOf(299), none, x, &iterations).ok);
+    EXPECT_EQ(iterations, 0);
+}
+
+TEST(InductSolveSystemTest, UnconvergedIterationIsAnError) {
+    const InductSolver s = rowOfBars(300, 1000);
+    InductSolveOptions cg = s.options;
+    cg.preconditioner = kPrecondNone;
+    cg.residError = 1e-300;  // unreachable within 2M + 4 steps
+    std::vector<InductComplex> x;
+    const InductStatus st = inductSolveSystem(s.mesh, rhsOf(300), cg, x);
+    EXPECT_FALSE(st.ok);
+    EXPECT_NE(st.message.find("did not converge"), std::string::npos);
+    EXPECT_TRUE(x.empty());
+}
+
+}  // namespace

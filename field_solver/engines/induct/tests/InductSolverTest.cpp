@@ -1,0 +1,295 @@
+#include "InductKernel.h"
+#include "InductSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kCopper = 5.8e7;     // S/m
+constexpr double kMu0 = 4e-7 * M_PI;  // H/m
+constexpr double kMetre = 1e6;        // line length in um
+
+InductBox square(double x, double a) {
+    return {x, 0, x + a, a, kCopper};
+}
+
+InductProblem isolated(const InductBox& box, double frequencyMHz) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = frequencyMHz;
+    p.signalSlots = {{box}};
+    return p;
+}
+
+TEST(InductSolveTest, DcResistanceOfCopperBar) {
+    // 1 m / (5.8e7 S/m x 100 um x 35 um) = 4.926108374 ohm.
+    InductProblem p = isolated({0, 0, 100, 35, kCopper}, 0);
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.R.size(), 1u);
+    const double expected = 1.0 / (kCopper * 100e-6 * 35e-6);
+    EXPECT_NEAR(p.R[0][0] / expected, 1.0, 1e-9);
+    EXPECT_TRUE(std::isfinite(p.L[0][0]));
+    EXPECT_GT(p.L[0][0], 0);
+}
+
+// Loop of two square bars, side a, centres D apart, at DC: per metre (mu0/pi) ln(D / g) with g
+// = 0.44705 a the geometric mean distance of a square from itself (Grover, Table 4), the two
+// squares' mutual distance taken as D.
+TEST(InductSolveTest, TwoBarLoopInductanceAtDc) {
+    const double a = 10;
+    for (double ratio : {5.0, 10.0, 40.0}) {
+        InductProblem p;
+        p.lineLength = kMetre;
+        p.frequency = 0;
+        p.loopMode = true;
+        p.signalSlots = {{square(0, a)}};
+        p.returnSlots = {{square(ratio * a, a)}};
+        ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+        ASSERT_EQ(p.L.size(), 1u);
+        const double expected = kMu0 / M_PI * std::log(ratio / 0.44705) * 1e9;  // nH per metre
+        EXPECT_NEAR(p.L[0][0] / expected, 1.0, 0.005) << "D = " << ratio << " a";
+        // Both bars in series at DC.
+        EXPECT_NEAR(p.R[0][0] * kCopper * a * a * 1e-12, 2.0, 1e-6);
+    }
+}
+
+// Isolated square copper bar, side a, once the skin depth is small. Reference: the surface
+// resistance R_s = 1 / (sigma delta) over the perimeter, times the corner factor
+// P * integral(K^2) / (integral K)^2 of the high-frequency surface current K. That current has
+// the distribution of the charge on a square conductor (both solve Laplace's equation outside
+// with a constant boundary value); a boundary-element solution of the charged square (10 to 60
+// cosine-graded panels per side, extrapolated in N^(-2/3)) gives 1.27. Checked with the
+// default refinement settings and with the refinement run to completion (threshold 0, a
+// quarter of the leaves cut per pass, accurate solves).
+TEST(InductSolveTest, SquareBarResistanceFollowsSurfaceResistance) {
+    const double a = 100, cornerFactor = 1.27;
+    for (bool converged : {false, true}) {
+        double previous = 0;
+        for (double ratio : {20.0, 40.0}) {
+            const double delta = a / ratio;                                  // um
+            const double f = 1e6 / (kCopper * M_PI * delta * delta * kMu0);  // MHz
+            InductProblem p = isolated({0, 0, a, a, kCopper}, f);
+            if (converged) {
+                p.settings.maxRegrid = 10;
+                p.settings.regridThresh = 0;
+                p.settings.regridFac = 0.25;
+                p.settings.residError = 1e-8;
+            }
+            InductKernelCache cache;
+            ASSERT_TRUE(inductAdaptiveSolve(p, &cache).ok);
+            const double rs = 1 / (kCopper * delta * 1e-6);
+            const double expected = cornerFactor * rs / (4 * a * 1e-6);
+            EXPECT_NEAR(p.R[0][0] / expected, 1.0, 0.05)
+                << "side / delta = " << ratio << (converged ? " converged" : " defaults");
+            // Four times the frequency: twice the resistance (R ~ sqrt f).
+            if (previous > 0) {
+                EXPECT_NEAR(p.R[0][0] / previous, 2.0, 0.1);
+            }
+            previous = p.R[0][0];
+        }
+    }
+}
+
+TEST(InductSolveTest, LoopModeWithoutReturnPathIsAnError) {
+    InductProblem p = isolated(square(0, 10), 100);
+    p.loopMode = true;
+    const InductStatus st = inductAdaptiveSolve(p);
+    EXPECT_FALSE(st.ok);
+    EXPECT_EQ(st.message, "Loop mode needs a return conductor or a plane");
+}
+
+TEST(InductSolveTest, PartialModeGivesSymmetricMatrixWithReturnRow) {
+    // Two equal signal bars placed symmetrically about a return bar: equal self terms, a
+    // symmetric matrix, and the return conductor in the last row and column.
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 100;
+    p.signalSlots = {{square(-50, 10)}, {square(40, 10)}};
+    p.returnSlots = {{square(-5, 10)}};
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.R.size(), 3u);
+    EXPECT_NEAR(p.L[0][0] / p.L[1][1], 1.0, 1e-6);
+    EXPECT_NEAR(p.R[0][0] / p.R[1][1], 1.0, 1e-6);
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p.L[j][k], p.L[k][j], 1e-9 * p.L[0][0]);
+    EXPECT_NEAR(p.L[0][2] / p.L[1][2], 1.0, 1e-6);
+}
+
+// A single conductor over a back plane in loop mode: the plane is the only return path and
+// spans the conductor's extension on both sides.
+TEST(InductSolveTest, PlaneIsTheReturnPath) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 1000;
+    p.loopMode = true;
+    p.backPlane = {true, kCopper, 5, 0};
+    p.signalSlots = {{{-50, 20, 50, 35, kCopper}}};
+    InductSolver s;
+    ASSERT_TRUE(inductBuildSolver(p, s).ok);
+    ASSERT_EQ(s.slots.size(), 2u);
+    inductBuildPlanes(s, 0);
+    ASSERT_EQ(s.slots[1].bars.size(), 1u);
+    const InductBar& plane = s.slots[1].bars[0];
+    const double extension = inductPlaneExtension(s, s.slots[0].bars[0]);
+    EXPECT_GT(extension, 0);
+    EXPECT_NEAR(plane.cx, 0, 1e-9);
+    EXPECT_NEAR(plane.width, 100 + 2 * extension, 1e-9);
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.L.size(), 1u);
+    // A 100 um strip, 15 um thick, 20 um above the plane: the air microstrip of
+    // Hammerstad and Jensen (1980), w_eff = w + (t/pi)(1 + ln(2h/t)) = 109.5 um,
+    // Z0 = 120 pi / (w/h + 1.393 + 0.667 ln(w/h + 1.444)) = 46.2 ohm, L = Z0 / c0 = 154 nH/m,
+    // plus the internal inductance of strip and plane at 1 GHz: within 15 %.
+    EXPECT_NEAR(p.L[0][0] / 154.0, 1.0, 0.15);
+    EXPECT_GT(p.R[0][0], 0);
+}
+
+TEST(InductSolveTest, SingleSolvePerExcitationWithOneRegrid) {
+    InductProblem p = isolated({0, 0, 100, 35, kCopper}, 5000);
+    p.settings.maxRegrid = 1;
+    InductSolver s;
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    p.settings.maxRegrid = 0;  // taken as one pass, never as none
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    EXPECT_TRUE(std::isfinite(p.R[0][0]));
+}
+
+// Mirror-image conductors refined over several passes: the refinement must treat mirrored
+// filaments alike, and the kernel cache must give the same result as the plain kernel.
+TEST(InductSolveTest, RefinementKeepsMirrorSymmetryAndCacheChangesNothing) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 2000;  // skin depth 1.5 um on 100 x 35 um bars
+    p.signalSlots = {{{0, 0, 100, 35, kCopper}}, {{300, 0, 400, 35, kCopper}}};
+    p.returnSlots = {{{150, 0, 250, 35, kCopper}}};
+    InductProblem cached = p;
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    EXPECT_NEAR(p.R[0][0] / p.R[1][1], 1.0, 1e-6);
+    EXPECT_NEAR(p.L[0][0] / p.L[1][1], 1.0, 1e-6);
+    InductKernelCache cache;
+    ASSERT_TRUE(inductAdaptiveSolve(cached, &cache).ok);
+    EXPECT_GT(cache.hits(), 0u);
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(cached.R[j][k], p.R[j][k], 1e-9 * p.R[0][0]);
+            EXPECT_NEAR(cached.L[j][k], p.L[j][k], 1e-9 * p.L[0][0]);
+        }
+}
+
+TEST(InductRelativeChangeTest, ZeroCurrentsAreNoDivision) {
+    struct Case {
+        double before, now, change;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0}, Case{1, 0, 1}, Case{0, 2, 1}, Case{1, 2, 0.5}, Case{-1, 2, 1.5}})
+        EXPECT_DOUBLE_EQ(inductRelativeChange(c.before, c.now), c.change)
+            << c.before << " " << c.now;
+}
+
+// Top plane, substrate and back plane together: each one bar from p0 to p3 with three children
+// of its full thickness; the top plane's children get a thin two-part layer at the bottom
+// (mode 14), the substrate's at the top (mode 11), and the back plane under a substrate stays
+// whole.
+TEST(InductPlanesTest, EachPlaneSplitsTowardsTheConductors) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 1000;
+    p.loopMode = true;
+    p.backPlane = {true, kCopper, 5, 0};
+    p.substrate = {true, 10000.0, 100, 0};
+    p.topPlane = {true, kCopper, 10, 200};
+    p.signalSlots = {{{0, 20, 50, 30, kCopper}}, {{100, 20, 150, 30, kCopper}}};
+    InductSolver s;
+    ASSERT_TRUE(inductBuildSolver(p, s).ok);
+    ASSERT_EQ(s.slots.size(), 3u);  // two signals and the slot of the planes
+    // Conductors rise by the back plane and the substrate: centre 25 + 105.
+    EXPECT_DOUBLE_EQ(s.slots[0].bars[0].cy, 130);
+    inductBuildPlanes(s, 0);
+    const std::vector<InductBar>& planes = s.slots[2].bars;
+    ASSERT_EQ(planes.size(), 3u);
+    const InductBar &top = planes[0], &substrate = planes[1], &back = planes[2];
+    EXPECT_DOUBLE_EQ(top.cy, 205);
+    EXPECT_DOUBLE_EQ(substrate.cy, 55);
+    EXPECT_DOUBLE_EQ(back.cy, 2.5);
+    for (const InductBar* plane : {&top, &substrate, &back}) {
+        ASSERT_EQ(plane->children.size(), 3u);
+        double width = 0;
+        for (const InductBar& c : plane->children) width += c.width;
+        EXPECT_NEAR(width, plane->width, 1e-9);
+        // The excited conductor's own extension reaches further left than the other one.
+        EXPECT_LT(plane->cx - plane->width / 2, 0);
+    }
+    // Top plane: copper, skin depth 2.09 um of 10: s = 0.209, fy = q(0.791) = 13/16.
+    ASSERT_EQ(top.children[1].children.size(), 3u);
+    EXPECT_DOUBLE_EQ(top.children[1].children[0].height, 10 * 13.0 / 16.0);
+    // Substrate: skin depth 159 um of 100, limited to 0.5: fy = 0.5.
+    ASSERT_EQ(substrate.children[1].children.size(), 3u);
+    EXPECT_DOUBLE_EQ(substrate.children[1].children[2].height, 50);
+    for (const InductBar& c : back.children) EXPECT_TRUE(c.isLeaf());
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.L.size(), 2u);
+    EXPECT_GT(p.L[0][0], p.L[0][1]);
+    EXPECT_NEAR(p.L[0][1], p.L[1][0], 1e-6 * p.L[0][0]);
+}
+
+// Two signal bars sharing one return in loop mode, at DC where each bar carries a uniform
+// current: the loop matrices follow from the bars' partial inductances and resistances,
+// L_jk = M_jk - M_jr - M_kr + M_rr and R_jk = R_r + R_j [j = k].
+TEST(InductSolveTest, LoopAndPartialMatricesFromPartialInductances) {
+    const double a = 4;
+    const std::vector<InductBox> bars = {
+        square(0, a), {30, 10, 30 + a, 10 + a, kCopper}, square(15, a)};
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 0;
+    p.loopMode = true;
+    p.signalSlots = {{bars[0]}, {bars[1]}};
+    p.returnSlots = {{bars[2]}};
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.L.size(), 2u);
+    auto m = [&](int j, int k) {
+        const InductBox &u = bars[j], &v = bars[k];
+        const double gx = std::fabs((u.x1 + u.x2) - (v.x1 + v.x2)) / 2 - a;
+        const double gy = std::fabs((u.y1 + u.y2) - (v.y1 + v.y2)) / 2 - a;
+        return inductMutual(gx, gy, a, a, a, a, kMetre) * 1e9;  // nH
+    };
+    const double rBar = 1 / (kCopper * a * a * 1e-12);
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) {
+            const double expected = m(j, k) - m(j, 2) - m(k, 2) + m(2, 2);
+            EXPECT_NEAR(p.L[j][k] / expected, 1.0, 1e-6) << j << "," << k;
+            EXPECT_NEAR(p.R[j][k] / (rBar * (j == k ? 2 : 1)), 1.0, 1e-9) << j << "," << k;
+        }
+    // Partial mode: every bar on its own, the partial inductances themselves.
+    p.loopMode = false;
+    ASSERT_TRUE(inductAdaptiveSolve(p).ok);
+    ASSERT_EQ(p.L.size(), 3u);
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(p.L[j][k] / m(j, k), 1.0, 1e-6) << j << "," << k;
+            EXPECT_NEAR(p.R[j][k], j == k ? rBar : 0, 1e-9 * rBar) << j << "," << k;
+        }
+}
+
+// The first refinement only quarters the strongest leaves and barely moves the current; the
+// settling test must not stop there. Two-conductor line at 7.08 GHz: stopped after that first
+// step, R came out a third below the value of a grid refined six times.
+TEST(InductSolveTest, SettlingIsNotJudgedOnTheFirstQuarterCuts) {
+    InductProblem line;
+    line.lineLength = kMetre;
+    line.frequency = 7079.46;
+    line.loopMode = true;
+    line.signalSlots = {{{0, 0, 100, 35, kCopper}}};
+    line.returnSlots = {{{200, 0, 300, 35, kCopper}}};
+    InductProblem refined = line;
+    refined.settings.maxRegrid = 6;
+    refined.settings.regridThresh = 0;
+    ASSERT_TRUE(inductAdaptiveSolve(refined).ok);
+    ASSERT_TRUE(inductAdaptiveSolve(line).ok);
+    EXPECT_NEAR(line.R[0][0] / refined.R[0][0], 1.0, 0.03);
+}
+
+}  // namespace
