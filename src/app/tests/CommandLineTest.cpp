@@ -116,8 +116,9 @@ TEST(CommandLineOptions, HelpListsTheOptionsInOrderWithTheGeneralText) {
 class RecordingWindow : public MainWindowHooks {
 public:
     QStringList calls;
-    void copyProjectWithExtension(const QString& d, const QString& s) override {
+    QString copyProjectWithExtension(const QString& d, const QString& s) override {
         calls << "copy " + d + " " + s;
+        return d;
     }
     void openChannelBuilderFromCommandLine() override { calls << "cb"; }
     void runChannelBuilderFromCommandLine(const QString& range) override {

@@ -37,7 +37,9 @@ HelpBrowser* HelpBrowser::instance(const QString&, QObject* parent) {
     return browser.data();
 }
 
-void HelpBrowser::SetUrlOpener(UrlOpener opener) { OpenerSlot() = std::move(opener); }
+void HelpBrowser::SetUrlOpener(UrlOpener opener) {
+    OpenerSlot() = std::move(opener);
+}
 
 HelpBrowser::HelpBrowser(QObject* parent, const harlo::HelpSettings& settings)
     : QObject(parent), parent_(parent), settings_(settings) {
@@ -78,9 +80,13 @@ bool HelpBrowser::invokeUrlTail(const QString& urlTail) {
     return true;
 }
 
-bool HelpBrowser::invokeBugReportPage() { return OpenOutside(QUrl(settings_.bugReportPage)); }
+bool HelpBrowser::invokeBugReportPage() {
+    return OpenOutside(QUrl(settings_.bugReportPage));
+}
 
-bool HelpBrowser::invokeHomePage() { return OpenOutside(QUrl(settings_.homePage)); }
+bool HelpBrowser::invokeHomePage() {
+    return OpenOutside(QUrl(settings_.homePage));
+}
 
 void HelpBrowser::contextHelp(const QString& name) {
     const topicIter found = findHelp(name);

@@ -28,8 +28,7 @@ public:
 
     // The process-wide browser, made on the first call (later calls ignore their arguments);
     // the first call starts the index downloads.
-    static HelpBrowser* instance(const QString& versionText = QString(),
-                                 QObject* parent = nullptr);
+    static HelpBrowser* instance(const QString& versionText = QString(), QObject* parent = nullptr);
     static void SetUrlOpener(UrlOpener opener);
 
     HelpBrowser(QObject* parent, const harlo::HelpSettings& settings);

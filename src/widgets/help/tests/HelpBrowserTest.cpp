@@ -8,15 +8,17 @@
 
 #include <gtest/gtest.h>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMap>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace harlo {
 namespace {
@@ -74,7 +76,8 @@ TEST(HelpTopics, IndexLinesAreNormalisedAndFiled) {
     const Case cases[] = {
         {"Section 3: Eye Width, Eye_Width\n", {"eye width"}, {"Eye_Width"}},
         {"Chapter 2: Set: Up,Setup_Page", {"set"}, {"Setup_Page"}},
-        {"Jitter  \t Amount ,  Jitter_Page\r\nNoise,Noise_Page", {"jitter amount", "noise"},
+        {"Jitter  \t Amount ,  Jitter_Page\r\nNoise,Noise_Page",
+         {"jitter amount", "noise"},
          {"Jitter_Page", "Noise_Page"}},
         {"A,PageA<br>\n\n\nB,PageB", {"a", "b"}, {"PageA", "PageB"}},
         // No comma, and a heading without a colon: skipped.
@@ -183,7 +186,8 @@ TEST_F(HelpBrowserTest, PatternSearchIsCaseSensitiveAndABadPatternFindsNothing) 
     LoadIndex(browser);
     QStringList eyes = Search(browser, "eye.*");
     eyes.sort();
-    EXPECT_EQ(eyes, QStringList({"eye height|Training|Eye_Height", "eye width|Advanced|Eye_Width"}));
+    EXPECT_EQ(eyes,
+              QStringList({"eye height|Training|Eye_Height", "eye width|Advanced|Eye_Width"}));
     EXPECT_TRUE(Search(browser, "Eye.*").isEmpty());
     EXPECT_TRUE(Search(browser, "(*").isEmpty());
 }
@@ -204,7 +208,8 @@ TEST_F(HelpBrowserTest, UnindexedContextHelpJoinsWordsAndAMissingPageOpensTheSea
     HelpBrowser browser(nullptr, settings);
     browser.contextHelp("a  b c");
     EXPECT_EQ(AwaitOpened(browser), QUrl("https://search.example/find?q=a+b+c"));
-    EXPECT_TRUE(site.requestedPaths.contains("/help/a+b+c")) << site.requestedPaths.join(",").toStdString();
+    EXPECT_TRUE(site.requestedPaths.contains("/help/a+b+c"))
+        << site.requestedPaths.join(",").toStdString();
 }
 
 TEST_F(HelpBrowserTest, TheLoginIsNotSentOverPlainHttp) {
