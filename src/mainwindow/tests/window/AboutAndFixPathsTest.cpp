@@ -24,7 +24,10 @@ QStringList LabelTexts(const QWidget* widget) {
     return texts;
 }
 
-bool IsBlank(const QImage& image) {
+// Under Xvfb, HARLO_SHOT_DIR keeps each grabbed picture for a look.
+bool IsBlank(const QImage& image, const QString& name) {
+    const QString folder = qEnvironmentVariable("HARLO_SHOT_DIR");
+    if (!folder.isEmpty()) image.save(folder + "/" + name + ".png");
     const QRgb first = image.pixel(0, 0);
     for (int y = 0; y < image.height(); y += 3)
         for (int x = 0; x < image.width(); x += 3)
@@ -47,7 +50,7 @@ TEST_F(AboutTest, AboutOpenedTwiceIsOneDialogAndCloseOnlyHidesIt) {
     EXPECT_TRUE(version->text().startsWith("\tversion 4.200.15\n\nexternal build: "));
     EXPECT_EQ(about->findChild<QGroupBox*>()->title(), "Licenses");
     EXPECT_EQ(about->findChild<QGroupBox*>()->findChildren<QLabel*>().size(), 8);
-    EXPECT_FALSE(IsBlank(about->grab().toImage()));
+    EXPECT_FALSE(IsBlank(about->grab().toImage(), "about"));
 
     QPushButton* close = about->findChild<QPushButton*>();
     ASSERT_NE(close, nullptr);
@@ -208,7 +211,7 @@ TEST_F(FixPathsTest, WindowActionShowsTheDialogOverTheOpenProject) {
             seen << "row:" + table->model()->index(row, 0).data().toString();
         seen << dialog->findChild<QGroupBox*>()->title();
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) seen << button->text();
-        EXPECT_FALSE(IsBlank(dialog->grab().toImage()));
+        EXPECT_FALSE(IsBlank(dialog->grab().toImage(), "fix_paths"));
         table->selectAll();
         for (QPushButton* button : dialog->findChildren<QPushButton*>())
             if (button->text() == "Rebase selected using ./") button->click();

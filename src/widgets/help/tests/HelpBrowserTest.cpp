@@ -7,6 +7,7 @@
 #include "widgets/help/SearchDialog.h"
 
 #include <gtest/gtest.h>
+#include <QImage>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -178,6 +179,18 @@ TEST_F(HelpBrowserTest, ExactSearchFindsHeadingsAndTopicsOfSeveralGuides) {
     // The page that answered 404 added nothing.
     EXPECT_TRUE(Search(browser, "ghost").isEmpty());
     EXPECT_EQ(browser.findHelp("DFE taps").value().tail, "DFE_Taps");
+    // The dialog as the user sees it after a search: not blank.
+    SearchDialog* dialog = browser.searchDialog();
+    dialog->form()->searchStringEdit->setText("jitter");
+    dialog->form()->findBtn->click();
+    dialog->show();
+    const QImage shot = dialog->grab().toImage();
+    const QString folder = qEnvironmentVariable("HARLO_SHOT_DIR");
+    if (!folder.isEmpty()) shot.save(folder + "/help_search.png");
+    EXPECT_GT(shot.width(), 0);
+    EXPECT_NE(shot.pixel(0, 0), shot.pixel(shot.width() / 2, shot.height() / 2))
+        << "the search dialog grabbed blank";
+    dialog->hide();
     EXPECT_EQ(browser.findHelp("unknown"), browser.topics().cend());
 }
 
