@@ -167,4 +167,6 @@ private:
     QList<ProjectCallback> populateCallbacks_;
     std::shared_ptr<harlo::WindowPrompts> prompts_;
     bool lastSaveFailed_ = false;
+    // False while a load has stopped before dropping the open project.
+    bool loadReachedClean_ = false;
 };

@@ -163,8 +163,11 @@ void MainWindow::fileOpen(bool openFileDialog, QString newFileName) {
                                QStringLiteral("HARLO input file %1 does not exist.").arg(name));
         return;
     }
+    const QString previous = projectFileName_;
     projectFileName_ = name;
     readInputFile(false);
+    // A load that stopped before the window was cleaned leaves the open project as it was.
+    if (!loadReachedClean_) projectFileName_ = previous;
 }
 
 void MainWindow::openRecentFile(const QString& path) {
@@ -231,6 +234,7 @@ bool MainWindow::ConvertFromXsl(QString filename, std::shared_ptr<harlo::Logger>
 }
 
 void MainWindow::readInputFile(bool is_newFile) {
+    loadReachedClean_ = false;
     if (projectFileName_.isEmpty()) return;
     QString readPath = projectFileName_;
     // The upgraded copy lives in a folder of our own, removed however the load ends.
@@ -251,6 +255,7 @@ void MainWindow::readInputFile(bool is_newFile) {
         logger_->error()->Write(QStringLiteral("Failed to specify writable project directory.\n"));
         return;
     }
+    loadReachedClean_ = true;
     cleanMainWindow();
     harlo::Preferences::instance()->AddRecentFile(projectFileName_);
     updateRecentFilesMenu();

@@ -3,6 +3,7 @@
 #include "framework/ValueIsAbsPathSortFilterProxyModel.h"
 #include "mainwindow/FixPathsDlg.h"
 #include "mainwindow/tests/window/ProjectFilesTestSupport.h"
+#include "widgets/help/HelpBrowser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace harlo {
@@ -107,6 +110,44 @@ TEST_F(AboutTest, AStaleIssuePackageDoesNotPassForANewOne) {
               QStringList({"Package Creation Error|Package could not be created(maybe because of "
                            "disk space issue). Please check your current working directory"}));
     EXPECT_TRUE(prompts_->informations.isEmpty());
+}
+
+TEST_F(AboutTest, HelpMenuSlotsRequestTheirGuidePages) {
+    // The help site: answers every request with 200 and records its path.
+    QTcpServer site;
+    ASSERT_TRUE(site.listen(QHostAddress::LocalHost));
+    QStringList requested;
+    QObject::connect(&site, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = site.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [socket, &requested] {
+            const QByteArray head = socket->readAll();
+            requested << QString::fromLatin1(head.split(' ').value(1));
+            socket->write("HTTP/1.0 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+    });
+    SetInstallSetting("help/base_url",
+                      QStringLiteral("http://127.0.0.1:%1/help/").arg(site.serverPort()));
+    QStringList opened;
+    HelpBrowser::SetUrlOpener([&opened](const QUrl& url) {
+        opened << url.path();
+        return true;
+    });
+    EXPECT_TRUE(window_->getStartingHelp());
+    EXPECT_TRUE(window_->getTrainingHelp());
+    EXPECT_TRUE(window_->getAdvancedHelp());
+    EXPECT_TRUE(window_->getReferenceHelp());
+    QTimer deadline;
+    deadline.start(10000);
+    while (opened.size() < 4 && deadline.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    HelpBrowser::SetUrlOpener({});
+    requested.sort();
+    opened.sort();
+    const QStringList pages{"/help/Veldra+Advanced+User+Guide", "/help/Veldra+Basics+User+Guide",
+                            "/help/Veldra+Parameter+Reference", "/help/Veldra+Quick+Start+Guide"};
+    EXPECT_EQ(requested, pages);
+    EXPECT_EQ(opened, pages);
 }
 
 // In-memory path values, standing in for the project's references.

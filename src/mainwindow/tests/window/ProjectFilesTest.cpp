@@ -259,6 +259,52 @@ TEST_F(ProjectFilesTest, CommandLineCopyReturnsThePathItOpens) {
         << prompts_->criticals.join("\n").toStdString();
 }
 
+TEST_F(ProjectFilesTest, AFailedUpgradeKeepsTheOpenProjectAndLeavesNoCopy) {
+    const QString first = WriteProject("first.harloe", ExampleXml(), true);
+    window_->openProjectFile(first);
+    ASSERT_EQ(window_->projectFileName(), first) << LogText().toStdString();
+    RecordConverterCalls();
+    qputenv("STUB_EXIT_CODE", "1");
+    window_->openProjectFile(WriteProject("a.harlo", ExampleXml(), false));
+    EXPECT_EQ(window_->projectFileName(), first);
+    EXPECT_EQ(window_->projectFilePath(), first);
+    EXPECT_TRUE(LogText().contains("Converter Error::HARLO converter failed to upgrade file"))
+        << LogText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(RecordedArguments().value(2)));
+}
+
+TEST_F(ProjectFilesTest, EnvironmentQuestionOnOpenAndDefaultsForANewProject) {
+    InstallTemplate();
+    int defaultsWritten = 0;
+    SetDefaultEnvironmentHooks({[] { return false; }, [&defaultsWritten] { ++defaultsWritten; }});
+    prompts_->switchEnvironment = true;
+    window_->openProjectFile(WriteProject("env.harloe", ExampleXml(), true));
+    EXPECT_EQ(prompts_->environmentQuestions, 1);
+    EXPECT_EQ(defaultsWritten, 1);
+    EXPECT_TRUE(LogText().contains("Switched to default environment.\n"));
+
+    prompts_->switchEnvironment = false;
+    window_->openProjectFile(WriteProject("env2.harloe", ExampleXml(), true));
+    EXPECT_EQ(prompts_->environmentQuestions, 2);
+    EXPECT_EQ(defaultsWritten, 1);
+
+    // A new project takes the defaults without a question.
+    chooser_->answers = QStringList{folder_.filePath("fresh")};
+    window_->fileNew();
+    EXPECT_EQ(prompts_->environmentQuestions, 2);
+    EXPECT_EQ(defaultsWritten, 2);
+}
+
+TEST_F(ProjectFilesTest, ClosingStaysOpenWhenTheSaveFails) {
+    window_->openProjectFile(WriteProject("close.harloe", ExampleXml(), true));
+    window_->addDumpCallback([](QDomDocument&) { return false; });
+    prompts_->closeAnswer = WindowPrompts::CloseAnswer::Save;
+    window_->show();
+    EXPECT_FALSE(window_->close());
+    EXPECT_FALSE(window_.isNull());
+    EXPECT_TRUE(LogText().contains("Failed to save project."));
+}
+
 }  // namespace
 }  // namespace testing_window
 }  // namespace harlo

@@ -34,7 +34,7 @@ namespace testing_window {
 
 class Prompts : public WindowPrompts, public ProjectFilePrompts {
 public:
-    CloseAnswer AskCloseApplication() override { return CloseAnswer::Close; }
+    CloseAnswer AskCloseApplication() override { return closeAnswer; }
     bool ShowMessage(const QString& title, const QString& text, bool) override {
         messages << title + "|" + text;
         return false;
@@ -46,11 +46,17 @@ public:
         ++saveQuestions;
         return saveAnswer;
     }
-    bool AskSwitchToDefaultEnvironment() override { return false; }
+    bool AskSwitchToDefaultEnvironment() override {
+        ++environmentQuestions;
+        return switchEnvironment;
+    }
     void ShowInformation(QWidget*, const QString& title, const QString& text) override {
         informations << title + "|" + text;
     }
 
+    CloseAnswer closeAnswer = CloseAnswer::Close;
+    bool switchEnvironment = false;
+    int environmentQuestions = 0;
     int saveAnswer = QMessageBox::Discard;
     int saveQuestions = 0;
     QStringList messages;
@@ -123,6 +129,7 @@ protected:
         delete window_.data();
         MainWindow::SetWindowPrompts({});
         SetProjectFilePrompts({});
+        SetDefaultEnvironmentHooks({});
         FileDialog::SetChooser({});
         qunsetenv("HARLO_SETTINGS_FILE");
         qunsetenv("RECORD_FILE");
