@@ -159,8 +159,10 @@ DispatchOutcome WindowActions(const CommandLineOptions& options, MainWindowHooks
     const QString arg1 = options.positionalArgument(0);
     if (options.isOptionSet("save_as")) {
         if (!options.hasPositional(0)) return Returned(false);
-        window.copyProjectWithExtension(options.optionValue("save_as"), arg1);
-        if (options.isOptionSet("channel_builder")) window.openChannelBuilderFromCommandLine();
+        // The window goes on with the copy; without one there is nothing to open it on.
+        const QString copy = window.copyProjectWithExtension(options.optionValue("save_as"), arg1);
+        if (!copy.isEmpty() && options.isOptionSet("channel_builder"))
+            window.openChannelBuilderFromCommandLine();
     } else if (options.isOptionSet("channel_builder")) {
         if (options.hasPositional(0)) {
             window.openProjectFile(QFileInfo(arg1).absoluteFilePath());

@@ -1,8 +1,10 @@
 #include "app/StartupGui.h"
 
 #include "app/BatchDispatcher.h"
+#include "app/DefaultEnvironment.h"
 #include "framework/UsageReporter.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/ProjectFilePrompts.h"
 #include "widgets/HarloImages.h"
 #include "widgets/WidgetGeometry.h"
 
@@ -60,6 +62,7 @@ int RunWorkbench(QApplication& app) {
                                      QStringLiteral("/imageformats"));
     QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 10));
 
+    SetDefaultEnvironmentHooks({&isDefaultEnvironment, &setDefaultEnvironment});
     // Closing deletes the window; the weak pointer tells whether it still has to go.
     QPointer<MainWindow> window = MainWindow::instance();
     window->setWindowFlags(Qt::Window);

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <exception>
 
 namespace harlo {
@@ -347,7 +348,10 @@ bool SplitVariablesTable::DumpToDom(QDomDocument document) const {
         QDomElement varList = document.createElement(kVarListTag);
         varList.setAttribute(QStringLiteral("count"), VariableCount());
         std::vector<QDomElement> rows;
-        for (int k = 1; k <= splitCount_; ++k) {
+        // A project always runs at least one split: a table without variables still writes
+        // the one row the engine reads.
+        const int rowCount = variables_.empty() ? std::max(splitCount_, 1) : splitCount_;
+        for (int k = 1; k <= rowCount; ++k) {
             QDomElement row = document.createElement(kRowTag);
             row.setAttribute(QStringLiteral("no"), k);
             rows.push_back(row);
@@ -367,7 +371,7 @@ bool SplitVariablesTable::DumpToDom(QDomDocument document) const {
             root.appendChild(variables);
         else
             root.replaceChild(variables, existing);
-        root.setAttribute(QStringLiteral("rows"), splitCount_);
+        root.setAttribute(QStringLiteral("rows"), rowCount);
         return true;
     } catch (const std::exception&) {
         return false;

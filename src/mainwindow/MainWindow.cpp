@@ -252,9 +252,7 @@ void MainWindow::BuildToolBar() {
 
 void MainWindow::ConnectForm() {
     connect(ui_->menuFile, &QMenu::aboutToShow, this, &MainWindow::aboutToShowMenu);
-    connect(ui_->actionSave, &QAction::triggered, this, [this] {
-        if (!saveProject()) logger_->error()->Write(QStringLiteral("Failed to save project.\n"));
-    });
+    ConnectProjectFileActions();
     connect(ui_->actionExit, &QAction::triggered, this, &QWidget::close);
     for (QTreeWidget* tree :
          {static_cast<QTreeWidget*>(ui_->simOptionsTree), static_cast<QTreeWidget*>(ui_->envTree)})
@@ -307,7 +305,7 @@ bool MainWindow::saveProject() {
     dumps.reserve(dumpCallbacks_.size());
     for (const ProjectCallback& callback : dumpCallbacks_)
         dumps.emplace_back([callback](QDomDocument document) { return callback(document); });
-    return ::saveProject(dumps, logger_);
+    return ::saveProject(dumps, logger_, [this] { prepareDocumentForSave(); });
 }
 
 void MainWindow::addDumpCallback(ProjectCallback callback) {
@@ -326,34 +324,8 @@ void MainWindow::RunPopulateCallbacks() {
     }
 }
 
-bool MainWindow::LoadProject(const QString& path) {
-    Configuration* configuration = Configuration::instance();
-    configuration->SetProjectFilePath(path);
-    if (!configuration->ReadInputFile(path)) {
-        projectFileName_.clear();
-        logger_->error()->Write(QStringLiteral("Failed to open the project '%1'.\n").arg(path));
-        return false;
-    }
-    projectFileName_ = path;
-    setWindowTitle(QStringLiteral("HARLO: ") + path);
-    ui_->varTableWidget->setEnabled(true);
-    parallelSimulationButton_->setEnabled(true);
-    parallelSimulationAction_->setVisible(true);
-    refreshColumnView();
-    RunPopulateCallbacks();
-    return true;
-}
-
-void MainWindow::openProjectFile(const QString& path) {
-    LoadProject(path);
-}
-
 void MainWindow::LogUnavailable(const QString& what) {
     logger_->error()->Write(QStringLiteral("%1 is not available in this build.\n").arg(what));
-}
-
-void MainWindow::copyProjectWithExtension(const QString& destination, const QString&) {
-    LogUnavailable(QStringLiteral("Saving a copy as '%1'").arg(destination));
 }
 
 void MainWindow::openChannelBuilderFromCommandLine() {
@@ -433,8 +405,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!projectFileName_.isEmpty()) {
         switch (prompts_->AskCloseApplication()) {
             case harlo::WindowPrompts::CloseAnswer::Save:
-                if (!saveProject())
+                // A failed save keeps the window open, so the changes are not lost.
+                if (!saveProject()) {
                     logger_->error()->Write(QStringLiteral("Failed to save project.\n"));
+                    event->ignore();
+                    return;
+                }
                 break;
             case harlo::WindowPrompts::CloseAnswer::Close:
                 closeWithoutSaving = true;

@@ -59,7 +59,9 @@ public:
 
     // harlo::MainWindowHooks: the command-line entry points.
     void openProjectFile(const QString& path) override;
-    void copyProjectWithExtension(const QString& destination, const QString& source) override;
+    // Copies `source` to `target` (a project name, or a folder that takes the source's name)
+    // and opens the copy; gives the copy's path, empty on failure.
+    QString copyProjectWithExtension(const QString& target, const QString& source) override;
     void openChannelBuilderFromCommandLine() override;
     void runChannelBuilderFromCommandLine(const QString& splitRange) override;
     void runSimulationFromCommandLine(const QString& columnRange,
@@ -76,6 +78,33 @@ public slots:
     void refreshColumnView();
     void setOneStepSim(bool oneStep) { oneStepSim_ = oneStep; }
 
+    // Project files (MainWindowProjectFiles.cpp).
+    void fileNew();
+    void openFileDialog();
+    void openRecentFile(const QString& path);
+    void fileOpen(bool openFileDialog, QString newFileName = QString());
+    void readInputFile(bool is_newFile);
+    void fileSave();
+    void fileSaveAs();
+    int saveChangesDialog();
+    void cleanMainWindow();
+    bool ConvertFromXsl(QString filename, std::shared_ptr<harlo::Logger> logger);
+    void updateRecentFilesMenu();
+    void prepareDocumentForSave();
+
+    // About box, licences, help and the issue report (MainWindowAbout.cpp).
+    void showAboutDlg();
+    void onLicenseLinkActivated(const QString& link);
+    void queryHelp();
+    bool getStartingHelp();
+    bool getTrainingHelp();
+    bool getAdvancedHelp();
+    bool getReferenceHelp();
+    void reportAnIssue();
+
+    // "Fix Absolute Paths" (MainWindowFixPaths.cpp).
+    void fixAbsolutePaths();
+
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -90,11 +119,13 @@ private:
     void ConnectForm();
     void AttachPlugin();
     void StorePreferences();
-    // Reads a project into the project singleton; on success the window shows it and the
-    // populate callbacks run.
-    bool LoadProject(const QString& path);
     void RunPopulateCallbacks();
     void LogUnavailable(const QString& what);
+    void ConnectProjectFileActions();
+    // The save-changes question before the open project is dropped; false: keep it.
+    bool AskToSaveChanges();
+    bool AskWritableFolder();
+    void ReportLoadFailure(const QString& readPath);
 
     std::unique_ptr<Ui_MainWindow> ui_;
     Configuration* configuration_ = nullptr;
@@ -135,4 +166,7 @@ private:
     QList<ProjectCallback> dumpCallbacks_;
     QList<ProjectCallback> populateCallbacks_;
     std::shared_ptr<harlo::WindowPrompts> prompts_;
+    bool lastSaveFailed_ = false;
+    // False while a load has stopped before dropping the open project.
+    bool loadReachedClean_ = false;
 };

@@ -8,8 +8,9 @@ namespace harlo {
 class MainWindowHooks {
 public:
     virtual ~MainWindowHooks() = default;
-    // Copies the project under a new name and opens the copy.
-    virtual void copyProjectWithExtension(const QString& destination, const QString& source) = 0;
+    // Copies the project under a new name and opens the copy; gives the copy's path, empty
+    // when no copy was made.
+    virtual QString copyProjectWithExtension(const QString& destination, const QString& source) = 0;
     virtual void openChannelBuilderFromCommandLine() = 0;
     virtual void runChannelBuilderFromCommandLine(const QString& splitRange) = 0;
     virtual void openProjectFile(const QString& path) = 0;

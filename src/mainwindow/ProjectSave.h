@@ -11,7 +11,10 @@
 // Writes a plug-in's section into the project document before a save; false stops the save.
 using ProjectDumpCallback = std::function<bool(QDomDocument document)>;
 
-// The main window's save of the open project: dump callbacks, snapshot, inherent jitter values
-// in place, encrypted save through the project object, normalisation back to the edit form.
+// The main window's save of the open project: the window's own state (`prepare`), dump
+// callbacks, snapshot, inherent jitter values in place, encrypted save to the project path
+// (".harloe" appended when it has another suffix, so a plain source file is never
+// overwritten), normalisation back to the edit form.
 bool saveProject(const std::vector<ProjectDumpCallback>& dumpCallbacks,
-                 const std::shared_ptr<harlo::Logger>& logger);
+                 const std::shared_ptr<harlo::Logger>& logger,
+                 const std::function<void()>& prepare = {});

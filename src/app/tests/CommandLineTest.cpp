@@ -116,9 +116,11 @@ TEST(CommandLineOptions, HelpListsTheOptionsInOrderWithTheGeneralText) {
 class RecordingWindow : public MainWindowHooks {
 public:
     QStringList calls;
-    void copyProjectWithExtension(const QString& d, const QString& s) override {
+    QString copyProjectWithExtension(const QString& d, const QString& s) override {
         calls << "copy " + d + " " + s;
+        return copyFails ? QString() : d;
     }
+    bool copyFails = false;
     void openChannelBuilderFromCommandLine() override { calls << "cb"; }
     void runChannelBuilderFromCommandLine(const QString& range) override {
         calls << "cbrun " + range;
@@ -162,6 +164,15 @@ TEST(Dispatcher, WindowActions) {
         EXPECT_FALSE(headless.batchEnded);
         EXPECT_FALSE(headless.accepted);
     }
+}
+
+TEST(Dispatcher, AFailedSaveAsCopyOpensNoChannelBuilder) {
+    CommandLineOptions options;
+    ASSERT_TRUE(options.Parse(Args({"-s", "d.harloe", "p.harloe", "-b"})));
+    RecordingWindow window;
+    window.copyFails = true;
+    dispatchCommandLine(options, &window);
+    EXPECT_EQ(window.calls, QStringList({"copy d.harloe p.harloe"}));
 }
 
 TEST(StartupPath, RewriteTable) {

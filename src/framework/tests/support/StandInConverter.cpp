@@ -1,4 +1,5 @@
-// Stand-in for the project converter in tests: "[-u] [-b] input output" (-b, the engine
+// Stand-in for the project converter in tests: "[-u] [-b] [-p] input output" (-p, the issue
+// package, copies the input's bytes, or writes an empty package without input; -b, the engine
 // input of a run, writes the document as read). Reads the input plain or
 // encrypted (under the key of HARLO_KEY_FILE), turns a VELDRA root into HARLO, marks an upgrade
 // with the root attribute upgraded="1" and writes the output encrypted when its suffix ends in
@@ -23,7 +24,15 @@ int main(int argc, char** argv) {
         return qEnvironmentVariableIntValue("STUB_EXIT_CODE");
     const bool upgrade = arguments.removeAll(QStringLiteral("-u")) > 0;
     arguments.removeAll(QStringLiteral("-b"));
+    const bool package = arguments.removeAll(QStringLiteral("-p")) > 0;
     if (arguments.size() != 2) return 2;
+    if (package) {
+        QFile input(arguments[0]);
+        QFile output(arguments[1]);
+        if (!output.open(QIODevice::WriteOnly)) return 4;
+        if (input.open(QIODevice::ReadOnly)) output.write(input.readAll());
+        return 0;
+    }
     auto logger = std::make_shared<harlo::StdoutPrefixLogger>(1);
     QDomDocument document;
     int mode = harlo::kReadDetect;

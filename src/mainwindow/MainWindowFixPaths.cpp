@@ -1,0 +1,36 @@
+// "Fix Absolute Paths": lists the open project's absolute path values in the fix-paths dialog.
+#include "channel_builder/CBProjectXml.h"
+#include "engine_runs/VeldraProjectXml.h"
+#include "framework/AllParamsModel.h"
+#include "framework/Configuration.h"
+#include "framework/HarloProjectXml.h"
+#include "framework/ValueIsAbsPathSortFilterProxyModel.h"
+#include "mainwindow/EnvironmentSetters.h"
+#include "mainwindow/FixPathsDlg.h"
+#include "mainwindow/MainWindow.h"
+
+#include <iterator>
+
+void MainWindow::fixAbsolutePaths() {
+    Configuration* configuration = Configuration::instance();
+    if (!configuration_ || configuration->document()->isNull()) return;
+    auto discard = std::make_shared<harlo::DevNullLogger>();
+    // Shares the open document: every edit in the dialog lands in the project.
+    harlo::HarloProjectXml project(*configuration->document(), logger());
+    project.AddHelper(std::make_unique<cb_data::CBProjectXml>(discard));
+    project.AddHelper(std::make_unique<veldra::VeldraProjectXml>(discard));
+    harlo::StringParameterReferenceList listed = project.StringParameterReferences();
+    harlo::StringParameterReferenceVector references(std::make_move_iterator(listed.begin()),
+                                                     std::make_move_iterator(listed.end()));
+    harlo::AllParamsModel model(&references, discard,
+                                Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
+    harlo::ValueIsAbsPathSortFilterProxyModel proxy;
+    // Rows stay listed when their text becomes relative while the dialog is open.
+    proxy.setDynamicSortFilter(false);
+    proxy.setSourceModel(&model);
+    harlo::FixPathsDlg dialog(&proxy, environmentAttribute(QStringLiteral("veldra_workdir")),
+                              configuration->workDirectory(), this,
+                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    dialog.setWindowTitle(QStringLiteral("Fix  Project Paths"));
+    dialog.exec();
+}

@@ -1,0 +1,449 @@
+// The window's project files: New, Open, recent files, the load sequence, Save and Save As,
+// the save-changes question, the spreadsheet conversion and the command line's copy.
+#include "engine_runs/ExternalProcess.h"
+#include "engine_runs/ProjectUpgrade.h"
+#include "framework/Configuration.h"
+#include "framework/FileHelpers.h"
+#include "framework/HarloProjectXml.h"
+#include "framework/InstallSettings.h"
+#include "framework/PathHelpers.h"
+#include "framework/Preferences.h"
+#include "framework/SplitVariablesTable.h"
+#include "framework/UsageReporter.h"
+#include "link_editors/Component.h"
+#include "link_editors/GuiConfiguration.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowForm.h"
+#include "mainwindow/ProjectFilePrompts.h"
+#include "mainwindow/ProjectSave.h"
+#include "mainwindow/WindowPrompts.h"
+#include "widgets/CpTreeWidget.h"
+#include "widgets/FileDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kInputFileError = QStringLiteral("Input File Error");
+const QString kCopyError = QStringLiteral("Copy Error");
+const QString kFailedToSave = QStringLiteral("Failed to save project.\n");
+
+QString ProjectTemplatePath() {
+    return harlo::ResolveInstallPath(QStringLiteral("data/HARLO_template.harloe"), nullptr);
+}
+
+// The template is copied byte for byte into a temporary file beside the target, which then
+// replaces the target: an existing project is never lost to a failed copy.
+bool CopyTemplateTo(const QString& templatePath, const QString& target) {
+    QFile source(templatePath);
+    if (templatePath.isEmpty() || !source.open(QIODevice::ReadOnly)) return false;
+    QSaveFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = source.readAll();
+    if (copy.write(bytes) != bytes.size()) {
+        copy.cancelWriting();
+        return false;
+    }
+    return copy.commit();
+}
+
+// The project upgraded by the converter into `folder`, always asked for in the encrypted form
+// the project reader takes, so a plain source reads as well. Without a converter installed the
+// project is read in its present layout: an encrypted source as it is, a plain one through an
+// encrypted copy. Empty when the project cannot be read.
+QString UpgradedCopy(const QString& source, QTemporaryDir* folder,
+                     const std::shared_ptr<harlo::Logger>& logger) {
+    const QString copy =
+        folder->isValid()
+            ? folder->filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".harloe"))
+            : QString();
+    if (!harlo::ConverterProgramPath(nullptr).isEmpty())
+        return harlo::UpgradeProjectFile(source, logger, copy);
+    logger->warning()->Write(
+        QStringLiteral("HARLO converter is not installed; %1 is read without upgrade.\n")
+            .arg(source));
+    QDomDocument document;
+    int mode = harlo::kReadDetect;
+    if (!harlo::ReadXmlFile(source, logger, document, mode)) return QString();
+    if (mode == harlo::kReadEncrypted) return source;
+    if (copy.isEmpty() ||
+        !harlo::SaveStringToFileMaybeEncrypted(document.toString(1), copy, logger, true))
+        return QString();
+    return copy;
+}
+
+void ClearPane(QTreeWidget* tree, bool dropColumns) {
+    tree->clear();
+    if (dropColumns) tree->setColumnCount(0);
+}
+
+}  // namespace
+
+bool MainWindow::AskToSaveChanges() {
+    if (projectFileName_.isEmpty()) return true;
+    const int answer = saveChangesDialog();
+    // A save that failed must not be followed by dropping the project.
+    return answer != QMessageBox::Cancel && !(answer == QMessageBox::Save && lastSaveFailed_);
+}
+
+int MainWindow::saveChangesDialog() {
+    lastSaveFailed_ = false;
+    const int answer = harlo::projectFilePrompts().AskSaveChanges();
+    if (answer == QMessageBox::Save && !saveProject()) {
+        lastSaveFailed_ = true;
+        logger_->error()->Write(kFailedToSave);
+    }
+    return answer;
+}
+
+void MainWindow::fileNew() {
+    if (!AskToSaveChanges()) return;
+    ui_->messageBox->clear();
+    const QStringList recent = harlo::Preferences::instance()->recentFiles();
+    const QString startFolder = recent.isEmpty() ? QString() : QFileInfo(recent.first()).path();
+    const QString caption = tr("Specify a filename");
+    FileDialog dialog(this, QString(), QString(), QString());
+    QString name = dialog.getOpenFileName(caption, startFolder, tr("HARLO Files (*.harloe)"),
+                                          nullptr, QFileDialog::Options(), false);
+    if (name.isEmpty()) return;
+    harlo::Preferences::instance()->SetFileMapDefault(QStringLiteral("Specify a filename"),
+                                                      QFileInfo(name).path());
+    cleanMainWindow();
+    projectFileName_.clear();
+    if (QFileInfo(name).suffix() != QLatin1String("harloe")) name += QStringLiteral(".harloe");
+    if (!CopyTemplateTo(ProjectTemplatePath(), name)) {
+        prompts_->ShowCritical(this, kCopyError,
+                               QStringLiteral("Can not copy HARLO template to specified file"));
+        return;
+    }
+    QFile::setPermissions(name, QFile::permissions(name) | QFileDevice::WriteOwner);
+    projectFileName_ = name;
+    ui_->actionSingleColumnView->setChecked(true);
+    refreshColumnView();
+    ui_->actionMultiColumnView->setEnabled(Configuration::instance()->columnCount() > 1);
+    setDefaultColumnAction_->setEnabled(false);
+    harlo::Preferences::instance()->SetDefaultColumn(QStringLiteral("1"));
+    readInputFile(true);
+}
+
+void MainWindow::openFileDialog() {
+    fileOpen(true, QString());
+}
+
+void MainWindow::fileOpen(bool openFileDialog, QString newFileName) {
+    if (!AskToSaveChanges()) return;
+    const QString startFolder =
+        projectFileName_.isEmpty() ? QString() : QFileInfo(projectFileName_).path();
+    ui_->messageBox->clear();
+    QString name = newFileName;
+    if (openFileDialog) {
+        FileDialog dialog(this, QString(), QString(), QString());
+        name = dialog.getOpenFileName(tr("Open HARLO Input"), startFolder,
+                                      tr("HARLO File(*.harloe);;VELDRA XML (*.xmle)"));
+    }
+    if (name.isEmpty()) return;
+    if (!QFileInfo::exists(name)) {
+        prompts_->ShowCritical(this, kInputFileError,
+                               QStringLiteral("HARLO input file %1 does not exist.").arg(name));
+        return;
+    }
+    const QString previous = projectFileName_;
+    projectFileName_ = name;
+    readInputFile(false);
+    // A load that stopped before the window was cleaned leaves the open project as it was.
+    if (!loadReachedClean_) projectFileName_ = previous;
+}
+
+void MainWindow::openRecentFile(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        prompts_->ShowCritical(this, kInputFileError, QStringLiteral("File does not exist."));
+        return;
+    }
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix != QLatin1String("harloe") && suffix != QLatin1String("xmle")) {
+        prompts_->ShowCritical(this, kInputFileError, QStringLiteral("Not an HARLO input file."));
+        return;
+    }
+    fileOpen(false, path);
+}
+
+void MainWindow::updateRecentFilesMenu() {
+    recentFilesMenu_->clear();
+    for (const QString& path : harlo::Preferences::instance()->recentFiles()) {
+        if (!QFileInfo::exists(path)) continue;
+        QAction* action = recentFilesMenu_->addAction(path);
+        connect(action, &QAction::triggered, this, [this, path] { openRecentFile(path); });
+    }
+}
+
+void MainWindow::openProjectFile(const QString& path) {
+    fileOpen(false, path);
+}
+
+bool MainWindow::ConvertFromXsl(QString filename, std::shared_ptr<harlo::Logger> logger) {
+    // The spreadsheet tool is a script in a site folder named by the installation.
+    const QString site = harlo::InstallSetting(QStringLiteral("tarsa/site_folder")).toString();
+    const QString script = site.isEmpty() ? QString() : QDir(site).filePath("run_tarsa.py");
+    const QString program = QFileInfo(script).canonicalFilePath();
+    if (program.isEmpty()) {
+        logger->fatal()->Write(
+            QStringLiteral("Open File::Can't find Tarsa executable installed.\n"));
+        return false;
+    }
+    auto* process = new harlo::ExternalProcess(nullptr);
+    process->setProgram(program);
+    process->setLogger(logger);
+    process->setExpectedExitCode(0);
+    process->setWorkingDirectory(Configuration::instance()->workDirectory());
+    process->setArguments(
+        {filename, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("xls2xml")});
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    logger->info()->Write(
+        QStringLiteral("VELDRA sheet to VELDRA xml conversion started. Could "
+                       "take several minutes..\n"));
+    const int code = process->RunAndWait(130000);
+    // The tool writes the engine document of the same name beside the spreadsheet.
+    QString converted = filename;
+    converted.replace(QRegularExpression(QStringLiteral("\\.xls$")), QStringLiteral(".xmle"));
+    const bool ok = code == 0 && QFileInfo::exists(converted);
+    if (!ok)
+        logger->fatal()->Write(QStringLiteral(
+            "Conversion Error::GUI cannot convert the particular VELDRA sheet to VELDRA xml. If "
+            "the sheet location is read-only, copy it to a directory you can write to and "
+            "retry."));
+    QApplication::restoreOverrideCursor();
+    QCoreApplication::processEvents();
+    return ok;
+}
+
+void MainWindow::readInputFile(bool is_newFile) {
+    loadReachedClean_ = false;
+    if (projectFileName_.isEmpty()) return;
+    QString readPath = projectFileName_;
+    // The upgraded copy lives in a folder of our own, removed however the load ends.
+    std::unique_ptr<QTemporaryDir> upgradeFolder;
+    const QString suffix = QFileInfo(projectFileName_).suffix();
+    if (suffix == QLatin1String("xls")) {
+        if (!ConvertFromXsl(projectFileName_, logger_)) return;
+        projectFileName_.replace(QRegularExpression(QStringLiteral("\\.xls$")),
+                                 QStringLiteral(".xmle"));
+        readPath = projectFileName_;
+    } else if (suffix == QLatin1String("harlo") || suffix == QLatin1String("harloe")) {
+        upgradeFolder = std::make_unique<QTemporaryDir>();
+        readPath = UpgradedCopy(projectFileName_, upgradeFolder.get(), logger_);
+        if (readPath.isEmpty()) return;
+    }
+    const QString folder = QFileInfo(projectFileName_).absolutePath();
+    if (!QFileInfo(folder).isWritable() && !AskWritableFolder()) {
+        logger_->error()->Write(QStringLiteral("Failed to specify writable project directory.\n"));
+        return;
+    }
+    loadReachedClean_ = true;
+    cleanMainWindow();
+    harlo::Preferences::instance()->AddRecentFile(projectFileName_);
+    updateRecentFilesMenu();
+
+    Configuration* configuration = Configuration::instance();
+    const QString previousPath = configuration->projectFilePath();
+    // The path the converted legacy documents and the work folder are judged from.
+    const QString projectPath =
+        projectFileName_.left(projectFileName_.lastIndexOf('.')) +
+        (projectFileName_.endsWith('e') ? QStringLiteral(".harloe") : QStringLiteral(".harlo"));
+    configuration->SetProjectFilePath(projectPath);
+    if (!configuration->ReadInputFile(readPath)) {
+        // The reader kept the previous document; it must not be saved under the new name.
+        configuration->SetProjectFilePath(previousPath);
+        ReportLoadFailure(readPath);
+        return;
+    }
+    configuration->SetProjectFilePath(projectPath);
+    setWindowTitle(QStringLiteral("HARLO: ") +
+                   QFileInfo(configuration->projectFilePath()).absoluteFilePath());
+
+    const int wanted = harlo::Preferences::instance()->defaultColumn().toInt();
+    configuration->SetDefaultColumn(configuration->columnCount() < wanted ? 1 : wanted);
+    GuiConfiguration::instance()->updateAllComponentVisibility();
+    ui_->actionMultiColumnView->setEnabled(configuration->columnCount() > 1);
+    ui_->actionSingleColumnView->setChecked(true);
+    refreshColumnView();
+
+    const harlo::DefaultEnvironmentHooks& environment = harlo::defaultEnvironmentHooks();
+    if (is_newFile) {
+        if (environment.setDefault) environment.setDefault();
+    } else if (environment.isDefault && environment.setDefault && !environment.isDefault() &&
+               harlo::projectFilePrompts().AskSwitchToDefaultEnvironment()) {
+        environment.setDefault();
+        logger_->info()->Write(QStringLiteral("Switched to default environment.\n"));
+    }
+
+    if (harlo::HarloProjectXml* project = configuration->project()) {
+        if (harlo::SplitVariablesTable* table = project->splitVariablesTable();
+            table && !table->IsEmpty()) {
+            table->AddVariableWithValue(
+                QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath(),
+                QStringLiteral("HARLO_INSTALL_DIR"));
+            project->DumpSplitTable();
+        }
+    }
+    ui_->PluginViewTabs->setCurrentIndex(currentPluginTab_);
+    configuration->SyncSimulationMethods(signalingGroup_, true);
+    GuiConfiguration::instance()->salientDataSummary();
+    if (QAction* profile = getUserProfileAction(configuration->userProfile()))
+        profile->setChecked(true);
+    addConnectionButton_->setChecked(false);
+    ui_->varTableWidget->setEnabled(true);
+    logger_->info()->Write(QStringLiteral("-I- setting GUI default column to : %1\n")
+                               .arg(harlo::Preferences::instance()->defaultColumn().toInt()));
+    RunPopulateCallbacks();
+    parallelSimulationButton_->setEnabled(true);
+    parallelSimulationAction_->setVisible(true);
+}
+
+bool MainWindow::AskWritableFolder() {
+    FileDialog dialog(this, QString(), QString(), QString());
+    const QString folder =
+        dialog.getExistingDirectory(tr("Select a writable working directory"), QString());
+    return !folder.isEmpty() && QFileInfo(folder).isWritable();
+}
+
+void MainWindow::ReportLoadFailure(const QString& readPath) {
+    const QString pane = ui_->messageBox->toPlainText();
+    const QTextDocument* log = ui_->messageBox->document();
+    const QTextBlock beforeLast = log->lastBlock().previous();
+    // The reader keeps its own document on failure; the root is judged from the file itself.
+    QDomDocument document;
+    int mode = harlo::kReadDetect;
+    harlo::ReadXmlFile(readPath, std::make_shared<harlo::DevNullLogger>(), document, mode);
+    if (pane.contains(QLatin1String("Tx and/or Rx components are missing in corrupted input."))) {
+        logger_->fatal()->Write(QStringLiteral(
+            "Input File Error::Tx and/or Rx components are missing in corrupted input.\n"));
+    } else if (beforeLast.isValid() && beforeLast.text().contains(QLatin1String("-E- Custom"))) {
+        prompts_->ShowCritical(this, kInputFileError,
+                               QStringLiteral("HARLO output VELDRA xml files should not be "
+                                              "re-imported into the GUI. Please save/open GUI "
+                                              "inputs instead"));
+    } else if (document.documentElement().tagName() != QLatin1String("HARLO")) {
+        prompts_->ShowCritical(this, kInputFileError, QStringLiteral("Not a HARLO input file"));
+    } else {
+        prompts_->ShowCritical(this, kInputFileError, QStringLiteral("Can't open the file."));
+    }
+    projectFileName_.clear();
+}
+
+void MainWindow::cleanMainWindow() {
+    configuration_ = nullptr;
+    ClearPane(ui_->envTree, false);
+    ClearPane(ui_->simOptionsTree, true);
+    abortAction_->setEnabled(false);
+    init();
+}
+
+void MainWindow::prepareDocumentForSave() {
+    Configuration* configuration = Configuration::instance();
+    const QDomElement root = configuration->document()->documentElement();
+    const QDomElement topology = root.firstChildElement(QStringLiteral("topology"));
+    if (scene_) {
+        for (QGraphicsItem* item : scene_->items()) {
+            if (item->type() != Component::kItemType) continue;
+            const QString name = static_cast<Component*>(item)->name();
+            for (QDomElement component = topology.firstChildElement(QStringLiteral("component"));
+                 !component.isNull();
+                 component = component.nextSiblingElement(QStringLiteral("component"))) {
+                if (component.attribute(QStringLiteral("name")) != name) continue;
+                component.setAttribute(QStringLiteral("xloc"), QStringLiteral("%1").arg(item->x()));
+                component.setAttribute(QStringLiteral("yloc"), QStringLiteral("%1").arg(item->y()));
+            }
+        }
+    }
+    harlo::HarloProjectXml* project = configuration->project();
+    harlo::SplitVariablesTable* table = project ? project->splitVariablesTable() : nullptr;
+    // The table is written over the document's variables at save; without a split it would
+    // leave the project with no row at all.
+    if (table && table->SplitCount() == 0) table->AddVarSplit();
+    int splits =
+        table && table->SplitCount() > 0 && table->VariableCount() > 0 ? table->SplitCount() : 1;
+    configuration->SetSplitCount(splits);
+
+    QDomElement variables = root.firstChildElement(QStringLiteral("variables"));
+    if (variables.isNull()) return;
+    const int count = variables.firstChildElement(QStringLiteral("var_list"))
+                          .attribute(QStringLiteral("count"))
+                          .toInt();
+    if (count > 0) return;
+    const QDomNodeList rows = variables.elementsByTagName(QStringLiteral("row"));
+    for (int i = rows.size() - 1; i >= 0; --i) {
+        const QDomNode row = rows.at(i);
+        if (row.parentNode().removeChild(row).isNull())
+            logger_->warning()->Write(QStringLiteral("Failed to removeChild\n"));
+    }
+    QDomElement row = configuration->document()->createElement(QStringLiteral("row"));
+    row.setAttribute(QStringLiteral("no"), QStringLiteral("1"));
+    if (!variables.appendChild(row).isNull() && splits == 0) configuration->SetSplitCount(1);
+}
+
+void MainWindow::fileSave() {
+    if (!saveProject()) logger_->error()->Write(kFailedToSave);
+}
+
+void MainWindow::fileSaveAs() {
+    if (projectFileName_.isEmpty()) return;
+    FileDialog dialog(this, QString(), QString(), QString());
+    QString name = dialog.getSaveFileName(tr("Save File As"), projectFileName_,
+                                          tr("Encrypted HARLO Files (*.harloe)"));
+    if (name.isEmpty()) return;
+    harlo::Preferences::instance()->SetFileMapDefault(QStringLiteral("Save File As"),
+                                                      QFileInfo(name).path());
+    if (QFileInfo(name).suffix() != QLatin1String("harloe")) name += QStringLiteral(".harloe");
+    setWindowTitle(QStringLiteral("HARLO: ") + name);
+    harlo::Preferences::instance()->AddRecentFile(name);
+    updateRecentFilesMenu();
+    projectFileName_ = name;
+    Configuration::instance()->SetProjectFilePath(name);
+    if (!saveProject()) logger_->error()->Write(kFailedToSave);
+}
+
+QString MainWindow::copyProjectWithExtension(const QString& target, const QString& source) {
+    const QString resolved =
+        QFileInfo(Configuration::instance()->ResolveWorkDirPath(target, 1)).absoluteFilePath();
+    const QString suffix = QFileInfo(resolved).suffix();
+    QString newPath;
+    bool folderMade = false;
+    if (suffix == QLatin1String("harlo") || suffix == QLatin1String("harloe")) {
+        newPath = resolved;
+        folderMade = QDir().mkpath(QFileInfo(resolved).absolutePath());
+    } else {
+        folderMade = QDir().mkpath(resolved);
+        newPath = QStringLiteral("%1/%3").arg(QDir::fromNativeSeparators(resolved),
+                                              QFileInfo(source).fileName());
+    }
+    if (!folderMade) return QString();
+    if (QFileInfo::exists(newPath) && !QFile::remove(newPath)) {
+        logger_->fatal()->Write(QStringLiteral("Failed to remove file "));
+        logger_->fatal()->Write(newPath);
+        return QString();
+    }
+    if (!QFile::copy(source, newPath)) {
+        logger_->fatal()->Write(QStringLiteral("Failed to copy to file "));
+        logger_->fatal()->Write(newPath);
+        return QString();
+    }
+    fileOpen(false, newPath);
+    return newPath;
+}

@@ -1,0 +1,310 @@
+// New, Open, recent files, the load sequence, Save, Save As and the command line's copy, with
+// the stand-in converter and a stand-in spreadsheet tool.
+#include "mainwindow/tests/window/ProjectFilesTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace harlo {
+namespace testing_window {
+namespace {
+
+class ProjectFilesTest : public WindowFixture {
+protected:
+    // The template: the example project, enciphered, where the installation keeps it.
+    QString InstallTemplate() {
+        const QString data = install_.path() + "/data";
+        EXPECT_TRUE(QDir().mkpath(data));
+        const QString path = data + "/HARLO_template.harloe";
+        EXPECT_TRUE(SaveStringToFileMaybeEncrypted(ExampleXml(), path,
+                                                   std::make_shared<DevNullLogger>(), true));
+        return path;
+    }
+    QMenu* RecentMenu() const {
+        for (QAction* action : window_->form()->menuFile->actions())
+            if (action->menu() && action->text() == "Recent Files") return action->menu();
+        return nullptr;
+    }
+    QStringList RecentEntries() const {
+        QStringList texts;
+        for (const QAction* action : RecentMenu()->actions()) texts << action->text();
+        return texts;
+    }
+};
+
+TEST_F(ProjectFilesTest, NewCopiesTheTemplateUnderAnEncryptedName) {
+    const QString templ = InstallTemplate();
+    const struct {
+        QString typed;
+        QString created;
+    } cases[] = {{"p", "p.harloe"}, {"p.harlo", "p.harlo.harloe"}, {"q.harloe", "q.harloe"}};
+    for (const auto& c : cases) {
+        chooser_->answers = QStringList{folder_.filePath(c.typed)};
+        window_->fileNew();
+        const QString created = folder_.filePath(c.created);
+        EXPECT_EQ(window_->projectFileName(), created) << LogText().toStdString();
+        EXPECT_EQ(FileBytes(created), FileBytes(templ)) << c.typed.toStdString();
+        EXPECT_TRUE(QFileInfo(created).permissions() & QFileDevice::WriteOwner);
+        EXPECT_FALSE(QFileInfo::exists(folder_.filePath(c.typed)) && c.typed != c.created);
+    }
+    EXPECT_EQ(chooser_->captions.first(), "Specify a filename");
+    EXPECT_EQ(chooser_->filters.first(), "HARLO Files (*.harloe)");
+    EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join(",").toStdString();
+}
+
+TEST_F(ProjectFilesTest, NewWithoutTemplateKeepsTheExistingFile) {
+    const QString existing = WriteProject("p.harloe", ExampleXml(), true);
+    const QByteArray before = FileBytes(existing);
+    chooser_->answers = QStringList{existing};
+    window_->fileNew();
+    EXPECT_EQ(prompts_->criticals,
+              QStringList({"Copy Error|Can not copy HARLO template to specified file"}));
+    EXPECT_EQ(FileBytes(existing), before);
+    EXPECT_TRUE(window_->projectFileName().isEmpty());
+}
+
+TEST_F(ProjectFilesTest, CancelledNewDialogKeepsTheOpenProject) {
+    const QString project = WriteProject("open.harloe", ExampleXml(), true);
+    window_->openProjectFile(project);
+    ASSERT_EQ(window_->projectFileName(), project) << LogText().toStdString();
+    chooser_->answers = QStringList{""};
+    window_->fileNew();
+    EXPECT_EQ(window_->projectFileName(), project);
+    EXPECT_EQ(prompts_->saveQuestions, 1);
+}
+
+TEST_F(ProjectFilesTest, PlainProjectLoadsThroughATemporaryUpgradeAndSavesBesideIt) {
+    RecordConverterCalls();
+    const QString plain = WriteProject("a.harlo", ExampleXml(), false);
+    const QByteArray before = FileBytes(plain);
+    window_->openProjectFile(plain);
+    ASSERT_EQ(window_->projectFileName(), plain) << LogText().toStdString();
+    const QStringList arguments = RecordedArguments();
+    ASSERT_EQ(arguments.size(), 3);
+    EXPECT_EQ(arguments[0], "-u");
+    EXPECT_EQ(arguments[1], plain);
+    EXPECT_FALSE(QFileInfo::exists(arguments[2])) << "the upgraded copy outlived the load";
+    // The stand-in marks an upgrade; the window holds the upgraded document.
+    EXPECT_EQ(Configuration::instance()->document()->documentElement().attribute("upgraded"), "1");
+    EXPECT_EQ(window_->projectFilePath(), plain);
+    EXPECT_EQ(window_->windowTitle(), "HARLO: " + plain);
+
+    ASSERT_TRUE(window_->saveProject());
+    EXPECT_EQ(FileBytes(plain), before);
+    const QString saved = plain + ".harloe";
+    int mode = kReadDetect;
+    QDomDocument document;
+    ASSERT_TRUE(ReadXmlFile(saved, std::make_shared<DevNullLogger>(), document, mode));
+    EXPECT_EQ(mode, kReadEncrypted);
+    EXPECT_EQ(document.documentElement().tagName(), "HARLO");
+}
+
+TEST_F(ProjectFilesTest, ProjectsOpenWithoutAConverterInstalled) {
+    qunsetenv("HARLO_INSTALL_DIR");
+    const QString plain = WriteProject("short_link.harlo", ExampleXml(), false);
+    window_->openProjectFile(plain);
+    EXPECT_EQ(window_->projectFileName(), plain) << LogText().toStdString();
+    EXPECT_EQ(Configuration::instance()->columnCount(), 2);
+    EXPECT_TRUE(LogText().contains("HARLO converter is not installed"));
+    // Only the source stays: the encrypted copy it was read through is gone.
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList({"short_link.harlo"}));
+}
+
+TEST_F(ProjectFilesTest, LegacyEngineDocumentBecomesAnEncryptedProjectPath) {
+    QString legacy = ExampleXml();
+    legacy.replace("<HARLO ", "<VELDRA ").replace("</HARLO>", "</VELDRA>");
+    const QString path = WriteProject("b.xmle", legacy, true);
+    window_->openProjectFile(path);
+    ASSERT_EQ(window_->projectFileName(), path) << LogText().toStdString();
+    EXPECT_EQ(window_->projectFilePath(), folder_.filePath("b.harloe"));
+    EXPECT_EQ(window_->windowTitle(), "HARLO: " + folder_.filePath("b.harloe"));
+}
+
+TEST_F(ProjectFilesTest, SpreadsheetGoesThroughTheToolWithItsExactArguments) {
+    QTemporaryDir site;
+    ASSERT_TRUE(site.isValid());
+    QString legacy = ExampleXml();
+    legacy.replace("<HARLO ", "<VELDRA ").replace("</HARLO>", "</VELDRA>");
+    const QString converted = WriteProject("converted.xmle", legacy, true);
+    // The stand-in tool records its arguments and leaves the engine document beside the sheet.
+    const QString tool = site.filePath("run_tarsa.py");
+    ASSERT_TRUE(WriteBytes(tool,
+                           "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$TARSA_RECORD\"\n"
+                           "cp \"$TARSA_OUTPUT\" \"${1%.xls}.xmle\"\n"));
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
+    SetInstallSetting("tarsa/site_folder", site.path());
+    qputenv("TARSA_RECORD", site.filePath("args").toUtf8());
+    qputenv("TARSA_OUTPUT", converted.toUtf8());
+    const QString sheet = folder_.filePath("c.xls");
+    ASSERT_TRUE(WriteBytes(sheet, "sheet"));
+
+    window_->openProjectFile(sheet);
+    EXPECT_EQ(QString::fromUtf8(FileBytes(site.filePath("args"))), sheet + "\n1\n1\nxls2xml\n");
+    EXPECT_EQ(window_->projectFileName(), folder_.filePath("c.xmle")) << LogText().toStdString();
+    EXPECT_EQ(window_->projectFilePath(), folder_.filePath("c.harloe"));
+    qunsetenv("TARSA_RECORD");
+    qunsetenv("TARSA_OUTPUT");
+}
+
+TEST_F(ProjectFilesTest, SpreadsheetWithoutTheToolIsRefused) {
+    const QString sheet = folder_.filePath("c.xls");
+    ASSERT_TRUE(WriteBytes(sheet, "sheet"));
+    window_->openProjectFile(sheet);
+    EXPECT_TRUE(window_->projectFileName().isEmpty() || window_->projectFileName() == sheet);
+    EXPECT_TRUE(prompts_->criticals.join(",").contains("Can't find Tarsa executable installed."))
+        << prompts_->criticals.join(",").toStdString();
+    EXPECT_EQ(Configuration::instance()->project(), nullptr);
+}
+
+TEST_F(ProjectFilesTest, RecentListKeepsFiveSkipsMissingFilesAndRefusesOtherKinds) {
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths << WriteProject(QStringLiteral("r%1.harloe").arg(i), ExampleXml(), true);
+        window_->openProjectFile(paths.last());
+        ASSERT_EQ(window_->projectFileName(), paths.last()) << LogText().toStdString();
+    }
+    EXPECT_EQ(RecentEntries(), QStringList({paths[5], paths[4], paths[3], paths[2], paths[1]}));
+    QFile::remove(paths[3]);
+    window_->updateRecentFilesMenu();
+    EXPECT_EQ(RecentEntries(), QStringList({paths[5], paths[4], paths[2], paths[1]}));
+    // Opening again moves the entry to the front.
+    RecentMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(window_->projectFileName(), paths[2]);
+    EXPECT_EQ(RecentEntries().first(), paths[2]);
+
+    const QString plain = WriteProject("r.harlo", ExampleXml(), false);
+    window_->openRecentFile(plain);
+    window_->openRecentFile(folder_.filePath("gone.harloe"));
+    EXPECT_EQ(prompts_->criticals, QStringList({"Input File Error|Not an HARLO input file.",
+                                                "Input File Error|File does not exist."}));
+    EXPECT_EQ(window_->projectFileName(), paths[2]);
+}
+
+TEST_F(ProjectFilesTest, AProjectWithoutSplitTableSavesWithOneRow) {
+    QString xml = ExampleXml();
+    const int start = xml.indexOf("<variables>");
+    const int end = xml.indexOf("</variables>") + int(strlen("</variables>"));
+    ASSERT_GT(start, 0);
+    xml.replace(start, end - start,
+                "<variables><row value1=\"a\"/><row value1=\"b\"/></variables>");
+    const QString project = WriteProject("rows.harloe", xml, true);
+    window_->openProjectFile(project);
+    ASSERT_EQ(window_->projectFileName(), project) << LogText().toStdString();
+    ASSERT_TRUE(window_->saveProject());
+    const QDomElement root = ReadProject(project).documentElement();
+    EXPECT_EQ(root.attribute("rows"), "1");
+    const QDomNodeList rows = root.firstChildElement("variables").elementsByTagName("row");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).toElement().attribute("no"), "1");
+}
+
+TEST_F(ProjectFilesTest, SaveAsWritesTheEncryptedNameAndPutsItFirst) {
+    window_->openProjectFile(WriteProject("s.harloe", ExampleXml(), true));
+    chooser_->answers = QStringList{folder_.filePath("q")};
+    window_->fileSaveAs();
+    const QString target = folder_.filePath("q.harloe");
+    EXPECT_EQ(window_->projectFileName(), target);
+    EXPECT_EQ(ReadProject(target).documentElement().tagName(), "HARLO");
+    EXPECT_EQ(Preferences::instance()->recentFiles().first(), target);
+    EXPECT_EQ(window_->windowTitle(), "HARLO: " + target);
+    EXPECT_EQ(chooser_->captions.last(), "Save File As");
+}
+
+TEST_F(ProjectFilesTest, OpenStopsOnCancelAndAfterAFailedSave) {
+    const QString first = WriteProject("first.harloe", ExampleXml(), true);
+    const QString second = WriteProject("second.harloe", ExampleXml(), true);
+    window_->openProjectFile(first);
+    prompts_->saveAnswer = QMessageBox::Cancel;
+    window_->openProjectFile(second);
+    EXPECT_EQ(window_->projectFileName(), first);
+
+    window_->addDumpCallback([](QDomDocument&) { return false; });
+    prompts_->saveAnswer = QMessageBox::Save;
+    window_->openProjectFile(second);
+    EXPECT_EQ(window_->projectFileName(), first);
+    EXPECT_TRUE(LogText().contains("Failed to save project."));
+
+    prompts_->saveAnswer = QMessageBox::Discard;
+    window_->openProjectFile(second);
+    EXPECT_EQ(window_->projectFileName(), second);
+}
+
+TEST_F(ProjectFilesTest, MissingFileAndUnreadableProjectLeaveNoProject) {
+    window_->openProjectFile(folder_.filePath("none.harloe"));
+    const QString broken = WriteProject("broken.harloe", "<OTHER/>", true);
+    window_->openProjectFile(broken);
+    EXPECT_EQ(prompts_->criticals.value(0), "Input File Error|HARLO input file " +
+                                                folder_.filePath("none.harloe") +
+                                                " does not exist.");
+    EXPECT_EQ(prompts_->criticals.value(1), "Input File Error|Not a HARLO input file");
+    EXPECT_TRUE(window_->projectFileName().isEmpty());
+}
+
+TEST_F(ProjectFilesTest, CommandLineCopyReturnsThePathItOpens) {
+    const QString source = WriteProject("src.harloe", ExampleXml(), true);
+    const QString intoFolder =
+        window_->copyProjectWithExtension(folder_.filePath("copies"), source);
+    EXPECT_EQ(intoFolder, folder_.filePath("copies/src.harloe"));
+    EXPECT_EQ(FileBytes(intoFolder), FileBytes(source));
+    EXPECT_EQ(window_->projectFileName(), intoFolder);
+
+    const QString named =
+        window_->copyProjectWithExtension(folder_.filePath("n/named.harloe"), source);
+    EXPECT_EQ(named, folder_.filePath("n/named.harloe"));
+    EXPECT_EQ(window_->projectFileName(), named);
+
+    EXPECT_TRUE(window_->copyProjectWithExtension(folder_.filePath("x"), folder_.filePath("gone"))
+                    .isEmpty());
+    EXPECT_TRUE((LogText() + prompts_->criticals.join("\n")).contains("Failed to copy to file "))
+        << prompts_->criticals.join("\n").toStdString();
+}
+
+TEST_F(ProjectFilesTest, AFailedUpgradeKeepsTheOpenProjectAndLeavesNoCopy) {
+    const QString first = WriteProject("first.harloe", ExampleXml(), true);
+    window_->openProjectFile(first);
+    ASSERT_EQ(window_->projectFileName(), first) << LogText().toStdString();
+    RecordConverterCalls();
+    qputenv("STUB_EXIT_CODE", "1");
+    window_->openProjectFile(WriteProject("a.harlo", ExampleXml(), false));
+    EXPECT_EQ(window_->projectFileName(), first);
+    EXPECT_EQ(window_->projectFilePath(), first);
+    EXPECT_TRUE(LogText().contains("Converter Error::HARLO converter failed to upgrade file"))
+        << LogText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(RecordedArguments().value(2)));
+}
+
+TEST_F(ProjectFilesTest, EnvironmentQuestionOnOpenAndDefaultsForANewProject) {
+    InstallTemplate();
+    int defaultsWritten = 0;
+    SetDefaultEnvironmentHooks({[] { return false; }, [&defaultsWritten] { ++defaultsWritten; }});
+    prompts_->switchEnvironment = true;
+    window_->openProjectFile(WriteProject("env.harloe", ExampleXml(), true));
+    EXPECT_EQ(prompts_->environmentQuestions, 1);
+    EXPECT_EQ(defaultsWritten, 1);
+    EXPECT_TRUE(LogText().contains("Switched to default environment.\n"));
+
+    prompts_->switchEnvironment = false;
+    window_->openProjectFile(WriteProject("env2.harloe", ExampleXml(), true));
+    EXPECT_EQ(prompts_->environmentQuestions, 2);
+    EXPECT_EQ(defaultsWritten, 1);
+
+    // A new project takes the defaults without a question.
+    chooser_->answers = QStringList{folder_.filePath("fresh")};
+    window_->fileNew();
+    EXPECT_EQ(prompts_->environmentQuestions, 2);
+    EXPECT_EQ(defaultsWritten, 2);
+}
+
+TEST_F(ProjectFilesTest, ClosingStaysOpenWhenTheSaveFails) {
+    window_->openProjectFile(WriteProject("close.harloe", ExampleXml(), true));
+    window_->addDumpCallback([](QDomDocument&) { return false; });
+    prompts_->closeAnswer = WindowPrompts::CloseAnswer::Save;
+    window_->show();
+    EXPECT_FALSE(window_->close());
+    EXPECT_FALSE(window_.isNull());
+    EXPECT_TRUE(LogText().contains("Failed to save project."));
+}
+
+}  // namespace
+}  // namespace testing_window
+}  // namespace harlo
