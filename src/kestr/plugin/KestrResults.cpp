@@ -69,3 +69,59 @@ KestrResults::LoadStatus KestrResults::PopulateKestrResults(const QString& file,
 }
 
 }  // namespace kestr
+
+namespace kestr {
+
+bool KestrResults::Reload(const QString& file, int load, bool wasLoaded, const Inputs& inputs) {
+    switch (PopulateKestrResults(file, load, *inputs.kase, inputs.outputFolder, inputs.outFile,
+                                 inputs.plotsFrame)) {
+        case LoadStatus::Loaded:
+            return true;
+        case LoadStatus::Busy:
+            return wasLoaded;
+        case LoadStatus::Failed:
+            break;
+    }
+    return false;
+}
+
+void KestrResults::LoadChosenFile(const QString& file, bool& resultsLoaded, const Inputs& inputs) {
+    if (file.isEmpty()) return;
+    const bool was = resultsLoaded;
+    resultsLoaded = false;
+    resultsLoaded = Reload(file, 0, was, inputs);
+    if (!resultsLoaded)
+        logger_->fatal()->Write(QStringLiteral(
+            "Failed to populate results. The results might not match the project.\n"));
+}
+
+void KestrResults::LoadPickedMeasurement(const QString& file, bool& resultsLoaded,
+                                         const Inputs& inputs) {
+    if (file.isEmpty()) return;
+    const bool was = resultsLoaded;
+    resultsLoaded = false;
+    resultsLoaded = Reload(file, 0, was, inputs);
+    if (!resultsLoaded)
+        logger_->fatal()->Write(QStringLiteral("Failure in PopulateKestrResults()\n"));
+}
+
+void KestrResults::LoadChangedLoad(int load, bool& resultsLoaded, const Inputs& inputs) {
+    logger_->debug()->Write(
+        QStringLiteral("KestrSettingsPanel::onLoadChanged was called with load_num = %1\n")
+            .arg(load));
+    if (!resultsLoaded) return;
+    const QString name = load > 0 ? QString::number(load) : QStringLiteral("default");
+    logger_->info()->Write(QStringLiteral("Loading results for load %1 ...\n").arg(name));
+    resultsLoaded = false;
+    resultsLoaded = Reload(QString(), load, true, inputs);
+    if (resultsLoaded) return;
+    logger_->fatal()->Write(QStringLiteral("Failed loading results for %1 load...\n").arg(name));
+    logger_->info()->Write(
+        QStringLiteral("Trying to load results for %1 load...\n").arg(QStringLiteral("default")));
+    resultsLoaded = Reload(QString(), 0, false, inputs);
+    if (resultsLoaded) return;
+    logger_->fatal()->Write(
+        QStringLiteral("Failed loading results for %1 load...\n").arg(QStringLiteral("default")));
+}
+
+}  // namespace kestr

@@ -33,6 +33,21 @@ public:
                                     const QString& outputFolder, const QString& outFile,
                                     QWidget* plotsFrame);
 
+    // What a load works on, held by the settings model and panel.
+    struct Inputs {
+        std::shared_ptr<KestrData>* kase;
+        QString outputFolder;
+        QString outFile;
+        QWidget* plotsFrame;
+    };
+    // The panel's three ways to a load; each keeps the panel's results-loaded flag and reports
+    // its own failure. A refused (busy) load leaves the flag as it was.
+    void LoadChosenFile(const QString& file, bool& resultsLoaded, const Inputs& inputs);
+    void LoadPickedMeasurement(const QString& file, bool& resultsLoaded, const Inputs& inputs);
+    // A load column was picked: reloads the current result for it, falling back to the default
+    // load when it fails. Only while results are shown.
+    void LoadChangedLoad(int load, bool& resultsLoaded, const Inputs& inputs);
+
     const QString& resultFile() const { return resultFile_; }
     const QStringList& resultFiles() const { return resultFiles_; }
     // The model the result table shows; null before the first successful load.
@@ -41,6 +56,9 @@ public:
     KestrReportTask& reports() { return reports_; }
 
 private:
+    // Loaded true, failed false, busy: the flag as it was.
+    bool Reload(const QString& file, int load, bool wasLoaded, const Inputs& inputs);
+
     QString resultFile_;
     QStringList resultFiles_;
     std::unique_ptr<KestrResultTableModel> table_;

@@ -140,3 +140,61 @@ TEST_F(KestrReportTest, LoadsAreRefusedAsBusyWhileAReportIsWritten) {
 
 }  // namespace
 }  // namespace kestr
+
+namespace kestr {
+namespace {
+
+class KestrResultsPanelLoadTest : public KestrReportTest {
+protected:
+    KestrResults::Inputs Inputs() { return {&kase_, dir_.filePath("res"), "out_file", &frame_}; }
+    bool loaded_ = false;
+};
+
+TEST_F(KestrResultsPanelLoadTest, LoadColumnReloadsAndFallsBackToDefault) {
+    WriteRun("a");
+    // No results shown: only the debug line.
+    results_.LoadChangedLoad(3, loaded_, Inputs());
+    EXPECT_EQ(
+        lines_,
+        QStringList{"DEBUG: KestrSettingsPanel::onLoadChanged was called with load_num = 3\n"});
+    EXPECT_EQ(results_.tableModel(), nullptr);
+
+    results_.LoadChosenFile(dir_.filePath("res/a_ber_meas.dat"), loaded_, Inputs());
+    ASSERT_TRUE(loaded_);
+    results_.LoadChangedLoad(1, loaded_, Inputs());  // eye curves of load 1, no matrix
+    EXPECT_TRUE(loaded_);
+    EXPECT_EQ(results_.tableModel()->selectedLoad(), 1);
+
+    // The file has loads 0 to 2 only: load 3 fails and the default load comes back.
+    lines_.clear();
+    results_.LoadChangedLoad(3, loaded_, Inputs());
+    EXPECT_TRUE(loaded_);
+    EXPECT_EQ(results_.tableModel()->selectedLoad(), 0);
+    const QStringList expected{
+        "DEBUG: KestrSettingsPanel::onLoadChanged was called with load_num = 3\n",
+        "INFO: Loading results for load 3 ...\n",
+        "ERROR: Corrupted Eye Measurements CSV File: '" + dir_.filePath("res/a_ber_meas.dat") +
+            "', has no data for requested load = 3\n",
+        "ERROR: Failed to populate result data.\n",
+        "FATAL: Failed loading results for 3 load...\n",
+        "INFO: Trying to load results for default load...\n"};
+    EXPECT_EQ(lines_, expected);
+}
+
+TEST_F(KestrResultsPanelLoadTest, ChosenFileAndPickedMeasurementReportFailures) {
+    WriteRun("a");
+    const QString bad = WriteFile("res/b_ber_meas.dat", "ONLY\n1\n");  // one column, two limits
+    results_.LoadChosenFile(bad, loaded_, Inputs());
+    EXPECT_FALSE(loaded_);
+    EXPECT_EQ(lines_.last(),
+              "FATAL: Failed to populate results. The results might not match the project.\n");
+    results_.LoadPickedMeasurement(bad, loaded_, Inputs());
+    EXPECT_FALSE(loaded_);
+    EXPECT_EQ(lines_.last(), "FATAL: Failure in PopulateKestrResults()\n");
+    results_.LoadPickedMeasurement(dir_.filePath("res/a_ber_meas.dat"), loaded_, Inputs());
+    EXPECT_TRUE(loaded_);
+    EXPECT_EQ(results_.resultFiles().size(), 2);
+}
+
+}  // namespace
+}  // namespace kestr
