@@ -44,8 +44,7 @@ public:
 
     // Result rows (load label, measurement, value, PASS/FAIL, limit) of an eye-measurement file
     // checked against the case's pass-fail limits; columns is the file's column count.
-    bool LoadEyeMeasurements(const QString& path, int load, QList<QStringList>& rows,
-                             int& columns);
+    bool LoadEyeMeasurements(const QString& path, int load, QList<QStringList>& rows, int& columns);
     // Complete HTML pages describing the case: summary, file aliases, one per table.
     QStringList ReportPages(int selectedLoad) const;
 
