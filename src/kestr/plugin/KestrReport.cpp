@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFutureInterface>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPdfWriter>
@@ -42,8 +43,13 @@ QSize ReportPageSize() {
     return QSize(writer.width(), writer.height());
 }
 
+// A future that already holds its result; nothing goes to the pool.
 QFuture<bool> Finished(bool result) {
-    return QtConcurrent::run([result] { return result; });
+    QFutureInterface<bool> done;
+    done.reportStarted();
+    done.reportResult(result);
+    done.reportFinished();
+    return done.future();
 }
 
 }  // namespace

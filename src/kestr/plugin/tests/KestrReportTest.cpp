@@ -131,6 +131,12 @@ TEST_F(KestrReportTest, LoadsAreRefusedAsBusyWhileAReportIsWritten) {
     EXPECT_EQ(lines_,
               QStringList{"FATAL: Can't show results while other tasks are running. Try later.\n"});
     EXPECT_EQ(results_.tableModel()->selectedLoad(), 0);  // nothing changed
+    // A second report waits for none: it is refused at once.
+    EXPECT_FALSE(
+        results_.reports()
+            .Start(dir_.filePath("second.pdf"), kase_.get(), results_.tableModel(), true, nullptr)
+            .result());
+    EXPECT_FALSE(QFile::exists(dir_.filePath("second.pdf")));
     release.release(pool->maxThreadCount());
     for (auto& holder : holders) holder.waitForFinished();
     EXPECT_TRUE(report.result());
