@@ -78,8 +78,9 @@ int KestrBatchFilesModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
-bool KestrBatchFilesModel::hasChildren(const QModelIndex&) const {
-    return false;
+bool KestrBatchFilesModel::hasChildren(const QModelIndex& parent) const {
+    // The root holds the one row; the fields themselves have no children.
+    return !parent.isValid();
 }
 
 QVariant KestrBatchFilesModel::data(const QModelIndex& index, int role) const {
@@ -97,7 +98,8 @@ bool KestrBatchFilesModel::setData(const QModelIndex& index, const QVariant& val
     return true;
 }
 
-Qt::ItemFlags KestrBatchFilesModel::flags(const QModelIndex&) const {
+Qt::ItemFlags KestrBatchFilesModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 

@@ -37,12 +37,13 @@ KestrResultTableModel::KestrResultTableModel(const QList<QStringList>& rows, int
 
 KestrResultTableModel::~KestrResultTableModel() = default;
 
-int KestrResultTableModel::rowCount(const QModelIndex&) const {
-    return rows_.size();
+// A cell has no rows of its own, as item views and proxies expect of a table.
+int KestrResultTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_.size();
 }
 
-int KestrResultTableModel::columnCount(const QModelIndex&) const {
-    return rows_.isEmpty() ? 0 : rows_.first().size();
+int KestrResultTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || rows_.isEmpty() ? 0 : rows_.first().size();
 }
 
 QVariant KestrResultTableModel::data(const QModelIndex& index, int role) const {

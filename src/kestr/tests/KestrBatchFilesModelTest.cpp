@@ -211,7 +211,8 @@ TEST_F(KestrBatchFilesModelTest, CombinesResultsWithStepResponseColumn) {
 TEST_F(KestrBatchFilesModelTest, ItemModelRowAndMessageColours) {
     EXPECT_EQ(model_->rowCount(), 1);
     EXPECT_EQ(model_->columnCount(), 13);
-    EXPECT_FALSE(model_->hasChildren());
+    EXPECT_TRUE(model_->hasChildren());
+    EXPECT_FALSE(model_->hasChildren(model_->index(0, 3)));
     EXPECT_TRUE(model_->setData(model_->index(0, Model::kCases), "2:4"));
     EXPECT_EQ(model_->data(model_->index(0, Model::kCases)).toString(), "2:4");
     EXPECT_FALSE(model_->setData(model_->index(0, Model::kCases), "x", Qt::ToolTipRole));

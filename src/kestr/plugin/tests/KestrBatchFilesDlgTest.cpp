@@ -96,3 +96,27 @@ TEST_F(KestrBatchFilesDlgTest, DialogIsDrawn) {
 
 }  // namespace
 }  // namespace kestr
+
+#include "kestr/KestrResultTableModel.h"
+
+#include <QAbstractItemModelTester>
+
+namespace kestr {
+namespace {
+
+TEST(KestrModelsTest, PassTheItemModelTester) {
+    // Fatal mode: a broken model contract aborts the test program.
+    KestrResultTableModel table({{"Node", "W", "1", "PASS", "2"}, {"Load 1", "W", "", "FAIL", "2"}},
+                                1);
+    table.setSelectedLoad(1);
+    QAbstractItemModelTester tableTester(&table,
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
+    KestrBatchFilesModel batch("/e", "/c", "/o");
+    QAbstractItemModelTester batchTester(&batch,
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(batch.columnCount(), 13);
+}
+
+}  // namespace
+}  // namespace kestr
