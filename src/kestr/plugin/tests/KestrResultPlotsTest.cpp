@@ -165,3 +165,67 @@ TEST_F(KestrResultPlotsTest, PlotHasOneOwnerWhicheverGoesFirst) {
 
 }  // namespace
 }  // namespace kestr
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace kestr {
+namespace {
+
+class KestrResultPlotsMouseTest : public KestrResultPlotsTest {
+protected:
+    QWidget* Canvas() {
+        for (QWidget* child : plots_.plotWidget()->findChildren<QWidget*>())
+            if (QByteArray(child->metaObject()->className()) == "QwtPlotCanvas") return child;
+        return nullptr;
+    }
+    void Send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
+              Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, at, target->mapToGlobal(at), button, held, modifiers);
+        QApplication::sendEvent(target, &event);
+    }
+    void Drag(QWidget* canvas, QPoint from, QPoint to, Qt::MouseButton button) {
+        Send(canvas, QEvent::MouseButtonPress, from, button, button);
+        Send(canvas, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button);
+        Send(canvas, QEvent::MouseMove, to, Qt::NoButton, button);
+        Send(canvas, QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+    }
+};
+
+TEST_F(KestrResultPlotsMouseTest, ZoomPanAndCtrlRightClickBackToFullRanges) {
+    WriteRun();
+    ASSERT_TRUE(plots_.PopulateData(Folder(), "run", {"-12"}, 0, 0));
+    QWidget frame;
+    frame.resize(800, 600);
+    plots_.CreatePlotWidget(&frame);
+    frame.show();
+    QApplication::processEvents();
+    QWidget* canvas = Canvas();
+    ASSERT_NE(canvas, nullptr);
+    const QVector<double> full = plots_.AxisRanges();
+    const QPoint centre = canvas->rect().center();
+
+    Drag(canvas, centre - QPoint(100, 80), centre + QPoint(100, 80), Qt::LeftButton);
+    const QVector<double> zoomed = plots_.AxisRanges();
+    ASSERT_EQ(zoomed.size(), 4);
+    EXPECT_GT(zoomed[0], full[0]);
+    EXPECT_LT(zoomed[1], full[1]);
+    Drag(canvas, centre - QPoint(40, 30), centre + QPoint(40, 30), Qt::LeftButton);
+    EXPECT_LT(plots_.AxisRanges()[1] - plots_.AxisRanges()[0], zoomed[1] - zoomed[0]);
+
+    // The middle button pans.
+    const QVector<double> beforePan = plots_.AxisRanges();
+    Drag(canvas, centre, centre + QPoint(60, 40), Qt::MiddleButton);
+    QApplication::processEvents();
+    EXPECT_NE(plots_.AxisRanges()[0], beforePan[0]);
+
+    Send(canvas, QEvent::MouseButtonPress, centre, Qt::RightButton, Qt::RightButton,
+         Qt::ControlModifier);
+    Send(canvas, QEvent::MouseButtonRelease, centre, Qt::RightButton, Qt::NoButton,
+         Qt::ControlModifier);
+    const QVector<double> back = plots_.AxisRanges();
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(back[k], full[k], 1e-9) << k;
+}
+
+}  // namespace
+}  // namespace kestr
