@@ -42,6 +42,12 @@ public:
     bool CheckAliasNode(const SignalGrpTable& table, const QString& alias, const QString& node,
                         const QString& kind);
 
+    // Result rows (load label, measurement, value, PASS/FAIL, limit) of an eye-measurement file
+    // checked against the case's pass-fail limits; columns is the file's column count.
+    bool LoadEyeMeasurements(const QString& path, int load, QList<QStringList>& rows, int& columns);
+    // Complete HTML pages describing the case: summary, file aliases, one per table.
+    QStringList ReportPages(int selectedLoad) const;
+
     // Readers of the configuration text.
     bool DispatchLine(const QString& line);
     bool ReadCfgText(const QString& path);

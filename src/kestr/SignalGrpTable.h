@@ -47,6 +47,9 @@ public:
     QString RiseAliasPath() const;
     QString FallAliasPath() const;
 
+    // Body of the table's report page; empty without rows.
+    QString ReportHtml(int selectedLoad) const;
+
 private:
     int type_;
     QList<SignalGrpRow> rows_;

@@ -1,0 +1,206 @@
+#include "KestrResultsFixture.h"
+#include "kestr/KestrData.h"
+#include "kestr/KestrReportHtml.h"
+#include "kestr/plugin/KestrResults.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace kestr {
+namespace {
+
+class KestrReportTest : public kestr_test::ResultsFixture {
+protected:
+    KestrReportTest() {
+        kase_->bus_ = "DDR <A>";
+        kase_->group_ = "DQ";
+        kase_->eyePassFail_ = "[0.5 NaN 0.2]";
+        kase_->eyePassFailSign_ = "[-1 1 -1]";
+        kase_->berLevels_ = QStringList{"-12"};
+        EXPECT_TRUE(kase_->DispatchLine("ISI a.tr0 n1 b.tr0 n2"));
+        EXPECT_TRUE(kase_->DispatchLine("ISI a.tr0 n3 b.tr0 n4"));
+        results_.reports().setOpener([this](const QString& file) { opened_ << file; });
+    }
+
+    KestrResults::LoadStatus Load(const QString& file, int load) {
+        return results_.PopulateKestrResults(file, load, kase_, dir_.filePath("res"), "out_file",
+                                             &frame_);
+    }
+
+    std::shared_ptr<KestrData> kase_ = std::make_shared<KestrData>(log_);
+    KestrResults results_{log_};
+    QWidget frame_;
+    QStringList opened_;
+};
+
+TEST_F(KestrReportTest, LoadsTheOnlyResultOfTheOutputFolder) {
+    const QString meas = WriteRun("a");
+    ASSERT_EQ(Load(QString(), 1), KestrResults::LoadStatus::Loaded) << lines_.join("|");
+    EXPECT_EQ(results_.resultFile(), meas);
+    EXPECT_EQ(results_.resultFiles(), QStringList{meas});
+    ASSERT_NE(results_.tableModel(), nullptr);
+    EXPECT_EQ(results_.tableModel()->rowCount(), 6);
+    EXPECT_EQ(results_.tableModel()->selectedLoad(), 1);
+    EXPECT_EQ(results_.tableModel()->data(results_.tableModel()->index(3, 3)).toString(), "FAIL");
+    EXPECT_NE(results_.plots().plotWidget(), nullptr);
+    // A second result file joins the list; the current one stays.
+    const QString second = WriteRun("b");
+    ASSERT_EQ(Load(QString(), 0), KestrResults::LoadStatus::Loaded);
+    EXPECT_EQ(results_.resultFile(), meas);
+    EXPECT_EQ(results_.resultFiles(), (QStringList{meas, second}));
+    // A load the file lacks fails.
+    EXPECT_EQ(Load(QString(), 3), KestrResults::LoadStatus::Failed);
+    EXPECT_EQ(lines_.last(), "ERROR: Failed to populate result data.\n");
+}
+
+TEST_F(KestrReportTest, MissingDefaultResultNamesIt) {
+    QDir().mkpath(dir_.filePath("res"));
+    std::shared_ptr<KestrData> none;
+    EXPECT_EQ(results_.PopulateKestrResults(QString(), 0, none, dir_.filePath("res"), "out_file",
+                                            nullptr),
+              KestrResults::LoadStatus::Failed);
+    EXPECT_EQ(lines_, QStringList{"FATAL: Eye Measurements File::Can not open eye measurements "
+                                  "file : " +
+                                  dir_.filePath("res") + "/out_file_ber_meas.dat\n"});
+    EXPECT_EQ(none, nullptr);  // the missing file ends the load before a case is needed
+}
+
+TEST_F(KestrReportTest, ReportNotReadyWritesNoFile) {
+    WriteRun("a");
+    const QString pdf = reportFileName(dir_.filePath("proj.harloe"));
+    EXPECT_EQ(pdf, dir_.filePath("proj.pdf"));
+    // Results not shown.
+    EXPECT_FALSE(results_.reports().Start(pdf, kase_.get(), nullptr, false, nullptr).result());
+    EXPECT_TRUE(lines_.contains("ERROR: Results are not ready. The report wasn't generated.\n"));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(results_.reports().ready());
+    // No case pages.
+    lines_.clear();
+    ASSERT_EQ(Load(QString(), 0), KestrResults::LoadStatus::Loaded);
+    EXPECT_FALSE(
+        results_.reports().Start(pdf, nullptr, results_.tableModel(), true, nullptr).result());
+    EXPECT_TRUE(lines_.contains("ERROR: No report was created.\n"));
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(KestrReportTest, WritesThePdfAndOpensIt) {
+    WriteRun("a");
+    WriteMatrix("res/a_ber_mat_load_2");
+    ASSERT_EQ(Load(QString(), 1), KestrResults::LoadStatus::Loaded);
+    frame_.resize(900, 650);
+    const QString pdf = reportFileName(dir_.filePath("summary.txt"));
+    EXPECT_EQ(QFileInfo(pdf).fileName(), "summary.pdf");
+    QFuture<bool> future =
+        results_.reports().Start(pdf, kase_.get(), results_.tableModel(), true, &results_.plots());
+    EXPECT_TRUE(future.result()) << lines_.join("|");
+    QCoreApplication::processEvents();  // the opener runs on this thread
+    EXPECT_EQ(opened_, QStringList{pdf});
+    EXPECT_TRUE(results_.reports().ready());
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // Summary, file aliases, data table, result page and plot page.
+    EXPECT_EQ(
+        bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "),
+        5)
+        << bytes.count("/Type /Page");
+    EXPECT_TRUE(lines_.contains("INFO: The report file " + QDir::toNativeSeparators(pdf) +
+                                " has been successfully generated.\n"));
+    const QByteArray keep = qgetenv("KESTR_SHOT_DIR");
+    if (!keep.isEmpty()) QFile::copy(pdf, QString::fromUtf8(keep) + "/report.pdf");
+}
+
+TEST_F(KestrReportTest, LoadsAreRefusedAsBusyWhileAReportIsWritten) {
+    WriteRun("a");
+    ASSERT_EQ(Load(QString(), 0), KestrResults::LoadStatus::Loaded);
+    // Hold every pool thread, so the report task waits in the queue with the flag down.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    QList<QFuture<void>> holders;
+    for (int k = 0; k < pool->maxThreadCount(); ++k)
+        holders << QtConcurrent::run([&release] { release.acquire(); });
+    QFuture<bool> report = results_.reports().Start(dir_.filePath("busy.pdf"), kase_.get(),
+                                                    results_.tableModel(), true, nullptr);
+    EXPECT_FALSE(results_.reports().ready());
+    lines_.clear();
+    EXPECT_EQ(Load(QString(), 1), KestrResults::LoadStatus::Busy);
+    EXPECT_EQ(lines_,
+              QStringList{"FATAL: Can't show results while other tasks are running. Try later.\n"});
+    EXPECT_EQ(results_.tableModel()->selectedLoad(), 0);  // nothing changed
+    // A second report waits for none: it is refused at once.
+    EXPECT_FALSE(
+        results_.reports()
+            .Start(dir_.filePath("second.pdf"), kase_.get(), results_.tableModel(), true, nullptr)
+            .result());
+    EXPECT_FALSE(QFile::exists(dir_.filePath("second.pdf")));
+    release.release(pool->maxThreadCount());
+    for (auto& holder : holders) holder.waitForFinished();
+    EXPECT_TRUE(report.result());
+    EXPECT_TRUE(results_.reports().ready());
+    EXPECT_EQ(Load(QString(), 1), KestrResults::LoadStatus::Loaded);
+}
+
+}  // namespace
+}  // namespace kestr
+
+namespace kestr {
+namespace {
+
+class KestrResultsPanelLoadTest : public KestrReportTest {
+protected:
+    KestrResults::Inputs Inputs() { return {&kase_, dir_.filePath("res"), "out_file", &frame_}; }
+    bool loaded_ = false;
+};
+
+TEST_F(KestrResultsPanelLoadTest, LoadColumnReloadsAndFallsBackToDefault) {
+    WriteRun("a");
+    // No results shown: only the debug line.
+    results_.LoadChangedLoad(3, loaded_, Inputs());
+    EXPECT_EQ(
+        lines_,
+        QStringList{"DEBUG: KestrSettingsPanel::onLoadChanged was called with load_num = 3\n"});
+    EXPECT_EQ(results_.tableModel(), nullptr);
+
+    results_.LoadChosenFile(dir_.filePath("res/a_ber_meas.dat"), loaded_, Inputs());
+    ASSERT_TRUE(loaded_);
+    results_.LoadChangedLoad(1, loaded_, Inputs());  // eye curves of load 1, no matrix
+    EXPECT_TRUE(loaded_);
+    EXPECT_EQ(results_.tableModel()->selectedLoad(), 1);
+
+    // The file has loads 0 to 2 only: load 3 fails and the default load comes back.
+    lines_.clear();
+    results_.LoadChangedLoad(3, loaded_, Inputs());
+    EXPECT_TRUE(loaded_);
+    EXPECT_EQ(results_.tableModel()->selectedLoad(), 0);
+    const QStringList expected{
+        "DEBUG: KestrSettingsPanel::onLoadChanged was called with load_num = 3\n",
+        "INFO: Loading results for load 3 ...\n",
+        "ERROR: Corrupted Eye Measurements CSV File: '" + dir_.filePath("res/a_ber_meas.dat") +
+            "', has no data for requested load = 3\n",
+        "ERROR: Failed to populate result data.\n",
+        "FATAL: Failed loading results for 3 load...\n",
+        "INFO: Trying to load results for default load...\n"};
+    EXPECT_EQ(lines_, expected);
+}
+
+TEST_F(KestrResultsPanelLoadTest, ChosenFileAndPickedMeasurementReportFailures) {
+    WriteRun("a");
+    const QString bad = WriteFile("res/b_ber_meas.dat", "ONLY\n1\n");  // one column, two limits
+    results_.LoadChosenFile(bad, loaded_, Inputs());
+    EXPECT_FALSE(loaded_);
+    EXPECT_EQ(lines_.last(),
+              "FATAL: Failed to populate results. The results might not match the project.\n");
+    results_.LoadPickedMeasurement(bad, loaded_, Inputs());
+    EXPECT_FALSE(loaded_);
+    EXPECT_EQ(lines_.last(), "FATAL: Failure in PopulateKestrResults()\n");
+    results_.LoadPickedMeasurement(dir_.filePath("res/a_ber_meas.dat"), loaded_, Inputs());
+    EXPECT_TRUE(loaded_);
+    EXPECT_EQ(results_.resultFiles().size(), 2);
+}
+
+}  // namespace
+}  // namespace kestr
