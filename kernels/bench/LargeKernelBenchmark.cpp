@@ -11,14 +11,9 @@
 #include "zorvic/Array.h"
 #include "zorvic/KernelLibrary.h"
 
-namespace {
+#include "BenchLoader.h"
 
-std::unique_ptr<zorvic::KernelLibrary> load(const char* name) {
-    std::string error;
-    auto library = zorvic::KernelLibrary::open(ZVX_KERNEL_DIR, name, &error);
-    if (!library) std::fprintf(stderr, "%s\n", error.c_str());
-    return library;
-}
+namespace {
 
 // A PDF on an ascending grid of n points over [lo, hi]: a normal density, every point positive.
 void gaussianPdf(size_t n, double lo, double hi, zorvic::Array& values, zorvic::Array& p) {
@@ -32,7 +27,7 @@ void gaussianPdf(size_t n, double lo, double hi, zorvic::Array& values, zorvic::
 
 // Two PDFs of n ascending points each onto 1024 bins: n * n pairs.
 void BM_PdfConvolveGrid(benchmark::State& state) {
-    auto kernel = load("zvx_pdf_convolve");
+    auto kernel = loadKernel("zvx_pdf_convolve");
     if (!kernel) return state.SkipWithError("kernel not found");
     const size_t n = static_cast<size_t>(state.range(0));
     auto v1 = zorvic::Array::doubleMatrix(n, 1), p1 = zorvic::Array::doubleMatrix(n, 1);
@@ -54,7 +49,7 @@ BENCHMARK(BM_PdfConvolveGrid)->Arg(4096)->Arg(65536)->Unit(benchmark::kMilliseco
 
 // A step function of L ascending breakpoints evaluated on a grid of G points.
 void BM_BinCumulativePdf(benchmark::State& state) {
-    auto kernel = load("zvx_bin_cumulative_pdf");
+    auto kernel = loadKernel("zvx_bin_cumulative_pdf");
     if (!kernel) return state.SkipWithError("kernel not found");
     const size_t points = static_cast<size_t>(state.range(0));
     const size_t breaks = static_cast<size_t>(state.range(1));
@@ -80,7 +75,7 @@ BENCHMARK(BM_BinCumulativePdf)->Args({10000000, 10000})->Unit(benchmark::kMillis
 
 // L weighted values quantised to c bins and merged.
 void BM_ValueWeightShrink(benchmark::State& state) {
-    auto kernel = load("zvx_value_weight_shrink");
+    auto kernel = loadKernel("zvx_value_weight_shrink");
     if (!kernel) return state.SkipWithError("kernel not found");
     const size_t length = static_cast<size_t>(state.range(0));
     const double bins = static_cast<double>(state.range(1));

@@ -9,14 +9,9 @@
 #include "zorvic/Array.h"
 #include "zorvic/KernelLibrary.h"
 
-namespace {
+#include "BenchLoader.h"
 
-std::unique_ptr<zorvic::KernelLibrary> load(const char* name) {
-    std::string error;
-    auto library = zorvic::KernelLibrary::open(ZVX_KERNEL_DIR, name, &error);
-    if (!library) std::fprintf(stderr, "%s\n", error.c_str());
-    return library;
-}
+namespace {
 
 std::unique_ptr<zorvic::Array> randomMatrix(size_t rows, size_t cols, double lo, double hi,
                                             unsigned seed) {
@@ -29,7 +24,7 @@ std::unique_ptr<zorvic::Array> randomMatrix(size_t rows, size_t cols, double lo,
 
 // One pair of PDFs of n points each onto 1024 bins: n * n pairs.
 void BM_PdfConvolve(benchmark::State& state) {
-    auto kernel = load("zvx_pdf_convolve");
+    auto kernel = loadKernel("zvx_pdf_convolve");
     if (!kernel) return state.SkipWithError("kernel not found");
     size_t n = static_cast<size_t>(state.range(0));
     auto v1 = randomMatrix(n, 1, -1, 1, 1);
@@ -51,7 +46,7 @@ BENCHMARK(BM_PdfConvolve)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // 512 pairs of PDFs of n points each onto 1024 bins per column: 512 * n * n pairs.
 void BM_PdfConvolveMatrix(benchmark::State& state) {
-    auto kernel = load("zvx_pdf_convolve_matrix");
+    auto kernel = loadKernel("zvx_pdf_convolve_matrix");
     if (!kernel) return state.SkipWithError("kernel not found");
     size_t n = static_cast<size_t>(state.range(0));
     const size_t pairs = 512;

@@ -5,6 +5,7 @@
 #include "framework/DomWalk.h"
 #include "framework/ParamHelpers.h"
 #include "link_editors/Component.h"
+#include "widgets/tables/GuiTables.h"
 
 #include <QGraphicsScene>
 #include <QSet>
@@ -14,33 +15,6 @@
 #include <utility>
 
 namespace {
-
-const std::pair<const char*, const char*> kVeldraSectionDefaults[] = {
-    {"Full Tx by Veldra", "NO"},
-    {"Full Rx by Veldra", "NO"},
-    {"Full RRR by Veldra", "NO"},
-    {"EQ AMI", "NO"},
-    {"Propagate_Ignore_Bits", "YES"},
-    {"Use_Ignore_Bits_As_Delay", "YES"},
-    {"AMI_Sample_Point", "eye_center"},
-    {"AMI_Init_funame", "AMI_Init"},
-    {"AMI_GetWave_funame", "AMI_GetWave"},
-    {"AMI_Close_funame", "AMI_Close"},
-    {"AMI_loop_params(local-name,target-id,target-name,trigger-in bits)", ""},
-    {"AMI_show_acc_eye", "0"},
-    {"AMI_Debug", "0"},
-    {"AMI_show_block_wf", "0"},
-    {"AMI_save_block_wf", "0"},
-    {"AMI_showsave_wf_length", "0"},
-    {"AMI_show_wf_overlay", "0"},
-    {"Retain_Ignore_Bits_Per_Block", "YES"},
-    {"use_AMI_sampling_edges", "NO"},
-    {"Process better of odd/even eyes only", "NO"},
-    {"AMI acceleration level", "0"},
-    {"Post-optimize AMI clock", "NO"},
-    {"Analytical AMI: use DFE to find sampling phase (percent of peak)", "0"},
-    {"use_alternative_AMI_analog_buffer", "NO"},
-};
 
 QList<QDomElement> ElementsBelow(const QDomNode& node, const char* tag) {
     QList<QDomElement> found;
@@ -169,13 +143,13 @@ void GuiConfiguration::FillVeldraSectionDefaults(const QDomElement& ami) {
             for (const QDomElement& param : ElementsBelow(section, "param"))
                 if (param.hasAttribute(QStringLiteral("name")))
                     present.insert(param.attribute(QStringLiteral("name")));
-            for (const auto& row : kVeldraSectionDefaults) {
-                const QString name = QString::fromUtf8(row.first);
+            for (const auto& row : harlo::VeldraSectionDefaults()) {
+                const QString& name = row.first;
                 if (present.contains(name)) continue;
                 QDomElement param = document.createElement(QStringLiteral("param"));
                 param.setAttribute(QStringLiteral("name"), name);
                 for (int i = 1; i <= maxcol; ++i)
-                    param.setAttribute(QStringLiteral("col%1").arg(i), QString::fromUtf8(row.second));
+                    param.setAttribute(QStringLiteral("col%1").arg(i), row.second);
                 if (section.appendChild(param).isNull())
                     logger_->warning()->Write(QStringLiteral("Null QDomNode operation result.\n"));
             }

@@ -1,5 +1,7 @@
 #include "widgets/CpTableWidget.h"
 
+#include "widgets/TreeCopy.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -21,18 +23,9 @@ void CpTableWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void CpTableWidget::CopySelection() {
-    if (!model() || !selectionModel()) return;
-    const QItemSelection selection = selectionModel()->selection();
-    if (selection.isEmpty()) return;
-    const QItemSelectionRange& range = selection.first();
-    QString text;
-    for (int row = range.top(); row <= range.bottom(); ++row) {
-        QStringList cells;
-        for (int column = range.left(); column <= range.right(); ++column)
-            cells << model()->index(row, column).data(Qt::DisplayRole).toString();
-        text += cells.join("\t") + "\n";
-    }
-    QApplication::clipboard()->setText(text);
+    // Nothing selected: the clipboard keeps what it held.
+    const QString text = TableCopyText(selectionModel());
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 }  // namespace harlo

@@ -66,4 +66,20 @@ QString TreeCopyText(const QModelIndexList& selected, const CellText& cellText) 
     return TreeCopyWriter(selected, cellText).Text();
 }
 
+QString TableCopyText(const QItemSelectionModel* selection) {
+    if (selection == nullptr || selection->model() == nullptr) return {};
+    const QItemSelection ranges = selection->selection();
+    if (ranges.isEmpty()) return {};
+    const QItemSelectionRange& range = ranges.first();
+    const QAbstractItemModel* model = selection->model();
+    QString text;
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+        QStringList cells;
+        for (int column = range.left(); column <= range.right(); ++column)
+            cells << model->index(row, column).data(Qt::DisplayRole).toString();
+        text += cells.join("\t") + "\n";
+    }
+    return text;
+}
+
 }  // namespace harlo

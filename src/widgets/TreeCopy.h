@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QItemSelectionModel>
 #include <QModelIndexList>
 #include <QString>
 
@@ -14,5 +15,9 @@ using CellText = std::function<QString(const QModelIndex&)>;
 // break where the row changes, and the selected children of a cell listed right after it
 // between line breaks.
 QString TreeCopyText(const QModelIndexList& selected, const CellText& cellText);
+
+// The table copy format: the first selected range, cells joined by "\t", each row ended by
+// "\n". Empty when nothing is selected (the clipboard then keeps what it held).
+QString TableCopyText(const QItemSelectionModel* selection);
 
 }  // namespace harlo
