@@ -240,7 +240,8 @@ bool ChannelBuilder::handleDirectoryRow(QTreeWidgetItem* row, const QString& tex
 }
 
 void ChannelBuilder::syncResultsPath(const QString& path, bool fromBuilder, bool mapped) {
-    const QString slashed = QDir::fromNativeSeparators(path);
+    QString slashed = path;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (fromBuilder) {
         const QString main = configuration_->SubstituteSplit(
             configuration_->GetParamValue(kResultsPathIndex, QString()), 1);

@@ -252,5 +252,37 @@ TEST_F(WindowOptionsTest, WorkDirectoryRowsWriteTheEnvironment) {
     EXPECT_EQ(window_->toLinuxPath("/mnt/w/run/mnt/w"), "/l/w/run/mnt/w");
 }
 
+TEST_F(WindowOptionsTest, StartUpCheckTakesTheMainPathOnYes) {
+    prompts_.yes = true;
+    Open(
+        "<DOVEL><OPTIONS><param label='Result Directory' value='/cb/old'/></OPTIONS>"
+        "<CascadeList/></DOVEL>",
+        "DATA_CHANNEL", "/r/main");
+    EXPECT_EQ(prompts_.asked,
+              QStringList({"Update Channel Builder Results Path|Would you like to update CB "
+                           "results path to the same location as HARLO's results "
+                           "path(/r/main)?"}));
+    EXPECT_EQ(Option("Result Directory"), "/r/main");
+    EXPECT_EQ(Row(window_->optionsTree(), "Result Directory")->text(1), "/r/main");
+}
+
+TEST_F(WindowOptionsTest, MainWindowPathReachesTheRowWithoutAQuestionBack) {
+    Open();
+    prompts_.asked.clear();
+    bool called = false;
+    ChannelBuilder::SetMainResultsPathSync([&](const QString&, bool, bool) { called = true; });
+    QSignalSpy changed(window_->optionsTree(), &QTreeWidget::itemChanged);
+    window_->syncResultsPath("C:\\r\\new", false, false);
+    EXPECT_EQ(Option("Result Directory"), "C:/r/new");
+    EXPECT_EQ(Row(window_->optionsTree(), "Result Directory")->text(1), "C:/r/new");
+    // On Linux the mapped path also lands in the result folder.
+    window_->syncResultsPath("/m/r", false, true);
+    EXPECT_EQ(Option("Result Directory"), "/m/r");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(prompts_.asked.isEmpty());
+    EXPECT_FALSE(called);
+    ChannelBuilder::SetMainResultsPathSync(nullptr);
+}
+
 }  // namespace
 }  // namespace window_test
