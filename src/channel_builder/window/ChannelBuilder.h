@@ -142,7 +142,7 @@ private:
     // Options tree.
     void populateOptionsTree();
     void fillCheckboxTreeRow(const QDomElement& param, const QString& label, QTreeWidgetItem* row);
-    bool handleProjectGroups(const QString& key, const QString& text);
+    bool handleProjectGroups(const QString& name, const QString& label, const QString& text);
     bool handleDirectoryRow(QTreeWidgetItem* row, const QString& text);
     void consolidateCombinedRow(QTreeWidgetItem* row, QDomElement param);
 

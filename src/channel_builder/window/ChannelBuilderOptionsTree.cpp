@@ -292,7 +292,7 @@ void ChannelBuilder::simOptionChanged(QTreeWidgetItem* item, int column) {
     const QString text = row->text(column);
     param.setAttribute(kValue, text);
 
-    if (handleProjectGroups(row->text(0), text) || handleProjectGroups(Role1(row), text)) return;
+    if (handleProjectGroups(row->text(0), Role1(row), text)) return;
     if (interactive && handleDirectoryRow(row, text)) return;
     if (interactive && row->text(0) == QLatin1String("COM Path")) {
         QTreeWidgetItem* file =
@@ -306,23 +306,28 @@ void ChannelBuilder::simOptionChanged(QTreeWidgetItem* item, int column) {
     consolidateCombinedRow(row, param);
 }
 
-bool ChannelBuilder::handleProjectGroups(const QString& key, const QString& text) {
+bool ChannelBuilder::handleProjectGroups(const QString& name, const QString& label,
+                                         const QString& text) {
     static const QStringList first{"slope",        "ir step",         "UI",
                                    "TX IL Ports",  "RX IL Ports",     "TX CCI Ports",
                                    "RX CCI Ports", "Frequency Range", "voltage or current"};
     static const QStringList second{"driver magnitude", "TX Port Numbers", "TX Rterm",
                                     "TX Cpad",          "TX Inductor",     "RX Rterm",
                                     "RX Cpad",          "RX Inductor"};
-    if (first.contains(key)) {
-        writeOptionToProject(key, text);
+    // The row's name or the label it carries, each group written once.
+    auto named = [&](const QStringList& group) {
+        return group.contains(name) ? name : group.contains(label) ? label : QString();
+    };
+    const QString inFirst = named(first);
+    if (!inFirst.isEmpty()) {
+        writeOptionToProject(inFirst, text);
         emit optionsChanged();
     }
-    if (second.contains(key)) {
-        writeOptionToProject(key, text);
-        emit optionsChanged();
-        return true;
-    }
-    return false;
+    const QString inSecond = named(second);
+    if (inSecond.isEmpty()) return false;
+    writeOptionToProject(inSecond, text);
+    emit optionsChanged();
+    return true;
 }
 
 void ChannelBuilder::consolidateCombinedRow(QTreeWidgetItem* row, QDomElement param) {
