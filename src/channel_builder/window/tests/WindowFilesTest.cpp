@@ -1,6 +1,7 @@
 // The window shell and its files: form, template, New, Open, Save, Save As, conversions, export.
 #include "WindowFixture.h"
 
+#include "channel_builder/canvas/ChannelComponent.h"
 #include "framework/EncryptedFile.h"
 
 #include <QAction>
@@ -271,6 +272,37 @@ TEST_F(WindowTest, EnvironmentRefreshWritesForwardSlashes) {
         "linux_tolvar", "windows_mapped_results_path", "Y:\\res\\a");
     QCoreApplication::processEvents();
     EXPECT_EQ(Option("Windows Mapped Result Directory"), "Y:/res/a");
+}
+
+TEST_F(WindowTest, EngineInputGoesStraightToTheEngineConversion) {
+    Open(kChannel);
+    const QString record = Path("dovel.args");
+    qputenv("DOVEL_RECORD", record.toLocal8Bit());
+    const QString input = Path("run.xmle");
+    ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted("<VELDRA><a/></VELDRA>", input, log_, true));
+    chooser_->answer = input;
+    QSignalSpy opened(window_.get(), &ChannelBuilder::channelSynthFinishedSuccessfully);
+    window_->onFileOpen();
+    ASSERT_TRUE(opened.wait(20000)) << PaneText().toStdString();
+    qunsetenv("DOVEL_RECORD");
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(record)).split('\n', Qt::SkipEmptyParts),
+              QStringList({"-xml", input, input + "dovel_xml", "1"}));
+    EXPECT_FALSE(QFileInfo::exists(input + "veldra_xml"));
+    EXPECT_EQ(window_->scene()
+                  ->componentInCell(window_->scene()->cellItemAt({1, 1}), nullptr)
+                  ->element()
+                  .toElement()
+                  .attribute("filename"),
+              "conv.s2p");
+}
+
+TEST_F(WindowTest, SaveOfAChannelWithoutChildrenWritesNothing) {
+    Open(kChannel);
+    QDomNode dovel = window_->dovelElement();
+    while (dovel.hasChildNodes()) dovel.removeChild(dovel.firstChild());
+    window_->save(Path("empty.xml"));
+    EXPECT_FALSE(QFileInfo::exists(Path("empty.xml")));
+    EXPECT_TRUE(PaneText().contains("Failed to createElement(\"DOVEL\")"));
 }
 
 }  // namespace
