@@ -35,15 +35,18 @@ namespace {
 const QString kGeometryGroup = QStringLiteral("ChannelBuilder");
 constexpr int kToolbarPeriodMs = 1000;
 
-// Adapts the window's prompts to the fatal message box of its logger.
+// Adapts the window's prompts to the fatal message box of its logger. A parentless process
+// may still log after the window is gone; its prompts went with it.
 class PromptsPresenter : public harlo::CriticalMessagePresenter {
 public:
-    explicit PromptsPresenter(cb_window::ChannelBuilderPrompts* prompts) : prompts_(prompts) {}
+    PromptsPresenter(QObject* owner, cb_window::ChannelBuilderPrompts* prompts)
+        : owner_(owner), prompts_(prompts) {}
     void ShowCritical(QWidget* parent, const QString& title, const QString& text) override {
-        prompts_->ShowCritical(parent, title, text);
+        if (owner_) prompts_->ShowCritical(parent, title, text);
     }
 
 private:
+    QPointer<QObject> owner_;
     cb_window::ChannelBuilderPrompts* prompts_;
 };
 
@@ -79,7 +82,7 @@ ChannelBuilder::ChannelBuilder(const QString& name, QWidget* parent,
     InitWindowResources();
     buildForm();
     setLogger(std::make_shared<harlo::LoggerToQTextEditWithFatalMessageBox>(
-        3, form_->messageBox, std::make_shared<PromptsPresenter>(prompts_)));
+        3, form_->messageBox, std::make_shared<PromptsPresenter>(this, prompts_)));
     form_->menuHelp->menuAction()->setVisible(false);
     setWindowModality(Qt::WindowModal);
 

@@ -97,7 +97,8 @@ inline QString ProjectXml(const QString& channelName, const QString& channel,
    <param name="RX IL" gui_index="63"><column no="1" value=""/></param>
    <param name="TX CCI" gui_index="64"><column no="1" value=""/></param>
    <param name="Freq" gui_index="74"><column no="1" value=""/></param>
-   <param name="Port numbers" gui_index="75"><column no="1" value=""/></param>%2</component>
+   <param name="Port numbers" gui_index="75"><column no="1" value=""/></param>
+   <param name="Synthesized ports" gui_index="69"><column no="1" value=""/></param>%2</component>
   <component name="RX" type="RX"><param name="Rterm" gui_index="71"><column no="1" value="75"/></param></component>
  </topology>
 </HARLO>)")

@@ -5,6 +5,7 @@
 #include "channel_builder/window/OptionComboBox.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -282,6 +283,23 @@ TEST_F(WindowOptionsTest, MainWindowPathReachesTheRowWithoutAQuestionBack) {
     EXPECT_TRUE(prompts_.asked.isEmpty());
     EXPECT_FALSE(called);
     ChannelBuilder::SetMainResultsPathSync(nullptr);
+}
+
+TEST_F(WindowOptionsTest, ModeSwitchesAndFarmEnd) {
+    Open();
+    window_->setSaveDovelWithoutSynthesis();
+    EXPECT_EQ(window_->synthesisMode(), 2);
+    window_->setTolvarSynthesis();
+    EXPECT_EQ(window_->synthesisMode(), 1);
+    EXPECT_TRUE(window_->buildAction()->menu()->actions()[0]->isChecked())
+        << "a caller's mode does not change the checked entry";
+    window_->setLocalSynthesis();
+    EXPECT_EQ(window_->synthesisMode(), 0);
+    QSignalSpy finished(window_.get(), &ChannelBuilder::channelSynthFinishedSuccessfully);
+    window_->setTolvarOutput();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(Param(69, "DATA_CHANNEL"), "0");
+    EXPECT_TRUE(PaneText().contains("*************Channel Synthesis Finished************"));
 }
 
 }  // namespace
