@@ -28,7 +28,7 @@ const char kTwoParts[] =
     "2]'/>"
     "</CascadeList></DOVEL>";
 
-class WindowCanvasTest : public WindowTest {
+class CbWindowCanvasTest : public CbWindowTest {
 protected:
     void OpenChannel(const QString& file = "a.s4p", const QString& ports = "4",
                      const QString& mapping = "[3 4;1 2]") {
@@ -60,7 +60,7 @@ protected:
     }
 };
 
-TEST_F(WindowCanvasTest, DeletingAConnectionRenumbersTheOuterPorts) {
+TEST_F(CbWindowCanvasTest, DeletingAConnectionRenumbersTheOuterPorts) {
     OpenChannel();
     ChannelComponent* second = ComponentAt(1, 2);
     ASSERT_NE(second, nullptr);
@@ -74,7 +74,7 @@ TEST_F(WindowCanvasTest, DeletingAConnectionRenumbersTheOuterPorts) {
     EXPECT_EQ(second->connections().size(), 2);
 }
 
-TEST_F(WindowCanvasTest, NoKeepsEverything) {
+TEST_F(CbWindowCanvasTest, NoKeepsEverything) {
     OpenChannel();
     ComponentAt(1, 1)->setSelected(true);
     prompts_.yes = false;
@@ -83,7 +83,7 @@ TEST_F(WindowCanvasTest, NoKeepsEverything) {
     EXPECT_EQ(Mappings().size(), 4);
 }
 
-TEST_F(WindowCanvasTest, DeleteKeyAsksOnceAndDeletesTheComponentWithItsLinks) {
+TEST_F(CbWindowCanvasTest, DeleteKeyAsksOnceAndDeletesTheComponentWithItsLinks) {
     OpenChannel();
     ChannelComponent* first = ComponentAt(1, 1);
     first->setSelected(true);
@@ -101,7 +101,7 @@ TEST_F(WindowCanvasTest, DeleteKeyAsksOnceAndDeletesTheComponentWithItsLinks) {
     EXPECT_EQ(Mappings(), QStringList({"src[1 2 3;3:5]", "sink[3 4;1 2]"}));
 }
 
-TEST_F(WindowCanvasTest, DeleteKeyWithoutCanvasFocusDoesNothing) {
+TEST_F(CbWindowCanvasTest, DeleteKeyWithoutCanvasFocusDoesNothing) {
     OpenChannel();
     ComponentAt(1, 1)->setSelected(true);
     prompts_.yes = true;
@@ -113,7 +113,7 @@ TEST_F(WindowCanvasTest, DeleteKeyWithoutCanvasFocusDoesNothing) {
     EXPECT_EQ(Components(), 2);
 }
 
-TEST_F(WindowCanvasTest, ComponentSelectedWithItsConnectionIsDeletedSafely) {
+TEST_F(CbWindowCanvasTest, ComponentSelectedWithItsConnectionIsDeletedSafely) {
     OpenChannel();
     ChannelComponent* first = ComponentAt(1, 1);
     ChannelConnection* cascade = ConnectionOf(first, "cascade");
@@ -135,7 +135,7 @@ TEST_F(WindowCanvasTest, ComponentSelectedWithItsConnectionIsDeletedSafely) {
     EXPECT_EQ(ComponentAt(1, 2)->connections().size(), 2);
 }
 
-TEST_F(WindowCanvasTest, ValidationPassesAFinishedChannel) {
+TEST_F(CbWindowCanvasTest, ValidationPassesAFinishedChannel) {
     ASSERT_TRUE(WriteText(Path("a.s4p"), "x"));
     OpenChannel(Path("a.s4p"));
     EXPECT_TRUE(window_->validateChannel());
@@ -144,7 +144,7 @@ TEST_F(WindowCanvasTest, ValidationPassesAFinishedChannel) {
                                     Path("a.s4p") + "' evaluated to '" + Path("a.s4p") + "'"));
 }
 
-TEST_F(WindowCanvasTest, ValidationReportsTheFirstProblem) {
+TEST_F(CbWindowCanvasTest, ValidationReportsTheFirstProblem) {
     const struct {
         const char* file;
         const char* ports;
@@ -174,7 +174,7 @@ TEST_F(WindowCanvasTest, ValidationReportsTheFirstProblem) {
     }
 }
 
-TEST_F(WindowCanvasTest, PhysicalLineWithoutModelNeedsItsDefinition) {
+TEST_F(CbWindowCanvasTest, PhysicalLineWithoutModelNeedsItsDefinition) {
     const QString channel =
         "<DOVEL><OPTIONS/><CascadeList><Component row='1' column='1' type='PhysicalTLine' "
         "filename='%1' tline_definition='%2' ports='0'/></CascadeList></DOVEL>";
@@ -192,7 +192,7 @@ TEST_F(WindowCanvasTest, PhysicalLineWithoutModelNeedsItsDefinition) {
                                     Path("none.xml") + "' is either empty or doesn't exist."));
 }
 
-TEST_F(WindowCanvasTest, WindowWithASmallChannelIsNotBlank) {
+TEST_F(CbWindowCanvasTest, WindowWithASmallChannelIsNotBlank) {
     OpenChannel();
     const QImage image = window_->grab().toImage();
     ASSERT_FALSE(image.isNull());

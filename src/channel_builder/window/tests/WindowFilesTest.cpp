@@ -25,7 +25,7 @@ QAction* Action(QWidget* window, const char* name) {
     return window->findChild<QAction*>(QString::fromLatin1(name));
 }
 
-TEST_F(WindowTest, FormHasItsNamesTextsAndShortcuts) {
+TEST_F(CbWindowTest, FormHasItsNamesTextsAndShortcuts) {
     Open();
     const struct {
         const char* object;
@@ -65,7 +65,7 @@ TEST_F(WindowTest, FormHasItsNamesTextsAndShortcuts) {
     EXPECT_FALSE(modes[2]->isEnabled());
 }
 
-TEST_F(WindowTest, NewChannelComesFromTheTemplateEncipheredUnderThisInstallation) {
+TEST_F(CbWindowTest, NewChannelComesFromTheTemplateEncipheredUnderThisInstallation) {
     Open();
     const QDomNode dovel = window_->dovelElement();
     ASSERT_FALSE(dovel.isNull());
@@ -87,7 +87,7 @@ TEST_F(WindowTest, NewChannelComesFromTheTemplateEncipheredUnderThisInstallation
     EXPECT_TRUE(harlo::CanDecryptFile(enciphered.toStdString(), harlo::CallerToken()));
 }
 
-TEST_F(WindowTest, NewAppendsXmlUnlessTheSuffixIsExactlyXml) {
+TEST_F(CbWindowTest, NewAppendsXmlUnlessTheSuffixIsExactlyXml) {
     Open(kChannel);
     const struct {
         const char* typed;
@@ -110,7 +110,7 @@ TEST_F(WindowTest, NewAppendsXmlUnlessTheSuffixIsExactlyXml) {
             .isEmpty());
 }
 
-TEST_F(WindowTest, CancelledSaveQuestionKeepsEverything) {
+TEST_F(CbWindowTest, CancelledSaveQuestionKeepsEverything) {
     Open(kChannel);
     chooser_->answer = Path("chan");
     window_->onFileNew();
@@ -123,7 +123,7 @@ TEST_F(WindowTest, CancelledSaveQuestionKeepsEverything) {
     EXPECT_EQ(window_->dovelElement(), before);
 }
 
-TEST_F(WindowTest, SaveAsWritesPlainXmlWithOptionsAndCascade) {
+TEST_F(CbWindowTest, SaveAsWritesPlainXmlWithOptionsAndCascade) {
     Open(kChannel);
     chooser_->answer = Path("chan.xmle");
     window_->onSaveAs();
@@ -136,7 +136,7 @@ TEST_F(WindowTest, SaveAsWritesPlainXmlWithOptionsAndCascade) {
     EXPECT_EQ(saved.elementsByTagName("Component").size(), 1);
 }
 
-TEST_F(WindowTest, OpeningAChannelDirectlyEnablesSaveAndSaveKeepsItsCipher) {
+TEST_F(CbWindowTest, OpeningAChannelDirectlyEnablesSaveAndSaveKeepsItsCipher) {
     Open();
     const QString file = Path("direct.xmle");
     ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted(kChannel, file, log_, true));
@@ -158,7 +158,7 @@ TEST_F(WindowTest, OpeningAChannelDirectlyEnablesSaveAndSaveKeepsItsCipher) {
     EXPECT_EQ(mode, harlo::kReadEncrypted);
 }
 
-TEST_F(WindowTest, FileWhoseRootIsNotDovelKeepsTheCanvas) {
+TEST_F(CbWindowTest, FileWhoseRootIsNotDovelKeepsTheCanvas) {
     Open(kChannel);
     const QDomNode before = window_->dovelElement();
     ASSERT_TRUE(WriteText(Path("other.xml"), "<VELDRAX><a/></VELDRAX>"));
@@ -171,7 +171,7 @@ TEST_F(WindowTest, FileWhoseRootIsNotDovelKeepsTheCanvas) {
     EXPECT_NE(window_->scene()->sourceItem(), nullptr);
 }
 
-TEST_F(WindowTest, OpeningCopiesOptionsIntoTheProject) {
+TEST_F(CbWindowTest, OpeningCopiesOptionsIntoTheProject) {
     Open();
     const struct {
         const char* mode;
@@ -197,7 +197,7 @@ TEST_F(WindowTest, OpeningCopiesOptionsIntoTheProject) {
     }
 }
 
-TEST_F(WindowTest, ProjectFileIsConvertedThroughTheConverterAndTheEngine) {
+TEST_F(CbWindowTest, ProjectFileIsConvertedThroughTheConverterAndTheEngine) {
     harlo::ConverterInstall install;
     ASSERT_TRUE(install.isValid());
     Open();
@@ -219,7 +219,7 @@ TEST_F(WindowTest, ProjectFileIsConvertedThroughTheConverterAndTheEngine) {
     EXPECT_FALSE(window_->findChild<QAction*>("actionSave")->isEnabled());
 }
 
-TEST_F(WindowTest, FailedEngineConversionReportsTheUnsupportedInput) {
+TEST_F(CbWindowTest, FailedEngineConversionReportsTheUnsupportedInput) {
     Open(kChannel);
     const QString input = Path("chan.dovel");
     ASSERT_TRUE(WriteText(input, "native"));
@@ -233,7 +233,7 @@ TEST_F(WindowTest, FailedEngineConversionReportsTheUnsupportedInput) {
     EXPECT_EQ(Option("Impulse Truncation"), "7");
 }
 
-TEST_F(WindowTest, UnknownInputIsReportedAtOnce) {
+TEST_F(CbWindowTest, UnknownInputIsReportedAtOnce) {
     Open(kChannel);
     ASSERT_TRUE(WriteText(Path("x.xml"), "<OTHER/>"));
     chooser_->answer = Path("x.xml");
@@ -243,7 +243,7 @@ TEST_F(WindowTest, UnknownInputIsReportedAtOnce) {
                                               Path("x.xml") + "."}));
 }
 
-TEST_F(WindowTest, ExportWritesThePlainSubChannel) {
+TEST_F(CbWindowTest, ExportWritesThePlainSubChannel) {
     Open(
         "<DOVEL><OPTIONS/><CascadeList><Component filename='%Z0%_%LEN%.s2p' ports='2'/>"
         "<Component filename='%LEN%/%Z0%.s2p' ports='2'/></CascadeList></DOVEL>");
@@ -264,7 +264,7 @@ TEST_F(WindowTest, ExportWritesThePlainSubChannel) {
     EXPECT_TRUE(cb_window::ReadChannelBuilderFile(Path("y.xmle"), back, log_, &prompts_));
 }
 
-TEST_F(WindowTest, EnvironmentRefreshWritesForwardSlashes) {
+TEST_F(CbWindowTest, EnvironmentRefreshWritesForwardSlashes) {
     Open();
     EXPECT_EQ(Option("Windows Mapped Work Directory"), "X:/farm");
     EXPECT_EQ(Option("Linux Work Directory"), "/home/u/farm");
@@ -274,7 +274,7 @@ TEST_F(WindowTest, EnvironmentRefreshWritesForwardSlashes) {
     EXPECT_EQ(Option("Windows Mapped Result Directory"), "Y:/res/a");
 }
 
-TEST_F(WindowTest, EngineInputGoesStraightToTheEngineConversion) {
+TEST_F(CbWindowTest, EngineInputGoesStraightToTheEngineConversion) {
     Open(kChannel);
     const QString record = Path("dovel.args");
     qputenv("DOVEL_RECORD", record.toLocal8Bit());
@@ -296,7 +296,7 @@ TEST_F(WindowTest, EngineInputGoesStraightToTheEngineConversion) {
               "conv.s2p");
 }
 
-TEST_F(WindowTest, SaveOfAChannelWithoutChildrenWritesNothing) {
+TEST_F(CbWindowTest, SaveOfAChannelWithoutChildrenWritesNothing) {
     Open(kChannel);
     QDomNode dovel = window_->dovelElement();
     while (dovel.hasChildNodes()) dovel.removeChild(dovel.firstChild());

@@ -106,7 +106,7 @@ inline QString ProjectXml(const QString& channelName, const QString& channel,
              QStringLiteral(HARLO_CB_WINDOW_STUBS "/dovel_convert_stub.sh"));
 }
 
-class WindowTest : public ::testing::Test {
+class CbWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());

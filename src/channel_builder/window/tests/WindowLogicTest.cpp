@@ -16,7 +16,7 @@ QDomDocument Parse(const QString& xml) {
     return document;
 }
 
-TEST(WindowLogicTest, SuffixTestIsExactAndCaseSensitive) {
+TEST(CbWindowLogicTest, SuffixTestIsExactAndCaseSensitive) {
     const struct {
         const char* in;
         const char* out;
@@ -29,7 +29,7 @@ TEST(WindowLogicTest, SuffixTestIsExactAndCaseSensitive) {
     EXPECT_EQ(WithSuffix("x.subxmle", "subxml"), QString("x.subxmle.subxml"));
 }
 
-TEST(WindowLogicTest, NameDigitNeedsOneDigitAfterANonDigit) {
+TEST(CbWindowLogicTest, NameDigitNeedsOneDigitAfterANonDigit) {
     const struct {
         const char* name;
         const char* digit;
@@ -39,7 +39,7 @@ TEST(WindowLogicTest, NameDigitNeedsOneDigitAfterANonDigit) {
     EXPECT_FALSE(IsChannelBehindRepeater("DATA_CHANNEL22"));
 }
 
-TEST(WindowLogicTest, VariablesAreDistinctAndSortedByCodeUnits) {
+TEST(CbWindowLogicTest, VariablesAreDistinctAndSortedByCodeUnits) {
     EXPECT_EQ(PercentVariableNames("a=\"%Z0%/%LEN%.s2p\" b=\"%LEN%\" c=\"%Z0%\""),
               QStringList({"LEN", "Z0"}));
     EXPECT_EQ(PercentVariableNames("%len% %LEN% %Len%"), QStringList({"LEN", "Len", "len"}));
@@ -49,7 +49,7 @@ TEST(WindowLogicTest, VariablesAreDistinctAndSortedByCodeUnits) {
     EXPECT_TRUE(PercentVariableNames("%%").isEmpty());
 }
 
-TEST(WindowLogicTest, SubChannelHoldsOptionsCascadeAndItsVariables) {
+TEST(CbWindowLogicTest, SubChannelHoldsOptionsCascadeAndItsVariables) {
     const QDomDocument channel = Parse(
         "<DOVEL><OPTIONS><param label='slope' value='1'/></OPTIONS><CascadeList>"
         "<Component filename='%Z0%/%LEN%.s2p'/><Component filename='%LEN%_%Z0%.s2p'/>"
@@ -73,7 +73,7 @@ TEST(WindowLogicTest, SubChannelHoldsOptionsCascadeAndItsVariables) {
     EXPECT_TRUE(lines.isEmpty());
 }
 
-TEST(WindowLogicTest, SubChannelOfAChannelWithoutCascadeIsEmpty) {
+TEST(CbWindowLogicTest, SubChannelOfAChannelWithoutCascadeIsEmpty) {
     const QDomDocument channel = Parse("<DOVEL><OPTIONS/></DOVEL>");
     QDomDocument sub;
     BuildSubChannelDocument(channel.documentElement(), sub,
@@ -85,7 +85,7 @@ TEST(WindowLogicTest, SubChannelOfAChannelWithoutCascadeIsEmpty) {
     EXPECT_FALSE(root.firstChildElement("SUB_Params").hasChildNodes());
 }
 
-TEST(WindowLogicTest, ChannelFileKeepsFirstAndLastChildOnly) {
+TEST(CbWindowLogicTest, ChannelFileKeepsFirstAndLastChildOnly) {
     QString text;
     const QDomDocument three =
         Parse("<DOVEL><OPTIONS/><Extra/><CascadeList><Link/></CascadeList></DOVEL>");
@@ -104,7 +104,7 @@ TEST(WindowLogicTest, ChannelFileKeepsFirstAndLastChildOnly) {
     EXPECT_FALSE(BuildChannelFileText(empty.documentElement(), &text));
 }
 
-TEST(WindowLogicTest, SidePortCounts) {
+TEST(CbWindowLogicTest, SidePortCounts) {
     const struct {
         const char* side;
         int ports;
@@ -113,7 +113,7 @@ TEST(WindowLogicTest, SidePortCounts) {
     for (const auto& c : cases) EXPECT_EQ(SidePortCount(c.side), c.ports) << c.side;
 }
 
-TEST(WindowLogicTest, RenumberCompactsSourceAndSinkSidesInDocumentOrder) {
+TEST(CbWindowLogicTest, RenumberCompactsSourceAndSinkSidesInDocumentOrder) {
     const QDomDocument channel = Parse(
         "<DOVEL><CascadeList>"
         "<Link type='src' port_mapping='[4 5;1 2]'/>"
@@ -133,7 +133,7 @@ TEST(WindowLogicTest, RenumberCompactsSourceAndSinkSidesInDocumentOrder) {
                                      "[1 NaN 2;1 2]", "[3;3]"}));
 }
 
-TEST(WindowLogicTest, CciPortCountCountsSemicolonParts) {
+TEST(CbWindowLogicTest, CciPortCountCountsSemicolonParts) {
     EXPECT_EQ(CciPortCount("[1 2;3 4;5 6]"), 3);
     EXPECT_EQ(CciPortCount("[]"), 1);
     EXPECT_EQ(CciPortCount("[1;;2]"), 3);
@@ -142,7 +142,7 @@ TEST(WindowLogicTest, CciPortCountCountsSemicolonParts) {
     EXPECT_EQ(DriverModeForProject("voltage mode"), "voltage mode");
 }
 
-TEST(WindowLogicTest, ProjectFallbacksOfTheOptions) {
+TEST(CbWindowLogicTest, ProjectFallbacksOfTheOptions) {
     const struct {
         const char* label;
         const char* value;
@@ -167,7 +167,7 @@ TEST(WindowLogicTest, ProjectFallbacksOfTheOptions) {
     EXPECT_EQ(placeholders, 6);
 }
 
-TEST(WindowLogicTest, FindOptionParamIsExactAndFirst) {
+TEST(CbWindowLogicTest, FindOptionParamIsExactAndFirst) {
     const QDomDocument channel = Parse(
         "<DOVEL><OPTIONS><param label='UI' value='1'/><param label='ui' value='2'/>"
         "<param label='UI' value='3'/></OPTIONS></DOVEL>");
@@ -180,7 +180,7 @@ TEST(WindowLogicTest, FindOptionParamIsExactAndFirst) {
     EXPECT_FALSE(SetOptionValue(channel.documentElement(), "none", "9"));
 }
 
-TEST(WindowLogicTest, PathMapsReplaceOnlyALeadingPrefix) {
+TEST(CbWindowLogicTest, PathMapsReplaceOnlyALeadingPrefix) {
     EXPECT_EQ(ReplaceLeadingPrefix("/m/w/x/m/w", "/m/w", "/l"), "/l/x/m/w");
     EXPECT_EQ(ReplaceLeadingPrefix("/a/m/w", "/m/w", "/l"), "/a/m/w");
     EXPECT_EQ(ReplaceLeadingPrefix("/a", "", "/l"), "/a");
@@ -197,7 +197,7 @@ TEST(WindowLogicTest, PathMapsReplaceOnlyALeadingPrefix) {
     EXPECT_EQ(ToWindowsMappedPath("/res/x", options, true), "/res/x");
 }
 
-TEST(WindowLogicTest, ResultFolderOfAModeAndItsDefault) {
+TEST(CbWindowLogicTest, ResultFolderOfAModeAndItsDefault) {
     EXPECT_EQ(ResultDirectoryOption(0, false), "Result Directory");
     EXPECT_EQ(ResultDirectoryOption(1, false), "Windows Mapped Result Directory");
     EXPECT_EQ(ResultDirectoryOption(1, true), "Result Directory");

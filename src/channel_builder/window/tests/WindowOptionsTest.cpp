@@ -39,7 +39,7 @@ const char kOptions[] =
     "<param label='Number of Ports' value=''/><param label='TX Port Numbers' value='[]'/>"
     "</OPTIONS><CascadeList/></DOVEL>";
 
-class WindowOptionsTest : public WindowTest {
+class CbWindowOptionsTest : public CbWindowTest {
 protected:
     // Opens the window, then puts these options in place of the template's and shows them.
     void OpenWithOptions(const char* dovel) {
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(WindowOptionsTest, RowsShowDisplayNamesAndCombinedValues) {
+TEST_F(CbWindowOptionsTest, RowsShowDisplayNamesAndCombinedValues) {
     OpenWithOptions(kOptions);
     QTreeWidget* tree = Tree();
     EXPECT_EQ(Row(tree, "Hidden"), nullptr);
@@ -90,7 +90,7 @@ TEST_F(WindowOptionsTest, RowsShowDisplayNamesAndCombinedValues) {
     EXPECT_EQ(metrics->child(2)->text(1), "0");
 }
 
-TEST_F(WindowOptionsTest, CheckboxTreesFollowTheirValues) {
+TEST_F(CbWindowOptionsTest, CheckboxTreesFollowTheirValues) {
     OpenWithOptions(kOptions);
     QTreeWidgetItem* outputs = Row(Tree(), "Outputs");
     ASSERT_EQ(outputs->childCount(), 3);
@@ -119,7 +119,7 @@ TEST_F(WindowOptionsTest, CheckboxTreesFollowTheirValues) {
     EXPECT_EQ(outputs->checkState(1), Qt::Checked);
 }
 
-TEST_F(WindowOptionsTest, EditsReachTheDocumentAndTheProject) {
+TEST_F(CbWindowOptionsTest, EditsReachTheDocumentAndTheProject) {
     OpenWithOptions(kOptions);
     QSignalSpy changed(window_.get(), &ChannelBuilder::optionsChanged);
     Row(Tree(), "Save TD data")->setCheckState(1, Qt::Unchecked);
@@ -144,7 +144,7 @@ TEST_F(WindowOptionsTest, EditsReachTheDocumentAndTheProject) {
                             "match any option."));
 }
 
-TEST_F(WindowOptionsTest, DropDownCommitsAChoice) {
+TEST_F(CbWindowOptionsTest, DropDownCommitsAChoice) {
     OpenWithOptions(kOptions);
     QTreeWidgetItem* mode = Row(Tree(), "Data channel driver mode");
     window_->setDelegateForItem(mode, 1);
@@ -159,7 +159,7 @@ TEST_F(WindowOptionsTest, DropDownCommitsAChoice) {
     EXPECT_EQ(Tree()->itemWidget(mode, 1), nullptr);
 }
 
-TEST_F(WindowOptionsTest, FullSynchronisationWritesProjectAndSignalsOnce) {
+TEST_F(CbWindowOptionsTest, FullSynchronisationWritesProjectAndSignalsOnce) {
     Open();
     QSignalSpy changed(window_.get(), &ChannelBuilder::optionsChanged);
     cb_window::SetOptionValue(window_->dovelElement(), "TX Rterm", "42");
@@ -169,7 +169,7 @@ TEST_F(WindowOptionsTest, FullSynchronisationWritesProjectAndSignalsOnce) {
     EXPECT_EQ(Param(14, "TX"), "42");
 }
 
-TEST_F(WindowOptionsTest, RunDovelEnablesOnceTheFourOptionsAreFilled) {
+TEST_F(CbWindowOptionsTest, RunDovelEnablesOnceTheFourOptionsAreFilled) {
     Open();
     EXPECT_FALSE(window_->runDovelAction()->isEnabled());
     const struct {
@@ -190,7 +190,7 @@ TEST_F(WindowOptionsTest, RunDovelEnablesOnceTheFourOptionsAreFilled) {
     QTRY_VERIFY_WITH_TIMEOUT(window_->runDovelAction()->isEnabled(), 1100);
 }
 
-TEST_F(WindowOptionsTest, SuffixesFollowTheBuilderNameDigit) {
+TEST_F(CbWindowOptionsTest, SuffixesFollowTheBuilderNameDigit) {
     Open(QString(), "DATA_CHANNEL2");
     EXPECT_EQ(window_->nameDigit(), "2");
     EXPECT_EQ(window_->stepResponseSuffix(), "_stepResponse2");
@@ -200,7 +200,7 @@ TEST_F(WindowOptionsTest, SuffixesFollowTheBuilderNameDigit) {
     EXPECT_EQ(window_->stepResponseSuffix(), "_stepResponse");
 }
 
-TEST_F(WindowOptionsTest, EmptyResultDirectoryGetsTheProjectDefault) {
+TEST_F(CbWindowOptionsTest, EmptyResultDirectoryGetsTheProjectDefault) {
     Open();
     cb_window::SetOptionValue(window_->dovelElement(), "Result Directory", "");
     const QString expected = Path("CB_results_link/");
@@ -216,7 +216,7 @@ TEST_F(WindowOptionsTest, EmptyResultDirectoryGetsTheProjectDefault) {
     EXPECT_EQ(window_->prepareResultDirectory(), expected);
 }
 
-TEST_F(WindowOptionsTest, UncreatableResultDirectoryIsReported) {
+TEST_F(CbWindowOptionsTest, UncreatableResultDirectoryIsReported) {
     Open();
     ASSERT_TRUE(WriteText(Path("file"), "x"));
     cb_window::SetOptionValue(window_->dovelElement(), "Result Directory", Path("file/sub"));
@@ -225,7 +225,7 @@ TEST_F(WindowOptionsTest, UncreatableResultDirectoryIsReported) {
     EXPECT_EQ(Option("Result Directory"), Path("file/sub"));
 }
 
-TEST_F(WindowOptionsTest, ResultDirectoryEditAsksBeforeChangingTheMainPath) {
+TEST_F(CbWindowOptionsTest, ResultDirectoryEditAsksBeforeChangingTheMainPath) {
     Open(QString(), "DATA_CHANNEL", "/r/main");
     // The start-up check offered the main path; it was declined.
     ASSERT_EQ(prompts_.asked.size(), 1);
@@ -240,7 +240,7 @@ TEST_F(WindowOptionsTest, ResultDirectoryEditAsksBeforeChangingTheMainPath) {
     EXPECT_EQ(Param(400, ""), "/r/other");
 }
 
-TEST_F(WindowOptionsTest, WorkDirectoryRowsWriteTheEnvironment) {
+TEST_F(CbWindowOptionsTest, WorkDirectoryRowsWriteTheEnvironment) {
     Open();
     Edit("veldra_workdir", "/new/work");
     EXPECT_EQ(Configuration::instance()->environmentAttribute("veldra_workdir"), "/new/work");
@@ -253,7 +253,7 @@ TEST_F(WindowOptionsTest, WorkDirectoryRowsWriteTheEnvironment) {
     EXPECT_EQ(window_->toLinuxPath("/mnt/w/run/mnt/w"), "/l/w/run/mnt/w");
 }
 
-TEST_F(WindowOptionsTest, StartUpCheckTakesTheMainPathOnYes) {
+TEST_F(CbWindowOptionsTest, StartUpCheckTakesTheMainPathOnYes) {
     prompts_.yes = true;
     Open(
         "<DOVEL><OPTIONS><param label='Result Directory' value='/cb/old'/></OPTIONS>"
@@ -267,7 +267,7 @@ TEST_F(WindowOptionsTest, StartUpCheckTakesTheMainPathOnYes) {
     EXPECT_EQ(Row(window_->optionsTree(), "Result Directory")->text(1), "/r/main");
 }
 
-TEST_F(WindowOptionsTest, MainWindowPathReachesTheRowWithoutAQuestionBack) {
+TEST_F(CbWindowOptionsTest, MainWindowPathReachesTheRowWithoutAQuestionBack) {
     Open();
     prompts_.asked.clear();
     bool called = false;
@@ -285,7 +285,7 @@ TEST_F(WindowOptionsTest, MainWindowPathReachesTheRowWithoutAQuestionBack) {
     ChannelBuilder::SetMainResultsPathSync(nullptr);
 }
 
-TEST_F(WindowOptionsTest, ModeSwitchesAndFarmEnd) {
+TEST_F(CbWindowOptionsTest, ModeSwitchesAndFarmEnd) {
     Open();
     window_->setSaveDovelWithoutSynthesis();
     EXPECT_EQ(window_->synthesisMode(), 2);
