@@ -212,6 +212,10 @@ void ChannelBuilder::setCurrentFile(const QString& name) {
     currentFile_ = name;
 }
 
+void ChannelBuilder::setDialogMakers(cb_canvas::CanvasDialogMakers makers) {
+    if (scene_) scene_->setDialogMakers(std::move(makers));
+}
+
 void ChannelBuilder::setSplits(const QString& splits) {
     if (scene_) scene_->setSplits(splits);
 }

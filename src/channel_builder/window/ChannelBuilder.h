@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel_builder/canvas/CanvasDialogs.h"
 #include "channel_builder/window/ChannelBuilderPrompts.h"
 #include "framework/LoggableObject.h"
 
@@ -51,6 +52,9 @@ public:
     // window writes the "Results path" parameter itself.
     using ResultsPathSync = std::function<void(const QString&, bool, bool)>;
     static void SetMainResultsPathSync(ResultsPathSync sync);
+    // The dialogs opened from the canvas (component, connection, Source and Sink tables) come
+    // from the tiers that build them.
+    void setDialogMakers(cb_canvas::CanvasDialogMakers makers);
     // What the run actions start; the synthesis is wired in by its owner.
     void setRunHandler(std::function<void()> handler) { runHandler_ = std::move(handler); }
 

@@ -25,6 +25,7 @@ const char kOptions[] =
     "<param label='Result Directory' value=''/>"
     "<param label='Working Directory' value='w'/>"
     "<param label='voltage or current' value='voltage mode' drop_down='voltage mode,current mode'/>"
+    "<param label='Single' value='x' drop_down='x'/>"
     "<param label='Plot TD data' value='1' checkbox='1'/>"
     "<param label='COM' value='/c/p cfg.txt'/>"
     "<param label='OPA ICN' value='1,/k/p'/>"
@@ -300,6 +301,22 @@ TEST_F(CbWindowOptionsTest, ModeSwitchesAndFarmEnd) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(Param(69, "DATA_CHANNEL"), "0");
     EXPECT_TRUE(PaneText().contains("*************Channel Synthesis Finished************"));
+}
+
+TEST_F(CbWindowOptionsTest, EscapeDropsTheListAndKeepsTheValue) {
+    OpenWithOptions(kOptions);
+    QTreeWidgetItem* mode = Row(Tree(), "Data channel driver mode");
+    window_->setDelegateForItem(mode, 1);
+    auto* combo = qobject_cast<cb_window::OptionComboBox*>(Tree()->itemWidget(mode, 1));
+    ASSERT_NE(combo, nullptr);
+    QTest::keyClick(combo, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Tree()->itemWidget(mode, 1), nullptr);
+    EXPECT_EQ(Option("voltage or current"), "voltage mode");
+    // One choice is no choice: no list at all.
+    QTreeWidgetItem* single = Row(Tree(), "Single");
+    window_->setDelegateForItem(single, 1);
+    EXPECT_EQ(Tree()->itemWidget(single, 1), nullptr);
 }
 
 }  // namespace
