@@ -100,6 +100,7 @@ EQTab::EQTab(std::shared_ptr<harlo::Logger> logger, PropertyDialog* dialog)
     addRow(tr("Tx LE Starting Coefficients"), startCoefficients_);
     addRow(tr("Tx LE Values for Optimization Sweep"), sweepValues_);
     adaptiveGrid->setColumnStretch(1, 1);
+    adaptiveGrid->setVerticalSpacing(2);
 
     group_ = new QGroupBox(this);
     auto* grid = new QGridLayout(group_);
@@ -115,7 +116,7 @@ EQTab::EQTab(std::shared_ptr<harlo::Logger> logger, PropertyDialog* dialog)
     auto* postLabel = new QLabel(tr("Post"), group_);
     post_ = new LineEdit(group_);
     plot_ = new Plot(group_);
-    plot_->setMinimumHeight(240);
+    plot_->setMinimumHeight(190);
     grid->addWidget(deEmphasisRadio_, 0, 0, 1, 2);
     grid->addWidget(deEmphasis_, 0, 2, 1, 2);
     grid->addWidget(preShootRadio_, 1, 0, 1, 2);
@@ -130,8 +131,10 @@ EQTab::EQTab(std::shared_ptr<harlo::Logger> logger, PropertyDialog* dialog)
     grid->addWidget(plot_, 5, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
+    grid->setVerticalSpacing(2);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(4);
     layout->addWidget(adaptive_);
     layout->addWidget(adaptiveFrame_);
     layout->addWidget(eqSettings_);
@@ -536,20 +539,14 @@ void EQTab::eqSettingsToggled(bool checked) {
 }
 
 void EQTab::plotEQ() {
-    QChart* chart = plot_->chart();
-    if (chart && !chart->axes().isEmpty()) {
-        for (QAbstractAxis* axis : chart->axes()) {
-            chart->removeAxis(axis);
-            delete axis;
-        }
-        chart->removeAllSeries();
-    } else {
-        chart = new QChart();
-        plot_->replaceChart(chart);
-    }
+    // A fresh chart each time: axes removed from a shown chart can leave their labels behind.
+    auto* chart = new QChart();
+    plot_->replaceChart(chart);
     chart->legend()->hide();
     chart->setTitle(tr("EQ Plot"));
     chart->setAcceptHoverEvents(true);
+    // The page is tall already; thin margins leave the axis titles their room.
+    chart->setMargins(QMargins(2, 2, 2, 2));
     plot_->setRenderHint(QPainter::Antialiasing);
 
     // Main-tap level: the last of three bound groups, else 1.
@@ -594,6 +591,10 @@ void EQTab::plotEQ() {
     chart->addAxis(xAxis, Qt::AlignBottom);
     auto* yAxis = new QValueAxis();
     yAxis->setTitleText(tr("Normalized Amplitude"));
+    QFont small = yAxis->titleFont();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    yAxis->setTitleFont(small);
+    xAxis->setTitleFont(small);
     yAxis->setGridLineVisible(false);
     yAxis->setRange(std::floor(s - g - 1.5), std::ceil(s + g + 1.5));
     chart->addAxis(yAxis, Qt::AlignLeft);
