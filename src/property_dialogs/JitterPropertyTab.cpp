@@ -246,7 +246,11 @@ void JitterPropertyTab::getJitterPDF() {
     const QString filter = tr("Zorvic files (*.zvd);;All files (*.*)");
     FileDialog chooser(this, caption, QString(), filter);
     const QString path = chooser.getOpenFileName(caption, QString(), filter);
-    if (!path.isEmpty()) pdfFile_->setText(path);
+    if (!path.isEmpty()) {
+        pdfFile_->setText(path);
+        // Counts as typed, so the edit writes it when it loses the focus.
+        pdfFile_->setModified(true);
+    }
     pdfFile_->setFocus();
 }
 

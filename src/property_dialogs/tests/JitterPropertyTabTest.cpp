@@ -2,8 +2,10 @@
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/Plot.h"
 #include "property_dialogs/tests/TxDialogFixture.h"
+#include "widgets/FileDialog.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QtCharts/QChart>
@@ -11,6 +13,29 @@
 namespace harlo {
 namespace testing_support {
 namespace {
+
+class PdfChooser : public FileChooser {
+public:
+    QString ExistingDirectory(QWidget*, const QString&, const QString&,
+                              QFileDialog::Options) override {
+        return {};
+    }
+    QString OpenFileName(QWidget*, const QString& caption, const QString&,
+                         const QString& filter) override {
+        calls << caption + ":" + filter;
+        return answer;
+    }
+    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&, QString*,
+                              QFileDialog::Options) override {
+        return {};
+    }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, QString*,
+                         QFileDialog::Options) override {
+        return {};
+    }
+    QString answer;
+    QStringList calls;
+};
 
 const char kRandomParam[] =
     R"(<param name="Tx random jitter" gui_index="42" inherent="false"><column no="1" value="1e-12" custom="1e-12" inherent="0.5e-12"/></param>)";
@@ -130,6 +155,27 @@ TEST_F(JitterTab, ReloadKeepsAStoredPdfFile) {
     page->setJitterMode(true);
     page->componentsRadio()->click();
     EXPECT_EQ(Value(44, "TX"), "");
+}
+
+TEST_F(JitterTab, ChosenPdfFileIsWrittenWhenTheEditLosesTheFocus) {
+    auto chooser = std::make_shared<PdfChooser>();
+    FileDialog::SetChooser(chooser);
+    TxJitterPropertyTab* page = Page();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Dialog()));
+    Dialog()->activateWindow();
+    page->setJitterMode(true);
+    page->pdfRadio()->click();
+    EXPECT_TRUE(page->pdfFileEdit()->isEnabled());
+    EXPECT_TRUE(page->browseButton()->isEnabled());
+
+    chooser->answer = dir_.filePath("jitter.zvd");
+    page->browseButton()->click();
+    EXPECT_EQ(chooser->calls.value(0), "Jitter PDF file:Zorvic files (*.zvd);;All files (*.*)");
+    EXPECT_EQ(page->pdfFileEdit()->text(), chooser->answer);
+    EXPECT_TRUE(page->pdfFileEdit()->hasFocus());
+    page->browseButton()->setFocus();
+    EXPECT_EQ(Value(44, "TX"), chooser->answer);
+    FileDialog::SetChooser(nullptr);
 }
 
 TEST_F(JitterTab, LabelsMoveTheFocusToTheirEdits) {
