@@ -9,13 +9,13 @@
 #include "property_dialogs/PropertyDialog.h"
 #include "property_dialogs/RadioButton.h"
 #include "property_dialogs/TxAmiPage.h"
+#include "property_dialogs/TxEqualiserTaps.h"
 
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
@@ -47,20 +47,6 @@ void Bind(QObject* widget, const gui_id_comp_name_pair& node, int type,
     widget->setProperty("DomNode", QVariant::fromValue(node));
     widget->setProperty("Type", type);
     if (!value.isNull()) widget->setProperty("Value", value);
-}
-
-// "[-1 1 2]" or "-1,1,2": every piece an integer position, unreadable ones 0.
-QList<int> ReadPositionList(QString text) {
-    text.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-    const QStringList pieces =
-        text.split(text.contains(QLatin1Char(',')) ? QStringLiteral(",") : QStringLiteral(" "));
-    QList<int> positions;
-    for (const QString& piece : pieces) positions << piece.toInt();
-    return positions;
-}
-
-QString Placement(const QStringList& positions) {
-    return QLatin1Char('[') + positions.join(QLatin1Char(' ')).trimmed() + QLatin1Char(']');
 }
 
 QString FormatTap(double value) {
@@ -171,16 +157,8 @@ QString EQTab::Engine() {
 }
 
 QStringList EQTab::readTapValueList(int guiIndex) {
-    QString text = GetNodeColumnValue(config_->FindParamNode(guiIndex, ComponentName()),
-                                      config_->defaultColumn(), false);
-    text.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    // Several bracket groups: only the first one counts.
-    if (text.count(QLatin1Char('[')) > 1)
-        text = text.trimmed().split(blanks, Qt::SkipEmptyParts).value(0);
-    text.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-    if (text.contains(QLatin1Char(','))) return text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    return text.split(blanks, Qt::SkipEmptyParts);
+    return ReadTapCoefficients(GetNodeColumnValue(config_->FindParamNode(guiIndex, ComponentName()),
+                                                  config_->defaultColumn(), false));
 }
 
 void EQTab::SetCoefficientAttribute(const QString& name, const QString& value) {
@@ -236,7 +214,7 @@ void EQTab::loadFromProject() {
 
     Bind(placement_, {kPlacement, component}, 1);
     placement_->setText(config_->GetParamValue(kPlacement, component));
-    const QList<int> positions = ReadPositionList(placement_->text());
+    const QList<int> positions = ReadTapPositions(placement_->text());
     for (const auto& [edit, index] : {std::pair<LineEdit*, int>{precision_, kPrecision},
                                       {tapBound_, kTapBound},
                                       {startCoefficients_, kStartCoefficients},
@@ -390,10 +368,9 @@ void EQTab::firFilterToggled(bool checked) {
 }
 
 void EQTab::changeFIRFilter(const QString&) {
-    const double dB = std::abs(config_->SubstituteSplit(deEmphasis_->text(), 1).toDouble());
-    const double b = std::pow(10.0, -dB / 20.0);
-    const double postTap = -(1.0 - b) / 2.0;
-    post_->setText(FormatTap(postTap));
+    const TxFirTaps taps =
+        DeEmphasisTaps(config_->SubstituteSplit(deEmphasis_->text(), 1).toDouble());
+    post_->setText(FormatTap(taps.post));
     pre_->setText(QStringLiteral("0"));
     SetCoefficientAttribute(QStringLiteral("de-emphasis"), QStringLiteral("true"));
     SetCoefficientAttribute(QStringLiteral("de-emphasis_value"), deEmphasis_->text());
@@ -403,13 +380,11 @@ void EQTab::changeFIRFilter(const QString&) {
 }
 
 void EQTab::changeFIRFilter2(const QString&) {
-    const double p = std::abs(config_->SubstituteSplit(preShoot_->text(), 1).toDouble());
-    const double dB = std::abs(config_->SubstituteSplit(andDeEmphasis_->text(), 1).toDouble());
-    const double c = std::pow(10.0, p / 20.0);
-    const double d = std::pow(10.0, -dB / 20.0);
-    const double f = 2 * c * d - 2 * d + 2;
-    pre_->setText(FormatTap((d - c * d) / f));
-    post_->setText(FormatTap((d - 1) / f));
+    const TxFirTaps taps =
+        PreShootTaps(config_->SubstituteSplit(preShoot_->text(), 1).toDouble(),
+                     config_->SubstituteSplit(andDeEmphasis_->text(), 1).toDouble());
+    pre_->setText(FormatTap(taps.pre));
+    post_->setText(FormatTap(taps.post));
     WriteTaps();
     updateTapCoefficient();
     SetCoefficientAttribute(QStringLiteral("de-emphasis"), QStringLiteral("false"));
@@ -446,7 +421,7 @@ void EQTab::updateTapCoefficient() {
         }
     }
     const bool blocked = placement_->blockSignals(true);
-    placement_->setText(Placement(list));
+    placement_->setText(TapPlacementText(list));
     notifyOwningPropertyDialog(placement_);
     placement_->blockSignals(blocked);
     plotEQ();
@@ -459,7 +434,7 @@ void EQTab::tapPlacementChanged() {
     // A reference left unresolved would read as position 0 and drop the tap; leave it alone.
     if (ContainsVariableReference(text)) return;
     std::map<int, QString> taps;
-    for (int v : ReadPositionList(text)) {
+    for (int v : ReadTapPositions(text)) {
         const auto known = tapPositions_.find(v);
         if (known != tapPositions_.end() && !known->second.isEmpty())
             taps[v] = known->second;
@@ -469,7 +444,7 @@ void EQTab::tapPlacementChanged() {
     tapPositions_ = taps;
     QStringList keys;
     for (const auto& entry : tapPositions_) keys << QString::number(entry.first);
-    placement_->setText(Placement(keys));
+    placement_->setText(TapPlacementText(keys));
     notifyOwningPropertyDialog(placement_);
     ShowTaps(tapPositions_);
     WriteTaps();
@@ -503,7 +478,7 @@ void EQTab::syncPlacementWithCoefficients() {
         tapPositions_[q] = coefficients[used++];
         list << QString::number(q);
     }
-    placement_->setText(Placement(list));
+    placement_->setText(TapPlacementText(list));
     notifyOwningPropertyDialog(placement_);
 }
 
