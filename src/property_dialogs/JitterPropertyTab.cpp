@@ -3,6 +3,7 @@
 #include "framework/ArithmeticEvaluator.h"
 #include "framework/Configuration.h"
 #include "framework/ParamHelpers.h"
+#include "property_dialogs/JitterComponents.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/Plot.h"
 #include "property_dialogs/PropertyDialog.h"
@@ -271,12 +272,7 @@ void JitterPropertyTab::saveJitterChanges() {
 
 double JitterPropertyTab::componentValuePs(const QString& text) const {
     if (text.isEmpty()) return 1.0;
-    QString value = config_->SubstituteSplit(text, 1);
-    if (value.contains(QLatin1String("UI"))) {
-        value.remove(QStringLiteral("*UI"));
-        return value.trimmed().toDouble() * unitIntervalPs_;
-    }
-    return value.trimmed().toDouble() * 1e12;
+    return JitterComponentPs(config_->SubstituteSplit(text, 1), unitIntervalPs_);
 }
 
 void JitterPropertyTab::ShowMessage(const QString& text) {
@@ -302,27 +298,14 @@ void JitterPropertyTab::plotJitter() {
     const double c = componentValuePs((inherent ? inherentBimodal_ : bimodal_)->text());
     const double d = componentValuePs((inherent ? inherentDcd_ : dcd_)->text());
 
-    const double half = 0.5 * unitIntervalPs_;
-    QStringList tooLarge;
-    if (d >= half) tooLarge << QStringLiteral("DCD");
-    if (a >= half) tooLarge << QStringLiteral("Gaussian Sigma");
-    if (c >= half) tooLarge << QStringLiteral("Bi-modal");
-    if (b >= half) tooLarge << QStringLiteral("Uniform");
-    if (!tooLarge.isEmpty()) {
-        ShowMessage(QStringLiteral("Jitter component values for \"%1\" should be less than 0.5*UI")
-                        .arg(tooLarge.join(QLatin1Char(','))));
+    const QString problem = JitterComponentsProblem(a, b, c, d, unitIntervalPs_);
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
         ClearPlot();
         return;
     }
-    const double g = 6 * a + b + c + d;
-    if (g == 0 || a != 0) {
-        message_->clear();
-        plotProbabilityDistribution(a, b, c, d, plot_, tr("Jitter (ps)"), tr("Jitter Plot"));
-    } else {
-        ShowMessage(
-            QStringLiteral("Jitter component value 'Gaussian Sigma' shouldn't be equal to 0"));
-        ClearPlot();
-    }
+    message_->clear();
+    plotProbabilityDistribution(a, b, c, d, plot_, tr("Jitter (ps)"), tr("Jitter Plot"));
 }
 
 void JitterPropertyTab::showEvent(QShowEvent* event) {
