@@ -12,6 +12,7 @@
 #include "property_dialogs/PropertyDialog.h"
 #include "property_dialogs/PropertyDialogPrompts.h"
 #include "property_dialogs/UserLevel.h"
+#include "widgets/CpTreeWidget.h"
 #include "widgets/FileDialog.h"
 
 #include <QFileInfo>
@@ -58,7 +59,7 @@ AdvancedTab::AdvancedTab(const QString& componentName, bool singleColumn, Proper
       configuration_(Configuration::instance()),
       dialog_(dialog),
       componentName_(componentName) {
-    tree_ = new QTreeWidget(this);
+    tree_ = new harlo::CpTreeWidget(this);
     tree_->setSelectionBehavior(QAbstractItemView::SelectItems);
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setObjectName(QStringLiteral("Advanced Tab Param Tree"));

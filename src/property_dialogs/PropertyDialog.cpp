@@ -7,9 +7,9 @@
 #include "link_editors/GuiConfiguration.h"
 #include "property_dialogs/AdvancedTab.h"
 #include "property_dialogs/ComposedValue.h"
-#include "property_dialogs/DialogGeometry.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/PropertyDialogPrompts.h"
+#include "widgets/WidgetGeometry.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -260,7 +260,7 @@ void PropertyDialog::showAndFocus() {
 
 void PropertyDialog::setWindowTitle(const QString& title) {
     QDialog::setWindowTitle(title);
-    RestoreDialogGeometry(this, title);
+    harlo::RestoreWidgetGeometry(this, title);
 }
 
 bool PropertyDialog::controlLoopsEnabled() const {
@@ -381,15 +381,15 @@ void PropertyDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void PropertyDialog::moveEvent(QMoveEvent*) {
-    SaveDialogGeometry(this, windowTitle());
+    harlo::SaveWidgetGeometry(this, windowTitle());
 }
 
 void PropertyDialog::resizeEvent(QResizeEvent*) {
-    SaveDialogGeometry(this, windowTitle());
+    harlo::SaveWidgetGeometry(this, windowTitle());
 }
 
 void PropertyDialog::closeEvent(QCloseEvent* event) {
-    SaveDialogGeometry(this, windowTitle());
+    harlo::SaveWidgetGeometry(this, windowTitle());
     if (modified_ && !handled_ &&
         harlo::CurrentPropertyDialogPrompts()->AskSaveChanges(
             this, QStringLiteral("Save Property Dialog Changes?"),

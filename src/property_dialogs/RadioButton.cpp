@@ -6,7 +6,11 @@
 #include <QKeyEvent>
 
 RadioButton::RadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
-    connect(this, &QRadioButton::clicked, this, &RadioButton::applyChanges);
+    // A slot of the toggle may refuse the choice and check another button; the refused click
+    // then writes nothing.
+    connect(this, &QRadioButton::clicked, this, [this] {
+        if (isChecked()) applyChanges();
+    });
 }
 
 RadioButton::~RadioButton() = default;
