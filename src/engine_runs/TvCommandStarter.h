@@ -21,7 +21,7 @@ class RemoteFilesystem;
 // in a console window.
 class TvCommandStarter : public LoggableObject {
 public:
-    using FilePair = QPair<QString, QString>;  // (local path, remote path)
+    using FilePair = QPair<QString, QString>;     // (local path, remote path)
     using ScriptFiles = std::array<FilePair, 3>;  // task file, submission script, engine input
 
     TvCommandStarter();
@@ -42,6 +42,8 @@ public:
     bool Resubmit(const QString& localScript);
 
     const ExternalCommand::CommandList& jobs() const { return jobs_; }
+    ExternalProcessSsh* executor() const { return executor_; }
+    const std::shared_ptr<CommandParamsAndSplit>& commandParamsAndSplit() const { return record_; }
 
     std::shared_ptr<TvProps> props_;
 
