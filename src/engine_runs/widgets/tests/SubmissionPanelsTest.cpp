@@ -21,7 +21,9 @@
 namespace harlo {
 namespace {
 
-QString Stub(const char* name) { return QStringLiteral(HARLO_TEST_STUBS "/") + name; }
+QString Stub(const char* name) {
+    return QStringLiteral(HARLO_TEST_STUBS "/") + name;
+}
 
 std::shared_ptr<CommandParamsAndSplit> Record(int splits, int columns) {
     auto record = CommandParamsAndSplit::create();
