@@ -26,7 +26,8 @@ struct ConverterFixture : ::testing::Test {
         qputenv("RECORD_FILE", record.toUtf8());
     }
     void TearDown() override {
-        for (const char* name : {"HARLO_INSTALL_DIR", "RECORD_FILE", "STUB_EXIT_CODE", "STUB_SLEEP"})
+        for (const char* name :
+             {"HARLO_INSTALL_DIR", "RECORD_FILE", "STUB_EXIT_CODE", "STUB_SLEEP", "STUB_CRASH"})
             qunsetenv(name);
     }
     int Run(int limitMs = kConverterTimeLimitMs) {
@@ -44,6 +45,8 @@ TEST_F(ConverterFixture, ExitCodesGiveTheThreeWayResult) {
     const Case cases[] = {
         {"0", 0, "INFO: ******** Generating Veldra input file: finished successfully *************\n"},
         {"3", 1, "ERROR: ******** Generating Veldra input file: failed *************\n"},
+        // exit(-1) reaches the parent as 255 on this platform: a converter that could not run.
+        {"255", 2, "ERROR: ******** Generating Veldra input file: unexpected error *************\n"},
     };
     for (const Case& c : cases) {
         log.lines.clear();
@@ -54,6 +57,12 @@ TEST_F(ConverterFixture, ExitCodesGiveTheThreeWayResult) {
                   "INFO: ******** Generating Veldra input file started *************\n");
     }
     EXPECT_EQ(ReadLines(record), (QStringList{"-b", "in.harloe", dir.path() + "/out.xmle"}));
+}
+
+TEST_F(ConverterFixture, CrashedConverterIsAFailure) {
+    qputenv("STUB_CRASH", "1");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(log.lines.last(), "ERROR: ******** Generating Veldra input file: failed *************\n");
 }
 
 TEST_F(ConverterFixture, ConverterFoldersGoInFrontOfPath) {
