@@ -92,16 +92,15 @@ bool SshScp::CheckRemoteTarget(const QString& operation, const QString& remotePa
 int SshScp::RunAndWait(int timeLimitMs) {
     int budget = timeLimitMs <= 0 ? -1 : timeLimitMs / 1000 + 1;
     bool timedOut = false;
+    // The copy is aborted at the tick that uses up the budget: 60000 ms gives 61 ticks.
     const int result = RunProcessAndWait(scp_, 1000, [this, &budget, &timedOut]() {
-        if (timedOut) {
-            logger_->warning()->Write(
-                QStringLiteral("SshScp: the copy takes longer than its time limit, aborting scp.\n"));
-            return true;
-        }
         logger_->info()->Write(QStringLiteral("."));
         --budget;
-        if (budget == 0) timedOut = true;
-        return false;
+        if (budget != 0) return false;
+        timedOut = true;
+        logger_->warning()->Write(
+            QStringLiteral("SshScp: the copy takes longer than its time limit, aborting scp.\n"));
+        return true;
     });
     return timedOut ? -1 : result;
 }
@@ -123,6 +122,13 @@ bool SshScp::Put(const QString& localFile, const QString& remoteFile, int timeLi
     if (remoteHost_.isEmpty()) {
         lastError_ = 4;
         logger_->error()->Write(QStringLiteral("SshScp::Put The remote host name is empty.\n"));
+        return false;
+    }
+    // A refused path (one starting with ".") maps to nothing; "host:" alone would copy into
+    // the remote login folder instead.
+    if (remote.isEmpty()) {
+        lastError_ = -1;
+        logger_->error()->Write(QStringLiteral("SshScp::Put: The remote file name is empty.\n"));
         return false;
     }
     if (!CheckRemoteTarget(QStringLiteral("Put"), remote)) return false;

@@ -20,6 +20,8 @@ namespace harlo {
 namespace {
 
 constexpr int kCopyLimitMs = 60000;
+// Remote folder test and creation: short commands; longer means the connection hangs.
+constexpr int kRemoteCommandLimitMs = 60000;
 
 QString MapForFarm(const QString& path) {
     return Configuration::instance()->ResolvePathForRun(path);
@@ -189,6 +191,37 @@ TvCommandStarter::ScriptFiles TvCommandStarter::CreateScriptsInTempFolder() {
                          props_ ? (*props_)[TvProps::ResultsPath].toString() : QString());
 }
 
+int TvCommandStarter::RunRemote(const QString& program, const QStringList& arguments) {
+    // The settings' own program and arguments are put back afterwards.
+    const QString savedProgram = executor_->program();
+    const QStringList savedArguments = executor_->arguments();
+    const QString savedCommand = executor_->commandLine();
+    executor_->setCommandLine(QString());
+    executor_->setProgram(program);
+    executor_->setArguments(arguments);
+    int result = ExternalProcess::kWaitFailed;
+    if (executor_->Start()) {
+        result = executor_->WaitForFinished(kRemoteCommandLimitMs);
+        // A hung connection (a password prompt nobody answers) must not block for ever.
+        if (result == ExternalProcess::kWaitFailed && executor_->child()) {
+            executor_->Stop();
+            executor_->child()->waitForFinished(5000);
+        }
+    }
+    executor_->setProgram(savedProgram);
+    executor_->setArguments(savedArguments);
+    executor_->setCommandLine(savedCommand);
+    return result;
+}
+
+bool TvCommandStarter::RemoteFolderMissing(int copyError, const QString& remoteFile) {
+    if (copyError == 6) return true;
+    // OpenSSH's scp reports a missing target folder as a plain failure (1): ask the host.
+    if (copyError != 1 || !executor_) return false;
+    const QString folder = QFileInfo(MapForFarm(remoteFile)).path();
+    return RunRemote(QStringLiteral("test"), {QStringLiteral("-d"), ShellQuote(folder)}) == 1;
+}
+
 bool TvCommandStarter::CreateRemoteFolder(const QString& remoteFile) {
     if (!executor_) {
         logger_->error()->Write(QStringLiteral("The executor_ member was not set.\n"));
@@ -196,19 +229,9 @@ bool TvCommandStarter::CreateRemoteFolder(const QString& remoteFile) {
     }
     const QString folder = QFileInfo(MapForFarm(remoteFile)).path();
     logger_->info()->Write(QStringLiteral("Trying to create remote folder %1...\n").arg(folder));
-    // Program and arguments, the folder one quoted word of the remote command; the settings'
-    // own program and arguments are put back afterwards.
-    const QString savedProgram = executor_->program();
-    const QStringList savedArguments = executor_->arguments();
-    const QString savedCommand = executor_->commandLine();
-    executor_->setCommandLine(QString());
-    executor_->setProgram(QStringLiteral("mkdir"));
-    executor_->setArguments({QStringLiteral("-p"), QStringLiteral("--"), ShellQuote(folder)});
-    int result = ExternalProcess::kWaitFailed;
-    if (executor_->Start()) result = executor_->WaitForFinished(-1);
-    executor_->setProgram(savedProgram);
-    executor_->setArguments(savedArguments);
-    executor_->setCommandLine(savedCommand);
+    // The folder is one quoted word of the remote command.
+    const int result = RunRemote(QStringLiteral("mkdir"),
+                                 {QStringLiteral("-p"), QStringLiteral("--"), ShellQuote(folder)});
     if (result != 0) {
         logger_->error()->Write(QStringLiteral("Failed to crete remote folder %1\n").arg(folder));
         return false;
@@ -220,7 +243,8 @@ bool TvCommandStarter::CreateRemoteFolder(const QString& remoteFile) {
 bool TvCommandStarter::PutWithRetry(const QString& local, const QString& remote) {
     if (file_system->Put(local, remote, kCopyLimitMs)) return true;
     auto* scp = dynamic_cast<SshScp*>(file_system);
-    if (scp && scp->lastError() == 6 && !CreateRemoteFolder(remote)) return false;
+    if (scp && RemoteFolderMissing(scp->lastError(), remote) && !CreateRemoteFolder(remote))
+        return false;
     if (file_system->Put(local, remote, kCopyLimitMs)) return true;
     logger_->error()->Write(QStringLiteral("Copy of %1 to %2 failed.\n")
                                 .arg(QDir::toNativeSeparators(local), remote));

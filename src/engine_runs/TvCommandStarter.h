@@ -56,6 +56,8 @@ protected:
 private:
     bool PutWithRetry(const QString& local, const QString& remote);
     bool CreateRemoteFolder(const QString& remoteFile);
+    bool RemoteFolderMissing(int copyError, const QString& remoteFile);
+    int RunRemote(const QString& program, const QStringList& arguments);
     void SendUsageReports(const QStringList& features);
 
     QString scriptHeader_ = QStringLiteral("#!/bin/bash");

@@ -93,15 +93,15 @@ TEST_F(SshScpTest, RefusalsStartNoProcessAndSetTheirCodes) {
     EXPECT_EQ(Calls(), 0);
 }
 
-TEST_F(SshScpTest, DotPathGoesToTheLoginFolderOnPutAndFailsGet) {
-    // The stand-in reads "host:" as its current folder; only the command line matters here.
+TEST_F(SshScpTest, DotPathIsRefusedAndCopiedNowhere) {
+    // The mapping refuses "./x.txt"; scp must not get "host:" (the remote login folder).
     qputenv("STUB_EXIT_CODE", "0");
-    ASSERT_TRUE(scp_.Put(local_, "./x.txt", 0));
-    EXPECT_EQ(LastCall().last(), "alice@farm-01:");
-    const int calls = Calls();
+    EXPECT_FALSE(scp_.Put(local_, "./x.txt", 0));
+    EXPECT_TRUE(lines_.join("").contains("ERROR: SshScp::Put: The remote file name is empty.\n"));
+    EXPECT_EQ(Calls(), 0);
     EXPECT_FALSE(scp_.Get("./x.txt", PathOf("b.txt"), 0));
     EXPECT_EQ(scp_.lastError(), 6);
-    EXPECT_EQ(Calls(), calls);
+    EXPECT_EQ(Calls(), 0);
 }
 
 TEST_F(SshScpTest, ScpExitCodeIsTheLastErrorWithItsText) {

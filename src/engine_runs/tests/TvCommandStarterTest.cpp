@@ -195,10 +195,16 @@ TEST_F(TvCommandStarterTest, StartCreatesTheMissingFolderCopiesAndRunsTheScript)
     ASSERT_TRUE(starter_.Update());
     ASSERT_TRUE(starter_.Start()) << Log().toStdString();
     const QString results = farm_ + "/my results";
-    // First copy failed (folder missing), the folder was made over ssh, then three copies.
+    // First copy failed as OpenSSH fails (exit 1), the host said the folder is missing, the
+    // folder was made over ssh, then three copies.
     EXPECT_EQ(ScpCalls(), 4);
     const QStringList ssh = ReadLines(record_ + ".ssh");
-    EXPECT_EQ(ssh.mid(ssh.indexOf("--") + 1, 5),
+    const int second = ssh.indexOf("CALL", 1);
+    ASSERT_GT(second, 0);
+    const QStringList first = ssh.mid(0, second);
+    EXPECT_EQ(first.mid(first.indexOf("--") + 1),
+              (QStringList{"alice@farm-01", "test", "-d", ShellQuote(results)}));
+    EXPECT_EQ(ssh.mid(ssh.indexOf("--", second) + 1, 5),
               (QStringList{"alice@farm-01", "mkdir", "-p", "--", ShellQuote(results)}));
     EXPECT_TRUE(Log().contains("INFO: Create remote folder " + results + " done.\n"));
     for (const char* name : {"task_file.txt", "submit_harlo_jobs.sh", "link.xml"})
@@ -226,6 +232,20 @@ TEST_F(TvCommandStarterTest, OtherCopyFailureIsTriedExactlyTwice) {
     EXPECT_EQ(ScpCalls(), 2);
     EXPECT_FALSE(QFileInfo::exists(record_ + ".ssh"));
     EXPECT_TRUE(Log().contains("ERROR: Copy of "));
+}
+
+TEST_F(TvCommandStarterTest, FailureWithTheFolderPresentMakesNoFolder) {
+    ASSERT_TRUE(starter_.Update());
+    const auto files = starter_.CreateScriptsInTempFolder();
+    ASSERT_FALSE(files[0].first.isEmpty()) << Log().toStdString();
+    ASSERT_TRUE(QDir().mkpath(farm_ + "/my results"));
+    qputenv("STUB_EXIT_CODE", "1");
+    EXPECT_FALSE(starter_.CopyToRemote(files));
+    EXPECT_EQ(ScpCalls(), 2);
+    const QStringList ssh = ReadLines(record_ + ".ssh");
+    EXPECT_EQ(ssh.count("CALL"), 1);
+    EXPECT_FALSE(ssh.contains("mkdir"));
+    EXPECT_FALSE(Log().contains("Trying to create remote folder"));
 }
 
 TEST_F(TvCommandStarterTest, ResubmitCopiesAndRunsTheScriptInTheResultsFolder) {
