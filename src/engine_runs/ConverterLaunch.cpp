@@ -55,7 +55,8 @@ int runProjectConverter(const QString& inputFile, const QString& outputFile,
             process->Stop();
             process->child()->waitForFinished(5000);
         }
-        logger->fatal()->Write(QStringLiteral("Converter Run Error::HARLO converter failed to run."));
+        logger->fatal()->Write(
+            QStringLiteral("Converter Run Error::HARLO converter failed to run."));
         return 2;
     }
     // -1 from the converter arrives as 255 here (exit status is one byte).

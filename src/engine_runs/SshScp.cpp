@@ -54,7 +54,9 @@ QString SshScp::ExitCodeText(int code) {
     return texts.value(code, QStringLiteral("underfined error"));
 }
 
-QStringList SshScp::lastArguments() const { return scp_->arguments(); }
+QStringList SshScp::lastArguments() const {
+    return scp_->arguments();
+}
 
 void SshScp::RefreshFromSettings() {
     if (sshSettings_) {
@@ -73,11 +75,12 @@ bool SshScp::CheckRemoteTarget(const QString& operation, const QString& remotePa
     // remote shell as anything but a file name.
     if (!ExternalProcessSsh::IsValidRemoteHost(remoteHost_)) {
         lastError_ = 4;
-        logger_->error()->Write(
-            QStringLiteral("SshScp::%1 Invalid remote host name '%2'.\n").arg(operation, remoteHost_));
+        logger_->error()->Write(QStringLiteral("SshScp::%1 Invalid remote host name '%2'.\n")
+                                    .arg(operation, remoteHost_));
         return false;
     }
-    static const QRegularExpression unsafe(QStringLiteral("[\\x00-\\x1f\\x7f$`\\\\;&|<>()'\"*?\\[\\]{}!#]"));
+    static const QRegularExpression unsafe(
+        QStringLiteral("[\\x00-\\x1f\\x7f$`\\\\;&|<>()'\"*?\\[\\]{}!#]"));
     if (remotePath.contains(unsafe)) {
         lastError_ = -1;
         logger_->error()->Write(
@@ -137,7 +140,8 @@ bool SshScp::Put(const QString& localFile, const QString& remoteFile, int timeLi
                                                  QStringLiteral("%1:%2").arg(remoteHost_, remote)});
     lastError_ = RunAndWait(timeLimitMs);
     if (lastError_ != 0) {
-        logger_->error()->Write(QStringLiteral("SshScp::Put error: %1\n").arg(ExitCodeText(lastError_)));
+        logger_->error()->Write(
+            QStringLiteral("SshScp::Put error: %1\n").arg(ExitCodeText(lastError_)));
         return false;
     }
     return true;

@@ -75,8 +75,9 @@ QString TvCommandStarter::ComposeTask() {
                     {TvProps::Qslot, "Qslot"}};
     for (const auto& value : required) {
         if (!props_ || (*props_)[value.index].isNull()) {
-            logger_->error()->Write(QStringLiteral("TvCommandStarter::ComposeTask props_->%1 is empty.\n")
-                                        .arg(QString::fromLatin1(value.name)));
+            logger_->error()->Write(
+                QStringLiteral("TvCommandStarter::ComposeTask props_->%1 is empty.\n")
+                    .arg(QString::fromLatin1(value.name)));
             return QString();
         }
     }
@@ -85,8 +86,8 @@ QString TvCommandStarter::ComposeTask() {
 
 QString TvCommandStarter::ComposeSubmitScript(const QString& remoteTaskFile) {
     if (!props_ || (*props_)[TvProps::ResultsPath].isNull()) {
-        logger_->error()->Write(
-            QStringLiteral("TvCommandStarter::ComposeSubmitScript props_->ResultsPath is empty.\n"));
+        logger_->error()->Write(QStringLiteral(
+            "TvCommandStarter::ComposeSubmitScript props_->ResultsPath is empty.\n"));
         return QString();
     }
     if ((*props_)[TvProps::LogFileDir].isNull()) {
@@ -107,16 +108,15 @@ QString TvCommandStarter::ComposeSubmitScript(const QString& remoteTaskFile) {
         return QString();
     }
     const QString feeder =
-        InstallSetting(QStringLiteral("tolvar/feeder_program"), QStringLiteral("tvfeeder")).toString();
+        InstallSetting(QStringLiteral("tolvar/feeder_program"), QStringLiteral("tvfeeder"))
+            .toString();
     // Every value is one single-quoted word; a failed cd or mkdir stops the script before rm.
-    QStringList lines{
-        scriptHeader_,
-        QStringLiteral("cd %1 || exit 1").arg(ShellQuote(results)),
-        QStringLiteral("\\mkdir -p %1 || exit 1").arg(ShellQuote(logDir)),
-        QStringLiteral("\\rm -rf %1/*").arg(ShellQuote(logDir)),
-        QStringLiteral("%1 start --join --work-area %2 --task %3")
-            .arg(ShellQuote(feeder), ShellQuote(results + QStringLiteral("/tolvar")),
-                 ShellQuote(remoteTaskFile))};
+    QStringList lines{scriptHeader_, QStringLiteral("cd %1 || exit 1").arg(ShellQuote(results)),
+                      QStringLiteral("\\mkdir -p %1 || exit 1").arg(ShellQuote(logDir)),
+                      QStringLiteral("\\rm -rf %1/*").arg(ShellQuote(logDir)),
+                      QStringLiteral("%1 start --join --work-area %2 --task %3")
+                          .arg(ShellQuote(feeder), ShellQuote(results + QStringLiteral("/tolvar")),
+                               ShellQuote(remoteTaskFile))};
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -124,17 +124,18 @@ TvCommandStarter::ScriptFiles TvCommandStarter::CreateScripts(const QString& loc
                                                               const QString& remoteFolder) {
     const QString remote = MapForFarm(remoteFolder);
     if (jobs_.isEmpty()) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::CreateScript Command list is empty.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::CreateScript Command list is empty.\n"));
         return {};
     }
     if (localFolder.isEmpty()) {
-        logger_->error()->Write(
-            QStringLiteral("TvCommandStarter::CreateScripts parameter local_script_dir is empty.\n"));
+        logger_->error()->Write(QStringLiteral(
+            "TvCommandStarter::CreateScripts parameter local_script_dir is empty.\n"));
         return {};
     }
     if (remote.isEmpty()) {
-        logger_->error()->Write(
-            QStringLiteral("TvCommandStarter::CreateScripts parameter remote_script_dir is empty.\n"));
+        logger_->error()->Write(QStringLiteral(
+            "TvCommandStarter::CreateScripts parameter remote_script_dir is empty.\n"));
         return {};
     }
     const QDir local(localFolder);
@@ -149,7 +150,8 @@ TvCommandStarter::ScriptFiles TvCommandStarter::CreateScripts(const QString& loc
     const QString workDir = props_ ? (*props_)[TvProps::RemoteWorkDir].toString() : QString();
     const FilePair input = first->GenerateInputFile(workDir);
     if (input.first.isEmpty()) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::CreateScript  GenerateInputFile failed.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::CreateScript  GenerateInputFile failed.\n"));
         return {};
     }
     logger_->info()->Write(QStringLiteral("Successfully created veldra input file:%1\n")
@@ -163,8 +165,8 @@ TvCommandStarter::ScriptFiles TvCommandStarter::CreateScripts(const QString& loc
         taskText.clear();
     }
     if (taskText.isEmpty() || !SaveStringToFile(taskText, task.first, logger_)) {
-        logger_->error()->Write(
-            QStringLiteral("TvCommandStarter::CreateScript  SaveStringToFile(ComposeTask()) failed.\n"));
+        logger_->error()->Write(QStringLiteral(
+            "TvCommandStarter::CreateScript  SaveStringToFile(ComposeTask()) failed.\n"));
         return {};
     }
     logger_->info()->Write(QStringLiteral("Successfully created task file:%1\n")
@@ -184,7 +186,8 @@ TvCommandStarter::ScriptFiles TvCommandStarter::CreateScripts(const QString& loc
 TvCommandStarter::ScriptFiles TvCommandStarter::CreateScriptsInTempFolder() {
     auto* folder = new TemporaryDir(QCoreApplication::instance());
     if (!folder->isValid()) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::Start Failed to create temp directory.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::Start Failed to create temp directory.\n"));
         return {};
     }
     return CreateScripts(folder->path(),
@@ -246,14 +249,15 @@ bool TvCommandStarter::PutWithRetry(const QString& local, const QString& remote)
     if (scp && RemoteFolderMissing(scp->lastError(), remote) && !CreateRemoteFolder(remote))
         return false;
     if (file_system->Put(local, remote, kCopyLimitMs)) return true;
-    logger_->error()->Write(QStringLiteral("Copy of %1 to %2 failed.\n")
-                                .arg(QDir::toNativeSeparators(local), remote));
+    logger_->error()->Write(
+        QStringLiteral("Copy of %1 to %2 failed.\n").arg(QDir::toNativeSeparators(local), remote));
     return false;
 }
 
 bool TvCommandStarter::CopyToRemote(const ScriptFiles& files) {
     if (!file_system) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::Start file_system member was not set.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::Start file_system member was not set.\n"));
         return false;
     }
     for (const FilePair& pair : files) {
@@ -270,7 +274,8 @@ void TvCommandStarter::SendUsageReports(const QStringList& features) {
 
 bool TvCommandStarter::Start() {
     if (!props_ || (*props_)[TvProps::ResultsPath].toString().isEmpty()) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::Start remote results path was not set.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::Start remote results path was not set.\n"));
         return false;
     }
     const ScriptFiles files = CreateScriptsInTempFolder();
@@ -290,9 +295,9 @@ bool TvCommandStarter::Start() {
     SendUsageReports({QStringLiteral("TOLVAR"), QStringLiteral("TOLVAR:Parallel_Simulation"),
                       QStringLiteral("NSPL:%1").arg(runs)});
     const QString script = ShellQuote(files[1].second);
-    if (!executor_->StartInShellWindow(
-            QStringLiteral("chmod +x %1;%1 |& unix2dos").arg(script))) {
-        logger_->error()->Write(QStringLiteral("Executing remote 'job submission' script failed.\n"));
+    if (!executor_->StartInShellWindow(QStringLiteral("chmod +x %1;%1 |& unix2dos").arg(script))) {
+        logger_->error()->Write(
+            QStringLiteral("Executing remote 'job submission' script failed.\n"));
         return false;
     }
     return true;
@@ -300,7 +305,8 @@ bool TvCommandStarter::Start() {
 
 bool TvCommandStarter::Resubmit(const QString& localScript) {
     if (!file_system) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::Start file_system member was not set.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::Start file_system member was not set.\n"));
         return false;
     }
     if (!executor_) {
@@ -310,7 +316,8 @@ bool TvCommandStarter::Resubmit(const QString& localScript) {
     const QString results = props_ ? (*props_)[TvProps::ResultsPath].toString() : QString();
     // Without a results folder the remote name would become a local folder's path.
     if (results.isEmpty()) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::Start remote results path was not set.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::Start remote results path was not set.\n"));
         return false;
     }
     const QString remote = QDir(results).absoluteFilePath(QFileInfo(localScript).fileName());
@@ -320,12 +327,14 @@ bool TvCommandStarter::Resubmit(const QString& localScript) {
     logger_->info()->Write(
         QStringLiteral("Executing remote 'job RE-submission' script %1 in separate shell window.\n")
             .arg(remote));
-    SendUsageReports({QStringLiteral("TOLVAR"), QStringLiteral("TOLVAR:Parallel_Simulation:Resubmit")});
+    SendUsageReports(
+        {QStringLiteral("TOLVAR"), QStringLiteral("TOLVAR:Parallel_Simulation:Resubmit")});
     const QString script = ShellQuote(remote);
     if (!executor_->StartInShellWindow(
             QStringLiteral("cd %2;dos2unix %1;chmod +x %1;%1 |& unix2dos ")
                 .arg(script, ShellQuote(results)))) {
-        logger_->error()->Write(QStringLiteral("Executing remote 'job RE-submission' script failed.\n"));
+        logger_->error()->Write(
+            QStringLiteral("Executing remote 'job RE-submission' script failed.\n"));
         return false;
     }
     return true;

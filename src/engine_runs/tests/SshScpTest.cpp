@@ -22,7 +22,8 @@ protected:
         ConfigurationTest::SetUp();
         farm_ = PathOf("farm");
         ASSERT_TRUE(QDir().mkpath(farm_));
-        ASSERT_TRUE(Open(WriteProject("p.harloe", QString(kFarmProject).arg(farm_)))) << lines_.join("").toStdString();
+        ASSERT_TRUE(Open(WriteProject("p.harloe", QString(kFarmProject).arg(farm_))))
+            << lines_.join("").toStdString();
         qputenv("RECORD_FILE", record_.toUtf8());
         ssh_.setLogger(log_);
         ssh_.scpProgram = StubPath("scp_stub.sh");
@@ -76,7 +77,8 @@ TEST_F(SshScpTest, RefusalsStartNoProcessAndSetTheirCodes) {
         int code;
         const char* message;
     } cases[] = {
-        {"missing.txt", "~/x", "", -1, "ERROR: SshScp::Put The local file missing.txt doesn't exist.\n"},
+        {"missing.txt", "~/x", "", -1,
+         "ERROR: SshScp::Put The local file missing.txt doesn't exist.\n"},
         {"in.txt", "~/x", "", 4, "ERROR: SshScp::Put The remote host name is empty.\n"},
         {"in.txt", "~/x", "-oProxyCommand=id", 4, "ERROR: SshScp::Put Invalid remote host name"},
         {"in.txt", "~/x;rm -rf y", "alice@farm-01", -1, "ERROR: SshScp::Put The remote file name"},
@@ -108,7 +110,8 @@ TEST_F(SshScpTest, ScpExitCodeIsTheLastErrorWithItsText) {
     qputenv("STUB_EXIT_CODE", "7");
     EXPECT_FALSE(scp_.Put(local_, "~/in.txt", 0));
     EXPECT_EQ(scp_.lastError(), 7);
-    EXPECT_TRUE(lines_.join("").contains("ERROR: SshScp::Put error: No permission to access file\n"));
+    EXPECT_TRUE(
+        lines_.join("").contains("ERROR: SshScp::Put error: No permission to access file\n"));
     EXPECT_EQ(SshScp::ExitCodeText(2), "underfined error");
     EXPECT_EQ(SshScp::ExitCodeText(-1), "underfined error");
     EXPECT_EQ(SshScp::ExitCodeText(255), "Error occurred in SSH");

@@ -120,13 +120,14 @@ TEST_F(TvCommandStarterTest, TaskFileListsOneLinePerJobInOrder) {
     EXPECT_EQ(lines[39], "   {");
     const QString results = farm_ + "/my results";
     for (int s = 1; s <= 3; ++s)
-        EXPECT_EQ(lines[39 + s].toStdString(),
-                  QString("tvjob run --log-file-dir \"%1/logs\" --log-file \"split_%2_col_1.log\" "
-                          "\"/site/run_veldra.sh\" \"/site/zvrt\" \"%1/link.xml\" \"1:1\" \"%2:%2\" "
-                          "\"xml\"")
-                      .arg(results)
-                      .arg(s)
-                      .toStdString());
+        EXPECT_EQ(
+            lines[39 + s].toStdString(),
+            QString("tvjob run --log-file-dir \"%1/logs\" --log-file \"split_%2_col_1.log\" "
+                    "\"/site/run_veldra.sh\" \"/site/zvrt\" \"%1/link.xml\" \"1:1\" \"%2:%2\" "
+                    "\"xml\"")
+                .arg(results)
+                .arg(s)
+                .toStdString());
     EXPECT_EQ(lines[43], "    }");
     EXPECT_EQ(lines[44], "}");
 }
@@ -138,10 +139,14 @@ TEST_F(TvCommandStarterTest, TaskNeedsItsNamedValues) {
         QVariant value;
         QString error;
     } cases[] = {
-        {TvProps::Queue, QVariant(), "ERROR: TvCommandStarter::ComposeTask props_->Queue is empty.\n"},
-        {TvProps::TaskName, QVariant(), "ERROR: TvCommandStarter::ComposeTask props_->TaskName is empty.\n"},
-        {TvProps::Qslot, QVariant(), "ERROR: TvCommandStarter::ComposeTask props_->Qslot is empty.\n"},
-        {TvProps::Queue, QString("q\n    Queue evil"), "ERROR: TvCommandStarter::ComposeTask farm value"},
+        {TvProps::Queue, QVariant(),
+         "ERROR: TvCommandStarter::ComposeTask props_->Queue is empty.\n"},
+        {TvProps::TaskName, QVariant(),
+         "ERROR: TvCommandStarter::ComposeTask props_->TaskName is empty.\n"},
+        {TvProps::Qslot, QVariant(),
+         "ERROR: TvCommandStarter::ComposeTask props_->Qslot is empty.\n"},
+        {TvProps::Queue, QString("q\n    Queue evil"),
+         "ERROR: TvCommandStarter::ComposeTask farm value"},
         {TvProps::Class, QString("c}"), "ERROR: TvCommandStarter::ComposeTask farm value"},
     };
     for (const auto& c : cases) {
@@ -154,6 +159,41 @@ TEST_F(TvCommandStarterTest, TaskNeedsItsNamedValues) {
     }
     (*props_)[TvProps::Queue] = QString("");
     EXPECT_TRUE(starter_.ComposeTask().contains("\n    Queue \n"));
+}
+
+TEST_F(TvCommandStarterTest, ProjectValuesThatAShellWouldExpandAreRefused) {
+    const struct {
+        TvProps::Index index;
+        const char* value;
+    } cases[] = {
+        {TvProps::ResultsPath, "~/res$(id)"},
+        {TvProps::ResultsPath, "~/res`id`"},
+        {TvProps::LogFileDir, "~/logs$HOME"},
+        {TvProps::RemoteVeldraCommand, "/site/run_veldra.sh `reboot`"},
+        {TvProps::RemoteDovelCommand, "/site/dovel $(id)"},
+        {TvProps::TaskName, "t\nevil"},
+    };
+    for (const auto& c : cases) {
+        const QVariant saved = (*props_)[c.index];
+        (*props_)[c.index] = QString(c.value);
+        lines_.clear();
+        starter_.Update();
+        EXPECT_TRUE(starter_.ComposeTask().isEmpty()) << c.value;
+        EXPECT_TRUE(Log().contains("ERROR: TvCommandStarter::ComposeTask ")) << Log().toStdString();
+        (*props_)[c.index] = saved;
+    }
+    // A job line is checked as a whole: an input path from the project with "$" in it.
+    auto command = std::dynamic_pointer_cast<veldra::VeldraCommand>(record_split_->command);
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(starter_.Update());
+    const auto jobs = starter_.jobs();
+    ASSERT_FALSE(jobs.isEmpty());
+    auto job = std::dynamic_pointer_cast<veldra::VeldraCommand>(jobs.first());
+    ASSERT_TRUE(job);
+    job->SetInputFile("/farm/in$(id).xml");
+    lines_.clear();
+    EXPECT_TRUE(composeTaskFileText(jobs, props_, log_).isEmpty());
+    EXPECT_TRUE(Log().contains("job line holds"));
 }
 
 TEST_F(TvCommandStarterTest, SubmitScriptQuotesValuesAndEmptiesTheLogFolderEachRun) {
@@ -219,8 +259,10 @@ TEST_F(TvCommandStarterTest, StartCreatesTheMissingFolderCopiesAndRunsTheScript)
 TEST_F(TvCommandStarterTest, StartWithoutResultsPathWritesNothing) {
     (*props_)[TvProps::ResultsPath] = QString();
     EXPECT_FALSE(starter_.Start());
-    EXPECT_TRUE(Log().contains("ERROR: TvCommandStarter::Start remote results path was not set.\n"));
-    EXPECT_TRUE(QDir(temp_.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(
+        Log().contains("ERROR: TvCommandStarter::Start remote results path was not set.\n"));
+    EXPECT_TRUE(
+        QDir(temp_.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
 TEST_F(TvCommandStarterTest, OtherCopyFailureIsTriedExactlyTwice) {
