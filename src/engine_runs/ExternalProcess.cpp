@@ -41,9 +41,7 @@ ExternalProcess::~ExternalProcess() {
     }
 }
 
-bool ExternalProcess::Start() {
-    return StartInvocation(StoredInvocation());
-}
+bool ExternalProcess::Start() { return StartInvocation(StoredInvocation()); }
 
 bool ExternalProcess::StartInvocation(const Invocation& run) {
     if (run.program.isEmpty() && run.commandLine.isEmpty()) {
@@ -89,8 +87,7 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
         return true;
     }
 
-    logger_->error()->Write(
-        QStringLiteral("Failed to start the process '%1'.\n").arg(child_->program()));
+    logger_->error()->Write(QStringLiteral("Failed to start the process '%1'.\n").arg(child_->program()));
     // A child that failed to start still reports its end once, as a crash.
     disconnect(child_, nullptr, this, nullptr);
     ProcessFinished(1, QProcess::CrashExit);
@@ -179,8 +176,8 @@ bool ExternalProcess::StartShellScript(const QString& scriptBody) {
                                .arg(QDir::toNativeSeparators(script.fileName())));
     const QString terminal =
         InstallSetting(QStringLiteral("console/terminal"), QStringLiteral("xterm")).toString();
-    return QProcess::startDetached(
-        terminal, {QStringLiteral("-e"), QStringLiteral("/bin/sh"), script.fileName()});
+    return QProcess::startDetached(terminal,
+                                   {QStringLiteral("-e"), QStringLiteral("/bin/sh"), script.fileName()});
 }
 
 }  // namespace harlo

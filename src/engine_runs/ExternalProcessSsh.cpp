@@ -73,18 +73,16 @@ bool ExternalProcessSsh::Start() {
     return StartInvocation(WrappedInvocation());
 }
 
-bool ExternalProcessSsh::StartInShellWindow() {
-    return ExternalProcess::StartInShellWindow();
-}
+bool ExternalProcessSsh::StartInShellWindow() { return ExternalProcess::StartInShellWindow(); }
 
 bool ExternalProcessSsh::StartInShellWindow(const QString& command) {
     if (sshProgram.toString().isEmpty() || !IsValidRemoteHost(remoteHost.toString())) {
-        logger_->error()->Write(
-            QStringLiteral("Invalid remote host for ssh: '%1'.\n").arg(remoteHost.toString()));
+        logger_->error()->Write(QStringLiteral("Invalid remote host for ssh: '%1'.\n")
+                                    .arg(remoteHost.toString()));
         return false;
     }
-    const QStringList ssh =
-        QStringList{QDir::toNativeSeparators(sshProgram.toString())} + SshArguments();
+    const QStringList ssh = QStringList{QDir::toNativeSeparators(sshProgram.toString())} +
+                            SshArguments();
     QString text;
     if (connectionLineFirst) text += ShellQuoteWords(ssh + QStringList{"echo"}) + "\n";
     // The remote command travels as one word; the remote shell runs it, which is the job.

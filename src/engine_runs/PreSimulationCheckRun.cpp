@@ -38,9 +38,8 @@ bool PreSimulationChecker::CheckRun(bool& ignore, int simulationType, bool oneSt
         return false;
 
     if (Value(19).isEmpty()) {
-        Report(
-            highlight, QStringLiteral("Steps per UI"), 1,
-            QStringLiteral("Steps Per UI Error::Steps per UI is empty. Please provide a value\n"));
+        Report(highlight, QStringLiteral("Steps per UI"), 1,
+               QStringLiteral("Steps Per UI Error::Steps per UI is empty. Please provide a value\n"));
         return false;
     }
     if (Value(18).isEmpty()) {
@@ -53,18 +52,15 @@ bool PreSimulationChecker::CheckRun(bool& ignore, int simulationType, bool oneSt
     // The code table is asked for even after "ignore all"; its answer replaces the flag.
     const QString coding = Value(20);
     if (!coding.isEmpty() && coding != QStringLiteral("disable") && !FileExists(RawValue(21, {}))) {
-        ignore =
-            message(QStringLiteral("Code Table File Not Found"),
-                    ResolvedPath(RawValue(21, {})) + QStringLiteral(" in TX is not accessible"),
-                    simulationType);
+        ignore = message(QStringLiteral("Code Table File Not Found"),
+                         ResolvedPath(RawValue(21, {})) + QStringLiteral(" in TX is not accessible"),
+                         simulationType);
         if (!ignore) return false;
     }
-    if (Value(80) == QStringLiteral("frequency table") && !ignore &&
-        !FileExists(RawValue(81, {}))) {
-        ignore =
-            message(QStringLiteral("CTLE File Not Found"),
-                    ResolvedPath(RawValue(81, {})) + QStringLiteral(" in RX is not accessible"),
-                    simulationType);
+    if (Value(80) == QStringLiteral("frequency table") && !ignore && !FileExists(RawValue(81, {}))) {
+        ignore = message(QStringLiteral("CTLE File Not Found"),
+                         ResolvedPath(RawValue(81, {})) + QStringLiteral(" in RX is not accessible"),
+                         simulationType);
         if (!ignore) return false;
     }
 
@@ -98,9 +94,8 @@ bool PreSimulationChecker::CheckDataChannels(bool& ignore, int simulationType,
         }
         if (oneStepSynthesis) {
             if (!RawValue(62, name).isEmpty() && !RawValue(63, name).isEmpty()) continue;
-            Fatal(
-                QStringLiteral("Channel Synthesis Error::Please specify the ISI/xtalk node "
-                               "assignment first\n"));
+            Fatal(QStringLiteral("Channel Synthesis Error::Please specify the ISI/xtalk node "
+                                 "assignment first\n"));
             return false;
         }
         if (channelType == QStringLiteral("Channel file")) {
@@ -134,9 +129,8 @@ bool PreSimulationChecker::CheckDataChannels(bool& ignore, int simulationType,
                 return false;
             }
             if (nodes.size() != count) {
-                Fatal(
-                    QStringLiteral("CCI Node Is Empty::Please provide a value for all Data "
-                                   "Channel CCIs\n"));
+                Fatal(QStringLiteral("CCI Node Is Empty::Please provide a value for all Data "
+                                     "Channel CCIs\n"));
                 return false;
             }
             continue;
@@ -146,9 +140,8 @@ bool PreSimulationChecker::CheckDataChannels(bool& ignore, int simulationType,
         const QString receiver = viaRepeater ? QStringLiteral("RRR") : QStringLiteral("RX");
         if (channelType == QStringLiteral("S-parameter synthesis") &&
             (WithoutBrackets(Value(62)).isEmpty() || WithoutBrackets(Value(63)).isEmpty())) {
-            Fatal(
-                QStringLiteral("ISI / xtalk node assignment:: Please specify the ISI / xtalk "
-                               "node assignment first by using Data Channel dialog\n"));
+            Fatal(QStringLiteral("ISI / xtalk node assignment:: Please specify the ISI / xtalk "
+                                 "node assignment first by using Data Channel dialog\n"));
             return false;
         }
         if (Value(11, driver).isEmpty()) {
@@ -195,13 +188,12 @@ bool PreSimulationChecker::CheckDataChannels(bool& ignore, int simulationType,
 }
 
 bool PreSimulationChecker::CheckReceiverEqualisation() {
-    if (Value(140) == QStringLiteral("analytical") ||
-        Value(141) == QStringLiteral("BB_EmpSampPhase") || Value(162) == QStringLiteral("other"))
+    if (Value(140) == QStringLiteral("analytical") || Value(141) == QStringLiteral("BB_EmpSampPhase") ||
+        Value(162) == QStringLiteral("other"))
         return true;
     if (Value(93).isEmpty()) {
-        Fatal(
-            QStringLiteral("Target Signal Magnitude Is Empty::Please provide a value for 'Target "
-                           "signal magnitude' in AGC\n"));
+        Fatal(QStringLiteral("Target Signal Magnitude Is Empty::Please provide a value for 'Target "
+                             "signal magnitude' in AGC\n"));
         return false;
     }
     bool isNumber = false;
@@ -215,21 +207,18 @@ bool PreSimulationChecker::CheckReceiverEqualisation() {
             !c.firstChildElement(QStringLiteral("ami")).isNull())
             receiverHasAmi = true;
     if ((!isNumber || taps < 1) && !receiverHasAmi) {
-        Fatal(
-            QStringLiteral("DFE Tap Number Error::Please provide a value greater than 0 for DFE "
-                           "tap number\n"));
+        Fatal(QStringLiteral("DFE Tap Number Error::Please provide a value greater than 0 for DFE "
+                             "tap number\n"));
         return false;
     }
     if (Value(101).isEmpty()) {
-        Fatal(
-            QStringLiteral("DFE Tap Placement Is Empty::Please provide a value for DFE tap "
-                           "placement\n"));
+        Fatal(QStringLiteral("DFE Tap Placement Is Empty::Please provide a value for DFE tap "
+                             "placement\n"));
         return false;
     }
     if (Value(103, QStringLiteral("RX")).isEmpty()) {
-        Fatal(
-            QStringLiteral("DFE Tap Coefficient Is Empty::Please provide a value for DFE tap "
-                           "coefficient\n"));
+        Fatal(QStringLiteral("DFE Tap Coefficient Is Empty::Please provide a value for DFE tap "
+                             "coefficient\n"));
         return false;
     }
     return true;
@@ -250,9 +239,9 @@ bool PreSimulationChecker::CheckModelFiles(bool& ignore, int simulationType,
         int files;
         const char* label;
     };
-    static const Block blocks[] = {
-        {92, 94, "AGC"},           {162, 163, "FullEQ"},      {160, 161, "Repeater TX+RX"},
-        {156, 157, "Repeater RX"}, {158, 159, "Repeater TX"}, {150, 151, "TXLE"}};
+    static const Block blocks[] = {{92, 94, "AGC"},          {162, 163, "FullEQ"},
+                                   {160, 161, "Repeater TX+RX"}, {156, 157, "Repeater RX"},
+                                   {158, 159, "Repeater TX"},    {150, 151, "TXLE"}};
     for (const Block& block : blocks) {
         if (Value(block.selector) != QStringLiteral("other")) continue;
         const QString label = QString::fromLatin1(block.label);

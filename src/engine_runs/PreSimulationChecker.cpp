@@ -66,7 +66,8 @@ QStringList PreSimulationChecker::ParseValueList(const QString& text) {
 QString PreSimulationChecker::Substituted(const QString& text) const {
     QString result = text;
     const harlo::SplitVariablesTable* table = project_->splitVariablesTable();
-    if (!harlo::SubstituteSplitVariables(result, table, currentSplit_, logger_.get())) return text;
+    if (!harlo::SubstituteSplitVariables(result, table, currentSplit_, logger_.get()))
+        return text;
     return result;
 }
 
@@ -93,9 +94,7 @@ QString PreSimulationChecker::Value(int guiIndex, const QString& component) cons
     return Substituted(RawValue(guiIndex, component));
 }
 
-void PreSimulationChecker::Fatal(const QString& text) {
-    logger_->fatal()->Write(text);
-}
+void PreSimulationChecker::Fatal(const QString& text) { logger_->fatal()->Write(text); }
 
 void PreSimulationChecker::Report(const Highlight& highlight, const QString& label, int place,
                                   const QString& text) {

@@ -20,16 +20,15 @@ bool VeldraTvCommandStarter::Update() {
     if (!record_) return false;
     if (props_) {
         Configuration* config = Configuration::instance();
-        for (harlo::TvProps::Index index :
-             {harlo::TvProps::ResultsPath, harlo::TvProps::LogFileDir})
+        for (harlo::TvProps::Index index : {harlo::TvProps::ResultsPath, harlo::TvProps::LogFileDir})
             (*props_)[index] = config->ResolvePathForRun((*props_)[index].toString());
     }
     auto* veldra = dynamic_cast<VeldraCommand*>(record_->command.get());
     if (!veldra) return TvCommandStarter::Update();
     const QString results = props_ ? (*props_)[harlo::TvProps::ResultsPath].toString() : QString();
-    veldra->SetCommand(props_ ? (*props_)[harlo::TvProps::RemoteVeldraCommand].toString()
-                              : QString());
-    veldra->SetInputFile(QDir(results).filePath(QFileInfo(command_.InputFile()).fileName()));
+    veldra->SetCommand(props_ ? (*props_)[harlo::TvProps::RemoteVeldraCommand].toString() : QString());
+    veldra->SetInputFile(
+        QDir(results).filePath(QFileInfo(command_.InputFile()).fileName()));
     if (!file_system) {
         logger_->error()->Write(
             QStringLiteral("VeldraTvCommandStarter::Update: file_system member was not set.\n"));

@@ -60,18 +60,12 @@ TEST_F(SshFixture, CommandLineBecomesOneSshCommandLine) {
     EXPECT_EQ(ReadLines(record), (kLinuxOptions + QStringList{"--", "alice@farm-01.site", "ls"}));
     EXPECT_TRUE(log.lines.first().startsWith("INFO: starting: \"" + StubPath("record_args.sh") +
                                              "\" \"-o\" \"PreferredAuthentications="));
-    EXPECT_TRUE(
-        log.lines.first().endsWith("\"-q\" \"-o\" \"BatchMode=yes\" -- alice@farm-01.site ls\n"));
+    EXPECT_TRUE(log.lines.first().endsWith("\"-q\" \"-o\" \"BatchMode=yes\" -- alice@farm-01.site ls\n"));
 }
 
 TEST_F(SshFixture, BadHostIsRefusedAndNothingStarts) {
-    const QString hosts[] = {"-oProxyCommand=touch /tmp/owned",
-                             "host;rm -rf x",
-                             "a b",
-                             "@host",
-                             "user@-x",
-                             "$(id)",
-                             "host\nls"};
+    const QString hosts[] = {"-oProxyCommand=touch /tmp/owned", "host;rm -rf x", "a b",
+                             "@host", "user@-x", "$(id)", "host\nls"};
     process.setProgram("tvjob");
     for (const QString& host : hosts) {
         log.lines.clear();
@@ -89,14 +83,10 @@ TEST_F(SshFixture, SettingsAreCheckedInOrder) {
         QString message;
     };
     const Case cases[] = {
-        {[](ExternalProcessSsh& p) { p.setProgram(""); },
-         "No program or command to start was specified.\n"},
-        {[](ExternalProcessSsh& p) { p.sshProgram = QString(); },
-         "No ssh executable program was specified.\n"},
-        {[](ExternalProcessSsh& p) { p.scpProgram = QString(); },
-         "No scp executable program was specified.\n"},
-        {[](ExternalProcessSsh& p) { p.remoteHost = QVariant(); },
-         "No remote host for ssh was specified.\n"},
+        {[](ExternalProcessSsh& p) { p.setProgram(""); }, "No program or command to start was specified.\n"},
+        {[](ExternalProcessSsh& p) { p.sshProgram = QString(); }, "No ssh executable program was specified.\n"},
+        {[](ExternalProcessSsh& p) { p.scpProgram = QString(); }, "No scp executable program was specified.\n"},
+        {[](ExternalProcessSsh& p) { p.remoteHost = QVariant(); }, "No remote host for ssh was specified.\n"},
     };
     for (const Case& c : cases) {
         ExternalProcessSsh p(&owner);

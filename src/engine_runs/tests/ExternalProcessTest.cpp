@@ -62,9 +62,8 @@ TEST(ExternalProcess, MissingProgramFinishesOnceAsCrash) {
     EXPECT_EQ(spy.at(0).at(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
     EXPECT_TRUE(log.lines.contains(
         "ERROR: Failed to start the process '/nonexistent/harlo-no-such-program'.\n"));
-    EXPECT_TRUE(
-        log.lines.contains("ERROR: Process '/nonexistent/harlo-no-such-program' exit "
-                           "with status CrashExit and exit code 1\n"));
+    EXPECT_TRUE(log.lines.contains("ERROR: Process '/nonexistent/harlo-no-such-program' exit "
+                                   "with status CrashExit and exit code 1\n"));
 }
 
 TEST(ExternalProcess, RefusesToStartWithNothingToRunOrWhileRunning) {

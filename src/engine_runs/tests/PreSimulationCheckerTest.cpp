@@ -84,8 +84,7 @@ protected:
     }
 
     // The project with its steps per UI given per split (empty value = the failing split).
-    std::unique_ptr<harlo::HarloProjectXml> Project(const QStringList& stepsPerSplit = {"8", "8",
-                                                                                        "8"}) {
+    std::unique_ptr<harlo::HarloProjectXml> Project(const QStringList& stepsPerSplit = {"8", "8", "8"}) {
         auto project = std::make_unique<harlo::HarloProjectXml>(
             document_, dir_.filePath("link.harloe"), log_.logger);
         harlo::SplitVariablesTable* table = project->splitVariablesTable();
@@ -176,21 +175,16 @@ TEST_F(PreSimulationCheckerTest, EngineSettingForms) {
         QString fatal;
     } cases[] = {
         {d + "/run_veldra.py", true, ""},
-        {d + "/missing.py", false,
-         "VELDRA Binary Not Found::" + d + "/missing.py is not accessible"},
-        {d + "/veldra_bin", false,
-         "Zorvic Runtime Is Missing::Please add zorvic runtime to VELDRA path"},
+        {d + "/missing.py", false, "VELDRA Binary Not Found::" + d + "/missing.py is not accessible"},
+        {d + "/veldra_bin", false, "Zorvic Runtime Is Missing::Please add zorvic runtime to VELDRA path"},
         {d + "/veldra_bin " + d + "/runtime", true, ""},
         {d + "/runtime " + d + "/runtime", false,
          "VELDRA Binary Is Missing In The Path::" + d + "/runtime is missing the executable"},
-        {d + "/veldra_bin " + d + "/nort", false,
-         "Zorvic Runtime Not Found::" + d + "/nort is not accessible"},
+        {d + "/veldra_bin " + d + "/nort", false, "Zorvic Runtime Not Found::" + d + "/nort is not accessible"},
     };
     for (const auto& c : cases) {
         log_.lines.clear();
-        document_.documentElement()
-            .firstChildElement("environment")
-            .setAttribute("veldra", c.setting);
+        document_.documentElement().firstChildElement("environment").setAttribute("veldra", c.setting);
         auto project = Project();
         EXPECT_EQ(Run(project.get()), c.passes) << c.setting.toStdString();
         EXPECT_EQ(Lines("FATAL:").join(""), c.fatal.isEmpty() ? "" : "FATAL: " + c.fatal)
@@ -280,8 +274,7 @@ TEST_F(PreSimulationCheckerTest, ChannelFileCrosstalkLists) {
 }
 
 TEST_F(PreSimulationCheckerTest, DriverRowsComeFromTheRepeaterForIndexedChannels) {
-    QDomElement channel =
-        document_.documentElement().firstChildElement("topology").lastChildElement("component");
+    QDomElement channel = document_.documentElement().firstChildElement("topology").lastChildElement("component");
     channel.setAttribute("name", "CHa1");
     auto project = Project();
     EXPECT_FALSE(Run(project.get()));
@@ -292,10 +285,8 @@ TEST_F(PreSimulationCheckerTest, DriverRowsComeFromTheRepeaterForIndexedChannels
 }
 
 TEST_F(PreSimulationCheckerTest, ModelFileIgnoreAllStopsFurtherReports) {
-    QDomElement simulation =
-        document_.documentElement().firstChildElement("settings").firstChildElement("simulation");
-    for (QDomElement p = simulation.firstChildElement("param"); !p.isNull();
-         p = p.nextSiblingElement("param"))
+    QDomElement simulation = document_.documentElement().firstChildElement("settings").firstChildElement("simulation");
+    for (QDomElement p = simulation.firstChildElement("param"); !p.isNull(); p = p.nextSiblingElement("param"))
         if (p.attribute("name") == "Signaling simulation method")
             p.firstChildElement("column").setAttribute("value", "empirical");
     SetValue("", 162, "other");
