@@ -235,10 +235,23 @@ TEST_F(PreSimulationCheckerTest, LocalRunDropsSurplusModelPathsAndFillsDefaults)
     EXPECT_EQ(accessor.ParamValue(13, "TX", 1, false), "0");
     EXPECT_EQ(accessor.ParamValue(74, "CH", 1, false), "0:10e6:100e9");
 
+    // A local run checks without touching the open project; its run copy loses the surplus.
     EXPECT_TRUE(Run(project.get(), 0));
-    EXPECT_EQ(columnsOf("Data channel model 1 path"), 1);
-    EXPECT_EQ(columnsOf("Data channel model 2 path"), 0);
-    EXPECT_EQ(columnsOf("Data channel model 3 path"), 0);
+    EXPECT_EQ(columnsOf("Data channel model 2 path"), 1);
+    EXPECT_EQ(columnsOf("Data channel model 3 path"), 2);
+    QDomDocument runCopy = document_.cloneNode(true).toDocument();
+    veldra::StripSurplusDataChannelModels(runCopy);
+    EXPECT_EQ(columnsOf("Data channel model 3 path"), 2);
+    const auto copyColumnsOf = [&](const QString& name) {
+        QDomNodeList params = runCopy.elementsByTagName("param");
+        for (int i = 0; i < params.count(); ++i)
+            if (params.item(i).toElement().attribute("name") == name)
+                return params.item(i).toElement().elementsByTagName("column").count();
+        return -1;
+    };
+    EXPECT_EQ(copyColumnsOf("Data channel model 1 path"), 1);
+    EXPECT_EQ(copyColumnsOf("Data channel model 2 path"), 0);
+    EXPECT_EQ(copyColumnsOf("Data channel model 3 path"), 0);
 }
 
 TEST_F(PreSimulationCheckerTest, ChannelFileCrosstalkLists) {
