@@ -11,6 +11,7 @@
 #include <QDataWidgetMapper>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -88,6 +89,14 @@ TEST(CommandParamsAndSplitPanelTest, SplitRangeOnlyStillWritesHiddenGroups) {
     record->n = 99;
     panel.mapper()->submit();
     EXPECT_EQ(record->n, 4);
+
+    const QImage image = panel.grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("HARLO_SHOT_DIR"))
+        image.save(qEnvironmentVariable("HARLO_SHOT_DIR") + "/split_range_panel.png");
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 3);
 }
 
 TEST(VariantModelTest, SshModelBindsThreeFieldsOnly) {
@@ -107,6 +116,10 @@ class SshPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
+        // The test file is made here, away from the stand-in's "remote" /tmp.
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("local")));
+        previousTemp_ = QCoreApplication::instance()->property("proc_temp_dir");
+        QCoreApplication::instance()->setProperty("proc_temp_dir", dir_.filePath("local"));
         qputenv("RECORD_FILE", dir_.filePath("record").toUtf8());
         ssh_.setLogger(log_);
         ssh_.sshProgram = Stub("ssh_stub.sh");
@@ -115,7 +128,10 @@ protected:
         panel_ = std::make_unique<ExternalProcessSshPanel>(&ssh_, nullptr);
         panel_->setLogger(log_);
     }
-    void TearDown() override { qunsetenv("STUB_EXIT_CODE"); }
+    void TearDown() override {
+        qunsetenv("STUB_EXIT_CODE");
+        QCoreApplication::instance()->setProperty("proc_temp_dir", previousTemp_);
+    }
     QLineEdit* Edit(int row) {
         return qobject_cast<QLineEdit*>(panel_->mapper()->mappedWidgetAt(row));
     }
@@ -127,6 +143,7 @@ protected:
     QString Log() const { return lines_.join(QString()); }
 
     QTemporaryDir dir_;
+    QVariant previousTemp_;
     QStringList lines_;
     std::shared_ptr<Logger> log_ = std::make_shared<StringListPrefixLogger>(5, &lines_);
     QObject owner_;
