@@ -20,8 +20,6 @@ namespace harlo {
 namespace {
 
 constexpr int kCopyLimitMs = 60000;
-// Remote folder test and creation: short commands; longer means the connection hangs.
-constexpr int kRemoteCommandLimitMs = 60000;
 
 QString MapForFarm(const QString& path) {
     return Configuration::instance()->ResolvePathForRun(path);
@@ -204,7 +202,8 @@ int TvCommandStarter::RunRemote(const QString& program, const QStringList& argum
     executor_->setArguments(arguments);
     int result = ExternalProcess::kWaitFailed;
     if (executor_->Start()) {
-        result = executor_->WaitForFinished(kRemoteCommandLimitMs);
+        // Short commands: longer means the connection hangs.
+        result = executor_->WaitForFinished(remoteCommandLimitMs_);
         // A hung connection (a password prompt nobody answers) must not block for ever.
         if (result == ExternalProcess::kWaitFailed && executor_->child()) {
             executor_->Stop();

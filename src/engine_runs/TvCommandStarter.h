@@ -43,6 +43,8 @@ public:
 
     const ExternalCommand::CommandList& jobs() const { return jobs_; }
     ExternalProcessSsh* executor() const { return executor_; }
+    // Limit of the remote folder test and creation over ssh.
+    void setRemoteCommandLimitMs(int limitMs) { remoteCommandLimitMs_ = limitMs; }
     const std::shared_ptr<CommandParamsAndSplit>& commandParamsAndSplit() const { return record_; }
 
     std::shared_ptr<TvProps> props_;
@@ -61,6 +63,7 @@ private:
     void SendUsageReports(const QStringList& features);
 
     QString scriptHeader_ = QStringLiteral("#!/bin/bash");
+    int remoteCommandLimitMs_ = 60000;
     ExternalCommand::CommandList jobs_;
     QList<LoggableObject*> loggerReceivers_;
 };

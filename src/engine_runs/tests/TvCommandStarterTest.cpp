@@ -77,7 +77,7 @@ protected:
     }
     void TearDown() override {
         qputenv("HARLO_SETTINGS_FILE", previousSettings_);
-        for (const char* name : {"STUB_EXIT_CODE", "RECORD_FILE"}) qunsetenv(name);
+        for (const char* name : {"STUB_EXIT_CODE", "RECORD_FILE", "STUB_SSH_SLEEP"}) qunsetenv(name);
         ConfigurationTest::TearDown();
     }
     QString Log() const { return lines_.join(""); }
@@ -288,6 +288,23 @@ TEST_F(TvCommandStarterTest, FailureWithTheFolderPresentMakesNoFolder) {
     EXPECT_EQ(ssh.count("CALL"), 1);
     EXPECT_FALSE(ssh.contains("mkdir"));
     EXPECT_FALSE(Log().contains("Trying to create remote folder"));
+}
+
+TEST_F(TvCommandStarterTest, HungRemoteFolderTestIsKilledAtItsLimit) {
+    ASSERT_TRUE(starter_.Update());
+    const auto files = starter_.CreateScriptsInTempFolder();
+    ASSERT_FALSE(files[0].first.isEmpty()) << Log().toStdString();
+    qputenv("STUB_SSH_SLEEP", "60");
+    starter_.setRemoteCommandLimitMs(500);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(starter_.CopyToRemote(files));  // the folder is missing, the host never answers
+    qunsetenv("STUB_SSH_SLEEP");
+    EXPECT_LT(timer.elapsed(), 20000);
+    ASSERT_NE(ssh_.child(), nullptr);
+    EXPECT_EQ(ssh_.child()->state(), QProcess::NotRunning);
+    EXPECT_FALSE(Log().contains("Trying to create remote folder"));
+    EXPECT_EQ(ScpCalls(), 2);
 }
 
 TEST_F(TvCommandStarterTest, ResubmitCopiesAndRunsTheScriptInTheResultsFolder) {
