@@ -77,7 +77,8 @@ protected:
     }
     void TearDown() override {
         qputenv("HARLO_SETTINGS_FILE", previousSettings_);
-        for (const char* name : {"STUB_EXIT_CODE", "RECORD_FILE", "STUB_SSH_SLEEP"}) qunsetenv(name);
+        for (const char* name : {"STUB_EXIT_CODE", "RECORD_FILE", "STUB_SSH_SLEEP"})
+            qunsetenv(name);
         ConfigurationTest::TearDown();
     }
     QString Log() const { return lines_.join(""); }
