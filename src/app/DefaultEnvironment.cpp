@@ -28,9 +28,16 @@ QString hostRuntimeFolder() {
     return harlo::InstallSetting(QStringLiteral("engines/host_runtime_dir")).toString();
 }
 
+// The program of an entry: the whole text when it names a file, else its first word (the DOVEL
+// entry carries the runtime folder after the program).
+QString ProgramWord(const QString& entry) {
+    if (entry.isEmpty() || QFileInfo::exists(entry)) return entry;
+    return entry.trimmed().section(QLatin1Char(' '), 0, 0);
+}
+
 bool isDefaultEnginePath(const QString& entry, const EngineLocation& location) {
     const QString current = Configuration::instance()->environmentAttribute(entry);
-    return CanonicalFile(current) == CanonicalFile(findNewestEngine(location));
+    return CanonicalFile(ProgramWord(current)) == CanonicalFile(findNewestEngine(location));
 }
 
 void setDefaultEnginePath(const QString& entry, const EngineLocation& location) {

@@ -55,10 +55,12 @@ int runProjectConverter(const QString& inputFile, const QString& outputFile,
             process->Stop();
             process->child()->waitForFinished(5000);
         }
-        logger->fatal()->Write(QStringLiteral("Converter Run Error::HARLO converter failed to run."));
+        logger->fatal()->Write(
+            QStringLiteral("Converter Run Error::HARLO converter failed to run."));
         return 2;
     }
-    if (code == -1) {
+    // -1 from the converter arrives as 255 here (exit status is one byte).
+    if (code == -1 || code == 255) {
         logger->error()->Write(
             QStringLiteral("******** %1: unexpected error *************\n").arg(runName));
         return 2;

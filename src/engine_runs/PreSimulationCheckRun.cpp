@@ -73,25 +73,14 @@ bool PreSimulationChecker::CheckRun(bool& ignore, int simulationType, bool oneSt
 bool PreSimulationChecker::CheckDataChannels(bool& ignore, int simulationType,
                                              bool oneStepSynthesis, const Highlight&,
                                              const Message& message) {
-    static const QRegularExpression modelPath(
-        QStringLiteral("Data channel model\\s+(\\d+)\\s+path"));
     static const QRegularExpression repeaterName(QStringLiteral("\\D\\d$"));
     for (const QDomNode& typeNode : accessor_->FindParamNodesByIndex(10)) {
         QDomElement component = typeNode.parentNode().toElement();
         const QString name = component.attribute(QStringLiteral("name"));
         const QString channelType = accessor_->NodeValue(typeNode, -1, false);
 
-        if (simulationType == 0) {
-            // Only the first model path is used by a local run.
-            for (QDomElement param = component.firstChildElement(QStringLiteral("param"));
-                 !param.isNull(); param = param.nextSiblingElement(QStringLiteral("param"))) {
-                const QRegularExpressionMatch match =
-                    modelPath.match(param.attribute(QStringLiteral("name")));
-                if (!match.hasMatch() || match.captured(1).toInt() < 2) continue;
-                while (!param.firstChildElement(QStringLiteral("column")).isNull())
-                    param.removeChild(param.firstChildElement(QStringLiteral("column")));
-            }
-        }
+        // The surplus model paths of a local run are dropped from the run's copy of the project
+        // (StripSurplusDataChannelModels), never from the open project the user edits.
         if (oneStepSynthesis) {
             if (!RawValue(62, name).isEmpty() && !RawValue(63, name).isEmpty()) continue;
             Fatal(QStringLiteral("Channel Synthesis Error::Please specify the ISI/xtalk node "
@@ -267,6 +256,29 @@ bool PreSimulationChecker::CheckModelFiles(bool& ignore, int simulationType,
         }
     }
     return true;
+}
+
+void StripSurplusDataChannelModels(QDomDocument& runCopy) {
+    // Only the first model path is used by a local run.
+    static const QRegularExpression modelPath(
+        QStringLiteral("Data channel model\\s+(\\d+)\\s+path"));
+    const QDomNodeList params = runCopy.elementsByTagName(QStringLiteral("param"));
+    QList<QDomElement> channels;
+    for (int i = 0; i < params.count(); ++i) {
+        const QDomElement param = params.item(i).toElement();
+        if (param.attribute(QStringLiteral("gui_index")) == QStringLiteral("10"))
+            channels << param.parentNode().toElement();
+    }
+    for (const QDomElement& component : channels) {
+        for (QDomElement param = component.firstChildElement(QStringLiteral("param"));
+             !param.isNull(); param = param.nextSiblingElement(QStringLiteral("param"))) {
+            const QRegularExpressionMatch match =
+                modelPath.match(param.attribute(QStringLiteral("name")));
+            if (!match.hasMatch() || match.captured(1).toInt() < 2) continue;
+            while (!param.firstChildElement(QStringLiteral("column")).isNull())
+                param.removeChild(param.firstChildElement(QStringLiteral("column")));
+        }
+    }
 }
 
 }  // namespace veldra

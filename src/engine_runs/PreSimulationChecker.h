@@ -2,6 +2,7 @@
 
 #include "framework/LoggableObject.h"
 
+#include <QDomDocument>
 #include <QString>
 #include <QStringList>
 
@@ -60,5 +61,9 @@ private:
     int lastSplit_;
     int currentSplit_;
 };
+
+// Drops the data-channel model paths after the first, which a local run does not use, from a
+// copy of the project made for the run; the open project keeps them.
+void StripSurplusDataChannelModels(QDomDocument& runCopy);
 
 }  // namespace veldra

@@ -54,7 +54,9 @@ QString SshScp::ExitCodeText(int code) {
     return texts.value(code, QStringLiteral("underfined error"));
 }
 
-QStringList SshScp::lastArguments() const { return scp_->arguments(); }
+QStringList SshScp::lastArguments() const {
+    return scp_->arguments();
+}
 
 void SshScp::RefreshFromSettings() {
     if (sshSettings_) {
@@ -73,11 +75,12 @@ bool SshScp::CheckRemoteTarget(const QString& operation, const QString& remotePa
     // remote shell as anything but a file name.
     if (!ExternalProcessSsh::IsValidRemoteHost(remoteHost_)) {
         lastError_ = 4;
-        logger_->error()->Write(
-            QStringLiteral("SshScp::%1 Invalid remote host name '%2'.\n").arg(operation, remoteHost_));
+        logger_->error()->Write(QStringLiteral("SshScp::%1 Invalid remote host name '%2'.\n")
+                                    .arg(operation, remoteHost_));
         return false;
     }
-    static const QRegularExpression unsafe(QStringLiteral("[\\x00-\\x1f\\x7f$`\\\\;&|<>()'\"*?\\[\\]{}!#]"));
+    static const QRegularExpression unsafe(
+        QStringLiteral("[\\x00-\\x1f\\x7f$`\\\\;&|<>()'\"*?\\[\\]{}!#]"));
     if (remotePath.contains(unsafe)) {
         lastError_ = -1;
         logger_->error()->Write(
@@ -92,16 +95,15 @@ bool SshScp::CheckRemoteTarget(const QString& operation, const QString& remotePa
 int SshScp::RunAndWait(int timeLimitMs) {
     int budget = timeLimitMs <= 0 ? -1 : timeLimitMs / 1000 + 1;
     bool timedOut = false;
+    // The copy is aborted at the tick that uses up the budget: 60000 ms gives 61 ticks.
     const int result = RunProcessAndWait(scp_, 1000, [this, &budget, &timedOut]() {
-        if (timedOut) {
-            logger_->warning()->Write(
-                QStringLiteral("SshScp: the copy takes longer than its time limit, aborting scp.\n"));
-            return true;
-        }
         logger_->info()->Write(QStringLiteral("."));
         --budget;
-        if (budget == 0) timedOut = true;
-        return false;
+        if (budget != 0) return false;
+        timedOut = true;
+        logger_->warning()->Write(
+            QStringLiteral("SshScp: the copy takes longer than its time limit, aborting scp.\n"));
+        return true;
     });
     return timedOut ? -1 : result;
 }
@@ -125,13 +127,21 @@ bool SshScp::Put(const QString& localFile, const QString& remoteFile, int timeLi
         logger_->error()->Write(QStringLiteral("SshScp::Put The remote host name is empty.\n"));
         return false;
     }
+    // A refused path (one starting with ".") maps to nothing; "host:" alone would copy into
+    // the remote login folder instead.
+    if (remote.isEmpty()) {
+        lastError_ = -1;
+        logger_->error()->Write(QStringLiteral("SshScp::Put: The remote file name is empty.\n"));
+        return false;
+    }
     if (!CheckRemoteTarget(QStringLiteral("Put"), remote)) return false;
     // "--" ends the options, so no file name is ever read as one.
     scp_->setArguments(scpOptions_ + QStringList{QStringLiteral("--"), LocalArgument(localFile),
                                                  QStringLiteral("%1:%2").arg(remoteHost_, remote)});
     lastError_ = RunAndWait(timeLimitMs);
     if (lastError_ != 0) {
-        logger_->error()->Write(QStringLiteral("SshScp::Put error: %1\n").arg(ExitCodeText(lastError_)));
+        logger_->error()->Write(
+            QStringLiteral("SshScp::Put error: %1\n").arg(ExitCodeText(lastError_)));
         return false;
     }
     return true;

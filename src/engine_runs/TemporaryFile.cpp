@@ -10,6 +10,8 @@ QString PlaceInProcessTempDir(const QString& fileTemplate) {
     QString folder;
     if (QCoreApplication::instance())
         folder = QCoreApplication::instance()->property("proc_temp_dir").toString();
+    // Without the per-process folder the system's temporary folder, never the root.
+    if (folder.isEmpty()) folder = QDir::tempPath();
     return folder + QLatin1Char('/') + fileTemplate;
 }
 

@@ -73,8 +73,9 @@ QString TvCommandStarter::ComposeTask() {
                     {TvProps::Qslot, "Qslot"}};
     for (const auto& value : required) {
         if (!props_ || (*props_)[value.index].isNull()) {
-            logger_->error()->Write(QStringLiteral("TvCommandStarter::ComposeTask props_->%1 is empty.\n")
-                                        .arg(QString::fromLatin1(value.name)));
+            logger_->error()->Write(
+                QStringLiteral("TvCommandStarter::ComposeTask props_->%1 is empty.\n")
+                    .arg(QString::fromLatin1(value.name)));
             return QString();
         }
     }
@@ -83,8 +84,8 @@ QString TvCommandStarter::ComposeTask() {
 
 QString TvCommandStarter::ComposeSubmitScript(const QString& remoteTaskFile) {
     if (!props_ || (*props_)[TvProps::ResultsPath].isNull()) {
-        logger_->error()->Write(
-            QStringLiteral("TvCommandStarter::ComposeSubmitScript props_->ResultsPath is empty.\n"));
+        logger_->error()->Write(QStringLiteral(
+            "TvCommandStarter::ComposeSubmitScript props_->ResultsPath is empty.\n"));
         return QString();
     }
     if ((*props_)[TvProps::LogFileDir].isNull()) {
@@ -105,16 +106,15 @@ QString TvCommandStarter::ComposeSubmitScript(const QString& remoteTaskFile) {
         return QString();
     }
     const QString feeder =
-        InstallSetting(QStringLiteral("tolvar/feeder_program"), QStringLiteral("tvfeeder")).toString();
+        InstallSetting(QStringLiteral("tolvar/feeder_program"), QStringLiteral("tvfeeder"))
+            .toString();
     // Every value is one single-quoted word; a failed cd or mkdir stops the script before rm.
-    QStringList lines{
-        scriptHeader_,
-        QStringLiteral("cd %1 || exit 1").arg(ShellQuote(results)),
-        QStringLiteral("\\mkdir -p %1 || exit 1").arg(ShellQuote(logDir)),
-        QStringLiteral("\\rm -rf %1/*").arg(ShellQuote(logDir)),
-        QStringLiteral("%1 start --join --work-area %2 --task %3")
-            .arg(ShellQuote(feeder), ShellQuote(results + QStringLiteral("/tolvar")),
-                 ShellQuote(remoteTaskFile))};
+    QStringList lines{scriptHeader_, QStringLiteral("cd %1 || exit 1").arg(ShellQuote(results)),
+                      QStringLiteral("\\mkdir -p %1 || exit 1").arg(ShellQuote(logDir)),
+                      QStringLiteral("\\rm -rf %1/*").arg(ShellQuote(logDir)),
+                      QStringLiteral("%1 start --join --work-area %2 --task %3")
+                          .arg(ShellQuote(feeder), ShellQuote(results + QStringLiteral("/tolvar")),
+                               ShellQuote(remoteTaskFile))};
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -122,17 +122,18 @@ TvCommandStarter::ScriptFiles TvCommandStarter::CreateScripts(const QString& loc
                                                               const QString& remoteFolder) {
     const QString remote = MapForFarm(remoteFolder);
     if (jobs_.isEmpty()) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::CreateScript Command list is empty.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::CreateScript Command list is empty.\n"));
         return {};
     }
     if (localFolder.isEmpty()) {
-        logger_->error()->Write(
-            QStringLiteral("TvCommandStarter::CreateScripts parameter local_script_dir is empty.\n"));
+        logger_->error()->Write(QStringLiteral(
+            "TvCommandStarter::CreateScripts parameter local_script_dir is empty.\n"));
         return {};
     }
     if (remote.isEmpty()) {
-        logger_->error()->Write(
-            QStringLiteral("TvCommandStarter::CreateScripts parameter remote_script_dir is empty.\n"));
+        logger_->error()->Write(QStringLiteral(
+            "TvCommandStarter::CreateScripts parameter remote_script_dir is empty.\n"));
         return {};
     }
     const QDir local(localFolder);
@@ -147,7 +148,8 @@ TvCommandStarter::ScriptFiles TvCommandStarter::CreateScripts(const QString& loc
     const QString workDir = props_ ? (*props_)[TvProps::RemoteWorkDir].toString() : QString();
     const FilePair input = first->GenerateInputFile(workDir);
     if (input.first.isEmpty()) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::CreateScript  GenerateInputFile failed.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::CreateScript  GenerateInputFile failed.\n"));
         return {};
     }
     logger_->info()->Write(QStringLiteral("Successfully created veldra input file:%1\n")
@@ -161,8 +163,8 @@ TvCommandStarter::ScriptFiles TvCommandStarter::CreateScripts(const QString& loc
         taskText.clear();
     }
     if (taskText.isEmpty() || !SaveStringToFile(taskText, task.first, logger_)) {
-        logger_->error()->Write(
-            QStringLiteral("TvCommandStarter::CreateScript  SaveStringToFile(ComposeTask()) failed.\n"));
+        logger_->error()->Write(QStringLiteral(
+            "TvCommandStarter::CreateScript  SaveStringToFile(ComposeTask()) failed.\n"));
         return {};
     }
     logger_->info()->Write(QStringLiteral("Successfully created task file:%1\n")
@@ -182,11 +184,44 @@ TvCommandStarter::ScriptFiles TvCommandStarter::CreateScripts(const QString& loc
 TvCommandStarter::ScriptFiles TvCommandStarter::CreateScriptsInTempFolder() {
     auto* folder = new TemporaryDir(QCoreApplication::instance());
     if (!folder->isValid()) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::Start Failed to create temp directory.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::Start Failed to create temp directory.\n"));
         return {};
     }
     return CreateScripts(folder->path(),
                          props_ ? (*props_)[TvProps::ResultsPath].toString() : QString());
+}
+
+int TvCommandStarter::RunRemote(const QString& program, const QStringList& arguments) {
+    // The settings' own program and arguments are put back afterwards.
+    const QString savedProgram = executor_->program();
+    const QStringList savedArguments = executor_->arguments();
+    const QString savedCommand = executor_->commandLine();
+    executor_->setCommandLine(QString());
+    executor_->setProgram(program);
+    executor_->setArguments(arguments);
+    int result = ExternalProcess::kWaitFailed;
+    if (executor_->Start()) {
+        // Short commands: longer means the connection hangs.
+        result = executor_->WaitForFinished(remoteCommandLimitMs_);
+        // A hung connection (a password prompt nobody answers) must not block for ever.
+        if (result == ExternalProcess::kWaitFailed && executor_->child()) {
+            executor_->Stop();
+            executor_->child()->waitForFinished(5000);
+        }
+    }
+    executor_->setProgram(savedProgram);
+    executor_->setArguments(savedArguments);
+    executor_->setCommandLine(savedCommand);
+    return result;
+}
+
+bool TvCommandStarter::RemoteFolderMissing(int copyError, const QString& remoteFile) {
+    if (copyError == 6) return true;
+    // OpenSSH's scp reports a missing target folder as a plain failure (1): ask the host.
+    if (copyError != 1 || !executor_) return false;
+    const QString folder = QFileInfo(MapForFarm(remoteFile)).path();
+    return RunRemote(QStringLiteral("test"), {QStringLiteral("-d"), ShellQuote(folder)}) == 1;
 }
 
 bool TvCommandStarter::CreateRemoteFolder(const QString& remoteFile) {
@@ -196,19 +231,9 @@ bool TvCommandStarter::CreateRemoteFolder(const QString& remoteFile) {
     }
     const QString folder = QFileInfo(MapForFarm(remoteFile)).path();
     logger_->info()->Write(QStringLiteral("Trying to create remote folder %1...\n").arg(folder));
-    // Program and arguments, the folder one quoted word of the remote command; the settings'
-    // own program and arguments are put back afterwards.
-    const QString savedProgram = executor_->program();
-    const QStringList savedArguments = executor_->arguments();
-    const QString savedCommand = executor_->commandLine();
-    executor_->setCommandLine(QString());
-    executor_->setProgram(QStringLiteral("mkdir"));
-    executor_->setArguments({QStringLiteral("-p"), QStringLiteral("--"), ShellQuote(folder)});
-    int result = ExternalProcess::kWaitFailed;
-    if (executor_->Start()) result = executor_->WaitForFinished(-1);
-    executor_->setProgram(savedProgram);
-    executor_->setArguments(savedArguments);
-    executor_->setCommandLine(savedCommand);
+    // The folder is one quoted word of the remote command.
+    const int result = RunRemote(QStringLiteral("mkdir"),
+                                 {QStringLiteral("-p"), QStringLiteral("--"), ShellQuote(folder)});
     if (result != 0) {
         logger_->error()->Write(QStringLiteral("Failed to crete remote folder %1\n").arg(folder));
         return false;
@@ -220,16 +245,18 @@ bool TvCommandStarter::CreateRemoteFolder(const QString& remoteFile) {
 bool TvCommandStarter::PutWithRetry(const QString& local, const QString& remote) {
     if (file_system->Put(local, remote, kCopyLimitMs)) return true;
     auto* scp = dynamic_cast<SshScp*>(file_system);
-    if (scp && scp->lastError() == 6 && !CreateRemoteFolder(remote)) return false;
+    if (scp && RemoteFolderMissing(scp->lastError(), remote) && !CreateRemoteFolder(remote))
+        return false;
     if (file_system->Put(local, remote, kCopyLimitMs)) return true;
-    logger_->error()->Write(QStringLiteral("Copy of %1 to %2 failed.\n")
-                                .arg(QDir::toNativeSeparators(local), remote));
+    logger_->error()->Write(
+        QStringLiteral("Copy of %1 to %2 failed.\n").arg(QDir::toNativeSeparators(local), remote));
     return false;
 }
 
 bool TvCommandStarter::CopyToRemote(const ScriptFiles& files) {
     if (!file_system) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::Start file_system member was not set.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::Start file_system member was not set.\n"));
         return false;
     }
     for (const FilePair& pair : files) {
@@ -246,7 +273,8 @@ void TvCommandStarter::SendUsageReports(const QStringList& features) {
 
 bool TvCommandStarter::Start() {
     if (!props_ || (*props_)[TvProps::ResultsPath].toString().isEmpty()) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::Start remote results path was not set.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::Start remote results path was not set.\n"));
         return false;
     }
     const ScriptFiles files = CreateScriptsInTempFolder();
@@ -266,9 +294,9 @@ bool TvCommandStarter::Start() {
     SendUsageReports({QStringLiteral("TOLVAR"), QStringLiteral("TOLVAR:Parallel_Simulation"),
                       QStringLiteral("NSPL:%1").arg(runs)});
     const QString script = ShellQuote(files[1].second);
-    if (!executor_->StartInShellWindow(
-            QStringLiteral("chmod +x %1;%1 |& unix2dos").arg(script))) {
-        logger_->error()->Write(QStringLiteral("Executing remote 'job submission' script failed.\n"));
+    if (!executor_->StartInShellWindow(QStringLiteral("chmod +x %1;%1 |& unix2dos").arg(script))) {
+        logger_->error()->Write(
+            QStringLiteral("Executing remote 'job submission' script failed.\n"));
         return false;
     }
     return true;
@@ -276,7 +304,8 @@ bool TvCommandStarter::Start() {
 
 bool TvCommandStarter::Resubmit(const QString& localScript) {
     if (!file_system) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::Start file_system member was not set.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::Start file_system member was not set.\n"));
         return false;
     }
     if (!executor_) {
@@ -286,7 +315,8 @@ bool TvCommandStarter::Resubmit(const QString& localScript) {
     const QString results = props_ ? (*props_)[TvProps::ResultsPath].toString() : QString();
     // Without a results folder the remote name would become a local folder's path.
     if (results.isEmpty()) {
-        logger_->error()->Write(QStringLiteral("TvCommandStarter::Start remote results path was not set.\n"));
+        logger_->error()->Write(
+            QStringLiteral("TvCommandStarter::Start remote results path was not set.\n"));
         return false;
     }
     const QString remote = QDir(results).absoluteFilePath(QFileInfo(localScript).fileName());
@@ -296,12 +326,14 @@ bool TvCommandStarter::Resubmit(const QString& localScript) {
     logger_->info()->Write(
         QStringLiteral("Executing remote 'job RE-submission' script %1 in separate shell window.\n")
             .arg(remote));
-    SendUsageReports({QStringLiteral("TOLVAR"), QStringLiteral("TOLVAR:Parallel_Simulation:Resubmit")});
+    SendUsageReports(
+        {QStringLiteral("TOLVAR"), QStringLiteral("TOLVAR:Parallel_Simulation:Resubmit")});
     const QString script = ShellQuote(remote);
     if (!executor_->StartInShellWindow(
             QStringLiteral("cd %2;dos2unix %1;chmod +x %1;%1 |& unix2dos ")
                 .arg(script, ShellQuote(results)))) {
-        logger_->error()->Write(QStringLiteral("Executing remote 'job RE-submission' script failed.\n"));
+        logger_->error()->Write(
+            QStringLiteral("Executing remote 'job RE-submission' script failed.\n"));
         return false;
     }
     return true;

@@ -21,7 +21,7 @@ class RemoteFilesystem;
 // in a console window.
 class TvCommandStarter : public LoggableObject {
 public:
-    using FilePair = QPair<QString, QString>;  // (local path, remote path)
+    using FilePair = QPair<QString, QString>;     // (local path, remote path)
     using ScriptFiles = std::array<FilePair, 3>;  // task file, submission script, engine input
 
     TvCommandStarter();
@@ -42,6 +42,10 @@ public:
     bool Resubmit(const QString& localScript);
 
     const ExternalCommand::CommandList& jobs() const { return jobs_; }
+    ExternalProcessSsh* executor() const { return executor_; }
+    // Limit of the remote folder test and creation over ssh.
+    void setRemoteCommandLimitMs(int limitMs) { remoteCommandLimitMs_ = limitMs; }
+    const std::shared_ptr<CommandParamsAndSplit>& commandParamsAndSplit() const { return record_; }
 
     std::shared_ptr<TvProps> props_;
 
@@ -54,9 +58,12 @@ protected:
 private:
     bool PutWithRetry(const QString& local, const QString& remote);
     bool CreateRemoteFolder(const QString& remoteFile);
+    bool RemoteFolderMissing(int copyError, const QString& remoteFile);
+    int RunRemote(const QString& program, const QStringList& arguments);
     void SendUsageReports(const QStringList& features);
 
     QString scriptHeader_ = QStringLiteral("#!/bin/bash");
+    int remoteCommandLimitMs_ = 60000;
     ExternalCommand::CommandList jobs_;
     QList<LoggableObject*> loggerReceivers_;
 };

@@ -12,8 +12,15 @@ namespace {
 // The task file is line-structured with braces and double-quoted fields: a value that holds a
 // line break, a brace or a double quote would change its structure.
 bool IsSafeTaskValue(const QString& value) {
-    static const QRegularExpression unsafe(QStringLiteral("[\\x00-\\x1f\\x7f{}\"]"));
+    static const QRegularExpression unsafe(QStringLiteral("[\\x00-\\x1f\\x7f{}\"$`]"));
     return !value.contains(unsafe);
+}
+
+// The farm runs each job line through a shell; inside its double quotes "$" and "`" still
+// expand, so a project value holding them would run commands on the farm.
+bool IsSafeJobLine(const QString& line) {
+    static const QRegularExpression unsafe(QStringLiteral("[\\x00-\\x1f\\x7f$`]"));
+    return !line.contains(unsafe);
 }
 
 void MapForFarm(TvProps& props, TvProps::Index index) {
@@ -38,24 +45,25 @@ QString composeTaskFileText(const ExternalCommand::CommandList& jobs,
                             const std::shared_ptr<Logger>& logger) {
     if (jobs.isEmpty() || !props) return QString();
     const TvProps& p = *props;
-    for (TvProps::Index index : {TvProps::Queue, TvProps::Qslot, TvProps::Class,
-                                 TvProps::MaxWaiting, TvProps::MaxJobs, TvProps::LogFileDir}) {
+    for (TvProps::Index index :
+         {TvProps::Queue, TvProps::Qslot, TvProps::Class, TvProps::MaxWaiting, TvProps::MaxJobs,
+          TvProps::LogFileDir, TvProps::TaskName, TvProps::ResultsPath,
+          TvProps::RemoteVeldraCommand, TvProps::RemoteDovelCommand}) {
         if (IsSafeTaskValue(p[index].toString())) continue;
         if (logger)
             logger->error()->Write(
                 QStringLiteral("TvCommandStarter::ComposeTask farm value '%1' holds a line break, "
-                               "a brace or a double quote.\n")
+                               "a brace, a double quote, '$' or '`'.\n")
                     .arg(p[index].toString()));
         return QString();
     }
     QStringList jobLines;
     for (const auto& job : jobs) {
         const QString line = job ? ComposeBatchJobCommand(job, props) : QString();
-        static const QRegularExpression lineBreak(QStringLiteral("[\\x00-\\x1f\\x7f]"));
-        if (line.contains(lineBreak)) {
+        if (!IsSafeJobLine(line)) {
             if (logger)
-                logger->error()->Write(
-                    QStringLiteral("TvCommandStarter::ComposeTask job line holds a line break.\n"));
+                logger->error()->Write(QStringLiteral(
+                    "TvCommandStarter::ComposeTask job line holds a line break, '$' or '`'.\n"));
             return QString();
         }
         jobLines << line;
@@ -63,7 +71,8 @@ QString composeTaskFileText(const ExternalCommand::CommandList& jobs,
     QStringList lines{
         QStringLiteral("Task "),
         QStringLiteral("{"),
-        QStringLiteral("    SubmissionArgs --on-job-finish \"ExitStatus!=0:Exclude(5m):Requeue(3)\""),
+        QStringLiteral(
+            "    SubmissionArgs --on-job-finish \"ExitStatus!=0:Exclude(5m):Requeue(3)\""),
         QString(),
         QStringLiteral("    Environment"),
         QStringLiteral("    {"),

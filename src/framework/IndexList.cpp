@@ -19,6 +19,16 @@ int ReadInt(const QString& part, const QString& text) {
     return value;
 }
 
+// A list names ports or columns; beyond this it is a typing slip, not a list to allocate.
+constexpr qint64 kMaxIndices = 1000000;
+
+[[noreturn]] void TooLong(const QString& text) {
+    throw std::invalid_argument(QStringLiteral("index list too long (more than %1 indices):%2")
+                                    .arg(kMaxIndices)
+                                    .arg(text)
+                                    .toStdString());
+}
+
 }  // namespace
 
 IndexList::IndexList(const QString& text) : text_(text) {
@@ -29,14 +39,19 @@ IndexList::IndexList(const QString& text) : text_(text) {
     std::vector<int> parsed;
     for (const QString& part : parts) {
         if (!part.contains(QLatin1Char(':'))) {
+            if (qint64(parsed.size()) >= kMaxIndices) TooLong(text);
             parsed.push_back(ReadInt(part, text));
             continue;
         }
         const QStringList bounds = part.split(QLatin1Char(':'), Qt::SkipEmptyParts);
         if (bounds.size() != 2) Unsupported(text);
-        const int a = ReadInt(bounds[0], text);
-        const int b = ReadInt(bounds[1], text);
-        for (int i = std::min(a, b); i <= std::max(a, b); ++i) parsed.push_back(i);
+        // 64 bits: a range up to INT_MAX must neither wrap the loop nor the count.
+        const qint64 a = ReadInt(bounds[0], text);
+        const qint64 b = ReadInt(bounds[1], text);
+        const qint64 low = std::min(a, b);
+        const qint64 high = std::max(a, b);
+        if (high - low + 1 > kMaxIndices - qint64(parsed.size())) TooLong(text);
+        for (qint64 i = low; i <= high; ++i) parsed.push_back(int(i));
     }
     std::sort(parsed.begin(), parsed.end());
     indices_ = std::move(parsed);

@@ -97,7 +97,12 @@ int ModelFilePortCount(const QString& path, const std::shared_ptr<Logger>& logge
     for (const QString& line : lines) {
         const QRegularExpressionMatch match = modelLine.match(line);
         // Each conductor of the model has a near and a far end.
-        if (match.hasMatch()) return 2 * match.captured(1).toInt();
+        if (!match.hasMatch()) continue;
+        // Capped: a huge N would overflow and size the callers' port tables.
+        constexpr qint64 kMaxConductors = 500000;
+        bool ok = false;
+        const qint64 conductors = match.captured(1).toLongLong(&ok);
+        return int(2 * (ok ? std::min(conductors, kMaxConductors) : kMaxConductors));
     }
     return 0;
 }

@@ -46,7 +46,10 @@ protected:
 
 TEST_F(DefaultEnvironmentTest, EmptyEntriesAreDefaultWhenNoProgramExists) {
     EXPECT_TRUE(isDefaultEnvironment());
-    Configuration::instance()->document()->documentElement().firstChildElement("environment")
+    Configuration::instance()
+        ->document()
+        ->documentElement()
+        .firstChildElement("environment")
         .setAttribute("veldra", "/no/such/program");
     EXPECT_TRUE(isDefaultEnvironment()) << "a missing file is as empty as a missing default";
 }
@@ -62,11 +65,21 @@ TEST_F(DefaultEnvironmentTest, WritesDefaultsAndDovelCarriesRuntimeFolder) {
     EXPECT_EQ(Entry("dovel"), dovel + " /opt/host/runtime ");
     EXPECT_EQ(changed.count(), 3);
     EXPECT_TRUE(isDefaultEnginePath("veldra", tarsaToolLocation()));
-    EXPECT_FALSE(isDefaultEnginePath("dovel", dovelEngineLocation()))
-        << "the entry holds more than the program path";
-    EXPECT_FALSE(isDefaultEnvironment());
+    // The runtime folder after the program does not make the entry differ.
+    EXPECT_TRUE(isDefaultEnginePath("dovel", dovelEngineLocation()));
+    EXPECT_TRUE(isDefaultEnvironment());
     setDefaultEnvironment();
     EXPECT_EQ(changed.count(), 3) << "unchanged values are not written again";
+}
+
+TEST_F(DefaultEnvironmentTest, OnlyTheProgramWordOfAnEntryCounts) {
+    const QString dovel = Touch("dovel/run_dovel_2.sh");
+    auto environment =
+        Configuration::instance()->document()->documentElement().firstChildElement("environment");
+    environment.setAttribute("dovel", dovel + " /other/runtime ");
+    EXPECT_TRUE(isDefaultEnginePath("dovel", dovelEngineLocation()));
+    environment.setAttribute("dovel", site_.filePath("dovel/other.sh") + " /opt/host/runtime ");
+    EXPECT_FALSE(isDefaultEnginePath("dovel", dovelEngineLocation()));
 }
 
 TEST_F(DefaultEnvironmentTest, DovelLocationComesFromSiteSetting) {

@@ -26,7 +26,8 @@ struct ConverterFixture : ::testing::Test {
         qputenv("RECORD_FILE", record.toUtf8());
     }
     void TearDown() override {
-        for (const char* name : {"HARLO_INSTALL_DIR", "RECORD_FILE", "STUB_EXIT_CODE", "STUB_SLEEP"})
+        for (const char* name :
+             {"HARLO_INSTALL_DIR", "RECORD_FILE", "STUB_EXIT_CODE", "STUB_SLEEP", "STUB_CRASH"})
             qunsetenv(name);
     }
     int Run(int limitMs = kConverterTimeLimitMs) {
@@ -42,8 +43,12 @@ TEST_F(ConverterFixture, ExitCodesGiveTheThreeWayResult) {
         QString banner;
     };
     const Case cases[] = {
-        {"0", 0, "INFO: ******** Generating Veldra input file: finished successfully *************\n"},
+        {"0", 0,
+         "INFO: ******** Generating Veldra input file: finished successfully *************\n"},
         {"3", 1, "ERROR: ******** Generating Veldra input file: failed *************\n"},
+        // exit(-1) reaches the parent as 255 on this platform: a converter that could not run.
+        {"255", 2,
+         "ERROR: ******** Generating Veldra input file: unexpected error *************\n"},
     };
     for (const Case& c : cases) {
         log.lines.clear();
@@ -54,6 +59,13 @@ TEST_F(ConverterFixture, ExitCodesGiveTheThreeWayResult) {
                   "INFO: ******** Generating Veldra input file started *************\n");
     }
     EXPECT_EQ(ReadLines(record), (QStringList{"-b", "in.harloe", dir.path() + "/out.xmle"}));
+}
+
+TEST_F(ConverterFixture, CrashedConverterIsAFailure) {
+    qputenv("STUB_CRASH", "1");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(log.lines.last(),
+              "ERROR: ******** Generating Veldra input file: failed *************\n");
 }
 
 TEST_F(ConverterFixture, ConverterFoldersGoInFrontOfPath) {
@@ -68,14 +80,16 @@ TEST_F(ConverterFixture, ConverterFoldersGoInFrontOfPath) {
 TEST_F(ConverterFixture, QuotedConverterPathStillGivesTheFolders) {
     const QProcessEnvironment env = ConverterEnvironment("\"" + converter + "\"");
     const QString folder = QFileInfo(converter).absolutePath();
-    EXPECT_TRUE(env.value("PATH").startsWith(QFileInfo(folder).absolutePath() + ":" + folder + ":"));
+    EXPECT_TRUE(
+        env.value("PATH").startsWith(QFileInfo(folder).absolutePath() + ":" + folder + ":"));
 }
 
 TEST_F(ConverterFixture, MissingConverterIsNotRun) {
     qputenv("HARLO_INSTALL_DIR", dir.path().toUtf8());
     EXPECT_EQ(Run(), 2);
     EXPECT_TRUE(log.lines.contains("FATAL: Failed to find HARLO_Converter application.\n"));
-    EXPECT_TRUE(log.lines.contains("ERROR: Failed to find HARLO_converter under HARLO install folder.n"));
+    EXPECT_TRUE(
+        log.lines.contains("ERROR: Failed to find HARLO_converter under HARLO install folder.n"));
 }
 
 TEST_F(ConverterFixture, ConverterPastTheLimitIsKilledBeforeItWrites) {

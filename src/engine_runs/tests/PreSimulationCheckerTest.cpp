@@ -110,11 +110,32 @@ protected:
         FAIL() << "no parameter " << guiIndex;
     }
 
+    // A parameter the fixture lacks: under the simulation settings or in a component.
+    void AddParam(const QString& component, int guiIndex, const QString& value) {
+        QDomElement owner = document_.documentElement()
+                                .firstChildElement("settings")
+                                .firstChildElement("simulation");
+        if (!component.isEmpty()) {
+            const QDomNodeList components = document_.elementsByTagName("component");
+            for (int i = 0; i < components.count(); ++i)
+                if (components.item(i).toElement().attribute("name") == component)
+                    owner = components.item(i).toElement();
+        }
+        QDomElement param = document_.createElement("param");
+        param.setAttribute("name", QString("p%1").arg(guiIndex));
+        param.setAttribute("gui_index", guiIndex);
+        QDomElement column = document_.createElement("column");
+        column.setAttribute("no", 1);
+        column.setAttribute("value", value);
+        param.appendChild(column);
+        owner.appendChild(param);
+    }
+
     bool Run(harlo::HarloProjectXml* project, int simulationType = 0, bool answer = false,
-             int lastColumn = 1, int lastSplit = 1, int firstSplit = 1) {
+             int lastColumn = 1, int lastSplit = 1, int firstSplit = 1, bool oneStep = false) {
         PreSimulationChecker checker(project, 1, lastColumn, firstSplit, lastSplit, log_.logger);
         return checker.CheckRange(
-            simulationType, false,
+            simulationType, oneStep,
             [this](const QString& label, bool on, int place) {
                 highlights_ << QString("%1:%2:%3").arg(label).arg(on).arg(place);
             },
@@ -235,10 +256,152 @@ TEST_F(PreSimulationCheckerTest, LocalRunDropsSurplusModelPathsAndFillsDefaults)
     EXPECT_EQ(accessor.ParamValue(13, "TX", 1, false), "0");
     EXPECT_EQ(accessor.ParamValue(74, "CH", 1, false), "0:10e6:100e9");
 
+    // A local run checks without touching the open project; its run copy loses the surplus.
     EXPECT_TRUE(Run(project.get(), 0));
-    EXPECT_EQ(columnsOf("Data channel model 1 path"), 1);
-    EXPECT_EQ(columnsOf("Data channel model 2 path"), 0);
-    EXPECT_EQ(columnsOf("Data channel model 3 path"), 0);
+    EXPECT_EQ(columnsOf("Data channel model 2 path"), 1);
+    EXPECT_EQ(columnsOf("Data channel model 3 path"), 2);
+    QDomDocument runCopy = document_.cloneNode(true).toDocument();
+    veldra::StripSurplusDataChannelModels(runCopy);
+    EXPECT_EQ(columnsOf("Data channel model 3 path"), 2);
+    const auto copyColumnsOf = [&](const QString& name) {
+        QDomNodeList params = runCopy.elementsByTagName("param");
+        for (int i = 0; i < params.count(); ++i)
+            if (params.item(i).toElement().attribute("name") == name)
+                return params.item(i).toElement().elementsByTagName("column").count();
+        return -1;
+    };
+    EXPECT_EQ(copyColumnsOf("Data channel model 1 path"), 1);
+    EXPECT_EQ(copyColumnsOf("Data channel model 2 path"), 0);
+    EXPECT_EQ(copyColumnsOf("Data channel model 3 path"), 0);
+}
+
+TEST_F(PreSimulationCheckerTest, CodeTableIsAskedEvenAfterIgnoreAll) {
+    SetValue("", 20, "8b10b");
+    SetValue("", 21, "~/codes.txt");
+    SetValue("", 80, "frequency table");  // its missing file is skipped once ignoring
+    auto project = Project();
+    EXPECT_TRUE(Run(project.get(), 0, true, 1, 3)) << log_.joined().toStdString();
+    ASSERT_EQ(calls_.size(), 3u);
+    for (const Call& call : calls_) {
+        EXPECT_EQ(call.title, "Code Table File Not Found");
+        EXPECT_EQ(call.text, dir_.filePath("work/codes.txt") + " in TX is not accessible");
+    }
+    // Answered "no": the run stops at the first.
+    calls_.clear();
+    auto again = Project();
+    EXPECT_FALSE(Run(again.get(), 0, false, 1, 3));
+    EXPECT_EQ(calls_.size(), 1u);
+}
+
+TEST_F(PreSimulationCheckerTest, MissingLossFileIsReported) {
+    SetValue("CH", 10, "Channel file");
+    auto project = Project();
+    EXPECT_FALSE(Run(project.get()));
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].title, "Data Insertion Loss File Not Found");
+    EXPECT_EQ(calls_[0].text, "Data insertion loss file " + dir_.filePath("work/loss.s4p") +
+                                  " in Data Channel is not accessible");
+}
+
+TEST_F(PreSimulationCheckerTest, OneStepSynthesisNeedsNodesThenSkipsTheChannel) {
+    SetValue("CH", 10, "Channel file");  // its loss file is missing
+    QDomNodeList params = document_.elementsByTagName("param");
+    for (int i = 0; i < params.count(); ++i)
+        if (params.item(i).toElement().attribute("gui_index") == "10")
+            params.item(i).toElement().setAttribute("from_channel_builder", "1");
+    QDomNodeList components = document_.elementsByTagName("component");
+    for (int i = 0; i < components.count(); ++i)
+        if (components.item(i).toElement().attribute("name") == "CH")
+            components.item(i).appendChild(document_.createElement("DOVEL"));
+    AddParam("CH", 62, "isi");
+    AddParam("CH", 63, "");
+    {
+        auto project = Project();
+        EXPECT_FALSE(Run(project.get(), 0, false, 1, 1, 1, true));
+        EXPECT_EQ(Lines("FATAL:"), QStringList{"FATAL: Channel Synthesis Error::Please specify the "
+                                               "ISI/xtalk node assignment first\n"});
+    }
+    log_.lines.clear();
+    SetValue("CH", 63, "xt");
+    auto project = Project();
+    EXPECT_TRUE(Run(project.get(), 0, false, 1, 1, 1, true)) << log_.joined().toStdString();
+    EXPECT_TRUE(calls_.empty()) << "the loss file is not looked at";
+    // Without one-step the same channel is checked as usual.
+    auto plain = Project();
+    EXPECT_FALSE(Run(plain.get()));
+    EXPECT_EQ(calls_.size(), 1u);
+}
+
+TEST_F(PreSimulationCheckerTest, DriverMagnitudeAndTerminationFatals) {
+    const QString undefined =
+        "FATAL: S-parameter Driver & Termination Error::S-parameter driver & termination is not "
+        "defined. Please define ";
+    const struct {
+        const char* component;
+        int guiIndex;
+        QString fatal;
+    } cases[] = {
+        {"TX", 12, undefined + "data channel driver magnitude in TX\n"},
+        {"TX", 14, undefined + "termination in TX\n"},
+        {"TX", 73, undefined + "termination in TX\n"},
+        {"RX", 72, undefined + "termination in RX\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(document_.setContent(ProjectXml()));
+        SetValue(c.component, c.guiIndex, "");
+        log_.lines.clear();
+        auto project = Project();
+        EXPECT_FALSE(Run(project.get())) << c.guiIndex;
+        EXPECT_EQ(Lines("FATAL:"), QStringList{c.fatal}) << c.guiIndex;
+    }
+}
+
+TEST_F(PreSimulationCheckerTest, AgcAndDfeValuesWhenNotAnalytical) {
+    const struct {
+        int guiIndex;
+        QString value;
+        bool withAmi;
+        QString fatal;
+    } cases[] = {
+        {0, "", false, ""},
+        {93, "", false,
+         "FATAL: Target Signal Magnitude Is Empty::Please provide a value for 'Target signal "
+         "magnitude' in AGC\n"},
+        {100, "0", false,
+         "FATAL: DFE Tap Number Error::Please provide a value greater than 0 for DFE tap number\n"},
+        {100, "x", false,
+         "FATAL: DFE Tap Number Error::Please provide a value greater than 0 for DFE tap number\n"},
+        {100, "0", true, ""},
+        {101, "", false,
+         "FATAL: DFE Tap Placement Is Empty::Please provide a value for DFE tap placement\n"},
+        {103, "", false,
+         "FATAL: DFE Tap Coefficient Is Empty::Please provide a value for DFE tap coefficient\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(document_.setContent(ProjectXml()));
+        SetValue("", 140, "statistical");
+        AddParam("", 93, c.guiIndex == 93 ? c.value : "0.4");
+        AddParam("", 100, c.guiIndex == 100 ? c.value : "2");
+        AddParam("", 101, c.guiIndex == 101 ? c.value : "1 2");
+        AddParam("RX", 103, c.guiIndex == 103 ? c.value : "0.1 0.05");
+        if (c.withAmi) {
+            QDomNodeList components = document_.elementsByTagName("component");
+            for (int i = 0; i < components.count(); ++i)
+                if (components.item(i).toElement().attribute("name") == "RX")
+                    components.item(i).appendChild(document_.createElement("ami"));
+        }
+        log_.lines.clear();
+        auto project = Project();
+        EXPECT_EQ(Run(project.get()), c.fatal.isEmpty())
+            << c.guiIndex << " " << c.value.toStdString();
+        EXPECT_EQ(Lines("FATAL:").join(""), c.fatal) << c.guiIndex << " " << c.value.toStdString();
+    }
+    // "analytical" switches the block off.
+    ASSERT_TRUE(document_.setContent(ProjectXml()));
+    AddParam("", 93, "");
+    log_.lines.clear();
+    auto project = Project();
+    EXPECT_TRUE(Run(project.get())) << log_.joined().toStdString();
 }
 
 TEST_F(PreSimulationCheckerTest, ChannelFileCrosstalkLists) {

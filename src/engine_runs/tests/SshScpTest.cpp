@@ -22,7 +22,8 @@ protected:
         ConfigurationTest::SetUp();
         farm_ = PathOf("farm");
         ASSERT_TRUE(QDir().mkpath(farm_));
-        ASSERT_TRUE(Open(WriteProject("p.harloe", QString(kFarmProject).arg(farm_)))) << lines_.join("").toStdString();
+        ASSERT_TRUE(Open(WriteProject("p.harloe", QString(kFarmProject).arg(farm_))))
+            << lines_.join("").toStdString();
         qputenv("RECORD_FILE", record_.toUtf8());
         ssh_.setLogger(log_);
         ssh_.scpProgram = StubPath("scp_stub.sh");
@@ -76,7 +77,8 @@ TEST_F(SshScpTest, RefusalsStartNoProcessAndSetTheirCodes) {
         int code;
         const char* message;
     } cases[] = {
-        {"missing.txt", "~/x", "", -1, "ERROR: SshScp::Put The local file missing.txt doesn't exist.\n"},
+        {"missing.txt", "~/x", "", -1,
+         "ERROR: SshScp::Put The local file missing.txt doesn't exist.\n"},
         {"in.txt", "~/x", "", 4, "ERROR: SshScp::Put The remote host name is empty.\n"},
         {"in.txt", "~/x", "-oProxyCommand=id", 4, "ERROR: SshScp::Put Invalid remote host name"},
         {"in.txt", "~/x;rm -rf y", "alice@farm-01", -1, "ERROR: SshScp::Put The remote file name"},
@@ -93,22 +95,23 @@ TEST_F(SshScpTest, RefusalsStartNoProcessAndSetTheirCodes) {
     EXPECT_EQ(Calls(), 0);
 }
 
-TEST_F(SshScpTest, DotPathGoesToTheLoginFolderOnPutAndFailsGet) {
-    // The stand-in reads "host:" as its current folder; only the command line matters here.
+TEST_F(SshScpTest, DotPathIsRefusedAndCopiedNowhere) {
+    // The mapping refuses "./x.txt"; scp must not get "host:" (the remote login folder).
     qputenv("STUB_EXIT_CODE", "0");
-    ASSERT_TRUE(scp_.Put(local_, "./x.txt", 0));
-    EXPECT_EQ(LastCall().last(), "alice@farm-01:");
-    const int calls = Calls();
+    EXPECT_FALSE(scp_.Put(local_, "./x.txt", 0));
+    EXPECT_TRUE(lines_.join("").contains("ERROR: SshScp::Put: The remote file name is empty.\n"));
+    EXPECT_EQ(Calls(), 0);
     EXPECT_FALSE(scp_.Get("./x.txt", PathOf("b.txt"), 0));
     EXPECT_EQ(scp_.lastError(), 6);
-    EXPECT_EQ(Calls(), calls);
+    EXPECT_EQ(Calls(), 0);
 }
 
 TEST_F(SshScpTest, ScpExitCodeIsTheLastErrorWithItsText) {
     qputenv("STUB_EXIT_CODE", "7");
     EXPECT_FALSE(scp_.Put(local_, "~/in.txt", 0));
     EXPECT_EQ(scp_.lastError(), 7);
-    EXPECT_TRUE(lines_.join("").contains("ERROR: SshScp::Put error: No permission to access file\n"));
+    EXPECT_TRUE(
+        lines_.join("").contains("ERROR: SshScp::Put error: No permission to access file\n"));
     EXPECT_EQ(SshScp::ExitCodeText(2), "underfined error");
     EXPECT_EQ(SshScp::ExitCodeText(-1), "underfined error");
     EXPECT_EQ(SshScp::ExitCodeText(255), "Error occurred in SSH");

@@ -13,13 +13,15 @@ TEST(TemporaryFile, RelativeTemplatesLandInTheProcessFolder) {
     test::ProcTempDir temp;
     TemporaryFile bare("script_XXXXXX.sh");
     ASSERT_TRUE(bare.open());
-    EXPECT_EQ(QFileInfo(bare.fileName()).absolutePath(), QFileInfo(temp.dir.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(bare.fileName()).absolutePath(),
+              QFileInfo(temp.dir.path()).absoluteFilePath());
     EXPECT_TRUE(QFileInfo(bare.fileName()).fileName().startsWith("script_"));
 
     QTemporaryDir elsewhere;
     TemporaryFile absolute(elsewhere.path() + "/abs_XXXXXX");
     ASSERT_TRUE(absolute.open());
-    EXPECT_EQ(QFileInfo(absolute.fileName()).absolutePath(), QFileInfo(elsewhere.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(absolute.fileName()).absolutePath(),
+              QFileInfo(elsewhere.path()).absoluteFilePath());
 }
 
 TEST(TemporaryDir, TwoFoldersDifferAndGoWithTheirObject) {
@@ -33,7 +35,8 @@ TEST(TemporaryDir, TwoFoldersDifferAndGoWithTheirObject) {
         ASSERT_TRUE(second.isValid());
         EXPECT_NE(first.path(), second.path());
         for (const TemporaryDir* d : {&first, &second}) {
-            EXPECT_EQ(QFileInfo(d->path()).absolutePath(), QFileInfo(temp.dir.path()).absoluteFilePath());
+            EXPECT_EQ(QFileInfo(d->path()).absolutePath(),
+                      QFileInfo(temp.dir.path()).absoluteFilePath());
             EXPECT_TRUE(QFileInfo(d->path()).fileName().startsWith("harlo"));
         }
         firstPath = first.path();
@@ -42,6 +45,18 @@ TEST(TemporaryDir, TwoFoldersDifferAndGoWithTheirObject) {
         script.write("echo\n");
     }
     EXPECT_FALSE(QFileInfo::exists(firstPath));
+}
+
+TEST(TemporaryFile, WithoutProcessFolderTheSystemTempFolderIsUsed) {
+    const QVariant previous = QCoreApplication::instance()->property("proc_temp_dir");
+    QCoreApplication::instance()->setProperty("proc_temp_dir", QVariant());
+    const QString placed = PlaceInProcessTempDir("file4copy");
+    TemporaryFile file("file4copyXXXXXX");
+    const bool opened = file.open();
+    QCoreApplication::instance()->setProperty("proc_temp_dir", previous);
+    EXPECT_EQ(placed, QDir::tempPath() + "/file4copy");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(QFileInfo(file.fileName()).absolutePath(), QDir(QDir::tempPath()).absolutePath());
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ protected:
     }
     void TearDown() override {
         qputenv("HARLO_SETTINGS_FILE", previousSettings_);
-        for (const char* name : {"STUB_EXIT_CODE", "RECORD_FILE"}) qunsetenv(name);
+        for (const char* name : {"STUB_EXIT_CODE", "RECORD_FILE", "STUB_SSH_SLEEP"})
+            qunsetenv(name);
         ConfigurationTest::TearDown();
     }
     QString Log() const { return lines_.join(""); }
@@ -120,13 +121,14 @@ TEST_F(TvCommandStarterTest, TaskFileListsOneLinePerJobInOrder) {
     EXPECT_EQ(lines[39], "   {");
     const QString results = farm_ + "/my results";
     for (int s = 1; s <= 3; ++s)
-        EXPECT_EQ(lines[39 + s].toStdString(),
-                  QString("tvjob run --log-file-dir \"%1/logs\" --log-file \"split_%2_col_1.log\" "
-                          "\"/site/run_veldra.sh\" \"/site/zvrt\" \"%1/link.xml\" \"1:1\" \"%2:%2\" "
-                          "\"xml\"")
-                      .arg(results)
-                      .arg(s)
-                      .toStdString());
+        EXPECT_EQ(
+            lines[39 + s].toStdString(),
+            QString("tvjob run --log-file-dir \"%1/logs\" --log-file \"split_%2_col_1.log\" "
+                    "\"/site/run_veldra.sh\" \"/site/zvrt\" \"%1/link.xml\" \"1:1\" \"%2:%2\" "
+                    "\"xml\"")
+                .arg(results)
+                .arg(s)
+                .toStdString());
     EXPECT_EQ(lines[43], "    }");
     EXPECT_EQ(lines[44], "}");
 }
@@ -138,10 +140,14 @@ TEST_F(TvCommandStarterTest, TaskNeedsItsNamedValues) {
         QVariant value;
         QString error;
     } cases[] = {
-        {TvProps::Queue, QVariant(), "ERROR: TvCommandStarter::ComposeTask props_->Queue is empty.\n"},
-        {TvProps::TaskName, QVariant(), "ERROR: TvCommandStarter::ComposeTask props_->TaskName is empty.\n"},
-        {TvProps::Qslot, QVariant(), "ERROR: TvCommandStarter::ComposeTask props_->Qslot is empty.\n"},
-        {TvProps::Queue, QString("q\n    Queue evil"), "ERROR: TvCommandStarter::ComposeTask farm value"},
+        {TvProps::Queue, QVariant(),
+         "ERROR: TvCommandStarter::ComposeTask props_->Queue is empty.\n"},
+        {TvProps::TaskName, QVariant(),
+         "ERROR: TvCommandStarter::ComposeTask props_->TaskName is empty.\n"},
+        {TvProps::Qslot, QVariant(),
+         "ERROR: TvCommandStarter::ComposeTask props_->Qslot is empty.\n"},
+        {TvProps::Queue, QString("q\n    Queue evil"),
+         "ERROR: TvCommandStarter::ComposeTask farm value"},
         {TvProps::Class, QString("c}"), "ERROR: TvCommandStarter::ComposeTask farm value"},
     };
     for (const auto& c : cases) {
@@ -154,6 +160,41 @@ TEST_F(TvCommandStarterTest, TaskNeedsItsNamedValues) {
     }
     (*props_)[TvProps::Queue] = QString("");
     EXPECT_TRUE(starter_.ComposeTask().contains("\n    Queue \n"));
+}
+
+TEST_F(TvCommandStarterTest, ProjectValuesThatAShellWouldExpandAreRefused) {
+    const struct {
+        TvProps::Index index;
+        const char* value;
+    } cases[] = {
+        {TvProps::ResultsPath, "~/res$(id)"},
+        {TvProps::ResultsPath, "~/res`id`"},
+        {TvProps::LogFileDir, "~/logs$HOME"},
+        {TvProps::RemoteVeldraCommand, "/site/run_veldra.sh `reboot`"},
+        {TvProps::RemoteDovelCommand, "/site/dovel $(id)"},
+        {TvProps::TaskName, "t\nevil"},
+    };
+    for (const auto& c : cases) {
+        const QVariant saved = (*props_)[c.index];
+        (*props_)[c.index] = QString(c.value);
+        lines_.clear();
+        starter_.Update();
+        EXPECT_TRUE(starter_.ComposeTask().isEmpty()) << c.value;
+        EXPECT_TRUE(Log().contains("ERROR: TvCommandStarter::ComposeTask ")) << Log().toStdString();
+        (*props_)[c.index] = saved;
+    }
+    // A job line is checked as a whole: an input path from the project with "$" in it.
+    auto command = std::dynamic_pointer_cast<veldra::VeldraCommand>(record_split_->command);
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(starter_.Update());
+    const auto jobs = starter_.jobs();
+    ASSERT_FALSE(jobs.isEmpty());
+    auto job = std::dynamic_pointer_cast<veldra::VeldraCommand>(jobs.first());
+    ASSERT_TRUE(job);
+    job->SetInputFile("/farm/in$(id).xml");
+    lines_.clear();
+    EXPECT_TRUE(composeTaskFileText(jobs, props_, log_).isEmpty());
+    EXPECT_TRUE(Log().contains("job line holds"));
 }
 
 TEST_F(TvCommandStarterTest, SubmitScriptQuotesValuesAndEmptiesTheLogFolderEachRun) {
@@ -195,10 +236,16 @@ TEST_F(TvCommandStarterTest, StartCreatesTheMissingFolderCopiesAndRunsTheScript)
     ASSERT_TRUE(starter_.Update());
     ASSERT_TRUE(starter_.Start()) << Log().toStdString();
     const QString results = farm_ + "/my results";
-    // First copy failed (folder missing), the folder was made over ssh, then three copies.
+    // First copy failed as OpenSSH fails (exit 1), the host said the folder is missing, the
+    // folder was made over ssh, then three copies.
     EXPECT_EQ(ScpCalls(), 4);
     const QStringList ssh = ReadLines(record_ + ".ssh");
-    EXPECT_EQ(ssh.mid(ssh.indexOf("--") + 1, 5),
+    const int second = ssh.indexOf("CALL", 1);
+    ASSERT_GT(second, 0);
+    const QStringList first = ssh.mid(0, second);
+    EXPECT_EQ(first.mid(first.indexOf("--") + 1),
+              (QStringList{"alice@farm-01", "test", "-d", ShellQuote(results)}));
+    EXPECT_EQ(ssh.mid(ssh.indexOf("--", second) + 1, 5),
               (QStringList{"alice@farm-01", "mkdir", "-p", "--", ShellQuote(results)}));
     EXPECT_TRUE(Log().contains("INFO: Create remote folder " + results + " done.\n"));
     for (const char* name : {"task_file.txt", "submit_harlo_jobs.sh", "link.xml"})
@@ -213,8 +260,10 @@ TEST_F(TvCommandStarterTest, StartCreatesTheMissingFolderCopiesAndRunsTheScript)
 TEST_F(TvCommandStarterTest, StartWithoutResultsPathWritesNothing) {
     (*props_)[TvProps::ResultsPath] = QString();
     EXPECT_FALSE(starter_.Start());
-    EXPECT_TRUE(Log().contains("ERROR: TvCommandStarter::Start remote results path was not set.\n"));
-    EXPECT_TRUE(QDir(temp_.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(
+        Log().contains("ERROR: TvCommandStarter::Start remote results path was not set.\n"));
+    EXPECT_TRUE(
+        QDir(temp_.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
 TEST_F(TvCommandStarterTest, OtherCopyFailureIsTriedExactlyTwice) {
@@ -226,6 +275,37 @@ TEST_F(TvCommandStarterTest, OtherCopyFailureIsTriedExactlyTwice) {
     EXPECT_EQ(ScpCalls(), 2);
     EXPECT_FALSE(QFileInfo::exists(record_ + ".ssh"));
     EXPECT_TRUE(Log().contains("ERROR: Copy of "));
+}
+
+TEST_F(TvCommandStarterTest, FailureWithTheFolderPresentMakesNoFolder) {
+    ASSERT_TRUE(starter_.Update());
+    const auto files = starter_.CreateScriptsInTempFolder();
+    ASSERT_FALSE(files[0].first.isEmpty()) << Log().toStdString();
+    ASSERT_TRUE(QDir().mkpath(farm_ + "/my results"));
+    qputenv("STUB_EXIT_CODE", "1");
+    EXPECT_FALSE(starter_.CopyToRemote(files));
+    EXPECT_EQ(ScpCalls(), 2);
+    const QStringList ssh = ReadLines(record_ + ".ssh");
+    EXPECT_EQ(ssh.count("CALL"), 1);
+    EXPECT_FALSE(ssh.contains("mkdir"));
+    EXPECT_FALSE(Log().contains("Trying to create remote folder"));
+}
+
+TEST_F(TvCommandStarterTest, HungRemoteFolderTestIsKilledAtItsLimit) {
+    ASSERT_TRUE(starter_.Update());
+    const auto files = starter_.CreateScriptsInTempFolder();
+    ASSERT_FALSE(files[0].first.isEmpty()) << Log().toStdString();
+    qputenv("STUB_SSH_SLEEP", "60");
+    starter_.setRemoteCommandLimitMs(500);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(starter_.CopyToRemote(files));  // the folder is missing, the host never answers
+    qunsetenv("STUB_SSH_SLEEP");
+    EXPECT_LT(timer.elapsed(), 20000);
+    ASSERT_NE(ssh_.child(), nullptr);
+    EXPECT_EQ(ssh_.child()->state(), QProcess::NotRunning);
+    EXPECT_FALSE(Log().contains("Trying to create remote folder"));
+    EXPECT_EQ(ScpCalls(), 2);
 }
 
 TEST_F(TvCommandStarterTest, ResubmitCopiesAndRunsTheScriptInTheResultsFolder) {

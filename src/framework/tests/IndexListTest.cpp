@@ -44,3 +44,19 @@ TEST(IndexList, RejectsBadTokensWithWholeText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IndexList, RefusesRangesBeyondTheLimitWithoutAllocating) {
+    // Each of these once looped in int (wrapping at INT_MAX) or asked for gigabytes.
+    for (const char* text : {"[1:2000000000]", "[0:2147483647]", "[-2147483648:2147483647]",
+                             "[1:600000 600001:1200000]"}) {
+        EXPECT_THROW(IndexList{QString::fromUtf8(text)}, std::invalid_argument) << text;
+    }
+    // The top of the int range is an ordinary index.
+    EXPECT_EQ(IndexList("[2147483646:2147483647]").indices(),
+              std::vector<int>({2147483646, 2147483647}));
+    EXPECT_EQ(IndexList("[1:1000000]").indices().size(), 1000000u);
+}
+
+}  // namespace

@@ -117,6 +117,9 @@ TEST_F(NumericFiles, PortCountIsTwicePerConductor) {
         {".MODEL W1 W N=1\n.model w2 W N=3\n", 2},  // the first model line counts
         {".model wline W modeltype=rlgc\nn=4\n", 0},
         {".model wline W len=4\n", 0},
+        // Huge counts are capped instead of wrapping to a negative or zero port count.
+        {".model w W N=1500000000\n", 1000000},
+        {".model w W N=99999999999999999999999\n", 1000000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ModelFilePortCount(Write("line.rlgc", c.content), logger_), c.ports) << c.content;

@@ -4,6 +4,8 @@
 out=${RECORD_FILE:?RECORD_FILE not set}.ssh
 printf 'CALL\n' >> "$out"
 for a in "$@"; do printf '%s\n' "$a" >> "$out"; done
+# STUB_SSH_SLEEP: a connection that hangs (a password prompt nobody answers).
+[ -n "$STUB_SSH_SLEEP" ] && exec sleep "$STUB_SSH_SLEEP"
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do shift; done
 shift 2
 exec bash -c "$*" </dev/null

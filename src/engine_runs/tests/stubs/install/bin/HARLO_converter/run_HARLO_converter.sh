@@ -8,4 +8,6 @@ fi
 if [ -n "$STUB_SLEEP" ]; then sleep "$STUB_SLEEP"; fi
 for last; do :; done
 [ -n "$last" ] && printf 'converted\n' > "$last"
+# STUB_CRASH: dies of a signal, as a crashing converter does.
+[ -n "$STUB_CRASH" ] && kill -SEGV $$
 exit ${STUB_EXIT_CODE:-0}
