@@ -1,11 +1,13 @@
 #include "link_editors/Component.h"
 
 #include "framework/Configuration.h"
+#include "link_editors/Connection.h"
 
 #include <QFont>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QLinearGradient>
+#include <QGraphicsScene>
 #include <QPainter>
 
 namespace {
@@ -29,6 +31,21 @@ ShapeSpec ShapeFor(const QString& type) {
                 {{-100, -100}, {-100, 0}, {-50, -40}, {-50, 0}, {0, -50}, {-50, -100},
                  {-50, -60}, {-100, -100}}};
     return {3, QColor(255, 127, 0), {{-100, -50}, {0, -50}, {0, 50}, {-100, 50}, {-100, -50}}};
+}
+
+// A comma-separated name list without one name; "-1" once fewer than two names were listed.
+QString WithoutEntry(const QString& list, const QString& name) {
+    QStringList entries = list.split(QLatin1Char(','));
+    if (entries.size() < 2) return QStringLiteral("-1");
+    entries.removeAll(name);
+    return entries.isEmpty() ? QStringLiteral("-1") : entries.join(QLatin1Char(','));
+}
+
+void TakeOut(Component* item, const char* attribute, const QString& name) {
+    QDomElement element = item->domNode().toElement();
+    if (element.isNull()) return;
+    const QString key = QLatin1String(attribute);
+    element.setAttribute(key, WithoutEntry(element.attribute(key), name));
 }
 
 QStringList SplitOrEmpty(const QString& text, QChar separator) {
@@ -150,4 +167,39 @@ void Component::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     emit componentDoubleClicked(name_, event);
     event->accept();
+}
+
+void Component::removeConnections() {
+    const QList<Connection*> links = connections_;
+    for (Connection* link : links) {
+        link->removeControlPoint();
+        Component* start = link->startComponent();
+        Component* end = link->endComponent();
+        if (start) start->removeConnection(link);
+        if (end && end != start) end->removeConnection(link);
+        if (start && end) {
+            TakeOut(end, "previous", start->name());
+            // A link drawn from a clock recovery unit went into its `previous` list, not its
+            // `next` list: take it out of the list it was written to.
+            if (start->typeName() == QLatin1String("PI_CDR"))
+                TakeOut(start, "previous", end->name());
+            else
+                TakeOut(start, "next", end->name());
+        }
+        if (link->scene()) link->scene()->removeItem(link);
+        delete link;
+    }
+}
+
+QVariant Component::itemChange(GraphicsItemChange change, const QVariant& value) {
+    // Also once the move is applied, so a link never stays at the old place.
+    if (change == ItemPositionChange || change == ItemPositionHasChanged) {
+        for (Connection* link : qAsConst(connections_)) link->updatePosition();
+    }
+    return value;
+}
+
+void Component::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    for (Connection* link : qAsConst(connections_)) link->updatePosition();
+    harlo::QGRAPHICSPOLYGONITEM::mouseMoveEvent(event);
 }

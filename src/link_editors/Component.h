@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class Connection;
 class QGraphicsSceneMouseEvent;
 class QGraphicsTextItem;
 
@@ -64,11 +65,24 @@ public:
     void deleteParams();
     void deleteModels();
 
+    // The links that start or end here, in the order they were added; not owned.
+    void addConnection(Connection* connection) { connections_.append(connection); }
+    void removeConnection(Connection* connection) { connections_.removeOne(connection); }
+    int connectionCount() const { return connections_.size(); }
+    Connection* connectionAt(int i) const {
+        return i >= 0 && i < connections_.size() ? connections_.at(i) : nullptr;
+    }
+    // Deletes every link of this component and takes each out of the `previous` and `next`
+    // attributes of the components it joined.
+    void removeConnections();
+
 signals:
     void componentDoubleClicked(QString name, QGraphicsSceneMouseEvent* event);
 
 protected:
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     void ChooseShape();
@@ -90,4 +104,5 @@ private:
     QPolygonF shape_;
     QDomNode domNode_;
     QString selectedModel_;
+    QList<Connection*> connections_;
 };
