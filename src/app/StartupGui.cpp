@@ -1,6 +1,7 @@
 #include "app/StartupGui.h"
 
 #include "app/BatchDispatcher.h"
+#include "app/DefaultEnvironment.h"
 #include "framework/UsageReporter.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/HarloImages.h"
@@ -61,6 +62,7 @@ int RunWorkbench(QApplication& app) {
     QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 10));
 
     // Closing deletes the window; the weak pointer tells whether it still has to go.
+    MainWindow::SetDefaultEnvironmentWriter(&setDefaultEnvironment);
     QPointer<MainWindow> window = MainWindow::instance();
     window->setWindowFlags(Qt::Window);
     if (!RestoreWidgetGeometry(window, QStringLiteral("MainWindow"))) window->resize(486, 486);

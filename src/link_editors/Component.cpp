@@ -4,10 +4,10 @@
 #include "link_editors/Connection.h"
 
 #include <QFont>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QLinearGradient>
-#include <QGraphicsScene>
 #include <QPainter>
 
 namespace {
@@ -22,14 +22,22 @@ ShapeSpec ShapeFor(const QString& type) {
     if (type == QLatin1String("TX") || type == QLatin1String("RX"))
         return {0, QColor(220, 20, 60), {{-100, -100}, {-100, 0}, {0, -50}, {-100, -100}}};
     if (type == QLatin1String("DATA_CHANNEL") || type == QLatin1String("CLK_CHANNEL"))
-        return {2, QColor(224, 102, 255),
+        return {2,
+                QColor(224, 102, 255),
                 {{-100, -100}, {100, -100}, {100, 0}, {-100, 0}, {-100, -100}}};
     if (type == QLatin1String("BUF"))
         return {1, QColor(128, 128, 0), {{-100, -100}, {0, -100}, {-50, 0}, {-100, -100}}};
     if (type == QLatin1String("RRR"))
-        return {4, QColor(220, 20, 60),
-                {{-100, -100}, {-100, 0}, {-50, -40}, {-50, 0}, {0, -50}, {-50, -100},
-                 {-50, -60}, {-100, -100}}};
+        return {4,
+                QColor(220, 20, 60),
+                {{-100, -100},
+                 {-100, 0},
+                 {-50, -40},
+                 {-50, 0},
+                 {0, -50},
+                 {-50, -100},
+                 {-50, -60},
+                 {-100, -100}}};
     return {3, QColor(255, 127, 0), {{-100, -50}, {0, -50}, {0, 50}, {-100, 50}, {-100, -50}}};
 }
 
@@ -88,11 +96,17 @@ void Component::ChooseShape() {
     setPolygon(shape_);
 }
 
-void Component::setPrevious(const QString& previous) { previous_ = previous.split(QLatin1Char(',')); }
+void Component::setPrevious(const QString& previous) {
+    previous_ = previous.split(QLatin1Char(','));
+}
 
-void Component::setLabelText(const QString& text) { labelItem_->setPlainText(text); }
+void Component::setLabelText(const QString& text) {
+    labelItem_->setPlainText(text);
+}
 
-QString Component::labelText() const { return labelItem_->toPlainText(); }
+QString Component::labelText() const {
+    return labelItem_->toPlainText();
+}
 
 void Component::insertParam(const QString& name, ParamRecord* record) {
     ParamRecord* old = params_.value(name, nullptr);
@@ -169,26 +183,28 @@ void Component::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     event->accept();
 }
 
+void deleteConnection(Connection* link) {
+    link->removeControlPoint();
+    Component* start = link->startComponent();
+    Component* end = link->endComponent();
+    if (start) start->removeConnection(link);
+    if (end && end != start) end->removeConnection(link);
+    if (start && end) {
+        TakeOut(end, "previous", start->name());
+        // A link drawn from a clock recovery unit went into its `previous` list, not its
+        // `next` list: take it out of the list it was written to.
+        if (start->typeName() == QLatin1String("PI_CDR"))
+            TakeOut(start, "previous", end->name());
+        else
+            TakeOut(start, "next", end->name());
+    }
+    if (link->scene()) link->scene()->removeItem(link);
+    delete link;
+}
+
 void Component::removeConnections() {
     const QList<Connection*> links = connections_;
-    for (Connection* link : links) {
-        link->removeControlPoint();
-        Component* start = link->startComponent();
-        Component* end = link->endComponent();
-        if (start) start->removeConnection(link);
-        if (end && end != start) end->removeConnection(link);
-        if (start && end) {
-            TakeOut(end, "previous", start->name());
-            // A link drawn from a clock recovery unit went into its `previous` list, not its
-            // `next` list: take it out of the list it was written to.
-            if (start->typeName() == QLatin1String("PI_CDR"))
-                TakeOut(start, "previous", end->name());
-            else
-                TakeOut(start, "next", end->name());
-        }
-        if (link->scene()) link->scene()->removeItem(link);
-        delete link;
-    }
+    for (Connection* link : links) deleteConnection(link);
 }
 
 QVariant Component::itemChange(GraphicsItemChange change, const QVariant& value) {

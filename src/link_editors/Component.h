@@ -28,8 +28,7 @@ public:
     ~Component() override;
 
     int type() const override { return kItemType; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     QString name() const { return name_; }
     QString typeName() const { return type_; }
@@ -106,3 +105,6 @@ private:
     QString selectedModel_;
     QList<Connection*> connections_;
 };
+
+// Deletes one link and takes it out of its components' lists and `previous`/`next` attributes.
+void deleteConnection(Connection* link);

@@ -24,7 +24,9 @@ bool IsType(const Component* item, const char* type) {
     return item && item->typeName() == QLatin1String(type);
 }
 
-QSize ShapeSize(const Component* item) { return item->polygon().boundingRect().toRect().size(); }
+QSize ShapeSize(const Component* item) {
+    return item->polygon().boundingRect().toRect().size();
+}
 
 }  // namespace
 
@@ -67,10 +69,18 @@ void Connection::updatePosition() {
         const int w = s.width(), h = s.height();
         switch (start_->shapeKind()) {
             case 0:
-            case 4: a = QPointF(x, y - h / 2); break;
-            case 1: a = QPointF(x - w / 2, y); break;
-            case 2: a = QPointF(x + w / 2, y - h / 2); break;
-            default: a = QPointF(x - w / 2, y + h / 2); break;
+            case 4:
+                a = QPointF(x, y - h / 2);
+                break;
+            case 1:
+                a = QPointF(x - w / 2, y);
+                break;
+            case 2:
+                a = QPointF(x + w / 2, y - h / 2);
+                break;
+            default:
+                a = QPointF(x - w / 2, y + h / 2);
+                break;
         }
     }
     QPointF c = current.p1();
@@ -88,9 +98,15 @@ void Connection::updatePosition() {
                     c = QPointF(x - w / 2, y - h + 20);
                 }
                 break;
-            case 1: c = QPointF(x - w / 2, y - h); break;
-            case 4: c = QPointF(x - w, y - h / 2); break;
-            default: c = QPointF(x - w / 2, y - h / 2); break;
+            case 1:
+                c = QPointF(x - w / 2, y - h);
+                break;
+            case 4:
+                c = QPointF(x - w, y - h / 2);
+                break;
+            default:
+                c = QPointF(x - w / 2, y - h / 2);
+                break;
         }
     }
     setLine(QLineF(c, a));

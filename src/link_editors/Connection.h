@@ -32,8 +32,7 @@ public:
     int type() const override { return kItemType; }
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     Component* startComponent() const { return start_; }
     Component* endComponent() const { return end_; }

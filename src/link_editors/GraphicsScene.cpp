@@ -31,7 +31,9 @@ Component* AsComponent(QGraphicsItem* item) {
     return item && item->type() == Component::kItemType ? static_cast<Component*>(item) : nullptr;
 }
 
-NamedMap<Component>* Registry() { return GuiConfiguration::instance()->componentRegistry(); }
+NamedMap<Component>* Registry() {
+    return GuiConfiguration::instance()->componentRegistry();
+}
 
 QDomElement TopologyElement() {
     return Configuration::instance()->document()->documentElement().firstChildElement(
@@ -67,7 +69,8 @@ void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     }
     if (mode_ == LinkMode) {
         rubberLine_ = new QGraphicsLineItem(QLineF(event->scenePos(), event->scenePos()));
-        rubberLine_->setPen(QPen(QBrush(Qt::black), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        rubberLine_->setPen(
+            QPen(QBrush(Qt::black), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         addItem(rubberLine_);
     }
     QGraphicsScene::mousePressEvent(event);
@@ -112,7 +115,8 @@ void GraphicsScene::FinishLink() {
     QString startNew = e->name();
     if (startOld != kMinusOne) {
         if (ListHolds(startOld, e->name())) return;
-        startNew = fromClock && toReceiver ? e->name() + ',' + startOld : startOld + ',' + e->name();
+        startNew =
+            fromClock && toReceiver ? e->name() + ',' + startOld : startOld + ',' + e->name();
     }
     const QString endOld = endElement.attribute(QStringLiteral("previous"));
     QString endNew = s->name();

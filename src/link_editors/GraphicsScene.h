@@ -21,7 +21,8 @@ public:
     enum Mode { IdleMode = 0, LinkMode = 1, MoveMode = 3 };
 
     // Asks for a name: returns false on cancel; `text` holds the initial text and the answer.
-    using NameAsker = std::function<bool(const QString& title, const QString& label, QString& text)>;
+    using NameAsker =
+        std::function<bool(const QString& title, const QString& label, QString& text)>;
 
     explicit GraphicsScene(QObject* parent = nullptr);
     ~GraphicsScene() override;

@@ -12,8 +12,7 @@ public:
     QGRAPHICSRECTITEM() = default;
 
     QRectF boundingRect() const override { return rect_; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     const QRectF& rect() const { return rect_; }
     void setRect(const QRectF& rect);

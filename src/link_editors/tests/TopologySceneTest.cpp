@@ -17,7 +17,9 @@
 
 #include <memory>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace harlo {
 namespace {
@@ -66,9 +68,9 @@ TEST(ConnectionTest, MainPathLinksCannotBeSelected) {
         const char* end;
         bool selectable;
     };
-    for (const Case& c : {Case{"TX", "DATA_CHANNEL", false}, Case{"DATA_CHANNEL", "RX", false},
-                          Case{"DATA_CHANNEL", "TX", true}, Case{"TX", "BUF", true},
-                          Case{"RX", "PI_CDR", true}}) {
+    for (const Case& c :
+         {Case{"TX", "DATA_CHANNEL", false}, Case{"DATA_CHANNEL", "RX", false},
+          Case{"DATA_CHANNEL", "TX", true}, Case{"TX", "BUF", true}, Case{"RX", "PI_CDR", true}}) {
         Component start("S", c.start, "-1", "-1", "");
         Component end("E", c.end, "-1", "-1", "");
         Connection link(&start, &end);
@@ -359,7 +361,8 @@ TEST_F(TopologySceneTest, PasteProposesTheFirstFreeName) {
     ASSERT_TRUE(Paste());
     asked_.clear();
     ASSERT_TRUE(Paste());  // no answer: cancelled
-    EXPECT_EQ(asked_, QStringList({"Component Name|Please enter name of the new component|EXTRA13"}));
+    EXPECT_EQ(asked_,
+              QStringList({"Component Name|Please enter name of the new component|EXTRA13"}));
 
     Copy("PKG1");
     asked_.clear();
@@ -397,11 +400,13 @@ TEST_F(TopologySceneTest, PastedComponentIsRenamedUnlinkedAndPlaced) {
 TEST_F(TopologySceneTest, PasteRefusesTakenCancelledAndEmptyNames) {
     Copy("PKG1");
     const int before = Configuration::instance()->document()->elementsByTagName("component").size();
-    answers_ << "TX" << "";  // taken: asked again; then empty: refused
+    answers_ << "TX"
+             << "";  // taken: asked again; then empty: refused
     ASSERT_TRUE(Paste());
     ASSERT_EQ(asked_.size(), 2);
-    EXPECT_EQ(asked_[1], "Component Name|Component already exists with that name. Please enter "
-                         "name of the new component|TX");
+    EXPECT_EQ(asked_[1],
+              "Component Name|Component already exists with that name. Please enter "
+              "name of the new component|TX");
     ASSERT_TRUE(Paste());  // cancelled
     EXPECT_EQ(Configuration::instance()->document()->elementsByTagName("component").size(), before);
     EXPECT_EQ(Item("TX")->typeName(), "TX");
