@@ -53,7 +53,8 @@ QList<QDomElement> ElementsBelow(const QDomNode& node, const char* tag) {
 
 QList<QDomElement> DirectChildren(const QDomElement& element, const QString& tag) {
     QList<QDomElement> found;
-    for (QDomElement c = element.firstChildElement(tag); !c.isNull(); c = c.nextSiblingElement(tag))
+    for (QDomElement c = element.firstChildElement(tag); !c.isNull();
+         c = c.nextSiblingElement(tag))
         found << c;
     return found;
 }
@@ -81,8 +82,7 @@ bool GuiConfiguration::readTopology(const QDomDocument& document) {
     bool metTx = false;
     bool metRx = false;
     for (const QDomElement& topology : ElementsBelow(root, "topology")) {
-        registry_ =
-            std::make_unique<NamedMap<Component>>(topology.attribute(QStringLiteral("name")));
+        registry_ = std::make_unique<NamedMap<Component>>(topology.attribute(QStringLiteral("name")));
         for (const QDomElement& component : ElementsBelow(topology, "component")) {
             readComponent(component);
             const QString type = component.attribute(QStringLiteral("type"));
@@ -131,16 +131,13 @@ void GuiConfiguration::readComponent(const QDomElement& element) {
     item->setSelectedModel(selected);
 
     for (const QDomElement& param : DirectChildren(element, QStringLiteral("param")))
-        ReadParam(param, true,
-                  [item](const QString& n, ParamRecord* r) { item->insertParam(n, r); });
+        ReadParam(param, true, [item](const QString& n, ParamRecord* r) { item->insertParam(n, r); });
     for (const QDomElement& modelElement : DirectChildren(element, QStringLiteral("model"))) {
         const QString modelName = modelElement.attribute(QStringLiteral("name"));
-        auto* model =
-            new ModelRecord(modelName, modelElement.attribute(QStringLiteral("tool_scope")));
+        auto* model = new ModelRecord(modelName, modelElement.attribute(QStringLiteral("tool_scope")));
         item->insertModel(modelName, model);
         for (const QDomElement& param : DirectChildren(modelElement, QStringLiteral("param")))
-            ReadParam(param, true,
-                      [model](const QString& n, ParamRecord* r) { model->insert(n, r); });
+            ReadParam(param, true, [model](const QString& n, ParamRecord* r) { model->insert(n, r); });
     }
     const QDomElement ami = element.firstChildElement(QStringLiteral("ami"));
     if (!ami.isNull()) FillVeldraSectionDefaults(ami);
@@ -178,8 +175,7 @@ void GuiConfiguration::FillVeldraSectionDefaults(const QDomElement& ami) {
                 QDomElement param = document.createElement(QStringLiteral("param"));
                 param.setAttribute(QStringLiteral("name"), name);
                 for (int i = 1; i <= maxcol; ++i)
-                    param.setAttribute(QStringLiteral("col%1").arg(i),
-                                       QString::fromUtf8(row.second));
+                    param.setAttribute(QStringLiteral("col%1").arg(i), QString::fromUtf8(row.second));
                 if (section.appendChild(param).isNull())
                     logger_->warning()->Write(QStringLiteral("Null QDomNode operation result.\n"));
             }
@@ -276,10 +272,9 @@ QString GuiConfiguration::Summary(Component* item, const QString& label,
     QStringList values;
     for (const QString& entry : salient.split(QLatin1Char(','))) {
         const QDomNode node = config->FindParamNode(entry.toInt(), owner);
-        values << (node.isNull()
-                       ? QString()
-                       : config->SubstituteSplit(
-                             GetNodeColumnValue(node, config->defaultColumn(), false), 1));
+        values << (node.isNull() ? QString()
+                                 : config->SubstituteSplit(
+                                       GetNodeColumnValue(node, config->defaultColumn(), false), 1));
     }
     auto value = [&values](int i) { return i <= values.size() ? values[i - 1] : QString(); };
     QString summary = label.isEmpty() ? QString() : QStringLiteral("%1\n").arg(label);
@@ -306,11 +301,10 @@ QString GuiConfiguration::Summary(Component* item, const QString& label,
         const bool ctle = value(3) == QLatin1String("pole/zero") ||
                           value(3) == QLatin1String("frequency table") ||
                           (value(6) == QLatin1String("other") && otherPair);
-        summary +=
-            QStringLiteral("%1%2%3\n")
-                .arg(dfe ? QStringLiteral("DFE = Enabled\n") : QStringLiteral("DFE = Disabled\n"),
-                     QString(),
-                     ctle ? QStringLiteral("CTLE = Enabled") : QStringLiteral("CTLE = Disabled"));
+        summary += QStringLiteral("%1%2%3\n")
+                       .arg(dfe ? QStringLiteral("DFE = Enabled\n") : QStringLiteral("DFE = Disabled\n"),
+                            QString(),
+                            ctle ? QStringLiteral("CTLE = Enabled") : QStringLiteral("CTLE = Disabled"));
     }
     return summary;
 }

@@ -12,7 +12,8 @@ public:
     QGRAPHICSPOLYGONITEM() = default;
 
     QRectF boundingRect() const override { return polygon_.boundingRect(); }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget) override;
 
     const QPolygonF& polygon() const { return polygon_; }
     void setPolygon(const QPolygonF& polygon);
