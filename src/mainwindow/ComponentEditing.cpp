@@ -99,7 +99,6 @@ void MainWindow::WireTopology() {
 }
 
 void MainWindow::ShowTopology() {
-    guiConfiguration_->updateAllComponentVisibility();
     generator_->populateScene();
     scene_->setMode(GraphicsScene::MoveMode);
     guiConfiguration_->salientDataSummary();
