@@ -218,6 +218,29 @@ TEST_F(TopologyEditingTest, DoubleClickOpensOneDialogPerComponent) {
     EXPECT_EQ(window_->componentDialog("RRR")->windowTitle(), "Repeater Properties");
 }
 
+TEST_F(TopologyEditingTest, DoubleClicksOfLoadedAndPastedComponentsOpenTheirDialogs) {
+    emit Item("TX")->componentDoubleClicked("TX", nullptr);
+    ASSERT_NE(window_->componentDialog("TX"), nullptr);
+    EXPECT_EQ(window_->componentDialog("TX")->windowTitle(), "TX Properties");
+
+    GraphicsScene* scene = window_->topologyScene();
+    scene->setNameAsker([](const QString&, const QString&, QString& text) {
+        text = "PKG7";
+        return true;
+    });
+    MenuEntry("PKG1", "Copy component")->trigger();
+    QAction* paste = nullptr;
+    for (QAction* action : scene->buildContextMenu({5000, 5000})->actions())
+        if (action->text() == "Paste component") paste = action;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    ASSERT_NE(Item("PKG7"), nullptr);
+    EXPECT_EQ(Element("PKG7").firstChildElement("param").attribute("name"), "pkg7_len");
+    emit Item("PKG7")->componentDoubleClicked("PKG7", nullptr);
+    ASSERT_NE(window_->componentDialog("PKG7"), nullptr);
+    EXPECT_EQ(window_->componentDialog("PKG7")->windowTitle(), "PKG7 Properties");
+}
+
 TEST_F(TopologyEditingTest, DeleteIsOfferedForLinksAndExtraComponentsOnly) {
     QAction* del = window_->deleteAction();
     struct Case {
