@@ -7,6 +7,7 @@
 #include "link_editors/Connection.h"
 #include "link_editors/GraphicsScene.h"
 #include "link_editors/GuiConfiguration.h"
+#include "mainwindow/ComponentFile.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/WindowPrompts.h"
@@ -38,14 +39,6 @@ const QStringList& CoreTypes() {
 bool IsSecondChannelName(const QString& name) {
     static const QRegularExpression second(QStringLiteral("\\D\\d$"));
     return second.match(name).hasMatch();
-}
-
-QString ComponentWord(const QString& type) {
-    if (type == QLatin1String("DATA_CHANNEL") || type == QLatin1String("CLK_CHANNEL"))
-        return QStringLiteral("channel");
-    if (type == QLatin1String("TX")) return QStringLiteral("tx");
-    if (type == QLatin1String("RX")) return QStringLiteral("rx");
-    return QStringLiteral("component");
 }
 
 QDomElement TopologyElement() {
@@ -269,7 +262,7 @@ void MainWindow::saveComponent() {
 }
 
 void MainWindow::writeSubComponent(QDomElement component) {
-    const QString word = ComponentWord(component.attribute(QStringLiteral("type")));
+    const QString word = ComponentFileWord(component.attribute(QStringLiteral("type")));
     FileDialog dialog(this, QString(), QString(), QString());
     QString path =
         dialog.getSaveFileName(tr("Save Component"), QFileInfo(projectFileName_).absolutePath(),
@@ -277,11 +270,7 @@ void MainWindow::writeSubComponent(QDomElement component) {
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix() != word + QLatin1Char('e'))
         path += QLatin1Char('.') + word + QLatin1Char('e');
-    QDomDocument document;
-    QDomElement root = document.createElement(QStringLiteral("HARLO_Component"));
-    document.appendChild(root);
-    root.appendChild(document.importNode(component, true));
-    const QByteArray text = document.toString(1).toUtf8();
+    const QByteArray text = ComponentFileText(component);
     if (!harlo::WriteEncryptedFile(text.toStdString(), path.toStdString())) {
         logger_->error()->Write(
             QStringLiteral("Failed to write the component file %1.\n").arg(path));
@@ -303,7 +292,7 @@ void MainWindow::loadComponent() {
 
 void MainWindow::readSubComponent(QDomElement& topology, QString componentType,
                                   QString componentName, bool) {
-    const QString word = ComponentWord(componentType);
+    const QString word = ComponentFileWord(componentType);
     FileDialog dialog(this, QString(), QString(), QString());
     const QString path = dialog.getOpenFileName(
         tr("Load Component File"), QFileInfo(projectFileName_).absolutePath(),
@@ -316,17 +305,10 @@ void MainWindow::readSubComponent(QDomElement& topology, QString componentType,
                                QStringLiteral("Bad input. Check your component file."));
         return;
     }
-    const QDomElement root = document.documentElement();
-    if (root.isNull() || root.tagName() != QLatin1String("HARLO_Component")) {
-        prompts_->ShowCritical(this, QStringLiteral("Input File Error"),
-                               QStringLiteral("Not an HARLO Component file"));
-        return;
-    }
-    QDomElement loaded = root.firstChildElement(QStringLiteral("component"));
-    if (loaded.attribute(QStringLiteral("type")) != componentType) {
-        prompts_->ShowCritical(
-            this, QStringLiteral("Input File Error"),
-            QStringLiteral("Component file doesn't have a component of type ") + componentType);
+    QString error;
+    const QDomElement loaded = ComponentFromFile(document, componentType, &error);
+    if (loaded.isNull()) {
+        prompts_->ShowCritical(this, QStringLiteral("Input File Error"), error);
         return;
     }
     QDomElement imported = topology.ownerDocument().importNode(loaded, true).toElement();
