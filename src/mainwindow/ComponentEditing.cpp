@@ -313,7 +313,14 @@ void MainWindow::readSubComponent(QDomElement& topology, QString componentType,
     }
     QDomElement imported = topology.ownerDocument().importNode(loaded, true).toElement();
     const QDomElement old = FindComponent(topology, componentName, componentType);
-    if (!old.isNull()) topology.replaceChild(imported, old);
+    if (!old.isNull()) {
+        // The file brings the component's content; its name and links stay those of the
+        // component it replaces, or a channel saved as DATA_CHANNEL and loaded into
+        // DATA_CHANNEL2 would leave two components of one name and broken links.
+        for (const char* kept : {"name", "previous", "next"})
+            imported.setAttribute(QLatin1String(kept), old.attribute(QLatin1String(kept)));
+        topology.replaceChild(imported, old);
+    }
 
     guiConfiguration_->readComponent(imported);
     if (NamedMap<Component>* registry = guiConfiguration_->componentRegistry()) {

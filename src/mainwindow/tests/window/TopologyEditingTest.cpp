@@ -332,9 +332,14 @@ TEST_F(TopologyEditingTest, ChannelFileReplacesTheNamedChannelOnly) {
                          c.firstChildElement("param").firstChildElement("column").attribute(
                              "value");
     }
-    // The loaded element carries the name it was saved with.
-    EXPECT_EQ(files, QStringList({"DATA_CHANNEL=pre.s4p", "DATA_CHANNEL=pre.s4p"}));
+    // The loaded content takes the place, name and links of the channel it replaces.
+    EXPECT_EQ(files, QStringList({"DATA_CHANNEL=pre.s4p", "DATA_CHANNEL2=pre.s4p"}));
     EXPECT_EQ(channels.size(), 6);
+    EXPECT_EQ(Element("DATA_CHANNEL2").attribute("previous"), "RRR");
+    EXPECT_EQ(Element("DATA_CHANNEL2").attribute("next"), "RX");
+    EXPECT_EQ(Element("DATA_CHANNEL").attribute("next"), "RRR");
+    EXPECT_EQ(Item("DATA_CHANNEL2")->domNode(), Element("DATA_CHANNEL2"));
+    EXPECT_EQ(Item("DATA_CHANNEL")->domNode(), Element("DATA_CHANNEL"));
 }
 
 TEST_F(TopologyEditingTest, BadComponentFilesChangeNothing) {
