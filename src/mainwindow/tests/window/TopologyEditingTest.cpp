@@ -400,6 +400,23 @@ TEST_F(TopologyEditingTest, EnvironmentRowsByAttribute) {
     EXPECT_EQ(rebuilt->lineEdit()->text(), "/opt/dovel");
 }
 
+TEST_F(TopologyEditingTest, SetDefaultRewritesTheEnginesAndRebuildsThePane) {
+    int writes = 0;
+    MainWindow::SetDefaultEnvironmentWriter([&writes] {
+        ++writes;
+        setEnvironmentAttribute("veldra", "/opt/harlo/veldra");
+    });
+    CpTreeWidget* tree = window_->form()->envTree;
+    auto* button = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(0), 1));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    MainWindow::SetDefaultEnvironmentWriter({});
+    EXPECT_EQ(writes, 1);
+    auto* veldra = dynamic_cast<FileBrowsableLineEdit*>(tree->itemWidget(EnvRow("veldra"), 1));
+    ASSERT_NE(veldra, nullptr);
+    EXPECT_EQ(veldra->lineEdit()->text(), "/opt/harlo/veldra");
+}
+
 TEST_F(TopologyEditingTest, ParameterizedEnvironmentValuesAreRefused) {
     QSignalSpy changed(Configuration::instance(), &Configuration::EnvironmentChanged);
     EnvRow("site")->setText(1, "%city%");
