@@ -64,6 +64,7 @@ int RunWorkbench(QApplication& app) {
 
     SetDefaultEnvironmentHooks({&isDefaultEnvironment, &setDefaultEnvironment});
     // Closing deletes the window; the weak pointer tells whether it still has to go.
+    MainWindow::SetDefaultEnvironmentWriter(&setDefaultEnvironment);
     QPointer<MainWindow> window = MainWindow::instance();
     window->setWindowFlags(Qt::Window);
     if (!RestoreWidgetGeometry(window, QStringLiteral("MainWindow"))) window->resize(486, 486);

@@ -263,8 +263,9 @@ void Configuration::SetEnvironmentElementAttribute(const QString& element, const
     QDomElement target = document_.documentElement()
                              .firstChildElement(QStringLiteral("environment"))
                              .firstChildElement(element);
-    if (target.attribute(attribute) == value) return;
-    if (!target.isNull()) target.setAttribute(attribute, value);
+    // As for the element's own attributes: a signal only for a value actually written.
+    if (target.isNull() || target.attribute(attribute) == value) return;
+    target.setAttribute(attribute, value);
     emit EnvironmentChanged();
 }
 

@@ -1,8 +1,10 @@
 #include "link_editors/Component.h"
 
 #include "framework/Configuration.h"
+#include "link_editors/Connection.h"
 
 #include <QFont>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QLinearGradient>
@@ -20,15 +22,38 @@ ShapeSpec ShapeFor(const QString& type) {
     if (type == QLatin1String("TX") || type == QLatin1String("RX"))
         return {0, QColor(220, 20, 60), {{-100, -100}, {-100, 0}, {0, -50}, {-100, -100}}};
     if (type == QLatin1String("DATA_CHANNEL") || type == QLatin1String("CLK_CHANNEL"))
-        return {2, QColor(224, 102, 255),
+        return {2,
+                QColor(224, 102, 255),
                 {{-100, -100}, {100, -100}, {100, 0}, {-100, 0}, {-100, -100}}};
     if (type == QLatin1String("BUF"))
         return {1, QColor(128, 128, 0), {{-100, -100}, {0, -100}, {-50, 0}, {-100, -100}}};
     if (type == QLatin1String("RRR"))
-        return {4, QColor(220, 20, 60),
-                {{-100, -100}, {-100, 0}, {-50, -40}, {-50, 0}, {0, -50}, {-50, -100},
-                 {-50, -60}, {-100, -100}}};
+        return {4,
+                QColor(220, 20, 60),
+                {{-100, -100},
+                 {-100, 0},
+                 {-50, -40},
+                 {-50, 0},
+                 {0, -50},
+                 {-50, -100},
+                 {-50, -60},
+                 {-100, -100}}};
     return {3, QColor(255, 127, 0), {{-100, -50}, {0, -50}, {0, 50}, {-100, 50}, {-100, -50}}};
+}
+
+// A comma-separated name list without one name; "-1" once fewer than two names were listed.
+QString WithoutEntry(const QString& list, const QString& name) {
+    QStringList entries = list.split(QLatin1Char(','));
+    if (entries.size() < 2) return QStringLiteral("-1");
+    entries.removeAll(name);
+    return entries.isEmpty() ? QStringLiteral("-1") : entries.join(QLatin1Char(','));
+}
+
+void TakeOut(Component* item, const char* attribute, const QString& name) {
+    QDomElement element = item->domNode().toElement();
+    if (element.isNull()) return;
+    const QString key = QLatin1String(attribute);
+    element.setAttribute(key, WithoutEntry(element.attribute(key), name));
 }
 
 QStringList SplitOrEmpty(const QString& text, QChar separator) {
@@ -71,11 +96,17 @@ void Component::ChooseShape() {
     setPolygon(shape_);
 }
 
-void Component::setPrevious(const QString& previous) { previous_ = previous.split(QLatin1Char(',')); }
+void Component::setPrevious(const QString& previous) {
+    previous_ = previous.split(QLatin1Char(','));
+}
 
-void Component::setLabelText(const QString& text) { labelItem_->setPlainText(text); }
+void Component::setLabelText(const QString& text) {
+    labelItem_->setPlainText(text);
+}
 
-QString Component::labelText() const { return labelItem_->toPlainText(); }
+QString Component::labelText() const {
+    return labelItem_->toPlainText();
+}
 
 void Component::insertParam(const QString& name, ParamRecord* record) {
     ParamRecord* old = params_.value(name, nullptr);
@@ -150,4 +181,41 @@ void Component::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     emit componentDoubleClicked(name_, event);
     event->accept();
+}
+
+void deleteConnection(Connection* link) {
+    link->removeControlPoint();
+    Component* start = link->startComponent();
+    Component* end = link->endComponent();
+    if (start) start->removeConnection(link);
+    if (end && end != start) end->removeConnection(link);
+    if (start && end) {
+        TakeOut(end, "previous", start->name());
+        // A link drawn from a clock recovery unit went into its `previous` list, not its
+        // `next` list: take it out of the list it was written to.
+        if (start->typeName() == QLatin1String("PI_CDR"))
+            TakeOut(start, "previous", end->name());
+        else
+            TakeOut(start, "next", end->name());
+    }
+    if (link->scene()) link->scene()->removeItem(link);
+    delete link;
+}
+
+void Component::removeConnections() {
+    const QList<Connection*> links = connections_;
+    for (Connection* link : links) deleteConnection(link);
+}
+
+QVariant Component::itemChange(GraphicsItemChange change, const QVariant& value) {
+    // Also once the move is applied, so a link never stays at the old place.
+    if (change == ItemPositionChange || change == ItemPositionHasChanged) {
+        for (Connection* link : qAsConst(connections_)) link->updatePosition();
+    }
+    return value;
+}
+
+void Component::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    for (Connection* link : qAsConst(connections_)) link->updatePosition();
+    harlo::QGRAPHICSPOLYGONITEM::mouseMoveEvent(event);
 }

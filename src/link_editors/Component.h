@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class Connection;
 class QGraphicsSceneMouseEvent;
 class QGraphicsTextItem;
 
@@ -27,8 +28,7 @@ public:
     ~Component() override;
 
     int type() const override { return kItemType; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     QString name() const { return name_; }
     QString typeName() const { return type_; }
@@ -64,11 +64,24 @@ public:
     void deleteParams();
     void deleteModels();
 
+    // The links that start or end here, in the order they were added; not owned.
+    void addConnection(Connection* connection) { connections_.append(connection); }
+    void removeConnection(Connection* connection) { connections_.removeOne(connection); }
+    int connectionCount() const { return connections_.size(); }
+    Connection* connectionAt(int i) const {
+        return i >= 0 && i < connections_.size() ? connections_.at(i) : nullptr;
+    }
+    // Deletes every link of this component and takes each out of the `previous` and `next`
+    // attributes of the components it joined.
+    void removeConnections();
+
 signals:
     void componentDoubleClicked(QString name, QGraphicsSceneMouseEvent* event);
 
 protected:
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     void ChooseShape();
@@ -90,4 +103,8 @@ private:
     QPolygonF shape_;
     QDomNode domNode_;
     QString selectedModel_;
+    QList<Connection*> connections_;
 };
+
+// Deletes one link and takes it out of its components' lists and `previous`/`next` attributes.
+void deleteConnection(Connection* link);

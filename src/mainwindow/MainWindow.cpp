@@ -3,6 +3,7 @@
 #include "framework/Configuration.h"
 #include "framework/Preferences.h"
 #include "framework/UsageReporter.h"
+#include "link_editors/GraphicsScene.h"
 #include "link_editors/GuiConfiguration.h"
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/MainWindowForm.h"
@@ -102,6 +103,7 @@ MainWindow::MainWindow(QWidget* parent)
     init();
     ConnectForm();
     BuildToolBar();
+    WireTopology();
 
     ui_->messageBox->document()->setMaximumBlockCount(kLogPaneMaxBlocks);
     floatPrecision_ = harlo::Preferences::instance()->floatDigits().toInt();
@@ -272,9 +274,7 @@ void MainWindow::init() {
     configuration_->SetUserProfile(0);
     // The previous scene stays with the window: its items may still be in the component
     // registry until the next project read replaces it.
-    scene_ = new QGraphicsScene(this);
-    guiConfiguration_->setScene(scene_);
-    ui_->veldraGraphicsView->setScene(scene_);
+    MakeTopologyScene();
     configuration_->setLogger(logger_);
 }
 

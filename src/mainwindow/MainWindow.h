@@ -4,15 +4,22 @@
 #include "mainwindow/MainWindowHooks.h"
 #include "widgets/HarloPlugin.h"
 
+#include <QDomElement>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
+class Component;
 class Configuration;
+class GraphicsScene;
 class GuiConfiguration;
+class PropertyDialog;
+class QGraphicsSceneMouseEvent;
+class TopologyGenerator;
 class QAction;
 class QActionGroup;
 class QDialog;
@@ -43,6 +50,14 @@ public:
     // Set before the window is made.
     static void SetPluginFactory(PluginFactory factory);
     static void SetWindowPrompts(std::shared_ptr<harlo::WindowPrompts> prompts);
+    // Makes the property dialog of a diagram component (type, name, single-column view); the
+    // plain dialog serves every type until the typed dialogs are wired in. Empty: the default.
+    using ComponentDialogFactory = std::function<PropertyDialog*(
+        MainWindow* window, const QString& type, const QString& name, bool singleColumn)>;
+    static void SetComponentDialogFactory(ComponentDialogFactory factory);
+    // Writes the default engine locations into the open project ("Set Default" of the
+    // environment pane); set by the program at start-up.
+    static void SetDefaultEnvironmentWriter(std::function<void()> writer);
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -105,6 +120,37 @@ public slots:
     // "Fix Absolute Paths" (MainWindowFixPaths.cpp).
     void fixAbsolutePaths();
 
+    // The topology diagram and its components' property dialogs.
+    void componentChanged(QString componentName, QGraphicsSceneMouseEvent* mouse_ev);
+    void componentChanged(QString componentName);
+    void deleteItem();
+    void selectionChanged();
+    void itemInserted(Component* item);
+    void onLinePointerToggled(bool toggle);
+    void addLabelToComponent();
+    void loadComponent();
+    void saveComponent();
+    void readSubComponent(QDomElement& topology, QString componentType, QString componentName,
+                          bool loadFromRepository);
+    void writeSubComponent(QDomElement component);
+    void onCompModelEdited();
+    void updateSpecializedDialog();
+    void updateSpecializedDlgAndSimOptions();
+    void reloadComponentProperties();
+    void setComponentFileName(bool openFileDialog, QString fileName);
+
+    // The environment pane.
+    void displayEnvironment();
+    void envOptionChanged(QTreeWidgetItem* item, int column);
+
+public:
+    GraphicsScene* topologyScene() const { return scene_; }
+    TopologyGenerator* topologyGenerator() const { return generator_.get(); }
+    QAction* deleteAction() const { return deleteAction_; }
+    QToolButton* addConnectionButton() const { return addConnectionButton_; }
+    // The open dialog of a component, null when none was opened.
+    PropertyDialog* componentDialog(const QString& name) const;
+
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -127,6 +173,14 @@ private:
     bool AskWritableFolder();
     void ReportLoadFailure(const QString& readPath);
 
+    // The topology scene of each init, and the window's one-time links to it.
+    void MakeTopologyScene();
+    void WireTopology();
+    void ShowTopology();
+    PropertyDialog* MakeComponentDialog(const QString& type, const QString& name);
+    QList<PropertyDialog*> TypedDialogs() const;
+    void CloseComponentDialog(const QString& name);
+
     std::unique_ptr<Ui_MainWindow> ui_;
     Configuration* configuration_ = nullptr;
     GuiConfiguration* guiConfiguration_ = nullptr;
@@ -138,7 +192,18 @@ private:
     QActionGroup* clockingSignalingGroup_ = nullptr;
     QList<QAction*> clockingSignalingActions_;
     // The topology scene; owned (Qt child), remade by every init.
-    QGraphicsScene* scene_ = nullptr;
+    GraphicsScene* scene_ = nullptr;
+    std::unique_ptr<TopologyGenerator> generator_;
+    PropertyDialog* txDialog_ = nullptr;
+    PropertyDialog* dataChannelDialog_ = nullptr;
+    PropertyDialog* secondDataChannelDialog_ = nullptr;
+    PropertyDialog* rxDialog_ = nullptr;
+    PropertyDialog* repeaterDialog_ = nullptr;
+    struct DialogHolder {
+        std::function<void(QWidget*)> deleter;
+        QWidget* dialog = nullptr;
+    };
+    std::map<QString, DialogHolder> componentDialogs_;
     QAction* deleteAction_ = nullptr;
     QString resultsDir_;
     QString resultHierarchy_;

@@ -283,6 +283,7 @@ void MainWindow::readInputFile(bool is_newFile) {
     ui_->actionMultiColumnView->setEnabled(configuration->columnCount() > 1);
     ui_->actionSingleColumnView->setChecked(true);
     refreshColumnView();
+    ShowTopology();
 
     const harlo::DefaultEnvironmentHooks& environment = harlo::defaultEnvironmentHooks();
     if (is_newFile) {

@@ -1,9 +1,19 @@
 #include "mainwindow/WindowPrompts.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace harlo {
+
+bool WindowPrompts::AskText(QWidget* parent, const QString& title, const QString& label,
+                            QString& text) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+    if (ok) text = answer;
+    return ok;
+}
 
 WindowPrompts::CloseAnswer MessageBoxWindowPrompts::AskCloseApplication() {
     QMessageBox box(QMessageBox::Question, QObject::tr("Close Application"),

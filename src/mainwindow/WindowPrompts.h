@@ -17,6 +17,9 @@ public:
     virtual CloseAnswer AskCloseApplication() = 0;
     // A message with Ok and, when offered, "Ignore All"; true only for "Ignore All".
     virtual bool ShowMessage(const QString& title, const QString& text, bool offerIgnoreAll) = 0;
+    // A one-line text question; false on cancel. `text` holds the initial text and the answer.
+    virtual bool AskText(QWidget* parent, const QString& title, const QString& label,
+                         QString& text);
 };
 
 class MessageBoxWindowPrompts : public WindowPrompts {
