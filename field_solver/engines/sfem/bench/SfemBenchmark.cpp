@@ -53,11 +53,11 @@ void runCase(benchmark::State& state, const std::string& geometry, double meshFa
     double c11 = 0;
     for (auto _ : state) {
         ModelSettings settings{};
-        settings.SFEMGLMESHFACT = meshFact;
         SfemEngine e;
         e.mesh.settings = &settings;
         std::istringstream in(geometry);
         if (sfemReadRaphael2dStream(e.mesh, in) != 0) state.SkipWithError("geometry refused");
+        settings.SFEMGLMESHFACT = meshFact;
         RlgcResult holder{};
         if (sfemMeshAndSolve(e, &holder) != 0) state.SkipWithError("solve failed");
         nodes = e.mesh.state.topology.mesh.nodeCount();

@@ -159,9 +159,9 @@ struct GeometryRun {
     ModelSettings settings{};
     SfemEngine engine;
     RlgcResult holder{};
-    explicit GeometryRun(double meshFact = 0.0) {
+    double meshFact;
+    explicit GeometryRun(double meshFact_ = 0.0) : meshFact(meshFact_) {
         engine.mesh.settings = &settings;
-        settings.SFEMGLMESHFACT = meshFact;
         std::snprintf(settings.rlgcfile, sizeof settings.rlgcfile, "%s",
                       dir.file("case.lcf").c_str());
     }
@@ -171,7 +171,10 @@ struct GeometryRun {
     }
     int read(const std::string& text) {
         std::istringstream in(text);
-        return sfemReadRaphael2dStream(engine.mesh, in);
+        const int status = sfemReadRaphael2dStream(engine.mesh, in);
+        // The reader sets the factor from the file; a tighter one given here wins.
+        if (meshFact > 0.0) settings.SFEMGLMESHFACT = meshFact;
+        return status;
     }
     int solve(bool withHolder = true) {
         return sfemMeshAndSolve(engine, withHolder ? &holder : nullptr);
