@@ -222,6 +222,9 @@ void femSetElementNodes(int nodes) {
 int femVariant() {
     return gVariant;
 }
+void femSetVariant(int variant) {
+    gVariant = variant == 1 ? 1 : 0;
+}
 
 int mesh2vtk(const std::string& input, const std::string& output) {
     std::FILE* in = std::fopen(input.c_str(), "r");

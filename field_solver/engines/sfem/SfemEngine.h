@@ -117,6 +117,12 @@ int femCall(int slot, void* first = nullptr, void* second = nullptr);
 // SFEM variant table: mesh, assemble, excite, boundary, two spares.
 FemOperation sfemVariantOp(int variant, int slot);
 
+// Seams of the frame for tests: the element size the last engine saw (6 makes the next init
+// choose the mesh-only variant) and the variant number itself.
+void femSetElementNodes(int nodes);
+int femVariant();
+void femSetVariant(int variant);
+
 // The SFEM solver family (create, release, set parameters, set stack, insert, solve).
 int sfemSessionCreate(void** handle, const char* name);
 int sfemSessionRelease(void* handle);
@@ -124,5 +130,8 @@ int sfemSetParameters(ModelSettings* settings);
 int sfemSetStack(StackRecord* stack);
 int sfemInsertConductor(ConductorRecord* conductor);
 int sfemSolve(RlgcResult* holder, int mode);
+// Frequency-dependent material table: d and m, then d blocks of m rows "frequency epsilon
+// lossTan". 0, or -904 for a missing or malformed file.
+int sfemReadFrequencyTable(SfemEngine& e, const char* path);
 // Puts the SFEM row into the family table.
 void installSfemFamily();

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,9 +87,7 @@ int sfemInsertConductor(ConductorRecord* conductor) {
     return femCall(kFemGeometry, inputType(kInputConductor), conductor);
 }
 
-namespace {
-
-int readFrequencyTable(SfemEngine& e, const char* path) {
+int sfemReadFrequencyTable(SfemEngine& e, const char* path) {
     std::ifstream in(path);
     if (!in) return -904;
     long d = 0, m = 0;
@@ -96,20 +96,22 @@ int readFrequencyTable(SfemEngine& e, const char* path) {
         std::fputs("Invalid number of frequencies or materials\n", stdout);
         return -904;
     }
-    MaterialTable& table = e.mesh.state.materials;
-    table.entries.assign(static_cast<size_t>(d * m), MaterialEntry{});
-    table.materialCount = static_cast<int>(m);
-    table.frequencyCount = static_cast<int>(d);
-    for (MaterialEntry& entry : table.entries) {
+    // Rows are taken as they come, so a count the file does not back allocates nothing.
+    std::vector<MaterialEntry> entries;
+    for (long i = 0; i < d * m; ++i) {
+        MaterialEntry entry;
         in >> entry.frequency >> entry.epsilon >> entry.lossTan;
         if (!in) return -904;
         entry.lossFactor = kTwoPi * entry.epsilon * entry.lossTan;
+        entries.push_back(entry);
     }
+    MaterialTable& table = e.mesh.state.materials;
+    table.entries = std::move(entries);
+    table.materialCount = static_cast<int>(m);
+    table.frequencyCount = static_cast<int>(d);
     e.freqIndex = 1;
     return 0;
 }
-
-}  // namespace
 
 int sfemSolve(RlgcResult* holder, int mode) {
     SfemEngine* e = sfemEngine();
@@ -122,7 +124,8 @@ int sfemSolve(RlgcResult* holder, int mode) {
     const int passes = (mode == 2 || mode == 3) && e->mesh.state.lossMode >= 2 ? 2 : 1;
     const bool freqEffect = settings != nullptr && settings->SFEMFREQEFFECT;
     if (freqEffect && mode != 1 && e->freqIndex == 0)
-        if (const int status = readFrequencyTable(*e, settings->freqMaterialFile)) return status;
+        if (const int status = sfemReadFrequencyTable(*e, settings->freqMaterialFile))
+            return status;
     MaterialTable& table = e->mesh.state.materials;
     if (freqEffect)
         for (int i = 1; i <= table.materialCount && i < static_cast<int>(table.entries.size()); ++i)

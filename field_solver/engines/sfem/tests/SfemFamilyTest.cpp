@@ -108,6 +108,12 @@ TEST_F(SfemFamilyTest, FrequencyTableErrors) {
     EXPECT_NE(
         testing::internal::GetCapturedStdout().find("Invalid number of frequencies or materials"),
         std::string::npos);
+    // A count the rows do not back.
+    std::ofstream(dir.file("short.tab")) << "1000000 16\n1e9 2.0 0.01\n";
+    SfemEngine* e = sfemEngine();
+    const size_t before = e->mesh.state.materials.entries.size();
+    EXPECT_EQ(sfemReadFrequencyTable(*e, dir.file("short.tab").c_str()), -904);
+    EXPECT_EQ(e->mesh.state.materials.entries.size(), before);
 }
 
 TEST_F(SfemFamilyTest, FrequencyRowIsTheNearestAboveTheSweepPoint) {
