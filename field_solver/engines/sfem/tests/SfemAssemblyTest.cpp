@@ -216,3 +216,36 @@ TEST(SfemSolve, SecondPassReusesTheStructureAndKeepsTheStorage) {
         EXPECT_NEAR(g.phi(0, 10), phi, 1e-12);
     }
 }
+
+TEST(SfemSolve, BrokenSystemsFailTheSolveInsteadOfGoingOn) {
+    struct Case {
+        int choice;
+        bool zeroFirst;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, true, ""},                                  // first stored value below 1e-20
+        {0, false, "Error in Posiveness!"},             // a negative pivot further down
+        {1, false, "PKX failed during factorization"},  // the direct solver refuses it
+    };
+    for (const Case& c : cases) {
+        GridMesh g = threePlates();
+        g.engine.solverChoice = c.choice;
+        g.engine.pass = 1;
+        ASSERT_EQ(sfemSolveSystem(g.engine), 0);
+        ASSERT_EQ(sfemSetDirichlet(g.engine), 0);
+        ASSERT_EQ(sfemExciteConductors(g.engine), 0);
+        SfemSystem& s = g.engine.system;
+        if (c.zeroFirst) {
+            s.values[0] = 0.0;
+        } else {
+            // A free node (row 1 of the grid) with a negative diagonal.
+            const int p = sfemRow(g.engine, 6 + 1 + 3);
+            s.values[c.choice == 1 ? s.rowPtr[p] - 1 : s.rowPtr[p]] = -5.0;
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sfemSolveSystems(g.engine), -1) << c.choice;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos)
+            << c.message;
+    }
+}

@@ -138,3 +138,35 @@ TEST_F(SfemFamilyTest, FrequencyRowIsTheNearestAboveTheSweepPoint) {
     // Every element takes the row's permittivity: C scales with it.
     EXPECT_NEAR(c00[0] / c00[1], 2.0, 1e-9);
 }
+
+TEST_F(SfemFamilyTest, StackRoadMicrostripThroughTheFamily) {
+    // 100 um substrate of permittivity 4 on a back plane, no top plane; a 100 um wide, 2 um
+    // thick strip on it. Lengths of the stack in micrometres, of conductors in metres.
+    settings.geomFile[0] = '\0';
+    ASSERT_EQ(sfemSetParameters(&settings), 0);
+    LayerRecord layer{};
+    layer.thickness = 100.0;
+    layer.epsilon = 4.0;
+    PlaneRecord back{}, top{};
+    back.thickness = 1e-5;
+    StackRecord stack{};
+    stack.layerCount = 1;
+    stack.layers = &layer;
+    stack.backPlane = &back;
+    stack.topPlane = &top;
+    ASSERT_EQ(sfemSetStack(&stack), 0);
+    ConductorRecord strip{};
+    std::strcpy(strip.shape, "RECT");
+    strip.groupID = 1;
+    strip.originX = -50e-6;
+    strip.originZ = 100e-6;
+    strip.width = 100e-6;
+    strip.height = 2e-6;
+    ASSERT_EQ(sfemInsertConductor(&strip), 0);
+    EXPECT_EQ(gInductInserts, 1);
+    ASSERT_EQ(sfemSolve(&holder, 0), 0);
+    ASSERT_EQ(holder.count, 1);
+    // Hammerstad-Jensen for w/h = 1, t/h = 0.02, eps 4: 0.7707 pF/cm (its thickness term is
+    // the loosest part of the formula).
+    EXPECT_NEAR(holder.C[0][0], 0.7707, 0.015 * 0.7707);
+}
