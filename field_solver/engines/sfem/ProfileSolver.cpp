@@ -5,6 +5,25 @@
 #include <cstdio>
 #include <new>
 
+namespace {
+
+// Dot product of two forward runs; four partial sums keep the adds independent (this loop is
+// nearly all of the factorisation's time).
+double dot(const double* a, const double* b, int count) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int m = 0;
+    for (; m + 4 <= count; m += 4) {
+        s0 += a[m] * b[m];
+        s1 += a[m + 1] * b[m + 1];
+        s2 += a[m + 2] * b[m + 2];
+        s3 += a[m + 3] * b[m + 3];
+    }
+    for (; m < count; ++m) s0 += a[m] * b[m];
+    return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
 int profileFactor(double* values, int n, const int* rowPtr) {
     for (int i = 0; i < n; ++i) {
         const int off = rowPtr[i + 1] - rowPtr[i] - 1;
@@ -14,8 +33,8 @@ int profileFactor(double* values, int n, const int* rowPtr) {
             const int offC = rowPtr[c + 1] - rowPtr[c] - 1;
             const int a = std::min(c - f, offC);
             const double* rowC = values + rowPtr[c];
-            double sum = 0.0;
-            for (int m = 1; m <= a; ++m) sum += row[i - (c - m)] * rowC[m];
+            // sum over m = 1..a of row[i - c + m] * rowC[m]
+            const double sum = dot(row + (i - c) + 1, rowC + 1, a);
             row[i - c] -= sum;
         }
         double sum = 0.0;
