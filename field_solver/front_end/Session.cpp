@@ -70,7 +70,10 @@ void emptyGeometry(orlaSession* s) {
 
 }  // namespace
 
-void setSessionEngines(const SessionEngines& engines) { gEngines = engines; }
+void setSessionEngines(const SessionEngines& engines) {
+    gEngines = engines;
+    if (engines.sfemFamily != nullptr) engines.sfemFamily();
+}
 
 int inductSessionCreate(orlaSession** handle, const char* name) {
     auto* s = static_cast<orlaSession*>(std::calloc(1, sizeof(orlaSession)));

@@ -85,6 +85,8 @@ struct SessionEngines {
     int (*cube)(orlaSession* session);
     int (*induct)(orlaSession* session);
     int (*outside)(orlaSession* session);
+    // Installs the SFEM family's row of the family table (the FEM engine carries it).
+    void (*sfemFamily)();
 };
 void setSessionEngines(const SessionEngines& engines);
 

@@ -128,6 +128,7 @@ int releaseSession() {
         handle = fdev ? static_cast<void*>(root->fdevHolder) : static_cast<void*>(root->session);
         // The FEM engines own no handle here; their free operation has nothing to release.
         if ((inductLike || fdev) && handle != nullptr && ops.release != nullptr) result = ops.release(handle);
+        if (gSolverFamily == kFamilySfem && ops.release != nullptr) result = ops.release(nullptr);
     }
     std::free(root);
     gSessionRoot = nullptr;

@@ -107,7 +107,7 @@ int fakeEngine(orlaSession* s) {
 
 TEST(SessionTest, RecoverResultsScalesEveryMatrixAndLeavesGZeroWhenLossless) {
     SessionPtr s = newSession();
-    setSessionEngines(SessionEngines{fakeEngine, fakeEngine, nullptr});
+    setSessionEngines(SessionEngines{fakeEngine, fakeEngine, nullptr, nullptr});
     resetRecoverCounter();
     for (int label : {1, 2, 3}) sessionAddTerminal(s.get(), label, 0, label);
     s->loopMode = 1;

@@ -47,7 +47,7 @@ TEST(CubeEngine, LoopModeDropsTheGroundRowAndScalesByLength) {
 
 TEST(CubeEngine, RunsThroughTheSessionDispatch) {
     SessionPtr s = stripOverBackPlane(1);
-    setSessionEngines({runCubeSolver, nullptr, nullptr});
+    setSessionEngines({runCubeSolver, nullptr, nullptr, nullptr});
     s->solverCode = 6;
     ASSERT_EQ(runSessionSolver(s.get()), 0) << s->message;
     double** c = sessionGetResult(s.get(), 2);

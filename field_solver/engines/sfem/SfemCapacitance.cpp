@@ -1,0 +1,402 @@
+// Solve of every right-hand side, capacitance by field energy with the charge estimate that
+// bounds it from below, the blended convergence table, the solution and capacitance files, and
+// the release of the FEM records.
+#include "OrlaHelpers.h"
+#include "ProfileSolver.h"
+#include "RunRecords.h"
+#include "SfemEngine.h"
+#include "SparseSymSolve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+int conductorCount(const SfemEngine& e) {
+    return e.mesh.state.topology.conductorListCount();
+}
+
+double unitFactor(int unit) {
+    return unit == 0 ? 1e10 : unit == 1 ? 0.01 : 0.0;
+}
+
+// rlgcfile without its last extension.
+std::string modelBase(const SfemEngine& e) {
+    std::string name = e.mesh.settings != nullptr ? e.mesh.settings->rlgcfile : "";
+    const size_t dot = name.rfind('.');
+    const size_t slash = name.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
+    return name;
+}
+
+}  // namespace
+
+void* xcalloc(size_t count, size_t size) {
+    void* p = std::calloc(count, size);
+    if (p == nullptr && count != 0 && size != 0) {
+        std::fputs("Out of memory!\n", stderr);
+        std::exit(1);
+    }
+    return p;
+}
+
+int sfemSolveSystems(SfemEngine& e) {
+    SfemSystem& s = e.system;
+    const int n = s.nodeCount;
+    const int nc = conductorCount(e);
+    const int vectors = nc * (nc + 1) / 2;
+    if (n == 0) return 0;
+    if (e.bandSolver) {
+        if (std::fabs(s.values[0]) < 1e-20) return -1;
+        if (profileFactor(s.values.data(), n, s.rowPtr.data()) != 0) return -1;
+        for (int i = 0; i < vectors; ++i)
+            profileSolve(s.rhs[i].data(), n, s.rowPtr.data(), s.values.data());
+        return 0;
+    }
+    std::vector<double> work(n);
+    SparseSystem system{
+        n, 1, s.rowPtr[n] - 1, s.rowPtr.data(), s.columns.data(), s.values.data(), nullptr};
+    if (!sparseSymSolve(&system, work.data(), 0)) {
+        std::fputs("PKX failed during factorization\n", stderr);
+        return -1;
+    }
+    for (int i = 0; i < vectors; ++i) {
+        system.rhs = s.rhs[i].data();
+        if (!sparseSymSolve(&system, work.data(), 1)) {
+            std::fputs("PKX failed during back-substitution\n", stderr);
+            sparseSymSolve(&system, work.data(), 2);
+            return -1;
+        }
+        std::copy(work.begin(), work.end(), s.rhs[i].begin());
+    }
+    if (!sparseSymSolve(&system, work.data(), 2)) {
+        std::fputs("PKX failed during cleanup\n", stderr);
+        return -1;
+    }
+    return 0;
+}
+
+double sfemEnergy(const SfemEngine& e, const std::vector<double>& phi) {
+    double k[36];
+    int nodes[6];
+    double total = 0.0;
+    for (const FemElement& el : e.mesh.state.topology.mesh.elements) {
+        const int count = sfemElementStiffness(e, el, k, nodes);
+        if (count < 0) continue;
+        double v[6];
+        for (int a = 0; a < count; ++a) v[a] = phi[sfemRow(e, nodes[a])];
+        for (int a = 0; a < count; ++a)
+            for (int b = 0; b < count; ++b) total += k[a * count + b] * v[a] * v[b];
+    }
+    return kEps0 * total;
+}
+
+void sfemEnergyDiagonal(const SfemEngine& e, std::vector<double>& out) {
+    const int nc = conductorCount(e);
+    out.resize(nc, 0.0);
+    for (int k = 0; k < nc; ++k) out[k] += sfemEnergy(e, e.system.rhs[k]);
+}
+
+int sfemCapacitanceMatrix(SfemEngine& e, int unit, int row) {
+    const int nc = conductorCount(e);
+    e.solution.assign(static_cast<size_t>(nc) * nc, 0.0);
+    std::vector<double> energy(nc, 0.0);
+    sfemEnergyDiagonal(e, energy);
+    const double factor = unitFactor(unit);
+    const SfemSystem& s = e.system;
+    auto pairEnergy = [&](int j, int k) {
+        if (j > k) std::swap(j, k);
+        return sfemEnergy(e, s.rhs[s.pairIndex(j, k, nc)]);
+    };
+    if (row < 0) {
+        for (int k = 0; k < nc; ++k) {
+            e.solution[k * nc + k] = energy[k] * factor;
+            for (int j = 0; j < k; ++j) {
+                const double c = -std::fabs((pairEnergy(j, k) - energy[j] - energy[k]) / 2.0);
+                e.solution[j * nc + k] = e.solution[k * nc + j] = c * factor;
+            }
+        }
+        return 0;
+    }
+    if (row >= nc) return kSfemBadOutputMode;
+    for (int j = 0; j < nc; ++j)
+        e.solution[j] =
+            (j == row ? energy[row]
+                      : -std::fabs((pairEnergy(j, row) - energy[row] - energy[j]) / 2.0)) *
+            factor;
+    return 0;
+}
+
+int sfemChargeMatrix(SfemEngine& e) {
+    const int nc = conductorCount(e);
+    e.solution.assign(static_cast<size_t>(nc) * nc, 0.0);
+    const FemMesh& mesh = e.mesh.state.topology.mesh;
+    for (const FemElement& el : mesh.elements) {
+        const FemNode* v[3] = {&mesh.nodes[el.nodes[0]], &mesh.nodes[el.nodes[1]],
+                               &mesh.nodes[el.nodes[2]]};
+        // The conductor whose boundary edge the element touches: two vertices on it, the
+        // third off it.
+        for (int i = 0; i < nc; ++i) {
+            const int marker = i + 3;
+            int off = -1, onCount = 0;
+            for (int a = 0; a < 3; ++a) {
+                if (v[a]->marker == marker)
+                    ++onCount;
+                else
+                    off = a;
+            }
+            if (onCount != 2) continue;
+            const FemNode& p = *v[(off + 1) % 3];
+            const FemNode& q = *v[(off + 2) % 3];
+            const double area = ((v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) -
+                                 (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y)) /
+                                2.0;
+            if (std::fabs(area) < 1e-20) {
+                std::fputs("Error:  Element zero size \n", stdout);
+                return -1;
+            }
+            // Edge p -> q turned counter-clockwise points to the off vertex in a
+            // counter-clockwise element; flip it otherwise.
+            const double sign = area > 0 ? 1.0 : -1.0;
+            const double mx = -(q.y - p.y) * sign, my = (q.x - p.x) * sign;
+            const double eps = kEps0 * sfemMaterialValue(e, el);
+            for (int j = 0; j < nc; ++j) {
+                double gx = 0.0, gy = 0.0;
+                for (int a = 0; a < 3; ++a) {
+                    const FemNode& nb = *v[(a + 1) % 3];
+                    const FemNode& nn = *v[(a + 2) % 3];
+                    const double phi = e.system.rhs[j][sfemRow(e, el.nodes[a])];
+                    gx += phi * (nb.y - nn.y);
+                    gy += phi * (nn.x - nb.x);
+                }
+                gx /= 2.0 * area;
+                gy /= 2.0 * area;
+                e.solution[i * nc + j] -= eps * (gx * mx + gy * my);
+            }
+        }
+    }
+    return 0;
+}
+
+double convergenceWeight(double g) {
+    if (g >= 0.2) return 0.2;
+    if (g >= 0.1) return g;
+    if (g >= 0.05) return 5 * g;
+    return 15 * g;
+}
+
+int writeConvergenceRsl(SfemEngine& e, int unit) {
+    const int nc = conductorCount(e);
+    FilePtr file;
+    if (std::getenv("FEM_CONV_DATA") != nullptr) {
+        const std::string name = modelBase(e) + "_cnv.rsl";
+        file.reset(std::fopen(name.c_str(), "w+"));
+        if (!file) {
+            std::fputs("Cannot write rsl file.\n", stdout);
+            return -1;
+        }
+    }
+    const int status = sfemChargeMatrix(e);
+    if (status != 0) return status;
+    std::vector<double> energy(nc, 0.0);
+    sfemEnergyDiagonal(e, energy);
+    if (e.solution.size() < static_cast<size_t>(nc) * nc) return kSfemBadOutputMode;
+    const double d = unitFactor(unit);
+    std::vector<double>& c = e.solution;
+    if (file) std::fprintf(file.get(), "\n Lower       \t  Upper Bound \t %%Error: \n");
+    for (int k = 0; k < nc; ++k) {
+        const double f = c[k * nc + k], u = energy[k];
+        if (file)
+            std::fprintf(file.get(), "%11.3le \t %11.3le \t %6.3f%%\n", f * d, u * d,
+                         100 * (u - f) / (f + u));
+        const double g = u / f - 1.0;
+        const double w = convergenceWeight(g);
+        c[k * nc + k] = ((1 - w) * u + w * f) * d;
+        for (int j = k + 1; j < nc; ++j)
+            c[k * nc + j] = c[j * nc + k] = (c[k * nc + j] + c[j * nc + k]) / 2.0 * d;
+    }
+    return 0;
+}
+
+int writeSolutionDat(const SfemEngine& e, const std::string& path, int k) {
+    FilePtr file(std::fopen(path.c_str(), "w"));
+    if (!file) {
+        std::printf("Can't open file %s to write solution to\n", path.c_str());
+        return -1;
+    }
+    const int nc = conductorCount(e);
+    if (k >= nc || k < 0) {
+        std::fputs("Query solution for excitation on non-existent condutors\n", stdout);
+        return -1;
+    }
+    const FemMesh& mesh = e.mesh.state.topology.mesh;
+    std::vector<double> material;
+    const bool energyDensity = std::getenv("SFEM_SOLUTION_DISPLAY_ED") != nullptr;
+    if (energyDensity) {
+        material.assign(mesh.nodeCount(), 0.0);
+        for (const FemElement& el : mesh.elements)
+            for (int a = 0; a < 3; ++a) material[el.nodes[a]] = sfemMaterialValue(e, el);
+    }
+    for (int i = 0; i < mesh.nodeCount(); ++i) {
+        const double phi = e.system.rhs[k][sfemRow(e, i)];
+        std::fprintf(file.get(), "%ld \t %le \t %le \t %le\n", static_cast<long>(i),
+                     mesh.nodes[i].x, mesh.nodes[i].y,
+                     energyDensity ? phi * phi * material[i] : phi);
+    }
+    return std::ferror(file.get()) ? -1 : 0;
+}
+
+namespace {
+
+int outputToHolder(SfemEngine& e, RlgcResult* holder) {
+    const int nc = conductorCount(e);
+    holder->count = nc;
+    if (holder->C == nullptr && holder->G == nullptr) {
+        allocSquareMatrix(nc, &holder->C);
+        allocSquareMatrix(nc, &holder->G);
+    }
+    if (e.pass == 1) {
+        if (const int status = sfemCapacitanceMatrix(e, 0, -1)) return status;
+        const std::vector<MaterialEntry>& m = e.mesh.state.materials.entries;
+        const double lossTan = m.size() > 1 ? m[1].lossTan : 0.0;
+        for (int i = 0; i < nc; ++i)
+            for (int j = 0; j < nc; ++j) {
+                holder->C[i][j] = e.solution[i * nc + j];
+                if (e.mesh.state.lossMode == 1)
+                    holder->G[i][j] = holder->C[i][j] * kTwoPi * lossTan * 1e-12;
+            }
+    } else if (e.pass == 2) {
+        if (const int status = sfemCapacitanceMatrix(e, 1, -1)) return status;
+        if (nc == 0) return 0;
+        for (int i = 0; i < nc; ++i)
+            for (int j = 0; j < nc; ++j) holder->G[i][j] = e.solution[i * nc + j];
+    }
+    return 0;
+}
+
+std::string unquoted(const std::string& name) {
+    if (!name.empty() && name[0] == '"')
+        return name.size() >= 2 ? name.substr(1, name.size() - 2) : std::string();
+    return name;
+}
+
+}  // namespace
+
+int sfemCapacitanceOutput(SfemEngine& e, RlgcResult* holder) {
+    if (holder != nullptr) return outputToHolder(e, holder);
+
+    const int nc = conductorCount(e);
+    const FemGeometry& g = e.mesh.state.geometry;
+    const int outputMode = e.mesh.state.outputMode;
+    std::vector<std::string> names(nc);
+    std::vector<int> excitation;
+    std::vector<double> voltage;
+    auto collect = [&](const std::string& name, int conductorId, int marker, double volt) {
+        if (conductorId == 0) return;
+        if (conductorId > 0 && outputMode == 1) {
+            excitation.push_back(marker - 3);
+            voltage.push_back(volt);
+        }
+        if (marker > 1 && marker - 3 < nc && marker - 3 >= 0) names[marker - 3] = unquoted(name);
+    };
+    for (const RaphaelBox& b : g.boxes) collect(b.name, b.conductorId, b.marker, b.volt);
+    for (const RaphaelPolygon& p : g.polygons) collect(p.name, p.conductorId, p.marker, p.volt);
+    // Excitations that name no conductor of the mesh cannot be reported.
+    for (size_t k = 0; k < excitation.size(); ++k)
+        if (excitation[k] < 0 || excitation[k] >= nc) {
+            excitation.erase(excitation.begin() + static_cast<long>(k));
+            voltage.erase(voltage.begin() + static_cast<long>(k));
+            --k;
+        }
+
+    if (std::getenv("SFEM_SOLUTION_DISPLAY") != nullptr ||
+        std::getenv("SFEM_SOLUTION_DISPLAY_ED") != nullptr) {
+        if (writeSolutionDat(e, modelBase(e) + "_solution.dat",
+                             excitation.empty() ? 0 : excitation[0]) != 0)
+            return -1;
+    }
+    if (outputMode == 0 || excitation.size() > 1) {
+        if (const int status = sfemCapacitanceMatrix(e, 0, -1)) return status;
+    } else {
+        const int row = excitation.empty() ? 0 : excitation[0];
+        if (nc > 0)
+            if (const int status = sfemCapacitanceMatrix(e, 0, row)) return status;
+        if (!excitation.empty()) excitation[0] = 0;
+    }
+
+    const std::string outName =
+        std::string(e.mesh.settings != nullptr ? e.mesh.settings->rlgcfile : "") + ".out";
+    FilePtr file(std::fopen(outName.c_str(), "w+"));
+    if (!file) {
+        std::fputs("Cannot write capacitance output.\n", stderr);
+        return -1;
+    }
+    std::FILE* f = file.get();
+    std::fprintf(f, "SFEM: %s: for Capacitance Calculation [F/um]:\n\n", kSfemVersion);
+    if (outputMode == 0) {
+        std::fprintf(f, "*** CAPACITANCE [Farad / (1e-06*m)]\n\n");
+        std::fprintf(f, "%14s", "");
+        for (int j = 0; j < nc; ++j) std::fprintf(f, "%12s   ", names[j].c_str());
+        std::fprintf(f, "\n");
+        for (int i = 0; i < nc; ++i) {
+            std::fprintf(f, "%12s   ", names[i].c_str());
+            for (int j = 0; j < nc; ++j)
+                std::fprintf(f, "%+12.5le    ", e.solution[i * nc + j] * 1e-16);
+            std::fprintf(f, "\n");
+        }
+    } else {
+        for (int j = 0; j < nc; ++j) {
+            double q = 0.0;
+            for (size_t k = 0; k < excitation.size(); ++k)
+                q += e.solution[j + nc * excitation[k]] * voltage[k];
+            std::fprintf(f, "\tCharge on %s = %+le \n", names[j].c_str(), q * 1e-16);
+        }
+    }
+    if (std::fflush(f) != 0 || std::ferror(f)) {
+        std::fputs("Cannot write capacitance output.\n", stderr);
+        return -1;
+    }
+    return 0;
+}
+
+int sfemReleaseMesh(SfemEngine& e) {
+    FemTopology& topo = e.mesh.state.topology;
+    topo.conductorNodes.clear();
+    topo.mesh.elements.clear();
+    topo.mesh.nodes.clear();
+    topo.mesh.boundaryNodes.clear();
+    topo.permutation.clear();
+    e.system = SfemSystem{};
+    e.cachedCount = 0;
+    return 0;
+}
+
+int sfemReleaseAll(SfemEngine& e) {
+    sfemReleaseMesh(e);
+    e.mesh = SfemMeshContext{};
+    e.solution.clear();
+    e.solution.shrink_to_fit();
+    e.cachedC.clear();
+    e.cachedG.clear();
+    return 0;
+}
+
+int sfemMeshAndSolve(SfemEngine& e, RlgcResult* holder) {
+    if (e.mesh.state.topology.mesh.nodeCount() == 0)
+        if (const int status = sfemMesh(e.mesh, rcmOrdering)) return status;
+    e.pass = 1;
+    if (const int status = sfemSolveSystem(e)) return status;
+    if (const int status = sfemSetDirichlet(e)) return status;
+    if (const int status = sfemExciteConductors(e)) return status;
+    if (const int status = sfemSolveSystems(e)) return status;
+    return sfemCapacitanceOutput(e, holder);
+}

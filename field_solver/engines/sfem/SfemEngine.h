@@ -1,0 +1,137 @@
+#pragma once
+
+// The 2-D finite-element capacitance engine: one owned state object (the mesh context of the
+// mesher plus the linear systems and results of the solve), the engine operations that the
+// SFEM family calls pass by pass, and the engine and variant tables.
+
+#include "SfemMesh.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RlgcResult;
+
+constexpr int kSfemZeroArea = -2502;
+constexpr int kSfemBadOutputMode = -901;
+constexpr int kSfemMissingRecord = -2500;
+constexpr double kEps0 = 8.854187817e-12;  // F/m
+constexpr double kTwoPi = 6.2831853071794;
+constexpr const char* kSfemVersion = "2.0.0";
+
+// Linear systems of one run: nc single-conductor right-hand sides, then one per pair (j, k),
+// j < k, in the order (0,1), (0,2), ..., (nc-2,nc-1). After the solve each holds its solution.
+struct SfemSystem {
+    int nodeCount = 0;
+    std::vector<int> rowPtr;   // profile: 0-based offsets; compressed: 1-based row starts
+    std::vector<int> columns;  // compressed storage only: 1-based columns, diagonal first
+    std::vector<double> values;
+    std::vector<int> meshNode;             // mesh node of each row
+    std::vector<std::vector<double>> rhs;  // n + 1 values each
+    int maxRowLength = 0;
+    bool built = false;
+    bool compressed = false;  // structure of the sparse direct solver
+    long outsideProfile = 0;  // entries the band path had to drop (none in a sound mesh)
+    int pairIndex(int j, int k, int nc) const;  // vector of pair j < k
+};
+
+struct SfemEngine {
+    SfemMeshContext mesh;
+    SfemSystem system;
+    int solverChoice = 0;       // 1 forces the sparse direct solver
+    double storageLimit = 0.0;  // bytes; below 1e9 counts as 1e9
+    bool bandSolver = true;
+    int freqIndex = 0;
+    unsigned pass = 0;             // 1 capacitance, 2 conductance
+    int variant = 0;               // 1: mesh only
+    std::vector<double> solution;  // nc x nc result of the last pass
+    // Capacitance (and conductance) of the last solve on this mesh, reused while nothing that
+    // changes it happens (no frequency-dependent materials).
+    std::vector<double> cachedC, cachedG;
+    int cachedCount = 0;
+};
+
+// ---- assembly, fixed rows, excitations ----
+double sfemMaterialValue(const SfemEngine& e, const FemElement& element);
+// K = element matrix times the material value (3 x 3 or 6 x 6, row-major into k[36]).
+int sfemElementStiffness(const SfemEngine& e, const FemElement& element, double k[36], int* nodes);
+// Cotangents of the interior angles at p, q, r; false for an area below 1e-20.
+bool femElementMatrix(const double p[2], const double q[2], const double r[2], double area,
+                      double cot[3]);
+// Automatic storage choice: band unless the profile (n rows of up to d doubles) would pass the
+// storage limit (at least 1e9 bytes) while no conductor holds a quarter of the nodes (g).
+bool sfemChooseBand(int n, int d, double g, double storageLimit);
+int sfemSolveSystem(SfemEngine& e);
+int sfemSetDirichlet(SfemEngine& e);
+int sfemExciteConductors(SfemEngine& e);
+int sfemSolveSystems(SfemEngine& e);
+// Permuted row of a mesh node.
+int sfemRow(const SfemEngine& e, int node);
+// Matrix entry A[r][c] in the current storage (0 when not stored).
+double sfemEntry(const SfemEngine& e, int r, int c);
+
+// ---- capacitance and files ----
+double sfemEnergy(const SfemEngine& e, const std::vector<double>& phi);
+int sfemCapacitanceMatrix(SfemEngine& e, int unit, int row);
+void sfemEnergyDiagonal(const SfemEngine& e, std::vector<double>& out);
+int sfemChargeMatrix(SfemEngine& e);
+int writeConvergenceRsl(SfemEngine& e, int unit);
+// Weight of the charge (lower) estimate in the blend, from the relative gap g = upper/lower - 1.
+double convergenceWeight(double g);
+int writeSolutionDat(const SfemEngine& e, const std::string& path, int k);
+int sfemCapacitanceOutput(SfemEngine& e, RlgcResult* holder);
+int sfemReleaseMesh(SfemEngine& e);
+int sfemReleaseAll(SfemEngine& e);
+void* xcalloc(size_t count, size_t size);
+
+// Mesh when there is none, then one capacitance pass of the full-solve variant on e (the
+// engine calls of a family solve, without the table): assemble, boundary, excite, solve, output.
+int sfemMeshAndSolve(SfemEngine& e, RlgcResult* holder);
+
+// ---- frame ----
+// The engine of the process: made by the first init, gone after free.
+SfemEngine* sfemEngine();
+int sfemEngineInit();
+int sfemEngineFree();
+int mesh2vtk(const std::string& input, const std::string& output);
+
+// FEM engine table: 4 engines by 10 slots (init, set geometry, mesh, assemble, boundary,
+// excite, solve, write mesh, output, free). Empty slots are null.
+using FemOperation = int (*)(void* first, void* second);
+enum FemSlot {
+    kFemInit,
+    kFemGeometry,
+    kFemMesh,
+    kFemAssemble,
+    kFemBoundary,
+    kFemExcite,
+    kFemSolve,
+    kFemWriteMesh,
+    kFemOutput,
+    kFemFree,
+    kFemSlotCount
+};
+FemOperation femEngineOp(int engine, int slot);
+// Calls a slot of the engine that gFemEngine names; an empty slot gives -1048.
+int femCall(int slot, void* first = nullptr, void* second = nullptr);
+// SFEM variant table: mesh, assemble, excite, boundary, two spares.
+FemOperation sfemVariantOp(int variant, int slot);
+
+// Seams of the frame for tests: the element size the last engine saw (6 makes the next init
+// choose the mesh-only variant) and the variant number itself.
+void femSetElementNodes(int nodes);
+int femVariant();
+void femSetVariant(int variant);
+
+// The SFEM solver family (create, release, set parameters, set stack, insert, solve).
+int sfemSessionCreate(void** handle, const char* name);
+int sfemSessionRelease(void* handle);
+int sfemSetParameters(ModelSettings* settings);
+int sfemSetStack(StackRecord* stack);
+int sfemInsertConductor(ConductorRecord* conductor);
+int sfemSolve(RlgcResult* holder, int mode);
+// Frequency-dependent material table: d and m, then d blocks of m rows "frequency epsilon
+// lossTan". 0, or -904 for a missing or malformed file.
+int sfemReadFrequencyTable(SfemEngine& e, const char* path);
+// Puts the SFEM row into the family table.
+void installSfemFamily();

@@ -1,0 +1,189 @@
+// The SFEM solver family: capacitance and conductance from the FEM engine, resistance and
+// inductance from the INDUCT family's session, frequency-dependent materials pass by pass.
+#include "FamilyOps.h"
+#include "RunRecords.h"
+#include "Session.h"
+#include "SfemEngine.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+void* inputType(int type) {
+    return reinterpret_cast<void*>(static_cast<intptr_t>(type));
+}
+
+const FamilyOps& induct() {
+    return familyOps(kFamilyInduct);
+}
+
+bool sameMatrices(const SfemEngine& e, int nc) {
+    return e.cachedCount == nc && nc > 0;
+}
+
+}  // namespace
+
+int sfemSessionCreate(void** handle, const char* /*name*/) {
+    if (gSessionRoot == nullptr) return -1000;
+    if (const int status = femCall(kFemInit)) return status;
+    orlaSession* session = nullptr;
+    if (inductSessionCreate(&session, "ses") == -1) return -1;
+    gSessionRoot->session = session;
+    if (handle != nullptr) *handle = session;
+    return 0;
+}
+
+int sfemSessionRelease(void* /*handle*/) {
+    femCall(kFemFree);
+    return 0;
+}
+
+int sfemSetParameters(ModelSettings* settings) {
+    SessionRoot* root = gSessionRoot;
+    if (root == nullptr || settings == nullptr) return -1000;
+    if (root->settings == nullptr) {
+        root->settings = static_cast<ModelSettings*>(checkedCalloc(1, sizeof(ModelSettings)));
+        std::memcpy(root->settings, settings, sizeof(ModelSettings));
+    } else if (root->settings != settings) {
+        copySettings(settings, root->settings);
+    }
+    const bool polyind = std::strcmp(root->settings->solver, "POLYIND:SFEM") == 0;
+    std::snprintf(root->settings->solver, kOrlaTextSize, "%s", "INDUCT:CUBE");
+    int status = 0;
+    if (induct().setParameters != nullptr) status = induct().setParameters(settings);
+    std::snprintf(root->settings->solver, kOrlaTextSize, "%s",
+                  polyind ? "POLYIND:SFEM" : "INDUCT:SFEM");
+    if (SfemEngine* e = sfemEngine()) e->mesh.settings = root->settings;
+    return status;
+}
+
+int sfemSetStack(StackRecord* stack) {
+    SessionRoot* root = gSessionRoot;
+    SfemEngine* e = sfemEngine();
+    if (root == nullptr || e == nullptr) return -1000;
+    if (e->mesh.settings == nullptr) e->mesh.settings = root->settings;
+    const ModelSettings* settings = root->settings;
+    if (settings != nullptr && settings->geomFile[0] != '\0') {
+        e->mesh.link.geometryFile = settings->geomFile;
+        // A geometry file the engine cannot read ends the run with the engine's code.
+        return femCall(kFemGeometry, inputType(kInputRaphaelFile));
+    }
+    if (stack == nullptr) return -1068;
+    if (const int status = copyStackToRoot(stack)) return status;
+    return femCall(kFemGeometry, inputType(kInputStack), stack);
+}
+
+int sfemInsertConductor(ConductorRecord* conductor) {
+    if (conductor == nullptr) return -1076;
+    if (induct().insertConductor != nullptr)
+        if (const int status = induct().insertConductor(conductor)) return status;
+    if (std::strncmp(conductor->shape, "POLY", 4) == 0) return 0;
+    return femCall(kFemGeometry, inputType(kInputConductor), conductor);
+}
+
+int sfemReadFrequencyTable(SfemEngine& e, const char* path) {
+    std::ifstream in(path);
+    if (!in) return -904;
+    long d = 0, m = 0;
+    in >> d >> m;
+    if (!in || d < 1 || m < 1 || d * m > (1L << 24)) {
+        std::fputs("Invalid number of frequencies or materials\n", stdout);
+        return -904;
+    }
+    // Rows are taken as they come, so a count the file does not back allocates nothing.
+    std::vector<MaterialEntry> entries;
+    for (long i = 0; i < d * m; ++i) {
+        MaterialEntry entry;
+        in >> entry.frequency >> entry.epsilon >> entry.lossTan;
+        if (!in) return -904;
+        entry.lossFactor = kTwoPi * entry.epsilon * entry.lossTan;
+        entries.push_back(entry);
+    }
+    MaterialTable& table = e.mesh.state.materials;
+    table.entries = std::move(entries);
+    table.materialCount = static_cast<int>(m);
+    table.frequencyCount = static_cast<int>(d);
+    e.freqIndex = 1;
+    return 0;
+}
+
+int sfemSolve(RlgcResult* holder, int mode) {
+    SfemEngine* e = sfemEngine();
+    if (e == nullptr || gSessionRoot == nullptr) return -1000;
+    const ModelSettings* settings = gSessionRoot->settings;
+    if (e->mesh.settings == nullptr) e->mesh.settings = gSessionRoot->settings;
+    if (e->mesh.state.topology.mesh.nodeCount() == 0)
+        if (const int status = femCall(kFemMesh)) return status;
+
+    const int passes = (mode == 2 || mode == 3) && e->mesh.state.lossMode >= 2 ? 2 : 1;
+    const bool freqEffect = settings != nullptr && settings->SFEMFREQEFFECT;
+    if (freqEffect && mode != 1 && e->freqIndex == 0)
+        if (const int status = sfemReadFrequencyTable(*e, settings->freqMaterialFile))
+            return status;
+    MaterialTable& table = e->mesh.state.materials;
+    if (freqEffect)
+        for (int i = 1; i <= table.materialCount && i < static_cast<int>(table.entries.size()); ++i)
+            table.entries[i].lossFactor =
+                table.entries[i].lossTan * kTwoPi * table.entries[i].epsilon;
+    if (freqEffect && table.frequencyCount > 0 && e->freqIndex > 0) {
+        const int m = table.materialCount;
+        for (int block = 0; block < table.frequencyCount; ++block)
+            for (int i = 0; i < m; ++i)
+                if (table.entries[block * m + i].frequency > settings->freqBeg) {
+                    e->freqIndex = block * m + i + 1;
+                    break;
+                }
+    }
+
+    // Without frequency-dependent materials every frequency point has the same C and G.
+    const int nc = e->mesh.state.topology.conductorListCount();
+    if (!freqEffect && holder != nullptr && sameMatrices(*e, nc)) {
+        holder->count = nc;
+        if (holder->C == nullptr && holder->G == nullptr) {
+            allocSquareMatrix(nc, &holder->C);
+            allocSquareMatrix(nc, &holder->G);
+        }
+        for (int i = 0; i < nc; ++i)
+            for (int j = 0; j < nc; ++j) {
+                holder->C[i][j] = e->cachedC[i * nc + j];
+                holder->G[i][j] = e->cachedG[i * nc + j];
+            }
+        return 0;
+    }
+
+    e->pass = 0;
+    for (int p = 0; p < passes; ++p) {
+        ++e->pass;
+        for (int slot : {kFemAssemble, kFemBoundary, kFemExcite, kFemSolve})
+            if (const int status = femCall(slot)) return status;
+        if (const int status = femCall(kFemOutput, holder)) return status;
+    }
+    if (holder != nullptr && holder->C != nullptr && holder->G != nullptr) {
+        e->cachedC.assign(static_cast<size_t>(nc) * nc, 0.0);
+        e->cachedG.assign(static_cast<size_t>(nc) * nc, 0.0);
+        for (int i = 0; i < nc; ++i)
+            for (int j = 0; j < nc; ++j) {
+                e->cachedC[i * nc + j] = holder->C[i][j];
+                e->cachedG[i * nc + j] = holder->G[i][j];
+            }
+        e->cachedCount = nc;
+    }
+    return 0;
+}
+
+void installSfemFamily() {
+    FamilyOps ops{};
+    ops.create = sfemSessionCreate;
+    ops.release = sfemSessionRelease;
+    ops.setParameters = sfemSetParameters;
+    ops.setStack = sfemSetStack;
+    ops.insertConductor = sfemInsertConductor;
+    ops.solve = sfemSolve;
+    setFamilyOps(kFamilySfem, ops);
+}
