@@ -58,6 +58,9 @@ GraphicsScene::GraphicsScene(QObject* parent) : QGraphicsScene(parent) {
 }
 
 GraphicsScene::~GraphicsScene() {
+    // A scene that is going away tells nobody about the selection its items leave: its
+    // listeners (the main window) may be half destroyed themselves by now.
+    blockSignals(true);
     clear();
     delete contextMenu_;
 }

@@ -133,7 +133,11 @@ MainWindow::MainWindow(QWidget* parent)
 
 // The logger may outlive the window (the project singleton keeps it); its pane sinks hold the
 // pane weakly, so lines written after the window is gone are dropped.
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The scene outlives this part of the window; its signals must not reach a window whose
+    // members are gone.
+    if (scene_) disconnect(scene_, nullptr, this, nullptr);
+}
 
 void MainWindow::BuildSimulationMethodMenus() {
     const QStringList signaling = harlo::SignalingMethods().mid(0, 4);

@@ -11,6 +11,7 @@
 #include "framework/SplitVariablesTable.h"
 #include "framework/UsageReporter.h"
 #include "link_editors/Component.h"
+#include "link_editors/GraphicsScene.h"
 #include "link_editors/GuiConfiguration.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
