@@ -1,6 +1,9 @@
 #include "EngineTable.h"
 
 #include "CubeEngine.h"
+#include "FamilyOps.h"
+#include "InductFamily.h"
+#include "InductSession.h"
 
 SessionEngines orlaEngineTable() {
     SessionEngines table{};
@@ -9,10 +12,14 @@ SessionEngines orlaEngineTable() {
     table.cube = runCubeSolver;
 
     // INDUCT: partial-inductance R and L.
-    int runInductSolver(orlaSession*); table.induct = runInductSolver;  // InductSession.h
+    table.induct = runInductSolver;
 
     // Outside solvers.
     table.outside = nullptr;
 
     return table;
+}
+
+void installSolverFamilies() {
+    setFamilyOps(kFamilyInduct, inductFamilyOps());
 }
