@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -62,7 +64,10 @@ TEST(GcHelpersTest, LadderDividesDownToNineMegahertz) {
         int divider;
         std::vector<double> points;
     };
-    const Case cases[] = {{1e9, 10, {1, 1e7, 1e8, 1e9}}, {5e6, 10, {1}}, {4e9, 2, {1, 1.5625e7, 3.125e7, 6.25e7, 1.25e8, 2.5e8, 5e8, 1e9, 2e9, 4e9}}};
+    const Case cases[] = {
+        {1e9, 10, {1, 1e7, 1e8, 1e9}},
+        {5e6, 10, {1}},
+        {4e9, 2, {1, 1.5625e7, 3.125e7, 6.25e7, 1.25e8, 2.5e8, 5e8, 1e9, 2e9, 4e9}}};
     for (const Case& c : cases) {
         GcFrequencyLadder* ladder = gcFrequencyLadder(c.top, 2, c.divider);
         ASSERT_NE(ladder, nullptr);
@@ -74,6 +79,8 @@ TEST(GcHelpersTest, LadderDividesDownToNineMegahertz) {
         gcFrequencyLadderFree(ladder);
     }
     EXPECT_EQ(gcFrequencyLadder(1e9, 2, 1), nullptr);
+    // An infinite top frequency would divide forever.
+    EXPECT_EQ(gcFrequencyLadder(std::numeric_limits<double>::infinity(), 2, 10), nullptr);
 }
 
 TEST(GcHelpersTest, ContainerTakesNineRecordsAndRefusesTheTenth) {
@@ -105,7 +112,10 @@ TEST(ConductorOrderTest, ComparatorSortsByLeftEdge) {
     std::qsort(c, 3, sizeof(ConductorRecord), compareConductorX);
     EXPECT_EQ(c[0].originX, 1);
     EXPECT_EQ(c[2].originX, 3);
-    EXPECT_EQ(compareConductorX(&c[0], &c[0]), -1);
+    // Strict: equal positions compare equal, and swapping the arguments flips the sign.
+    EXPECT_EQ(compareConductorX(&c[0], &c[0]), 0);
+    EXPECT_EQ(compareConductorX(&c[0], &c[1]), -1);
+    EXPECT_EQ(compareConductorX(&c[1], &c[0]), 1);
 }
 
 TEST(RlgcResultTest, HoldsFourZeroedSquareMatrices) {
