@@ -4,6 +4,7 @@
 #include "LcfWriter.h"
 #include "PostProcess.h"
 #include "SessionOps.h"
+#include "TwoFrequencyFlow.h"
 
 #include <unistd.h>
 
@@ -16,7 +17,7 @@
 namespace {
 
 SweepProgress gProgress = nullptr;
-OutputWriters gWriters{};
+OutputWriters gWriters{postProcessResults, nullptr};
 std::string gTemporaryDir;
 
 struct FileCloser {
