@@ -257,6 +257,9 @@ int orlaRunMain(int argc, char** argv) {
     if (run.settings->solver[0] == '\0')
         std::strcpy(run.settings->solver, fullWave ? "FDEV" : "INDUCT:CUBE");
 
+    if (gSolverFamily == kFamilySfem || gSolverFamily == kFamilyEfem)
+        gFemMaxElementArea = femMaxElementArea(&run.settings->freqEnd, meshSize, lengthUnit);
+
     if (const int code = setSolutionSettings(run.settings)) return console.report(code);
 
     if (gSolverFamily == kFamilyEfem) return console.report(-1048);

@@ -338,3 +338,61 @@ TEST(PostProcessTest, EliminatingTheLastRowIsTheSchurComplement) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three conductors in groups 1..3; the settings' firstFloat names conductor index `first`.
+struct FloatRoot {
+    ConductorRecord c[3] = {};
+    ConductorNode n[3] = {};
+    ModelSettings settings{};
+    SessionRoot root{};
+    explicit FloatRoot(int first, int groupOfThird = 3) {
+        for (int i = 0; i < 3; ++i) {
+            c[i].index = i;
+            c[i].groupID = static_cast<int16_t>(i + 1);
+            n[i].conductor = &c[i];
+            n[i].next = i < 2 ? &n[i + 1] : nullptr;
+        }
+        c[2].groupID = static_cast<int16_t>(groupOfThird);
+        settings.firstFloat = first;
+        root.settings = &settings;
+        root.conductors = &n[0];
+        gSessionRoot = &root;
+    }
+    ~FloatRoot() { gSessionRoot = nullptr; }
+};
+
+TEST(PostProcessTest, FloatingGroupsAreReducedFromCAndG) {
+    FloatRoot root(2);
+    EXPECT_EQ(firstFloatGroup(), 3);
+    Holder h = makeHolder(3);
+    for (int i = 0; i < 3; ++i) h->C[i][i] = h->G[i][i] = 2.0;
+    h->C[0][2] = h->C[2][0] = 1.0;
+    ASSERT_EQ(reduceFloatingConductors(h.get()), 0);
+    EXPECT_EQ(h->count, 2);
+    EXPECT_NEAR(h->C[0][0], 1.5, 1e-12);  // 2 - 1 x 1 / 2
+    EXPECT_NEAR(h->G[1][1], 2.0, 1e-12);
+}
+
+TEST(PostProcessTest, FloatingReductionWithoutFloatsIsRefused) {
+    {
+        FloatRoot root(2, 4);  // the float's group lies beyond the three groups
+        Holder h = makeHolder(3);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(reduceFloatingConductors(h.get()), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Floating reduction requested with no floats\n");
+        EXPECT_EQ(h->count, 3);
+    }
+    FloatRoot none(7);  // no conductor has index 7
+    EXPECT_EQ(firstFloatGroup(), 0);
+    Holder h = makeHolder(3);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(reduceFloatingConductors(h.get()), -1);
+    testing::internal::GetCapturedStdout();
+    FloatRoot off(0);
+    EXPECT_EQ(reduceFloatingConductors(h.get()), 0);  // nothing asked
+}
+
+}  // namespace
