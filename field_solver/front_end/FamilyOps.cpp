@@ -3,7 +3,9 @@
 namespace {
 
 // EFEM has no session; its solve does nothing.
-int efemSolve(RlgcResult*, int) { return 0; }
+int efemSolve(RlgcResult*, int) {
+    return 0;
+}
 
 FamilyOps defaultRow(int family) {
     FamilyOps ops{};
@@ -16,6 +18,13 @@ FamilyOps gFamilies[kFamilyCount] = {defaultRow(0), defaultRow(1), defaultRow(2)
 }  // namespace
 
 int gFemEngine = 0;
+double gFemMaxElementArea = 0;
+
+double femMaxElementArea(double* freqEnd, double meshSize, double lengthUnit) {
+    if (*freqEnd < 1e-20) *freqEnd = 1.0;
+    if (!(lengthUnit > 0)) return 0;  // no unit read: no limit rather than a division by zero
+    return 3e8 / *freqEnd * meshSize / lengthUnit;
+}
 bool gStackFileFlag = false;
 
 const FamilyOps& familyOps(int family) {

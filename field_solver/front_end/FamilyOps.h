@@ -27,5 +27,11 @@ void resetFamilyOps();
 
 // FEM engine index chosen with the family: 0 for SFEM, 3 for EFEM.
 extern int gFemEngine;
+// Largest FEM element area of the run (mesh units squared), fixed by the entry for the SFEM and
+// EFEM families before the settings reach them: 3e8 / freqEnd x mesh size / length unit. The FEM
+// state takes it when the SFEM family creates one; 0 when not set.
+extern double gFemMaxElementArea;
+// Step 16 of the entry: a freqEnd below 1e-20 becomes 1 Hz; returns the area limit.
+double femMaxElementArea(double* freqEnd, double meshSize, double lengthUnit);
 // Set while the installed stack came from a ".stack" process file.
 extern bool gStackFileFlag;

@@ -97,7 +97,9 @@ void pathBaseName(char* path) {
 int compareConductorX(const void* a, const void* b) {
     const auto* ca = static_cast<const ConductorRecord*>(a);
     const auto* cb = static_cast<const ConductorRecord*>(b);
-    return ca->originX > cb->originX ? 1 : -1;
+    // A strict ordering: equal positions compare equal, so qsort sees a consistent comparator.
+    if (ca->originX > cb->originX) return 1;
+    return ca->originX < cb->originX ? -1 : 0;
 }
 
 void gcModelDefaults(GcModelRecord* r) {
@@ -134,12 +136,14 @@ int gcFirstHighFrequency(int count, const double* values) {
 }
 
 GcFrequencyLadder* gcFrequencyLadder(double top, int matrixSize, int divider) {
-    if (divider < 2) return nullptr;
+    // An infinite top would divide forever.
+    if (divider < 2 || !std::isfinite(top)) return nullptr;
     auto* ladder = static_cast<GcFrequencyLadder*>(checkedCalloc(1, sizeof(GcFrequencyLadder)));
     int above = 0;
     for (double f = top; f > 9e6; f /= divider) ++above;
     ladder->count = above + 1;
-    ladder->points = static_cast<double*>(checkedCalloc(static_cast<size_t>(ladder->count), sizeof(double)));
+    ladder->points =
+        static_cast<double*>(checkedCalloc(static_cast<size_t>(ladder->count), sizeof(double)));
     ladder->matrices = static_cast<RealMatrix**>(
         checkedCalloc(static_cast<size_t>(ladder->count), sizeof(RealMatrix*)));
     ladder->points[0] = 1.0;

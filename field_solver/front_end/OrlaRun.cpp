@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct FileCloser {
@@ -76,14 +79,54 @@ private:
     FILE* log_ = nullptr;
 };
 
+// A temporary file beside the model file; renamed over it by commit, deleted otherwise.
+class PendingModelFile {
+public:
+    explicit PendingModelFile(const std::string& finalPath) : final_(finalPath) {
+        std::string pattern = finalPath + ".XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0) return;
+        // mkstemp makes the file private; the model file gets the usual permissions.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        close(fd);
+        temporary_ = pattern;
+    }
+    ~PendingModelFile() {
+        if (!temporary_.empty()) unlink(temporary_.c_str());
+    }
+    PendingModelFile(const PendingModelFile&) = delete;
+    PendingModelFile& operator=(const PendingModelFile&) = delete;
+
+    bool isValid() const { return !temporary_.empty(); }
+    const std::string& temporaryPath() const { return temporary_; }
+    bool commit() {
+        if (temporary_.empty() || std::rename(temporary_.c_str(), final_.c_str()) != 0)
+            return false;
+        temporary_.clear();
+        return true;
+    }
+
+private:
+    std::string final_;
+    std::string temporary_;
+};
+
+void printSweepPoint(int index, int count, double frequencyHz) {
+    std::printf("  frequency %d of %d: %e Hz\n", index + 1, count, frequencyHz);
+}
+
 int16_t familyAtEntry(const char* solver) {
     if (solver[0] == ' ') return gSolverFamily;
     if (std::strcmp(solver, "FDEV") == 0) return kFamilyFdev;
     if (std::strncmp(solver, "EFEM", 4) == 0) return kFamilyEfem;
-    if (std::strncmp(solver, "INDUCT:DRANVEX", 14) == 0 || std::strncmp(solver, "INDUCT:KEBO", 11) == 0 ||
+    if (std::strncmp(solver, "INDUCT:DRANVEX", 14) == 0 ||
+        std::strncmp(solver, "INDUCT:KEBO", 11) == 0 ||
         std::strncmp(solver, "POLYIND:DRANVEX", 15) == 0)
         return kFamilyInduct;
-    if (std::strncmp(solver, "INDUCT:SFEM", 11) == 0 || std::strncmp(solver, "POLYIND:SFEM", 12) == 0)
+    if (std::strncmp(solver, "INDUCT:SFEM", 11) == 0 ||
+        std::strncmp(solver, "POLYIND:SFEM", 12) == 0)
         return kFamilySfem;
     return kFamilyInduct;
 }
@@ -99,7 +142,8 @@ int outputKind(const char* format, int meshDisplay) {
 }
 
 void upperCase(char* text) {
-    for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+    for (; *text != '\0'; ++text)
+        *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
 }
 
 }  // namespace
@@ -178,9 +222,9 @@ int orlaRunMain(int argc, char** argv) {
     run.settings->geomFile[0] = '\0';
     run.settings->solvMode = 'L';
     double meshSize = 0, lengthUnit = 0;
-    const int readCode = readImpFile(input.get(), options.format, run.settings, run.stack,
-                                     &run.conductors, &run.conductorCount, &run.meshLayers,
-                                     &meshSize, &lengthUnit, &run.gc);
+    const int readCode =
+        readImpFile(input.get(), options.format, run.settings, run.stack, &run.conductors,
+                    &run.conductorCount, &run.meshLayers, &meshSize, &lengthUnit, &run.gc);
     if (readCode == kOrlaExitStatusOne) return 1;
     if (readCode == kOrlaExitStatusMinusOne) return -1;
     if (readCode == kOrlaAbnormalEnd) return kOrlaAbnormalEnd;
@@ -190,8 +234,10 @@ int orlaRunMain(int argc, char** argv) {
     // The format word becomes part of a file name: only the known formats pass.
     if (!isKnownOutputFormat(options.format)) return console.report(-2310);
     const std::string modelPath = std::string(base) + "." + options.format;
-    FilePtr modelFile(std::fopen(modelPath.c_str(), "w"));
-    if (!modelFile) {
+    // The model file is written under a temporary name beside it and renamed on success, so a
+    // failed run leaves no empty or half-written model behind.
+    PendingModelFile pending(modelPath);
+    if (!pending.isValid()) {
         std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
         return -1;
     }
@@ -201,7 +247,8 @@ int orlaRunMain(int argc, char** argv) {
     gSessionRoot->gcContainer = &run.gc;
     gSessionRoot->gcItems = run.gc.items;
 
-    if (options.modelName[0] != '\0') std::snprintf(run.settings->model, kOrlaTextSize, "%s", options.modelName);
+    if (options.modelName[0] != '\0')
+        std::snprintf(run.settings->model, kOrlaTextSize, "%s", options.modelName);
     // The model name becomes the model-data log's file name: a plain name only.
     if (run.settings->model[0] != '\0' && !isPlainFileComponent(run.settings->model))
         return console.report(-2310);
@@ -209,6 +256,9 @@ int orlaRunMain(int argc, char** argv) {
 
     if (run.settings->solver[0] == '\0')
         std::strcpy(run.settings->solver, fullWave ? "FDEV" : "INDUCT:CUBE");
+
+    if (gSolverFamily == kFamilySfem || gSolverFamily == kFamilyEfem)
+        gFemMaxElementArea = femMaxElementArea(&run.settings->freqEnd, meshSize, lengthUnit);
 
     if (const int code = setSolutionSettings(run.settings)) return console.report(code);
 
@@ -233,17 +283,29 @@ int orlaRunMain(int argc, char** argv) {
             writeModelDataLog(0);
             if (modelDataLogFailed()) return kOrlaAbnormalEnd;
             char line[600];
-            std::snprintf(line, sizeof line, "%s:  %s_modelData.log\n\n", "Geometry data is written to",
-                          run.settings->model);
+            std::snprintf(line, sizeof line, "%s:  %s_modelData.log\n\n",
+                          "Geometry data is written to", run.settings->model);
             console.progress(line);
             return 0;
         }
     }
 
     console.progress("orlaRun is running......");
+    if (options.verbose) {
+        console.progress("\n");
+        setSweepProgress(printSweepPoint);
+    }
     upperCase(options.format);
-    if (const int code = runOutput(outputKind(options.format, options.meshDisplay), modelFile.get()))
-        return console.report(code);
+    std::snprintf(gSessionRoot->settings->rlgcfile, kOrlaTextSize, "%s",
+                  pending.temporaryPath().c_str());
+    const int outputCode =
+        runModelAndWrite(nullptr, outputKind(options.format, options.meshDisplay));
+    setSweepProgress(nullptr);
+    if (outputCode != 0) return console.report(outputCode);
+    if (!pending.commit()) {
+        std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
+        return -1;
+    }
     if (const int code = sessionCreateRelease(1)) return console.report(code);
 
     char timing[128];

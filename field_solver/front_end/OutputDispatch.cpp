@@ -1,5 +1,258 @@
 #include "OutputDispatch.h"
 
-// The frequency sweep and the model-file writers are not part of this front end yet; every
-// kind ends the run with the code for an output request it cannot serve.
-int runOutput(int /*kind*/, FILE* /*modelFile*/) { return -1066; }
+#include "FamilyOps.h"
+#include "LcfWriter.h"
+#include "PostProcess.h"
+#include "SessionOps.h"
+#include "TwoFrequencyFlow.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+SweepProgress gProgress = nullptr;
+OutputWriters gWriters{postProcessResults, nullptr};
+std::string gTemporaryDir;
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+struct HolderFree {
+    void operator()(RlgcResult* r) const { freeRlgcResult(r); }
+};
+using HolderPtr = std::unique_ptr<RlgcResult, HolderFree>;
+
+const char* const kTemporaryNames[] = {
+    "ses.rlgrp.out", "ses_dlc.rlgrp.out", "sestmp.tmp",     "sestmp.rlgrp",   "sestmp_.rlgrp",
+    "sestmp_.proto", "ses.tmp",           "ses.rlgrp",      "ses_.rlgrp",     "ses_.proto",
+    "ses.run",       "ses_dlr.tmp",       "ses_dlr.rlgrp",  "ses_dlr_.rlgrp", "ses_dlr_.proto",
+    "ses_dlc.tmp",   "ses_dlc.rlgrp",     "ses_dlc_.rlgrp", "ses_dlc_.proto"};
+
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+void upperCase(char* text) {
+    for (; *text != '\0'; ++text)
+        *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+bool isRcCircuit(const char* type) {
+    return std::strcmp(type, "RC") == 0 || std::strcmp(type, "RLC") == 0;
+}
+
+// The solve of one frequency point.
+int solvePoint(RlgcResult* h, int kind) {
+    if (kind == kOutputSp) return familySolve(h, 4);
+    if (gSolverFamily == kFamilySfem) {
+        const FamilyOps& sfem = familyOps(kFamilySfem);
+        const FamilyOps& induct = familyOps(kFamilyInduct);
+        if (sfem.solve == nullptr || induct.solve == nullptr) return kUnsupportedSolver;
+        if (const int rc = sfem.solve(h, 3)) return rc;
+        return induct.solve(h, 0);
+    }
+    return familySolve(h, 3);
+}
+
+// Solves every sweep point into h and hands it to perPoint; the root's freqBeg holds the point.
+template <typename PerPoint>
+int sweep(ModelSettings* r, RlgcResult* h, int kind, PerPoint perPoint) {
+    std::vector<double> points;
+    if (const int rc = sweepFrequencies(r->numFreq, r->freqBeg, r->freqEnd, r->freqScale, &points))
+        return rc;
+    if (!startsWith(r->freqScale, "LIN") && !startsWith(r->freqScale, "LOG"))
+        std::strcpy(r->freqScale, "LOG");
+    const int n = static_cast<int>(points.size());
+    for (int i = 0; i < n; ++i) {
+        r->freqBeg = points[static_cast<size_t>(i)];
+        if (gProgress != nullptr) gProgress(i, n, r->freqBeg);
+        if (const int rc = solvePoint(h, kind)) return rc;
+        if (r->ZERONEGATIVERES > 0) warnLargeOffDiagonalR(h);
+        if (const int rc = perPoint(i, r->freqBeg)) return rc;
+    }
+    return 0;
+}
+
+int openModelFile(const ModelSettings* r, const RlgcResult* caller, FilePtr* out) {
+    if (r->rlgcfile[0] == '\0' || caller != nullptr) return 0;
+    out->reset(std::fopen(r->rlgcfile, "w"));
+    return *out ? 0 : -1052;
+}
+
+// The Zc, Gamma and network files of FDFILEOUTPUT are not built: refused, never skipped.
+int openModalFiles(const ModelSettings* r) {
+    return r->FDFILEOUTPUT ? -1069 : 0;
+}
+
+int cleanup() {
+    removeTemporaryFiles();
+    return 0;
+}
+
+int runLcf(RlgcResult* caller, ModelSettings* r) {
+    if (gSolverFamily == kFamilyEfem) return -1067;
+    if (isRcCircuit(r->CIRCUITTYPE)) {
+        removeTemporaryFiles();
+        return -1033;
+    }
+    if (std::strcmp(r->CIRCUITTYPE, "NONE") == 0) std::strcpy(r->CIRCUITTYPE, "TLINE");
+    if (std::strchr(r->INDUCTPOR, '{') != nullptr) return runModelAndWrite(caller, kOutputSp);
+    FilePtr out;
+    if (const int rc = openModelFile(r, caller, &out)) return rc;
+    if (const int rc = openModalFiles(r)) return rc;
+    if (!out) return -1052;
+    if (r->mode == 1) {
+        if (gWriters.postProcess == nullptr) return -1066;
+        if (const int rc = gWriters.postProcess(out.get(), kOutputLcf)) return rc;
+        std::fprintf(out.get(), "end\n");
+        if (std::fclose(out.release()) != 0) return -1077;
+        removeTemporaryFiles();
+        return 0;
+    }
+    if (r->FDEVFASTFRQSWEEP == 1 &&
+        (std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0))
+        return familySolve(caller, 3);
+    HolderPtr h(static_cast<RlgcResult*>(checkedCalloc(1, sizeof(RlgcResult))));
+    const int rc = sweep(r, h.get(), kOutputLcf, [&](int i, double f) {
+        return writeLcfFile(h.get(), r, out.get(), f, i) != 0 ? -1077 : 0;
+    });
+    if (rc != 0) return rc;
+    std::fprintf(out.get(), "end\n");
+    if (std::fclose(out.release()) != 0) return -1077;
+    return cleanup();
+}
+
+int runTab(ModelSettings* r) {
+    FilePtr out(std::fopen(r->rlgcfile, "w"));
+    if (!out) return -1052;
+    if (const int rc = openModalFiles(r)) return rc;
+    if (r->mode == 1) {
+        if (gWriters.postProcess == nullptr) return -1066;
+        if (const int rc = gWriters.postProcess(out.get(), kOutputTab)) return rc;
+        if (std::fclose(out.release()) != 0) return -1077;
+        removeTemporaryFiles();
+        return 0;
+    }
+    if (gWriters.writeTab == nullptr) return -1066;
+    std::vector<HolderPtr> copies;
+    std::vector<double> frequencies;
+    HolderPtr h(static_cast<RlgcResult*>(checkedCalloc(1, sizeof(RlgcResult))));
+    const int rc = sweep(r, h.get(), kOutputTab, [&](int, double f) {
+        RlgcResult* copy = nullptr;
+        allocRlgcResult(h->count, &copy);
+        for (int i = 0; i < h->count; ++i)
+            for (int j = 0; j < h->count; ++j) {
+                copy->R[i][j] = h->R[i][j];
+                copy->L[i][j] = h->L[i][j];
+                copy->G[i][j] = h->G[i][j];
+                copy->C[i][j] = h->C[i][j];
+            }
+        copies.emplace_back(copy);
+        frequencies.push_back(f);
+        return 0;
+    });
+    if (rc != 0) return rc;
+    std::vector<RlgcResult*> points;
+    for (const HolderPtr& c : copies) points.push_back(c.get());
+    if (gWriters.writeTab(static_cast<int>(points.size()), points.data(), frequencies.data(), r,
+                          out.get()) != 0)
+        return -1077;
+    if (std::fclose(out.release()) != 0) return -1077;
+    return cleanup();
+}
+
+int runRlc(RlgcResult* caller, ModelSettings* r) {
+    FilePtr out;
+    if (const int rc = openModelFile(r, caller, &out)) return rc;
+    if (r->mode >= 1) {
+        if (gWriters.postProcess == nullptr) return -1066;
+        if (const int rc = gWriters.postProcess(out.get(), kOutputRlc)) return rc;
+        if (out && std::fclose(out.release()) != 0) return -1077;
+        return cleanup();
+    }
+    if (caller == nullptr) return -1073;
+    if (const int rc = familySolve(caller, 2)) return rc;
+    return cleanup();
+}
+
+}  // namespace
+
+int sweepFrequencies(int n, double b, double e, const char* scale, std::vector<double>* points) {
+    points->clear();
+    if (n < 0 || !std::isfinite(b) || !std::isfinite(e) || b < 0 || e < 0 || (n > 1 && e <= 0))
+        return -1079;
+    if (startsWith(scale, "LIN")) {
+        const double step = n > 1 ? (e - b) / (n - 1) : e - b;
+        for (int i = 0; i < n; ++i) points->push_back(b + i * step);
+        return 0;
+    }
+    if (b <= 0) b = 1.0;
+    // b x ratio^i with ratio = (e/b)^(1/(n-1)), taken through decades so that whole decades
+    // (1e6, 1e7, ...) come out exact.
+    const double decades = n > 1 ? std::log10(e / b) / (n - 1) : 0.0;
+    for (int i = 0; i < n; ++i) points->push_back(b * std::pow(10.0, i * decades));
+    return 0;
+}
+
+void setSweepProgress(SweepProgress progress) {
+    gProgress = progress;
+}
+
+void setOutputWriters(const OutputWriters& writers) {
+    gWriters = writers;
+}
+
+std::string runTemporaryPath(const char* name) {
+    if (gTemporaryDir.empty()) {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/orlaRun.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return std::string();
+        gTemporaryDir = pattern;
+    }
+    return gTemporaryDir + "/" + name;
+}
+
+void removeTemporaryFiles() {
+    if (std::getenv("ORLA_KEEP_TEMPORARY_FILES") != nullptr || gTemporaryDir.empty()) return;
+    for (const char* name : kTemporaryNames) unlink((gTemporaryDir + "/" + name).c_str());
+    rmdir(gTemporaryDir.c_str());
+    gTemporaryDir.clear();
+}
+
+int runModelAndWrite(RlgcResult* caller, int kind) {
+    if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return -1018;
+    ModelSettings* r = gSessionRoot->settings;
+    upperCase(r->freqScale);
+    // The stack flow of process files and the overlap check are not part of this front end.
+    if (std::strlen(r->processFile) > 5 && gSolverFamily != kFamilyEfem && kind != kOutputSp)
+        return -1080;
+    switch (kind) {
+        case kOutputCallerRl:
+        case kOutputCallerC:
+            if (caller == nullptr) return -1002;
+            if (const int rc = familySolve(caller, kind)) return rc;
+            return cleanup();
+        case kOutputRlc:
+            return runRlc(caller, r);
+        case kOutputLcf:
+            return runLcf(caller, r);
+        case kOutputTab:
+            return runTab(r);
+        case kOutputSp:
+        case kOutputCiti:
+        case kOutputMeshDisplay:
+            // The SP sub-circuit, CITI and mesh-display roads are not built.
+            return -1067;
+        default:
+            return -1066;
+    }
+}

@@ -1,9 +1,20 @@
 #pragma once
 
-#include <cstdio>
+// The last step of a run: the frequency sweep through the current solver family and the model
+// file of the requested kind.
 
-// Output kinds chosen by the entry from the format and the mesh-display option.
+#include "OrlaHelpers.h"
+#include "RunRecords.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Output kinds chosen by the entry from the format and the mesh-display option; kinds 0 and 1
+// solve into a caller's holder with solve mode 0 or 1.
 enum OutputKind {
+    kOutputCallerRl = 0,
+    kOutputCallerC = 1,
     kOutputRlc = 2,
     kOutputLcf = 3,
     kOutputSp = 4,
@@ -12,5 +23,30 @@ enum OutputKind {
     kOutputMeshDisplay = 7,
 };
 
-// Runs the frequency sweep and writes the model file of the given kind; 0 or an error code.
-int runOutput(int kind, FILE* modelFile);
+// Solves the model into the root settings' rlgcfile (or the caller's holder). 0 or a code.
+int runModelAndWrite(RlgcResult* callerResult, int kind);
+
+// The sweep points of n, b, e and the scale word ("LIN..." linear, else logarithmic with a
+// non-positive b taken as 1 Hz). -1079 for values no sweep can use: not finite, negative, a
+// negative count, or an end of 0 or less for more than one point.
+int sweepFrequencies(int n, double b, double e, const char* scale, std::vector<double>* points);
+
+// Per point of a sweep, before its solve (progress display).
+using SweepProgress = void (*)(int index, int count, double frequencyHz);
+void setSweepProgress(SweepProgress progress);
+
+// Writers of other model files hang here; an empty slot answers -1066.
+struct OutputWriters {
+    // The two-frequency post-processing flow (MODE 1) for kinds 2, 3 and 6.
+    int (*postProcess)(FILE* out, int kind);
+    // Kind 6 after the sweep: every point's matrices and frequency.
+    int (*writeTab)(int count, RlgcResult* const* points, const double* frequencies,
+                    const ModelSettings* settings, FILE* out);
+};
+void setOutputWriters(const OutputWriters& writers);
+
+// Private folder of this run's temporary files (made on first use, mode 0700), and the path of
+// one of them inside it; empty when the folder cannot be made.
+std::string runTemporaryPath(const char* name);
+// Deletes the run's own temporary files and their folder unless ORLA_KEEP_TEMPORARY_FILES is set.
+void removeTemporaryFiles();

@@ -1,7 +1,7 @@
 #include "RunRecords.h"
 
-#include "OrlaHelpers.h"
 #include "ErrorText.h"
+#include "OrlaHelpers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -231,37 +231,68 @@ double* copyDoubles(double* existing, const double* from, int n) {
 
 }  // namespace
 
+// The root's arrays are reused only where their sizes match the new stack's; every other
+// array is made anew, so a stack with more blocks, points or rows never writes past them.
 int copyStackToRoot(const StackRecord* stack) {
     if (gSessionRoot == nullptr || gSessionRoot->stack == nullptr || stack == nullptr) return 0;
     StackRecord* root = gSessionRoot->stack;
     if (root == stack) return 0;
-    const bool newBlocks = root->blocks == nullptr;
-    if (newBlocks && stack->blockCount > 0)
-        root->blocks = static_cast<DielectricBlock*>(
-            checkedCalloc(static_cast<size_t>(stack->blockCount), sizeof(DielectricBlock)));
-    root->blockCount = stack->blockCount;
-    for (int b = 0; b < stack->blockCount; ++b) {
+    const int oldBlocks = root->blocks != nullptr ? root->blockCount : 0;
+    const int newBlocks = stack->blockCount > 0 ? stack->blockCount : 0;
+    for (int b = newBlocks; b < oldBlocks; ++b) {
+        std::free(root->blocks[b].x);
+        std::free(root->blocks[b].z);
+    }
+    if (newBlocks != oldBlocks) {
+        root->blocks = static_cast<DielectricBlock*>(checkedRealloc(
+            root->blocks,
+            static_cast<size_t>(newBlocks > 0 ? newBlocks : 1) * sizeof(DielectricBlock)));
+        for (int b = oldBlocks; b < newBlocks; ++b) root->blocks[b] = DielectricBlock{};
+    }
+    root->blockCount = static_cast<int16_t>(newBlocks);
+    for (int b = 0; b < newBlocks; ++b) {
         const DielectricBlock& from = stack->blocks[b];
         DielectricBlock& to = root->blocks[b];
+        if (to.pointCount != from.pointCount) {
+            std::free(to.x);
+            std::free(to.z);
+            to.x = to.z = nullptr;
+        }
         to.pointCount = from.pointCount;
         to.epsilon = from.epsilon;
         to.lossTan = from.lossTan;
         to.spare = 0;
-        to.x = copyDoubles(newBlocks ? nullptr : to.x, from.x, from.pointCount);
-        to.z = copyDoubles(newBlocks ? nullptr : to.z, from.z, from.pointCount);
+        to.x = copyDoubles(to.x, from.x, from.pointCount);
+        to.z = copyDoubles(to.z, from.z, from.pointCount);
     }
-    const bool newTables = root->tables == nullptr;
-    if (newTables && stack->tableCount > 0)
-        root->tables = static_cast<DielectricFreqTable*>(
-            checkedCalloc(static_cast<size_t>(stack->tableCount), sizeof(DielectricFreqTable)));
-    root->tableCount = stack->tableCount;
-    for (int t = 0; t < stack->tableCount; ++t) {
+    const int oldTables = root->tables != nullptr ? root->tableCount : 0;
+    const int newTables = stack->tableCount > 0 ? stack->tableCount : 0;
+    for (int t = newTables; t < oldTables; ++t) {
+        std::free(root->tables[t].freq);
+        std::free(root->tables[t].second);
+        std::free(root->tables[t].epsilon);
+        std::free(root->tables[t].lossTan);
+    }
+    if (newTables != oldTables) {
+        root->tables = static_cast<DielectricFreqTable*>(checkedRealloc(
+            root->tables,
+            static_cast<size_t>(newTables > 0 ? newTables : 1) * sizeof(DielectricFreqTable)));
+        for (int t = oldTables; t < newTables; ++t) root->tables[t] = DielectricFreqTable{};
+    }
+    root->tableCount = static_cast<int16_t>(newTables);
+    for (int t = 0; t < newTables; ++t) {
         const DielectricFreqTable& from = stack->tables[t];
         DielectricFreqTable& to = root->tables[t];
+        if (to.rowCount != from.rowCount) {
+            std::free(to.freq);
+            std::free(to.second);
+            std::free(to.epsilon);
+            to.freq = to.second = to.epsilon = nullptr;
+        }
         to.rowCount = from.rowCount;
-        to.freq = copyDoubles(newTables ? nullptr : to.freq, from.freq, from.rowCount);
-        to.second = copyDoubles(newTables ? nullptr : to.second, from.second, from.rowCount);
-        to.epsilon = copyDoubles(newTables ? nullptr : to.epsilon, from.epsilon, from.rowCount);
+        to.freq = copyDoubles(to.freq, from.freq, from.rowCount);
+        to.second = copyDoubles(to.second, from.second, from.rowCount);
+        to.epsilon = copyDoubles(to.epsilon, from.epsilon, from.rowCount);
     }
     return 0;
 }

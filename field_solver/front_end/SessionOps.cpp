@@ -109,9 +109,12 @@ int releaseSession() {
         std::free(root->settings);
         root->settings = nullptr;
     }
+    // The id arrays exist also when conductors came without a stack.
+    std::free(root->layerInputIds);
+    std::free(root->conductorInputIds);
+    root->layerInputIds = nullptr;
+    root->conductorInputIds = nullptr;
     if (root->stack != nullptr) {
-        std::free(root->layerInputIds);
-        std::free(root->conductorInputIds);
         freeStackRecord(root->stack);
         root->stack = nullptr;
     }

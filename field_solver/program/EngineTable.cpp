@@ -1,6 +1,9 @@
 #include "EngineTable.h"
 
 #include "CubeEngine.h"
+#include "FamilyOps.h"
+#include "InductFamily.h"
+#include "InductSession.h"
 
 SessionEngines orlaEngineTable() {
     SessionEngines table{};
@@ -9,7 +12,7 @@ SessionEngines orlaEngineTable() {
     table.cube = runCubeSolver;
 
     // INDUCT: partial-inductance R and L.
-    int runInductSolver(orlaSession*); table.induct = runInductSolver;  // InductSession.h
+    table.induct = runInductSolver;
 
     // SFEM: 2-D finite-element capacitance, as the SFEM family.
     void installSfemFamily(); table.sfemFamily = installSfemFamily;  // SfemEngine.h
@@ -18,4 +21,8 @@ SessionEngines orlaEngineTable() {
     table.outside = nullptr;
 
     return table;
+}
+
+void installSolverFamilies() {
+    setFamilyOps(kFamilyInduct, inductFamilyOps());
 }

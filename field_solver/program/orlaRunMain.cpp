@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
     setSessionEngines(orlaEngineTable());
+    installSolverFamilies();
     const int status = orlaRunMain(argc, argv);
     if (status == kOrlaAbnormalEnd) std::abort();
     return status;

@@ -1,7 +1,11 @@
 #include "ChildProcess.h"
+#include "FamilyOps.h"
+#include "LayerConductivity.h"
 #include "OrlaHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <csignal>
 #include <cstdint>
@@ -62,7 +66,10 @@ TEST(GcHelpersTest, LadderDividesDownToNineMegahertz) {
         int divider;
         std::vector<double> points;
     };
-    const Case cases[] = {{1e9, 10, {1, 1e7, 1e8, 1e9}}, {5e6, 10, {1}}, {4e9, 2, {1, 1.5625e7, 3.125e7, 6.25e7, 1.25e8, 2.5e8, 5e8, 1e9, 2e9, 4e9}}};
+    const Case cases[] = {
+        {1e9, 10, {1, 1e7, 1e8, 1e9}},
+        {5e6, 10, {1}},
+        {4e9, 2, {1, 1.5625e7, 3.125e7, 6.25e7, 1.25e8, 2.5e8, 5e8, 1e9, 2e9, 4e9}}};
     for (const Case& c : cases) {
         GcFrequencyLadder* ladder = gcFrequencyLadder(c.top, 2, c.divider);
         ASSERT_NE(ladder, nullptr);
@@ -74,6 +81,8 @@ TEST(GcHelpersTest, LadderDividesDownToNineMegahertz) {
         gcFrequencyLadderFree(ladder);
     }
     EXPECT_EQ(gcFrequencyLadder(1e9, 2, 1), nullptr);
+    // An infinite top frequency would divide forever.
+    EXPECT_EQ(gcFrequencyLadder(std::numeric_limits<double>::infinity(), 2, 10), nullptr);
 }
 
 TEST(GcHelpersTest, ContainerTakesNineRecordsAndRefusesTheTenth) {
@@ -105,7 +114,10 @@ TEST(ConductorOrderTest, ComparatorSortsByLeftEdge) {
     std::qsort(c, 3, sizeof(ConductorRecord), compareConductorX);
     EXPECT_EQ(c[0].originX, 1);
     EXPECT_EQ(c[2].originX, 3);
-    EXPECT_EQ(compareConductorX(&c[0], &c[0]), -1);
+    // Strict: equal positions compare equal, and swapping the arguments flips the sign.
+    EXPECT_EQ(compareConductorX(&c[0], &c[0]), 0);
+    EXPECT_EQ(compareConductorX(&c[0], &c[1]), -1);
+    EXPECT_EQ(compareConductorX(&c[1], &c[0]), 1);
 }
 
 TEST(RlgcResultTest, HoldsFourZeroedSquareMatrices) {
@@ -118,3 +130,27 @@ TEST(RlgcResultTest, HoldsFourZeroedSquareMatrices) {
 }
 
 }  // namespace
+
+TEST(LayerConductivityTest, ScatteringAndTemperatureFollowTheCoefficients) {
+    // tc 1, dlr 0.2, dlc 0.1, cbs 0, mfp 1, rhob 0.02, rt 1, a0 1, a1 1, p 0.5, tb 0, te 0.004,
+    // sld 0; box 0..2.2 um, no shrink, 50 C:
+    // w = (2.2 - 0.1) - 0.1 = 2.0; u = 2.1; rho = (0.5 / 2.1 + 1) x 0.02 = 0.0247619...;
+    // k = 25 x 0.004 + 1 = 1.1; sigma = 1e6 / (1.1 x rho x 1).
+    const LayerCoefficients k{1, 0.2, 0.1, 0, 1, 0.02, 1, 1, 1, 0.5, 0, 0.004, 0};
+    const double rho = (0.5 / 2.1 + 1) * 0.02;
+    EXPECT_NEAR(layerEffectiveConductivity(k, 1.0, 0, 2.2, 50, false), 1e6 / (1.1 * rho), 1e-6);
+    // FDEV: 1e6 / ((w + dlc) / (w + dlr) x rho x tc x k).
+    EXPECT_NEAR(layerEffectiveConductivity(k, 1.0, 0, 2.2, 50, true), 1e6 / (2.1 / 2.2 * rho * 1.1),
+                1e-6);
+    // At 25 C the temperature factor is 1.
+    EXPECT_NEAR(layerEffectiveConductivity(k, 1.0, 0, 2.2, 25, false), 1e6 / rho, 1e-6);
+}
+
+TEST(FemAreaTest, ZeroEndFrequencyBecomesOneHertz) {
+    double freqEnd = 0;
+    EXPECT_DOUBLE_EQ(femMaxElementArea(&freqEnd, 2.0, 1e-3), 3e8 * 2.0 / 1e-3);
+    EXPECT_EQ(freqEnd, 1.0);
+    freqEnd = 1e9;
+    EXPECT_DOUBLE_EQ(femMaxElementArea(&freqEnd, 1.0, 1e-6), 0.3 / 1e-6);
+    EXPECT_EQ(femMaxElementArea(&freqEnd, 1.0, 0), 0.0);
+}

@@ -178,8 +178,8 @@ TEST(ImpExamplesTest, ShippedCrossSectionsParse) {
         ASSERT_EQ(p.count, 1);
         EXPECT_DOUBLE_EQ(p.conductors[0].width, 0.35e-3);
         EXPECT_NEAR(p.conductors[0].height, 0.035e-3, 1e-15);
-        EXPECT_EQ(p.settings.CUBEMAXREGRID, 7);
-        EXPECT_DOUBLE_EQ(p.stack->lineLength, 1e-3);
+        EXPECT_EQ(p.settings.CUBEMAXREGRID, 16);
+        EXPECT_DOUBLE_EQ(p.stack->lineLength, 10e-3);
     }
     {
         ParsedImp p(readTextFile(ORLA_EXAMPLES_DIR "/stripline.imp"));

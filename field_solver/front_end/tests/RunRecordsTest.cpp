@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -146,3 +148,55 @@ TEST(DielectricTableTest, NameLookupIsCaseSensitive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stack with blocks of the given point counts, points numbered from `base`.
+struct BlockStack {
+    std::vector<std::vector<double>> xs;
+    std::vector<DielectricBlock> blocks;
+    StackRecord stack{};
+    BlockStack(std::initializer_list<int> counts, double base) {
+        for (int n : counts) {
+            std::vector<double> x(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) x[static_cast<size_t>(k)] = base + k;
+            xs.push_back(x);
+        }
+        for (auto& x : xs) {
+            DielectricBlock b{};
+            b.pointCount = static_cast<int16_t>(x.size());
+            b.epsilon = base;
+            b.x = x.data();
+            b.z = x.data();
+            blocks.push_back(b);
+        }
+        stack.blockCount = static_cast<int16_t>(blocks.size());
+        stack.blocks = blocks.data();
+    }
+};
+
+}  // namespace
+
+TEST(CopyStackToRootTest, LargerStackAfterASmallerOneGetsArraysOfItsOwnSize) {
+    SessionRoot root{};
+    root.stack = static_cast<StackRecord*>(checkedCalloc(1, sizeof(StackRecord)));
+    gSessionRoot = &root;
+    BlockStack small({2}, 10);
+    ASSERT_EQ(copyStackToRoot(&small.stack), 0);
+    ASSERT_EQ(root.stack->blockCount, 1);
+    // Two blocks, the first with more points than the root's copy had: the root grows.
+    BlockStack large({5, 3}, 20);
+    ASSERT_EQ(copyStackToRoot(&large.stack), 0);
+    ASSERT_EQ(root.stack->blockCount, 2);
+    EXPECT_EQ(root.stack->blocks[0].pointCount, 5);
+    EXPECT_EQ(root.stack->blocks[0].x[4], 24.0);
+    EXPECT_EQ(root.stack->blocks[1].z[2], 22.0);
+    EXPECT_EQ(root.stack->blocks[1].epsilon, 20.0);
+    // And back to one block of one point.
+    BlockStack single({1}, 30);
+    ASSERT_EQ(copyStackToRoot(&single.stack), 0);
+    EXPECT_EQ(root.stack->blockCount, 1);
+    EXPECT_EQ(root.stack->blocks[0].x[0], 30.0);
+    gSessionRoot = nullptr;
+    freeStackRecord(root.stack);
+}

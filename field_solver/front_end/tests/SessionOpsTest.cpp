@@ -1,9 +1,9 @@
 #include "ChildProcess.h"
 #include "CommandLine.h"
 #include "FamilyOps.h"
+#include "ImpTokenStream.h"
 #include "ModelDataLog.h"
 #include "OrlaRun.h"
-#include "ImpTokenStream.h"
 #include "SessionOps.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +45,11 @@ struct Fake {
             gSessionRoot->stack->layerCount = stack->layerCount;
             gSessionRoot->stack->layers = static_cast<LayerRecord*>(
                 checkedCalloc(static_cast<size_t>(stack->layerCount), sizeof(LayerRecord)));
-            for (int i = 0; i < stack->layerCount; ++i) gSessionRoot->stack->layers[i] = stack->layers[i];
+            for (int i = 0; i < stack->layerCount; ++i)
+                gSessionRoot->stack->layers[i] = stack->layers[i];
             if (stack->backPlane != nullptr) {
-                gSessionRoot->stack->backPlane = static_cast<PlaneRecord*>(checkedCalloc(1, sizeof(PlaneRecord)));
+                gSessionRoot->stack->backPlane =
+                    static_cast<PlaneRecord*>(checkedCalloc(1, sizeof(PlaneRecord)));
                 *gSessionRoot->stack->backPlane = *stack->backPlane;
             }
             copyStackToRoot(stack);
@@ -66,7 +68,9 @@ struct Fake {
     }
     static int remove(void*, int) { return -1; }
     static int solve(RlgcResult*, int) { return 0; }
-    static FamilyOps row() { return FamilyOps{create, release, setParameters, setStack, insert, remove, solve}; }
+    static FamilyOps row() {
+        return FamilyOps{create, release, setParameters, setStack, insert, remove, solve};
+    }
 };
 
 void installFakes() {
@@ -132,8 +136,8 @@ TEST_F(SessionOpsTest, SfemStackGoesThroughInductFirstAndConductorsAreNormalised
     ASSERT_EQ(setStackOrConductor(&stack, 0), 0);
     ConductorRecord c{};
     ASSERT_EQ(setStackOrConductor(&c, 1), 0);
-    const std::vector<std::string> expected = {"1:create:ses", "1:parameters:INDUCT:SFEM", "0:stack", "1:stack",
-                                               "1:insert:RECTANGLE"};
+    const std::vector<std::string> expected = {"1:create:ses", "1:parameters:INDUCT:SFEM",
+                                               "0:stack", "1:stack", "1:insert:RECTANGLE"};
     EXPECT_EQ(gCalls, expected);
     EXPECT_EQ(setStackOrConductor(nullptr, 0), -1068);
     EXPECT_EQ(setStackOrConductor(nullptr, 1), -1070);
@@ -234,13 +238,28 @@ TEST(RoadWithFamiliesTest, StackOnlyStopsAfterTheStack) {
     EXPECT_FALSE(fileExists(dir + "/GEO_modelData.log"));
 }
 
-TEST(RoadWithFamiliesTest, FullRunEndsAtTheMissingOutputWriters) {
+TEST(RoadWithFamiliesTest, FullRunSweepsEveryPointIntoTheModelFile) {
     const std::string dir = makeTempDir();
     const ChildResult r = runWithFakeFamilies(dir, {"-q"});
-    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Output request code not supported"), std::string::npos) << r.err;
     EXPECT_NE(readFile(dir + "/g.log").find("orlaRun is running......"), std::string::npos);
+    // 1e6 to 1e9 Hz in three linear points (SAMPLINGX=lin); the fake family solves nothing, so
+    // the blocks are empty.
+    const std::string lcf = readFile(dir + "/g.lcf");
+    EXPECT_NE(
+        lcf.find(
+            "freq=  1.000000e+06\n\n\nfreq=  5.005000e+08\n\n\nfreq=  1.000000e+09\n\n\nend\n"),
+        std::string::npos)
+        << lcf;
+}
+
+TEST(RoadWithFamiliesTest, ProgressLinePerFrequencyUnlessQuiet) {
+    const std::string dir = makeTempDir();
+    const ChildResult r = runWithFakeFamilies(dir, {});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("  frequency 1 of 3: 1.000000e+06 Hz\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  frequency 3 of 3: 1.000000e+09 Hz\n"), std::string::npos) << r.out;
 }
 
 TEST(GeometryDataTest, WritesTheModelDataLogLayout) {
@@ -254,17 +273,24 @@ TEST(GeometryDataTest, WritesTheModelDataLogLayout) {
         "\tTop-Plane:\n\t\tNULL\n"
         "\tSubstrate:\n\t\tNULL\n"
         "\tBack-Plane:\n\t\tthickness    ==>  0.000035\n\t\tconductivity ==>  58000000.000000\n"
-        "\tILD-Layers (in bottom-up order):\n\t\t\tlayer #1\n\t\t\t\tthickness    ==> 2.000000e-04\n"
-        "\t\t\t\tconductivity ==> 0.000000\n\t\t\t\tepsilon      ==> 4.200000\n\t\t\t\tlossTan      ==> 0.020000\n"
+        "\tILD-Layers (in bottom-up order):\n\t\t\tlayer #1\n\t\t\t\tthickness    ==> "
+        "2.000000e-04\n"
+        "\t\t\t\tconductivity ==> 0.000000\n\t\t\t\tepsilon      ==> 4.200000\n\t\t\t\tlossTan     "
+        " ==> 0.020000\n"
         "\tDIELECTRIC BLOCKS:\n\t\tNULL\n\tDIELECTRIC TABLE:\n\t\tNULL\n"
-        "\n\n--- CONDUCTORS: ---\n\n\tConductor #1\n\t\tindex        ==> 0\n\t\tgroupID      ==> 1\n"
+        "\n\n--- CONDUCTORS: ---\n\n\tConductor #1\n\t\tindex        ==> 0\n\t\tgroupID      ==> "
+        "1\n"
         "\t\tconductivity ==> 58000000.000000\n\t\torigin(x,z)  ==> (0.000000e+00, 2.000000e-04)\n"
-        "\t\twidth        ==> 3.500000e-04\n\t\theight       ==> 3.500000e-05\n\t\tmetal layer  ==> \n"
-        "\n\n--- SOLUTION SETTING: ---\n\n\t\tmodel    ==> GEO\n\t\trlgcfile ==> g.lcf\n\t\tsolvMode ==> L\n"
-        "\t\tsolver   ==> INDUCT:CUBE\n\t\tmode     ==> 0\n\t\tnumFreq  ==> 3\n\t\tfreqBeg  ==> 1000000.000000\n"
+        "\t\twidth        ==> 3.500000e-04\n\t\theight       ==> 3.500000e-05\n\t\tmetal layer  "
+        "==> \n"
+        "\n\n--- SOLUTION SETTING: ---\n\n\t\tmodel    ==> GEO\n\t\trlgcfile ==> "
+        "g.lcf\n\t\tsolvMode ==> L\n"
+        "\t\tsolver   ==> INDUCT:CUBE\n\t\tmode     ==> 0\n\t\tnumFreq  ==> 3\n\t\tfreqBeg  ==> "
+        "1000000.000000\n"
         "\t\tfreqEnd  ==> 1000000000.000000\n\t\tfreqScale ==> LIN\n";
     EXPECT_EQ(log, expected);
-    EXPECT_NE(readFile(dir + "/g.log").find("Geometry data is written to:  GEO_modelData.log\n\n"), std::string::npos);
+    EXPECT_NE(readFile(dir + "/g.log").find("Geometry data is written to:  GEO_modelData.log\n\n"),
+              std::string::npos);
 }
 
 TEST(ModelDataLogTest, UnknownCodeAndMissingStack) {

@@ -1,0 +1,16 @@
+#pragma once
+
+// The INDUCT solver family (row 0 of FamilyOps): the stack and the conductors become geometry
+// inputs of an orlaSession in micrometres; the solve runs INDUCT for R and L and CUBE (or an
+// outside solver) for C and G.
+
+#include "FamilyOps.h"
+
+int inductSetParameters(ModelSettings* settings);
+int inductSetStack(StackRecord* stack);
+int inductInsertConductor(ConductorRecord* conductor);
+// Modes 0 (R and L), 1 (C only), 2 and 3 (one RLGC point at freqBeg); above 4: -1066.
+int inductSolve(RlgcResult* result, int mode);
+
+// The row to install with setFamilyOps(kFamilyInduct, ...).
+FamilyOps inductFamilyOps();

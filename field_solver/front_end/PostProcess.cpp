@@ -1,0 +1,84 @@
+#include "PostProcess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+void warnLargeOffDiagonalR(RlgcResult* r) {
+    if (r == nullptr || r->count == 0) return;
+    bool large = false;
+    for (int i = 0; i < r->count; ++i)
+        for (int j = 0; j < i; ++j) {
+            if (r->R[i][j] * 100 > r->R[i][i]) large = true;
+            if (r->R[i][j] < 0) r->R[i][j] = r->R[j][i] = 0;
+        }
+    if (large) std::fprintf(stderr, "ORLA warning: Detected large off-diagonal in R\n");
+}
+
+void raiseOffDiagonalR(const RlgcResult* low, RlgcResult* high) {
+    const int n = std::min(low->count, high->count);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+            if (high->R[i][j] < low->R[i][j]) {
+                high->R[i][j] = low->R[i][j];
+                high->R[j][i] = low->R[j][i];
+            }
+}
+
+void eliminateRows(double*** matrix, int keep, int end) {
+    double** m = *matrix;
+    for (int p = end - 1; p >= keep; --p) {
+        const double pivot = m[p][p];
+        if (std::fabs(pivot) < 1e-30) continue;
+        for (int i = 0; i < p; ++i)
+            for (int j = 0; j <= i; ++j) {
+                m[i][j] -= m[p][j] * m[p][i] / pivot;
+                m[j][i] = m[i][j];
+            }
+    }
+    for (int p = keep; p < end; ++p) std::free(m[p]);
+    m = static_cast<double**>(
+        checkedRealloc(m, static_cast<size_t>(keep > 0 ? keep : 1) * sizeof(double*)));
+    for (int i = 0; i < keep; ++i)
+        m[i] =
+            static_cast<double*>(checkedRealloc(m[i], static_cast<size_t>(keep) * sizeof(double)));
+    *matrix = m;
+}
+
+int firstFloatGroup() {
+    if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return 0;
+    const int first = gSessionRoot->settings->firstFloat;
+    if (first == 0) return 0;
+    for (const ConductorNode* n = gSessionRoot->conductors; n != nullptr && n->conductor != nullptr;
+         n = n->next)
+        if (n->conductor->index == first) return n->conductor->groupID;
+    return 0;
+}
+
+int reduceFloatingConductors(RlgcResult* r) {
+    if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr ||
+        gSessionRoot->settings->firstFloat <= 0)
+        return 0;
+    const int g = firstFloatGroup() - 1;
+    if (g < 0 || g >= r->count) {
+        // A library never ends the process: the caller turns this into its failure.
+        std::printf("%s\n", "Floating reduction requested with no floats");
+        return -1;
+    }
+    eliminateRows(&r->C, g, r->count);
+    eliminateRows(&r->G, g, r->count);
+    for (int i = g; i < r->count; ++i) {
+        std::free(r->R != nullptr ? r->R[i] : nullptr);
+        std::free(r->L != nullptr ? r->L[i] : nullptr);
+        if (r->R != nullptr) r->R[i] = nullptr;
+        if (r->L != nullptr) r->L[i] = nullptr;
+    }
+    r->count = g;
+    return 0;
+}
+
+int rlgcResultFree(RlgcResult* r) {
+    freeRlgcResult(r);
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// Clean-ups of solved RLGC holders shared by the sweep and the model writers.
+
+#include "OrlaHelpers.h"
+
+// Zeroes negative off-diagonal R and prints one warning when some R[i][j] x 100 > R[i][i].
+void warnLargeOffDiagonalR(RlgcResult* result);
+// Off-diagonal R of high below that of low takes low's value (lower triangle and its mirror).
+void raiseOffDiagonalR(const RlgcResult* low, RlgcResult* high);
+// Schur-complement elimination of rows and columns keep..end-1, then shrinks to keep x keep.
+void eliminateRows(double*** matrix, int keep, int end);
+// Group id of the conductor whose index is the settings' firstFloat; 0 when there is none.
+int firstFloatGroup();
+// Drops the trailing floating groups from C and G; -1 (and a message) when there are no floats.
+int reduceFloatingConductors(RlgcResult* result);
+int rlgcResultFree(RlgcResult* result);

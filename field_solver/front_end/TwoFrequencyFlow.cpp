@@ -1,0 +1,266 @@
+#include "TwoFrequencyFlow.h"
+
+#include "FamilyOps.h"
+#include "PostProcess.h"
+#include "SessionOps.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+int gAirStackSolve = 0;
+
+namespace {
+
+LineModelWriters gWriters{};
+
+// Square of the speed of light in m/s, as the nearest double; with C in pF/cm, Cinv / c^2 x 1e17
+// is L in nH/cm.
+constexpr double kLightSquared = 89875517873681760.0;
+
+struct HolderFree {
+    void operator()(RlgcResult* r) const { freeRlgcResult(r); }
+};
+using HolderPtr = std::unique_ptr<RlgcResult, HolderFree>;
+
+struct LadderFree {
+    void operator()(GcFrequencyLadder* l) const { gcFrequencyLadderFree(l); }
+};
+using LadderPtr = std::unique_ptr<GcFrequencyLadder, LadderFree>;
+
+HolderPtr newHolder(int n) {
+    RlgcResult* r = nullptr;
+    allocRlgcResult(n, &r);
+    return HolderPtr(r);
+}
+
+void storeLadderResistance(GcFrequencyLadder* ladder, int k, const RlgcResult* r) {
+    for (int i = 0; i < r->count; ++i)
+        for (int j = 0; j < r->count; ++j) rmatSet(ladder->matrices[k], i, j, r->R[i][j]);
+}
+
+// Zeroed C and G of the holder's size.
+void clearCG(RlgcResult* r) {
+    for (int i = 0; i < r->count; ++i)
+        for (int j = 0; j < r->count; ++j) r->C[i][j] = r->G[i][j] = 0;
+}
+
+bool inhomogeneous(const StackRecord* s) {
+    if (s->topPlane == nullptr || s->blockCount > 0) return true;
+    for (int k = 1; k < s->layerCount; ++k)
+        if (s->layers[k].epsilon != s->layers[0].epsilon) return true;
+    return false;
+}
+
+// A copy of the stack with every permittivity 1.0; the planes are shared, not owned.
+struct AirStack {
+    StackRecord stack{};
+    std::unique_ptr<LayerRecord[]> layers;
+    std::unique_ptr<DielectricBlock[]> blocks;
+    explicit AirStack(const StackRecord* s) : stack(*s) {
+        layers.reset(new LayerRecord[static_cast<size_t>(std::max<int>(s->layerCount, 1))]);
+        blocks.reset(new DielectricBlock[static_cast<size_t>(std::max<int>(s->blockCount, 1))]);
+        for (int k = 0; k < s->layerCount; ++k) {
+            layers[static_cast<size_t>(k)] = s->layers[k];
+            layers[static_cast<size_t>(k)].epsilon = 1.0;
+        }
+        for (int k = 0; k < s->blockCount; ++k) {
+            blocks[static_cast<size_t>(k)] = s->blocks[k];
+            blocks[static_cast<size_t>(k)].epsilon = 1.0;
+        }
+        stack.layers = layers.get();
+        stack.blocks = blocks.get();
+    }
+};
+
+// High-frequency L from the capacitance of the same lines in air (or, in a homogeneous
+// dielectric, from the solved C and its permittivity): L = eps0 mu0 C0^-1.
+int inductanceFromCapacitance(RlgcResult* low, RlgcResult* high, int k) {
+    const FamilyOps& sfem = familyOps(kFamilySfem);
+    StackRecord* own = gSessionRoot->stack;
+    const bool air = own == nullptr || inhomogeneous(own);
+    const int n = low->count;
+    std::unique_ptr<RealMatrix, void (*)(RealMatrix*)> c0(rmatNew(n, n),
+                                                          [](RealMatrix* m) { matFree(m); });
+    if (air) {
+        if (own == nullptr || sfem.setStack == nullptr || sfem.solve == nullptr)
+            return kUnsupportedSolver;
+        AirStack copy(own);
+        gSessionRoot->stack = &copy.stack;
+        int rc = sfem.setStack(&copy.stack);
+        if (rc == 0) {
+            gAirStackSolve = 1;
+            rc = sfem.solve(high, k);
+            gAirStackSolve = 0;
+        }
+        gSessionRoot->stack = own;
+        if (rc != 0) return rc;
+        high->count = n;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) rmatSet(c0.get(), i, j, high->C[i][j]);
+    } else {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) rmatSet(c0.get(), i, j, low->C[i][j]);
+    }
+    if (rmatSymInvert(c0.get(), 0) != 0) return -1075;
+    const double scale = air ? kLightSquared : kLightSquared / own->layers[0].epsilon;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j)
+            high->L[i][j] = high->L[j][i] = rmatGet(c0.get(), i, j) / scale * 1e17;
+    if (air) {
+        if (const int rc = sfem.setStack(own)) return rc;
+    } else {
+        high->count = n;
+        clearCG(high);
+    }
+    return 0;
+}
+
+int solveLowSfem(RlgcResult* low, int k, const ModelSettings* r, LadderPtr* ladder) {
+    const FamilyOps& sfem = familyOps(kFamilySfem);
+    const FamilyOps& induct = familyOps(kFamilyInduct);
+    if (sfem.solve == nullptr || induct.solve == nullptr) return kUnsupportedSolver;
+    if (const int rc = sfem.solve(low, k)) return rc;
+    if (const int rc = induct.solve(low, 0)) return rc;
+    if (r->GCFREQDIV == 0) return 0;
+    ladder->reset(gcFrequencyLadder(std::max(r->freqEnd, 1e9), low->count, r->GCFREQDIV));
+    if (!*ladder) return -1002;
+    GcFrequencyLadder* l = ladder->get();
+    storeLadderResistance(l, 0, low);
+    const int h = gcFirstHighFrequency(l->count, l->points);
+    if (h < 0) {
+        std::fprintf(stderr, "Bad frequency range for accurate GC flow\n");
+        return -1075;
+    }
+    for (int i = h - 1; i >= 1; --i) {
+        gSessionRoot->settings->freqBeg = l->points[i];
+        if (const int rc = induct.solve(low, 0)) return rc;
+        storeLadderResistance(l, i, low);
+    }
+    return 0;
+}
+
+int solveHighSfem(RlgcResult* low, RlgcResult* high, int k, ModelSettings* r,
+                  GcFrequencyLadder* ladder) {
+    const FamilyOps& sfem = familyOps(kFamilySfem);
+    if (const int rc = sfem.solve(high, k)) return rc;
+    if (r->MOMFORHIGHFREQRES != 0) {
+        if (gWriters.qstFill == nullptr) return -1075;
+        if (ladder != nullptr) {
+            const double saved = r->freqBeg;
+            const int h = gcFirstHighFrequency(ladder->count, ladder->points);
+            for (int i = std::max(h, 0); i <= ladder->count - 2; ++i) {
+                r->freqBeg = r->freqEnd = ladder->points[i];
+                if (const int rc = gWriters.qstFill(high)) return rc;
+                storeLadderResistance(ladder, i, high);
+            }
+            r->freqBeg = r->freqEnd = saved;
+        }
+        if (const int rc = gWriters.qstFill(high)) return rc;
+        if (ladder != nullptr) storeLadderResistance(ladder, ladder->count - 1, high);
+    } else {
+        if (const int rc = familyOps(kFamilyInduct).solve(high, 0)) return rc;
+    }
+    return inductanceFromCapacitance(low, high, k);
+}
+
+int writeModels(FILE* out, int kind, double top, RlgcResult* low, RlgcResult* high,
+                const ModelSettings* r, GcFrequencyLadder* ladder) {
+    const bool gc = r->GCTLMODELA == 1;
+    switch (kind) {
+        case 2:
+            return gWriters.rlgc != nullptr ? gWriters.rlgc(out, top, low, high) : -1066;
+        case 3:
+            if (gc)
+                return gWriters.gcTline != nullptr
+                           ? gWriters.gcTline(out, 1.0, low, top, high, ladder)
+                           : -1066;
+            return gWriters.tline != nullptr ? gWriters.tline(out, 1.0, low, top, high) : -1066;
+        case 6:
+            if (gc)
+                return gWriters.gcTabular != nullptr
+                           ? gWriters.gcTabular(out, 1.0, low, top, high, ladder)
+                           : -1066;
+            return gWriters.tabular != nullptr ? gWriters.tabular(out, 1.0, low, top, high) : -1066;
+        default:
+            return -1066;
+    }
+}
+
+bool anyPolygon() {
+    for (const ConductorNode* n = gSessionRoot->conductors; n != nullptr && n->conductor != nullptr;
+         n = n->next)
+        if (std::strncmp(n->conductor->shape, "POLY", 4) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void setLineModelWriters(const LineModelWriters& writers) {
+    gWriters = writers;
+}
+
+int writeQstModel(FILE* out, int kind) {
+    ModelSettings* r = gSessionRoot->settings;
+    r->freqBeg = 1.0;
+    if (r->freqEnd < 1e9) r->freqEnd = 1e9;
+    const double top = r->freqEnd;
+    int n = 0;
+    if (conductorCountCheck(gSessionRoot->conductors, &n) != 0) n = 0;
+    HolderPtr low = newHolder(n), high = newHolder(n);
+    if (gSolverFamily != kFamilySfem || gWriters.qstPartialImpedance == nullptr) return -1075;
+    if (const int rc = gWriters.qstPartialImpedance(low.get(), high.get(), top)) return rc;
+    return writeModels(out, kind, top, low.get(), high.get(), r, nullptr);
+}
+
+int postProcessResults(FILE* out, int kind) {
+    if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return -1075;
+    ModelSettings* r = gSessionRoot->settings;
+    if (std::strncmp(r->solver, "POLYIND", 7) == 0) return writeQstModel(out, kind);
+    if (r->firstFloat >= 1) {
+        std::fprintf(stderr, "\nWarning: Floats are covered by POLYIND:* solver only.\n");
+        return writeQstModel(out, kind);
+    }
+    if (anyPolygon()) {
+        std::fprintf(stderr, "\nWarning: Solver should be POLYIND:* instead of INDUCT:*\n");
+        return writeQstModel(out, kind);
+    }
+    int n = 0;
+    if (const int rc = conductorCountCheck(gSessionRoot->conductors, &n)) return rc;
+    HolderPtr low = newHolder(n), high = newHolder(n);
+    r->freqBeg = 1.0;
+    const int k = kind == 6 ? 3 : kind;
+    LadderPtr ladder;
+    if (gSolverFamily == kFamilySfem) {
+        if (const int rc = solveLowSfem(low.get(), k, r, &ladder)) return rc;
+    } else {
+        if (r->GCFREQDIV != 0) {
+            // The library does not end the process: the message, then the run's failure.
+            std::fprintf(stderr,
+                         "ORLA Error: GCFREQDIV requires induct:sfem as the solver pair.\n");
+            return -1075;
+        }
+        if (familySolve(low.get(), k) != 0) return -1075;
+    }
+    const double top = std::max(r->freqEnd, 1e9);
+    r->freqBeg = r->freqEnd = top;
+    if (gSolverFamily == kFamilySfem) {
+        if (const int rc = solveHighSfem(low.get(), high.get(), k, r, ladder.get())) return rc;
+    } else {
+        if (familySolve(high.get(), k) != 0) return -1075;
+        high->count = low->count;
+        clearCG(high.get());
+    }
+    for (int i = 0; i < low->count; ++i)
+        for (int j = 0; j < low->count; ++j) {
+            high->C[i][j] = low->C[i][j];
+            high->G[i][j] = low->G[i][j];
+        }
+    if (r->ZERONEGATIVERES > 0) {
+        warnLargeOffDiagonalR(low.get());
+        warnLargeOffDiagonalR(high.get());
+        raiseOffDiagonalR(low.get(), high.get());
+    }
+    return writeModels(out, kind, top, low.get(), high.get(), r, ladder.get());
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// The two-frequency post-processing flow (MODE 1): a low-frequency (1 Hz) and a high-frequency
+// (at least 1 GHz) solve handed to the line-model writers. The writers and the partial-impedance
+// solver are reached through a table, so that they can land on their own.
+
+#include "OrlaHelpers.h"
+
+#include <cstdio>
+
+struct LineModelWriters {
+    int (*rlgc)(FILE* out, double top, RlgcResult* low, RlgcResult* high);
+    int (*tline)(FILE* out, double f0, RlgcResult* low, double top, RlgcResult* high);
+    int (*gcTline)(FILE* out, double f0, RlgcResult* low, double top, RlgcResult* high,
+                   GcFrequencyLadder* ladder);
+    int (*tabular)(FILE* out, double f0, RlgcResult* low, double top, RlgcResult* high);
+    int (*gcTabular)(FILE* out, double f0, RlgcResult* low, double top, RlgcResult* high,
+                     GcFrequencyLadder* ladder);
+    // Partial-impedance matrix of a holder at the root's freqEnd (high-frequency R and L).
+    int (*qstFill)(RlgcResult* high);
+    // The whole partial-impedance flow of POLYIND runs.
+    int (*qstPartialImpedance)(RlgcResult* low, RlgcResult* high, double top);
+};
+void setLineModelWriters(const LineModelWriters& writers);
+
+// Set exactly while the SFEM family solves the all-air copy of the stack.
+extern int gAirStackSolve;
+
+// kind 2 (RLGC listing), 3 (LCF) or 6 (TAB). 0 or a code; -1066 for another kind or a writer
+// that is not there.
+int postProcessResults(FILE* out, int kind);
+int writeQstModel(FILE* out, int kind);

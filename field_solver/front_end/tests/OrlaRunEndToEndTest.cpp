@@ -1,0 +1,182 @@
+// orlaRun on the shipped cross-sections with the real engines: the model file, the codes of
+// refused requests, and the numbers against closed forms.
+
+#include "ChildProcess.h"
+#include "ErrorText.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string example(const char* name) {
+    return readFile(std::string(ORLA_EXAMPLES_DIR) + "/" + name);
+}
+
+void replaceLine(std::string& text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Entries of the last frequency block of an LCF text, by name ("L1,1" ...).
+std::map<std::string, double> lastBlock(const std::string& lcf) {
+    std::map<std::string, double> values;
+    const size_t at = lcf.rfind("freq=");
+    if (at == std::string::npos) return values;
+    const std::string block = lcf.substr(at);
+    const std::regex entry("([LCRG][0-9]+,[0-9]+)= +(\\S+)");
+    for (std::sregex_iterator it(block.begin(), block.end(), entry), end; it != end; ++it)
+        values[(*it)[1]] = std::stod((*it)[2]);
+    return values;
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* from;  // line of microstrip.imp replaced
+    const char* to;
+    std::vector<std::string> options;
+    int code;
+};
+
+TEST(OrlaRunEndToEndTest, RefusedRequestsEndWithTheirCodeAndLeaveNoModelFile) {
+    const RefusedCase cases[] = {
+        {"BackPlaneInPartialMode", "END\n", "SOLVMODE P\nEND\n", {}, -1056},
+        {"UnknownPreconditioner", "END\n", "INDUCTPRECOND JACOBI\nEND\n", {}, -1044},
+        {"UnknownSolverName", "SOLVER INDUCT:CUBE\nCUBE", "SOLVER INDUCT:FASTCAP\nCUBE", {}, -1048},
+        {"NoReturnConductorAndNoPlane",
+         "GROUNDPLANE 0.035 5.8e7\n",
+         "GROUNDPLANE 0 0\n",
+         {},
+         -1040},
+        {"LcfOfAnRcCircuit", "END\n", "CIRCUITTYPE RC\nEND\n", {}, -1033},
+        {"RlcListingInModeZero", "OUTPUT lcf\n", "", {"-rlc"}, -1073},
+        {"NegativeSweepEnd", "1e6 1e10 41", "1e6 -1e10 41", {}, -1079},
+        {"InfiniteSweepEndIsNotANumberOfTheInput", "1e6 1e10 41", "1e6 1e999 41", {}, -2322},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        std::string text = example("microstrip.imp");
+        replaceLine(text, c.from, c.to);
+        writeFile(dir + "/m.imp", text);
+        std::vector<std::string> args = {"m.imp", "-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ChildResult r = runOrlaRun(args, dir);
+        EXPECT_EQ(r.exitStatus, 255);
+        EXPECT_NE(r.err.find(errorText(c.code)), std::string::npos) << r.err;
+        // Only the input and the run's .log remain: no empty or half-written model file.
+        const std::vector<std::string> left = filesIn(dir);
+        EXPECT_EQ(left.size(), 2u) << testing::PrintToString(left);
+        EXPECT_TRUE(fileExists(dir + "/m.log"));
+    }
+}
+
+TEST(OrlaRunEndToEndTest, LowerCasePreconditionerIsAccepted) {
+    const std::string dir = makeTempDir();
+    std::string text = example("microstrip.imp");
+    replaceLine(text, "END\n", "INDUCTPRECOND diagonal\nEND\n");
+    replaceLine(text, "1e6 1e10 41", "1e9 1e9 1");
+    writeFile(dir + "/m.imp", text);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(lastBlock(readFile(dir + "/m.lcf")).size(), 4u);
+}
+
+TEST(OrlaRunEndToEndTest, StackOnlyAndGeometryOnlyStopBeforeTheSolve) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", example("microstrip.imp"));
+    ChildResult r = runOrlaRun({"m.imp", "-u"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("Stack file generated\n\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(fileExists(dir + "/m.lcf"));
+    r = runOrlaRun({"m.imp", "-g"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("Geometry data is written to:  MSTRIP_modelData.log\n\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(readFile(dir + "/MSTRIP_modelData.log").find("rlgcfile ==> m.lcf"),
+              std::string::npos);
+    EXPECT_FALSE(fileExists(dir + "/m.lcf"));
+}
+
+// Hammerstad and Jensen 1980 microstrip with the strip-thickness correction; returns Z0 (ohm)
+// and the effective permittivity.
+void hammerstadJensen(double w, double h, double t, double er, double* z0, double* eeff) {
+    const double eta0 = 376.730313668;
+    auto z01 = [&](double u) {
+        const double f = 6 + (2 * M_PI - 6) * std::exp(-std::pow(30.666 / u, 0.7528));
+        return eta0 / (2 * M_PI) * std::log(f / u + std::sqrt(1 + 4 / (u * u)));
+    };
+    auto ee = [&](double u) {
+        const double a =
+            1 + std::log((std::pow(u, 4) + std::pow(u / 52, 2)) / (std::pow(u, 4) + 0.432)) / 49 +
+            std::log(1 + std::pow(u / 18.1, 3)) / 18.7;
+        const double b = 0.564 * std::pow((er - 0.9) / (er + 3), 0.053);
+        return (er + 1) / 2 + (er - 1) / 2 * std::pow(1 + 10 / u, -a * b);
+    };
+    const double u = w / h, t1 = t / h;
+    const double coth = 1 / std::tanh(std::sqrt(6.517 * u));
+    const double du1 = t1 / M_PI * std::log(1 + 4 * M_E / (t1 * coth * coth));
+    const double dur = 0.5 * (1 + 1 / std::cosh(std::sqrt(er - 1))) * du1;
+    const double e = ee(u + dur);
+    *z0 = z01(u + dur) / std::sqrt(e);
+    *eeff = e * std::pow(z01(u + du1) / z01(u + dur), 2);
+}
+
+// Cohn 1955, thick centred stripline (w/(b - t) >= 0.35).
+double cohnStripline(double w, double b, double t, double er) {
+    const double m = 1 / (1 - t / b);
+    const double fringe = (2 * m * std::log(m + 1) - (m - 1) * std::log(m * m - 1)) / M_PI;
+    return 94.15 / std::sqrt(er) / ((w / b) * m + fringe);
+}
+
+TEST(OrlaRunEndToEndTest, ExamplesAgreeWithClosedFormsWithinTwoPercent) {
+    const double c0 = 299792458.0;
+    struct Case {
+        const char* file;
+        const char* sweep;
+        double z0, eeff;
+    };
+    double msZ0 = 0, msE = 0;
+    hammerstadJensen(0.35, 0.2, 0.035, 4.2, &msZ0, &msE);
+    const Case cases[] = {
+        {"microstrip.imp", "1e6 1e10 41", msZ0, msE},
+        {"stripline.imp", "1e6 2e10 81", cohnStripline(0.15, 0.4, 0.035, 4.0), 4.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string dir = makeTempDir();
+        std::string text = example(c.file);
+        replaceLine(text, c.sweep, "1e10 1e10 1");  // L is taken where the skin effect has set in
+        writeFile(dir + "/x.imp", text);
+        const ChildResult r = runOrlaRun({"x.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        std::map<std::string, double> v = lastBlock(readFile(dir + "/x.lcf"));
+        // L nH/cm = Z0 sqrt(eeff) / c x 1e7; C pF/cm = sqrt(eeff) / (c Z0) x 1e10.
+        const double l = c.z0 * std::sqrt(c.eeff) / c0 * 1e7;
+        const double cap = std::sqrt(c.eeff) / (c0 * c.z0) * 1e10;
+        EXPECT_NEAR(v["L1,1"] / l, 1.0, 0.02) << v["L1,1"] << " vs " << l;
+        EXPECT_NEAR(v["C1,1"] / cap, 1.0, 0.02) << v["C1,1"] << " vs " << cap;
+    }
+}
+
+}  // namespace
