@@ -141,6 +141,35 @@ TEST_F(PluginFixture, OutputFolderFollowsTheProjectAndMapperEdits) {
         QString("ERROR: faild to create path: '%1'\n").arg(dir_.filePath("blocker/sub"))));
 }
 
+TEST_F(PluginFixture, BusAndGroupPicksSwitchAndCacheCases) {
+    KestrSettingsPanel* panel = LoadCase();
+    const std::shared_ptr<KestrData> first = panel->settings()->caseData();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(panel->busCombo()->count(), 2);
+    EXPECT_EQ(panel->signalGroupCombo()->currentText(), "G0");
+
+    // A new bus only refills the groups; the case waits for a group.
+    panel->busCombo()->setCurrentText("B2");
+    EXPECT_EQ(panel->settings()->caseData(), first);
+    EXPECT_EQ(panel->signalGroupCombo()->count(), 1);
+    EXPECT_EQ(panel->signalGroupCombo()->currentIndex(), -1);
+    panel->signalGroupCombo()->setCurrentIndex(0);
+    const std::shared_ptr<KestrData> second = panel->settings()->caseData();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->bus_, "B2");
+    EXPECT_EQ(second->group_, "H0");
+    second->outputFolder_ = "edited";
+
+    // Back to the first pair: the cached case object, then to the second one with its edit.
+    panel->busCombo()->setCurrentText("B1");
+    panel->signalGroupCombo()->setCurrentText("G0");
+    EXPECT_EQ(panel->settings()->caseData(), first);
+    panel->busCombo()->setCurrentText("B2");
+    panel->signalGroupCombo()->setCurrentIndex(0);
+    EXPECT_EQ(panel->settings()->caseData(), second);
+    EXPECT_EQ(panel->outputFolderEdit()->text(), "edited");
+}
+
 TEST_F(PluginFixture, ItemModelFace) {
     KestrSettingsModel* model = LoadCase()->model();
     EXPECT_EQ(model->rowCount(), 1);

@@ -154,8 +154,9 @@ TEST_F(KestrRunTest, SplitDependentCaseAsksForRangeAndStartsBatchRun) {
     kestr::setKestrSplitRunProgram(recorder);
     // A project with 6 splits whose case names a split variable.
     framework_.text =
-        "<HARLO><variables><variable name=\"V\"><value>1</value><value>2</value><value>3</value>"
-        "<value>4</value><value>5</value><value>6</value></variable></variables></HARLO>";
+        "<HARLO><variables><var_list count=\"1\" value1=\"V\"/><row value1=\"1\"/>"
+        "<row value1=\"2\"/><row value1=\"3\"/><row value1=\"4\"/><row value1=\"5\"/>"
+        "<row value1=\"6\"/></variables></HARLO>";
     KestrSettingsPanel* panel = LoadCase();
     panel->settings()->caseData()->outFile_ = "out_%V%";
     int asked = -1;
@@ -167,7 +168,7 @@ TEST_F(KestrRunTest, SplitDependentCaseAsksForRangeAndStartsBatchRun) {
     });
     QTest::mouseClick(panel->runButton(), Qt::LeftButton);
     WaitForIdle(panel);
-    EXPECT_GE(asked, 0) << framework_.lines.join("");
+    EXPECT_EQ(asked, 6) << framework_.lines.join("");  // limits 1..6
     const QString proj = QFileInfo(dir_.filePath("proj")).absoluteFilePath();
     EXPECT_EQ(Lines(engineLog_),
               (QStringList{proj, "--called_by_HARLO_GUI", "--run_tool", "kestr", "--splits", "2:5",
