@@ -11,6 +11,7 @@
 #include "engine_runs/ExternalProcessMultiRun.h"
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
+#include "framework/InstallSettings.h"
 #include "framework/PathHelpers.h"
 #include "framework/SplitVariableReferences.h"
 #include "framework/UsageReporter.h"
@@ -185,6 +186,24 @@ int runKestrOnce(const BatchRunRequest& request, int) {
                            "rename or delete the file '%1'. Exiting...\n")
                 .arg(results));
         return -1;
+    }
+    if (!request.useDefaultEngines) {
+        // A project names its own engine only where the installation trusts project engines:
+        // there is nobody to ask in a batch run.
+        QDomDocument document;
+        int readMode = 1;
+        const bool named = ReadEncryptedXmlFile(project, log, document, readMode) &&
+                           !document.documentElement()
+                                .firstChildElement(QStringLiteral("environment"))
+                                .attribute(QStringLiteral("kestr"))
+                                .isEmpty();
+        if (named &&
+            !InstallSetting(QStringLiteral("engines/allow_project_engines"), false).toBool()) {
+            log->fatal()->Write(
+                QStringLiteral("The KESTR engine named by the project is not "
+                               "allowed by the installation. Exiting...\n"));
+            return -1;
+        }
     }
     const QString engine = kestrEnginePath(request.useDefaultEngines ? QString() : project, log);
     if (engine.isEmpty() || !QFileInfo(engine).isFile() || !QFileInfo(engine).isExecutable()) {

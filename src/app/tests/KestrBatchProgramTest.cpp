@@ -141,6 +141,26 @@ TEST_F(KestrBatchProgram, RefusalsBeforeAnyRun) {
     }
 }
 
+TEST_F(KestrBatchProgram, ProjectNamedEngineRunsOnlyWhereTheInstallationAllowsIt) {
+    QString text = kProject;
+    text.replace("kestr=\"\"", QString("kestr=\"%1\"").arg(dir_.filePath("engines/run_tarsa.py")));
+    const QString project = dir_.filePath("p.harloe");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(text, project, log_, true));
+    const QStringList arguments{"--run_tool", "kestr", "--no_default_env", project};
+    ProgramRun run = RunHarlo(arguments, env_);
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
+    EXPECT_TRUE(
+        run.err.contains("The KESTR engine named by the project is not allowed by the "
+                         "installation. Exiting..."))
+        << run.err;
+    EXPECT_TRUE(Lines("engines/run_tarsa.py.log").isEmpty());
+
+    Write("harlo.ini", "[engines]\nallow_project_engines=true\n");
+    run = RunHarlo(arguments, env_);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Lines("engines/run_tarsa.py.log").size(), 1);
+}
+
 TEST_F(KestrBatchProgram, CfgFileIsAppliedToACopyOfTheProject) {
     const QString project = Project("p.harloe");
     Write("a.csv", "time,Vout,Vin\n0,0,0\n1e-12,0.1,0.1\n");
