@@ -8,10 +8,4 @@ int runVeldraBatch(BatchRunRequest& request) {
     return runVeldraBatch(request, defaultVeldraRunServices());
 }
 
-int runKestrBatch(BatchRunRequest&) {
-    batchLogger()->fatal()->Write(
-        QStringLiteral("Headless KESTR runs are not available in this build. Exiting...\n"));
-    return -1;
-}
-
 }  // namespace harlo

@@ -1,8 +1,11 @@
 #include "app/StartupGui.h"
 
 #include "app/BatchDispatcher.h"
+#include "app/CachedEngineLookup.h"
 #include "app/DefaultEnvironment.h"
 #include "framework/UsageReporter.h"
+#include "kestr/plugin/KestrEngineLaunch.h"
+#include "kestr/plugin/KestrPlugin.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "widgets/HarloImages.h"
@@ -63,6 +66,9 @@ int RunWorkbench(QApplication& app) {
     QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 10));
 
     SetDefaultEnvironmentHooks({&isDefaultEnvironment, &setDefaultEnvironment});
+    kestr::setKestrDefaultProgram(
+        []() { return kestrEnginePath(QString(), std::make_shared<DevNullLogger>()); });
+    MainWindow::SetPluginFactory([]() -> HarloPlugin* { return new kestr::KestrPlugin; });
     // Closing deletes the window; the weak pointer tells whether it still has to go.
     MainWindow::SetDefaultEnvironmentWriter(&setDefaultEnvironment);
     QPointer<MainWindow> window = MainWindow::instance();

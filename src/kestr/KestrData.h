@@ -87,6 +87,7 @@ public:
     QString wfmPassFail_;
     QString wfmPassFailSign_;
     QString outFile_;
+    QString outputFolder_;  // where the panel runs the case; not part of the stored section
     QString baseFile_;
 
 private:

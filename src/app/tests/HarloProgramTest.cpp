@@ -99,11 +99,14 @@ TEST(HarloProgram, BatchArgumentErrorsEndWithMinusOne) {
 
 TEST(HarloProgram, ToolRunsRefuseClearlyWhenTheyCannotRun) {
     // No engine installed (an empty settings file): the Veldra run stops before the project.
+    // The KESTR run needs its project first.
     const std::pair<QStringList, QString> cases[] = {
         {{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:2", "p.harloe"},
          "FATAL: Can't find Veldra executable. Exiting...\n\n"},
+        // A missing project: the upgrade that comes first refuses it.
         {{"--run_tool", "kestr", "p.harloe"},
-         "FATAL: Headless KESTR runs are not available in this build. Exiting...\n\n"},
+         "FATAL: Can't access harlo project file: 'p.harloe'. Exiting...\n\n"
+         "FATAL: Failed to upgrade harlo project. Exiting...\n\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = RunHarlo(c.first);

@@ -49,6 +49,8 @@ public:
     void LoadChangedLoad(int load, bool& resultsLoaded, const Inputs& inputs);
 
     const QString& resultFile() const { return resultFile_; }
+    // After the result folder was cleaned the next load starts from the default file.
+    void ClearResultFile() { resultFile_.clear(); }
     const QStringList& resultFiles() const { return resultFiles_; }
     // The model the result table shows; null before the first successful load.
     KestrResultTableModel* tableModel() const { return table_.get(); }

@@ -3,7 +3,9 @@
 // input of a run, writes the document as read). Reads the input plain or
 // encrypted (under the key of HARLO_KEY_FILE), turns a VELDRA root into HARLO, marks an upgrade
 // with the root attribute upgraded="1" and writes the output encrypted when its suffix ends in
-// "e" (harloe, xmle). Records its arguments in RECORD_FILE; STUB_EXIT_CODE forces the exit code.
+// "e" (harloe, xmle); the value options of KESTR runs (-t, --use_tr0_r, --use_tr0_f,
+// --out_file_suf) are dropped. Records its arguments in RECORD_FILE; STUB_EXIT_CODE forces the exit
+// code.
 #include "framework/FileHelpers.h"
 
 #include <QCoreApplication>
@@ -22,6 +24,12 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsSet("STUB_EXIT_CODE"))
         return qEnvironmentVariableIntValue("STUB_EXIT_CODE");
+    // Options with a value that only the KESTR runs give; the stand-in ignores them.
+    for (const char* option : {"-t", "--use_tr0_r", "--use_tr0_f", "--out_file_suf"}) {
+        const int at = arguments.indexOf(QString::fromLatin1(option));
+        if (at >= 0 && at + 1 < arguments.size())
+            arguments.erase(arguments.begin() + at, arguments.begin() + at + 2);
+    }
     const bool upgrade = arguments.removeAll(QStringLiteral("-u")) > 0;
     arguments.removeAll(QStringLiteral("-b"));
     const bool package = arguments.removeAll(QStringLiteral("-p")) > 0;
@@ -40,7 +48,8 @@ int main(int argc, char** argv) {
     QDomElement root = document.documentElement();
     if (root.tagName() == QLatin1String("VELDRA")) root.setTagName(QStringLiteral("HARLO"));
     if (upgrade) root.setAttribute(QStringLiteral("upgraded"), QStringLiteral("1"));
-    const bool encrypted = QFileInfo(arguments[1]).suffix().endsWith(QLatin1Char('e'));
+    const bool encrypted =
+        QFileInfo(arguments[1]).suffix().endsWith(QLatin1Char('e'), Qt::CaseInsensitive);
     return harlo::SaveStringToFileMaybeEncrypted(document.toString(1), arguments[1], logger,
                                                  encrypted)
                ? 0

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine_runs/ExternalProcess.h"
+#include "framework/Logger.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kestr {
+
+// The engine program: the project's `environment` attribute `kestr` (split variables resolved
+// for split 1), else the default engine location. A program named by the project is used only
+// when the installation allows project engines ("engines/allow_project_engines") and it is an
+// existing executable; otherwise the default location is used. Empty when nothing is found.
+QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger);
+
+// The default engine location; the window installs the cached installation lookup.
+void setKestrDefaultProgram(std::function<QString()> lookup);
+
+// Starts the engine on one input file; the process deletes itself once it ends. Null (and
+// "Kestr appliction failed to start.\n") when it cannot be started.
+harlo::ExternalProcess* startKestrEngine(const QString& program, const QString& inputFile,
+                                         const QString& workingFolder,
+                                         const std::shared_ptr<harlo::Logger>& logger);
+
+// Starts this very program in batch mode over a split range ("2:5") in the project's folder.
+harlo::ExternalProcess* startKestrSplitRun(const QString& projectFile, const QString& splitRange,
+                                           const std::shared_ptr<harlo::Logger>& logger);
+
+// The program a split run starts; the running executable unless a test replaces it.
+void setKestrSplitRunProgram(const QString& program);
+
+}  // namespace kestr

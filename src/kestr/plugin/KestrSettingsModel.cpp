@@ -1,0 +1,437 @@
+#include "kestr/plugin/KestrSettingsModel.h"
+
+#include "engine_runs/ConverterLaunch.h"
+#include "framework/Configuration.h"
+#include "framework/FileHelpers.h"
+#include "framework/SplitVariableReferences.h"
+#include "framework/SplitVariablesTable.h"
+#include "framework/UsageReporter.h"
+#include "framework/XmlHelpers.h"
+#include "kestr/KestrData.h"
+#include "kestr/KestrPlatformFile.h"
+#include "kestr/KestrSettingsData.h"
+#include "kestr/SignalGrpTable.h"
+#include "kestr/plugin/KestrBatchFilesDlg.h"
+#include "kestr/plugin/KestrEngineLaunch.h"
+#include "kestr/plugin/KestrPlugin.h"
+#include "kestr/plugin/KestrResults.h"
+#include "kestr/plugin/KestrSettingsPanel.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDomElement>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kestr {
+namespace {
+
+bool AskSplitRange(QWidget* parent, int count, int& firstSplit, int& lastSplit) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("KESTR multi-splits run"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new QFormLayout;
+    auto* first = new QSpinBox(&dialog);
+    auto* last = new QSpinBox(&dialog);
+    for (QSpinBox* box : {first, last}) {
+        box->setRange(1, std::max(1, count));
+        box->setValue(1);
+    }
+    form->addRow(QStringLiteral("Splits range[startSplit:endSplit]"), first);
+    form->addRow(QStringLiteral(":"), last);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    firstSplit = first->value();
+    lastSplit = last->value();
+    return true;
+}
+
+SplitRangeChooser& Chooser() {
+    static SplitRangeChooser chooser = &AskSplitRange;
+    return chooser;
+}
+
+QString ResolvedFolder(const QString& path) {
+    return Configuration::instance()->ResolveWorkDirPath(path, 1);
+}
+
+}  // namespace
+
+void KestrSettingsModel::SetSplitRangeChooser(SplitRangeChooser chooser) {
+    Chooser() = chooser ? std::move(chooser) : SplitRangeChooser(&AskSplitRange);
+}
+
+KestrSettingsModel::KestrSettingsModel(std::shared_ptr<KestrSettingsData> settings, QObject* parent,
+                                       std::shared_ptr<harlo::Logger> logger)
+    : QAbstractTableModel(parent),
+      harlo::LoggableObject(logger),
+      settings_(std::move(settings)),
+      results_(std::make_unique<KestrResults>(logger)) {}
+
+KestrSettingsModel::~KestrSettingsModel() = default;
+
+KestrSettingsPanel* KestrSettingsModel::Panel() const {
+    return dynamic_cast<KestrSettingsPanel*>(parent());
+}
+
+KestrPlugin* KestrSettingsModel::Plugin() const {
+    return settings_ ? settings_->plugin() : nullptr;
+}
+
+int KestrSettingsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 1;
+}
+
+int KestrSettingsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 8;
+}
+
+QVariant KestrSettingsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !settings_ || index.row() != 0) return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        if (index.column() == 7 && settings_->caseData())
+            return settings_->caseData()->outputFolder_;
+        return QVariant();
+    }
+    if (role == Qt::ToolTipRole) return QString::number(index.column());
+    return QVariant();
+}
+
+bool KestrSettingsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || index.row() != 0 || index.column() < 0 ||
+        index.column() > 7)
+        return false;
+    if (index.column() == 7 && settings_ && settings_->caseData())
+        settings_->caseData()->outputFolder_ = value.toString();
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags KestrSettingsModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags base = QAbstractTableModel::flags(index);
+    if (index.isValid()) base |= Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+    return base;
+}
+
+QString KestrSettingsModel::ProjectFilePath() const {
+    KestrPlugin* plugin = Plugin();
+    if (!plugin || !plugin->framework()) return QString();
+    return plugin->framework()->projectFilePath();
+}
+
+QString KestrSettingsModel::ResultFile() const {
+    return results_->resultFile();
+}
+
+QString KestrSettingsModel::OutputFolder() {
+    QString folder;
+    if (settings_ && settings_->caseData()) folder = settings_->caseData()->outputFolder_;
+    if (folder.isEmpty()) folder = QStringLiteral("results");
+    KestrPlugin* plugin = Plugin();
+    const bool bound = plugin && plugin->framework();
+    if (QFileInfo(folder).isRelative()) {
+        if (bound) {
+            const QString project = ProjectFilePath();
+            if (!project.isEmpty())
+                folder = QFileInfo(project).absoluteDir().absoluteFilePath(folder);
+        } else {
+            if (!scratch_) scratch_ = std::make_unique<QTemporaryDir>();
+            const QString base = scratch_->isValid() ? scratch_->path() : QDir::homePath();
+            folder = QDir(base).absoluteFilePath(folder);
+        }
+    }
+    if (!QDir().mkpath(ResolvedFolder(folder))) {
+        logger_->error()->Write(QStringLiteral("faild to create path: '%1'\n").arg(folder));
+        folder.clear();
+    }
+    if (settings_ && !bound)
+        logger_->error()->Write(QStringLiteral("Kestr plugin was not initialized properly.\n"));
+    return folder;
+}
+
+void KestrSettingsModel::SetOutputFolder(const QString& folder) {
+    if (!settings_ || !settings_->caseData()) return;
+    settings_->caseData()->outputFolder_ = folder;
+    if (!QDir().mkpath(ResolvedFolder(folder)))
+        logger_->fatal()->Write(QStringLiteral("Can't create folder %1").arg(folder));
+}
+
+void KestrSettingsModel::UpdateView() {
+    KestrSettingsPanel* panel = Panel();
+    const std::shared_ptr<KestrData> kase = settings_ ? settings_->caseData() : nullptr;
+    const std::shared_ptr<KestrPlatformFile> platform =
+        settings_ ? settings_->platformFile() : nullptr;
+    if (!panel || !kase || !platform) return;
+    panel->ClearAll();
+    logger_->debug()->Write(
+        QStringLiteral(
+            "KestrSettingsModel::UpdateView called with kestr_date bus: '%1' signals: '%2'\n")
+            .arg(kase->bus_, kase->group_));
+    panel->BlockSelectionSignals(true);
+    QComboBox* buses = panel->busCombo();
+    QComboBox* groups = panel->signalGroupCombo();
+    buses->clear();
+    buses->addItems(platform->BusNames());
+    if (buses->count() == 0) buses->addItem(kase->bus_);
+    groups->clear();
+    groups->addItems(platform->SignalGroupNames(kase->bus_));
+    if (groups->count() == 0) groups->addItem(kase->group_);
+    panel->platformFileEdit()->setText(QDir::toNativeSeparators(platform->path()));
+    if (!kase->bus_.isEmpty() && !kase->group_.isEmpty()) {
+        platform->setKestrData(kase->bus_, kase->group_, kase);
+        buses->setCurrentText(kase->bus_);
+        groups->setCurrentText(kase->group_);
+    } else {
+        buses->setCurrentIndex(-1);
+        groups->setCurrentIndex(-1);
+    }
+    RefreshSignalGroupTabs(panel);
+    panel->BlockSelectionSignals(false);
+}
+
+void KestrSettingsModel::OnSelectedBusChanged(const QString& bus) {
+    const std::shared_ptr<KestrData> kase = settings_ ? settings_->caseData() : nullptr;
+    logger_->debug()->Write(
+        QStringLiteral("KestrSettingsModel::OnSelectedBusChanged called with parameter name: "
+                       "'%3' currently kestr_date bus: '%1' signals: '%2'\n")
+            .arg(kase ? kase->bus_ : QString(), kase ? kase->group_ : QString(), bus));
+    KestrSettingsPanel* panel = Panel();
+    if (!kase || !settings_->platformFile() || !panel) return;
+    if (kase->bus_ == bus) {
+        logger_->debug()->Write(
+            QStringLiteral("KestrSettingsModel::OnSelectedBusChanged no real change\n"));
+        return;
+    }
+    panel->BlockSelectionSignals(true);
+    QComboBox* groups = panel->signalGroupCombo();
+    groups->clear();
+    groups->addItems(settings_->platformFile()->SignalGroupNames(bus));
+    groups->setCurrentIndex(-1);
+    panel->BlockSelectionSignals(false);
+    // The panel may be replaced before the timer fires.
+    QPointer<QComboBox> guarded(groups);
+    QTimer::singleShot(200, groups, [guarded]() {
+        if (!guarded) return;
+        guarded->setFocus();
+        guarded->showPopup();
+    });
+}
+
+void KestrSettingsModel::OnSelectedSignalGroupChanged(const QString& bus, const QString& group) {
+    std::shared_ptr<KestrData> kase = settings_ ? settings_->caseData() : nullptr;
+    logger_->debug()->Write(
+        QStringLiteral("KestrSettingsModel::OnSelectedSignalGroupChanged called with parameter "
+                       "bus: '%4' name: '%3'; currently kestr_date bus: '%1' signals: '%2'\n")
+            .arg(kase ? kase->bus_ : QString(), kase ? kase->group_ : QString(), group, bus));
+    KestrSettingsPanel* panel = Panel();
+    const std::shared_ptr<KestrPlatformFile> platform =
+        settings_ ? settings_->platformFile() : nullptr;
+    if (!kase || !platform || !panel) return;
+    std::shared_ptr<KestrData> candidate = platform->getKestrData(bus, group, true);
+    if (candidate && candidate == kase) {
+        logger_->debug()->Write(
+            QStringLiteral("KestrSettingsModel::OnSelectedSignalGroupChanged no real change,\n"));
+        return;
+    }
+    if (candidate) {
+        logger_->debug()->Write(QStringLiteral("KestrSettingsModel::OnSelectedSignalGroupChanged "
+                                               "found cached kestr_date bus: '%1' signals: '%2'\n")
+                                    .arg(candidate->bus_, candidate->group_));
+    } else {
+        candidate = std::make_shared<KestrData>(logger_);
+        const bool filled = platform->PopulateKestrData(bus, group, candidate);
+        logger_->debug()->Write(
+            QStringLiteral("KestrSettingsModel::OnSelectedSignalGroupChanged new created and "
+                           "populated kestr_date bus: '%1' signals: '%2'\n")
+                .arg(bus, group));
+        if (!filled) candidate.reset();
+    }
+    if (candidate) {
+        if (panel->keepStepResponses()) {
+            for (int type = 0; type < 32; ++type) {
+                const auto from = kase->table(type);
+                const auto to = candidate->table(type);
+                if (!from || !to) continue;
+                QMap<QString, SignalGrpRow> byName;
+                for (const SignalGrpRow& row : from->rows()) byName.insert(row.type, row);
+                for (SignalGrpRow& row : to->rows()) {
+                    const auto found = byName.constFind(row.type);
+                    if (found == byName.constEnd()) continue;
+                    row.riseFile = found->riseFile;
+                    row.fallFile = found->fallFile;
+                }
+            }
+            candidate->CopyAliasesFrom(*kase);
+        }
+        settings_->setCaseData(candidate);
+        platform->setKestrData(candidate->bus_, candidate->group_, candidate);
+    }
+    RefreshSignalGroupTabs(panel);
+    emit dataChanged(index(0, 7), index(0, 7));
+}
+
+void KestrSettingsModel::RefreshSignalGroupTabs(KestrSettingsPanel* panel) {
+    if (!panel) return;
+    const std::shared_ptr<KestrData> kase = settings_ ? settings_->caseData() : nullptr;
+    if (!kase) return;
+    if (!kase->bus_.isEmpty() && !kase->group_.isEmpty() && !kase->HasTables()) {
+        const auto platform = settings_->platformFile();
+        logger_->warning()->Write(
+            QStringLiteral("Platform file %1 has no signal group tables for bus:'%2', "
+                           "signal_group:'%3'.\n")
+                .arg(platform ? platform->path() : QStringLiteral("'not defined'"), kase->bus_,
+                     kase->group_));
+    }
+}
+
+bool KestrSettingsModel::SaveProject() {
+    KestrPlugin* plugin = Plugin();
+    if (plugin->framework()->saveProject()) return true;
+    logger_->error()->Write(QStringLiteral("Failed to save project.\n"));
+    return false;
+}
+
+void KestrSettingsModel::PopulateConfigFile(const QString& path) {
+    KestrPlugin* plugin = Plugin();
+    if (!plugin || !plugin->framework()) {
+        logger_->error()->Write(QStringLiteral("Kestr plugin was not initialized properly.\n"));
+        return;
+    }
+    SaveProject();
+    // The copy of the logger outlives this model: a successful load deletes it later.
+    const std::shared_ptr<harlo::Logger> log = logger_;
+    if (!plugin->loadConfigFile(path))
+        log->error()->Write(QStringLiteral("Failed to PopulateConfigFile.\n"));
+}
+
+void KestrSettingsModel::PopulatePlatformFile(const QString& path) {
+    KestrPlugin* plugin = Plugin();
+    if (!plugin || !plugin->framework()) {
+        logger_->error()->Write(QStringLiteral("Kestr plugin was not initialized properly.\n"));
+        return;
+    }
+    SaveProject();
+    const std::shared_ptr<harlo::Logger> log = logger_;
+    if (!plugin->loadPlatformFile(path))
+        log->error()->Write(QStringLiteral("Failed to PopulatePlatformFile.\n"));
+}
+
+harlo::ExternalProcess* KestrSettingsModel::RunCase() {
+    QThreadPool::globalInstance()->start([]() { harlo::ReportUsage(QStringLiteral("KESTR")); });
+    KestrPlugin* plugin = Plugin();
+    if (!plugin || !plugin->framework()) {
+        logger_->error()->Write(QStringLiteral("Kestr plugin was not initialized properly.\n"));
+        return nullptr;
+    }
+    const std::shared_ptr<KestrData> kase = settings_->caseData();
+    if (!kase) {
+        logger_->error()->Write(
+            QStringLiteral("No KESTR case is loaded: load a configuration or platform file "
+                           "first.\n"));
+        return nullptr;
+    }
+    // Running an old project file on disk would run a case the user no longer sees.
+    if (!SaveProject()) return nullptr;
+    const QString project = ProjectFilePath();
+    const QString projectFolder = QFileInfo(project).absolutePath();
+    const QString outputFolder = OutputFolder();
+
+    QDomDocument document;
+    int mode = 1;
+    bool splitRun = false;
+    if (harlo::ReadEncryptedXmlFile(project, logger_, document, mode) &&
+        !document.documentElement().isNull()) {
+        const QDomElement pelix = document.documentElement().firstChildElement("PELIX");
+        if (!pelix.isNull())
+            splitRun = !harlo::FindVariableReferences(harlo::DomNodeToString(pelix)).empty();
+    }
+    if (splitRun) {
+        harlo::SplitVariablesTable table;
+        table.setLogger(logger_);
+        table.ReadFromElement(document.documentElement());
+        const int count = table.VariableCount() > 0 ? table.SplitCount() : 0;
+        int first = 1;
+        int last = 1;
+        if (!Chooser()(qobject_cast<QWidget*>(parent()), count, first, last)) {
+            logger_->info()->Write(QStringLiteral("KESTR multi-splits run was not started.\n"));
+            return nullptr;
+        }
+        return startKestrSplitRun(project, QStringLiteral("%1:%2").arg(first).arg(last), logger_);
+    }
+
+    const QString baseName = QFileInfo(project).fileName().section(QLatin1Char('.'), 0, 0);
+    const QString input = QStringLiteral("%1/kestrxml_%2.kxmle").arg(outputFolder, baseName);
+    if (outputFolder.isEmpty() || !QFileInfo(outputFolder).isDir()) {
+        logger_->error()->Write(
+            QStringLiteral("Results folder %1 doesn't exist.\n").arg(outputFolder));
+        logger_->error()->Write(
+            QStringLiteral("Prerun Kestr Simulation Check failed. No simulation run.\n"));
+        return nullptr;
+    }
+    if (!kase->Validate()) {
+        logger_->error()->Write(
+            QStringLiteral("Prerun Kestr Simulation Check failed. No simulation run.\n"));
+        return nullptr;
+    }
+    if (harlo::runProjectConverter(
+            project, input, {QStringLiteral("-t"), QStringLiteral("PELIX"), QStringLiteral("-b")},
+            QStringLiteral("Conversion from HARLO to KESTR xml"), logger_, projectFolder) != 0)
+        return nullptr;
+    const QString program = resolveKestrProgram(logger_);
+    return startKestrEngine(program, input, projectFolder, logger_);
+}
+
+void KestrSettingsModel::CleanResultFolder() {
+    const QString folder = OutputFolder();
+    if (folder.isEmpty()) return;
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    const QString project = ProjectFilePath();
+    // Result names are common file types: never clear a folder that holds other work.
+    if (info.isSymLink() || canonical.isEmpty() || QDir(canonical).isRoot() ||
+        canonical == QDir(QDir::homePath()).canonicalPath() ||
+        (!project.isEmpty() && canonical == QFileInfo(project).absoluteDir().canonicalPath())) {
+        logger_->error()->Write(
+            QStringLiteral("Result folder %1 is not cleaned: it is not a results folder.\n")
+                .arg(QDir::toNativeSeparators(folder)));
+        results_->ClearResultFile();
+        return;
+    }
+    const QFileInfoList files = QDir(canonical).entryInfoList(
+        {QStringLiteral("*.dat"), QStringLiteral("*.bin")}, QDir::Files | QDir::System);
+    for (const QFileInfo& file : files) {
+        if (file.isSymLink() || !file.isFile()) continue;
+        if (!QFile::remove(file.absoluteFilePath()))
+            logger_->error()->Write(
+                QStringLiteral("Failed to cleanup result folder: file %1 can't be removed.\n")
+                    .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+    }
+    results_->ClearResultFile();
+}
+
+void KestrSettingsModel::OpenBatchFiles() {
+    KestrPlugin* plugin = Plugin();
+    if (!plugin || !plugin->framework()) {
+        logger_->error()->Write(QStringLiteral("Kestr plugin was not initialized properly.\n"));
+        return;
+    }
+    SaveProject();
+    BatchFilesDlg dialog(ProjectFilePath(), harlo::ConverterProgramPath(logger_.get()),
+                         OutputFolder(), resolveKestrProgram(logger_), Panel());
+    dialog.exec();
+}
+
+}  // namespace kestr

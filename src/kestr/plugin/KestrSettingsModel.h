@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine_runs/ExternalProcess.h"
+#include "framework/LoggableObject.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTemporaryDir;
+class QWidget;
+
+namespace kestr {
+
+class KestrPlugin;
+class KestrResults;
+class KestrSettingsData;
+class KestrSettingsPanel;
+
+// Asks the user for a split range within 1..count; false when cancelled.
+using SplitRangeChooser =
+    std::function<bool(QWidget* parent, int count, int& firstSplit, int& lastSplit)>;
+
+// The logic behind one settings panel: combo-box choices, output folder, file loads and runs.
+class KestrSettingsModel : public QAbstractTableModel, public harlo::LoggableObject {
+public:
+    KestrSettingsModel(std::shared_ptr<KestrSettingsData> settings, QObject* parent,
+                       std::shared_ptr<harlo::Logger> logger);
+    ~KestrSettingsModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void UpdateView();
+    void OnSelectedBusChanged(const QString& bus);
+    void OnSelectedSignalGroupChanged(const QString& bus, const QString& group);
+    void RefreshSignalGroupTabs(KestrSettingsPanel* panel);
+
+    QString OutputFolder();
+    void SetOutputFolder(const QString& folder);
+    QString ProjectFilePath() const;
+    QString ResultFile() const;
+
+    void PopulateConfigFile(const QString& path);
+    void PopulatePlatformFile(const QString& path);
+    harlo::ExternalProcess* RunCase();
+    void CleanResultFolder();
+    void OpenBatchFiles();
+
+    KestrResults& results() { return *results_; }
+
+    // The split-range question of a split run; a small dialog unless a test replaces it.
+    static void SetSplitRangeChooser(SplitRangeChooser chooser);
+
+private:
+    KestrSettingsPanel* Panel() const;
+    KestrPlugin* Plugin() const;
+    bool SaveProject();
+
+    std::shared_ptr<KestrSettingsData> settings_;
+    std::unique_ptr<KestrResults> results_;
+    std::unique_ptr<QTemporaryDir> scratch_;
+};
+
+}  // namespace kestr

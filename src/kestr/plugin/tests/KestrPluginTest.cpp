@@ -1,0 +1,232 @@
+#include "KestrPluginFixture.h"
+#include "framework/XmlHelpers.h"
+#include "kestr/KestrData.h"
+#include "kestr/KestrSettingsData.h"
+#include "kestr/plugin/KestrSettingsModel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+namespace kestr {
+namespace {
+
+using kestr_test::PluginFixture;
+
+QString PelixOf(const QString& xml) {
+    QDomDocument document;
+    document.setContent(xml);
+    const QDomElement pelix = document.documentElement().firstChildElement("PELIX");
+    return pelix.isNull() ? QString() : harlo::DomNodeToString(pelix);
+}
+
+TEST(KestrPluginAlone, WorksWithoutFrameworkOrPage) {
+    KestrPlugin plugin;
+    plugin.attach(nullptr);
+    EXPECT_EQ(plugin.framework(), nullptr);
+    EXPECT_EQ(plugin.parent(), nullptr);
+    // The command-line use: no page, the panel is only stored.
+    QDomDocument document;
+    document.setContent(QStringLiteral("<HARLO/>"));
+    EXPECT_TRUE(plugin.populateFromProject(document, "/tmp/x.harlo"));
+    EXPECT_NE(qobject_cast<KestrSettingsPanel*>(plugin.widget()), nullptr);
+    EXPECT_EQ(plugin.widget()->parent(), nullptr);
+    delete plugin.widget();
+}
+
+TEST_F(PluginFixture, AttachParentsRegistersHooksAndShowsPlaceholder) {
+    EXPECT_EQ(plugin_->parent(), &framework_);
+    EXPECT_EQ(framework_.dumps.size(), 1u);
+    EXPECT_EQ(framework_.populates.size(), 1u);
+    EXPECT_EQ(plugin_->logger(), framework_.log);
+    ASSERT_NE(page_->layout(), nullptr);
+    EXPECT_EQ(page_->layout()->indexOf(plugin_->widget()), 0);
+    // Before any load the placeholder writes nothing: the save must fail, not drop the case.
+    EXPECT_FALSE(framework_.saveProject());
+}
+
+TEST_F(PluginFixture, ConfigLoadReplacesPanelInPlaceAndSaveWritesSection) {
+    KestrSettingsPanel* first = LoadCase();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(page_->layout()->count(), 1);
+    EXPECT_EQ(page_->layout()->indexOf(first), 0);
+    ASSERT_TRUE(framework_.saveProject()) << framework_.lines.join("");
+    const QString section = PelixOf(framework_.text);
+    EXPECT_TRUE(section.contains("Vout")) << section;
+
+    // A missing file: false, the panel and its case stay.
+    EXPECT_FALSE(plugin_->loadConfigFile(dir_.filePath("nope.cfg")));
+    EXPECT_EQ(Panel(), first);
+    EXPECT_FALSE(plugin_->loadPlatformFile(dir_.filePath("nope.xml")));
+    EXPECT_EQ(Panel(), first);
+
+    QPointer<KestrSettingsPanel> old(first);
+    KestrSettingsPanel* second = LoadCase();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(page_->layout()->indexOf(second), 0);
+    EXPECT_FALSE(old.isNull());  // deleted later, never under a running slot
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+}
+
+TEST_F(PluginFixture, ClearAllThenSaveKeepsTheStoredSection) {
+    LoadCase();
+    ASSERT_TRUE(framework_.saveProject());
+    const QString before = PelixOf(framework_.text);
+    ASSERT_FALSE(before.isEmpty());
+    QTest::mouseClick(Panel()->clearAllButton(), Qt::LeftButton);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->settings()->caseData(), nullptr);
+    ASSERT_TRUE(framework_.saveProject());
+    EXPECT_EQ(PelixOf(framework_.text), before);
+}
+
+TEST_F(PluginFixture, ProjectPopulateCases) {
+    LoadCase();
+    ASSERT_TRUE(framework_.saveProject());
+    const QString saved = framework_.text;
+
+    // No section: an empty panel, nothing written over the next project.
+    EXPECT_TRUE(framework_.Load("<HARLO/>"));
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->settings()->caseData(), nullptr);
+    EXPECT_TRUE(Panel()->busCombo()->currentText().isEmpty());
+
+    // The saved section reads back into a case.
+    EXPECT_TRUE(framework_.Load(saved));
+    ASSERT_NE(Panel()->settings()->caseData(), nullptr);
+
+    // An unreadable section fails; the case of the previous project must not reach this one.
+    KestrSettingsPanel* before = Panel();
+    EXPECT_FALSE(framework_.Load("<HARLO><PELIX><broken/></PELIX></HARLO>"));
+    EXPECT_NE(Panel(), before);
+    EXPECT_EQ(Panel()->settings()->caseData(), nullptr);
+    ASSERT_TRUE(framework_.saveProject());
+    EXPECT_EQ(PelixOf(framework_.text), "<PELIX>\n <broken/>\n</PELIX>\n");
+}
+
+TEST_F(PluginFixture, OutputFolderFollowsTheProjectAndMapperEdits) {
+    KestrSettingsPanel* panel = LoadCase();
+    KestrSettingsModel* model = panel->model();
+    // The default folder lies beside the project and is created.
+    const QString expected = QDir(dir_.filePath("proj")).absoluteFilePath("results");
+    EXPECT_EQ(model->OutputFolder(), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+
+    // Typing into the line edit reaches the case.
+    panel->outputFolderEdit()->clear();
+    QTest::keyClicks(panel->outputFolderEdit(), "out/a");
+    QTest::keyClick(panel->outputFolderEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits queued
+    EXPECT_EQ(panel->settings()->caseData()->outputFolder_, "out/a");
+    EXPECT_EQ(model->OutputFolder(), QDir(dir_.filePath("proj")).absoluteFilePath("out/a"));
+
+    // With no project file a relative folder stays relative.
+    framework_.project.clear();
+    EXPECT_EQ(model->OutputFolder(), "out/a");
+    QDir().rmpath("out/a");
+
+    // A folder that cannot be made gives an empty answer and the reason.
+    WriteFile("blocker", "x");
+    panel->settings()->caseData()->outputFolder_ = dir_.filePath("blocker/sub");
+    framework_.lines.clear();
+    EXPECT_EQ(model->OutputFolder(), QString());
+    EXPECT_TRUE(framework_.lines.contains(
+        QString("ERROR: faild to create path: '%1'\n").arg(dir_.filePath("blocker/sub"))));
+}
+
+TEST_F(PluginFixture, BusAndGroupPicksSwitchAndCacheCases) {
+    KestrSettingsPanel* panel = LoadCase();
+    const std::shared_ptr<KestrData> first = panel->settings()->caseData();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(panel->busCombo()->count(), 2);
+    EXPECT_EQ(panel->signalGroupCombo()->currentText(), "G0");
+
+    // A new bus only refills the groups; the case waits for a group.
+    panel->busCombo()->setCurrentText("B2");
+    EXPECT_EQ(panel->settings()->caseData(), first);
+    EXPECT_EQ(panel->signalGroupCombo()->count(), 1);
+    EXPECT_EQ(panel->signalGroupCombo()->currentIndex(), -1);
+    panel->signalGroupCombo()->setCurrentIndex(0);
+    const std::shared_ptr<KestrData> second = panel->settings()->caseData();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->bus_, "B2");
+    EXPECT_EQ(second->group_, "H0");
+    second->outputFolder_ = "edited";
+
+    // Back to the first pair: the cached case object, then to the second one with its edit.
+    panel->busCombo()->setCurrentText("B1");
+    panel->signalGroupCombo()->setCurrentText("G0");
+    EXPECT_EQ(panel->settings()->caseData(), first);
+    panel->busCombo()->setCurrentText("B2");
+    panel->signalGroupCombo()->setCurrentIndex(0);
+    EXPECT_EQ(panel->settings()->caseData(), second);
+    EXPECT_EQ(panel->outputFolderEdit()->text(), "edited");
+}
+
+TEST_F(PluginFixture, ItemModelFace) {
+    KestrSettingsModel* model = LoadCase()->model();
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->columnCount(), 8);
+    EXPECT_EQ(model->rowCount(model->index(0, 0)), 0);
+    EXPECT_EQ(model->data(model->index(0, 3), Qt::ToolTipRole).toString(), "3");
+    EXPECT_FALSE(model->data(model->index(0, 3)).isValid());
+    EXPECT_FALSE(model->setData(model->index(0, 7), "x", Qt::DisplayRole));
+    EXPECT_TRUE(model->setData(model->index(0, 7), "folder"));
+    EXPECT_EQ(model->data(model->index(0, 7)).toString(), "folder");
+    EXPECT_TRUE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+}
+
+TEST_F(PluginFixture, CleanResultFolderRemovesOnlyResultFiles) {
+    KestrSettingsPanel* panel = LoadCase();
+    const QString out = panel->model()->OutputFolder();
+    WriteFile("proj/results/a_ber_meas.dat", "x");
+    WriteFile("proj/results/m.bin", "x");
+    WriteFile("proj/results/keep.txt", "x");
+    QDir().mkpath(dir_.filePath("proj/results/sub.dat"));
+    WriteFile("elsewhere/precious.dat", "x");
+    QFile::link(dir_.filePath("elsewhere/precious.dat"), dir_.filePath("proj/results/link.dat"));
+    panel->model()->CleanResultFolder();
+    // The link is left alone, and so is what it points to.
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"keep.txt", "link.dat", "sub.dat"}));
+    EXPECT_TRUE(QFile::exists(dir_.filePath("elsewhere/precious.dat")));
+
+    // The project folder itself, the home folder or the root are never cleaned.
+    const QString precious = WriteFile("proj/data.dat", "x");
+    for (const QString& folder : {dir_.filePath("proj"), QDir::homePath(), QString("/")}) {
+        panel->settings()->caseData()->outputFolder_ = folder;
+        panel->model()->CleanResultFolder();
+        EXPECT_TRUE(QFile::exists(precious)) << folder;
+    }
+}
+
+TEST_F(PluginFixture, PanelLayoutAndGrab) {
+    KestrSettingsPanel* panel = LoadCase();
+    page_->resize(1100, 600);
+    page_->show();
+    EXPECT_NE(panel->findChild<QSplitter*>("KestrVer"), nullptr);
+    EXPECT_NE(panel->findChild<QComboBox*>("KESTR_Bus"), nullptr);
+    EXPECT_NE(panel->findChild<QComboBox*>("KESTR_Signal_Group"), nullptr);
+    QStringList buttons;
+    for (QPushButton* button : panel->findChildren<QPushButton*>()) buttons << button->text();
+    EXPECT_EQ(buttons, (QStringList{"Load Config", "Browse", "Browse", "Clear All", "Run Case",
+                                    "Generate Report", "Load Results", "Batch Files"}));
+    EXPECT_FALSE(panel->resultsGroup()->isVisible());
+    const QImage image = page_->grab().toImage();
+    const QString shot = qEnvironmentVariable("KESTR_PANEL_SHOT");
+    if (!shot.isEmpty()) image.save(shot);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 4);
+}
+
+}  // namespace
+}  // namespace kestr

@@ -1,0 +1,207 @@
+#include "KestrPluginFixture.h"
+#include "framework/Configuration.h"
+#include "kestr/KestrData.h"
+#include "kestr/KestrSettingsData.h"
+#include "kestr/plugin/KestrSettingsModel.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace kestr {
+namespace {
+
+using kestr_test::PluginFixture;
+
+// A run with stand-in converter and engine: each records its command line.
+class KestrRunTest : public PluginFixture {
+public:
+    KestrRunTest() {
+        install_ = dir_.filePath("install");
+        oldInstall_ = qgetenv("HARLO_INSTALL_DIR");
+        qputenv("HARLO_INSTALL_DIR", install_.toLocal8Bit());
+        converterLog_ = dir_.filePath("converter.args");
+        WriteScript("install/bin/HARLO_converter/run_HARLO_converter.sh",
+                    "printf '%s\\n' \"$@\" > '" + converterLog_.toUtf8() +
+                        "'\nfor a in \"$@\"; do last=$a; done\nprintf x > \"$last\"\n");
+        engineLog_ = dir_.filePath("engine.args");
+        SetEngine("printf '%s\\n' \"$PWD\" \"$@\" > '" + engineLog_.toUtf8() + "'\n");
+        oldSettings_ = qgetenv("HARLO_SETTINGS_FILE");
+        qputenv("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini").toLocal8Bit());
+    }
+    ~KestrRunTest() override {
+        qputenv("HARLO_INSTALL_DIR", oldInstall_);
+        qputenv("HARLO_SETTINGS_FILE", oldSettings_);
+        KestrSettingsModel::SetSplitRangeChooser({});
+        Configuration::ResetInstance();
+    }
+    void SetEngine(const QByteArray& body) {
+        const QString engine = WriteScript("engine/kestr", body);
+        kestr::setKestrDefaultProgram([engine]() { return engine; });
+    }
+    QStringList Lines(const QString& path) const {
+        return ReadFile(path).split('\n', Qt::SkipEmptyParts);
+    }
+    // Waits for the run the panel started to end (the engine is a short script).
+    void WaitForIdle(KestrSettingsPanel* panel) {
+        EXPECT_TRUE(
+            QTest::qWaitFor([panel]() { return panel->runButton()->text() == "Run Case"; }, 10000));
+    }
+    bool Error(const QString& text) const { return framework_.lines.contains(text); }
+
+    QString install_;
+    QString converterLog_;
+    QString engineLog_;
+    QByteArray oldInstall_;
+    QByteArray oldSettings_;
+};
+
+TEST_F(KestrRunTest, LocalRunConvertsThenStartsEngineInProjectFolder) {
+    KestrSettingsPanel* panel = LoadCase();
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    WaitForIdle(panel);
+    const QString proj = QFileInfo(dir_.filePath("proj")).absoluteFilePath();
+    const QString input = proj + "/results/kestrxml_p.kxmle";  // named up to the first dot
+    EXPECT_EQ(Lines(converterLog_), (QStringList{"-t", "PELIX", "-b", framework_.project, input}))
+        << framework_.lines.join("");
+    EXPECT_EQ(Lines(engineLog_), (QStringList{proj, input}));
+    // The stand-in writes no results: a clean exit whose results cannot be shown.
+    EXPECT_TRUE(Error("FATAL: Failure in PopulateKestrResults()\n")) << framework_.lines.join("");
+    EXPECT_FALSE(panel->resultsGroup()->isVisible());
+    EXPECT_FALSE(panel->resultsLoaded());
+}
+
+TEST_F(KestrRunTest, RunStopStateMachine) {
+    // The engine blocks until stopped.
+    SetEngine("exec sleep 60\n");
+    KestrSettingsPanel* panel = LoadCase();
+    QList<QPushButton*> others{panel->clearAllButton(), panel->reportButton(),
+                               panel->loadResultsButton(), panel->batchFilesButton()};
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    ASSERT_EQ(panel->runButton()->text(), "Stop") << framework_.lines.join("");
+    EXPECT_TRUE(panel->runButton()->isEnabled());
+    for (QPushButton* button : others) EXPECT_FALSE(button->isEnabled()) << button->text();
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);  // Stop: kills, starts nothing
+    WaitForIdle(panel);
+    for (QPushButton* button : others) EXPECT_TRUE(button->isEnabled()) << button->text();
+    EXPECT_FALSE(panel->resultsGroup()->isVisible());
+    EXPECT_FALSE(Error("FATAL: Failure in PopulateKestrResults()\n"));
+    // Idle again: the next click starts a new run.
+    SetEngine("exit 3\n");
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->runButton()->text(), "Stop");
+    WaitForIdle(panel);
+    EXPECT_FALSE(Error("FATAL: Failure in PopulateKestrResults()\n"));  // failed run: silent
+}
+
+TEST_F(KestrRunTest, RunsThatCannotStartLeaveThePanelIdle) {
+    const struct {
+        const char* name;
+        std::function<void(KestrRunTest&, KestrSettingsPanel*&)> setUp;
+        QString message;
+    } cases[] = {
+        {"no case",
+         [](KestrRunTest& t, KestrSettingsPanel*& p) {
+             // A project without a KESTR section: a panel without case.
+             EXPECT_TRUE(t.framework_.Load("<HARLO/>"));
+             p = t.Panel();
+         },
+         "ERROR: No KESTR case is loaded: load a configuration or platform file first.\n"},
+        {"save fails", [](KestrRunTest& t, KestrSettingsPanel*&) { t.framework_.failSave = true; },
+         "ERROR: Failed to save project.\n"},
+        {"engine missing",
+         [](KestrRunTest&, KestrSettingsPanel*&) {
+             kestr::setKestrDefaultProgram([]() { return QString("/nonexistent/kestr"); });
+         },
+         "ERROR: Kestr appliction failed to start.\n"},
+        {"converter fails",
+         [](KestrRunTest& t, KestrSettingsPanel*&) {
+             t.WriteScript("install/bin/HARLO_converter/run_HARLO_converter.sh", "exit 1\n");
+         },
+         "ERROR: ******** Conversion from HARLO to KESTR xml: failed *************\n"},
+        {"invalid case",
+         [](KestrRunTest& t, KestrSettingsPanel*&) {
+             t.WriteFile("proj/a.csv", "time,Other\n0,0\n");
+         },
+         "ERROR: Prerun Kestr Simulation Check failed. No simulation run.\n"},
+    };
+    for (const auto& c : cases) {
+        framework_.failSave = false;
+        framework_.lines.clear();
+        QFile::remove(engineLog_);
+        SetEngine("printf '%s\\n' \"$@\" > '" + engineLog_.toUtf8() + "'\n");
+        WriteFile("proj/a.csv", "time,Vout,Vin\n0,0,0\n1e-12,0.1,0.1\n");
+        WriteScript("install/bin/HARLO_converter/run_HARLO_converter.sh",
+                    "for a in \"$@\"; do last=$a; done\nprintf x > \"$last\"\n");
+        KestrSettingsPanel* panel = LoadCase();
+        c.setUp(*this, panel);
+        QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+        EXPECT_EQ(panel->runButton()->text(), "Run Case") << c.name;
+        EXPECT_TRUE(panel->clearAllButton()->isEnabled()) << c.name;
+        EXPECT_TRUE(Error(c.message)) << c.name << "\n" << framework_.lines.join("");
+        EXPECT_FALSE(QFile::exists(engineLog_)) << c.name;
+        // Still wired to start a run (not to a Stop of a process that never was).
+        framework_.lines.clear();
+        QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+        EXPECT_TRUE(Error(c.message)) << c.name;
+    }
+}
+
+TEST_F(KestrRunTest, SplitDependentCaseAsksForRangeAndStartsBatchRun) {
+    const QString recorder = WriteScript(
+        "bin/harlo", "printf '%s\\n' \"$PWD\" \"$@\" > '" + engineLog_.toUtf8() + "'\n");
+    kestr::setKestrSplitRunProgram(recorder);
+    // A project with 6 splits whose case names a split variable.
+    framework_.text =
+        "<HARLO><variables><var_list count=\"1\" value1=\"V\"/><row value1=\"1\"/>"
+        "<row value1=\"2\"/><row value1=\"3\"/><row value1=\"4\"/><row value1=\"5\"/>"
+        "<row value1=\"6\"/></variables></HARLO>";
+    KestrSettingsPanel* panel = LoadCase();
+    panel->settings()->caseData()->outFile_ = "out_%V%";
+    int asked = -1;
+    KestrSettingsModel::SetSplitRangeChooser([&](QWidget*, int count, int& first, int& last) {
+        asked = count;
+        first = 2;
+        last = 5;
+        return true;
+    });
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    WaitForIdle(panel);
+    EXPECT_EQ(asked, 6) << framework_.lines.join("");  // limits 1..6
+    const QString proj = QFileInfo(dir_.filePath("proj")).absoluteFilePath();
+    EXPECT_EQ(Lines(engineLog_),
+              (QStringList{proj, "--called_by_HARLO_GUI", "--run_tool", "kestr", "--splits", "2:5",
+                           "--no_default_env", framework_.project}));
+
+    // Cancelled: nothing starts.
+    QFile::remove(engineLog_);
+    KestrSettingsModel::SetSplitRangeChooser([](QWidget*, int, int&, int&) { return false; });
+    framework_.lines.clear();
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->runButton()->text(), "Run Case");
+    EXPECT_TRUE(Error("INFO: KESTR multi-splits run was not started.\n"));
+    EXPECT_FALSE(QFile::exists(engineLog_));
+}
+
+TEST_F(KestrRunTest, ProjectNamedEngineNeedsInstallationConsentAndAnExecutable) {
+    const QString standIn = dir_.filePath("engine/kestr");
+    Configuration::instance()->document()->setContent(
+        QString("<HARLO><environment kestr=\"%1\"/></HARLO>").arg(dir_.filePath("proj/evil.sh")));
+    WriteScript("proj/evil.sh", "exit 0\n");
+    auto log = framework_.log;
+    // Not allowed by the installation: the installed engine is used.
+    EXPECT_EQ(resolveKestrProgram(log), standIn);
+    WriteFile("harlo.ini", "[engines]\nallow_project_engines=true\n");
+    EXPECT_EQ(resolveKestrProgram(log), dir_.filePath("proj/evil.sh"));
+    EXPECT_TRUE(Error(QString("INFO: KESTR program: %1\n").arg(dir_.filePath("proj/evil.sh"))));
+    // Allowed but not an executable: refused.
+    QFile(dir_.filePath("proj/evil.sh")).setPermissions(QFileDevice::ReadOwner);
+    EXPECT_EQ(resolveKestrProgram(log), QString());
+    // No attribute: the installed engine.
+    Configuration::instance()->document()->setContent(QString("<HARLO/>"));
+    EXPECT_EQ(resolveKestrProgram(log), standIn);
+}
+
+}  // namespace
+}  // namespace kestr
