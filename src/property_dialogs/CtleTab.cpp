@@ -34,6 +34,7 @@
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QXYLegendMarker>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace harlo::rx;
@@ -403,7 +404,9 @@ void CTLETab::plotCTLE() {
         charts[k]->addAxis(valueAxes[k], Qt::AlignLeft);
     }
 
+    // The axes span every plotted curve, so no index is clipped by another's range.
     double firstF = 1, lastF = 1, minAmp = 0, maxAmp = 0, minPhase = 0, maxPhase = 0;
+    bool first = true;
     QList<QLineSeries*> series[2];
     if (lines.size() >= 2) {
         pointsLabel_->setText(QString::number(lines.size() - 2));
@@ -416,17 +419,28 @@ void CTLETab::plotCTLE() {
             double* highs[2] = {&maxAmp, &maxPhase};
             Plot* views[2] = {amplitudeView_, phaseView_};
             for (int k = 0; k < 2; ++k) {
+                double f0 = 0, f1 = 0, low = 0, high = 0;
                 auto* line = new QLineSeries;
-                line->append(harlo::DecimateCurve(response.frequency, *values[k], 1000, firstF,
-                                                  lastF, *lows[k], *highs[k]));
+                line->append(
+                    harlo::DecimateCurve(response.frequency, *values[k], 1000, f0, f1, low, high));
                 line->setName(tr("index %1").arg(item->text()));
                 connect(line, &QLineSeries::hovered, views[k], &Plot::showTooltip);
                 series[k] << line;
+                if (first) {
+                    firstF = f0, lastF = f1, *lows[k] = low, *highs[k] = high;
+                } else {
+                    firstF = std::min(firstF, f0), lastF = std::max(lastF, f1);
+                    *lows[k] = std::min(*lows[k], low), *highs[k] = std::max(*highs[k], high);
+                }
             }
+            first = false;
         }
     }
     frequencyAxes[0]->setRange(firstF, lastF);
     frequencyAxes[1]->setRange(firstF, lastF);
+    // A flat curve gives an empty range, which would hide the axis and the curve with it.
+    if (minAmp == maxAmp) minAmp -= 1, maxAmp += 1;
+    if (minPhase == maxPhase) minPhase -= 1, maxPhase += 1;
     valueAxes[0]->setRange(minAmp, maxAmp);
     valueAxes[1]->setRange(minPhase, maxPhase);
 

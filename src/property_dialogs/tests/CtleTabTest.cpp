@@ -16,8 +16,10 @@
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 
 #include <cmath>
+#include <complex>
 
 namespace harlo {
 namespace {
@@ -196,7 +198,7 @@ protected:
         tab_->showCTLEPlot();
         ASSERT_NE(tab_->plotWindow(), nullptr);
     }
-    void Plot(const QList<int>& rows) {
+    void PlotRows(const QList<int>& rows) {
         for (int row : rows) tab_->plotIndexList()->item(row)->setSelected(true);
         tab_->plotCTLE();
     }
@@ -221,7 +223,7 @@ TEST_F(CtlePlotTest, WindowShowsFilePointsAndIndices) {
 }
 
 TEST_F(CtlePlotTest, ImaginaryUnitPlotsAtZeroDecibelAndNinetyDegrees) {
-    Plot({0});
+    PlotRows({0});
     const QList<QLineSeries*> amplitude = Lines(tab_->amplitudeView()->chart());
     const QList<QLineSeries*> phase = Lines(tab_->phaseView()->chart());
     ASSERT_EQ(amplitude.size(), 1);
@@ -235,7 +237,7 @@ TEST_F(CtlePlotTest, ImaginaryUnitPlotsAtZeroDecibelAndNinetyDegrees) {
 }
 
 TEST_F(CtlePlotTest, LegendMarkerHidesAndRestoresOneCurve) {
-    Plot({0, 2});
+    PlotRows({0, 2});
     QChart* chart = tab_->amplitudeView()->chart();
     const QList<QLineSeries*> lines = Lines(chart);
     ASSERT_EQ(lines.size(), 2);
@@ -258,7 +260,7 @@ TEST_F(CtlePlotTest, LegendMarkerHidesAndRestoresOneCurve) {
 }
 
 TEST_F(CtlePlotTest, ReplotKeepsOneConnectionPerMarker) {
-    Plot({0});
+    PlotRows({0});
     tab_->plotCTLE();
     QChart* chart = tab_->amplitudeView()->chart();
     QLineSeries* line = Lines(chart).value(0);
@@ -267,8 +269,26 @@ TEST_F(CtlePlotTest, ReplotKeepsOneConnectionPerMarker) {
     EXPECT_FALSE(line->isVisible());  // toggled once, not twice
 }
 
+// Zero-pole responses A (1 + jf/fz) / (1 + jf/fp)^2 with three peakings, as a table holds them.
+QByteArray PeakingTable() {
+    QByteArray text = "freq,r1,i1,r2,i2,r3,i3\n";
+    for (int i = 0; i <= 200; ++i) {
+        const double f = 1e8 * std::pow(10.0, i / 50.0);
+        text += QByteArray::number(f);
+        for (double fz : {4e9, 2.5e9, 1.5e9}) {
+            const std::complex<double> pole(1.0, f / 1.6e10);
+            const std::complex<double> h = std::complex<double>(1.0, f / fz) / (pole * pole);
+            text +=
+                "," + QByteArray::number(h.real() * 0.3) + "," + QByteArray::number(h.imag() * 0.3);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
 TEST_F(CtlePlotTest, PlotWindowIsDrawn) {
-    Plot({0, 1, 2});
+    WriteFile("t.csv", PeakingTable());
+    PlotRows({0, 1, 2});
     QDialog* window = tab_->plotWindow();
     window->resize(900, 900);
     const QImage image = window->grab().toImage();
@@ -277,6 +297,18 @@ TEST_F(CtlePlotTest, PlotWindowIsDrawn) {
     for (int y = 0; y < image.height(); y += 7)
         for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 10);
+    // The curves are drawn: both value axes got a real range.
+    for (Plot* view : {tab_->amplitudeView(), tab_->phaseView()}) {
+        const auto* axis = qobject_cast<QValueAxis*>(view->chart()->axes(Qt::Vertical).value(0));
+        ASSERT_NE(axis, nullptr);
+        EXPECT_LT(axis->min(), axis->max());
+        // No curve leaves the axis range of another.
+        for (QLineSeries* line : Lines(view->chart()))
+            for (const QPointF& p : line->points()) {
+                EXPECT_GE(p.y(), axis->min() - 1e-9);
+                EXPECT_LE(p.y(), axis->max() + 1e-9);
+            }
+    }
     const QByteArray shots = qgetenv("HARLO_SHOT_DIR");
     if (!shots.isEmpty()) image.save(QString::fromLocal8Bit(shots) + "/ctle_plot.png");
 }
