@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
+#include <QSet>
 #include <QTabWidget>
 
 namespace harlo {
@@ -199,6 +201,38 @@ TEST_F(ReceiverDialogBehaviour, ExampleProjectIsLeftByteIdentical) {
         repeater.reject();
     }
     EXPECT_EQ(Document(), before);
+}
+
+}  // namespace
+}  // namespace harlo
+
+namespace harlo {
+namespace {
+
+// Every tab of both dialogs is drawn with content; with HARLO_SHOT_DIR set the grabs are kept
+// for a look.
+TEST_F(ReceiverDialogBehaviour, EveryTabIsDrawn) {
+    RXPropertyDlg rx(log_, "RX", false);
+    RepeaterPropertyDlg repeater(log_, "REP1", false);
+    const QByteArray shots = qgetenv("HARLO_SHOT_DIR");
+    for (PropertyDialog* dialog : {static_cast<PropertyDialog*>(&rx),
+                                   static_cast<PropertyDialog*>(&repeater)}) {
+        dialog->resize(700, 760);
+        dialog->show();
+        for (int i = 0; i < dialog->tabWidget()->count(); ++i) {
+            dialog->tabWidget()->setCurrentIndex(i);
+            const QImage image = dialog->grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); y += 5)
+                for (int x = 0; x < image.width(); x += 5) colours.insert(image.pixel(x, y));
+            EXPECT_GT(colours.size(), 4) << dialog->tabWidget()->tabText(i).toStdString();
+            if (!shots.isEmpty())
+                image.save(QStringLiteral("%1/%2_%3.png")
+                               .arg(QString::fromLocal8Bit(shots), dialog->componentName())
+                               .arg(i));
+        }
+        dialog->hide();
+    }
 }
 
 }  // namespace
