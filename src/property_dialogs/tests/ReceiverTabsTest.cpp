@@ -1,4 +1,5 @@
 #include "property_dialogs/LineEdit.h"
+#include "property_dialogs/Plot.h"
 #include "property_dialogs/RadioButton.h"
 #include "property_dialogs/ReceiverTabs.h"
 #include "property_dialogs/tests/ReceiverDialogFixture.h"
@@ -6,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QtCharts/QChart>
+#include <QtCharts/QXYSeries>
 
 namespace harlo {
 namespace {
@@ -128,6 +131,28 @@ TEST_F(ReceiverTabsTest, IntegratorWritesEnableOrDisable) {
     EXPECT_EQ(Get(108), "enable");
     dialog->dfeTab()->integratorBox()->setChecked(false);
     EXPECT_EQ(Get(108), "disable");
+}
+
+TEST_F(ReceiverTabsTest, NoisePlotTakesEmptyEditsAsOneMillivolt) {
+    Set(130, "");
+    Set(131, "");
+    const auto dialog = Open();
+    QtCharts::QChart* chart = dialog->noiseTab()->plot()->chart();
+    ASSERT_FALSE(chart->series().isEmpty());
+    const auto* line = qobject_cast<QtCharts::QXYSeries*>(chart->series().first());
+    ASSERT_NE(line, nullptr);
+    ASSERT_GT(line->count(), 0);
+    // sigma, U and B of 1 mV each span 6 sigma + U + B = 8 mV either side.
+    EXPECT_NEAR(line->points().first().x(), -8.0, 1e-9);
+    EXPECT_NEAR(line->points().last().x(), 8.0, 1e-9);
+
+    // Typing volts replots in millivolts at once.
+    dialog->noiseTab()->gaussianEdit()->setText("0.002");
+    emit dialog->noiseTab()->gaussianEdit()->textEdited("0.002");
+    line =
+        qobject_cast<QtCharts::QXYSeries*>(dialog->noiseTab()->plot()->chart()->series().first());
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->points().last().x(), 6 * 2.0 + 1 + 1, 1e-9);
 }
 
 }  // namespace
