@@ -46,6 +46,21 @@ TEST_F(ReceiverTabsTest, ChoosingChannelFileWritesTheSharedChannelType) {
     EXPECT_FALSE(dialog->terminationTab()->rEdit()->isEnabled());
 }
 
+// A channel behind a repeater comes later in the document; the receiver's termination still
+// follows, and writes, the main data channel.
+TEST_F(ReceiverTabsTest, TerminationUsesTheMainDataChannel) {
+    LoadProject(QString::fromUtf8(testing_support::kLinkProject));
+    Set(10, "Channel file", "DATA_CHANNEL2");
+    const auto dialog = Open();
+    EXPECT_TRUE(dialog->terminationTab()->idealRadio()->isChecked());
+    dialog->terminationTab()->channelFileRadio()->click();
+    EXPECT_EQ(Value(10, "DATA_CHANNEL"), "Channel file");
+    EXPECT_EQ(Get(10, "DATA_CHANNEL2"), "Channel file");
+    Set(10, "S-parameter synthesis", "DATA_CHANNEL2");
+    dialog->terminationTab()->idealRadio()->click();
+    EXPECT_EQ(Value(10, "DATA_CHANNEL"), "S-parameter synthesis");
+}
+
 TEST_F(ReceiverTabsTest, AgcRangeParses) {
     struct Case {
         QString stored;
