@@ -1,0 +1,239 @@
+#include "property_dialogs/CtleTab.h"
+#include "property_dialogs/LineEdit.h"
+#include "property_dialogs/ReceiverTabs.h"
+#include "property_dialogs/RepeaterPropertyDlg.h"
+#include "property_dialogs/RxAmiTab.h"
+#include "property_dialogs/tests/ReceiverDialogFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QSet>
+#include <QTabWidget>
+
+namespace harlo {
+namespace {
+
+using testing_support::ReceiverDialogTest;
+
+QStringList TabTitles(const PropertyDialog& dialog) {
+    QStringList titles;
+    for (int i = 0; i < dialog.tabWidget()->count(); ++i) titles << dialog.tabWidget()->tabText(i);
+    return titles;
+}
+
+class ReceiverDialogBehaviour : public ReceiverDialogTest {
+protected:
+    std::unique_ptr<RXPropertyDlg> Open() {
+        return std::make_unique<RXPropertyDlg>(log_, "RX", false);
+    }
+    QString Document() { return config_->document()->toString(); }
+};
+
+TEST_F(ReceiverDialogBehaviour, TabsInDisplayOrderWithoutUserLevelTabs) {
+    const auto dialog = Open();
+    EXPECT_EQ(TabTitles(*dialog).join(","), "Termination,CTLE,DFE,Noise,Sampling,AMI");
+    // The hidden AGC/VGA tab is still built and loaded.
+    EXPECT_EQ(dialog->agcTab()->lowerEdit()->text(), "0.5");
+    EXPECT_FALSE(dialog->dfeTab()->integratorBox()->isVisibleTo(dialog->dfeTab()));
+}
+
+TEST_F(ReceiverDialogBehaviour, OpeningAndReloadingLeaveTheProjectAlone) {
+    const QString before = Document();
+    auto dialog = Open();
+    EXPECT_EQ(Document(), before);
+    EXPECT_FALSE(dialog->isModified());
+    dialog->loadXmlValuesToWidgets();
+    emit dialog->advOptionEdited();
+    EXPECT_EQ(Document(), before);
+    EXPECT_FALSE(dialog->isModified());
+    dialog->reject();
+    dialog.reset();
+    EXPECT_EQ(Document(), before);
+}
+
+TEST_F(ReceiverDialogBehaviour, OpeningFixesOnlyWhatNeedsFixing) {
+    Set(87, "none");
+    Set(106, "none");
+    const auto dialog = Open();
+    // The AMI AGC model is off, so the built-in CTLE and DFE are analytical again.
+    EXPECT_EQ(Get(87), "analytical");
+    EXPECT_EQ(Get(106), "analytical");
+    EXPECT_TRUE(dialog->isModified());
+}
+
+TEST_F(ReceiverDialogBehaviour, AmiSelectionFollowsTheTypes) {
+    struct Case {
+        QString fullEqType, agcType;
+        QString selected, loaded;
+    };
+    const Case cases[] = {{"other", "other", "RX RHO", "rho.so rho.ami"},
+                          {"", "other", "RX AMI", "rx.so rx.ami"},
+                          {"", "analytical", "", ""}};
+    for (const Case& c : cases) {
+        Set(162, c.fullEqType);
+        Set(92, c.agcType);
+        const auto dialog = Open();
+        EXPECT_EQ(dialog->amiTab()->selectedComponent(), c.selected);
+        EXPECT_EQ(dialog->amiTab()->loadedValue(), c.loaded);
+    }
+}
+
+TEST_F(ReceiverDialogBehaviour, AmiAgcModelTurnsBuiltInBlocksToNone) {
+    Set(92, "other");
+    const auto dialog = Open();
+    EXPECT_EQ(Get(87), "none");
+    EXPECT_EQ(Get(106), "none");
+}
+
+TEST_F(ReceiverDialogBehaviour, AnalyticalClockingWithOtherCtleKindUnchecksTheBuiltInCtle) {
+    Set(87, "other");
+    Set(92, "other");  // keeps 87 from being rewritten before the CTLE tab reads it
+    auto dialog = Open();
+    Set(87, "other");
+    dialog->ctleTab()->loadFromProject();
+    EXPECT_FALSE(dialog->ctleTab()->enableBox()->isChecked());
+    EXPECT_EQ(Get(80), "none(disable)");
+}
+
+TEST_F(ReceiverDialogBehaviour, ApplyAsksInOrderAndClearsWhatYesGivesUp) {
+    Set(92, "other");
+    Set(105, "[ ]");
+    const auto dialog = Open();
+    ASSERT_TRUE(dialog->amiTab()->rxAmiChecked());
+    answers_ = {false, true, true};  // keep the CTLE, give the AGC and DFE to AMI
+    emit dialog->saveParamChanges();
+    ASSERT_EQ(questions_.size(), 3);
+    EXPECT_TRUE(questions_[0].startsWith("Rx Property Params::Built-in VELDRA CTLE is enabled."));
+    EXPECT_TRUE(questions_[1].startsWith("Rx Property Params::Built-in VELDRA AGC"));
+    EXPECT_TRUE(questions_[2].startsWith("Rx Property Params::Built-in VELDRA DFE"));
+    EXPECT_EQ(Get(80), "pole/zero");
+    EXPECT_EQ(Get(82), "2.5e10");
+    EXPECT_EQ(Get(90), "disable");
+    EXPECT_EQ(Get(102), "disable");
+    EXPECT_EQ(Get(100), "");    // a plain number empties
+    EXPECT_EQ(Get(101), "[]");  // a bracketed list becomes "[]"
+    EXPECT_EQ(Get(103), "[]");
+    EXPECT_EQ(Get(105), "[ ]");  // brackets and blanks only: left alone
+    EXPECT_EQ(Get(104), "8");    // precision is not the AMI model's
+    EXPECT_EQ(Get(106), "none");
+    EXPECT_EQ(Get(108), "disable");
+}
+
+TEST_F(ReceiverDialogBehaviour, YesToCtleClearsItsValuesAndDisablesIt) {
+    Set(92, "other");
+    const auto dialog = Open();
+    answers_ = {true, false, false};
+    emit dialog->saveParamChanges();
+    EXPECT_EQ(Get(80), "none(disable)");
+    EXPECT_EQ(dialog->ctleTab()->gbwEdit()->text(), "");
+    EXPECT_EQ(Get(81), "");
+    EXPECT_EQ(Get(83), "[]");
+    EXPECT_EQ(Get(84), "[]");
+    EXPECT_EQ(Get(90), "enable");
+}
+
+TEST_F(ReceiverDialogBehaviour, RhoModelAsksNothing) {
+    Set(162, "other");
+    Set(92, "other");
+    const auto dialog = Open();
+    emit dialog->saveParamChanges();
+    EXPECT_TRUE(questions_.isEmpty());
+}
+
+// ---------------------------------------------------------------- repeater
+
+class RepeaterDialogBehaviour : public ReceiverDialogBehaviour {};
+
+TEST_F(RepeaterDialogBehaviour, ReadsTheFirstAmiModelAndItsOwnTermination) {
+    const auto dialog = std::make_unique<RepeaterPropertyDlg>(log_, "REP2", false);
+    EXPECT_EQ(TabTitles(*dialog).join(","), "AMI,Termination,Advanced");
+    EXPECT_EQ(dialog->amiTab()->loadedValue(), "first.so first.ami");
+    EXPECT_EQ(dialog->amiTab()->selectedComponent(), "Repeater RX");
+    EXPECT_EQ(dialog->amiTab()->amiComponentName(), "RRR2");
+    const QList<LineEdit*> edits = dialog->terminationTab()->edits();
+    EXPECT_EQ(edits[0]->text(), "55");
+    EXPECT_EQ(edits[3]->text(), "0.8");
+    EXPECT_EQ(edits[1]->text(), "");
+    EXPECT_TRUE(dialog->amiTab()->isEnabled());
+}
+
+TEST_F(RepeaterDialogBehaviour, AmiTabFollowsTheClockingMethod) {
+    LoadProject(QString::fromUtf8(testing_support::kReceiverProject).arg("empirical"));
+    const auto dialog = std::make_unique<RepeaterPropertyDlg>(log_, "REP1", false);
+    EXPECT_FALSE(dialog->amiTab()->isEnabled());
+    EXPECT_EQ(dialog->tabWidget()->indexOf(dialog->amiTab()), 0);
+    QObject methods;
+    methods.setProperty("clocking", "analytical");
+    config_->SyncSimulationMethods(&methods, false);
+    ASSERT_EQ(config_->clockingMethod(), "analytical");
+    dialog->loadXmlValuesToWidgets();
+    EXPECT_TRUE(dialog->amiTab()->isEnabled());
+}
+
+TEST_F(RepeaterDialogBehaviour, OpeningLeavesTheProjectAlone) {
+    const QString before = Document();
+    auto dialog = std::make_unique<RepeaterPropertyDlg>(log_, "REP1", false);
+    dialog->loadXmlValuesToWidgets();
+    EXPECT_FALSE(dialog->isModified());
+    dialog.reset();
+    EXPECT_EQ(Document(), before);
+}
+
+// The shipped example: opening and closing either dialog must not touch the project.
+TEST_F(ReceiverDialogBehaviour, ExampleProjectIsLeftByteIdentical) {
+    QFile example(QStringLiteral(HARLO_EXAMPLE_PROJECTS "/short_link.harlo"));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    LoadProject(QString::fromUtf8(example.readAll()));
+    const QString before = Document();
+    {
+        RXPropertyDlg rx(log_, "RX", false);
+        rx.show();
+        rx.loadXmlValuesToWidgets();
+        EXPECT_FALSE(rx.isModified());
+        rx.reject();
+    }
+    {
+        RepeaterPropertyDlg repeater(log_, "RX", false);
+        repeater.show();
+        EXPECT_FALSE(repeater.isModified());
+        repeater.reject();
+    }
+    EXPECT_EQ(Document(), before);
+}
+
+}  // namespace
+}  // namespace harlo
+
+namespace harlo {
+namespace {
+
+// Every tab of both dialogs is drawn with content; with HARLO_SHOT_DIR set the grabs are kept
+// for a look.
+TEST_F(ReceiverDialogBehaviour, EveryTabIsDrawn) {
+    RXPropertyDlg rx(log_, "RX", false);
+    RepeaterPropertyDlg repeater(log_, "REP1", false);
+    const QByteArray shots = qgetenv("HARLO_SHOT_DIR");
+    for (PropertyDialog* dialog : {static_cast<PropertyDialog*>(&rx),
+                                   static_cast<PropertyDialog*>(&repeater)}) {
+        dialog->resize(700, 760);
+        dialog->show();
+        for (int i = 0; i < dialog->tabWidget()->count(); ++i) {
+            dialog->tabWidget()->setCurrentIndex(i);
+            const QImage image = dialog->grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); y += 5)
+                for (int x = 0; x < image.width(); x += 5) colours.insert(image.pixel(x, y));
+            EXPECT_GT(colours.size(), 4) << dialog->tabWidget()->tabText(i).toStdString();
+            if (!shots.isEmpty())
+                image.save(QStringLiteral("%1/%2_%3.png")
+                               .arg(QString::fromLocal8Bit(shots), dialog->componentName())
+                               .arg(i));
+        }
+        dialog->hide();
+    }
+}
+
+}  // namespace
+}  // namespace harlo
