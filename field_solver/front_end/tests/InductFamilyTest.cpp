@@ -197,7 +197,7 @@ int fakeCube(orlaSession* s) {
 }
 
 TEST_F(InductFamilyTest, PointSolveConvertsToPerCentimetreUnits) {
-    setSessionEngines(SessionEngines{fakeCube, fakeInduct, nullptr});
+    setSessionEngines(SessionEngines{fakeCube, fakeInduct, nullptr, nullptr});
     ASSERT_EQ(start("INDUCT:CUBE"), 0);
     gSessionRoot->settings->numFreq = 1;
     gSessionRoot->settings->freqBeg = 1e9;
