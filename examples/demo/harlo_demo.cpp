@@ -30,6 +30,25 @@ QString Describe(const QDomDocument& doc) {
              components.join(", "));
 }
 
+// Equal trees: names, attributes (in any order, as XML has them), texts and children in order.
+bool SameNode(const QDomNode& a, const QDomNode& b) {
+    if (a.nodeType() != b.nodeType() || a.nodeName() != b.nodeName()) return false;
+    if (a.isCharacterData() && a.nodeValue() != b.nodeValue()) return false;
+    if (a.isElement()) {
+        const QDomNamedNodeMap left = a.attributes(), right = b.attributes();
+        if (left.count() != right.count()) return false;
+        for (int i = 0; i < left.count(); ++i) {
+            const QDomNode attribute = left.item(i);
+            if (right.namedItem(attribute.nodeName()).nodeValue() != attribute.nodeValue())
+                return false;
+        }
+    }
+    QDomNode x = a.firstChild(), y = b.firstChild();
+    for (; !x.isNull() && !y.isNull(); x = x.nextSibling(), y = y.nextSibling())
+        if (!SameNode(x, y)) return false;
+    return x.isNull() && y.isNull();
+}
+
 // Plain example in, encrypted copy out, read back in detect mode and compared.
 bool RoundTrip(const QString& plainPath, const QString& workFolder,
                const std::shared_ptr<Logger>& log) {
@@ -53,7 +72,7 @@ bool RoundTrip(const QString& plainPath, const QString& workFolder,
     QDomDocument back;
     mode = harlo::kReadDetect;
     if (!harlo::ReadXmlFile(encryptedPath, log, back, mode)) return false;
-    const bool same = back.toString(1) == plain.toString(1);
+    const bool same = SameNode(back.documentElement(), plain.documentElement());
     log->info()->Write(QStringLiteral("read back %1 (mode %2, kind %3): %4, %5")
                            .arg(encryptedPath)
                            .arg(mode)
