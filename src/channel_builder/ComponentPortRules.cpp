@@ -20,7 +20,9 @@ QStringList ModelLines(const QString& text) {
 }
 
 // A count from a file: anything outside 1..cap is no count.
-int Capped(int value) { return value > kMaxComponentPorts || value < 0 ? 0 : value; }
+int Capped(int value) {
+    return value > kMaxComponentPorts || value < 0 ? 0 : value;
+}
 
 }  // namespace
 
@@ -82,8 +84,8 @@ int LcfPortCount(const QString& text, int current) {
         }
         if (!afterFrequency) continue;
         // One "L<i><j>=value" per conductor; each conductor has two ends.
-        return Capped(2 * int(std::min<qsizetype>(line.count(QLatin1Char('=')),
-                                                   kMaxComponentPorts + 1)));
+        return Capped(
+            2 * int(std::min<qsizetype>(line.count(QLatin1Char('=')), kMaxComponentPorts + 1)));
     }
     return current;
 }
@@ -129,13 +131,13 @@ QStringList HalfPortEntries(int count, bool left) {
 void JunctionPortEntries(int conductors, int splits, QStringList& left, QStringList& right) {
     left.clear();
     right.clear();
-    if (conductors <= 0 || splits <= 0 ||
-        qint64(conductors) * (splits + 1) > kMaxComponentPorts)
+    if (conductors <= 0 || splits <= 0 || qint64(conductors) * (splits + 1) > kMaxComponentPorts)
         return;
     for (int k = 1; k <= conductors; ++k) {
         left << QString::number(k);
         QStringList group;
-        for (int j = 1; j <= splits; ++j) group << QString::number(conductors + (k - 1) * splits + j);
+        for (int j = 1; j <= splits; ++j)
+            group << QString::number(conductors + (k - 1) * splits + j);
         right << group.join(QLatin1Char(' '));
     }
 }
@@ -229,10 +231,8 @@ void ParseLengthMult(const QString& mult, bool physicalLine, QString& length, QS
         const char* suffix;
         const char* name;
     };
-    static const Unit lineUnits[] = {{"*0.0254", "inch"},
-                                     {"*0.001", "mm"},
-                                     {"*2.54e-05", "mil"},
-                                     {"*1.0e-6", "um"}};
+    static const Unit lineUnits[] = {
+        {"*0.0254", "inch"}, {"*0.001", "mm"}, {"*2.54e-05", "mil"}, {"*1.0e-6", "um"}};
     length = mult;
     unit = QStringLiteral("meter");
     const int known = physicalLine ? 4 : 2;

@@ -19,8 +19,7 @@ void ComponentDialogPrompts::Warning(QWidget* parent, const QString& title, cons
     QMessageBox::warning(parent, title, text, QMessageBox::Ok);
 }
 
-void ComponentDialogPrompts::Critical(QWidget* parent, const QString& title,
-                                      const QString& text) {
+void ComponentDialogPrompts::Critical(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
@@ -35,7 +34,9 @@ ComponentDialogPrompts* ComponentDialogPrompts::Current() {
     return gPrompts ? gPrompts : &real;
 }
 
-void ComponentDialogPrompts::Set(ComponentDialogPrompts* prompts) { gPrompts = prompts; }
+void ComponentDialogPrompts::Set(ComponentDialogPrompts* prompts) {
+    gPrompts = prompts;
+}
 
 QString AbsoluteWorkFolder() {
     Configuration* config = Configuration::instance();

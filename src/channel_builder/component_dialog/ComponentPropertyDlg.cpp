@@ -37,15 +37,12 @@ QDomDocument EmptyDefinition() {
 }  // namespace
 
 ComponentPropertyDlg::ComponentPropertyDlg(ChannelComponent* component,
-                                           std::shared_ptr<harlo::Logger> logger,
-                                           QWidget* parent)
+                                           std::shared_ptr<harlo::Logger> logger, QWidget* parent)
     : QDialog(parent), harlo::LoggableObject(std::move(logger)), component_(component) {
     setMinimumSize(500, 400);
     setWindowTitle(tr("Component Properties"));
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Apply | QDialogButtonBox::Ok |
-                                 QDialogButtonBox::Cancel,
-                             this);
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Apply | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     for (QAbstractButton* b : buttons->buttons()) {
         auto* push = qobject_cast<QPushButton*>(b);
         push->setDefault(false);
@@ -116,9 +113,9 @@ void ComponentPropertyDlg::onApply() {
                                   .firstChildElement(QStringLiteral("Definition"))
                                   .attribute(QStringLiteral("modelname"));
     const QString stored = element.attribute(QStringLiteral("tline_definition"));
-    const QString current =
-        stored.isEmpty() ? QString()
-                         : QDir::fromNativeSeparators(config->ResolveWorkDirPath(stored, 1));
+    const QString current = stored.isEmpty()
+                                ? QString()
+                                : QDir::fromNativeSeparators(config->ResolveWorkDirPath(stored, 1));
     QString target = QDir::fromNativeSeparators(stored);
     if (current.isEmpty() || QFileInfo(current).completeBaseName() != modelName) {
         // The model name names a file: only a plain file name may do so.

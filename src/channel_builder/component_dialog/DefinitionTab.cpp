@@ -65,36 +65,42 @@ void Fill(QListWidget* list, const QStringList& texts) {
 
 DefinitionTab::DefinitionTab(ChannelComponent* component, ComponentPropertyDlg* parent,
                              std::shared_ptr<harlo::Logger> logger)
-    : QWidget(parent), harlo::LoggableObject(std::move(logger)), component_(component),
+    : QWidget(parent),
+      harlo::LoggableObject(std::move(logger)),
+      component_(component),
       dialog_(parent) {
     if (!parent)
         throw std::invalid_argument(
             "DefinitionTab::DefinitionTab can't accept nullptr parent argument.");
     switch (ComponentType(kind())) {
-    case ComponentType::LumpedRLC:
-        DoLayoutLumped();
-        loadValuesToWidgetsLumped();
-        break;
-    case ComponentType::IdealJunction:
-        DoLayoutIdealJunc();
-        loadValuesToWidgetsIdealJunction();
-        break;
-    default:
-        DoLayoutUniversal();
-        loadValuesToWidgetsUniversal(false);
-        break;
+        case ComponentType::LumpedRLC:
+            DoLayoutLumped();
+            loadValuesToWidgetsLumped();
+            break;
+        case ComponentType::IdealJunction:
+            DoLayoutIdealJunc();
+            loadValuesToWidgetsIdealJunction();
+            break;
+        default:
+            DoLayoutUniversal();
+            loadValuesToWidgetsUniversal(false);
+            break;
     }
 }
 
 DefinitionTab::~DefinitionTab() = default;
 
-int DefinitionTab::kind() const { return component_ ? component_->componentType() : 0; }
+int DefinitionTab::kind() const {
+    return component_ ? component_->componentType() : 0;
+}
 
 QDomElement DefinitionTab::element() const {
     return component_ ? component_->element().toElement() : QDomElement();
 }
 
-QString DefinitionTab::WorkFolder() const { return cb_dialog::AbsoluteWorkFolder(); }
+QString DefinitionTab::WorkFolder() const {
+    return cb_dialog::AbsoluteWorkFolder();
+}
 
 // ---- layouts ----
 
@@ -128,10 +134,11 @@ void DefinitionTab::DoLayoutUniversal() {
     }
     top->addLayout(modelRow);
 
-    const char* fileLabel = k == ComponentType::Spar           ? "Load S-Parameter"
-                            : k == ComponentType::Welement     ? "Load TW-element"
-                            : k == ComponentType::Subcircuit   ? "Load Subcircuit"
-                                                               : "Load existing t-line geometry definition";
+    const char* fileLabel = k == ComponentType::Spar       ? "Load S-Parameter"
+                            : k == ComponentType::Welement ? "Load TW-element"
+                            : k == ComponentType::Subcircuit
+                                ? "Load Subcircuit"
+                                : "Load existing t-line geometry definition";
     fileNameEdit_ = new QLineEdit;
     browseButton_ = new QPushButton(tr("Browse"));
     browseWorkDirButton_ = new QPushButton(tr("Browse working dir"));
@@ -201,9 +208,8 @@ void DefinitionTab::DoLayoutUniversal() {
         multRow->addSpacing(5);
         multRow->addWidget(multEdit_, 1, Qt::AlignLeft);
     } else {
-        multRow->addWidget(new QLabel(k == ComponentType::Welement
-                                          ? tr("Length:")
-                                          : tr("Transmission line length:")));
+        multRow->addWidget(new QLabel(
+            k == ComponentType::Welement ? tr("Length:") : tr("Transmission line length:")));
         multRow->addWidget(multEdit_, 0);
         multRow->addSpacing(5);
         auto* skew = new QPushButton(tr("Skew:"));
@@ -459,15 +465,18 @@ QLayout* DefinitionTab::PortDefinitionGroup() {
 
 void DefinitionTab::setPortEditingEnabled(bool enabled) {
     for (QListWidget* list : {leftPortList_, rightPortList_})
-        if (list)
-            list->setContextMenuPolicy(enabled ? Qt::ActionsContextMenu : Qt::NoContextMenu);
+        if (list) list->setContextMenuPolicy(enabled ? Qt::ActionsContextMenu : Qt::NoContextMenu);
     for (QFrame* frame : {leftMoveButtons_, transferButtons_, rightMoveButtons_})
         if (frame)
             for (QWidget* child : frame->findChildren<QWidget*>()) child->setEnabled(enabled);
 }
 
-QStringList DefinitionTab::leftPortTexts() const { return ListTexts(leftPortList_); }
-QStringList DefinitionTab::rightPortTexts() const { return ListTexts(rightPortList_); }
+QStringList DefinitionTab::leftPortTexts() const {
+    return ListTexts(leftPortList_);
+}
+QStringList DefinitionTab::rightPortTexts() const {
+    return ListTexts(rightPortList_);
+}
 
 QString DefinitionTab::lengthUnitFactor(const QString& unit) {
     return cb_data::LengthUnitFactor(unit);
@@ -489,7 +498,9 @@ void DefinitionTab::onNewModelToggled(bool toggle) {
         if (w) w->setEnabled(!toggle);
 }
 
-void DefinitionTab::onSParamFileEdited(const QString&) { fileNameEdited_ = true; }
+void DefinitionTab::onSParamFileEdited(const QString&) {
+    fileNameEdited_ = true;
+}
 
 void DefinitionTab::onNumOfRepeatsEdited(const QString&) {}
 

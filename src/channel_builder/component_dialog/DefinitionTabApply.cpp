@@ -42,10 +42,9 @@ void DefinitionTab::loadPortLists(const QDomElement& e) {
     const bool flipped = flipCheck_ && flipCheck_->isChecked();
     const auto entries = [&e](const char* thru, const char* plain) {
         const QString t = e.attribute(QString::fromLatin1(thru));
-        return t.isEmpty()
-                   ? cb_data::SplitPortAttribute(e.attribute(QString::fromLatin1(plain)),
-                                                 QStringLiteral(" "))
-                   : cb_data::SplitPortAttribute(t, QStringLiteral(";"));
+        return t.isEmpty() ? cb_data::SplitPortAttribute(e.attribute(QString::fromLatin1(plain)),
+                                                         QStringLiteral(" "))
+                           : cb_data::SplitPortAttribute(t, QStringLiteral(";"));
     };
     leftPortList_->addItems(entries("left_thrumap_ports", flipped ? "right_ports" : "left_ports"));
     rightPortList_->addItems(
@@ -61,8 +60,7 @@ void DefinitionTab::loadValuesToWidgetsUniversal(bool keepFileEntry) {
     if (multEdit_) {
         if (lengthUnitCombo_) {
             QString length, unit;
-            cb_data::ParseLengthMult(attr("mult"), k == ComponentType::PhysicalTLine, length,
-                                     unit);
+            cb_data::ParseLengthMult(attr("mult"), k == ComponentType::PhysicalTLine, length, unit);
             multEdit_->setText(length);
             lengthUnitCombo_->setCurrentText(unit);
         } else {
@@ -75,8 +73,7 @@ void DefinitionTab::loadValuesToWidgetsUniversal(bool keepFileEntry) {
             "nullptr.\n"));
         return;
     }
-    const QDomDocument definition =
-        dialog_ ? dialog_->definitionDocument() : QDomDocument();
+    const QDomDocument definition = dialog_ ? dialog_->definitionDocument() : QDomDocument();
     const auto setting = [&definition](const char* name) {
         return Child(definition, "Settings").attribute(QString::fromLatin1(name));
     };
@@ -181,9 +178,8 @@ void DefinitionTab::loadValuesToWidgetsLumped() {
     const QString mult = e.attribute(QStringLiteral("mult"));
     const QStringList parts = mult.split(QLatin1Char(' '));
     if (parts.size() != 3) return;
-    static const QMap<QString, QString> names = {{"R", "Resistor"},
-                                                 {"L", "Inductor"},
-                                                 {"C", "Capacitor"}};
+    static const QMap<QString, QString> names = {
+        {"R", "Resistor"}, {"L", "Inductor"}, {"C", "Capacitor"}};
     orientationCombo_->setCurrentText(parts[0]);
     if (!names.contains(parts[1]))
         logger_->error()->Write(
@@ -227,8 +223,8 @@ bool DefinitionTab::checkPortLists() {
         return false;
     }
     if (rightPortList_->count() != leftPortList_->count()) {
-        logger_->fatal()->Write(QStringLiteral(
-            "Invalid Ports::Each input port should have atleast one output port."));
+        logger_->fatal()->Write(
+            QStringLiteral("Invalid Ports::Each input port should have atleast one output port."));
         return false;
     }
     return true;
@@ -277,15 +273,19 @@ void DefinitionTab::HandleFlip(QDomElement& e) {
             const bool qualifies =
                 type == QLatin1String("sink") ||
                 (end && ports == end->element().toElement().attribute(QStringLiteral("ports")));
-            if (!qualifies) qualifiedBoth = false;
-            else if (mapping.contains(r + QLatin1Char(';'))) useLeft = connection;
+            if (!qualifies)
+                qualifiedBoth = false;
+            else if (mapping.contains(r + QLatin1Char(';')))
+                useLeft = connection;
         } else {
             ChannelComponent* start = connection->startItem();
             const bool qualifies =
                 type == QLatin1String("src") ||
                 (start && ports == start->element().toElement().attribute(QStringLiteral("ports")));
-            if (!qualifies) qualifiedBoth = false;
-            else if (mapping.contains(QLatin1Char(';') + l)) useRight = connection;
+            if (!qualifies)
+                qualifiedBoth = false;
+            else if (mapping.contains(QLatin1Char(';') + l))
+                useRight = connection;
         }
     }
     // Only a remap of both links keeps every port in place; anything less drops the mappings.
@@ -332,8 +332,7 @@ bool DefinitionTab::applyUniversalChanges() {
     QString skewText;
     if (skewEdit_ && lengthUnitCombo_) {
         const QStringList skews =
-            skewEdit_->text().split(QRegularExpression(QStringLiteral("\\s+")),
-                                    Qt::SkipEmptyParts);
+            skewEdit_->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         if (!skews.isEmpty() && skews.size() != portCount_ / 2) {
             logger_->fatal()->Write(
                 QStringLiteral("The number of skews doesn't match conductors number."));
@@ -366,8 +365,8 @@ bool DefinitionTab::applyUniversalChanges() {
     } else {
         e.setAttribute(QStringLiteral("mult"), multEdit_->text());
     }
-    const QString scheme = oddEvenRadio_->isChecked() ? QStringLiteral("iEEE")
-                           : halfRadio_->isChecked()  ? QStringLiteral("half")
+    const QString scheme = oddEvenRadio_->isChecked()  ? QStringLiteral("iEEE")
+                           : halfRadio_->isChecked()   ? QStringLiteral("half")
                            : customRadio_->isChecked() ? QStringLiteral("custom")
                                                        : QString();
     const QString storedDefinition = e.attribute(QStringLiteral("port_definition"));
@@ -395,9 +394,9 @@ bool DefinitionTab::applyUniversalChanges() {
         if (e.attribute(QStringLiteral("flip"), QStringLiteral("0")) != flip) HandleFlip(e);
         if (k != ComponentType::Subcircuit)
             e.setAttribute(QStringLiteral("expand_ports"), expandPortsEdit_->text());
-        e.setAttribute(QStringLiteral("model_property"),
-                       modelPropertyCombo_->currentIndex() < 0 ? QString()
-                                                               : modelPropertyCombo_->currentText());
+        e.setAttribute(QStringLiteral("model_property"), modelPropertyCombo_->currentIndex() < 0
+                                                             ? QString()
+                                                             : modelPropertyCombo_->currentText());
         e.setAttribute(QStringLiteral("flip"), flip);
     }
     e.setAttribute(QStringLiteral("port_definition"), scheme);
@@ -421,11 +420,10 @@ bool DefinitionTab::applyUniversalChanges() {
     if (termination == QLatin1String("Value")) {
         e.setAttribute(QStringLiteral("shunt"), terminationValueEdit_->text());
     } else {
-        e.setAttribute(QStringLiteral("shunt"), termination == QLatin1String("Short")
-                                                    ? QStringLiteral("short")
-                                                : termination == QLatin1String("Open")
-                                                    ? QStringLiteral("open")
-                                                    : QString());
+        e.setAttribute(QStringLiteral("shunt"),
+                       termination == QLatin1String("Short")  ? QStringLiteral("short")
+                       : termination == QLatin1String("Open") ? QStringLiteral("open")
+                                                              : QString());
         terminationValueEdit_->clear();
     }
     if (skewEdit_ && lengthUnitCombo_) e.setAttribute(QStringLiteral("skew"), skewText);
@@ -450,8 +448,8 @@ bool DefinitionTab::applyIdealJunctionChanges() {
     QDomElement e = element();
     e.setAttribute(QStringLiteral("label"), labelEdit_->text());
     e.setAttribute(QStringLiteral("filename"), QStringLiteral("Ideal_Junction"));
-    e.setAttribute(QStringLiteral("mult"), QStringLiteral("%1,%2").arg(conductorsEdit_->text(),
-                                                                       splitsEdit_->text()));
+    e.setAttribute(QStringLiteral("mult"),
+                   QStringLiteral("%1,%2").arg(conductorsEdit_->text(), splitsEdit_->text()));
     e.setAttribute(QStringLiteral("port_definition"), QStringLiteral("custom"));
     recalculateJunctionPorts();
     e.setAttribute(QStringLiteral("ports"), portNumberEdit_->text());

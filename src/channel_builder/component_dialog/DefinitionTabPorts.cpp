@@ -36,7 +36,9 @@ QStringList ListTexts(const QListWidget* list) {
     return texts;
 }
 
-int IntOf(const QLineEdit* edit) { return edit ? edit->text().toInt() : 0; }
+int IntOf(const QLineEdit* edit) {
+    return edit ? edit->text().toInt() : 0;
+}
 
 QList<int> SelectedRows(const QListWidget* list) {
     QList<int> rows;
@@ -87,25 +89,25 @@ void DefinitionTab::browseSParamFile() {
         }
         QString caption, filter;
         switch (k) {
-        case ComponentType::Spar:
-            caption = tr("S-Parameter File");
-            filter = QStringLiteral("Sparameter files(*.citi *.cit *.s*p *.zvd *.ts)");
-            break;
-        case ComponentType::Welement:
-            caption = tr("TW-element File");
-            filter = QStringLiteral("Welement files(*.tab *.lcf)");
-            break;
-        case ComponentType::Subcircuit:
-            caption = tr("Subcircuit File");
-            filter = QStringLiteral(
-                "Subcircuit files(*.sdovel);;Subcircuit xml files(*.subxml)");
-            break;
-        case ComponentType::PhysicalTLine:
-            caption = tr("Physical t-line File");
-            filter = QStringLiteral("Tline files(*.xml)");
-            break;
-        default:
-            return;
+            case ComponentType::Spar:
+                caption = tr("S-Parameter File");
+                filter = QStringLiteral("Sparameter files(*.citi *.cit *.s*p *.zvd *.ts)");
+                break;
+            case ComponentType::Welement:
+                caption = tr("TW-element File");
+                filter = QStringLiteral("Welement files(*.tab *.lcf)");
+                break;
+            case ComponentType::Subcircuit:
+                caption = tr("Subcircuit File");
+                filter =
+                    QStringLiteral("Subcircuit files(*.sdovel);;Subcircuit xml files(*.subxml)");
+                break;
+            case ComponentType::PhysicalTLine:
+                caption = tr("Physical t-line File");
+                filter = QStringLiteral("Tline files(*.xml)");
+                break;
+            default:
+                return;
         }
         readingFile_ = true;
         const QString chosen =
@@ -113,9 +115,8 @@ void DefinitionTab::browseSParamFile() {
         readingFile_ = false;
         if (chosen.isEmpty()) return;
         const QString work = WorkFolder();
-        fileNameEdit_->setText(work.isEmpty()
-                                   ? chosen
-                                   : QStringLiteral("~/") + QDir(work).relativeFilePath(chosen));
+        fileNameEdit_->setText(
+            work.isEmpty() ? chosen : QStringLiteral("~/") + QDir(work).relativeFilePath(chosen));
         path = config->ResolveWorkDirPath(fileNameEdit_->text(), 1);
         portCount_ = 0;
     } else {
@@ -128,16 +129,14 @@ void DefinitionTab::browseSParamFile() {
             readingFile_ = false;
             path = config->ResolveWorkDirPath(fileNameEdit_->text(), 1);
         }
-        if (ContainsVariableReference(fileNameEdit_->text()) && !QFileInfo::exists(path))
-            return;
+        if (ContainsVariableReference(fileNameEdit_->text()) && !QFileInfo::exists(path)) return;
         // A typed file gives its own count: the old one must not survive a file without one.
         portCount_ = 0;
     }
 
     const QString suffix = Suffix(path);
     const bool typedCount = suffix == QLatin1String("zvd") || suffix == QLatin1String("sdovel") ||
-                            suffix == QLatin1String("subxml") ||
-                            k == ComponentType::PhysicalTLine;
+                            suffix == QLatin1String("subxml") || k == ComponentType::PhysicalTLine;
     if (typedCount) {
         if (k == ComponentType::PhysicalTLine) {
             const QString work = WorkFolder();
@@ -256,10 +255,9 @@ void DefinitionTab::onCustomRBtnClicked(bool clicked) {
         return;
     const auto entries = [&e](const char* thru, const char* plain) {
         const QString t = e.attribute(QString::fromLatin1(thru));
-        return t.isEmpty()
-                   ? cb_data::SplitPortAttribute(e.attribute(QString::fromLatin1(plain)),
-                                                 QStringLiteral(" "))
-                   : cb_data::SplitPortAttribute(t, QStringLiteral(";"));
+        return t.isEmpty() ? cb_data::SplitPortAttribute(e.attribute(QString::fromLatin1(plain)),
+                                                         QStringLiteral(" "))
+                           : cb_data::SplitPortAttribute(t, QStringLiteral(";"));
     };
     leftPortList_->clear();
     rightPortList_->clear();
@@ -417,10 +415,18 @@ QListWidget* Friend(QObject* sender) {
 
 }  // namespace
 
-void DefinitionTab::onRightArrowClicked() { MoveSelected(leftPortList_, rightPortList_); }
-void DefinitionTab::onLeftArrowClicked() { MoveSelected(rightPortList_, leftPortList_); }
-void DefinitionTab::onFullRightArrowClicked() { MoveAll(leftPortList_, rightPortList_); }
-void DefinitionTab::onFullLeftArrowClicked() { MoveAll(rightPortList_, leftPortList_); }
+void DefinitionTab::onRightArrowClicked() {
+    MoveSelected(leftPortList_, rightPortList_);
+}
+void DefinitionTab::onLeftArrowClicked() {
+    MoveSelected(rightPortList_, leftPortList_);
+}
+void DefinitionTab::onFullRightArrowClicked() {
+    MoveAll(leftPortList_, rightPortList_);
+}
+void DefinitionTab::onFullLeftArrowClicked() {
+    MoveAll(rightPortList_, leftPortList_);
+}
 
 void DefinitionTab::onMoveOneLevelUp() {
     QListWidget* list = Friend(sender());

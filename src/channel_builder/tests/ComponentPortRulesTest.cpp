@@ -13,16 +13,16 @@ TEST(ComponentPortRules, TouchstoneNameGivesTheDigitsBeforeTheFinalP) {
         const char* path;
         int count;
     } cases[] = {
-        {"/nowhere/link.S12P", 12}, {"~/a/b.s4p", 4}, {"x.s2p.bak", -1},
-        {"x.ts", -1},               {"x.s99999p", 0}, {"x.s123456789012p", 0},
+        {"/nowhere/link.S12P", 12}, {"~/a/b.s4p", 4},        {"x.s2p.bak", -1}, {"x.ts", -1},
+        {"x.s99999p", 0},           {"x.s123456789012p", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TouchstoneNamePortCount(QString::fromLatin1(c.path)), c.count) << c.path;
 }
 
 TEST(ComponentPortRules, CitiTakesTheLargestIndexOfTheDataLines) {
-    EXPECT_EQ(CitiPortCount("CITIFILE A.01.00\nVAR FREQ MAG 3\nDATA S[3,1] RI\nDATA S[1,2] RI\n", 0),
-              3);
+    EXPECT_EQ(
+        CitiPortCount("CITIFILE A.01.00\nVAR FREQ MAG 3\nDATA S[3,1] RI\nDATA S[1,2] RI\n", 0), 3);
     // Two blanks leave the name field empty; no comma or no bracket adds nothing.
     EXPECT_EQ(CitiPortCount("DATA  S[7,7] RI\nDATA S[5] RI\nDATA S RI\ndata s[2,x] ri\n", 0), 2);
     EXPECT_EQ(CitiPortCount("DATA S[2,1] RI\n", 6), 6);
@@ -121,8 +121,8 @@ TEST(ComponentPortRules, ReduceListsAreCountedAndHugeRangesRefused) {
         int entries;
         int largest;
     } cases[] = {
-        {"[1 2 3 4]", 4, 4}, {"[1 9]", 2, 9}, {"1:3 7", 4, 7}, {"", 0, 0},
-        {"[1 x]", -1, 0},    {"[1:2000000000]", -1, 0},
+        {"[1 2 3 4]", 4, 4}, {"[1 9]", 2, 9},  {"1:3 7", 4, 7},
+        {"", 0, 0},          {"[1 x]", -1, 0}, {"[1:2000000000]", -1, 0},
     };
     for (const auto& c : cases) {
         int largest = -5;
@@ -145,8 +145,10 @@ TEST(ComponentPortRules, LengthAndLumpedAttributeForms) {
         bool line;
         const char* length;
         const char* unit;
-    } reads[] = {{"(5)*0.0254", false, "5", "inch"}, {"1*0.0254", false, "1", "inch"},
-                 {"5", false, "5", "meter"},         {"(3)*2.54e-05", true, "3", "mil"},
+    } reads[] = {{"(5)*0.0254", false, "5", "inch"},
+                 {"1*0.0254", false, "1", "inch"},
+                 {"5", false, "5", "meter"},
+                 {"(3)*2.54e-05", true, "3", "mil"},
                  {"(3)*2.54e-05", false, "(3)*2.54e-05", "meter"}};
     for (const auto& r : reads) {
         QString length, unit;
