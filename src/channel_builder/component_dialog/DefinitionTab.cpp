@@ -42,9 +42,10 @@ namespace {
 
 const char kPortWarning[] = "<b><font color='red'>Please enter valid number of ports.</font></b>";
 
+// Labels keep their width; the entries beside them stretch.
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
     auto* row = new QHBoxLayout;
-    for (QWidget* w : widgets) row->addWidget(w, 1, Qt::AlignLeft);
+    for (QWidget* w : widgets) row->addWidget(w, qobject_cast<QLabel*>(w) ? 0 : 1, Qt::AlignLeft);
     return row;
 }
 
