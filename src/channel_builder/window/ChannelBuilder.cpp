@@ -3,6 +3,7 @@
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/canvas/ChannelBuilderView.h"
 #include "channel_builder/canvas/CompListWidget.h"
+#include "channel_builder/component_dialog/ComponentPropertyDlg.h"
 #include "channel_builder/window/ChannelBuilderForm.h"
 #include "channel_builder/window/ChannelWindowLogic.h"
 #include "engine_runs/ExternalProcessMultiRun.h"
@@ -104,6 +105,7 @@ ChannelBuilder::ChannelBuilder(const QString& name, QWidget* parent,
     if (scene_) {
         scene_->attachToProjectComponent(name_);
         scene_->setLogger(logger_);
+        setDialogMakers({});
         connect(scene_, &ChannelBuilderScene::addConnectionModeToggled, connectionButton_,
                 &QToolButton::setChecked);
         scene_->loadFromDocument();
@@ -213,6 +215,8 @@ void ChannelBuilder::setCurrentFile(const QString& name) {
 }
 
 void ChannelBuilder::setDialogMakers(cb_canvas::CanvasDialogMakers makers) {
+    // The component dialog sits in the tier below: a double-click always opens it.
+    if (!makers.component) cb_dialog::AddComponentDialog(makers);
     if (scene_) scene_->setDialogMakers(std::move(makers));
 }
 
