@@ -231,7 +231,9 @@ bool ChannelBuilder::invokeDOVELEngine() {
 bool ChannelBuilder::BuildChannelLocally(QString splits) {
     int first = 0;
     int last = 0;
-    if (!harlo::ParseSplitRange(splits, first, last)) {
+    // The range parser puts reversed ends in order; a reversed range is a typing slip here.
+    if (!harlo::ParseSplitRange(splits, first, last) ||
+        splits.section(QLatin1Char(':'), 0, 0).toInt() != first) {
         logger_->error()->Write(
             QStringLiteral(
                 "ChannelBuilder::BuildChannelLocally wrong formatted splits parameter:'%1'\n")
