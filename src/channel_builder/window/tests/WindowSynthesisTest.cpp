@@ -162,6 +162,16 @@ TEST_F(CbSynthesisTest, ChannelWithoutPortsGivesTheFatalAndNoWizardRun) {
     EXPECT_EQ(shown, 0);
 }
 
+TEST_F(CbSynthesisTest, AbortBringsTheActionsBack) {
+    OpenReady();
+    window_->buildAction()->setEnabled(false);
+    window_->abortAction()->setEnabled(true);
+    window_->abortSynthesis();
+    EXPECT_TRUE(window_->buildAction()->isEnabled());
+    EXPECT_FALSE(window_->abortAction()->isEnabled());
+    EXPECT_TRUE(PaneText().contains("Synthesis aborted"));
+}
+
 class CbFarmTest : public CbSynthesisTest {
 protected:
     void OpenFarm(const QString& parameters) {
