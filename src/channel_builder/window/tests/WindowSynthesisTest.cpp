@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "channel_builder/CbFarmTask.h"
+#include "framework/SplitVariablesTable.h"
 
 #include <QAction>
 #include <QDialog>
@@ -211,6 +212,10 @@ protected:
 TEST_F(CbFarmTest, SubmitsTaskWithOneJobPerSplitAndCompletesOnTheDoneMarker) {
     OpenFarm("--class SLES12 --queue normal --qslot /slot");
     window_->setSplits("1:2");
+    // Three splits in the project, two in the range: the expected outputs cover all three.
+    harlo::SplitVariablesTable* table = Configuration::instance()->splitVariablesTable();
+    ASSERT_TRUE(table->AddVariable("CASE"));
+    while (table->SplitCount() < 3) ASSERT_TRUE(table->AddVarSplit());
     QSignalSpy done(window_.get(), &ChannelBuilder::channelSynthFinishedSuccessfully);
     ASSERT_TRUE(window_->invokeDOVELEngine())
         << PaneText().toStdString() << lines_.join("").toStdString()
@@ -229,6 +234,14 @@ TEST_F(CbFarmTest, SubmitsTaskWithOneJobPerSplitAndCompletesOnTheDoneMarker) {
               QStringList({farm_ + "/" + name + "_1.xml", farm_ + "/" + name + "_2.xml"}));
     for (const QString& input : window_->farmInputFiles()) EXPECT_TRUE(QFile::exists(input));
     EXPECT_TRUE(PaneText().contains("Tolvar jobs have been submitted."));
+    ASSERT_EQ(window_->farmStepOutputs().size(), 3);
+    ASSERT_EQ(window_->farmTouchstoneOutputs().size(), 3);
+    EXPECT_TRUE(window_->farmStepOutputs()[2].endsWith("/" + name + "_3_output.csv"));
+    for (int split = 1; split <= 3; ++split) {
+        EXPECT_EQ(table->Get("_stepResponse", split), window_->farmStepOutputs()[split - 1]);
+        EXPECT_EQ(table->Get("_cascadedSParameter", split),
+                  window_->farmTouchstoneOutputs()[split - 1]);
+    }
 
     // While the worker waits, a second submission is refused.
     EXPECT_FALSE(window_->submitTolvarSynthesis(window_->runDocumentPath(), "1:2"));
@@ -245,6 +258,22 @@ TEST_F(CbFarmTest, SubmitsTaskWithOneJobPerSplitAndCompletesOnTheDoneMarker) {
     EXPECT_TRUE(ssh.contains("alice@farm-01\n"));
     EXPECT_TRUE(ssh.contains("/site/tvfeeder start --join  --work-area \"" + farm_ + "/tolvar\""))
         << ssh.toStdString();
+}
+
+TEST_F(CbFarmTest, ClosingTheWindowEndsTheWaitForTheFarm) {
+    OpenFarm("--queue normal --qslot /slot --class c");
+    QSignalSpy completed(window_.get(), &ChannelBuilder::channelSynthFinishedSuccessfully);
+    ASSERT_TRUE(window_->invokeDOVELEngine()) << PaneText().toStdString();
+    QSignalSpy idle(Configuration::instance(), &Configuration::EnvironmentChanged);
+    for (int i = 0; i < 500 && !ReadBytes(Path("record.ssh")).contains("tvfeeder"); ++i)
+        idle.wait(10);
+    const QPointer<CBTolvarWorker> worker = window_->farmWorker();
+    ASSERT_FALSE(worker.isNull());
+    window_.reset();  // returns only once the worker's thread has ended
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The polling ended with the window, and the worker with its thread.
+    EXPECT_TRUE(worker.isNull());
+    EXPECT_EQ(completed.count(), 0);
 }
 
 TEST_F(CbFarmTest, MissingClassStopsTheSubmissionBeforeAnyFile) {
