@@ -73,6 +73,12 @@ private:
 QString composeTaskFileText(const ExternalCommand::CommandList& jobs,
                             const std::shared_ptr<TvProps>& props,
                             const std::shared_ptr<Logger>& logger);
+// Lines from "Task " to the opening brace of the job list: environment, queue and policies.
+QStringList TaskFileHeaderLines(const QString& queue, const QString& qslot, const QString& jobClass,
+                                const QString& maxWaiting, const QString& maxJobs);
+// False for a value holding a control character, a brace or a double quote: it would change
+// the task file's structure.
+bool IsSafeTaskValue(const QString& value);
 // One "tvjob run" line; the job's CommandLine exception propagates.
 QString ComposeBatchJobCommand(const std::shared_ptr<ExternalCommand>& job,
                                const std::shared_ptr<TvProps>& props);

@@ -7,8 +7,6 @@
 
 namespace harlo {
 
-namespace {
-
 // The task file is line-structured with braces and double-quoted fields: a value that holds a
 // line break, a brace or a double quote would change its structure.
 bool IsSafeTaskValue(const QString& value) {
@@ -23,12 +21,62 @@ bool IsSafeJobLine(const QString& line) {
     return !line.contains(unsafe);
 }
 
+namespace {
+
 void MapForFarm(TvProps& props, TvProps::Index index) {
     if (props[index].isNull()) return;
     props[index] = Configuration::instance()->ResolvePathForRun(props[index].toString());
 }
 
 }  // namespace
+
+QStringList TaskFileHeaderLines(const QString& queue, const QString& qslot, const QString& jobClass,
+                                const QString& maxWaiting, const QString& maxJobs) {
+    return {
+        QStringLiteral("Task "),
+        QStringLiteral("{"),
+        QStringLiteral(
+            "    SubmissionArgs --on-job-finish \"ExitStatus!=0:Exclude(5m):Requeue(3)\""),
+        QString(),
+        QStringLiteral("    Environment"),
+        QStringLiteral("    {"),
+        QStringLiteral("        Setenv ZVRT_CACHE_ROOT /tmp/${USER}"),
+        QStringLiteral("        Setenv ZVRT_INHIBIT_QAR_LOCK 1"),
+        QStringLiteral("        Setenv DISPLAY \"\""),
+        QStringLiteral("    }"),
+        QString(),
+        QStringLiteral("    Queue ") + queue,
+        QStringLiteral("    {"),
+        QStringLiteral("      QSlot ") + qslot,
+        QStringLiteral("      Class ") + jobClass,
+        QStringLiteral("      MaxWaiting ") + maxWaiting,
+        QStringLiteral("      MaxJobs ") + maxJobs,
+        QStringLiteral("    }"),
+        QString(),
+        QStringLiteral("    Policy mailOnEnd"),
+        QStringLiteral("    {"),
+        QStringLiteral("       Condition status==\"Completed\""),
+        QStringLiteral("       {"),
+        QStringLiteral("           IfTrue Mail subject=\"Tolvar <task> is completed\":body=\"The "
+                       "Tolvar submission <task> has completed.\""),
+        QStringLiteral("       }"),
+        QStringLiteral("    }"),
+        QString(),
+        QStringLiteral("    Policy StopTaskIf20PercentFail"),
+        QStringLiteral("    {"),
+        QStringLiteral("       Schedule"),
+        QStringLiteral("       {"),
+        QStringLiteral("           Recurrence 60s"),
+        QStringLiteral("           Condition CountJobs(\"exitstatus!=0\")*100/TotalJobs>20"),
+        QStringLiteral("           {"),
+        QStringLiteral("               IfTrue StopTask"),
+        QStringLiteral("           }"),
+        QStringLiteral("       }"),
+        QStringLiteral("   }"),
+        QStringLiteral("   Jobs"),
+        QStringLiteral("   {"),
+    };
+}
 
 QString ComposeBatchJobCommand(const std::shared_ptr<ExternalCommand>& job,
                                const std::shared_ptr<TvProps>& props) {
@@ -68,50 +116,9 @@ QString composeTaskFileText(const ExternalCommand::CommandList& jobs,
         }
         jobLines << line;
     }
-    QStringList lines{
-        QStringLiteral("Task "),
-        QStringLiteral("{"),
-        QStringLiteral(
-            "    SubmissionArgs --on-job-finish \"ExitStatus!=0:Exclude(5m):Requeue(3)\""),
-        QString(),
-        QStringLiteral("    Environment"),
-        QStringLiteral("    {"),
-        QStringLiteral("        Setenv ZVRT_CACHE_ROOT /tmp/${USER}"),
-        QStringLiteral("        Setenv ZVRT_INHIBIT_QAR_LOCK 1"),
-        QStringLiteral("        Setenv DISPLAY \"\""),
-        QStringLiteral("    }"),
-        QString(),
-        QStringLiteral("    Queue ") + p[TvProps::Queue].toString(),
-        QStringLiteral("    {"),
-        QStringLiteral("      QSlot ") + p[TvProps::Qslot].toString(),
-        QStringLiteral("      Class ") + p[TvProps::Class].toString(),
-        QStringLiteral("      MaxWaiting ") + p[TvProps::MaxWaiting].toString(),
-        QStringLiteral("      MaxJobs ") + p[TvProps::MaxJobs].toString(),
-        QStringLiteral("    }"),
-        QString(),
-        QStringLiteral("    Policy mailOnEnd"),
-        QStringLiteral("    {"),
-        QStringLiteral("       Condition status==\"Completed\""),
-        QStringLiteral("       {"),
-        QStringLiteral("           IfTrue Mail subject=\"Tolvar <task> is completed\":body=\"The "
-                       "Tolvar submission <task> has completed.\""),
-        QStringLiteral("       }"),
-        QStringLiteral("    }"),
-        QString(),
-        QStringLiteral("    Policy StopTaskIf20PercentFail"),
-        QStringLiteral("    {"),
-        QStringLiteral("       Schedule"),
-        QStringLiteral("       {"),
-        QStringLiteral("           Recurrence 60s"),
-        QStringLiteral("           Condition CountJobs(\"exitstatus!=0\")*100/TotalJobs>20"),
-        QStringLiteral("           {"),
-        QStringLiteral("               IfTrue StopTask"),
-        QStringLiteral("           }"),
-        QStringLiteral("       }"),
-        QStringLiteral("   }"),
-        QStringLiteral("   Jobs"),
-        QStringLiteral("   {"),
-    };
+    QStringList lines = TaskFileHeaderLines(
+        p[TvProps::Queue].toString(), p[TvProps::Qslot].toString(), p[TvProps::Class].toString(),
+        p[TvProps::MaxWaiting].toString(), p[TvProps::MaxJobs].toString());
     lines += jobLines;
     lines << QStringLiteral("    }") << QStringLiteral("}");
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

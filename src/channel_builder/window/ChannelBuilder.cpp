@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -150,7 +151,13 @@ ChannelBuilder::ChannelBuilder(const QString& name, QWidget* parent,
     setWindowTitle(QStringLiteral("ChannelBuilder: ") + configuration_->projectFilePath());
 }
 
-ChannelBuilder::~ChannelBuilder() = default;
+ChannelBuilder::~ChannelBuilder() {
+    // The farm worker reports to this window: ending its thread's event loop ends the polling.
+    if (farmThread_) {
+        farmThread_->quit();
+        farmThread_->wait();
+    }
+}
 
 QDomNode ChannelBuilder::dovelElement() const {
     return scene_ ? scene_->dovelElement() : QDomNode();
@@ -177,7 +184,7 @@ void ChannelBuilder::buildToolBar() {
 
     buildAction_ = new QAction(QIcon(QStringLiteral(":images/run.png")), tr("Build Channel"), this);
     buildAction_->setToolTip(tr("Synthesize Channel"));
-    connect(buildAction_, &QAction::triggered, this, &ChannelBuilder::onRunButtonClicked);
+    connect(buildAction_, &QAction::triggered, this, [this]() { startRun(false); });
     auto* modes = new QMenu(this);
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
@@ -199,7 +206,7 @@ void ChannelBuilder::buildToolBar() {
         new QAction(QIcon(QStringLiteral(":images/control-double.png")), tr("Run DOVEL"), this);
     runDovelAction_->setToolTip(tr("Skip to DOVEL run"));
     runDovelAction_->setEnabled(false);
-    connect(runDovelAction_, &QAction::triggered, this, &ChannelBuilder::onRunButtonClicked);
+    connect(runDovelAction_, &QAction::triggered, this, [this]() { startRun(true); });
     toolBar->addAction(runDovelAction_);
 
     abortAction_ = new QAction(tr("Abort Synthesis"), this);
@@ -245,16 +252,25 @@ void ChannelBuilder::onAddConnection(bool toggle) {
 }
 
 void ChannelBuilder::abortSynthesis() {
+    if (engineProcess_->child() && engineProcess_->child()->state() != QProcess::NotRunning)
+        engineProcess_->Stop();
     abort_ = true;
-    engineProcess_->Stop();
+    abortAction_->setEnabled(false);
+    toolbarTimer_->start(kToolbarPeriodMs);
+    buildAction_->setEnabled(true);
+    logger_->info()->Write(QStringLiteral("Synthesis aborted\n"));
 }
 
 void ChannelBuilder::onRunButtonClicked() {
+    startRun(false);
+}
+
+void ChannelBuilder::startRun(bool skip) {
     if (runHandler_) {
         runHandler_();
         return;
     }
-    logger_->error()->Write(QStringLiteral("Channel synthesis is not available.\n"));
+    runDOVEL(skip);
 }
 
 void ChannelBuilder::updateToolBar() {

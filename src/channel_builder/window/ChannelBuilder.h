@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channel_builder/CBTolvarWorker.h"
+#include "channel_builder/CbSplitFiles.h"
 #include "channel_builder/canvas/CanvasDialogs.h"
 #include "channel_builder/window/ChannelBuilderPrompts.h"
 #include "framework/LoggableObject.h"
@@ -14,10 +16,12 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QMenu;
 class QTabWidget;
 class QTextEdit;
 class QTableView;
+class QThread;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
@@ -57,6 +61,40 @@ public:
     void setDialogMakers(cb_canvas::CanvasDialogMakers makers);
     // What the run actions start; the synthesis is wired in by its owner.
     void setRunHandler(std::function<void()> handler) { runHandler_ = std::move(handler); }
+
+    // What the synthesis set-up wizard is built from; the wizard's owner tier supplies it.
+    struct SetupWizardArgs {
+        ChannelBuilderScene* scene;
+        QString resultDirectory;
+        std::shared_ptr<harlo::Logger> logger;
+        QString portTrackingFile;
+        QString nameDigit;
+    };
+    using SetupWizardMaker = std::function<std::unique_ptr<QDialog>(const SetupWizardArgs&)>;
+    void setSetupWizardMaker(SetupWizardMaker maker) { wizardMaker_ = std::move(maker); }
+    // Adjusts how the farm worker reaches the Linux host (tests: stand-ins, poll interval).
+    using FarmRemoteAdjuster = std::function<void(CBTolvarWorker::Remote&)>;
+    void setFarmRemoteAdjuster(FarmRemoteAdjuster adjuster) {
+        farmRemoteAdjuster_ = std::move(adjuster);
+    }
+
+    // Synthesis.
+    bool checkDovelBinary();
+    bool invokeDOVELEngineWithWaitCursor();
+    QString writePortTrackingFile();
+    bool replaceSplitVariablesInFile(const QString& path, int split);
+    bool prepareSplitData(const QString& source, const QString& target, int split);
+    bool saveDovelFilesWithoutSynthesis(const QString& runDocument, const QString& splits);
+    bool submitTolvarSynthesis(const QString& runDocument, const QString& splits);
+    bool writeResultsToProject(const QString& runDocument, const QString& splits);
+    QString portTrackingFilePath() const;
+    QString runDocumentPath() const;
+    const QStringList& farmTouchstoneOutputs() const { return farmTouchstoneOutputs_; }
+    const QStringList& farmStepOutputs() const { return farmStepOutputs_; }
+    const QStringList& farmInputFiles() const { return farmInputFiles_; }
+    const QStringList& farmOutputBases() const { return farmOutputBases_; }
+    CBTolvarWorker* farmWorker() const { return farmWorker_; }
+    const QString& dovelProgram() const { return dovelProgram_; }
 
     void setSplits(const QString& splits);
     void updateEnvironmentOptions();
@@ -120,6 +158,12 @@ public slots:
     void comboBoxFocusOut();
     void updateToolBar();
     void onRunButtonClicked();
+    void runDOVEL(bool skip = false);
+    void runDOVELFromWizard();
+    bool invokeDOVELEngine();
+    bool BuildChannelLocally(QString splits);
+    bool saveStepResponseCsvFile();
+    bool saveCascadedSParameterFile();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -156,6 +200,13 @@ private:
     void loadTemplateExternalFlags();
     void refreshOptionsFromTemplate();
 
+    // Synthesis.
+    void startRun(bool skip);
+    void endRunActions(bool restartTimer);
+    cb_data::SplitFileInputs splitFileInputs() const;
+    bool writeRunDocument(const QString& path, bool* built);
+    bool checkFarmLinuxSettings(const QString& proxy);
+
     std::unique_ptr<Form> form_;
     QString currentFile_;
     std::function<void(const QString&)> currentFileChanged_;
@@ -188,4 +239,8 @@ private:
     cb_window::ChannelBuilderPrompts* prompts_;
     cb_window::DialogChannelBuilderPrompts dialogPrompts_;
     std::function<void()> runHandler_;
+    SetupWizardMaker wizardMaker_;
+    FarmRemoteAdjuster farmRemoteAdjuster_;
+    QPointer<CBTolvarWorker> farmWorker_;
+    QPointer<QThread> farmThread_;
 };

@@ -22,4 +22,9 @@ QMessageBox::StandardButton DialogChannelBuilderPrompts::AskSaveChanges() {
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+void DialogChannelBuilderPrompts::ShowWarning(QWidget* parent, const QString& title,
+                                              const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
 }  // namespace cb_window

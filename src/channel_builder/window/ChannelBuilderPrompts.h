@@ -18,6 +18,10 @@ public:
                           bool yesIsDefault) = 0;
     // "Save Changes": Save, Discard or Cancel.
     virtual QMessageBox::StandardButton AskSaveChanges() = 0;
+    // A warning box; scripted prompts record it with the critical ones.
+    virtual void ShowWarning(QWidget* parent, const QString& title, const QString& text) {
+        ShowCritical(parent, title, text);
+    }
 };
 
 class DialogChannelBuilderPrompts : public ChannelBuilderPrompts {
@@ -26,6 +30,7 @@ public:
     bool AskYesNo(QWidget* parent, const QString& title, const QString& text,
                   bool yesIsDefault) override;
     QMessageBox::StandardButton AskSaveChanges() override;
+    void ShowWarning(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 }  // namespace cb_window
