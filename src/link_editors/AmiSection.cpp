@@ -4,6 +4,7 @@
 #include "widgets/tables/GuiTables.h"
 
 #include <QComboBox>
+#include <QProcess>
 #include <QTreeWidget>
 
 namespace harlo {
@@ -167,6 +168,39 @@ void RemoveAmiSection(QDomElement component, const QString& amiName) {
         }
     }
     if (!ami.hasChildNodes()) component.removeChild(ami);
+}
+
+}  // namespace harlo
+
+namespace harlo {
+
+QString AmiParameterValue(const QString& library, const QString& amiFile, const QString& amiName,
+                          int column) {
+    if (library.contains(QLatin1Char(',')) || amiFile.contains(QLatin1Char(','))) return QString();
+    return QStringLiteral("%1,%2,%3").arg(library, amiFile, AmiInstanceName(amiName, column));
+}
+
+QString AmiScriptPath(const QString& folder, const QString& cell) {
+    if (cell.isEmpty() || cell.contains(QLatin1Char('/')) || cell.contains(QLatin1Char('\\')) ||
+        cell.contains(QLatin1String("..")))
+        return QString();
+    return QStringLiteral("%1/%2.m").arg(folder, cell);
+}
+
+bool AmiEditorCommand(const QString& editorSetting, const QString& file, QString* program,
+                      QStringList* arguments) {
+    QStringList parts = QProcess::splitCommand(editorSetting);
+    if (parts.isEmpty() || file.isEmpty()) return false;
+    *program = parts.takeFirst();
+    parts << file;
+    *arguments = parts;
+    return true;
+}
+
+QString AmiUsageTag(bool rxRhoChecked, bool rxAmiChecked) {
+    if (rxRhoChecked) return QStringLiteral("RX_RHO");
+    if (rxAmiChecked) return QStringLiteral("RX_AMI");
+    return QString();
 }
 
 }  // namespace harlo

@@ -32,3 +32,24 @@ bool ReadAmiSection(const QDomElement& component, QTreeWidget* tree, const QStri
 void RemoveAmiSection(QDomElement component, const QString& amiName);
 
 }  // namespace harlo
+
+namespace harlo {
+
+// The AMI parameter value "<library>,<ami file>,<instance name>". A comma in either path would
+// cut the value when it is split again, so such a path gives an empty result.
+QString AmiParameterValue(const QString& library, const QString& amiFile, const QString& amiName,
+                          int column);
+
+// The ZORVIC script named by a table cell, "<folder>/<cell>.m"; empty when the cell could name a
+// file outside the folder ("/", "\\" or "..") or is empty.
+QString AmiScriptPath(const QString& folder, const QString& cell);
+
+// The editor setting split into a program and its arguments, the file appended as one argument:
+// the path is never read by a shell.
+bool AmiEditorCommand(const QString& editorSetting, const QString& file, QString* program,
+                      QStringList* arguments);
+
+// "RX_RHO", "RX_AMI" or empty, from the receiver's radio buttons.
+QString AmiUsageTag(bool rxRhoChecked, bool rxAmiChecked);
+
+}  // namespace harlo

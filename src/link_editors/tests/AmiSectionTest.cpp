@@ -115,3 +115,46 @@ TEST(AmiSection, RestartRemovesTheFirstAmicompOfTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AmiSection, ParameterValueRefusesAComma) {
+    EXPECT_EQ(harlo::AmiParameterValue("/lib/a.so", "/m/a.ami", "AGC", 1),
+              "/lib/a.so,/m/a.ami,Empirical AGC AMI col 1");
+    EXPECT_EQ(harlo::AmiParameterValue("/lib/a.so", "/m/x.ami", "FullEQ", 2),
+              "/lib/a.so,/m/x.ami,Analytical FullEQ AMI col 2");
+    EXPECT_EQ(harlo::AmiParameterValue("/lib/a,b.so", "/m/a.ami", "AGC", 1), "");
+    EXPECT_EQ(harlo::AmiParameterValue("/lib/a.so", "/m,n/a.ami", "AGC", 1), "");
+}
+
+TEST(AmiSection, ScriptPathStaysInTheLibraryFolder) {
+    const struct {
+        const char* cell;
+        const char* path;
+    } cases[] = {
+        {"AMI_Init", "/lib/AMI_Init.m"},
+        {"../evil", ""},
+        {"sub/x", ""},
+        {"a\\b", ""},
+        {"..", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(harlo::AmiScriptPath("/lib", c.cell), c.path) << c.cell;
+}
+
+TEST(AmiSection, EditorRunsAsProgramWithArguments) {
+    QString program;
+    QStringList args;
+    ASSERT_TRUE(harlo::AmiEditorCommand("gedit --new-window", "/tmp/a b;rm x.m", &program, &args));
+    EXPECT_EQ(program, "gedit");
+    EXPECT_EQ(args, (QStringList{"--new-window", "/tmp/a b;rm x.m"}));
+    EXPECT_FALSE(harlo::AmiEditorCommand("", "/tmp/a.m", &program, &args));
+}
+
+TEST(AmiSection, UsageTags) {
+    EXPECT_EQ(harlo::AmiUsageTag(false, true), "RX_AMI");
+    EXPECT_EQ(harlo::AmiUsageTag(true, false), "RX_RHO");
+    EXPECT_EQ(harlo::AmiUsageTag(false, false), "");
+}
+
+}  // namespace
