@@ -2,6 +2,7 @@
 
 #include "FamilyOps.h"
 #include "LcfWriter.h"
+#include "ModelFiles.h"
 #include "PostProcess.h"
 #include "SessionOps.h"
 #include "TwoFrequencyFlow.h"
@@ -17,7 +18,7 @@
 namespace {
 
 SweepProgress gProgress = nullptr;
-OutputWriters gWriters{postProcessResults, nullptr};
+OutputWriters gWriters{postProcessResults, writeTabFile};
 std::string gTemporaryDir;
 
 struct FileCloser {
