@@ -77,6 +77,11 @@ std::string modalFilePath(const char* outputPath, const char* suffix) {
     return base + suffix;
 }
 
+ModalFileSet& runModalFiles() {
+    static ModalFileSet files;
+    return files;
+}
+
 ModalFileSet::~ModalFileSet() {
     abandon();
 }

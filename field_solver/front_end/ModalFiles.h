@@ -50,5 +50,9 @@ private:
     Pending zc_, gamma_, network_;
 };
 
+// The one set of a run (the intermediate matrices are process-wide in spirit: one sweep at a
+// time).
+ModalFileSet& runModalFiles();
+
 // The path with its extension (text after the last '.' of the file name) replaced by suffix.
 std::string modalFilePath(const char* outputPath, const char* suffix);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -286,16 +287,47 @@ TEST(RlgcListing, OneConductorGoIsOneZero) {
     EXPECT_NE(text.find("* Co (F/m) \n  1.00000000e-10 \n\n"), std::string::npos) << text;
 }
 
-TEST(RlgcListing, UnbuiltPartsAnswerUnsupported) {
+TEST(RlgcListing, RScalingModeAnswersUnsupported) {
     Holder low = lowPoint();
     Holder high = highPoint();
     ModelSettings s = settingsNamed("ln");
     int rc = 0;
     captured([&](FILE* f) { return writeRlgcListing(f, 1e9, low.get(), high.get(), &s, 20); }, &rc);
     EXPECT_EQ(rc, -1066);
+}
+
+TEST(RlgcListing, ModalFilesHoldTheTwoPoints) {
+    char pattern[] = "/tmp/rlgcmodalXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    Holder low = lowPoint();
+    Holder high = highPoint();
+    ModelSettings s = settingsNamed("ln");
+    std::snprintf(s.rlgcfile, sizeof s.rlgcfile, "%s/run.rlgc", dir.c_str());
     s.FDFILEOUTPUT = 1;
-    captured([&](FILE* f) { return writeRlgcListing(f, 1e9, low.get(), high.get(), &s, 0); }, &rc);
-    EXPECT_EQ(rc, -1066);
+    s.freqEnd = 5e8;  // below 1 GHz: the high point is written at 1 GHz
+    int rc = -1;
+    const std::string listing = captured(
+        [&](FILE* f) { return writeRlgcListing(f, 1e9, low.get(), high.get(), &s, 0); }, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(listing, kRlgcListing);
+    for (const char* name : {"/run.Zc", "/run.Gamma"}) {
+        std::FILE* f = std::fopen((dir + name).c_str(), "r");
+        ASSERT_NE(f, nullptr) << name;
+        std::string text;
+        char buffer[512];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+        std::fclose(f);
+        size_t blocks = 0;
+        for (size_t at = text.find("\nfreq = "); at != std::string::npos;
+             at = text.find("\nfreq = ", at + 1))
+            ++blocks;
+        EXPECT_EQ(blocks, 2u) << name;
+        EXPECT_NE(text.find("\nfreq =   1.00000000e+00\n"), std::string::npos) << name;
+        EXPECT_NE(text.find("\nfreq =   1.00000000e+09\n"), std::string::npos) << name;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
