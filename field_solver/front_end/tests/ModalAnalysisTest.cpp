@@ -121,6 +121,21 @@ TEST(ModalAnalysis, MatchedLineTransmitsEverything) {
     }
 }
 
+TEST(ModalAnalysis, HalfWaveLineIsTransparentAndReciprocal) {
+    // Zc 50 against 25 ohm: at exactly half a wavelength the section vanishes (S21 = -1), where
+    // the admittance route divides by sinh(j pi) and loses digits.
+    Holder h = line(1, 0, 2.5, 0, 0, 1.0, 0);
+    const double f = 1e9;
+    LineData d;
+    ASSERT_EQ(modalLineData(*h, f, true, &d), 0);
+    const double halfWave = M_PI / d.modal[0].imag();
+    std::vector<Complex> s;
+    ASSERT_EQ(lineNetwork(d, halfWave, kNetworkS, 25.0, &s), 0);
+    EXPECT_LT(std::abs(s[0]), 1e-9);
+    EXPECT_LT(std::abs(s[1] + 1.0), 1e-9);
+    EXPECT_EQ(s[1], s[2]);
+}
+
 TEST(ModalAnalysis, LossyNetworksArePassiveAndReciprocal) {
     struct Case {
         const char* name;
