@@ -2,6 +2,8 @@
 
 #include "FamilyOps.h"
 #include "LcfWriter.h"
+#include "ModalFiles.h"
+#include "ModelFiles.h"
 #include "PostProcess.h"
 #include "SessionOps.h"
 #include "TwoFrequencyFlow.h"
@@ -17,7 +19,7 @@
 namespace {
 
 SweepProgress gProgress = nullptr;
-OutputWriters gWriters{postProcessResults, nullptr};
+OutputWriters gWriters{postProcessResults, writeTabFile};
 std::string gTemporaryDir;
 
 struct FileCloser {
@@ -76,6 +78,8 @@ int sweep(ModelSettings* r, RlgcResult* h, int kind, PerPoint perPoint) {
         if (gProgress != nullptr) gProgress(i, n, r->freqBeg);
         if (const int rc = solvePoint(h, kind)) return rc;
         if (r->ZERONEGATIVERES > 0) warnLargeOffDiagonalR(h);
+        if (const int rc = runModalFiles().addPoint(*h, r->freqBeg, gSolverFamily != kFamilyFdev))
+            return rc;
         if (const int rc = perPoint(i, r->freqBeg)) return rc;
     }
     return 0;
@@ -87,10 +91,17 @@ int openModelFile(const ModelSettings* r, const RlgcResult* caller, FilePtr* out
     return *out ? 0 : -1052;
 }
 
-// The Zc, Gamma and network files of FDFILEOUTPUT are not built: refused, never skipped.
+// The Zc, Gamma and network files of FDFILEOUTPUT. In MODE 1 the two-frequency writers open
+// them for their own points, so they are not opened here a second time.
 int openModalFiles(const ModelSettings* r) {
-    return r->FDFILEOUTPUT ? -1069 : 0;
+    if (r->mode == 1) return 0;
+    return runModalFiles().open(*r);
 }
+
+// Unfinished modal files are dropped when a road ends early.
+struct ModalFilesGuard {
+    ~ModalFilesGuard() { runModalFiles().abandon(); }
+};
 
 int cleanup() {
     removeTemporaryFiles();
@@ -107,6 +118,7 @@ int runLcf(RlgcResult* caller, ModelSettings* r) {
     if (std::strchr(r->INDUCTPOR, '{') != nullptr) return runModelAndWrite(caller, kOutputSp);
     FilePtr out;
     if (const int rc = openModelFile(r, caller, &out)) return rc;
+    ModalFilesGuard modalGuard;
     if (const int rc = openModalFiles(r)) return rc;
     if (!out) return -1052;
     if (r->mode == 1) {
@@ -125,6 +137,7 @@ int runLcf(RlgcResult* caller, ModelSettings* r) {
         return writeLcfFile(h.get(), r, out.get(), f, i) != 0 ? -1077 : 0;
     });
     if (rc != 0) return rc;
+    if (const int finished = runModalFiles().finish()) return finished;
     std::fprintf(out.get(), "end\n");
     if (std::fclose(out.release()) != 0) return -1077;
     return cleanup();
@@ -133,6 +146,7 @@ int runLcf(RlgcResult* caller, ModelSettings* r) {
 int runTab(ModelSettings* r) {
     FilePtr out(std::fopen(r->rlgcfile, "w"));
     if (!out) return -1052;
+    ModalFilesGuard modalGuard;
     if (const int rc = openModalFiles(r)) return rc;
     if (r->mode == 1) {
         if (gWriters.postProcess == nullptr) return -1066;
@@ -160,6 +174,7 @@ int runTab(ModelSettings* r) {
         return 0;
     });
     if (rc != 0) return rc;
+    if (const int finished = runModalFiles().finish()) return finished;
     std::vector<RlgcResult*> points;
     for (const HolderPtr& c : copies) points.push_back(c.get());
     if (gWriters.writeTab(static_cast<int>(points.size()), points.data(), frequencies.data(), r,

@@ -1,6 +1,7 @@
 #include "TwoFrequencyFlow.h"
 
 #include "FamilyOps.h"
+#include "ModelFiles.h"
 #include "PostProcess.h"
 #include "SessionOps.h"
 
@@ -13,7 +14,7 @@ int gAirStackSolve = 0;
 
 namespace {
 
-LineModelWriters gWriters{};
+LineModelWriters gWriters{writeRlgcFile, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Square of the speed of light in m/s, as the nearest double; with C in pF/cm, Cinv / c^2 x 1e17
 // is L in nH/cm.
