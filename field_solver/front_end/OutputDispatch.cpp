@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -59,7 +60,17 @@ int solvePoint(RlgcResult* h, int kind) {
         const FamilyOps& induct = familyOps(kFamilyInduct);
         if (sfem.solve == nullptr || induct.solve == nullptr) return kUnsupportedSolver;
         if (const int rc = sfem.solve(h, 3)) return rc;
-        return induct.solve(h, 0);
+        if (const int rc = induct.solve(h, 0)) return rc;
+        // Every conductor has a positive self-capacitance: a zero or non-finite one is no
+        // model to write, so the run ends with the extraction error instead.
+        for (int i = 0; i < h->count; ++i) {
+            const double c = h->C != nullptr ? h->C[i][i] : 0.0;
+            if (!(c > 0.0) || !std::isfinite(c)) {
+                std::fprintf(stderr, "-E- SFEM gave no capacitance for conductor %d\n", i + 1);
+                return -1060;
+            }
+        }
+        return 0;
     }
     return familySolve(h, 3);
 }
