@@ -1,9 +1,12 @@
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/wizard/ISIXtalkPage.h"
 
+#include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QMap>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -76,6 +79,19 @@ TEST_F(ISIXtalkPageTest, ProposesFromTheIsiRowAndRemovesOneRow) {
     ASSERT_EQ(page_->crosstalkTable()->rowCount(), 3);
     EXPECT_EQ(Header(2), QStringLiteral("Xtalk2"));
     EXPECT_EQ(Cell(2), QStringLiteral("[]>>[]"));
+}
+
+TEST_F(ISIXtalkPageTest, PageGrabIsNotBlank) {
+    Start("0", "[5 6]", "[11 12]");
+    page_->initializePage();
+    page_->resize(640, 420);
+    const QImage image = page_->grab().toImage();
+    const QString shots = qEnvironmentVariable("HARLO_SHOT_DIR");
+    if (!shots.isEmpty()) image.save(QDir(shots).filePath(QStringLiteral("crosstalk_page.png")));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 4);
 }
 
 }  // namespace
