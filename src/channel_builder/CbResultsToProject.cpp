@@ -1,4 +1,5 @@
 #include "channel_builder/CbResultsToProject.h"
+#include "channel_builder/ResultParameters.h"
 
 #include "framework/SplitVariableReferences.h"
 #include "framework/SplitVariablesTable.h"
@@ -14,50 +15,7 @@
 namespace cb_data {
 namespace {
 
-enum GuiIndex {
-    kChannelUse = 10,
-    kChannelBuilt = 50,
-    kCrosstalkCount = 52,
-    kModelNames = 53,
-    kPortList = 54,
-    kStepReference = 66,
-    kStepReferences = 67,
-    kSParameterReference = 68,
-    kPortCount = 69,
-    kFileFilter = 77,
-    kFileKind = 78,
-};
-
-QString Reference(const QString& variable) {
-    return QStringLiteral("%%1%").arg(variable);
-}
-
-// The entries of a list value such as "[2,3]" or "{'a','b'}".
-QStringList ListEntries(QString text) {
-    for (const QChar c : {QLatin1Char('['), QLatin1Char(']'), QLatin1Char('{'), QLatin1Char('}')})
-        text.remove(c);
-    QStringList entries = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (QString& entry : entries) entry = entry.trimmed();
-    return entries;
-}
-
-// The new entries followed by the old ones beyond them.
-QStringList KeepTail(QStringList fresh, const QString& oldValue) {
-    const QStringList old = ListEntries(oldValue);
-    for (int i = fresh.size(); i < old.size(); ++i) fresh << old[i];
-    return fresh;
-}
-
-QStringList Repeated(const QString& entry, int count) {
-    QStringList list;
-    for (int i = 0; i < count; ++i) list << entry;
-    return list;
-}
-
-void RemoveVariable(harlo::SplitVariablesTable& table, const QString& name) {
-    const std::set<QString> names = table.VariableNames();
-    if (names.find(name) != names.end()) table.RemoveVariable(name);
-}
+using namespace cb_data::results;
 
 void SetVariable(harlo::SplitVariablesTable& table, const QString& name, const QString& value,
                  int split) {

@@ -1,6 +1,7 @@
 // The expected farm outputs of the window's channel written into the project before the farm
 // has run, so the link simulation finds them once the farm is done.
 #include "channel_builder/window/ChannelBuilder.h"
+#include "channel_builder/ResultParameters.h"
 #include "channel_builder/window/ChannelWindowLogic.h"
 #include "framework/Configuration.h"
 #include "framework/ParamHelpers.h"
@@ -14,49 +15,7 @@
 
 namespace {
 
-enum GuiIndex {
-    kChannelUse = 10,
-    kChannelBuilt = 50,
-    kCrosstalkCount = 52,
-    kModelNames = 53,
-    kPortList = 54,
-    kStepReference = 66,
-    kStepReferences = 67,
-    kSParameterReference = 68,
-    kPortCount = 69,
-    kFileFilter = 77,
-    kFileKind = 78,
-};
-
-QString Reference(const QString& variable) {
-    return QStringLiteral("%%1%").arg(variable);
-}
-
-QStringList ListEntries(QString text) {
-    for (const QChar c : {QLatin1Char('['), QLatin1Char(']'), QLatin1Char('{'), QLatin1Char('}')})
-        text.remove(c);
-    QStringList entries = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (QString& entry : entries) entry = entry.trimmed();
-    return entries;
-}
-
-// The new entries followed by the old ones beyond them.
-QStringList KeepTail(QStringList fresh, const QString& oldValue) {
-    const QStringList old = ListEntries(oldValue);
-    for (int i = fresh.size(); i < old.size(); ++i) fresh << old[i];
-    return fresh;
-}
-
-QStringList Repeated(const QString& entry, int count) {
-    QStringList list;
-    for (int i = 0; i < count; ++i) list << entry;
-    return list;
-}
-
-void RemoveVariable(harlo::SplitVariablesTable& table, const QString& name) {
-    const std::set<QString> names = table.VariableNames();
-    if (names.find(name) != names.end()) table.RemoveVariable(name);
-}
+using namespace cb_data::results;
 
 void SetSplitValues(harlo::SplitVariablesTable& table, const QString& name,
                     const QStringList& values) {
