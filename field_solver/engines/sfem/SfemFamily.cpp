@@ -92,7 +92,8 @@ int sfemReadFrequencyTable(SfemEngine& e, const char* path) {
     if (!in) return -904;
     long d = 0, m = 0;
     in >> d >> m;
-    if (!in || d < 1 || m < 1 || d * m > (1L << 24)) {
+    // The product is checked by division: counts read from the file may be near LONG_MAX.
+    if (!in || d < 1 || m < 1 || d > (1L << 24) / m) {
         std::fputs("Invalid number of frequencies or materials\n", stdout);
         return -904;
     }

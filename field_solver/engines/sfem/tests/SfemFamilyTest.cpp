@@ -114,6 +114,13 @@ TEST_F(SfemFamilyTest, FrequencyTableErrors) {
     const size_t before = e->mesh.state.materials.entries.size();
     EXPECT_EQ(sfemReadFrequencyTable(*e, dir.file("short.tab").c_str()), -904);
     EXPECT_EQ(e->mesh.state.materials.entries.size(), before);
+    // Counts whose product overflows (found by the fuzzer) are refused, not multiplied.
+    std::ofstream(dir.file("huge.tab")) << "1111111111111111110 22\n1e9 2.0 0.01\n";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sfemReadFrequencyTable(*e, dir.file("huge.tab").c_str()), -904);
+    EXPECT_NE(
+        testing::internal::GetCapturedStdout().find("Invalid number of frequencies or materials"),
+        std::string::npos);
 }
 
 TEST_F(SfemFamilyTest, FrequencyRowIsTheNearestAboveTheSweepPoint) {
