@@ -19,7 +19,8 @@ bool KestrProjectXml::ApplySplit(const CbRunSettings&, int split,
     QDomElement pelix = document_->documentElement().firstChildElement(QStringLiteral("PELIX"));
     if (pelix.isNull()) return true;
     // Values go into text nodes and attribute values of a detached copy, never into serialised
-    // markup: a value holding "<" or "&" stays plain text and the original stays intact on failure.
+    // markup: a value holding "<" or "&" stays plain text, and the project's section is replaced
+    // only once every substitution has succeeded.
     QDomElement copy = pelix.cloneNode(true).toElement();
     if (!harlo::SubstituteSplitVariablesInTree(copy, table, split, logger_.get())) return false;
     if (document_->documentElement().replaceChild(copy, pelix).isNull()) {
