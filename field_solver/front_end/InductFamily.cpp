@@ -194,20 +194,6 @@ int setUpTerminals(orlaSession* s, int mode) {
     return 0;
 }
 
-void ensureHolder(RlgcResult* h, int n) {
-    if (h->count == n && h->R != nullptr && h->L != nullptr && h->G != nullptr && h->C != nullptr)
-        return;
-    freeRows(h->count, h->R);
-    freeRows(h->count, h->L);
-    freeRows(h->count, h->G);
-    freeRows(h->count, h->C);
-    allocSquareMatrix(n, &h->R);
-    allocSquareMatrix(n, &h->L);
-    allocSquareMatrix(n, &h->G);
-    allocSquareMatrix(n, &h->C);
-    h->count = n;
-}
-
 bool takeResult(orlaSession* s, int code, double** target, int n, double factor) {
     double** rows = sessionGetResult(s, code);
     if (rows == nullptr) return false;
@@ -222,7 +208,7 @@ int solveRl(orlaSession* s, RlgcResult* h, double freqHz) {
     s->frequency = freqHz * 1e-6;
     if (runSessionSolver(s) != 0) return -1060;
     const int n = sessionResultSize(s);
-    ensureHolder(h, n);
+    ensureResultHolder(h, n);
     const bool ok = takeResult(s, 1, h->L, n, 0.01) && takeResult(s, 0, h->R, n, 0.01);
     sessionFreeResult(s);
     return ok ? 0 : -1060;
@@ -234,7 +220,7 @@ int solveC(orlaSession* s, RlgcResult* h, const char* solver) {
     if (outsideCapacitanceSolver(solver)) s->solverCode = 4;
     if (runSessionSolver(s) != 0) return -1060;
     const int n = sessionResultSize(s);
-    ensureHolder(h, n);
+    ensureResultHolder(h, n);
     const bool ok = takeResult(s, 2, h->C, n, 1.0);
     sessionFreeResult(s);
     return ok ? 0 : -1060;

@@ -36,6 +36,20 @@ void* xmalloc(size_t size) {
     return p;
 }
 
+void ensureResultHolder(RlgcResult* h, int n) {
+    if (h->count == n && h->R != nullptr && h->L != nullptr && h->G != nullptr && h->C != nullptr)
+        return;
+    freeRows(h->count, h->R);
+    freeRows(h->count, h->L);
+    freeRows(h->count, h->G);
+    freeRows(h->count, h->C);
+    allocSquareMatrix(n, &h->R);
+    allocSquareMatrix(n, &h->L);
+    allocSquareMatrix(n, &h->G);
+    allocSquareMatrix(n, &h->C);
+    h->count = n;
+}
+
 int allocSquareMatrix(int n, double*** matrix) {
     const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
     auto** rows = static_cast<double**>(checkedCalloc(count, sizeof(double*)));

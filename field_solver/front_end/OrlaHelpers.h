@@ -30,6 +30,8 @@ void* checkedRealloc(void* block, size_t size);
 // error and exit status 1 (a clean end, no core dump).
 void* xmalloc(size_t size);
 int allocSquareMatrix(int n, double*** matrix);
+// Gives the holder four n x n matrices, keeping them when they already have that size.
+void ensureResultHolder(RlgcResult* h, int n);
 int allocRlgcResult(int n, RlgcResult** holder);
 void freeRlgcResult(RlgcResult* holder);
 void freeRows(int n, double** rows);

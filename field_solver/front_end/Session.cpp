@@ -434,19 +434,6 @@ bool takeResult(orlaSession* s, int code, double** target, int n, double factor,
     return true;
 }
 
-void ensureMatrices(RlgcResult* h, int n) {
-    if (h->count == n && h->R != nullptr) return;
-    freeRows(h->count, h->R);
-    freeRows(h->count, h->L);
-    freeRows(h->count, h->G);
-    freeRows(h->count, h->C);
-    allocSquareMatrix(n, &h->R);
-    allocSquareMatrix(n, &h->L);
-    allocSquareMatrix(n, &h->G);
-    allocSquareMatrix(n, &h->C);
-    h->count = n;
-}
-
 }  // namespace
 
 int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyHz, RlgcResult* holder) {
@@ -467,7 +454,7 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
         s->solverCode = cgSolver;
         if (runSessionSolver(s) != 0) return -1;
         const int n = sessionResultSize(s);
-        ensureMatrices(holder, n);
+        ensureResultHolder(holder, n);
         // Missing results end with a code here; the library never ends the process.
         if (!takeResult(s, 2, holder->C, n, 0.01 * 1e12 / sc, "Cannot recover capacitance results")) return -1;
         bool wantG = false;
@@ -502,7 +489,7 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
     s->frequency = frequencyHz / 1e6;
     if (runSessionSolver(s) != 0) return -1;
     const int n = sessionResultSize(s);
-    ensureMatrices(holder, n);
+    ensureResultHolder(holder, n);
     if (!takeResult(s, 0, holder->R, n, 0.01 / sc, "Cannot recover resistance results")) return -1;
     if (!takeResult(s, 1, holder->L, n, 0.01 / sc, "Cannot recover inductance results")) return -1;
     sessionFreeResult(s);
