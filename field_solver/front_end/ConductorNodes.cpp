@@ -33,3 +33,16 @@ int removeConductorNode(ConductorNode** list, const ConductorRecord* conductor) 
     }
     return -1010;
 }
+
+double conductorSpanMicrons(const ConductorNode* list, int span) {
+    bool any = false;
+    double left = 0, right = 0;
+    for (const ConductorNode* n = list; n != nullptr; n = n->next) {
+        const ConductorRecord* c = n->conductor;
+        if (c == nullptr) continue;
+        if (!any || c->originX < left) left = c->originX;
+        if (!any || c->originX + c->width > right) right = c->originX + c->width;
+        any = true;
+    }
+    return (span ? right - left : left) * 1e6;
+}

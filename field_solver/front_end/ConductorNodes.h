@@ -12,3 +12,6 @@ void freeConductorNodes(ConductorNode* first);
 // Unlinks and frees the node whose record has the conductor's index; the first node's successor
 // becomes the first. -1010 for a single-node list or when no node has that index.
 int removeConductorNode(ConductorNode** list, const ConductorRecord* conductor);
+// Over the list: the smallest x origin, or with span set the largest right edge (x origin +
+// width) minus that smallest origin; micrometres. 0 for an empty list.
+double conductorSpanMicrons(const ConductorNode* list, int span);

@@ -1,6 +1,7 @@
 #include "InductFamily.h"
 
 #include "ConductorNodes.h"
+#include "ModelNameConductors.h"
 #include "Session.h"
 
 #include <cctype>
@@ -13,6 +14,10 @@ namespace {
 
 // Conductors inserted since the root last asked for a fresh list (bit 0 of its flags).
 int gConductorCounter = 0;
+// Entries of the root's conductorInputIds.
+int gInputIdCapacity = 0;
+// Mode 4 computes the capacitance at its first point only; the terminal set-up clears it.
+bool gEquivalentCapacitanceDone = false;
 
 constexpr double kMicron = 1e6;  // metres to micrometres
 
@@ -136,16 +141,21 @@ ConductorNode* findConductor(int index) {
 // conductorInputIds holds one id per conductor index; the index comes from the input, so the
 // array grows to cover it instead of being written past its end.
 void recordInputId(int index, int id) {
-    static int capacity = 0;
-    if (gSessionRoot->conductorInputIds == nullptr) capacity = 0;
-    if (index >= capacity) {
+    if (gSessionRoot->conductorInputIds == nullptr) gInputIdCapacity = 0;
+    if (index >= gInputIdCapacity) {
         const int grown = index + 1;
         gSessionRoot->conductorInputIds = static_cast<int32_t*>(checkedRealloc(
             gSessionRoot->conductorInputIds, static_cast<size_t>(grown) * sizeof(int32_t)));
-        for (int k = capacity; k < grown; ++k) gSessionRoot->conductorInputIds[k] = 0;
-        capacity = grown;
+        for (int k = gInputIdCapacity; k < grown; ++k) gSessionRoot->conductorInputIds[k] = 0;
+        gInputIdCapacity = grown;
     }
     gSessionRoot->conductorInputIds[index] = id;
+}
+
+// 0 for a conductor that never got a session input.
+int inputIdOf(int index) {
+    const int32_t* ids = gSessionRoot->conductorInputIds;
+    return ids != nullptr && index >= 0 && index < gInputIdCapacity ? ids[index] : 0;
 }
 
 // Every index 0..n-1 exactly once.
@@ -164,16 +174,8 @@ bool isTrapezoidLike(const char* shape) {
     return startsWith(shape, "TRAPEZ") || startsWith(shape, "LONG");
 }
 
-int setUpTerminals(orlaSession* s, int mode) {
-    int n = 0;
-    if (conductorCountCheck(gSessionRoot->conductors, &n) != 0 || !conductorIndicesInSequence(n))
-        return -1058;
-    bool returnConductor = false;
-    for (ConductorNode* node = gSessionRoot->conductors;
-         node != nullptr && node->conductor != nullptr; node = node->next)
-        if (node->conductor->groupID == 0) returnConductor = true;
-    const bool plane = s->backPlane.present || s->substrate.present || s->topPlane.present;
-    if (!returnConductor && mode != 0 && !plane) return -1040;
+// A point mid-conductor and a terminal with its group for every conductor of the root's list.
+void addConductorTerminals(orlaSession* s) {
     for (ConductorNode* node = gSessionRoot->conductors;
          node != nullptr && node->conductor != nullptr; node = node->next) {
         const ConductorRecord* c = node->conductor;
@@ -184,12 +186,26 @@ int setUpTerminals(orlaSession* s, int mode) {
         sessionAddPoint(s, &p, c->index + 1);
         sessionAddTerminal(s, c->index + 1, 0, c->groupID);
     }
+}
+
+int setUpTerminals(orlaSession* s, int mode) {
+    int n = 0;
+    if (conductorCountCheck(gSessionRoot->conductors, &n) != 0 || !conductorIndicesInSequence(n))
+        return -1058;
+    bool returnConductor = false;
+    for (ConductorNode* node = gSessionRoot->conductors;
+         node != nullptr && node->conductor != nullptr; node = node->next)
+        if (node->conductor->groupID == 0) returnConductor = true;
+    const bool plane = s->backPlane.present || s->substrate.present || s->topPlane.present;
+    if (!returnConductor && mode != 0 && !plane) return -1040;
+    addConductorTerminals(s);
     StackRecord* stack = gSessionRoot->stack;
     if (stack != nullptr && stack->lineLength < 1e-20) {
         stack->lineLength = 1e6;
         sessionSetParameter(s, stack->lineLength, 4);
     }
     resetRecoverCounter();
+    gEquivalentCapacitanceDone = false;
     gSessionRoot->flags &= ~0x2;
     return 0;
 }
@@ -214,14 +230,14 @@ int solveRl(orlaSession* s, RlgcResult* h, double freqHz) {
     return ok ? 0 : -1060;
 }
 
-int solveC(orlaSession* s, RlgcResult* h, const char* solver) {
+int solveC(orlaSession* s, RlgcResult* h, const char* solver, double factor = 1.0) {
     s->gMode = 0;
     if (std::strcmp(solver, "INDUCT:CUBE") == 0) s->solverCode = 0;
     if (outsideCapacitanceSolver(solver)) s->solverCode = 4;
     if (runSessionSolver(s) != 0) return -1060;
     const int n = sessionResultSize(s);
     ensureResultHolder(h, n);
-    const bool ok = takeResult(s, 2, h->C, n, 1.0);
+    const bool ok = takeResult(s, 2, h->C, n, factor);
     sessionFreeResult(s);
     return ok ? 0 : -1060;
 }
@@ -240,6 +256,102 @@ int solvePoint(orlaSession* s, RlgcResult* h, const ModelSettings* r) {
     // The engine's own lines say why; the code alone would not.
     std::fprintf(stderr, "%s", s->message);
     return -1060;
+}
+
+bool isLumpedCircuit(const char* type) {
+    return std::strcmp(type, "RC") == 0 || std::strcmp(type, "RLC") == 0;
+}
+
+// The engine's own lines say why a solve failed; the code alone would not.
+int engineFailure(orlaSession* s) {
+    if (s->message[0] != '\0') std::fprintf(stderr, "%s\n", s->message);
+    return -1060;
+}
+
+// Removes the wide conductors (indices above firstIndex) from the session inputs and from the
+// root's conductor list.
+int removeModelNameConductors(orlaSession* s, int firstIndex) {
+    SessionRoot* root = gSessionRoot;
+    for (ConductorNode* node = root->conductors; node != nullptr;) {
+        ConductorNode* next = node->next;
+        ConductorRecord* c = node->conductor;
+        if (c != nullptr && c->index > firstIndex) {
+            const int id = inputIdOf(c->index);
+            if (id > 0 && sessionDeleteInput(s, id) != 0) return -1037;
+            if (removeConductorNode(&root->conductors, c) != 0) return -1037;
+            if (id > 0) root->conductorInputIds[c->index] = 0;
+            std::free(c->polyX);
+            std::free(c->polyZ);
+            std::free(c);
+        }
+        node = next;
+    }
+    return 0;
+}
+
+// First point of mode 4: the capacitance with the model name's wide returns and planes, which
+// are then taken away again for R and L.
+int solveModelNameCapacitance(orlaSession* s, RlgcResult* h, const ModelSettings* r,
+                              double perLength) {
+    const bool modelName = std::strcmp(r->INDUCTPOR, "OFF") != 0;
+    int count = 0;
+    conductorCountCheck(gSessionRoot->conductors, &count);
+    const int firstIndex = count - 1;
+    const int processFile = s->rlgrpGeometry;
+    if (modelName && addModelNameConductors(s, processFile, firstIndex) != 0) return -1035;
+    // Process-file conductors need the stack flow's layer tables, which are not built here.
+    if (processFile) return -1080;
+    // pF: F x 1e12, per centimetre unless the circuit is lumped.
+    if (solveC(s, h, r->solver, perLength * 1e12) != 0) return engineFailure(s);
+    if (!modelName) return 0;
+
+    StackRecord* rs = gSessionRoot->stack;
+    if (rs != nullptr && rs->substrate != nullptr && modelNameAddsSubstrate(processFile)) {
+        sessionSetParameter(s, 0, 11);
+        std::free(rs->substrate);
+        rs->substrate = nullptr;
+    }
+    if (rs != nullptr && rs->topPlane != nullptr && modelNameAddsTopPlane(processFile)) {
+        sessionSetParameter(s, 0, 12);
+        std::free(rs->topPlane);
+        rs->topPlane = nullptr;
+    }
+    if (const int rc = removeModelNameConductors(s, firstIndex)) return rc;
+    sessionClearTerminals(s);
+    addConductorTerminals(s);
+    return 0;
+}
+
+// Mode 4, every point: R and L, after the capacitance of the first point. A lumped circuit
+// (RC, RLC) keeps totals over the line (ohm, nH, pF), line blocks take per-centimetre values.
+int solveEquivalentCircuit(orlaSession* s, RlgcResult* h, const ModelSettings* r) {
+    const StackRecord* stack = gSessionRoot->stack;
+    const double lengthMicrons = stack != nullptr ? stack->lineLength : s->scale;
+    if (!(lengthMicrons > 0)) return -1060;
+    const double perLength = isLumpedCircuit(r->CIRCUITTYPE) ? 1.0 : 0.01 / (lengthMicrons * 1e-6);
+    if (!gEquivalentCapacitanceDone) {
+        if (const int rc = solveModelNameCapacitance(s, h, r, perLength)) return rc;
+        gEquivalentCapacitanceDone = true;
+    }
+    s->solverCode = 1;
+    s->frequency = r->freqBeg * 1e-6;
+    if (runSessionSolver(s) != 0) return engineFailure(s);
+    const int n = s->resultSize;
+    if (n != h->count) {
+        // The returns of C and of R and L differ (e.g. no return left once the wide conductors
+        // are gone): matrices of two sizes make no model.
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "R and L matrices of size %d do not match the capacitance matrix of size %d",
+                      n, h->count);
+        sessionMessage(s, -1, text);
+        s->lastCode = -1;
+        sessionFreeResult(s);
+        return engineFailure(s);
+    }
+    const bool ok = takeResult(s, 1, h->L, n, perLength) && takeResult(s, 0, h->R, n, perLength);
+    sessionFreeResult(s);
+    return ok ? 0 : -1060;
 }
 
 int createFamilySession(void** handle, const char* name) {
@@ -442,8 +554,7 @@ int inductSolve(RlgcResult* result, int mode) {
         case 3:
             return solvePoint(s, result, r);
         default:
-            // The equivalent-circuit road (SP output) is not built.
-            return -1067;
+            return solveEquivalentCircuit(s, result, r);
     }
 }
 

@@ -9,7 +9,8 @@
 int inductSetParameters(ModelSettings* settings);
 int inductSetStack(StackRecord* stack);
 int inductInsertConductor(ConductorRecord* conductor);
-// Modes 0 (R and L), 1 (C only), 2 and 3 (one RLGC point at freqBeg); above 4: -1066.
+// Modes 0 (R and L), 1 (C only), 2 and 3 (one RLGC point at freqBeg), 4 (one point of the
+// equivalent-circuit road: C once with the INDUCTPOR wide returns, then R and L); above 4: -1066.
 int inductSolve(RlgcResult* result, int mode);
 
 // The row to install with setFamilyOps(kFamilyInduct, ...).

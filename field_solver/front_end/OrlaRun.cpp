@@ -7,6 +7,7 @@
 #include "ModelDataLog.h"
 #include "OrlaHelpers.h"
 #include "OutputDispatch.h"
+#include "PendingFile.h"
 #include "RunRecords.h"
 #include "SessionOps.h"
 
@@ -16,9 +17,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -77,40 +75,6 @@ public:
 private:
     bool verbose_;
     FILE* log_ = nullptr;
-};
-
-// A temporary file beside the model file; renamed over it by commit, deleted otherwise.
-class PendingModelFile {
-public:
-    explicit PendingModelFile(const std::string& finalPath) : final_(finalPath) {
-        std::string pattern = finalPath + ".XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) return;
-        // mkstemp makes the file private; the model file gets the usual permissions.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        close(fd);
-        temporary_ = pattern;
-    }
-    ~PendingModelFile() {
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-    }
-    PendingModelFile(const PendingModelFile&) = delete;
-    PendingModelFile& operator=(const PendingModelFile&) = delete;
-
-    bool isValid() const { return !temporary_.empty(); }
-    const std::string& temporaryPath() const { return temporary_; }
-    bool commit() {
-        if (temporary_.empty() || std::rename(temporary_.c_str(), final_.c_str()) != 0)
-            return false;
-        temporary_.clear();
-        return true;
-    }
-
-private:
-    std::string final_;
-    std::string temporary_;
 };
 
 void printSweepPoint(int index, int count, double frequencyHz) {
@@ -236,7 +200,7 @@ int orlaRunMain(int argc, char** argv) {
     const std::string modelPath = std::string(base) + "." + options.format;
     // The model file is written under a temporary name beside it and renamed on success, so a
     // failed run leaves no empty or half-written model behind.
-    PendingModelFile pending(modelPath);
+    PendingFile pending(modelPath);
     if (!pending.isValid()) {
         std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
         return -1;

@@ -4,8 +4,11 @@
 #include "LcfWriter.h"
 #include "ModalFiles.h"
 #include "ModelFiles.h"
+#include "PendingFile.h"
 #include "PostProcess.h"
+#include "Session.h"
 #include "SessionOps.h"
+#include "SpFile.h"
 #include "TwoFrequencyFlow.h"
 
 #include <unistd.h>
@@ -52,9 +55,18 @@ bool isRcCircuit(const char* type) {
     return std::strcmp(type, "RC") == 0 || std::strcmp(type, "RLC") == 0;
 }
 
+// A family whose mode-4 solve leaves matrices out (SFEM gives C and G only) cannot make the
+// SP output.
+bool hasRlgc(const RlgcResult* h) {
+    return h->R != nullptr && h->L != nullptr && h->G != nullptr && h->C != nullptr;
+}
+
 // The solve of one frequency point.
 int solvePoint(RlgcResult* h, int kind) {
-    if (kind == kOutputSp) return familySolve(h, 4);
+    if (kind == kOutputSp) {
+        if (const int rc = familySolve(h, 4)) return rc;
+        return hasRlgc(h) ? 0 : -1067;
+    }
     if (gSolverFamily == kFamilySfem) {
         const FamilyOps& sfem = familyOps(kFamilySfem);
         const FamilyOps& induct = familyOps(kFamilyInduct);
@@ -151,6 +163,49 @@ int runLcf(RlgcResult* caller, ModelSettings* r) {
     if (const int finished = runModalFiles().finish()) return finished;
     std::fprintf(out.get(), "end\n");
     if (std::fclose(out.release()) != 0) return -1077;
+    return cleanup();
+}
+
+// The SP kind: line blocks per point (TLINE), or one sub-circuit from the first point (RC, RLC),
+// written under a temporary name and renamed into place once complete.
+int runSp(ModelSettings* r) {
+    if (gSolverFamily == kFamilyEfem) return -1067;
+    if (std::strcmp(r->CIRCUITTYPE, "TLINE") == 0 && std::strcmp(r->INDUCTPOR, "OFF") == 0) {
+        if (const int rc = runLcf(nullptr, r)) return rc;
+        return cleanup();
+    }
+    if (std::strcmp(r->CIRCUITTYPE, "NONE") == 0) std::strcpy(r->CIRCUITTYPE, "RC");
+    if (r->rlgcfile[0] == '\0') return -1052;
+    PendingFile pending(r->rlgcfile);
+    FilePtr out(pending.isValid() ? std::fopen(pending.temporaryPath().c_str(), "w") : nullptr);
+    if (!out) return -1052;
+    const bool lumped = isRcCircuit(r->CIRCUITTYPE);
+    ModalFilesGuard modalGuard;
+    if (!lumped)
+        if (const int rc = openModalFiles(r)) return rc;
+    HolderPtr h(static_cast<RlgcResult*>(checkedCalloc(1, sizeof(RlgcResult))));
+    // Returned by the per-point step once the sub-circuit is written: the sweep ends there.
+    constexpr int kSubCircuitWritten = 1;
+    int rc = 0;
+    if (lumped) {
+        rc = sweep(r, h.get(), kOutputSp, [&](int, double) {
+            if (writeSpFile(h.get(), r, out.get(), r->EQVTCKTNSEG) == 0) return kSubCircuitWritten;
+            const orlaSession* s = gSessionRoot->session;
+            if (s != nullptr && s->message[0] != '\0') std::fprintf(stderr, "%s\n", s->message);
+            return -1087;
+        });
+        if (rc == kSubCircuitWritten) rc = 0;
+    } else {
+        rc = sweep(r, h.get(), kOutputSp, [&](int i, double f) {
+            return writeLcfFile(h.get(), r, out.get(), f, i) != 0 ? -1077 : 0;
+        });
+    }
+    if (rc != 0) return rc;
+    if (!lumped)
+        if (const int finished = runModalFiles().finish()) return finished;
+    if (std::strcmp(r->CIRCUITTYPE, "TLINE") == 0) std::fprintf(out.get(), "end\n");
+    if (std::fclose(out.release()) != 0) return -1077;
+    if (!pending.commit()) return -1052;
     return cleanup();
 }
 
@@ -274,9 +329,10 @@ int runModelAndWrite(RlgcResult* caller, int kind) {
         case kOutputTab:
             return runTab(r);
         case kOutputSp:
+            return runSp(r);
         case kOutputCiti:
         case kOutputMeshDisplay:
-            // The SP sub-circuit, CITI and mesh-display roads are not built.
+            // The CITI and mesh-display roads are not built.
             return -1067;
         default:
             return -1066;

@@ -180,6 +180,19 @@ int sessionAddTerminal(orlaSession* s, int pointId, int second, int label) {
     return 0;
 }
 
+void sessionClearTerminals(orlaSession* s) {
+    freeNodes(s->terminals);
+    freeNodes(s->points);
+    s->terminals = s->points = nullptr;
+    freeGroups(s);
+    // Numbering restarts, but after the inputs that stay, so that ids remain unique.
+    int last = 0;
+    for (const SessionInputNode* n = s->inputs; n != nullptr; n = n->next)
+        last = std::max(last, n->id);
+    s->nextId = last + 1;
+    s->resultsValid = 0;
+}
+
 int sessionSetParameter(orlaSession* s, double value, int code) {
     const int32_t integer = static_cast<int32_t>(value);
     switch (code) {

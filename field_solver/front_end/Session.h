@@ -98,6 +98,8 @@ int sessionDeleteInput(orlaSession* session, int id);
 int sessionAddPoint(orlaSession* session, const SessionPoint* point, int id);
 int sessionAddConnection(orlaSession* session, int pointA, int pointB);
 int sessionAddTerminal(orlaSession* session, int pointId, int second, int label);
+// Empties the points, terminals and groups; new inputs are numbered after the remaining ones.
+void sessionClearTerminals(orlaSession* session);
 int sessionSetParameter(orlaSession* session, double value, int code);
 SessionInputNode* sessionFindBoxAt(orlaSession* session, const SessionPoint* point);
 int sessionBoxIdOfPoint(orlaSession* session, int pointId);

@@ -69,6 +69,7 @@ TEST(OrlaRunEndToEndTest, RefusedRequestsEndWithTheirCodeAndLeaveNoModelFile) {
          {},
          -1040},
         {"LcfOfAnRcCircuit", "END\n", "CIRCUITTYPE RC\nEND\n", {}, -1033},
+        {"MisplacedC4InTheModelName", "END\n", "INDUCTPOR POR {C4} {0,1e-6}\nEND\n", {}, -1035},
         {"RlcListingInModeZero", "OUTPUT lcf\n", "", {"-rlc"}, -1073},
         {"NegativeSweepEnd", "1e6 1e10 41", "1e6 -1e10 41", {}, -1079},
         {"InfiniteSweepEndIsNotANumberOfTheInput", "1e6 1e10 41", "1e6 1e999 41", {}, -2322},
@@ -117,6 +118,32 @@ TEST(OrlaRunEndToEndTest, StackOnlyAndGeometryOnlyStopBeforeTheSolve) {
     EXPECT_NE(readFile(dir + "/MSTRIP_modelData.log").find("rlgcfile ==> m.lcf"),
               std::string::npos);
     EXPECT_FALSE(fileExists(dir + "/m.lcf"));
+}
+
+TEST(OrlaRunEndToEndTest, ModelNameReturnAddsCapacitanceButLeavesRAndL) {
+    // A wide return 0.165 mm above the strip (metres, whatever the input's length unit).
+    std::map<std::string, double> block[2];
+    for (int por = 0; por < 2; ++por) {
+        SCOPED_TRACE(por);
+        const std::string dir = makeTempDir();
+        std::string text = example("microstrip.imp");
+        replaceLine(text, "1e6 1e10 41", "1e9 1e9 1");
+        if (por) replaceLine(text, "END\n", "INDUCTPOR POR {0.4e-3,0.45e-3}\nEND\n");
+        writeFile(dir + "/m.imp", text);
+        const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const std::string lcf = readFile(dir + "/m.lcf");
+        EXPECT_EQ(lcf.substr(lcf.size() - 4), "end\n");
+        block[por] = lastBlock(lcf);
+        ASSERT_EQ(block[por].size(), 4u);
+    }
+    // Parallel plates alone would add e0 x 0.35 / 0.165 = 0.19 pF/cm; the shielded fringe
+    // takes some of it back.
+    EXPECT_GT(block[1]["C1,1"], block[0]["C1,1"] + 0.1);
+    EXPECT_LT(block[1]["C1,1"], block[0]["C1,1"] + 0.25);
+    // R and L come from the geometry without the wide return.
+    EXPECT_NEAR(block[1]["L1,1"], block[0]["L1,1"], 1e-9);
+    EXPECT_NEAR(block[1]["R1,1"], block[0]["R1,1"], 1e-9);
 }
 
 // Hammerstad and Jensen 1980 microstrip with the strip-thickness correction; returns Z0 (ohm)
