@@ -7,6 +7,7 @@
 #include "ModelDataLog.h"
 #include "OrlaHelpers.h"
 #include "OutputDispatch.h"
+#include "PendingFile.h"
 #include "RunRecords.h"
 #include "SessionOps.h"
 
@@ -80,39 +81,6 @@ private:
 };
 
 // A temporary file beside the model file; renamed over it by commit, deleted otherwise.
-class PendingModelFile {
-public:
-    explicit PendingModelFile(const std::string& finalPath) : final_(finalPath) {
-        std::string pattern = finalPath + ".XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) return;
-        // mkstemp makes the file private; the model file gets the usual permissions.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        close(fd);
-        temporary_ = pattern;
-    }
-    ~PendingModelFile() {
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-    }
-    PendingModelFile(const PendingModelFile&) = delete;
-    PendingModelFile& operator=(const PendingModelFile&) = delete;
-
-    bool isValid() const { return !temporary_.empty(); }
-    const std::string& temporaryPath() const { return temporary_; }
-    bool commit() {
-        if (temporary_.empty() || std::rename(temporary_.c_str(), final_.c_str()) != 0)
-            return false;
-        temporary_.clear();
-        return true;
-    }
-
-private:
-    std::string final_;
-    std::string temporary_;
-};
-
 void printSweepPoint(int index, int count, double frequencyHz) {
     std::printf("  frequency %d of %d: %e Hz\n", index + 1, count, frequencyHz);
 }
@@ -234,10 +202,9 @@ int orlaRunMain(int argc, char** argv) {
     // The format word becomes part of a file name: only the known formats pass.
     if (!isKnownOutputFormat(options.format)) return console.report(-2310);
     const std::string modelPath = std::string(base) + "." + options.format;
-    // The model file is written under a temporary name beside it and renamed on success, so a
-    // failed run leaves no empty or half-written model behind.
-    PendingModelFile pending(modelPath);
-    if (!pending.isValid()) {
+    // The writers put the model file in place only when it is complete; this probe refuses an
+    // unwritable place before any solve.
+    if (!PendingFile(modelPath).isValid()) {
         std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
         return -1;
     }
@@ -296,16 +263,10 @@ int orlaRunMain(int argc, char** argv) {
         setSweepProgress(printSweepPoint);
     }
     upperCase(options.format);
-    std::snprintf(gSessionRoot->settings->rlgcfile, kOrlaTextSize, "%s",
-                  pending.temporaryPath().c_str());
     const int outputCode =
         runModelAndWrite(nullptr, outputKind(options.format, options.meshDisplay));
     setSweepProgress(nullptr);
     if (outputCode != 0) return console.report(outputCode);
-    if (!pending.commit()) {
-        std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
-        return -1;
-    }
     if (const int code = sessionCreateRelease(1)) return console.report(code);
 
     char timing[128];

@@ -72,7 +72,7 @@ TEST_F(ModalFiles, RefusalsComeBeforeAnyFile) {
         ModalFileSet files;
         EXPECT_EQ(files.open(settings_), c.expected) << c.mode;
         if (c.expected != 0) {
-            EXPECT_FALSE(exists("out.Zc.part")) << c.mode;
+            EXPECT_TRUE(std::filesystem::is_empty(dir_)) << c.mode;
         }
         files.abandon();
     }
@@ -88,7 +88,13 @@ TEST_F(ModalFiles, TouchstoneFileNamedAfterWrittenPorts) {
     EXPECT_FALSE(exists("out.s6p"));  // not in place before the sweep ends
     ASSERT_EQ(files.finish(), 0);
     ASSERT_TRUE(exists("out.s6p"));
-    EXPECT_FALSE(exists("out.s6p.part"));
+    // Only the finished files remain: no temporaries beside them.
+    size_t files_left = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+        (void)e;
+        ++files_left;
+    }
+    EXPECT_EQ(files_left, 3u);
     const std::string text = read("out.s6p");
     EXPECT_EQ(text.rfind("! Touchstone output by ORLA 19.1.0\n! TL length = 0.05 m\n", 0), 0u);
     EXPECT_NE(text.find("! model=\"strip\"\n# Hz S RI R 50\n\n"), std::string::npos) << text;
