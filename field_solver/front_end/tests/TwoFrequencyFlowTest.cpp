@@ -92,7 +92,7 @@ protected:
     void TearDown() override {
         gSessionRoot = nullptr;
         resetFamilyOps();
-        setLineModelWriters(LineModelWriters{});
+        resetLineModelWriters();
         gSolverFamily = kFamilyInduct;
     }
     LayerRecord layers_[3] = {};
