@@ -13,8 +13,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 struct HolderFree {
     void operator()(RlgcResult* h) const { freeRlgcResult(h); }
@@ -54,6 +58,28 @@ inline std::string fileText(FILE* f) {
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
     return text;
+}
+
+// The blocks of an LCF text: the frequency and the entries by name ("L1,1", ...).
+struct LcfBlock {
+    double f = 0;
+    std::map<std::string, double> values;
+};
+inline std::vector<LcfBlock> lcfBlocks(const std::string& text) {
+    std::vector<LcfBlock> blocks;
+    const std::regex entry("([LCRG][0-9]+,[0-9]+)= +(\\S+)");
+    size_t at = text.find("\nfreq=");
+    while (at != std::string::npos) {
+        LcfBlock b;
+        b.f = std::strtod(text.c_str() + at + 7, nullptr);
+        const size_t end = text.find("\nfreq=", at + 1);
+        const std::string body = text.substr(at, end == std::string::npos ? end : end - at);
+        for (std::sregex_iterator it(body.begin(), body.end(), entry), last; it != last; ++it)
+            b.values[(*it)[1]] = std::stod((*it)[2]);
+        blocks.push_back(b);
+        at = end;
+    }
+    return blocks;
 }
 
 // Runs each test in a fresh working directory with settings named "ln" and output "ln.lcf".

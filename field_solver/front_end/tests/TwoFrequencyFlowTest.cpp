@@ -131,6 +131,21 @@ TEST_F(TwoFrequencyFlowTest, WithoutTopPlaneLComesFromASecondSolveInAir) {
     EXPECT_EQ(gSeen.highC, 8.0);
 }
 
+TEST_F(TwoFrequencyFlowTest, GcModelsWithoutAModelRecordAreRefusedBeforeAnySolve) {
+    settings_.GCTLMODELA = 1;
+    root_.gcContainer = nullptr;
+    for (int kind : {kOutputLcf, kOutputTab}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(postProcessResults(nullptr, kind), -2328) << kind;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "ORLA error: GCTLMODELA requires a GCMODEL section.\n");
+        EXPECT_TRUE(gCalls.empty()) << kind;
+    }
+    // The RLGC listing does not use the GC models.
+    EXPECT_NE(postProcessResults(nullptr, kOutputRlc), -2328);
+    EXPECT_FALSE(gCalls.empty());
+}
+
 TEST_F(TwoFrequencyFlowTest, MissingWritersAndOtherFamiliesEndWithCodes) {
     setLineModelWriters(LineModelWriters{});
     EXPECT_EQ(postProcessResults(nullptr, kOutputLcf), -1066);
