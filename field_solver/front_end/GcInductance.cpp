@@ -64,11 +64,10 @@ int gcInternalInductance(const GcSweep& sweep, const GcHilbertGrid& grid, double
 }
 
 int gcInternalInductance(double rs, double lext, const GcSweep& sweep, int oversample,
-                         const std::function<double(double)>& roughness,
-                         std::vector<double>* out) {
+                         const std::function<double(double)>& roughness, std::vector<double>* out) {
     GcHilbertGrid grid{};
     if (const int rc = gcHilbertGrid(sweep, oversample, &grid)) return rc;
-    return gcInternalInductance(sweep, grid, lext, false, [&](int, double f) {
-        return std::sqrt(f) * rs * (roughness ? roughness(f) : 1.0);
-    }, out);
+    return gcInternalInductance(
+        sweep, grid, lext, false,
+        [&](int, double f) { return std::sqrt(f) * rs * (roughness ? roughness(f) : 1.0); }, out);
 }

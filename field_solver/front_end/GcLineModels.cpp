@@ -58,8 +58,8 @@ public:
         const double sf = s->LOCATIONAWARESR ? 1.0 : gcModelFactor(f, record_, s->freqEnd);
         std::complex<double> eps;
         const int n = basis_.n;
-        if (gcFitSeries(n, basis_.Lh.data(), basis_.Ch.data(), basis_.G0.data(), f, record_,
-                        &fit_, &eps) != 0)
+        if (gcFitSeries(n, basis_.Lh.data(), basis_.Ch.data(), basis_.G0.data(), f, record_, &fit_,
+                        &eps) != 0)
             return inputError();
         const double er = fit_.er, td = fit_.td;
         if (std::fabs(er) <= 1e-20 || !std::isfinite(er) || !std::isfinite(sf) ||
@@ -84,17 +84,18 @@ public:
                         break;
                     case 11:
                     case 21:
-                        h->L[j][m] =
-                            lh + std::sqrt(sweep_.start / f) * sf * (basis_.at(basis_.L0, j, m) - lh);
+                        h->L[j][m] = lh + std::sqrt(sweep_.start / f) * sf *
+                                              (basis_.at(basis_.L0, j, m) - lh);
                         break;
                     default:
-                        h->L[j][m] = pairInductance_[static_cast<size_t>(j * n + m)]
-                                                    [static_cast<size_t>(k)];
+                        h->L[j][m] =
+                            pairInductance_[static_cast<size_t>(j * n + m)][static_cast<size_t>(k)];
                         break;
                 }
                 h->C[j][m] = basis_.at(basis_.Ch, j, m) * eps.real() / er;
-                h->G[j][m] =
-                    std::fabs(td) < 1e-20 ? 0.0 : basis_.at(basis_.G0, j, m) * eps.imag() / (td * er);
+                h->G[j][m] = std::fabs(td) < 1e-20
+                                 ? 0.0
+                                 : basis_.at(basis_.G0, j, m) * eps.imag() / (td * er);
             }
         return 0;
     }
@@ -124,11 +125,12 @@ private:
         pairInductance_.assign(static_cast<size_t>(n) * n, {});
         for (int i = 0; i < n; ++i)
             for (int j = 0; j <= i; ++j) {
-                const double rs = basis_.at(basis_.Rs, i, j) * 100;  // ohm/m/sqrt(Hz)
+                const double rs = basis_.at(basis_.Rs, i, j) * 100;     // ohm/m/sqrt(Hz)
                 const double lext = basis_.at(basis_.Lh, i, j) * 1e-7;  // H/m
                 const GcResistance resistance = [&](int k, double f) {
                     const double scale = sf[static_cast<size_t>(k)];
-                    if (ladder_ != nullptr) return ladderInterpolate(*ladder_, i, j, f) * scale * 100;
+                    if (ladder_ != nullptr)
+                        return ladderInterpolate(*ladder_, i, j, f) * scale * 100;
                     return std::sqrt(f) * rs * scale;
                 };
                 std::vector<double>& l = pairInductance_[static_cast<size_t>(i * n + j)];
@@ -197,8 +199,8 @@ int writeGcTlineModel(const LineModelRun& run, FILE* out, double fLow, RlgcResul
     return files.finish();
 }
 
-int writeGcTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcResult* low,
-                        double F, RlgcResult* high, const GcFrequencyLadder* ladder) {
+int writeGcTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcResult* low, double F,
+                        RlgcResult* high, const GcFrequencyLadder* ladder) {
     if (out == nullptr || low == nullptr || high == nullptr || run.settings == nullptr)
         return -1077;
     if (const int rc = gcModelCheck(run)) return rc;

@@ -19,8 +19,8 @@ int gcModelCheck(const LineModelRun& run);
 int writeGcTlineModel(const LineModelRun& run, FILE* out, double fLow, RlgcResult* low, double F,
                       RlgcResult* high, const GcFrequencyLadder* ladder);
 // The TAB sweep; the same results, -1077 when the TAB file cannot be written.
-int writeGcTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcResult* low,
-                        double F, RlgcResult* high, const GcFrequencyLadder* ladder);
+int writeGcTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcResult* low, double F,
+                        RlgcResult* high, const GcFrequencyLadder* ladder);
 
 // The slots of the two-frequency flow, over the session root.
 int writeGcTlineModel(FILE* out, double fLow, RlgcResult* low, double F, RlgcResult* high,

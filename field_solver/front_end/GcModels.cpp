@@ -109,7 +109,8 @@ int gcFitSeries(int n, const double* Lh, const double* C, const double* G, doubl
         double er = 0, td = 0;
         for (int i = 0; i < n; ++i) {
             const double c = C[i * n + i];
-            // eps_eff = L C c0^2 per conductor; with L in nH/cm and C in pF/cm the units give 1e-17.
+            // eps_eff = L C c0^2 per conductor; with L in nH/cm and C in pF/cm the units give
+            // 1e-17.
             er += c * 1e-17 * kLightSquared / rmatGet(inverse, i, i);
             // tan delta = G / (omega C), G per hertz.
             td += G[i * n + i] / (c * kTwoPi * 1e-12);
@@ -126,7 +127,8 @@ int gcFitSeries(int n, const double* Lh, const double* C, const double* G, doubl
     const double w1 = std::pow(10.0, record.M1) * kTwoPi;
     const double w2 = std::pow(10.0, record.M2) * kTwoPi;
     const std::complex<double> z = std::complex<double>(w2, w) / std::complex<double>(w1, w);
-    const double real = er - (record.M2 - std::log10(record.REFFREQ)) * k + std::log10(std::abs(z)) * k;
+    const double real =
+        er - (record.M2 - std::log10(record.REFFREQ)) * k + std::log10(std::abs(z)) * k;
     const double imag = -(std::arg(z) / std::log(10.0)) * k;
     if (tracing()) std::printf("\t \t %e \t %f\n", real, imag);
     *permittivity = {real, imag};

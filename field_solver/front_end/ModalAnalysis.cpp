@@ -167,7 +167,8 @@ int lineNetwork(const LineData& line, double length, int kind, double refImpedan
     if (!invert(&yc, n)) return -1069;
     Matrix inverseT = line.T;
     if (!invert(&inverseT, n)) return -1069;
-    if (kind == kNetworkS) return scatteringFromWaves(line, yc, inverseT, length, refImpedance, &net);
+    if (kind == kNetworkS)
+        return scatteringFromWaves(line, yc, inverseT, length, refImpedance, &net);
     std::vector<Complex> coth(static_cast<size_t>(n)), csch(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
         const Complex gl = line.modal[k] * length;

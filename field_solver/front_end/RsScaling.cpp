@@ -2,6 +2,7 @@
 
 #include "PendingFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -30,9 +31,10 @@ int collectGeometry(const LineModelRun& run, int n, double F, RsScaling* out) {
         if (g > n || ++members[static_cast<size_t>(g - 1)] > 1)
             return fail("Conductor grouping is not supported in this mode", -1075);
         if (!(c->width > 0) || !(c->height > 0) || !(c->conductivity > 0))
-            return fail("R-scaling needs a positive width, height and conductivity for every "
-                        "conductor",
-                        -1075);
+            return fail(
+                "R-scaling needs a positive width, height and conductivity for every "
+                "conductor",
+                -1075);
         const size_t k = static_cast<size_t>(g - 1);
         out->width[k] = c->width;
         out->height[k] = c->height;
@@ -63,20 +65,23 @@ int readCoefficients(int n, RsScaling* s) {
     };
     std::unique_ptr<FILE, Closer> in(std::fopen(kRsCoeffFileName, "r"));
     if (!in) return fail("\n***Must run a case of mode=20 first!***", -1075);
-    s->coefficient.assign(static_cast<size_t>(n), 0.0);
+    return readRsCoefficients(in.get(), n, s);
+}
+
+}  // namespace
+
+int readRsCoefficients(FILE* in, int n, RsScaling* s) {
+    s->coefficient.assign(static_cast<size_t>(std::max(n, 0)), 0.0);
     for (int j = 0; j < n; ++j) {
         double c = 0, p = 0;
         // A short file or a value that is no number leaves a conductor without its coefficient.
-        if (std::fscanf(in.get(), "%*d %le %le ", &c, &p) != 2 || !std::isfinite(c) ||
-            !std::isfinite(p))
+        if (std::fscanf(in, "%*d %le %le ", &c, &p) != 2 || !std::isfinite(c) || !std::isfinite(p))
             return fail("Input IMP file mode parameter is not set correctly", -1075);
         s->coefficient[static_cast<size_t>(j)] = c;
         s->exponent = p;
     }
     return 0;
 }
-
-}  // namespace
 
 LineModelRun rootLineModelRun() {
     LineModelRun run{};
@@ -111,6 +116,6 @@ int writeRsCoeffFile(const LineModelRun& run, double F, const RlgcResult& low,
 
 double rsScaledDiagonal(const LineModelRun& run, const RsScaling& s, int i) {
     const size_t k = static_cast<size_t>(i);
-    return s.coefficient[k] * rsGeometryFactor(s.width[k], s.height[k], s.skinDepth[k],
-                                               s.exponent, run.settings->GCTLMODELA == 1);
+    return s.coefficient[k] * rsGeometryFactor(s.width[k], s.height[k], s.skinDepth[k], s.exponent,
+                                               run.settings->GCTLMODELA == 1);
 }

@@ -8,6 +8,7 @@
 #include "OrlaHelpers.h"
 #include "RunRecords.h"
 
+#include <cstdio>
 #include <vector>
 
 constexpr char kRsCoeffFileName[] = "_rscoeff.dat";
@@ -25,10 +26,10 @@ LineModelRun rootLineModelRun();
 
 // Indexed by conductor group (group id - 1).
 struct RsScaling {
-    bool active = false;  // extended MODE 20 or more
-    std::vector<double> coefficient;  // ohm/cm/sqrt(Hz)
+    bool active = false;                           // extended MODE 20 or more
+    std::vector<double> coefficient;               // ohm/cm/sqrt(Hz)
     std::vector<double> width, height, skinDepth;  // m
-    double exponent = 0;  // p of the file's last line
+    double exponent = 0;                           // p of the file's last line
 };
 
 // (1 - exp(-w / delta)) (1 - exp(-h / delta)) / (w^e h): e = p when |p| > 0, else 0.975 for the
@@ -41,6 +42,10 @@ double rsGeometryFactor(double w, double h, double delta, double p, bool gcModel
 // does not hold exactly one conductor of positive width, height and conductivity.
 int writeRsCoeffFile(const LineModelRun& run, double F, const RlgcResult& low,
                      const RlgcResult& high, RsScaling* out);
+
+// n coefficients and the exponent of the last line from an open "_rscoeff.dat" (lines of a group
+// number and two values). 0, or -1075 after the message when a line is missing or not numbers.
+int readRsCoefficients(FILE* in, int n, RsScaling* out);
 
 // The diagonal skin-effect coefficient of group i rescaled to its conductor (extended mode above
 // 20), ohm/cm/sqrt(Hz).

@@ -17,9 +17,9 @@ int gAirStackSolve = 0;
 
 namespace {
 
-const LineModelWriters kDefaultWriters{writeRlgcFile,     writeTlineModel,     writeGcTlineModel,
-                                        writeTabularModel, writeGcTabularModel, nullptr,
-                                        nullptr};
+const LineModelWriters kDefaultWriters{
+    writeRlgcFile, writeTlineModel, writeGcTlineModel, writeTabularModel, writeGcTabularModel,
+    nullptr,       nullptr};
 LineModelWriters gWriters = kDefaultWriters;
 
 // Square of the speed of light in m/s, as the nearest double; with C in pF/cm, Cinv / c^2 x 1e17

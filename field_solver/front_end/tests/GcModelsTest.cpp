@@ -102,8 +102,8 @@ TEST(GcRoughness, MeanFrequencyGivesTheBandAverageFactor) {
 TEST(GcRoughness, SphereModelIsHuraysSnowball) {
     GcModelRecord r = record(3);
     r.NUMSPH = 10;
-    r.PW = 30;         // tile side, um
-    r.SPHRAD = 1e-6;   // m
+    r.PW = 30;        // tile side, um
+    r.SPHRAD = 1e-6;  // m
     for (double f : {1e8, 1e9, 1e10}) {
         // Huray: 1 + (N 4 pi a^2 / A) (3/2) / (1 + delta / a + delta^2 / (2 a^2)).
         const double delta = 1 / std::sqrt(kPi * f * 4e-7 * kPi * 5.8e7);
@@ -236,8 +236,9 @@ TEST_F(GcWriters, UnusableModelsAreRefusedBeforeAnythingIsWritten) {
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             const int rc =
-                tabular ? writeGcTabularModel(run(), out_, 1.0, low_.get(), 1e9, high_.get(), nullptr)
-                        : writeGcTlineModel(run(), out_, 1.0, low_.get(), 1e9, high_.get(), nullptr);
+                tabular
+                    ? writeGcTabularModel(run(), out_, 1.0, low_.get(), 1e9, high_.get(), nullptr)
+                    : writeGcTlineModel(run(), out_, 1.0, low_.get(), 1e9, high_.get(), nullptr);
             const std::string out = testing::internal::GetCapturedStdout();
             const std::string err = testing::internal::GetCapturedStderr();
             EXPECT_EQ(rc, c.code) << c.name;

@@ -33,7 +33,12 @@ TEST(LineModelSweep, PointCountScaleAndEnds) {
         {"Linear", 3, "LIN", 1.0, {1.0, 500000000.5, 1e9}, 3, "LIN"},
         // An unknown sampling word becomes LOG.
         {"UnknownIsLog", 4, "OCT", 1.0, {1.0, 1e3, 1e6, 1e9}, 4, "LOG"},
-        {"LogFromZeroStartsAtOneHertz", 4, "LOGARITHMIC", 0.0, {1.0, 1e3, 1e6, 1e9}, 4,
+        {"LogFromZeroStartsAtOneHertz",
+         4,
+         "LOGARITHMIC",
+         0.0,
+         {1.0, 1e3, 1e6, 1e9},
+         4,
          "LOGARITHMIC"},
     };
     for (const Case& c : cases) {

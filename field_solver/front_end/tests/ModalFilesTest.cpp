@@ -116,6 +116,38 @@ TEST_F(ModalFiles, TouchstoneFileNamedAfterWrittenPorts) {
     EXPECT_NE(gamma.find("\nfreq =   1.00000000e+09\nGamma matrix =\n"), std::string::npos);
 }
 
+TEST_F(ModalFiles, MatchedLineFileShowsFullTransmission) {
+    // 2.5e-7 H/m and 1e-10 F/m: Zc = 50 ohm, the reference impedance.
+    settings_.FDFILEOUTPUT = 5;
+    RlgcResult* raw = nullptr;
+    allocRlgcResult(1, &raw);
+    Holder h(raw);
+    h->L[0][0] = 2.5;
+    h->C[0][0] = 1.0;
+    ModalFileSet files;
+    ASSERT_EQ(files.open(settings_), 0);
+    const double frequencies[] = {1e6, 1e9, 7e9};
+    for (double f : frequencies) ASSERT_EQ(files.addPoint(*h, f, true), 0);
+    ASSERT_EQ(files.finish(), 0);
+    std::istringstream in(read("out.s2p"));
+    std::string line;
+    int groups = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+        std::istringstream words(line);
+        double f, s11r, s11i, s21r, s21i, s12r, s12i, s22r, s22i;
+        ASSERT_TRUE(words >> f >> s11r >> s11i >> s21r >> s21i >> s12r >> s12i >> s22r >> s22i)
+            << line;
+        EXPECT_DOUBLE_EQ(f, frequencies[groups]);
+        EXPECT_LT(std::hypot(s11r, s11i), 1e-9) << line;
+        EXPECT_LT(std::hypot(s22r, s22i), 1e-9) << line;
+        EXPECT_NEAR(std::hypot(s21r, s21i), 1.0, 1e-9) << line;
+        EXPECT_NEAR(std::hypot(s12r, s12i), 1.0, 1e-9) << line;
+        ++groups;
+    }
+    EXPECT_EQ(groups, 3);
+}
+
 TEST_F(ModalFiles, YParametersCarryTheScalingNote) {
     settings_.FDFILEOUTPUT = 3;
     Holder h = coupled(1);

@@ -241,8 +241,8 @@ const char kRlgcListing[] =
 std::string rlgcText(ModelSettings s, int* rc) {
     Holder low = lowPoint();
     Holder high = highPoint();
-    return captured([&](FILE* f) { return writeRlgcListing(runOf(&s), f, 1e9, low.get(), high.get()); },
-                    rc);
+    return captured(
+        [&](FILE* f) { return writeRlgcListing(runOf(&s), f, 1e9, low.get(), high.get()); }, rc);
 }
 
 TEST(RlgcListing, VariantsMatchHandWrittenFile) {
