@@ -24,6 +24,17 @@ std::vector<double> copied(double** m, int n) {
 
 }  // namespace
 
+LineModelRun rootLineModelRun() {
+    LineModelRun run{};
+    if (gSessionRoot == nullptr) return run;
+    run.settings = gSessionRoot->settings;
+    run.extendedMode = gSessionRoot->extendedMode;
+    run.conductors = gSessionRoot->conductors;
+    run.gc = gSessionRoot->gcContainer;
+    run.conductancePerHz = gSolverFamily != kFamilyFdev;
+    return run;
+}
+
 LineSweep lineModelSweep(ModelSettings* s, double fLow, double F) {
     const int m = s->numFreq < 2 ? 30 : s->numFreq;
     if (std::strncmp(s->freqScale, "LIN", 3) == 0)

@@ -83,17 +83,6 @@ int readRsCoefficients(FILE* in, int n, RsScaling* s) {
     return 0;
 }
 
-LineModelRun rootLineModelRun() {
-    LineModelRun run{};
-    if (gSessionRoot == nullptr) return run;
-    run.settings = gSessionRoot->settings;
-    run.extendedMode = gSessionRoot->extendedMode;
-    run.conductors = gSessionRoot->conductors;
-    run.gc = gSessionRoot->gcContainer;
-    run.conductancePerHz = gSolverFamily != kFamilyFdev;
-    return run;
-}
-
 double rsGeometryFactor(double w, double h, double delta, double p, bool gcModel) {
     const double e = std::fabs(p) > 0 ? p : (gcModel ? 0.975 : 1.0);
     return (1 - std::exp(-w / delta)) * (1 - std::exp(-h / delta)) / (std::pow(w, e) * h);

@@ -5,24 +5,13 @@
 // directory; later runs (extended MODE above 20) multiply them by the factor of their own
 // conductors.
 
+#include "LineModelRun.h"
 #include "OrlaHelpers.h"
-#include "RunRecords.h"
 
 #include <cstdio>
 #include <vector>
 
 constexpr char kRsCoeffFileName[] = "_rscoeff.dat";
-
-// What the line-model writers read of the run besides the two solves.
-struct LineModelRun {
-    ModelSettings* settings;
-    int extendedMode;
-    const ConductorNode* conductors;
-    const orlaGCDataContainer* gc;
-    bool conductancePerHz;  // G stored per hertz (every family but FDEV)
-};
-// The session root's settings, extended mode, conductors and GC models.
-LineModelRun rootLineModelRun();
 
 // Indexed by conductor group (group id - 1).
 struct RsScaling {
