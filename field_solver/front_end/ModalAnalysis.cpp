@@ -119,30 +119,56 @@ int modalLineData(const RlgcResult& h, double f, bool conductancePerHz, LineData
     return 0;
 }
 
+namespace {
+
+// S from the travelling waves of the line. With Yc = Zc^-1, K+- = I +- z0 Yc and
+// E = T exp(-Lambda l) T^-1, the incident and reflected port waves are
+//   a = [[K+, K- E], [K- E, K+]] w,   b = [[K-, K+ E], [K+ E, K-]] w
+// for w = (forward wave at the near end, backward wave at the far end). E stays bounded
+// (Re gamma >= 0) and nothing divides by sinh(gamma l), so S keeps its digits at resonances
+// where the admittance route loses them.
+int scatteringFromWaves(const LineData& line, const Matrix& yc, const Matrix& inverseT,
+                        double length, double z0, Matrix* s) {
+    const int n = line.n;
+    const int p = 2 * n;
+    std::vector<Complex> decay(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) decay[k] = std::exp(-line.modal[k] * length);
+    const Matrix e = modalForm(line, inverseT, decay);
+    Matrix plus = identity(n), minus = identity(n);
+    for (int i = 0; i < n * n; ++i) {
+        plus[i] += z0 * yc[i];
+        minus[i] -= z0 * yc[i];
+    }
+    const Matrix plusE = multiply(plus, e, n);
+    const Matrix minusE = multiply(minus, e, n);
+    Matrix incident(static_cast<size_t>(p) * p), reflected(static_cast<size_t>(p) * p);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int ij = i * n + j;
+            incident[i * p + j] = incident[(i + n) * p + (j + n)] = plus[ij];
+            incident[i * p + (j + n)] = incident[(i + n) * p + j] = minusE[ij];
+            reflected[i * p + j] = reflected[(i + n) * p + (j + n)] = minus[ij];
+            reflected[i * p + (j + n)] = reflected[(i + n) * p + j] = plusE[ij];
+        }
+    if (!invert(&incident, p)) return -1069;
+    *s = multiply(reflected, incident, p);
+    return 0;
+}
+
+}  // namespace
+
 int lineNetwork(const LineData& line, double length, int kind, double refImpedance,
                 std::vector<Complex>* network) {
     const int n = line.n;
     const int p = 2 * n;
     Matrix& net = *network;
     net.assign(static_cast<size_t>(p) * p, 0.0);
-    if (kind == kNetworkS && n == 1) {
-        // Closed form from the chain parameters: stays reciprocal and accurate at half-wave
-        // resonance, where the admittance route loses digits.
-        const Complex gl = line.modal[0] * length;
-        const Complex zc = line.Zc[0];
-        const double z0 = refImpedance;
-        const Complex ch = std::cosh(gl), sh = std::sinh(gl);
-        const Complex den = 2.0 * zc * z0 * ch + (zc * zc + z0 * z0) * sh;
-        if (den == 0.0) return -1069;
-        const Complex reflect = (zc * zc - z0 * z0) * sh / den;
-        const Complex through = 2.0 * zc * z0 / den;
-        net = {reflect, through, through, reflect};
-        return 0;
-    }
     Matrix yc = line.Zc;
     if (!invert(&yc, n)) return -1069;
     Matrix inverseT = line.T;
     if (!invert(&inverseT, n)) return -1069;
+    if (kind == kNetworkS)
+        return scatteringFromWaves(line, yc, inverseT, length, refImpedance, &net);
     std::vector<Complex> coth(static_cast<size_t>(n)), csch(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
         const Complex gl = line.modal[k] * length;
@@ -162,17 +188,7 @@ int lineNetwork(const LineData& line, double length, int kind, double refImpedan
         }
     if (kind == kNetworkY) return 0;
     if (kind == kNetworkZ) return invert(&net, p) ? 0 : -1069;
-    if (kind != kNetworkS) return -1069;
-    Matrix y = net;
-    for (Complex& x : y) x *= refImpedance;
-    Matrix minus = identity(p), plus = identity(p);
-    for (int i = 0; i < p * p; ++i) {
-        minus[i] -= y[i];
-        plus[i] += y[i];
-    }
-    if (!invert(&plus, p)) return -1069;
-    net = multiply(minus, plus, p);
-    return 0;
+    return -1069;
 }
 
 int interleavedPortIndex(int port, int ports) {

@@ -2,8 +2,6 @@
 
 #include "DenseMatrix.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 namespace {
@@ -87,10 +85,10 @@ ModalFileSet::~ModalFileSet() {
 }
 
 int ModalFileSet::create(Pending* p, const std::string& path) {
-    p->path = path;
-    p->temporary = path + ".part";
-    p->file = std::fopen(p->temporary.c_str(), "w+");
-    return p->file != nullptr ? 0 : -1052;
+    p->reset(new PendingFile(path));
+    if ((*p)->isValid()) return 0;
+    p->reset();
+    return -1052;
 }
 
 int ModalFileSet::open(const ModelSettings& s) {
@@ -110,17 +108,17 @@ int ModalFileSet::open(const ModelSettings& s) {
         abandon();
         return -1052;
     }
-    std::fprintf(zc_.file, "ORLA characteristic impedance output (Ohms)\n\n");
-    std::fprintf(zc_.file, "model=\"%s\"\n\n", model_.c_str());
-    std::fprintf(gamma_.file, "ORLA complex propagation matrix output (1/m)\n\n");
-    std::fprintf(gamma_.file, "model=\"%s\"\n\n", model_.c_str());
+    std::fprintf(zc_->file(), "ORLA characteristic impedance output (Ohms)\n\n");
+    std::fprintf(zc_->file(), "model=\"%s\"\n\n", model_.c_str());
+    std::fprintf(gamma_->file(), "ORLA complex propagation matrix output (1/m)\n\n");
+    std::fprintf(gamma_->file(), "model=\"%s\"\n\n", model_.c_str());
     return 0;
 }
 
 int ModalFileSet::openNetwork(int ports) {
     if (mode_ == 6) {
         if (create(&network_, modalFilePath(base_.c_str(), ".ABCD")) != 0) return -1052;
-        FILE* f = network_.file;
+        FILE* f = network_->file();
         std::fprintf(f, "ABCD matrix output by ORLA %s:\n", kVersion);
         std::fprintf(f, "model=\"%s\"\n", model_.c_str());
         std::fprintf(f, "Assumed current direction is from near-end to far-end.\n");
@@ -131,7 +129,7 @@ int ModalFileSet::openNetwork(int ports) {
     }
     const std::string suffix = ".s" + std::to_string(ports) + "p";
     if (create(&network_, modalFilePath(base_.c_str(), suffix.c_str())) != 0) return -1052;
-    FILE* f = network_.file;
+    FILE* f = network_->file();
     std::fprintf(f, "! Touchstone output by ORLA %s\n", kVersion);
     std::fprintf(f, "! TL length = %.8g m\n", length_);
     std::fprintf(f, "! Ports are listed in pairs of near and far end ");
@@ -152,60 +150,49 @@ int ModalFileSet::addPoint(const RlgcResult& result, double f, bool conductanceP
     LineData d;
     const int rc = modalLineData(result, f, conductancePerHz, &d);
     const int n = d.n;
-    std::fprintf(zc_.file, "\nfreq = %16.8e\n", f);
-    std::fprintf(gamma_.file, "\nfreq = %16.8e\n", f);
+    std::fprintf(zc_->file(), "\nfreq = %16.8e\n", f);
+    std::fprintf(gamma_->file(), "\nfreq = %16.8e\n", f);
     if (mode_ == 2) {
-        print(zc_.file, d.Z, n, "Z");
-        print(zc_.file, d.Y, n, "Y");
+        print(zc_->file(), d.Z, n, "Z");
+        print(zc_->file(), d.Y, n, "Y");
     }
     if (rc != 0) return rc;
     if (mode_ == 2 && n >= 2) {
         std::vector<Complex> diagonal(static_cast<size_t>(n) * n);
         for (int k = 0; k < n; ++k) diagonal[k * n + k] = d.modal[k];
-        print(gamma_.file, diagonal, n, "sqrt(Eigenvalue)");
-        print(gamma_.file, d.T, n, "Eigenvector");
+        print(gamma_->file(), diagonal, n, "sqrt(Eigenvalue)");
+        print(gamma_->file(), d.T, n, "Eigenvector");
     }
-    print(gamma_.file, d.Gamma, n, "Gamma");
-    print(zc_.file, d.Zc, n, "Zc");
+    print(gamma_->file(), d.Gamma, n, "Gamma");
+    print(zc_->file(), d.Zc, n, "Zc");
     if (mode_ <= 2) return 0;
     const int ports = 2 * n;
-    if (network_.file == nullptr) {
+    if (!network_) {
         if (const int open = openNetwork(ports)) return open;
     }
     std::vector<Complex> net;
     if (mode_ == 6) {
         if (abcdMatrix(d, length_, &net) != 0) return -1069;
-        std::fprintf(network_.file, "\nfreq = %16.8e\n", f);
-        print(network_.file, net, ports, "ABCD");
+        std::fprintf(network_->file(), "\nfreq = %16.8e\n", f);
+        print(network_->file(), net, ports, "ABCD");
         return 0;
     }
     if (lineNetwork(d, length_, mode_, refImpedance_, &net) != 0) return -1069;
     interleavePorts(&net, ports);
-    writeNetworkDataLine(network_.file, net, ports, f, shiftToDc_);
+    writeNetworkDataLine(network_->file(), net, ports, f, shiftToDc_);
     return 0;
 }
 
 int ModalFileSet::finish() {
     int rc = 0;
     for (Pending* p : {&zc_, &gamma_, &network_}) {
-        if (p->file == nullptr) continue;
-        const bool written = std::ferror(p->file) == 0;
-        const bool closed = std::fclose(p->file) == 0;
-        p->file = nullptr;
-        if (!written || !closed || std::rename(p->temporary.c_str(), p->path.c_str()) != 0) {
-            unlink(p->temporary.c_str());
-            rc = -1077;
-        }
+        if (*p && !(*p)->commit()) rc = -1077;
+        p->reset();
     }
     mode_ = 0;
     return rc;
 }
 
 void ModalFileSet::abandon() {
-    for (Pending* p : {&zc_, &gamma_, &network_}) {
-        if (p->file == nullptr) continue;
-        std::fclose(p->file);
-        p->file = nullptr;
-        unlink(p->temporary.c_str());
-    }
+    for (Pending* p : {&zc_, &gamma_, &network_}) p->reset();
 }

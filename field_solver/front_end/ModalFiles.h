@@ -5,9 +5,11 @@
 // name and renamed into place when the sweep finishes.
 
 #include "ModalAnalysis.h"
+#include "PendingFile.h"
 #include "RunRecords.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class ModalFileSet {
@@ -30,15 +32,11 @@ public:
 
     bool active() const { return mode_ > 0; }
     // Path of the network file once the first point fixed its port count.
-    const std::string& networkPath() const { return network_.path; }
+    std::string networkPath() const { return network_ ? network_->path() : std::string(); }
 
 private:
-    struct Pending {
-        std::string path;
-        std::string temporary;
-        FILE* file = nullptr;
-    };
-    int create(Pending* p, const std::string& path);
+    using Pending = std::unique_ptr<PendingFile>;
+    static int create(Pending* p, const std::string& path);
     int openNetwork(int ports);
 
     int mode_ = 0;

@@ -4,6 +4,7 @@
 // the RLGC coefficient listing.
 
 #include "OrlaHelpers.h"
+#include "RsScaling.h"
 #include "RunRecords.h"
 
 #include <cstdio>
@@ -13,10 +14,10 @@
 int writeTabFile(int count, RlgcResult* const* points, const double* frequencies,
                  const ModelSettings* settings, FILE* out);
 
-// The RLGC listing from a low-frequency (1 Hz) and a high-frequency (top Hz) solve, with the
-// settings given (XFXLIKERLC, LEGACYRINTERP). 0 or a code; -1066 for the parts of the listing
-// this build cannot yet write (modal files, R-scaling coefficients).
-int writeRlgcListing(FILE* out, double top, const RlgcResult* low, const RlgcResult* high,
-                     const ModelSettings* settings, int extendedMode);
-// The line-model writer slot: settings and extended mode from the session root.
+// The RLGC listing from a low-frequency (1 Hz) and a high-frequency (top Hz) solve of the run
+// (XFXLIKERLC, LEGACYRINTERP, FDFILEOUTPUT, the R-scaling modes). 0 or a code: -1069 when the
+// modal files fail, or the code of the R-scaling file.
+int writeRlgcListing(const LineModelRun& run, FILE* out, double top, const RlgcResult* low,
+                     const RlgcResult* high);
+// The line-model writer slot, over the session root.
 int writeRlgcFile(FILE* out, double top, RlgcResult* low, RlgcResult* high);

@@ -198,10 +198,9 @@ int orlaRunMain(int argc, char** argv) {
     // The format word becomes part of a file name: only the known formats pass.
     if (!isKnownOutputFormat(options.format)) return console.report(-2310);
     const std::string modelPath = std::string(base) + "." + options.format;
-    // The model file is written under a temporary name beside it and renamed on success, so a
-    // failed run leaves no empty or half-written model behind.
-    PendingFile pending(modelPath);
-    if (!pending.isValid()) {
+    // The writers put the model file in place only when it is complete; this probe refuses an
+    // unwritable place before any solve.
+    if (!PendingFile(modelPath).isValid()) {
         std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
         return -1;
     }
@@ -260,16 +259,10 @@ int orlaRunMain(int argc, char** argv) {
         setSweepProgress(printSweepPoint);
     }
     upperCase(options.format);
-    std::snprintf(gSessionRoot->settings->rlgcfile, kOrlaTextSize, "%s",
-                  pending.temporaryPath().c_str());
     const int outputCode =
         runModelAndWrite(nullptr, outputKind(options.format, options.meshDisplay));
     setSweepProgress(nullptr);
     if (outputCode != 0) return console.report(outputCode);
-    if (!pending.commit()) {
-        std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
-        return -1;
-    }
     if (const int code = sessionCreateRelease(1)) return console.report(code);
 
     char timing[128];

@@ -26,11 +26,6 @@ SweepProgress gProgress = nullptr;
 OutputWriters gWriters{postProcessResults, writeTabFile};
 std::string gTemporaryDir;
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
 struct HolderFree {
     void operator()(RlgcResult* r) const { freeRlgcResult(r); }
 };
@@ -108,10 +103,22 @@ int sweep(ModelSettings* r, RlgcResult* h, int kind, PerPoint perPoint) {
     return 0;
 }
 
-int openModelFile(const ModelSettings* r, const RlgcResult* caller, FilePtr* out) {
+// The model file goes in place only once it is complete.
+using ModelFilePtr = std::unique_ptr<PendingFile>;
+
+int openModelFile(const ModelSettings* r, const RlgcResult* caller, ModelFilePtr* out) {
     if (r->rlgcfile[0] == '\0' || caller != nullptr) return 0;
-    out->reset(std::fopen(r->rlgcfile, "w"));
-    return *out ? 0 : -1052;
+    out->reset(new PendingFile(r->rlgcfile));
+    if ((*out)->isValid()) return 0;
+    out->reset();
+    return -1052;
+}
+
+int commitModelFile(ModelFilePtr* out, int failure) {
+    if (!*out) return 0;
+    const bool done = (*out)->commit();
+    out->reset();
+    return done ? 0 : failure;
 }
 
 // The Zc, Gamma and network files of FDFILEOUTPUT. In MODE 1 the two-frequency writers open
@@ -139,16 +146,16 @@ int runLcf(RlgcResult* caller, ModelSettings* r) {
     }
     if (std::strcmp(r->CIRCUITTYPE, "NONE") == 0) std::strcpy(r->CIRCUITTYPE, "TLINE");
     if (std::strchr(r->INDUCTPOR, '{') != nullptr) return runModelAndWrite(caller, kOutputSp);
-    FilePtr out;
+    ModelFilePtr out;
     if (const int rc = openModelFile(r, caller, &out)) return rc;
     ModalFilesGuard modalGuard;
     if (const int rc = openModalFiles(r)) return rc;
     if (!out) return -1052;
     if (r->mode == 1) {
         if (gWriters.postProcess == nullptr) return -1066;
-        if (const int rc = gWriters.postProcess(out.get(), kOutputLcf)) return rc;
-        std::fprintf(out.get(), "end\n");
-        if (std::fclose(out.release()) != 0) return -1077;
+        if (const int rc = gWriters.postProcess(out->file(), kOutputLcf)) return rc;
+        std::fprintf(out->file(), "end\n");
+        if (const int rc = commitModelFile(&out, -1077)) return rc;
         removeTemporaryFiles();
         return 0;
     }
@@ -157,12 +164,12 @@ int runLcf(RlgcResult* caller, ModelSettings* r) {
         return familySolve(caller, 3);
     HolderPtr h(static_cast<RlgcResult*>(checkedCalloc(1, sizeof(RlgcResult))));
     const int rc = sweep(r, h.get(), kOutputLcf, [&](int i, double f) {
-        return writeLcfFile(h.get(), r, out.get(), f, i) != 0 ? -1077 : 0;
+        return writeLcfFile(h.get(), r, out->file(), f, i) != 0 ? -1077 : 0;
     });
     if (rc != 0) return rc;
     if (const int finished = runModalFiles().finish()) return finished;
-    std::fprintf(out.get(), "end\n");
-    if (std::fclose(out.release()) != 0) return -1077;
+    std::fprintf(out->file(), "end\n");
+    if (const int committed = commitModelFile(&out, -1077)) return committed;
     return cleanup();
 }
 
@@ -177,8 +184,8 @@ int runSp(ModelSettings* r) {
     if (std::strcmp(r->CIRCUITTYPE, "NONE") == 0) std::strcpy(r->CIRCUITTYPE, "RC");
     if (r->rlgcfile[0] == '\0') return -1052;
     PendingFile pending(r->rlgcfile);
-    FilePtr out(pending.isValid() ? std::fopen(pending.temporaryPath().c_str(), "w") : nullptr);
-    if (!out) return -1052;
+    if (!pending.isValid()) return -1052;
+    FILE* out = pending.file();
     const bool lumped = isRcCircuit(r->CIRCUITTYPE);
     ModalFilesGuard modalGuard;
     if (!lumped)
@@ -189,7 +196,7 @@ int runSp(ModelSettings* r) {
     int rc = 0;
     if (lumped) {
         rc = sweep(r, h.get(), kOutputSp, [&](int, double) {
-            if (writeSpFile(h.get(), r, out.get(), r->EQVTCKTNSEG) == 0) return kSubCircuitWritten;
+            if (writeSpFile(h.get(), r, out, r->EQVTCKTNSEG) == 0) return kSubCircuitWritten;
             const orlaSession* s = gSessionRoot->session;
             if (s != nullptr && s->message[0] != '\0') std::fprintf(stderr, "%s\n", s->message);
             return -1087;
@@ -197,27 +204,27 @@ int runSp(ModelSettings* r) {
         if (rc == kSubCircuitWritten) rc = 0;
     } else {
         rc = sweep(r, h.get(), kOutputSp, [&](int i, double f) {
-            return writeLcfFile(h.get(), r, out.get(), f, i) != 0 ? -1077 : 0;
+            return writeLcfFile(h.get(), r, out, f, i) != 0 ? -1077 : 0;
         });
     }
     if (rc != 0) return rc;
     if (!lumped)
         if (const int finished = runModalFiles().finish()) return finished;
-    if (std::strcmp(r->CIRCUITTYPE, "TLINE") == 0) std::fprintf(out.get(), "end\n");
-    if (std::fclose(out.release()) != 0) return -1077;
-    if (!pending.commit()) return -1052;
+    if (std::strcmp(r->CIRCUITTYPE, "TLINE") == 0) std::fprintf(out, "end\n");
+    if (!pending.commit()) return -1077;
     return cleanup();
 }
 
 int runTab(ModelSettings* r) {
-    FilePtr out(std::fopen(r->rlgcfile, "w"));
+    ModelFilePtr out;
+    if (const int rc = openModelFile(r, nullptr, &out)) return rc;
     if (!out) return -1052;
     ModalFilesGuard modalGuard;
     if (const int rc = openModalFiles(r)) return rc;
     if (r->mode == 1) {
         if (gWriters.postProcess == nullptr) return -1066;
-        if (const int rc = gWriters.postProcess(out.get(), kOutputTab)) return rc;
-        if (std::fclose(out.release()) != 0) return -1077;
+        if (const int rc = gWriters.postProcess(out->file(), kOutputTab)) return rc;
+        if (const int rc = commitModelFile(&out, -1077)) return rc;
         removeTemporaryFiles();
         return 0;
     }
@@ -244,19 +251,20 @@ int runTab(ModelSettings* r) {
     std::vector<RlgcResult*> points;
     for (const HolderPtr& c : copies) points.push_back(c.get());
     if (gWriters.writeTab(static_cast<int>(points.size()), points.data(), frequencies.data(), r,
-                          out.get()) != 0)
+                          out->file()) != 0)
         return -1077;
-    if (std::fclose(out.release()) != 0) return -1077;
+    if (const int committed = commitModelFile(&out, -1077)) return committed;
     return cleanup();
 }
 
 int runRlc(RlgcResult* caller, ModelSettings* r) {
-    FilePtr out;
+    ModelFilePtr out;
     if (const int rc = openModelFile(r, caller, &out)) return rc;
     if (r->mode >= 1) {
         if (gWriters.postProcess == nullptr) return -1066;
-        if (const int rc = gWriters.postProcess(out.get(), kOutputRlc)) return rc;
-        if (out && std::fclose(out.release()) != 0) return -1077;
+        if (const int rc = gWriters.postProcess(out ? out->file() : nullptr, kOutputRlc))
+            return rc;
+        if (const int rc = commitModelFile(&out, -1077)) return rc;
         return cleanup();
     }
     if (caller == nullptr) return -1073;

@@ -1,29 +1,52 @@
 #include "PendingFile.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
-PendingFile::PendingFile(const std::string& finalPath) : final_(finalPath) {
-    std::string pattern = finalPath + ".XXXXXX";
+#include <utility>
+
+PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
+    std::string pattern = final_ + ".XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return;
-    // mkstemp makes the file private; the final file gets the usual permissions.
+    // mkstemp makes the file private; the finished file gets the usual permissions.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    close(fd);
+    file_ = fdopen(fd, "w+");
+    if (file_ == nullptr) {
+        close(fd);
+        unlink(pattern.c_str());
+        return;
+    }
     temporary_ = pattern;
 }
 
 PendingFile::~PendingFile() {
-    if (!temporary_.empty()) unlink(temporary_.c_str());
+    drop();
 }
 
 bool PendingFile::commit() {
-    if (temporary_.empty() || std::rename(temporary_.c_str(), final_.c_str()) != 0) return false;
+    if (file_ == nullptr) return false;
+    const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!written || !closed || std::rename(temporary_.c_str(), final_.c_str()) != 0) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
+        return false;
+    }
     temporary_.clear();
     return true;
+}
+
+void PendingFile::drop() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
+    }
 }

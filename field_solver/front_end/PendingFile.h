@@ -1,23 +1,31 @@
 #pragma once
 
-// A file written under a temporary name beside its final path and renamed over it on commit;
-// deleted otherwise, so a failed write leaves neither an empty nor a half-written file.
+// A file written under a temporary name beside its final path and renamed into place only when
+// it is complete, so that a failed run never leaves a half-written file under the real name.
 
+#include <cstdio>
 #include <string>
 
 class PendingFile {
 public:
-    explicit PendingFile(const std::string& finalPath);
+    explicit PendingFile(std::string finalPath);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    bool isValid() const { return !temporary_.empty(); }
+    // False when the temporary file could not be made (the final path is not writable).
+    bool isValid() const { return file_ != nullptr; }
+    FILE* file() const { return file_; }
+    const std::string& path() const { return final_; }
     const std::string& temporaryPath() const { return temporary_; }
-    // Renames the temporary file over the final path; false when that fails.
+    // Closes the file and renames it into place; false (and nothing in place) when anything
+    // written failed.
     bool commit();
+    // Closes and removes the temporary file.
+    void drop();
 
 private:
     std::string final_;
     std::string temporary_;
+    FILE* file_ = nullptr;
 };

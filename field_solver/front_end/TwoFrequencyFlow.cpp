@@ -1,7 +1,10 @@
 #include "TwoFrequencyFlow.h"
 
 #include "FamilyOps.h"
+#include "GcLineModels.h"
+#include "LineModels.h"
 #include "ModelFiles.h"
+#include "OutputDispatch.h"
 #include "PostProcess.h"
 #include "SessionOps.h"
 
@@ -14,7 +17,10 @@ int gAirStackSolve = 0;
 
 namespace {
 
-LineModelWriters gWriters{writeRlgcFile, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const LineModelWriters kDefaultWriters{
+    writeRlgcFile, writeTlineModel, writeGcTlineModel, writeTabularModel, writeGcTabularModel,
+    nullptr,       nullptr};
+LineModelWriters gWriters = kDefaultWriters;
 
 // Square of the speed of light in m/s, as the nearest double; with C in pF/cm, Cinv / c^2 x 1e17
 // is L in nH/cm.
@@ -202,8 +208,19 @@ void setLineModelWriters(const LineModelWriters& writers) {
     gWriters = writers;
 }
 
+void resetLineModelWriters() {
+    gWriters = kDefaultWriters;
+}
+
+// The GC line models' inputs are refused before any solve.
+static int checkGcInputs(int kind) {
+    if (kind != kOutputLcf && kind != kOutputTab) return 0;
+    return gcModelCheck(rootLineModelRun());
+}
+
 int writeQstModel(FILE* out, int kind) {
     ModelSettings* r = gSessionRoot->settings;
+    if (const int rc = checkGcInputs(kind)) return rc;
     r->freqBeg = 1.0;
     if (r->freqEnd < 1e9) r->freqEnd = 1e9;
     const double top = r->freqEnd;
@@ -227,6 +244,7 @@ int postProcessResults(FILE* out, int kind) {
         std::fprintf(stderr, "\nWarning: Solver should be POLYIND:* instead of INDUCT:*\n");
         return writeQstModel(out, kind);
     }
+    if (const int rc = checkGcInputs(kind)) return rc;
     int n = 0;
     if (const int rc = conductorCountCheck(gSessionRoot->conductors, &n)) return rc;
     HolderPtr low = newHolder(n), high = newHolder(n);

@@ -22,6 +22,8 @@ struct LineModelWriters {
     int (*qstPartialImpedance)(RlgcResult* low, RlgcResult* high, double top);
 };
 void setLineModelWriters(const LineModelWriters& writers);
+// Back to the writers of this library.
+void resetLineModelWriters();
 
 // Set exactly while the SFEM family solves the all-air copy of the stack.
 extern int gAirStackSolve;

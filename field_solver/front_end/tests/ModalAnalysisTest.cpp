@@ -136,6 +136,79 @@ TEST(ModalAnalysis, HalfWaveLineIsTransparentAndReciprocal) {
     EXPECT_EQ(s[1], s[2]);
 }
 
+// Inverse of a small complex matrix by Gauss-Jordan with partial pivoting (test reference).
+std::vector<Complex> inverse(std::vector<Complex> a, int n) {
+    std::vector<Complex> inv(static_cast<size_t>(n) * n);
+    for (int i = 0; i < n; ++i) inv[i * n + i] = 1.0;
+    for (int c = 0; c < n; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::abs(a[r * n + c]) > std::abs(a[pivot * n + c])) pivot = r;
+        for (int k = 0; k < n; ++k) {
+            std::swap(a[c * n + k], a[pivot * n + k]);
+            std::swap(inv[c * n + k], inv[pivot * n + k]);
+        }
+        const Complex d = a[c * n + c];
+        for (int k = 0; k < n; ++k) {
+            a[c * n + k] /= d;
+            inv[c * n + k] /= d;
+        }
+        for (int r = 0; r < n; ++r) {
+            if (r == c) continue;
+            const Complex f = a[r * n + c];
+            for (int k = 0; k < n; ++k) {
+                a[r * n + k] -= f * a[c * n + k];
+                inv[r * n + k] -= f * inv[c * n + k];
+            }
+        }
+    }
+    return inv;
+}
+
+TEST(ModalAnalysis, CoupledScatteringMatchesTheAdmittanceRouteAwayFromResonance) {
+    // Reference: S = (I - z0 Y)(I + z0 Y)^-1 from the Y parameters, fine where sinh is large.
+    Holder h = line(3, 0.3, 3.0, 0.5, 2e-13, 1.2, 0.15);
+    LineData d;
+    ASSERT_EQ(modalLineData(*h, 1.3e9, true, &d), 0);
+    std::vector<Complex> y, s;
+    ASSERT_EQ(lineNetwork(d, 0.037, kNetworkY, 1.0, &y), 0);
+    ASSERT_EQ(lineNetwork(d, 0.037, kNetworkS, 45.0, &s), 0);
+    std::vector<Complex> minus(36), plus(36);
+    for (int i = 0; i < 36; ++i) {
+        const Complex one = i % 7 == 0 ? 1.0 : 0.0;
+        minus[i] = one - 45.0 * y[i];
+        plus[i] = one + 45.0 * y[i];
+    }
+    const std::vector<Complex> expected = product(minus, inverse(plus, 6), 6);
+    for (int i = 0; i < 36; ++i) EXPECT_LT(std::abs(s[i] - expected[i]), 1e-9) << i;
+}
+
+TEST(ModalAnalysis, HomogeneousCoupledLineAtHalfWaveIsAPlainCrossing) {
+    // L C = I / v^2 (one velocity for every mode): at half a wavelength V and I just change
+    // sign across the section, so S = [[0, -I], [-I, 0]] whatever the impedances. Through Y
+    // this divides by sinh(j pi) of every mode.
+    const int n = 3;
+    Holder h = line(n, 0, 3.0, 0.6, 0, 0, 0);
+    std::vector<Complex> l(9);
+    for (int i = 0; i < 9; ++i) l[i] = h->L[i / 3][i % 3];
+    const std::vector<Complex> lInverse = inverse(l, n);
+    const double v = 1.5e8;  // m/s
+    for (int i = 0; i < 9; ++i) h->C[i / 3][i % 3] = lInverse[i].real() * 1e17 / (v * v);
+    const double f = 1e9;
+    LineData d;
+    ASSERT_EQ(modalLineData(*h, f, true, &d), 0);
+    const double halfWave = v / f / 2;
+    std::vector<Complex> s;
+    ASSERT_EQ(lineNetwork(d, halfWave, kNetworkS, 50.0, &s), 0);
+    const int p = 2 * n;
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j < p; ++j) {
+            const Complex expected = (j == (i + n) % p) ? -1.0 : 0.0;
+            EXPECT_LT(std::abs(s[i * p + j] - expected), 1e-9) << i << " " << j;
+            EXPECT_LT(std::abs(s[i * p + j] - s[j * p + i]), 1e-12) << i << " " << j;
+        }
+}
+
 TEST(ModalAnalysis, LossyNetworksArePassiveAndReciprocal) {
     struct Case {
         const char* name;

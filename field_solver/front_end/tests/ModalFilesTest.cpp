@@ -72,7 +72,7 @@ TEST_F(ModalFiles, RefusalsComeBeforeAnyFile) {
         ModalFileSet files;
         EXPECT_EQ(files.open(settings_), c.expected) << c.mode;
         if (c.expected != 0) {
-            EXPECT_FALSE(exists("out.Zc.part")) << c.mode;
+            EXPECT_TRUE(std::filesystem::is_empty(dir_)) << c.mode;
         }
         files.abandon();
     }
@@ -88,7 +88,13 @@ TEST_F(ModalFiles, TouchstoneFileNamedAfterWrittenPorts) {
     EXPECT_FALSE(exists("out.s6p"));  // not in place before the sweep ends
     ASSERT_EQ(files.finish(), 0);
     ASSERT_TRUE(exists("out.s6p"));
-    EXPECT_FALSE(exists("out.s6p.part"));
+    // Only the finished files remain: no temporaries beside them.
+    size_t files_left = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+        (void)e;
+        ++files_left;
+    }
+    EXPECT_EQ(files_left, 3u);
     const std::string text = read("out.s6p");
     EXPECT_EQ(text.rfind("! Touchstone output by ORLA 19.1.0\n! TL length = 0.05 m\n", 0), 0u);
     EXPECT_NE(text.find("! model=\"strip\"\n# Hz S RI R 50\n\n"), std::string::npos) << text;
@@ -108,6 +114,38 @@ TEST_F(ModalFiles, TouchstoneFileNamedAfterWrittenPorts) {
     EXPECT_NE(zc.find("\nfreq =   1.00000000e+08\nZc matrix =\n"), std::string::npos) << zc;
     const std::string gamma = read("out.Gamma");
     EXPECT_NE(gamma.find("\nfreq =   1.00000000e+09\nGamma matrix =\n"), std::string::npos);
+}
+
+TEST_F(ModalFiles, MatchedLineFileShowsFullTransmission) {
+    // 2.5e-7 H/m and 1e-10 F/m: Zc = 50 ohm, the reference impedance.
+    settings_.FDFILEOUTPUT = 5;
+    RlgcResult* raw = nullptr;
+    allocRlgcResult(1, &raw);
+    Holder h(raw);
+    h->L[0][0] = 2.5;
+    h->C[0][0] = 1.0;
+    ModalFileSet files;
+    ASSERT_EQ(files.open(settings_), 0);
+    const double frequencies[] = {1e6, 1e9, 7e9};
+    for (double f : frequencies) ASSERT_EQ(files.addPoint(*h, f, true), 0);
+    ASSERT_EQ(files.finish(), 0);
+    std::istringstream in(read("out.s2p"));
+    std::string line;
+    int groups = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+        std::istringstream words(line);
+        double f, s11r, s11i, s21r, s21i, s12r, s12i, s22r, s22i;
+        ASSERT_TRUE(words >> f >> s11r >> s11i >> s21r >> s21i >> s12r >> s12i >> s22r >> s22i)
+            << line;
+        EXPECT_DOUBLE_EQ(f, frequencies[groups]);
+        EXPECT_LT(std::hypot(s11r, s11i), 1e-9) << line;
+        EXPECT_LT(std::hypot(s22r, s22i), 1e-9) << line;
+        EXPECT_NEAR(std::hypot(s21r, s21i), 1.0, 1e-9) << line;
+        EXPECT_NEAR(std::hypot(s12r, s12i), 1.0, 1e-9) << line;
+        ++groups;
+    }
+    EXPECT_EQ(groups, 3);
 }
 
 TEST_F(ModalFiles, YParametersCarryTheScalingNote) {

@@ -38,6 +38,11 @@ Holder highPoint() {
     return makeHolder(2.5, 0.8, 2.0, -0.5, 2.0, 0.1, 1e-12, -2e-13);
 }
 
+// A run of the given settings: no R-scaling, no conductors, G per hertz.
+LineModelRun runOf(ModelSettings* s, int extendedMode = 0) {
+    return LineModelRun{s, extendedMode, nullptr, nullptr, true};
+}
+
 ModelSettings settingsNamed(const char* name) {
     ModelSettings s{};
     std::snprintf(s.model, sizeof s.model, "%s", name);
@@ -233,11 +238,11 @@ const char kRlgcListing[] =
     "  1.00000000e-10 \n"
     " -2.00000000e-11   1.00000000e-10 \n";
 
-std::string rlgcText(const ModelSettings& s, int* rc) {
+std::string rlgcText(ModelSettings s, int* rc) {
     Holder low = lowPoint();
     Holder high = highPoint();
-    return captured([&](FILE* f) { return writeRlgcListing(f, 1e9, low.get(), high.get(), &s, 0); },
-                    rc);
+    return captured(
+        [&](FILE* f) { return writeRlgcListing(runOf(&s), f, 1e9, low.get(), high.get()); }, rc);
 }
 
 TEST(RlgcListing, VariantsMatchHandWrittenFile) {
@@ -278,22 +283,13 @@ TEST(RlgcListing, OneConductorGoIsOneZero) {
     allocRlgcResult(1, &high);
     Holder l(low), h(high);
     low->C[0][0] = 1.0;
-    const ModelSettings s = settingsNamed("one");
+    ModelSettings s = settingsNamed("one");
     int rc = -1;
     const std::string text =
-        captured([&](FILE* f) { return writeRlgcListing(f, 1e9, low, high, &s, 0); }, &rc);
+        captured([&](FILE* f) { return writeRlgcListing(runOf(&s), f, 1e9, low, high); }, &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_NE(text.find("* Go (simens/m) \n  0.00000000e+00 \n\n* Rs"), std::string::npos) << text;
     EXPECT_NE(text.find("* Co (F/m) \n  1.00000000e-10 \n\n"), std::string::npos) << text;
-}
-
-TEST(RlgcListing, RScalingModeAnswersUnsupported) {
-    Holder low = lowPoint();
-    Holder high = highPoint();
-    ModelSettings s = settingsNamed("ln");
-    int rc = 0;
-    captured([&](FILE* f) { return writeRlgcListing(f, 1e9, low.get(), high.get(), &s, 20); }, &rc);
-    EXPECT_EQ(rc, -1066);
 }
 
 TEST(RlgcListing, ModalFilesHoldTheTwoPoints) {
@@ -308,7 +304,7 @@ TEST(RlgcListing, ModalFilesHoldTheTwoPoints) {
     s.freqEnd = 5e8;  // below 1 GHz: the high point is written at 1 GHz
     int rc = -1;
     const std::string listing = captured(
-        [&](FILE* f) { return writeRlgcListing(f, 1e9, low.get(), high.get(), &s, 0); }, &rc);
+        [&](FILE* f) { return writeRlgcListing(runOf(&s), f, 1e9, low.get(), high.get()); }, &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(listing, kRlgcListing);
     for (const char* name : {"/run.Zc", "/run.Gamma"}) {

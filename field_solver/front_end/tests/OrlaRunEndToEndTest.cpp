@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,56 @@ TEST(OrlaRunEndToEndTest, ModelNameReturnAddsCapacitanceButLeavesRAndL) {
     // R and L come from the geometry without the wide return.
     EXPECT_NEAR(block[1]["L1,1"], block[0]["L1,1"], 1e-9);
     EXPECT_NEAR(block[1]["R1,1"], block[0]["R1,1"], 1e-9);
+}
+
+TEST(OrlaRunEndToEndTest, TwoFrequencyTabModelWithItsNetworkFiles) {
+    struct Case {
+        const char* name;
+        const char* settings;  // added to the solution settings
+        const char* gcModel;   // a GCMODEL section, or empty
+        int code;              // 0: the run succeeds
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"SkinLaw", "MODE 1\nFDFILEOUTPUT 5\nFDFILETLLENGTH 10\nFDFILEREFIMP 50\n", "", 0,
+         {"m.Gamma", "m.Zc", "m.imp", "m.log", "m.s2p", "m.tab"}},
+        {"GcModel", "MODE 1\nGCTLMODELA 1\n", "GCMODEL\nSRMS 1\nREFFREQ 1e9\nVER 1\n", 0,
+         {"m.imp", "m.log", "m.tab"}},
+        {"GcWithoutModel", "MODE 1\nGCTLMODELA 1\n", "", -2328, {"m.imp", "m.log"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        std::string text = example("microstrip.imp");
+        replaceLine(text, "1e6 1e10 41", "1e6 1e10 5");
+        replaceLine(text, "OUTPUT lcf\n", "OUTPUT tab\n");
+        replaceLine(text, "END\n", std::string(c.settings) + "END\n");
+        replaceLine(text, "ANALYSIS\n", std::string(c.gcModel) + "ANALYSIS\n");
+        writeFile(dir + "/m.imp", text);
+        const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+        if (c.code != 0) {
+            EXPECT_EQ(r.exitStatus, 255);
+            EXPECT_NE(r.err.find(errorText(c.code)), std::string::npos) << r.err;
+        } else {
+            ASSERT_EQ(r.exitStatus, 0) << r.err;
+        }
+        // The network files are named after the model file, and no temporaries are left.
+        std::vector<std::string> left = filesIn(dir);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.files);
+        if (c.code != 0) continue;
+        const std::string tab = readFile(dir + "/m.tab");
+        EXPECT_NE(tab.find("+ data=4\n"), std::string::npos) << tab;
+        EXPECT_NE(tab.find("+ 1.000000e+10 \n"), std::string::npos) << tab;
+        if (c.files.size() > 3) {
+            const std::string s2p = readFile(dir + "/m.s2p");
+            size_t lines = 0;
+            for (size_t at = s2p.find("\n   "); at != std::string::npos;
+                 at = s2p.find("\n   ", at + 1))
+                ++lines;
+            EXPECT_EQ(lines, 5u) << s2p;
+        }
+    }
 }
 
 // Hammerstad and Jensen 1980 microstrip with the strip-thickness correction; returns Z0 (ohm)

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -318,8 +319,8 @@ TEST_F(DispatchTest, FailedSweepLeavesNoModalFiles) {
     r->FDFILEOUTPUT = 1;
     gSolveFailure = -1060;
     EXPECT_EQ(runModelAndWrite(nullptr, kOutputLcf), -1060);
-    for (const char* name : {"/one.Zc", "/one.Zc.part", "/one.Gamma", "/one.Gamma.part"})
-        EXPECT_NE(access((dir_ + name).c_str(), F_OK), 0) << name;
+    // Neither the modal files nor the model file, finished or temporary.
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
     gSolveFailure = 0;
     r->FDFILEOUTPUT = 3;
     r->FDFILETLLENGTH = 0;

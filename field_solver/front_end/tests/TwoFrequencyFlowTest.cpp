@@ -92,7 +92,7 @@ protected:
     void TearDown() override {
         gSessionRoot = nullptr;
         resetFamilyOps();
-        setLineModelWriters(LineModelWriters{});
+        resetLineModelWriters();
         gSolverFamily = kFamilyInduct;
     }
     LayerRecord layers_[3] = {};
@@ -129,6 +129,21 @@ TEST_F(TwoFrequencyFlowTest, WithoutTopPlaneLComesFromASecondSolveInAir) {
     // C0 = 2 pF/cm in air: L = (1/2) / c^2 x 1e17; C is the dielectric's again.
     EXPECT_NEAR(gSeen.highL, 0.5 / 89875517873681760.0 * 1e17, 1e-12);
     EXPECT_EQ(gSeen.highC, 8.0);
+}
+
+TEST_F(TwoFrequencyFlowTest, GcModelsWithoutAModelRecordAreRefusedBeforeAnySolve) {
+    settings_.GCTLMODELA = 1;
+    root_.gcContainer = nullptr;
+    for (int kind : {kOutputLcf, kOutputTab}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(postProcessResults(nullptr, kind), -2328) << kind;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "ORLA error: GCTLMODELA requires a GCMODEL section.\n");
+        EXPECT_TRUE(gCalls.empty()) << kind;
+    }
+    // The RLGC listing does not use the GC models.
+    EXPECT_NE(postProcessResults(nullptr, kOutputRlc), -2328);
+    EXPECT_FALSE(gCalls.empty());
 }
 
 TEST_F(TwoFrequencyFlowTest, MissingWritersAndOtherFamiliesEndWithCodes) {
