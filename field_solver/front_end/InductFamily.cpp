@@ -225,7 +225,11 @@ int solveRl(orlaSession* s, RlgcResult* h, double freqHz) {
     if (runSessionSolver(s) != 0) return -1060;
     const int n = sessionResultSize(s);
     ensureResultHolder(h, n);
-    const bool ok = takeResult(s, 1, h->L, n, 0.01) && takeResult(s, 0, h->R, n, 0.01);
+    // The engine gives R and L of the whole line (scale micrometres long); per centimetre, as
+    // the CUBE road gives them, they are divided by that length in metres (1 m by default).
+    const double sc = s->scale * s->unit;
+    const double factor = sc > 0.0 ? 0.01 / sc : 0.01;
+    const bool ok = takeResult(s, 1, h->L, n, factor) && takeResult(s, 0, h->R, n, factor);
     sessionFreeResult(s);
     return ok ? 0 : -1060;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -37,17 +38,18 @@ void* xmalloc(size_t size) {
 }
 
 void ensureResultHolder(RlgcResult* h, int n) {
-    if (h->count == n && h->R != nullptr && h->L != nullptr && h->G != nullptr && h->C != nullptr)
-        return;
-    freeRows(h->count, h->R);
-    freeRows(h->count, h->L);
-    freeRows(h->count, h->G);
-    freeRows(h->count, h->C);
-    allocSquareMatrix(n, &h->R);
-    allocSquareMatrix(n, &h->L);
-    allocSquareMatrix(n, &h->G);
-    allocSquareMatrix(n, &h->C);
-    h->count = n;
+    // Matrices of the right size keep what an earlier solve of the same point wrote: the SFEM
+    // family fills C and G before the INDUCT solve adds R and L to the same holder.
+    if (h->count != n) {
+        freeRows(h->count, h->R);
+        freeRows(h->count, h->L);
+        freeRows(h->count, h->G);
+        freeRows(h->count, h->C);
+        h->R = h->L = h->G = h->C = nullptr;
+        h->count = n;
+    }
+    for (double*** m : {&h->R, &h->L, &h->G, &h->C})
+        if (*m == nullptr) allocSquareMatrix(n, m);
 }
 
 int allocSquareMatrix(int n, double*** matrix) {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-int sfemFindPointNear(const GeometryLists& lists, double x, double y) {
-    for (size_t i = 0; i < lists.points.size(); ++i) {
+int sfemFindPointNear(const GeometryLists& lists, double x, double y, int first) {
+    for (size_t i = first > 0 ? static_cast<size_t>(first) : 0; i < lists.points.size(); ++i) {
         const GeomPoint& p = lists.points[i];
         if (std::fabs(p.x - x) < kPointIdentity && std::fabs(p.y - y) < kPointIdentity)
             return static_cast<int>(i);
@@ -11,8 +11,8 @@ int sfemFindPointNear(const GeometryLists& lists, double x, double y) {
     return -1;
 }
 
-int sfemSetPoint(GeometryLists& lists, double x, double y, int marker) {
-    int found = sfemFindPointNear(lists, x, y);
+int sfemSetPoint(GeometryLists& lists, double x, double y, int marker, int first) {
+    int found = sfemFindPointNear(lists, x, y, first);
     if (found >= 0) return found;
     lists.points.push_back({x, y, marker});
     return static_cast<int>(lists.points.size()) - 1;

@@ -90,10 +90,10 @@ struct GeometryLists {
 
 constexpr int kMaxLevels = 1000;
 
-// Index of a stored point within kPointIdentity in x and y, or -1.
-int sfemFindPointNear(const GeometryLists& lists, double x, double y);
-// Stores (x, y) unless an equal point exists; returns its index.
-int sfemSetPoint(GeometryLists& lists, double x, double y, int marker);
+// Index of a stored point from `first` on within kPointIdentity in x and y, or -1.
+int sfemFindPointNear(const GeometryLists& lists, double x, double y, int first = 0);
+// Stores (x, y) unless an equal point exists from `first` on; returns its index.
+int sfemSetPoint(GeometryLists& lists, double x, double y, int marker, int first = 0);
 // Index of the segment joining a and b in either order, or -1.
 int sfemFindPointPair(const GeometryLists& lists, int a, int b);
 // Stores the segment unless an equal one exists; returns its index.

@@ -176,8 +176,12 @@ int sfemAddConductor(SfemMeshContext& ctx, const ConductorRecord& c) {
     const double x = c.originX, z = c.originZ, w = c.width, h = c.height;
     double cx[4] = {x / s, (x + offset) / s, (x + offset + topWidth) / s, (x + w) / s};
     double cy[4] = {z / s, (z + h) / s, (z + h) / s, z / s};
+    // The 2k + 2 outline points of the domain get their x only at domain set-up (0 until
+    // then), so a corner never takes one of them: a conductor corner at x = 0 on a layer top
+    // would otherwise join the domain's side wall.
+    const int outline = 2 * static_cast<int>(ctx.layerThickness.size()) + 2;
     int p[4];
-    for (int i = 0; i < 4; ++i) p[i] = sfemSetPoint(lists, cx[i], cy[i], marker);
+    for (int i = 0; i < 4; ++i) p[i] = sfemSetPoint(lists, cx[i], cy[i], marker, outline);
     const int sides[4][2] = {{0, 1}, {3, 2}, {1, 2}, {0, 3}};  // left, right, top, bottom
     for (const auto& side : sides)
         if (p[side[0]] != p[side[1]]) sfemSetSegment(lists, p[side[0]], p[side[1]], marker);

@@ -116,9 +116,7 @@ int op1Output(void* first, void*) {
     auto* holder = static_cast<RlgcResult*>(first);
     if (holder == nullptr) return 0;
     const int nc = e.mesh.state.topology.conductorListCount();
-    holder->count = nc;
-    allocSquareMatrix(nc, &holder->C);
-    allocSquareMatrix(nc, &holder->G);
+    ensureResultHolder(holder, nc);
     if (const int status = writeConvergenceRsl(e, 0)) return status;
     const std::vector<MaterialEntry>& m = e.mesh.state.materials.entries;
     for (int i = 0; i < nc; ++i)

@@ -259,11 +259,8 @@ namespace {
 
 int outputToHolder(SfemEngine& e, RlgcResult* holder) {
     const int nc = conductorCount(e);
-    holder->count = nc;
-    if (holder->C == nullptr && holder->G == nullptr) {
-        allocSquareMatrix(nc, &holder->C);
-        allocSquareMatrix(nc, &holder->G);
-    }
+    // The INDUCT solve of the same point adds R and L to this holder, so all four are sized.
+    ensureResultHolder(holder, nc);
     if (e.pass == 1) {
         if (const int status = sfemCapacitanceMatrix(e, 0, -1)) return status;
         const std::vector<MaterialEntry>& m = e.mesh.state.materials.entries;

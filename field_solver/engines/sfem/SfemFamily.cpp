@@ -76,7 +76,10 @@ int sfemSetStack(StackRecord* stack) {
     }
     if (stack == nullptr) return -1068;
     if (const int status = copyStackToRoot(stack)) return status;
-    return femCall(kFemGeometry, inputType(kInputStack), stack);
+    // The engine draws the installed stack, whose layer and plane thicknesses the INDUCT
+    // set-stack has turned into micrometres; the run's own stack still holds metres.
+    StackRecord* installed = root->stack != nullptr ? root->stack : stack;
+    return femCall(kFemGeometry, inputType(kInputStack), installed);
 }
 
 int sfemInsertConductor(ConductorRecord* conductor) {
@@ -145,11 +148,7 @@ int sfemSolve(RlgcResult* holder, int mode) {
     // Without frequency-dependent materials every frequency point has the same C and G.
     const int nc = e->mesh.state.topology.conductorListCount();
     if (!freqEffect && holder != nullptr && sameMatrices(*e, nc)) {
-        holder->count = nc;
-        if (holder->C == nullptr && holder->G == nullptr) {
-            allocSquareMatrix(nc, &holder->C);
-            allocSquareMatrix(nc, &holder->G);
-        }
+        ensureResultHolder(holder, nc);
         for (int i = 0; i < nc; ++i)
             for (int j = 0; j < nc; ++j) {
                 holder->C[i][j] = e->cachedC[i * nc + j];

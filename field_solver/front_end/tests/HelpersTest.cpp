@@ -129,6 +129,32 @@ TEST(RlgcResultTest, HoldsFourZeroedSquareMatrices) {
     freeRlgcResult(r);
 }
 
+TEST(RlgcResultTest, SizingKeepsWhatAnEarlierSolveOfTheSameSizeWrote) {
+    // The SFEM solve fills C and G only; the INDUCT solve that follows sizes the holder for
+    // R and L and must not wipe the capacitance.
+    RlgcResult h{};
+    allocSquareMatrix(2, &h.C);
+    allocSquareMatrix(2, &h.G);
+    h.count = 2;
+    h.C[1][0] = -0.25;
+    h.G[1][1] = 3e-13;
+    double** c = h.C;
+    ensureResultHolder(&h, 2);
+    EXPECT_EQ(h.C, c);
+    EXPECT_EQ(h.C[1][0], -0.25);
+    EXPECT_EQ(h.G[1][1], 3e-13);
+    ASSERT_NE(h.R, nullptr);
+    ASSERT_NE(h.L, nullptr);
+    EXPECT_EQ(h.L[1][1], 0.0);
+    // Another size starts over with four zeroed matrices.
+    ensureResultHolder(&h, 3);
+    EXPECT_EQ(h.count, 3);
+    EXPECT_EQ(h.C[2][2], 0.0);
+    EXPECT_EQ(h.C[1][0], 0.0);
+    EXPECT_EQ(h.R[2][0], 0.0);
+    for (double** m : {h.R, h.L, h.G, h.C}) freeRows(h.count, m);
+}
+
 }  // namespace
 
 TEST(LayerConductivityTest, ScatteringAndTemperatureFollowTheCoefficients) {

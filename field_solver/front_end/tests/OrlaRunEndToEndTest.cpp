@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,113 @@ TEST(OrlaRunEndToEndTest, ExamplesAgreeWithClosedFormsWithinTwoPercent) {
         EXPECT_NEAR(v["L1,1"] / l, 1.0, 0.02) << v["L1,1"] << " vs " << l;
         EXPECT_NEAR(v["C1,1"] / cap, 1.0, 0.02) << v["C1,1"] << " vs " << cap;
     }
+}
+
+// Complete elliptic integral of the first kind by the arithmetic-geometric mean.
+double ellipticK(double k) {
+    double a = 1.0, b = std::sqrt(1.0 - k * k);
+    for (int i = 0; i < 40; ++i) {
+        const double m = (a + b) / 2;
+        b = std::sqrt(a * b);
+        a = m;
+    }
+    return M_PI / (2 * a);
+}
+
+// Centred stripline, F/m: Cohn's exact zero-thickness value, C = 4 eps K(tanh x) / K(sech x)
+// with x = pi w / 2b, plus the change that the thickness t makes in his wide-strip formula.
+double striplineCapacitance(double w, double b, double t, double er) {
+    const double eps0 = 8.854187817e-12;
+    const double x = M_PI * w / (2 * b);
+    const double thin = 4 * ellipticK(std::tanh(x)) / ellipticK(1 / std::cosh(x));
+    auto wide = [&](double thickness) {
+        if (thickness == 0) return 4 * w / b + 8 * std::log(2.0) / M_PI;
+        const double m = 1 / (1 - thickness / b);
+        return 4 * w / (b - thickness) +
+               4 * (2 * m * std::log(m + 1) - (m - 1) * std::log(m * m - 1)) / M_PI;
+    };
+    return eps0 * er * (thin + wide(t) - wide(0));
+}
+
+// A 1 mm wide, 20 um thick strip centred between planes 1 mm apart in eps 2.2, INDUCT:SFEM.
+std::string sfemStripline(const char* meshSetting) {
+    return std::string(
+               "ORLA3D\nLINEARUNITS MM\nNAME SLINE\nSTACK\nTOPPLANE 0.035 5.8e7\n"
+               "CORE DIEL 1.0 2.2 0\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n"
+               "SIGNAL X1=0 Z1=0.49 X2=1 Z2=0.51 SIGMA=5.8e7\nANALYSIS\nFREQUENCY\n"
+               "1e9 1e9 1 FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 1000\n"
+               "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\n") +
+           meshSetting + "END\n";
+}
+
+TEST(OrlaRunEndToEndTest, SfemStriplineLiesJustAboveTheExactValue) {
+    const double exact = striplineCapacitance(1e-3, 1e-3, 2e-5, 2.2) * 1e10;  // pF/cm
+    struct Case {
+        const char* setting;
+        double tolerance;
+    };
+    const Case cases[] = {{"", 0.005}, {"SFEMGLMESHFACT 0.0625\n", 0.001}};
+    double previous = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/s.imp", sfemStripline(c.setting));
+        const ChildResult r = runOrlaRun({"s.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const double cap = lastBlock(readFile(dir + "/s.lcf"))["C1,1"];
+        // The field energy of a closed case bounds C from above; a finer mesh comes closer.
+        EXPECT_GE(cap, exact);
+        EXPECT_LT(cap / exact - 1, c.tolerance) << cap << " vs " << exact;
+        if (previous > 0) {
+            EXPECT_LT(cap, previous);
+        }
+        previous = cap;
+    }
+}
+
+TEST(OrlaRunEndToEndTest, SfemMicrostripMatchesHammerstadJensenWithTheInductLAndR) {
+    double z0 = 0, eeff = 0;
+    hammerstadJensen(0.35, 0.2, 0.035, 4.2, &z0, &eeff);
+    const double expected = std::sqrt(eeff) / (299792458.0 * z0) * 1e10;  // pF/cm
+    std::map<std::string, double> v[2];
+    const char* solvers[2] = {"INDUCT:SFEM", "INDUCT:CUBE"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(solvers[k]);
+        const std::string dir = makeTempDir();
+        std::string text = example("microstrip.imp");
+        replaceLine(text, "1e6 1e10 41", "1e9 1e10 2");
+        replaceLine(text, "SOLVER INDUCT:CUBE", std::string("SOLVER ") + solvers[k]);
+        writeFile(dir + "/m.imp", text);
+        const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        v[k] = lastBlock(readFile(dir + "/m.lcf"));
+    }
+    EXPECT_NEAR(v[0]["C1,1"] / expected, 1.0, 0.005) << v[0]["C1,1"] << " vs " << expected;
+    // R and L come from the same INDUCT engine on both roads, per centimetre of the 10 mm line.
+    EXPECT_NEAR(v[0]["L1,1"] / v[1]["L1,1"], 1.0, 1e-9);
+    EXPECT_NEAR(v[0]["R1,1"] / v[1]["R1,1"], 1.0, 1e-9);
+}
+
+TEST(OrlaRunEndToEndTest, SfemCoupledPairHasASymmetricMatrixWithNegativeMutual) {
+    const std::string dir = makeTempDir();
+    std::string text = example("coupled_microstrip.imp");
+    replaceLine(text, "1e6 1e10 41", "1e6 1e9 2");
+    writeFile(dir + "/p.imp", text);
+    const ChildResult r = runOrlaRun({"p.imp", "-q"}, dir);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string lcf = readFile(dir + "/p.lcf");
+    std::map<std::string, double> v = lastBlock(lcf);
+    EXPECT_EQ(v["C1,2"], v["C2,1"]);
+    EXPECT_LT(v["C1,2"], 0.0);
+    EXPECT_GT(v["C1,1"], -v["C1,2"]);
+    // The mirror-image strips see the same field up to the mesh.
+    EXPECT_NEAR(v["C1,1"] / v["C2,2"], 1.0, 2e-3);
+    // The capacitance is solved once and is the same at every point of the sweep.
+    const std::regex c11("C1,1= +(\\S+)");
+    std::set<std::string> values;
+    for (std::sregex_iterator it(lcf.begin(), lcf.end(), c11), end; it != end; ++it)
+        values.insert((*it)[1]);
+    EXPECT_EQ(values.size(), 1u) << lcf;
 }
 
 }  // namespace

@@ -328,6 +328,73 @@ TEST_F(DispatchTest, FailedSweepLeavesNoModalFiles) {
     EXPECT_TRUE(gSolvedAt.empty());
 }
 
+// The SFEM family's point: the FEM engine's C and G (the only matrices it allocates), then
+// the INDUCT solve's R and L into the same holder.
+double gSfemSelf[2] = {1.25, 1.5};
+int sfemCapacitanceStandIn(RlgcResult* h, int mode) {
+    if (mode != 3) return -1;
+    if (h->C == nullptr && h->G == nullptr) {
+        allocSquareMatrix(2, &h->C);
+        allocSquareMatrix(2, &h->G);
+    }
+    h->count = 2;
+    h->C[0][0] = gSfemSelf[0];
+    h->C[1][1] = gSfemSelf[1];
+    h->C[0][1] = h->C[1][0] = -0.25;
+    return 0;
+}
+int inductRlStandIn(RlgcResult* h, int mode) {
+    if (mode != 0) return -1;
+    ensureResultHolder(h, 2);
+    h->L[0][0] = h->L[1][1] = 3.0;
+    h->R[0][0] = h->R[1][1] = 0.5;
+    return 0;
+}
+
+TEST_F(DispatchTest, SfemPointKeepsTheCapacitanceUnderTheInductResistanceAndInductance) {
+    gSolverFamily = kFamilySfem;
+    FamilyOps sfem{}, induct{};
+    sfem.solve = sfemCapacitanceStandIn;
+    induct.solve = inductRlStandIn;
+    setFamilyOps(kFamilySfem, sfem);
+    setFamilyOps(kFamilyInduct, induct);
+    gSfemSelf[0] = 1.25;
+    gSfemSelf[1] = 1.5;
+    ASSERT_EQ(runModelAndWrite(nullptr, kOutputLcf), 0);
+    const std::string lcf = readFile(dir_ + "/one.lcf");
+    EXPECT_NE(lcf.find("C1,1=   1.25000000e+00  C1,2=  -2.50000000e-01"), std::string::npos) << lcf;
+    EXPECT_NE(lcf.find("L1,1=   3.00000000e+00"), std::string::npos) << lcf;
+}
+
+TEST_F(DispatchTest, SfemPointWithoutCapacitanceEndsTheRun) {
+    gSolverFamily = kFamilySfem;
+    FamilyOps sfem{}, induct{};
+    sfem.solve = sfemCapacitanceStandIn;
+    induct.solve = inductRlStandIn;
+    setFamilyOps(kFamilySfem, sfem);
+    setFamilyOps(kFamilyInduct, induct);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double c11, c22;
+        const char* message;
+    };
+    const Case cases[] = {{0.0, 1.5, "-E- SFEM gave no capacitance for conductor 1\n"},
+                          {-1.0, 1.5, "-E- SFEM gave no capacitance for conductor 1\n"},
+                          {nan, 1.5, "-E- SFEM gave no capacitance for conductor 1\n"},
+                          {1.25, inf, "-E- SFEM gave no capacitance for conductor 2\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        gSfemSelf[0] = c.c11;
+        gSfemSelf[1] = c.c22;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runModelAndWrite(nullptr, kOutputLcf), -1060);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        // The run stops at the first point: no frequency block is written.
+        EXPECT_EQ(readFile(dir_ + "/one.lcf").find("freq="), std::string::npos);
+    }
+}
+
 TEST(TemporaryFilesTest, OnlyTheRunsOwnFolderIsCleaned) {
     const std::string dir = makeTempDir();
     setenv("TMPDIR", dir.c_str(), 1);

@@ -74,6 +74,27 @@ TEST(StackGeometry, ConductorsAddOutlinesAndHoles) {
     EXPECT_EQ(lists.points.back().marker, 4);  // group 2
 }
 
+TEST(StackGeometry, CornerAtTheOriginOfALayerTopKeepsItsOwnPoint) {
+    // The domain's side points sit at x = 0 until the domain set-up; a strip whose lower left
+    // corner is (0, layer top) must not take the right-hand wall's point as its corner.
+    StackCase s;
+    ASSERT_EQ(sfemStackGeometry(s.m.ctx), 0);
+    const size_t outline = s.m.ctx.lists.points.size();
+    ConductorRecord strip = StackCase::rect(1, 0.0, 100e-6, 100e-6, 10e-6);
+    ASSERT_EQ(sfemAddConductor(s.m.ctx, strip), 0);
+    const GeometryLists& lists = s.m.ctx.lists;
+    ASSERT_EQ(lists.points.size(), outline + 4);
+    EXPECT_DOUBLE_EQ(lists.points[outline].x, 0.0);
+    EXPECT_DOUBLE_EQ(lists.points[outline].y, 0.2);
+    for (size_t i = lists.segments.size() - 4; i < lists.segments.size(); ++i) {
+        EXPECT_GE(lists.segments[i].a, static_cast<int>(outline));
+        EXPECT_GE(lists.segments[i].b, static_cast<int>(outline));
+    }
+    ASSERT_EQ(sfemSetupDomain(s.m.ctx), 0);
+    EXPECT_DOUBLE_EQ(lists.points[outline].x, 0.0);  // the wall moved away, the corner stays
+    EXPECT_GT(lists.points[2].x, 1.0);
+}
+
 TEST(StackGeometry, MeshOfTheStackRoad) {
     StackCase s;
     ASSERT_EQ(sfemStackGeometry(s.m.ctx), 0);

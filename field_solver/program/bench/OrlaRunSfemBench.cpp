@@ -1,0 +1,312 @@
+// Whole orlaRun runs with INDUCT:SFEM (read, stack, INDUCT R and L, SFEM mesh and C, LCF), one
+// child process per iteration: wall time, the child's peak resident memory, the mesh size and
+// the capacitance against closed forms where one exists.
+//
+//   orla_run_sfem_bench --benchmark_filter=Bus     the 8-conductor bus alone
+//
+// Cases "Accuracy/<line>/<1/meshfact>" tighten SFEMGLMESHFACT (default 1, then 1/4, 1/16, 1/64).
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kEps0 = 8.854187817e-12;  // F/m
+constexpr double kC0 = 299792458.0;        // m/s
+constexpr double kEta0 = 376.730313668;    // ohm
+
+struct RunResult {
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0;
+    int nodes = 0;
+    double c11 = 0, c12 = 0, c21 = 0, c22 = 0;  // pF/cm of the last frequency point
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+double entry(const std::string& block, const char* name) {
+    const std::regex re(std::string(name) + "= +(\\S+)");
+    std::smatch m;
+    return std::regex_search(block, m, re) ? std::stod(m[1]) : 0.0;
+}
+
+// Runs orlaRun on the text in a scratch folder and reads back what the run left.
+RunResult runOrlaRun(const std::string& imp) {
+    RunResult r;
+    std::string pattern = (std::filesystem::temp_directory_path() / "orla_bench_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return r;
+    const std::string dir = pattern;
+    std::ofstream(dir + "/b.imp") << imp;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(dir.c_str()) == 0) execl(ORLARUN_PATH, "orlaRun", "b.imp", "-q", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    const bool waited = pid > 0 && wait4(pid, &status, 0, &usage) == pid;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+    const std::string lcf = readAll(dir + "/b.lcf");
+    const std::string mlog = readAll(dir + "/b.lcf.mlog");
+    std::filesystem::remove_all(dir);
+    r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const size_t last = lcf.rfind("freq=");
+    if (!r.ok || last == std::string::npos) return r;
+    const std::string block = lcf.substr(last);
+    r.c11 = entry(block, "C1,1");
+    r.c12 = entry(block, "C1,2");
+    r.c21 = entry(block, "C2,1");
+    r.c22 = entry(block, "C2,2");
+    std::smatch m;
+    if (std::regex_search(mlog, m, std::regex("Mesh: (\\d+) points"))) r.nodes = std::stoi(m[1]);
+    return r;
+}
+
+std::string imp(const std::string& stack, const std::string& conductors, const char* sweep,
+                double meshFact, const std::string& settings) {
+    char setting[64];
+    std::snprintf(setting, sizeof setting, "SFEMGLMESHFACT %.9g\n", meshFact);
+    return "ORLA3D\nLINEARUNITS MM\nNAME BENCH\nSTACK\n" + stack + "CONDUCTORS\n" + conductors +
+           "ANALYSIS\nFREQUENCY\n" + sweep +
+           " FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 1000\nSOLUTIONSETTING\n"
+           "SOLVER INDUCT:SFEM\n" +
+           setting + settings + "END\n";
+}
+
+// ---- closed forms ----
+
+double ellipticK(double k) {
+    double a = 1.0, b = std::sqrt(1.0 - k * k);
+    for (int i = 0; i < 40; ++i) {
+        const double m = (a + b) / 2;
+        b = std::sqrt(a * b);
+        a = m;
+    }
+    return M_PI / (2 * a);
+}
+
+// 4 K(k) / K(k'): C / eps of the zero-thickness stripline modes (Cohn 1954, 1955).
+double cohnRatio(double k) {
+    return 4 * ellipticK(k) / ellipticK(std::sqrt(1 - k * k));
+}
+
+// Centred stripline, pF/cm: Cohn's exact thin strip plus the change a thickness t makes in his
+// wide-strip formula.
+double striplinePf(double w, double b, double t, double er) {
+    const double x = M_PI * w / (2 * b);
+    auto wide = [&](double th) {
+        if (th == 0) return 4 * w / b + 8 * std::log(2.0) / M_PI;
+        const double m = 1 / (1 - th / b);
+        return 4 * w / (b - th) +
+               4 * (2 * m * std::log(m + 1) - (m - 1) * std::log(m * m - 1)) / M_PI;
+    };
+    return kEps0 * er * (cohnRatio(std::tanh(x)) + wide(t) - wide(0)) * 1e10;
+}
+
+// Edge-coupled zero-thickness striplines (Cohn 1955): C11 and C12 from the even and odd modes.
+void coupledStriplinePf(double w, double s, double b, double er, double* c11, double* c12) {
+    const double x = M_PI * w / (2 * b), y = M_PI * (w + s) / (2 * b);
+    const double even = kEps0 * er * cohnRatio(std::tanh(x) * std::tanh(y)) * 1e10;
+    const double odd = kEps0 * er * cohnRatio(std::tanh(x) / std::tanh(y)) * 1e10;
+    *c11 = (even + odd) / 2;
+    *c12 = (even - odd) / 2;
+}
+
+// Hammerstad and Jensen 1980 microstrip with their thickness correction, pF/cm.
+double microstripPf(double w, double h, double t, double er) {
+    auto z01 = [](double u) {
+        const double f = 6 + (2 * M_PI - 6) * std::exp(-std::pow(30.666 / u, 0.7528));
+        return kEta0 / (2 * M_PI) * std::log(f / u + std::sqrt(1 + 4 / (u * u)));
+    };
+    auto ee = [&](double u) {
+        const double a =
+            1 + std::log((std::pow(u, 4) + std::pow(u / 52, 2)) / (std::pow(u, 4) + 0.432)) / 49 +
+            std::log(1 + std::pow(u / 18.1, 3)) / 18.7;
+        const double b = 0.564 * std::pow((er - 0.9) / (er + 3), 0.053);
+        return (er + 1) / 2 + (er - 1) / 2 * std::pow(1 + 10 / u, -a * b);
+    };
+    const double u = w / h, t1 = t / h;
+    const double coth = 1 / std::tanh(std::sqrt(6.517 * u));
+    const double du1 = t1 / M_PI * std::log(1 + 4 * M_E / (t1 * coth * coth));
+    const double dur = 0.5 * (1 + 1 / std::cosh(std::sqrt(er - 1))) * du1;
+    const double e = ee(u + dur);
+    const double z0 = z01(u + dur) / std::sqrt(e);
+    const double eeff = e * std::pow(z01(u + du1) / z01(u + dur), 2);
+    return std::sqrt(eeff) / (kC0 * z0) * 1e10;
+}
+
+// Square coax, inner side a inside outer side 2a, air: C / eps0 = 10.23409. No closed form is
+// known to us; the value is the energy capacitance of linear elements on uniform
+// right-triangle grids of a/200 and a/400 (10.235249, 10.234551), extrapolated with the
+// h^(4/3) rate of the re-entrant corners; grids of a/100 and a/200 give the same to 1e-6.
+constexpr double kSquareCoaxRatio = 10.23409;
+
+// ---- cases ----
+
+struct Line {
+    const char* name;
+    std::string stack, conductors;
+    double reference;    // C11, pF/cm
+    double reference12;  // C12, pF/cm, 0 when not given
+    double epsr;         // homogeneous dielectric: Z0 = sqrt(er) / (c C); 0 otherwise
+    std::string settings = "";
+};
+
+std::vector<Line> lines() {
+    std::vector<Line> out;
+    const std::string planes = "TOPPLANE 0.035 5.8e7\n";
+    const std::string ground = "GROUNDPLANE 0.035 5.8e7\n";
+    out.push_back({"Stripline", planes + "CORE DIEL 1.0 2.2 0\n" + ground,
+                   "SIGNAL X1=0 Z1=0.49 X2=1 Z2=0.51 SIGMA=5.8e7\n", striplinePf(1, 1, 0.02, 2.2),
+                   0, 2.2});
+    // A 4 um strip, where the thickness term of the formula is small. The default domain
+    // closes 4 substrate heights above the substrate; the second case lifts its top to 10 mm.
+    const std::string substrate = "TOPPLANE 0 0\nCORE DIEL 0.2 4.2 0.02\n" + ground;
+    const std::string strip = "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.204 SIGMA=5.8e7\n";
+    out.push_back({"Microstrip", substrate, strip, microstripPf(0.35, 0.2, 0.004, 4.2), 0, 0});
+    out.push_back({"MicrostripTallDomain", substrate, strip, microstripPf(0.35, 0.2, 0.004, 4.2), 0,
+                   0, "SFEMTOPBDRYDIM 10\n"});
+    out.push_back({"SquareCoax", planes + "CORE DIEL 2.0 1.0 0\n" + ground,
+                   "RETURN X1=-0.5 Z1=0 X2=0 Z2=2 SIGMA=5.8e7\n"
+                   "RETURN X1=2 Z1=0 X2=2.5 Z2=2 SIGMA=5.8e7\n"
+                   "SIGNAL X1=0.5 Z1=0.5 X2=1.5 Z2=1.5 SIGMA=5.8e7\n",
+                   kSquareCoaxRatio * kEps0 * 1e10, 0, 1.0});
+    // 5 um strips; C11 takes the single strip's thickness term on top of the thin-strip modes,
+    // C12 is the thin-strip value alone.
+    double c11 = 0, c12 = 0;
+    coupledStriplinePf(0.8, 0.4, 1, 2.2, &c11, &c12);
+    c11 += striplinePf(0.8, 1, 0.005, 2.2) - striplinePf(0.8, 1, 0, 2.2);
+    out.push_back({"CoupledStripline", planes + "CORE DIEL 1.0 2.2 0\n" + ground,
+                   "SIGNAL X1=0 Z1=0.4975 X2=0.8 Z2=0.5025 SIGMA=5.8e7 GROUP=A\n"
+                   "SIGNAL X1=1.2 Z1=0.4975 X2=2 Z2=0.5025 SIGMA=5.8e7 GROUP=B\n",
+                   c11, c12, 2.2});
+    return out;
+}
+
+void report(benchmark::State& state, const RunResult& r) {
+    state.counters["nodes"] = r.nodes;
+    state.counters["peak_MB"] = r.peakMb;
+    state.counters["C11_pF_cm"] = r.c11;
+    if (r.c12 != 0 || r.c21 != 0) {
+        state.counters["C12_pF_cm"] = r.c12;
+        state.counters["C21_pF_cm"] = r.c21;
+        state.counters["C22_pF_cm"] = r.c22;
+    }
+}
+
+void runCase(benchmark::State& state, const std::string& text, const Line* line) {
+    RunResult r;
+    for (auto _ : state) {
+        r = runOrlaRun(text);
+        if (!r.ok) {
+            state.SkipWithError("orlaRun failed");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+    }
+    report(state, r);
+    if (line == nullptr) return;
+    state.counters["C11_ref"] = line->reference;
+    state.counters["C11_err_pct"] = 100 * (r.c11 / line->reference - 1);
+    if (line->reference12 != 0) {
+        state.counters["C12_ref"] = line->reference12;
+        state.counters["C12_err_pct"] = 100 * (r.c12 / line->reference12 - 1);
+    }
+    if (line->epsr > 0) {
+        const double z0 = std::sqrt(line->epsr) / (kC0 * r.c11 * 1e-10);
+        const double z0Ref = std::sqrt(line->epsr) / (kC0 * line->reference * 1e-10);
+        state.counters["Z0_ohm"] = z0;
+        state.counters["Z0_err_pct"] = 100 * (z0 / z0Ref - 1);
+    }
+}
+
+// The shipped coupled pair under a solder mask, on its own 41-point sweep.
+std::string coupledMicrostrip() {
+    return "ORLA3D\nLINEARUNITS MIL\nNAME DIFFPAIR\nSTACK\nTOPPLANE 0 0\nCORE DIEL 8 4.2 0.02\n"
+           "GROUNDPLANE 1.4 5.8e7\nCONDUCTORS\n"
+           "SIGNAL X1=0 Z1=8 X2=5 Z2=9.4 SIGMA=5.8e7 GROUP=P\n"
+           "SIGNAL X1=10 Z1=8 X2=15 Z2=9.4 SIGMA=5.8e7 GROUP=N\n"
+           "DIELECTRICS 1\nMASK POINTS=4 -5 8 20 8 20 10 -5 10 3.5 0.025\n"
+           "ANALYSIS\nFREQUENCY\n1e6 1e10 41 FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 1000\n"
+           "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\n";
+}
+
+// Eight 0.1 mm strips at a 0.2 mm pitch on 0.1 mm of FR-4 under 0.05 mm of prepreg, 11 points.
+std::string eightConductorBus() {
+    std::string conductors;
+    for (int k = 0; k < 8; ++k) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "SIGNAL X1=%g Z1=0.1 X2=%g Z2=0.118 SIGMA=5.8e7 GROUP=S%d\n", 0.2 * k,
+                      0.2 * k + 0.1, k + 1);
+        conductors += line;
+    }
+    return "ORLA3D\nLINEARUNITS MM\nNAME BUS\nSTACK\nTOPPLANE 0 0\nPREPREG DIEL 0.05 3.8 0.02\n"
+           "CORE DIEL 0.1 4.2 0.02\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n" +
+           conductors +
+           "ANALYSIS\nFREQUENCY\n1e6 1e10 11 FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 10\n"
+           "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\n";
+}
+
+void registerAll() {
+    static const std::vector<Line> all = lines();
+    for (const Line& line : all)
+        for (int inverse : {1, 4, 16, 64}) {
+            const std::string name =
+                std::string("Accuracy/") + line.name + "/" + std::to_string(inverse);
+            const std::string text =
+                imp(line.stack, line.conductors, "1e9 1e9 1", 1.0 / inverse, line.settings);
+            benchmark::RegisterBenchmark(
+                name.c_str(), [text, &line](benchmark::State& s) { runCase(s, text, &line); })
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    benchmark::RegisterBenchmark(
+        "Run/CoupledMicrostrip",
+        [](benchmark::State& s) { runCase(s, coupledMicrostrip(), nullptr); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "Run/EightConductorBus",
+        [](benchmark::State& s) { runCase(s, eightConductorBus(), nullptr); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
