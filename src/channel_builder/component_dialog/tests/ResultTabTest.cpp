@@ -72,6 +72,27 @@ TEST_F(ResultTabTest, RunMakesTheTableBesideTheDefinitionAndTheComponentTakesIt)
     EXPECT_EQ(SavedDefinition("Settings").attribute("victim_conductor"), "1 2");
 }
 
+TEST_F(ResultTabTest, AProgramNamedInTheDefinitionFileIsNeverRun) {
+    const QString marker = work.filePath("ran");
+    const QString planted =
+        WriteFile("planted.sh", QString("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    QFile::setPermissions(planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(work.filePath("lines"));
+    WriteFile("lines/m1.xml",
+              QString("<PHYSICAL_TLINE><Definition modelname=\"m1\" plot_only=\"0\" "
+                      "exepath=\"%1\"/><Settings conductors=\"2\"/></PHYSICAL_TLINE>")
+                  .arg(planted)
+                  .toUtf8());
+    OpenChannel(R"(<Source type="Source"/><Sink type="Sink"/>
+<Component type="PhysicalTLine" row="1" column="1" mult="1" tline_definition="~/lines/m1.xml"/>)");
+    Edit(1, 1);
+    dialog_->onRestulTabVisibilityToggle();
+    dialog_->resultTab()->runORLA();
+    EXPECT_TRUE(QFileInfo(work.filePath("lines/ORLA_Output/m1.tab")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(ElementAt(1, 1).attribute("filename"), "~/lines/ORLA_Output/m1.tab");
+}
+
 TEST_F(ResultTabTest, VictimConductorsFollowTheConductorCount) {
     ResultTab* result = OpenLine("2");
     dialog_->onApply();
