@@ -5,6 +5,7 @@
 #include "framework/RunPreparation.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <future>
@@ -54,6 +55,8 @@ int RunProcessAndWait(ExternalProcess* process, int tickMs, std::function<bool()
         process->setDeleteWhenFinished(false);
     }
 
+    // The owner of a reused process may be deleted while the loop runs (a window closed).
+    const QPointer<ExternalProcess> alive(process);
     int result = 0;
     QEventLoop loop;
     QTimer timer;
@@ -76,6 +79,7 @@ int RunProcessAndWait(ExternalProcess* process, int tickMs, std::function<bool()
         while (ChildRunning(process)) {
             timer.start(tickMs);
             loop.exec();
+            if (!alive) return -1;
             if (timer.isActive()) {
                 timer.stop();
                 break;

@@ -97,6 +97,10 @@ void PrepareORLA(ExternalProcess* process, const QString& definitionFile,
         logger->info()->Write(QStringLiteral("Trying to remove file %1\n").arg(outputTableFile));
         QThread::msleep(1000);
         QCoreApplication::processEvents();
+        // A table left from an earlier run would be taken for this run's result.
+        if (QFileInfo::exists(outputTableFile))
+            RefuseSynthesis(logger, QStringLiteral("Can not remove the old table %1")
+                                        .arg(QDir::toNativeSeparators(outputTableFile)));
     }
     try {
         process->setEnvironment(environment);

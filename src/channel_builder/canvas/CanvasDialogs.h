@@ -26,6 +26,8 @@ struct CanvasDialogMakers {
     std::function<void(QDialog*)> refreshConnection;
     // The modeless Source or Sink table window.
     std::function<QDialog*(ChannelBuilderScene*, ComponentType)> terminal;
+    // Refills it from the scene's current Source or Sink item, each time it is shown.
+    std::function<void(QDialog*, ChannelComponent*)> refreshTerminal;
 };
 
 }  // namespace cb_canvas

@@ -401,6 +401,8 @@ void ChannelBuilderScene::showTerminalDialog(QPointer<QDialog>& dialog, Componen
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+    if (makers_.refreshTerminal)
+        makers_.refreshTerminal(dialog, kind == ComponentType::Sink ? sinkItem_ : sourceItem_);
 }
 
 void ChannelBuilderScene::showSrcPropDlg() {

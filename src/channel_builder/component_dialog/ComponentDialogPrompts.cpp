@@ -3,8 +3,8 @@
 #include "framework/Configuration.h"
 #include "widgets/FileDialog.h"
 
+#include <QDialog>
 #include <QDir>
-
 #include <QMessageBox>
 
 namespace cb_dialog {
@@ -27,6 +27,10 @@ QString ComponentDialogPrompts::OpenFile(QWidget* parent, const QString& caption
                                          const QString& folder, const QString& filter) {
     FileDialog chooser(parent, QString(), QString(), QString());
     return chooser.getOpenFileName(caption, folder, filter, nullptr, QFileDialog::Options(), true);
+}
+
+int ComponentDialogPrompts::RunTableEditor(QDialog* dialog) {
+    return dialog->exec();
 }
 
 ComponentDialogPrompts* ComponentDialogPrompts::Current() {

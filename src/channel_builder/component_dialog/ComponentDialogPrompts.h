@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 namespace cb_dialog {
@@ -14,6 +15,8 @@ public:
     virtual void Critical(QWidget* parent, const QString& title, const QString& text);
     virtual QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
                              const QString& filter);
+    // Runs a table editor modally; QDialog::Accepted for Ok.
+    virtual int RunTableEditor(QDialog* dialog);
 
     // The prompts in use; never null. Set(nullptr) restores the real boxes.
     static ComponentDialogPrompts* Current();

@@ -1,10 +1,14 @@
 #include "channel_builder/component_dialog/ComponentPropertyDlg.h"
 
 #include "channel_builder/ComponentPortRules.h"
+#include "channel_builder/TlineDefinition.h"
 #include "channel_builder/canvas/ChannelComponent.h"
 #include "channel_builder/canvas/ComponentKinds.h"
 #include "channel_builder/component_dialog/ComponentDialogPrompts.h"
 #include "channel_builder/component_dialog/DefinitionTab.h"
+#include "channel_builder/component_dialog/ElectricalsTab.h"
+#include "channel_builder/component_dialog/ResultTab.h"
+#include "channel_builder/component_dialog/StackUpTab.h"
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/PathHelpers.h"
@@ -22,16 +26,6 @@ namespace {
 
 bool IsLine(const ChannelComponent* component) {
     return component && component->componentType() == int(ComponentType::PhysicalTLine);
-}
-
-// A new line model starts from a document with the two elements the Define tab writes.
-QDomDocument EmptyDefinition() {
-    QDomDocument document;
-    QDomElement root = document.createElement(QStringLiteral("PHYSICAL_TLINE"));
-    document.appendChild(root);
-    root.appendChild(document.createElement(QStringLiteral("Definition")));
-    root.appendChild(document.createElement(QStringLiteral("Settings")));
-    return document;
 }
 
 }  // namespace
@@ -61,8 +55,16 @@ ComponentPropertyDlg::ComponentPropertyDlg(ChannelComponent* component,
             component->element().toElement().attribute(QStringLiteral("tline_definition")));
         definitionTab_ = new DefinitionTab(component, this, logger_);
         tabs_->addTab(definitionTab_, tr("Define"));
+        stackUpTab_ = new StackUpTab(component, this);
+        electricalsTab_ = new ElectricalsTab(this);
+        resultTab_ = new ResultTab(component, logger_, this);
+        // Owned by the dialog also while the shortcut keeps it out of the tab widget.
+        resultTab_->setParent(this);
+        resultTab_->hide();
         connect(definitionTab_, &DefinitionTab::tlineFileChanged, this,
                 &ComponentPropertyDlg::onTlineFileChanged);
+        tabs_->addTab(stackUpTab_, tr("Stackup"));
+        tabs_->addTab(electricalsTab_, tr("Electricals"));
     } else {
         definitionTab_ = new DefinitionTab(component, this, logger_);
         tabs_->addTab(definitionTab_, tr("Define"));
@@ -84,18 +86,16 @@ ComponentPropertyDlg::ComponentPropertyDlg(ChannelComponent* component,
 ComponentPropertyDlg::~ComponentPropertyDlg() = default;
 
 void ComponentPropertyDlg::loadTlineDefinition(const QString& path) {
-    if (path.isEmpty()) {
-        definition_ = EmptyDefinition();
-        return;
-    }
-    const QString resolved = Configuration::instance()->ResolveWorkDirPath(path, 1);
-    QDomDocument document;
-    int mode = harlo::kReadDetect;
-    if (harlo::ReadXmlFile(resolved, logger_, document, mode) &&
-        document.documentElement().tagName() == QLatin1String("PHYSICAL_TLINE"))
-        definition_ = document;
-    else
-        definition_ = QDomDocument();
+    const QString mult = component_
+                             ? component_->element().toElement().attribute(QStringLiteral("mult"))
+                             : QString();
+    const QString resolved =
+        path.isEmpty() ? QString() : Configuration::instance()->ResolveWorkDirPath(path, 1);
+    const cb_data::TlineLoadResult result =
+        cb_data::LoadTlineDefinition(definition_, resolved, mult, logger_);
+    if (result != cb_data::TlineLoadResult::Loaded)
+        cb_dialog::ComponentDialogPrompts::Current()->Critical(this, tr("Input File Error"),
+                                                               cb_data::TlineLoadErrorText(result));
 }
 
 void ComponentPropertyDlg::keyPressEvent(QKeyEvent* event) {
@@ -107,6 +107,10 @@ void ComponentPropertyDlg::keyPressEvent(QKeyEvent* event) {
 void ComponentPropertyDlg::onApply() {
     if (!component_ || !definitionTab_->applyChanges()) return;
     if (!IsLine(component_)) return;
+    if (stackUpTab_ && !stackUpTab_->applyChanges())
+        logger_->error()->Write(QStringLiteral("Failed to apply changes on stackUpTab\n"));
+    if (electricalsTab_ && !electricalsTab_->applyChanges())
+        logger_->error()->Write(QStringLiteral("Failed to apply changes on electricalsTab\n"));
     Configuration* config = Configuration::instance();
     QDomElement element = component_->element().toElement();
     const QString modelName = definition_.documentElement()
@@ -145,6 +149,7 @@ void ComponentPropertyDlg::onApply() {
                                         .arg(QDir::toNativeSeparators(folder)));
     }
     element.setAttribute(QStringLiteral("tline_definition"), target);
+    if (resultTab_) resultTab_->applyChanges();
     harlo::SaveStringToFileMaybeEncrypted(definition_.toString(1),
                                           config->ResolveWorkDirPath(target, 1), logger_, false);
 }
@@ -162,6 +167,9 @@ void ComponentPropertyDlg::onCancel() {
 void ComponentPropertyDlg::onTlineFileChanged(const QString& filename) {
     loadTlineDefinition(filename);
     definitionTab_->loadValuesToWidgetsUniversal(true);
+    if (stackUpTab_) stackUpTab_->loadValuesToWidgets();
+    if (electricalsTab_) electricalsTab_->loadValuesToWidgets();
+    if (resultTab_) resultTab_->loadValuesToWidgets(true);
 }
 
 void ComponentPropertyDlg::onRestulTabVisibilityToggle() {

@@ -11,6 +11,9 @@
 
 class QTabWidget;
 class DefinitionTab;
+class ElectricalsTab;
+class ResultTab;
+class StackUpTab;
 
 // Tabs that only show what the dialog will offer later.
 class ConnectionTab : public QWidget {
@@ -40,8 +43,12 @@ public:
     QDomDocument definitionDocument() const { return definition_; }
     ChannelComponent* component() const { return component_; }
     DefinitionTab* definitionTab() const { return definitionTab_; }
+    StackUpTab* stackUpTab() const { return stackUpTab_; }
+    ElectricalsTab* electricalsTab() const { return electricalsTab_; }
+    ResultTab* resultTab() const { return resultTab_; }
     QTabWidget* tabs() const { return tabs_; }
-    // Loads a line definition file; an unreadable one leaves an empty document.
+    // Loads a line definition file (an empty name: a new definition); a refused file is shown
+    // in an "Input File Error" box and leaves an empty document.
     void loadTlineDefinition(const QString& path);
 
 public slots:
@@ -56,10 +63,12 @@ protected:
 
 private:
     DefinitionTab* definitionTab_ = nullptr;
+    StackUpTab* stackUpTab_ = nullptr;
+    ElectricalsTab* electricalsTab_ = nullptr;
+    ResultTab* resultTab_ = nullptr;
     QPointer<ChannelComponent> component_;
     QDomDocument definition_;
     QTabWidget* tabs_ = nullptr;
-    QWidget* resultTab_ = nullptr;
 };
 
 namespace cb_dialog {

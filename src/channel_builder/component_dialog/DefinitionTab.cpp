@@ -205,6 +205,7 @@ void DefinitionTab::DoLayoutUniversal() {
     } else if (k == ComponentType::Subcircuit) {
         auto* parameters = new QPushButton(tr("Parameters"));
         parameters->setAutoDefault(false);
+        connect(parameters, &QPushButton::clicked, this, &DefinitionTab::editSubcircuitParams);
         multRow->addWidget(parameters);
         multRow->addSpacing(5);
         multRow->addWidget(multEdit_, 1, Qt::AlignLeft);
@@ -215,6 +216,7 @@ void DefinitionTab::DoLayoutUniversal() {
         multRow->addSpacing(5);
         auto* skew = new QPushButton(tr("Skew:"));
         skew->setAutoDefault(false);
+        connect(skew, &QPushButton::clicked, this, &DefinitionTab::editSkew);
         skewEdit_ = new QLineEdit;
         skewEdit_->setEnabled(false);
         multRow->addWidget(skew);

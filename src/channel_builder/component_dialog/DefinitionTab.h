@@ -37,6 +37,10 @@ public:
     static QString lengthUnitFactor(const QString& unit);
     void recalculateJunctionPorts();
     int portCount() const { return portCount_; }
+    // Parameter names (and, unless namesOnly, the values entry, the file view and the count
+    // "-1") from a sub-circuit file or from a sub-channel file.
+    void readSpiceSubcircuitParams(const QString& path, bool namesOnly);
+    void readSubChannelParams(const QString& path, bool namesOnly);
 
 signals:
     void tlineFileChanged(QString filename);
@@ -44,6 +48,8 @@ signals:
 public slots:
     bool applyChanges();
     void cancelChanges();
+    void editSkew();
+    void editSubcircuitParams();
 
 private slots:
     void browseSParamFile();
@@ -97,6 +103,10 @@ private:
                      int (*reader)(const QString&, int));
     void ConnectFileEntry(bool connect);
     QListWidget* ListOfAction() const;
+    // One column of values in the table editor; true after Ok, with the values edited.
+    bool RunTableEditor(const QString& title, QStringList* values, const QStringList& rowLabels,
+                        const QString& columnLabel);
+    void ReadSubcircuitFile(const QString& path, bool namesOnly);
     QString WorkFolder() const;
 
     QLineEdit* fileNameEdit_ = nullptr;

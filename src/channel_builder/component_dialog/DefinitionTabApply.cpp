@@ -97,8 +97,10 @@ void DefinitionTab::loadValuesToWidgetsUniversal(bool keepFileEntry) {
         if (k == ComponentType::Subcircuit) {
             const QString resolved = config->ResolveWorkDirPath(attr("filename"), 1);
             QString text;
-            if (!attr("filename").isEmpty() && cb_data::ReadModelFileText(resolved, text))
+            if (!attr("filename").isEmpty() && cb_data::ReadModelFileText(resolved, text)) {
                 subcircuitText_->setPlainText(text);
+                ReadSubcircuitFile(resolved, true);
+            }
             if (flipCheck_) flipCheck_->setChecked(attr("flip") == QLatin1String("1"));
             if (repeatsEdit_) repeatsEdit_->setText(cb_data::RepeatsText(attr("sdovel_mult")));
             const int index = modelPropertyCombo_->findText(attr("model_property"));

@@ -135,8 +135,11 @@ void DefinitionTab::browseSParamFile() {
     }
 
     const QString suffix = Suffix(path);
+    // The enciphered sub-circuit files are read like the plain ones.
     const bool typedCount = suffix == QLatin1String("zvd") || suffix == QLatin1String("sdovel") ||
-                            suffix == QLatin1String("subxml") || k == ComponentType::PhysicalTLine;
+                            suffix == QLatin1String("sdovele") ||
+                            suffix == QLatin1String("subxml") ||
+                            suffix == QLatin1String("subxmle") || k == ComponentType::PhysicalTLine;
     if (typedCount) {
         if (k == ComponentType::PhysicalTLine) {
             const QString work = WorkFolder();
@@ -145,6 +148,8 @@ void DefinitionTab::browseSParamFile() {
                                        : QStringLiteral("~/") + QDir(work).relativeFilePath(path));
             if (!path.isEmpty()) newModelCheck_->setChecked(false);
             emit tlineFileChanged(path);
+        } else if (k == ComponentType::Subcircuit && suffix != QLatin1String("zvd")) {
+            ReadSubcircuitFile(path, false);
         } else {
             portNumberEdit_->setText(QStringLiteral("-1"));
         }

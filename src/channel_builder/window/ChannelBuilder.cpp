@@ -4,6 +4,7 @@
 #include "channel_builder/canvas/ChannelBuilderView.h"
 #include "channel_builder/canvas/CompListWidget.h"
 #include "channel_builder/component_dialog/ComponentPropertyDlg.h"
+#include "channel_builder/component_dialog/TerminalTables.h"
 #include "channel_builder/window/ChannelBuilderForm.h"
 #include "channel_builder/window/ChannelWindowLogic.h"
 #include "engine_runs/ExternalProcessMultiRun.h"
@@ -224,6 +225,7 @@ void ChannelBuilder::setCurrentFile(const QString& name) {
 void ChannelBuilder::setDialogMakers(cb_canvas::CanvasDialogMakers makers) {
     // The component dialog sits in the tier below: a double-click always opens it.
     if (!makers.component) cb_dialog::AddComponentDialog(makers);
+    if (!makers.terminal) cb_dialog::AddTerminalTables(makers);
     if (scene_) scene_->setDialogMakers(std::move(makers));
 }
 

@@ -1,5 +1,6 @@
 #include "channel_builder/window/ChannelBuilderFiles.h"
 
+#include "channel_builder/ChannelFiles.h"
 #include "channel_builder/ChannelGridDocument.h"
 #include "channel_builder/LocalTools.h"
 #include "channel_builder/canvas/ChannelBuilderScene.h"
@@ -22,24 +23,14 @@
 
 namespace cb_window {
 
-namespace {
-
-const QString kNotChannelTitle = QStringLiteral("DOVEL File Error");
-const QString kNotChannelText =
-    QStringLiteral("This is not a channel builder input. Please check your file.");
-
-}  // namespace
-
 bool ReadChannelBuilderFile(const QString& path, QDomDocument& document,
                             const std::shared_ptr<harlo::Logger>& logger,
                             harlo::CriticalMessagePresenter* presenter) {
-    int mode = harlo::kReadDetect;
-    if (!harlo::ReadXmlFile(path, logger, document, mode)) return false;
-    if (document.documentElement().tagName() != QLatin1String("DOVEL")) {
-        presenter->ShowCritical(nullptr, kNotChannelTitle, kNotChannelText);
-        return false;
-    }
-    return true;
+    const cb_data::ChannelFileRead read = cb_data::ReadChannelFile(path, document, logger);
+    if (read == cb_data::ChannelFileRead::NotChannel)
+        presenter->ShowCritical(nullptr, QString::fromLatin1(cb_data::kNotChannelTitle),
+                                QString::fromLatin1(cb_data::kNotChannelText));
+    return read == cb_data::ChannelFileRead::Read;
 }
 
 }  // namespace cb_window

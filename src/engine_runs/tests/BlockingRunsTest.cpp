@@ -77,6 +77,17 @@ TEST(RunProcessAndWait, AbortOfOneShotProcessLeavesNoChildBehind) {
     EXPECT_EQ(::kill(pid.first().toInt(), 0), -1) << "child still alive";
 }
 
+TEST(RunProcessAndWait, OwnerDeletedDuringTheWaitEndsItWithoutTouchingTheProcess) {
+    auto* owner = new QObject;
+    QPointer<ExternalProcess> process = ShellProcess("exec sleep 30", owner);
+    // The owner goes while the loop waits, as a closed window takes its reused process.
+    QTimer::singleShot(0, owner, [owner] { delete owner; });
+    int asks = 0;
+    EXPECT_EQ(RunProcessAndWait(process, 50, [&] { return ++asks, false; }), -1);
+    EXPECT_TRUE(process.isNull());
+    EXPECT_EQ(asks, 0);
+}
+
 TEST(RunProcessAndWait, NoProcessOrRefusedOrFailedStart) {
     EXPECT_EQ(RunProcessAndWait(nullptr, 10, [] { return false; }), -1);
 

@@ -175,6 +175,21 @@ TEST_F(ToolFixture, PrepareRefusesNullProcessAndPlantedCache) {
     EXPECT_TRUE(log.joined().contains("ERROR: PrepareORLA::No private runtime cache folder"));
 }
 
+TEST_F(ToolFixture, AnOldTableThatCannotBeRemovedRefusesTheRun) {
+    FakeProject project(dir.path(), "dovel", QString());
+    // A folder in the table's place: removing it as a file fails, whoever runs the test.
+    const QString output = dir.path() + "/ORLA_Output/m.tab";
+    WriteFile(output + "/inside", "x");
+    QObject owner;
+    ExternalProcess process(&owner);
+    EXPECT_THROW(PrepareORLA(&process, "d.xml", output, log.logger, QString(), project),
+                 std::logic_error);
+    EXPECT_TRUE(process.program().isEmpty());
+    EXPECT_TRUE(log.lines.contains("INFO: Trying to remove file " + output + "\n"));
+    EXPECT_TRUE(
+        log.joined().contains("ERROR: PrepareORLA::Can not remove the old table " + output));
+}
+
 TEST_F(ToolFixture, OutputTableIsNamedAfterTheModelBesideTheDefinition) {
     FakeProject project(dir.path(), "dovel", QString());
     WriteFile(dir.path() + "/defs/line.xml",

@@ -4,6 +4,8 @@
 #include "channel_builder/component_dialog/ComponentDialogPrompts.h"
 #include "channel_builder/component_dialog/ComponentPropertyDlg.h"
 #include "channel_builder/component_dialog/DefinitionTab.h"
+#include "channel_builder/component_dialog/ElectricalsTab.h"
+#include "channel_builder/component_dialog/StackUpTab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,6 +59,40 @@ public:
     DefinitionTab* t;
 };
 
+// The Stackup tab's widgets for the tests.
+class StackUpTabAccess {
+public:
+    explicit StackUpTabAccess(StackUpTab* tab) : t(tab) {}
+    QComboBox* design() const { return t->designCombo_; }
+    QComboBox* units() const { return t->unitsCombo_; }
+    QLabel* picture() const { return t->pictureLabel_; }
+    QLabel* upperLabel() const { return t->upperLayerLabel_; }
+    QLabel* lowerLabel() const { return t->lowerLayerLabel_; }
+    QLineEdit* layerHeight() const { return t->layerHeight_; }
+    QLineEdit* layerEr() const { return t->layerEr_; }
+    QLineEdit* traceHeight() const { return t->traceHeight_; }
+    QLineEdit* traceEr() const { return t->traceEr_; }
+    QLineEdit* traceTand() const { return t->traceTand_; }
+    QLineEdit* offset() const { return t->offset_; }
+    QLineEdit* plating() const { return t->plating_; }
+    QLineEdit* maskAbove() const { return t->maskAbove_; }
+    QLineEdit* upperCoeff() const { return t->upperCoeff_; }
+    QLineEdit* lowerCoeff() const { return t->lowerCoeff_; }
+    QLineEdit* tw() const { return t->tw_; }
+    StackUpTab* t;
+};
+
+// The Electricals tab's widgets for the tests.
+class ElectricalsTabAccess {
+public:
+    explicit ElectricalsTabAccess(ElectricalsTab* tab) : t(tab) {}
+    QLineEdit* refFreq() const { return t->refFreq_; }
+    QLineEdit* conductivity() const { return t->conductivity_; }
+    QList<QLineEdit*> roughness() const { return t->roughness_; }
+    QList<QLabel*> spheres() const { return t->spheres_; }
+    ElectricalsTab* t;
+};
+
 namespace dialog_test {
 
 class RecordingPrompts : public cb_dialog::ComponentDialogPrompts {
@@ -73,9 +109,17 @@ public:
         shown << QStringLiteral("open|") + caption;
         return chosen;
     }
+    // The table editor: `onTable` edits its model; the answer is `tableAnswer`.
+    int RunTableEditor(QDialog* dialog) override {
+        shown << QStringLiteral("table|") + dialog->windowTitle();
+        if (onTable) onTable(dialog);
+        return tableAnswer;
+    }
     QStringList shown;
     QString chosen;
     std::function<void()> onBox;
+    std::function<void(QDialog*)> onTable;
+    int tableAnswer = QDialog::Accepted;
 };
 
 class DialogTest : public canvas_test::CanvasTest {

@@ -1,4 +1,4 @@
-// The window gives the canvas the component dialog.
+// The window gives the canvas the component dialog and the Source and Sink tables.
 #include "WindowFixture.h"
 
 #include "channel_builder/canvas/ChannelComponent.h"
@@ -21,6 +21,9 @@ TEST_F(CbWindowTest, CanvasItemsOpenTheComponentDialog) {
     const auto& makers = window_->scene()->dialogMakers();
     ASSERT_TRUE(makers.component);
     ASSERT_TRUE(makers.connection);
+    // The Source and Sink tables come from the tier below as well.
+    ASSERT_TRUE(makers.terminal);
+    ASSERT_TRUE(makers.refreshTerminal);
     std::unique_ptr<QDialog> dialog(makers.component(item, log_));
     auto* properties = qobject_cast<ComponentPropertyDlg*>(dialog.get());
     ASSERT_NE(properties, nullptr);
