@@ -1,0 +1,1 @@
+#include "link_editors/data_channel/tests/DataChannelFixture.h"
