@@ -101,6 +101,8 @@ XTalkTab::XTalkTab(DCPropertyDlg* dialog)
     splitter->setObjectName(QStringLiteral("DCHor"));
     splitter->addWidget(upper);
     splitter->addWidget(plotArea_);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
     setStyleSheet(QStringLiteral("QSplitter::handle{background-color: #333;}"));
@@ -220,6 +222,8 @@ QWidget* XTalkTab::BuildPlotArea() {
     row->addWidget(new QLabel(QStringLiteral(" in "), area));
     row->addWidget(fileCombo_, 1);
     plot_ = new Plot(area);
+    // Room for the axis titles and the exponent labels.
+    plot_->setMinimumHeight(240);
     auto* layout = new QVBoxLayout(area);
     layout->addLayout(row);
     layout->addWidget(plot_);

@@ -10,6 +10,7 @@
 #include "framework/RunPrompts.h"
 #include "framework/SplitVariablesTable.h"
 #include "framework/tests/support/TestKey.h"
+#include "link_editors/ComboBoxDelegate.h"
 #include "link_editors/Component.h"
 #include "link_editors/GuiConfiguration.h"
 #include "link_editors/data_channel/DCPropertyDlg.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QMap>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -122,9 +124,14 @@ inline QString ProjectXml(const QMap<int, QString>& channel, const QString& chan
                 ? QStringLiteral("<value_list a=\"Peak CCI distribution\" b=\"Full CCI "
                                  "distribution\"/>")
                 : QString();
+        // The channel type goes by its name in the write-back's type-change notice.
+        const QString name = it.key() == xtalk::kChannelType
+                                 ? QStringLiteral("Data channel file or S-parameter synthesis")
+                                 : QStringLiteral("p%1").arg(it.key());
         params += QStringLiteral(
-                      "   <param name=\"p%1\" display=\"DATA_CHANNEL|p%1\" gui_index=\"%1\" "
-                      "%2>%3<column no=\"1\" value=\"%4\"/></param>\n")
+                      "   <param name=\"%1\" display=\"DATA_CHANNEL|%1\" gui_index=\"%2\" "
+                      "%3>%4<column no=\"1\" value=\"%5\"/></param>\n")
+                      .arg(name)
                       .arg(it.key())
                       .arg(extra, values, it.value().toHtmlEscaped());
     }

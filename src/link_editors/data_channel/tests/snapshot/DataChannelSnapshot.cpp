@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
     DCPropertyDlg dialog(logger, nullptr, "DATA_CHANNEL", true);
     dialog.setWindowTitle("DATA CHANNEL Properties");
-    dialog.resize(760, 820);
+    dialog.resize(760, 940);
     dialog.show();
     dialog.xtalkTab()->advancedButton()->click();
     for (int i = 0; i < 10; ++i) app.processEvents();
