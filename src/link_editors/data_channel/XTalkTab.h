@@ -118,6 +118,14 @@ private:
     // The step-response (0) or S-parameter (1) mode with its Node tooltip and plot area.
     void ApplyPrecalculatedMode(int mode);
     void RefreshNodeAndFileRows();
+
+    // The steps of loadTable; a cell that receives a default hands its column to rewriteLater.
+    using RewriteLater = std::function<void(int col)>;
+    QString LoadVictimColumn();
+    void LoadUiRow(int n, const QString& victimUi, const RewriteLater& rewriteLater);
+    void LoadDefaultedRows(int n, const RewriteLater& rewriteLater);
+    void LoadMethodRow(int n, const RewriteLater& rewriteLater);
+    void CheckSourceRadios();
     void LaunchChannelBuilder(bool checkChannelBuilding);
 
     harlo::gui_id_comp_name_pair Param(int guiId) const;

@@ -8,10 +8,10 @@
 #include "link_editors/data_channel/XTalkLists.h"
 #include "link_editors/data_channel/XTalkTab.h"
 #include "property_dialogs/AdvancedTab.h"
+#include "property_dialogs/RadioButton.h"
 #include "widgets/CpTableWidget.h"
 
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSignalBlocker>
 
 using harlo::gui_id_comp_name_pair;
@@ -71,11 +71,23 @@ QStringList XTalkTab::CrosstalkTexts(int row) const {
 }
 
 void XTalkTab::loadTable(int n) {
+    // Columns that received a default; written back once the table is complete.
     QList<int> rewrite;
     const auto rewriteLater = [&rewrite](int col) {
         if (!rewrite.contains(col)) rewrite << col;
     };
+    const QString victimUi = LoadVictimColumn();
+    LoadUiRow(n, victimUi, rewriteLater);
+    LoadDefaultedRows(n, rewriteLater);
+    LoadMethodRow(n, rewriteLater);
+    CheckSourceRadios();
+    removeButton_->setEnabled(table_->columnCount() > 1);
+    changeNodeColumn();
+    changeFileColumn();
+    for (int col : rewrite) saveXTalkColumn(col);
+}
 
+QString XTalkTab::LoadVictimColumn() {
     const QString timeStep = configuration_->SubstituteSplit(GlobalValue(kTimeStep), 1);
     const QString unitInterval = configuration_->SubstituteSplit(GlobalValue(kUnitInterval), 1);
     // Not a number: an empty victim cell, never a "nan" that would be stored back.
@@ -106,32 +118,37 @@ void XTalkTab::loadTable(int n) {
         blank->setBackground(Qt::black);
         MakeReadOnly(blank);
     }
+    return victimUi;
+}
 
-    // Row 0: the aggressors' unit intervals, stored in time steps, shown in ps.
-    QString uiSource = Value(kCrosstalkUi);
-    if (uiSource.trimmed().isEmpty()) uiSource = unitInterval;
-    const QStringList uiList = ParseList(uiSource, n, false);
+void XTalkTab::LoadUiRow(int n, const QString& victimUi, const RewriteLater& rewriteLater) {
+    // Stored in time steps, shown in ps; without a list every aggressor has the victim's.
+    const QString timeStep = configuration_->SubstituteSplit(GlobalValue(kTimeStep), 1);
+    QString source = Value(kCrosstalkUi);
+    if (source.trimmed().isEmpty())
+        source = configuration_->SubstituteSplit(GlobalValue(kUnitInterval), 1);
+    const QStringList list = ParseList(source, n, false);
     for (int j = 1; j <= n; ++j) {
-        QString text;
-        if (j - 1 >= uiList.size()) {
-            text = victimUi;
+        QString text = victimUi;
+        if (j - 1 >= list.size()) {
             rewriteLater(j);
         } else {
-            const QString e = uiList.at(j - 1);
+            const QString e = list.at(j - 1);
+            // An element that is no number is shown as it stands, so it is not lost.
             if (e.contains(QLatin1String("default")))
                 text = victimUi;
             else if (e.count(QLatin1Char('%')) == 2)
                 text = StepsToPs(configuration_->SubstituteSplit(e, 1), timeStep).value_or(e);
             else if (!e.isEmpty())
                 text = StepsToPs(e, timeStep).value_or(e.trimmed());
-            else
-                text = victimUi;
         }
         QTableWidgetItem* cell = Cell(kUiRow, j);
         cell->setText(text);
         cell->setToolTip(QStringLiteral("Data CCI steps per UI"));
     }
+}
 
+void XTalkTab::LoadDefaultedRows(int n, const RewriteLater& rewriteLater) {
     for (const ListRow& r : kDefaultedRows) {
         const QStringList list = ParseList(Value(ParamOfRow(r.row)), n, r.braceStripping);
         for (int j = 1; j <= n; ++j) {
@@ -148,8 +165,10 @@ void XTalkTab::loadTable(int n) {
             cell->setToolTip(QString::fromLatin1(r.tooltip));
         }
     }
+}
 
-    // Row 7: one calculation method for all aggressors, edited in the first column.
+void XTalkTab::LoadMethodRow(int n, const RewriteLater& rewriteLater) {
+    // One calculation method for all aggressors, edited in the first column.
     QString method = Value(kCrosstalkMethod);
     if (method.isEmpty()) {
         method = RowDefault(kMethodRow);
@@ -164,28 +183,25 @@ void XTalkTab::loadTable(int n) {
     methodDelegate_->setItems(
         configuration_->ParamValueList(kCrosstalkMethod, dialog_->componentName()));
     table_->setItemDelegateForRow(kMethodRow, methodDelegate_);
+}
 
-    // The source radios; checking one that was not checked applies its mode.
+void XTalkTab::CheckSourceRadios() {
+    // Checking a radio that was not checked applies its mode.
     const QDomElement type = ChannelTypeElement();
     const QString channelType = Value(kChannelType);
     const QString output = type.attribute(QStringLiteral("cb_output"));
     if (type.attribute(QStringLiteral("from_channel_builder")) == QLatin1String("1")) {
-        channelBuildingRadio()->setChecked(true);
+        buildRadio_->setChecked(true);
         if (channelType == QLatin1String("Channel file") || output == QLatin1String("TD"))
-            timeDomainRadio()->setChecked(true);
+            timeDomainRadio_->setChecked(true);
         else if (channelType == QLatin1String("S-parameter synthesis") ||
                  output == QLatin1String("FD"))
-            frequencyDomainRadio()->setChecked(true);
+            freqDomainRadio_->setChecked(true);
     } else if (channelType == QLatin1String("Channel file")) {
-        stepResponseRadio()->setChecked(true);
+        stepRadio_->setChecked(true);
     } else {
-        sParameterRadio()->setChecked(true);
+        sParamRadio_->setChecked(true);
     }
-
-    removeButton_->setEnabled(table_->columnCount() > 1);
-    changeNodeColumn();
-    changeFileColumn();
-    for (int col : rewrite) saveXTalkColumn(col);
 }
 
 void XTalkTab::changeNodeColumn() {
