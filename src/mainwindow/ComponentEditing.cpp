@@ -7,6 +7,7 @@
 #include "link_editors/Connection.h"
 #include "link_editors/GraphicsScene.h"
 #include "link_editors/GuiConfiguration.h"
+#include "link_editors/data_channel/DCPropertyDlg.h"
 #include "mainwindow/ComponentFile.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
@@ -102,6 +103,12 @@ PropertyDialog* MainWindow::MakeComponentDialog(const QString& type, const QStri
     const bool singleColumn = ui_->actionSingleColumnView->isChecked();
     if (const ComponentDialogFactory& factory = DialogFactorySlot())
         return factory(this, type, name, singleColumn);
+    if (type == QLatin1String("DATA_CHANNEL")) {
+        auto* dialog = new DCPropertyDlg(logger_, this, name, singleColumn);
+        // Made without a parent; the window keeps it, as it keeps the other dialogs.
+        dialog->setParent(this, dialog->windowFlags());
+        return dialog;
+    }
     return new PropertyDialog(logger_, name, singleColumn, this);
 }
 
@@ -153,6 +160,10 @@ void MainWindow::componentChanged(QString componentName) {
                 connect(*typed, &PropertyDialog::specialParamEdited, this,
                         &MainWindow::updateSpecializedDialog);
             connect(*typed, &PropertyDialog::compModelEdited, this, &MainWindow::onCompModelEdited);
+            if (auto* channel = qobject_cast<DCPropertyDlg*>(*typed);
+                channel && typed == &dataChannelDialog_)
+                connect(channel, &DCPropertyDlg::dovelOptionsChanged, this,
+                        &MainWindow::updateSpecializedDlgAndSimOptions);
         }
         (*typed)->setWindowTitle(title);
         (*typed)->showAndFocus();

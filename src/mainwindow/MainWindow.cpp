@@ -3,8 +3,10 @@
 #include "framework/Configuration.h"
 #include "framework/Preferences.h"
 #include "framework/UsageReporter.h"
+#include "link_editors/Component.h"
 #include "link_editors/GraphicsScene.h"
 #include "link_editors/GuiConfiguration.h"
+#include "link_editors/data_channel/DCPropertyDlg.h"
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ProjectSave.h"
@@ -31,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -332,12 +335,33 @@ void MainWindow::LogUnavailable(const QString& what) {
     logger_->error()->Write(QStringLiteral("%1 is not available in this build.\n").arg(what));
 }
 
-void MainWindow::openChannelBuilderFromCommandLine() {
-    LogUnavailable(QStringLiteral("The channel builder"));
+DCPropertyDlg* MainWindow::OpenMainDataChannelDialog() {
+    // A dialog kept from an earlier project must not stand in for a channel this one lacks.
+    NamedMap<Component>* registry = guiConfiguration_->componentRegistry();
+    const Component* channel = registry ? registry->value(QStringLiteral("DATA_CHANNEL")) : nullptr;
+    if (channel && channel->typeName() == QLatin1String("DATA_CHANNEL"))
+        componentChanged(QStringLiteral("DATA_CHANNEL"));
+    auto* dialog = channel ? qobject_cast<DCPropertyDlg*>(dataChannelDialog_) : nullptr;
+    if (!dialog)
+        logger_->error()->Write(
+            QStringLiteral("The project has no DATA_CHANNEL component with a channel builder.\n"));
+    return dialog;
 }
 
-void MainWindow::runChannelBuilderFromCommandLine(const QString&) {
-    LogUnavailable(QStringLiteral("The channel builder"));
+void MainWindow::openChannelBuilderFromCommandLine() {
+    if (projectFileName_.isEmpty()) {
+        fileNew();
+        if (projectFileName_.isEmpty()) return;
+    }
+    if (DCPropertyDlg* dialog = OpenMainDataChannelDialog()) dialog->onSynthesizeChannel();
+}
+
+void MainWindow::runChannelBuilderFromCommandLine(const QString& splitRange) {
+    if (projectFileName_.isEmpty()) return;
+    DCPropertyDlg* dialog = OpenMainDataChannelDialog();
+    if (dialog) dialog->onSynthesizeChannel();
+    if (!dialog || !dialog->synthesizeChannel(splitRange, false))
+        std::fputs("Channel Builder Failure::Channel Builder Run Failure.\n", stderr);
 }
 
 void MainWindow::runSimulationFromCommandLine(const QString&, const QString&) {

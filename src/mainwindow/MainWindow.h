@@ -15,6 +15,7 @@
 
 class Component;
 class Configuration;
+class DCPropertyDlg;
 class GraphicsScene;
 class GuiConfiguration;
 class PropertyDialog;
@@ -179,6 +180,9 @@ private:
     void ShowTopology();
     PropertyDialog* MakeComponentDialog(const QString& type, const QString& name);
     QList<PropertyDialog*> TypedDialogs() const;
+    // Opens the dialog of the component "DATA_CHANNEL" for the command-line hooks; null, with an
+    // ERROR, when the project has none.
+    DCPropertyDlg* OpenMainDataChannelDialog();
     void CloseComponentDialog(const QString& name);
 
     std::unique_ptr<Ui_MainWindow> ui_;

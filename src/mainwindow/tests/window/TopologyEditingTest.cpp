@@ -8,9 +8,13 @@
 #include "link_editors/Connection.h"
 #include "link_editors/GraphicsScene.h"
 #include "link_editors/GuiConfiguration.h"
+#include "link_editors/data_channel/DCPropertyDlg.h"
+#include "link_editors/data_channel/XTalkTab.h"
+#include "channel_builder/window/ChannelBuilder.h"
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
+#include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/WindowPrompts.h"
 #include "property_dialogs/PropertyDialog.h"
 #include "widgets/CpTreeWidget.h"
@@ -28,6 +32,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -462,6 +467,90 @@ TEST_F(TopologyEditingTest, DiagramRendersOffscreen) {
     EXPECT_GT(coloured, 200);
     const QByteArray out = qgetenv("HARLO_TOPOLOGY_SHOT");
     if (!out.isEmpty()) shot.save(QString::fromLocal8Bit(out));
+}
+
+// The channel builders the hooks open answer nothing to a user.
+class SilentBuilderPrompts : public cb_window::ChannelBuilderPrompts {
+public:
+    void ShowCritical(QWidget*, const QString& title, const QString&) override {
+        shown << title;
+    }
+    bool AskYesNo(QWidget*, const QString&, const QString&, bool) override { return false; }
+    QMessageBox::StandardButton AskSaveChanges() override { return QMessageBox::Discard; }
+    QStringList shown;
+};
+
+TEST_F(TopologyEditingTest, DataChannelsGetTheDataChannelDialog) {
+    window_->componentChanged("DATA_CHANNEL");
+    window_->componentChanged("DATA_CHANNEL2");
+    for (const char* name : {"DATA_CHANNEL", "DATA_CHANNEL2"}) {
+        auto* dialog = qobject_cast<DCPropertyDlg*>(window_->componentDialog(name));
+        ASSERT_NE(dialog, nullptr) << name;
+        EXPECT_EQ(dialog->tabWidget()->tabText(0), "ISI/XTalk");
+        EXPECT_EQ(dialog->parent(), window_.data());
+        EXPECT_TRUE(dialog->isWindow());
+    }
+    EXPECT_EQ(qobject_cast<DCPropertyDlg*>(window_->componentDialog("TX")), nullptr);
+}
+
+TEST_F(TopologyEditingTest, CommandLineHooksDriveTheMainChannelsBuilder) {
+    SilentBuilderPrompts builderPrompts;
+    QStringList made;
+    XTalkTab::SetBuilderMaker([&](const QString& name, QWidget* parent) {
+        made << name;
+        return new ChannelBuilder(name, parent, &builderPrompts);
+    });
+    window_->openChannelBuilderFromCommandLine();
+    auto* dialog = qobject_cast<DCPropertyDlg*>(window_->componentDialog("DATA_CHANNEL"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->channelBuilder(), nullptr);
+    EXPECT_TRUE(dialog->xtalkTab()->channelBuildingRadio()->isChecked());
+    EXPECT_EQ(made, QStringList({"DATA_CHANNEL"}));
+
+    // No engine to run: the failure goes to the error stream.
+    ::testing::internal::CaptureStderr();
+    window_->runChannelBuilderFromCommandLine("1:1");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Channel Builder Failure::Channel Builder Run Failure."),
+              std::string::npos);
+    EXPECT_EQ(made.size(), 1);
+    XTalkTab::SetBuilderMaker(nullptr);
+}
+
+// Drops the open project without saving it.
+class DiscardingProjectPrompts : public ProjectFilePrompts {
+public:
+    int AskSaveChanges() override { return QMessageBox::Discard; }
+    bool AskSwitchToDefaultEnvironment() override { return false; }
+    void ShowInformation(QWidget*, const QString&, const QString&) override {}
+};
+
+TEST_F(TopologyEditingTest, CommandLineHooksWithoutADataChannelOpenNothing) {
+    SetProjectFilePrompts(std::make_shared<DiscardingProjectPrompts>());
+    // A dialog of the earlier project must not stand in for the missing channel.
+    window_->componentChanged("DATA_CHANNEL");
+    const QString path = folder_.filePath("no_channel.harloe");
+    QString text = QString::fromUtf8(kProject);
+    text.replace("name=\"DATA_CHANNEL\" type=\"DATA_CHANNEL\"", "name=\"CH\" type=\"PKG\"");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(text, path, std::make_shared<DevNullLogger>(), true));
+    window_->openProjectFile(path);
+    ASSERT_EQ(window_->projectFileName(), path);
+
+    bool made = false;
+    XTalkTab::SetBuilderMaker([&made](const QString&, QWidget*) -> ChannelBuilder* {
+        made = true;
+        return nullptr;
+    });
+    window_->openChannelBuilderFromCommandLine();
+    ::testing::internal::CaptureStderr();
+    window_->runChannelBuilderFromCommandLine("1:1");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    XTalkTab::SetBuilderMaker(nullptr);
+    SetProjectFilePrompts({});
+    EXPECT_FALSE(made);
+    EXPECT_NE(errors.find("Channel Builder Run Failure."), std::string::npos);
+    EXPECT_TRUE(window_->form()->messageBox->toPlainText().contains(
+        "The project has no DATA_CHANNEL component with a channel builder."));
 }
 
 }  // namespace
