@@ -87,6 +87,9 @@ ColTranslationDlg::ColTranslationDlg(QWidget* parent)
     colTransTable_->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* addColumn = new QAction(tr("Add column"), colTransTable_);
     colTransTable_->addAction(addColumn);
+    // All seven rows stay in sight; the categorical table below takes the rest.
+    colTransTable_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    colTransTable_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(colTransTable_);
 
     auto* categoricalRow = new QHBoxLayout;
@@ -108,7 +111,7 @@ ColTranslationDlg::ColTranslationDlg(QWidget* parent)
                                     QAbstractItemView::EditKeyPressed);
     catTransTable_->setAlternatingRowColors(true);
     catTransTable_->setHorizontalHeaderLabels({tr("Variable")});
-    layout->addWidget(catTransTable_);
+    layout->addWidget(catTransTable_, 1);
 
     connect(add, &QPushButton::clicked, this, &ColTranslationDlg::onAddColBtnClicked);
     connect(colTransGroup_, qOverload<QAbstractButton*>(&QButtonGroup::buttonClicked), this,
@@ -185,6 +188,8 @@ void ColTranslationDlg::loadColumnTable() {
     const QStringList numbers = harlo::TranslatedColumnNumbers(ColumnSection());
     for (int column = 0; column < colTransTable_->columnCount(); ++column) {
         auto* item = new QTableWidgetItem(numbers.value(column));
+        // Computed from the groups: an edit here would not be kept.
+        item->setFlags(kReadOnly);
         item->setToolTip(tr("Translated Column Number"));
         colTransTable_->setItem(0, column, item);
     }
@@ -193,7 +198,9 @@ void ColTranslationDlg::loadColumnTable() {
 void ColTranslationDlg::onColTransTableEdited(int row, int col) {
     QTableWidgetItem* item = colTransTable_->item(row, col);
     if (!item) return;
-    // Only the tab rows hold groups; the rows above are computed or unused.
+    // Only the tab rows hold groups; the rows above are computed or unused. A change of flags
+    // is no edit of the text.
+    const QSignalBlocker quiet(colTransTable_);
     item->setFlags(row >= kFirstTabRow ? kEditable : kReadOnly);
 }
 

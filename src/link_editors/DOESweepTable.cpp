@@ -74,6 +74,7 @@ DOESweepTable::DOESweepTable(QWidget* parent) : QWidget(parent) {
     doeSweepTable_->verticalHeader()->setVisible(false);
     doeSweepTable_->setAlternatingRowColors(true);
     doeSweepTable_->horizontalHeader()->setSectionsClickable(true);
+    doeSweepTable_->horizontalHeader()->setStretchLastSection(true);
     doeSweepTable_->setItemDelegate(new NoCommaDelegate(doeSweepTable_));
     layout->addWidget(doeSweepTable_);
 
@@ -158,6 +159,7 @@ void DOESweepTable::init() {
                     &DOESweepTable::onChangesInVariableTable, Qt::UniqueConnection);
     }
     onChangesInVariableTable();
+    doeSweepTable_->resizeColumnsToContents();
 }
 
 void DOESweepTable::onChangesInVariableTable() {

@@ -8,6 +8,7 @@
 #include "link_editors/VariableReferenceScan.h"
 #include "widgets/CpTableView.h"
 #include "widgets/FileDialog.h"
+#include "widgets/HarloImages.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ QPushButton* IconButton(const QString& icon, const QString& toolTip, QWidget* pa
 }  // namespace
 
 VariablesTableWidget::VariablesTableWidget(QWidget* parent) : QWidget(parent) {
+    harlo::InitHarloImages();
     auto* layout = new QVBoxLayout(this);
 
     auto* fileRow = new QHBoxLayout;
