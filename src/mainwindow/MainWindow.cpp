@@ -277,6 +277,9 @@ void MainWindow::ConnectForm() {
     connect(ui_->simOptionsTree, &QTreeWidget::itemDoubleClicked, this,
             &MainWindow::setDelegateForItem);
     connect(ui_->simOptionsTree, &QTreeWidget::itemChanged, this, &MainWindow::simOptionChanged);
+    // A cleared tree takes the in-place combo box's cell with it.
+    connect(ui_->simOptionsTree->model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            &MainWindow::ForgetDelegateCell);
     ui_->actionSearch_help->setVisible(false);
     VariablesTableWidget* variables = ui_->varTableWidget;
     variables->config_ = configuration_;

@@ -17,6 +17,7 @@
 #include "widgets/CpTableWidget.h"
 #include "widgets/CpTreeWidget.h"
 #include "widgets/FileDialog.h"
+#include "widgets/TableParamView.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -377,6 +378,22 @@ TEST_F(OptionsPaneTest, GeneratedSplitFileReplacesTheSplits) {
 TEST_F(OptionsPaneTest, SaveWritesTheDoeSection) {
     ASSERT_TRUE(window_->saveProject());
     EXPECT_EQ(Configuration::instance()->document()->elementsByTagName("doe_sweep").count(), 1);
+}
+
+TEST_F(OptionsPaneTest, ToolChoiceShowsTheGroupsOfThatTool) {
+    window_->form()->actionPELIX->trigger();
+    EXPECT_EQ(Configuration::instance()->toolScope(), "kestr");
+    EXPECT_EQ(GroupTexts(), QStringList({"simulation"}));
+    window_->form()->actionVELDRA->trigger();
+    EXPECT_EQ(GroupTexts(), QStringList({"empirical", "simulation", "outputs"}));
+}
+
+TEST_F(OptionsPaneTest, ParameterTablesOpenOverTheGlobalModel) {
+    window_->ShowTableParamView();
+    QStringList titles;
+    for (TableParamView* view : window_->findChildren<TableParamView*>())
+        titles << view->windowTitle();
+    EXPECT_EQ(titles, QStringList({"RX", "TX", "Settings", "Global Model"}));
 }
 
 TEST_F(OptionsPaneTest, EachTranslationCallOpensADialog) {
