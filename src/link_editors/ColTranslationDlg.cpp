@@ -81,9 +81,8 @@ ColTranslationDlg::ColTranslationDlg(QWidget* parent)
                                     QAbstractItemView::EditKeyPressed);
     colTransTable_->setAlternatingRowColors(true);
     colTransTable_->setVerticalHeaderLabels({tr("Translated Column Number"), QString(),
-                                             tr("Sheet Name"), tr("Analytical"),
-                                             tr("Data Channel"), tr("Empirical"),
-                                             tr("Clock Channel")});
+                                             tr("Sheet Name"), tr("Analytical"), tr("Data Channel"),
+                                             tr("Empirical"), tr("Clock Channel")});
     colTransTable_->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* addColumn = new QAction(tr("Add column"), colTransTable_);
     colTransTable_->addAction(addColumn);
@@ -142,8 +141,9 @@ void ColTranslationDlg::closeEvent(QCloseEvent* event) {
 
 void ColTranslationDlg::checkDomResult(const QDomNode& node) {
     if (node.isNull())
-        harlo::CurrentLinkEditorPrompts()->ShowWarning(this, QStringLiteral("ColTranslationDlg"),
-                                                      QStringLiteral("Null QDomNode operation result."));
+        harlo::CurrentLinkEditorPrompts()->ShowWarning(
+            this, QStringLiteral("ColTranslationDlg"),
+            QStringLiteral("Null QDomNode operation result."));
 }
 
 QDomElement ColTranslationDlg::ColumnSection() {
@@ -284,9 +284,8 @@ void ColTranslationDlg::onCatTransTableChanged(int row, int col) {
 }
 
 void ColTranslationDlg::onCatTransButtonClicked(QAbstractButton* button) {
-    CategoricalSection().setAttribute(QStringLiteral("enable"), button == catEnable_
-                                                                    ? QStringLiteral("1")
-                                                                    : QStringLiteral("0"));
+    CategoricalSection().setAttribute(
+        QStringLiteral("enable"), button == catEnable_ ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void ColTranslationDlg::onRefreshBtnClicked() {
@@ -319,9 +318,9 @@ void ColTranslationDlg::rewriteCategoricalRows() {
 
 void ColTranslationDlg::onLoadFromCsv() {
     FileDialog dialog(this, QString(), QString(), QString());
-    const QString path = dialog.getOpenFileName(
-        tr("Sweeps file"), QFileInfo(config_->projectFilePath()).path(), tr("CSV Files(*.csv)"),
-        nullptr, QFileDialog::Options(), false);
+    const QString path =
+        dialog.getOpenFileName(tr("Sweeps file"), QFileInfo(config_->projectFilePath()).path(),
+                               tr("CSV Files(*.csv)"), nullptr, QFileDialog::Options(), false);
     if (path.isEmpty()) return;
     std::lock_guard<std::mutex> lock(CategoricalCsvMutex());
     QFile file(path);

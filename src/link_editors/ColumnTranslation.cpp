@@ -96,8 +96,7 @@ QDomElement EnsureCategoricalTranslation(QDomDocument document, const DomResultC
 }
 
 QStringList TranslatedColumnNumbers(const QDomElement& columnTranslation) {
-    const std::vector<QDomElement> tabs =
-        Elements(columnTranslation, QStringLiteral("translate"));
+    const std::vector<QDomElement> tabs = Elements(columnTranslation, QStringLiteral("translate"));
     const int size = columnTranslation.attribute(QStringLiteral("size")).toInt();
     QStringList numbers;
     int next = 0;
@@ -136,7 +135,8 @@ void AddTranslationColumn(QDomElement columnTranslation, int size, const DomResu
     columnTranslation.setAttribute(QStringLiteral("size"), QString::number(size));
     if (columnTranslation.elementsByTagName(QStringLiteral("translate")).isEmpty()) {
         for (const QString& tab : TranslationTabs()) {
-            QDomElement translate = AppendNew(columnTranslation, QStringLiteral("translate"), check);
+            QDomElement translate =
+                AppendNew(columnTranslation, QStringLiteral("translate"), check);
             translate.setAttribute(QStringLiteral("tab"), tab);
         }
     }

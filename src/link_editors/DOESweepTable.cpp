@@ -48,8 +48,8 @@ public:
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[^,]*")), line));
+            line->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]*")), line));
         return editor;
     }
 };
@@ -63,8 +63,8 @@ DOESweepTable::DOESweepTable(QWidget* parent) : QWidget(parent) {
     auto* typeRow = new QHBoxLayout;
     typeRow->addWidget(new QLabel(tr("Simulation Type : "), this));
     simTypeCombo_ = new QComboBox(this);
-    simTypeCombo_->addItems({QString(), QStringLiteral("DOE"), QStringLiteral("Sweep"),
-                             QStringLiteral("Single")});
+    simTypeCombo_->addItems(
+        {QString(), QStringLiteral("DOE"), QStringLiteral("Sweep"), QStringLiteral("Single")});
     typeRow->addWidget(simTypeCombo_);
     typeRow->addStretch();
     layout->addLayout(typeRow);
@@ -118,9 +118,8 @@ QString DOESweepTable::CellText(int row, int column) const {
 
 void DOESweepTable::FillRow(int row, const harlo::DoeSweepRow& values,
                             Qt::ItemFlags selectionFlags) {
-    const QString texts[] = {values.name,      QString(),         values.single,
-                             values.doeMin,    values.doeTyp,     values.doeMax,
-                             values.sweepRange};
+    const QString texts[] = {values.name,   QString(),     values.single,    values.doeMin,
+                             values.doeTyp, values.doeMax, values.sweepRange};
     for (int column = kVariable; column <= kSweepRange; ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
         if (column == kVariable) item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -136,9 +135,9 @@ void DOESweepTable::FillRow(int row, const harlo::DoeSweepRow& values,
 void DOESweepTable::init() {
     config_ = Configuration::instance();
     doeSweepTable_->setColumnCount(7);
-    doeSweepTable_->setHorizontalHeaderLabels({tr("Variable"), tr("Selection"),
-                                               tr("Single/Fixed"), tr("DOE Min"), tr("DOE Typ"),
-                                               tr("DOE Max"), tr("Sweep Range")});
+    doeSweepTable_->setHorizontalHeaderLabels({tr("Variable"), tr("Selection"), tr("Single/Fixed"),
+                                               tr("DOE Min"), tr("DOE Typ"), tr("DOE Max"),
+                                               tr("Sweep Range")});
     doeSweepTable_->horizontalHeaderItem(kSweepRange)
         ->setToolTip(tr("format: min:step:max or semicolon separated strings/numbers"));
 
@@ -207,8 +206,7 @@ void DOESweepTable::syncVariableRows(QStringList names, bool remove) {
     }
 }
 
-void DOESweepTable::SetValueFlags(int row, int firstColumn, int lastColumn,
-                                  Qt::ItemFlags flags) {
+void DOESweepTable::SetValueFlags(int row, int firstColumn, int lastColumn, Qt::ItemFlags flags) {
     for (int column = firstColumn; column <= lastColumn; ++column)
         if (QTableWidgetItem* item = doeSweepTable_->item(row, column)) item->setFlags(flags);
 }
@@ -328,17 +326,19 @@ void DOESweepTable::generateDOESweep() {
     }
     const harlo::DoeSimType type = SimType();
     if (type == harlo::DoeSimType::None) {
-        ShowGeneratorError(QStringLiteral("Please select a simulation type for DOE/Sweep generation"));
+        ShowGeneratorError(
+            QStringLiteral("Please select a simulation type for DOE/Sweep generation"));
         return;
     }
     const QVector<harlo::DoeSweepRow> rows = Rows();
     bool anyValue = false;
     for (const harlo::DoeSweepRow& row : rows)
-        for (const QString* text : {&row.single, &row.doeMin, &row.doeTyp, &row.doeMax,
-                                    &row.sweepRange})
+        for (const QString* text :
+             {&row.single, &row.doeMin, &row.doeTyp, &row.doeMax, &row.sweepRange})
             anyValue = anyValue || !text->isEmpty();
     if (!anyValue) {
-        ShowGeneratorError(QStringLiteral("Please fill the table with Single/DOE/Sweep information."));
+        ShowGeneratorError(
+            QStringLiteral("Please fill the table with Single/DOE/Sweep information."));
         return;
     }
     Configuration* config = config_ ? config_ : Configuration::instance();

@@ -13,7 +13,8 @@ namespace {
 const QString kSection = QStringLiteral("doe_sweep");
 
 void CheckAppended(const QDomNode& result, const Logger& logger) {
-    if (result.isNull()) logger.warning()->Write(QStringLiteral("Null QDomNode operation result.\n"));
+    if (result.isNull())
+        logger.warning()->Write(QStringLiteral("Null QDomNode operation result.\n"));
 }
 
 QString Doubled(QString text) {

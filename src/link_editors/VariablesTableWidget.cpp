@@ -88,8 +88,7 @@ VariablesTableWidget::VariablesTableWidget(QWidget* parent) : QWidget(parent) {
     UpdateHeaderActions();
 
     connect(addButton, &QPushButton::clicked, this, &VariablesTableWidget::showVariableDlg);
-    connect(browseButton_, &QPushButton::clicked, this,
-            &VariablesTableWidget::browseVariablesFile);
+    connect(browseButton_, &QPushButton::clicked, this, &VariablesTableWidget::browseVariablesFile);
     connect(fileEdit_, &QLineEdit::returnPressed, this, &VariablesTableWidget::loadVariablesFile);
     connect(saveButton, &QPushButton::clicked, this, &VariablesTableWidget::saveToFile);
 }
@@ -122,8 +121,8 @@ void VariablesTableWidget::Guarded(const char* name, Action action) {
     try {
         action();
     } catch (const std::logic_error& error) {
-        logger()->error()->Write(QStringLiteral("%1: %2\n").arg(QLatin1String(name),
-                                                                 QString::fromUtf8(error.what())));
+        logger()->error()->Write(
+            QStringLiteral("%1: %2\n").arg(QLatin1String(name), QString::fromUtf8(error.what())));
     }
 }
 
@@ -168,9 +167,10 @@ void VariablesTableWidget::AddSplitOrThrow() {
     int source = before - 1;
     const QModelIndexList selected = varTable_->selectionModel()->selectedColumns();
     if (!selected.isEmpty()) {
-        source = std::min_element(selected.begin(), selected.end(), [](const auto& a, const auto& b) {
-                     return a.column() < b.column();
-                 })->column();
+        source =
+            std::min_element(selected.begin(), selected.end(), [](const auto& a, const auto& b) {
+                return a.column() < b.column();
+            })->column();
     }
     // Column 0 holds the names: a split made with no split to copy starts empty.
     if (source < 1) return;
@@ -244,10 +244,9 @@ void VariablesTableWidget::browseVariablesFile() {
     if (!config_) return;
     FileDialog dialog(this, QString(), QString(), QString());
     // The answer is loaded at once, so it stays a real path.
-    fileEdit_->setText(dialog.getOpenFileName(tr("Sweeps file"),
-                                              QFileInfo(config_->projectFilePath()).path(),
-                                              tr("CSV Files(*.csv)"), nullptr,
-                                              QFileDialog::Options(), false));
+    fileEdit_->setText(
+        dialog.getOpenFileName(tr("Sweeps file"), QFileInfo(config_->projectFilePath()).path(),
+                               tr("CSV Files(*.csv)"), nullptr, QFileDialog::Options(), false));
     loadVarFile(fileEdit_->text(), true);
 }
 

@@ -146,8 +146,9 @@ bool MainWindow::clearMissingVariableReferences() {
     if (missing.isEmpty()) return true;
     // The references are the user's text: they go only with the user's consent.
     const QString question =
-        QStringLiteral("The variable(s) \"%1\" are referenced but are not defined. Do you want "
-                       "to remove the references?")
+        QStringLiteral(
+            "The variable(s) \"%1\" are referenced but are not defined. Do you want "
+            "to remove the references?")
             .arg(missing.join(QLatin1Char(',')));
     if (!prompts_->AskYesNo(this, QStringLiteral("Undefined Variables"), question)) return false;
     const int changed =

@@ -273,8 +273,8 @@ void MainWindow::textChanged(QLineEdit* edit) {
 }
 
 void MainWindow::browseBtnClicked(QPushButton* button) {
-    auto* edit = button ? qobject_cast<QLineEdit*>(button->property("buddy").value<QObject*>())
-                        : nullptr;
+    auto* edit =
+        button ? qobject_cast<QLineEdit*>(button->property("buddy").value<QObject*>()) : nullptr;
     if (!edit) return;
     const QDomElement param = button->property("DomNode").value<QDomNode>().toElement();
     const QString name = param.attribute(QStringLiteral("name"));
@@ -337,9 +337,9 @@ void MainWindow::setAdaptationOptimizationEngine() {
             rows.first()->setText(1, engine);
         }
     }
-    logger_->info()->Write(QStringLiteral("-I- Adaptation optimization engine: %1\n")
-                               .arg(configuration->GetParamValue(ids::kAdaptationEngine,
-                                                                 QString())));
+    logger_->info()->Write(
+        QStringLiteral("-I- Adaptation optimization engine: %1\n")
+            .arg(configuration->GetParamValue(ids::kAdaptationEngine, QString())));
 }
 
 void MainWindow::HighlightErrorInSimulationOptionsTree(QString paramName, bool highlight,
@@ -370,19 +370,21 @@ void MainWindow::syncChannelBuilderResultsPath(QString path, bool fromMainWindow
                                                bool windowsMapped) {
     Configuration* configuration = Configuration::instance();
     if (fromMainWindow) {
-        const QString title = windowsMapped ? QStringLiteral("Update Channel Builder Results Path?")
-                                            : QStringLiteral("update Channel Builder Results Path?");
+        const QString title = windowsMapped
+                                  ? QStringLiteral("Update Channel Builder Results Path?")
+                                  : QStringLiteral("update Channel Builder Results Path?");
         const QString text =
-            windowsMapped
-                ? QStringLiteral("Would you like to update CB windows mapped results path to the "
-                                 "same location as HARLO's windows mapped results path(%1)?")
-                      .arg(configuration->SubstituteSplit(
-                          QDir::fromNativeSeparators(configuration->linuxTolvarAttribute(
-                              QStringLiteral("windows_mapped_results_path"))),
-                          -1))
-                : QStringLiteral("Would you like to update CB results path to the same location "
-                                 "as HARLO's results path(%1)?")
-                      .arg(RuleValue(ids::kResultsPath));
+            windowsMapped ? QStringLiteral(
+                                "Would you like to update CB windows mapped results path to the "
+                                "same location as HARLO's windows mapped results path(%1)?")
+                                .arg(configuration->SubstituteSplit(
+                                    QDir::fromNativeSeparators(configuration->linuxTolvarAttribute(
+                                        QStringLiteral("windows_mapped_results_path"))),
+                                    -1))
+                          : QStringLiteral(
+                                "Would you like to update CB results path to the same location "
+                                "as HARLO's results path(%1)?")
+                                .arg(RuleValue(ids::kResultsPath));
         for (PropertyDialog* dialog : {dataChannelDialog_, secondDataChannelDialog_}) {
             QObject* builder = ChannelBuilderOf(dialog);
             if (!builder || !prompts_->AskYesNo(this, title, text)) continue;
@@ -393,8 +395,9 @@ void MainWindow::syncChannelBuilderResultsPath(QString path, bool fromMainWindow
     }
     if (windowsMapped) {
         QTreeWidget* tree = ui_->envTree;
-        const QList<QTreeWidgetItem*> rows = tree->findItems(
-            QStringLiteral("windows_mapped_results_path"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+        const QList<QTreeWidgetItem*> rows =
+            tree->findItems(QStringLiteral("windows_mapped_results_path"),
+                            Qt::MatchExactly | Qt::MatchRecursive, 0);
         if (rows.isEmpty()) return;
         {
             const QSignalBlocker blocker(tree);

@@ -24,8 +24,8 @@ void WindowPrompts::ShowWarning(QWidget* parent, const QString& title, const QSt
     QMessageBox::warning(parent, title, text, QMessageBox::Ok);
 }
 
-bool WindowPrompts::AskInt(QWidget* parent, const QString& title, const QString& label,
-                           int& value, int minimum, int maximum) {
+bool WindowPrompts::AskInt(QWidget* parent, const QString& title, const QString& label, int& value,
+                           int minimum, int maximum) {
     bool ok = false;
     const int answer = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
     if (ok) value = answer;

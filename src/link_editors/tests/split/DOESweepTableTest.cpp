@@ -69,9 +69,13 @@ protected:
         return names;
     }
     void SetType(const QString& type) { table_.simTypeCombo()->setCurrentText(type); }
-    void SetCell(int row, int column, const QString& text) { Grid()->item(row, column)->setText(text); }
+    void SetCell(int row, int column, const QString& text) {
+        Grid()->item(row, column)->setText(text);
+    }
     void Check(int row, bool on) {
-        Grid()->item(row, DOESweepTable::kSelection)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        Grid()
+            ->item(row, DOESweepTable::kSelection)
+            ->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
     bool Editable(int row, int column) {
         return Grid()->item(row, column)->flags().testFlag(Qt::ItemIsEditable);
@@ -182,7 +186,8 @@ TEST_F(DOESweepTableTest, SecondPressWhileRunningStartsNothing) {
     QMetaObject::invokeMethod(&table_, "generateDOESweep");
     QMetaObject::invokeMethod(&table_, "generateDOESweep");
     EXPECT_EQ(lines_.filter("Launching DOE generator").size(), 1);
-    EXPECT_TRUE(lines_.contains("WARNING: A DOE/Sweep generation is still running; wait for it to end.\n"));
+    EXPECT_TRUE(
+        lines_.contains("WARNING: A DOE/Sweep generation is still running; wait for it to end.\n"));
     ASSERT_TRUE(announced.wait(20000));
     EXPECT_EQ(announced.count(), 1);
 }
@@ -204,7 +209,8 @@ TEST_F(DOESweepTableTest, RefusedRowsLeaveTheOldFilesAndStartNothing) {
     SetType("DOE");
     SetCell(0, DOESweepTable::kDoeTyp, " ");
     table_.createButton()->click();
-    EXPECT_TRUE(lines_.contains("FATAL: DOE parameters are empty for the selected variable 'length'\n"));
+    EXPECT_TRUE(
+        lines_.contains("FATAL: DOE parameters are empty for the selected variable 'length'\n"));
     SetCell(0, DOESweepTable::kDoeTyp, "2");
     SetType("Single");
     SetCell(0, DOESweepTable::kSingle, "1,5");

@@ -54,8 +54,8 @@ public:
                               QString*, QFileDialog::Options) override {
         return {Next(caption)};
     }
-    QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString&,
-                         QString*, QFileDialog::Options) override {
+    QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString&, QString*,
+                         QFileDialog::Options) override {
         return Next(caption);
     }
     QStringList answers;

@@ -89,13 +89,11 @@ TEST(DoeSweepInput, IncompleteDoeRowsAndFieldSeparatorsAreRefused) {
     EXPECT_EQ(CheckGeneratorInput(DoeSimType::Doe, {Row("len", true, "", "1", " ", "3", "")}),
               "DOE parameters are empty for the selected variable 'len'\n");
     // The same row unselected writes only its fixed value.
-    EXPECT_EQ(CheckGeneratorInput(DoeSimType::Doe, {Row("len", false, "4", "1", "", "3", "")}),
-              "");
+    EXPECT_EQ(CheckGeneratorInput(DoeSimType::Doe, {Row("len", false, "4", "1", "", "3", "")}), "");
     EXPECT_TRUE(CheckGeneratorInput(DoeSimType::Single, {Row("len", false, "1,2", "", "", "", "")})
                     .startsWith("DOE/Sweep Generator Error::The value \"1,2\" of variable 'len'"));
-    EXPECT_FALSE(
-        CheckGeneratorInput(DoeSimType::Sweep, {Row("len", true, "", "", "", "", "1\n2")})
-            .isEmpty());
+    EXPECT_FALSE(CheckGeneratorInput(DoeSimType::Sweep, {Row("len", true, "", "", "", "", "1\n2")})
+                     .isEmpty());
     // A comma in a cell the type does not write cannot shift a field.
     EXPECT_EQ(CheckGeneratorInput(DoeSimType::Single, {Row("len", false, "1", "", "", "", "a,b")}),
               "");
@@ -105,7 +103,8 @@ TEST(DoeSweepInput, SectionRoundTripsAndAnEmptyListReadsAsOneEmptyName) {
     QDomDocument document = Document("<HARLO><doe_sweep><var name=\"old\"/></doe_sweep></HARLO>");
     DoeSweepSection section;
     section.doeVariables = QStringList({"len", "w"});
-    section.rows = {Row("len", true, "1", "2", "3", "4", "5:1:9"), Row("w", false, "", "", "", "", "")};
+    section.rows = {Row("len", true, "1", "2", "3", "4", "5:1:9"),
+                    Row("w", false, "", "", "", "", "")};
     QStringList log;
     StringListPrefixLogger logger(5, &log);
     WriteDoeSweepSection(document, section, logger);
@@ -127,9 +126,8 @@ TEST(DoeSweepInput, SectionRoundTripsAndAnEmptyListReadsAsOneEmptyName) {
 
 TEST(DoeSweepInput, HelperVariablesAreNotOffered) {
     const std::pair<const char*, bool> cases[] = {
-        {"length", true},          {"HARLO_INSTALL_DIR", false},
-        {"_stepResponse", false},  {"_stepResponse1", false},
-        {"_stepResponse12", true}, {"_cascadedSParameter3", false},
+        {"length", true},          {"HARLO_INSTALL_DIR", false}, {"_stepResponse", false},
+        {"_stepResponse1", false}, {"_stepResponse12", true},    {"_cascadedSParameter3", false},
         {"x_stepResponse", true}};
     for (const auto& c : cases) EXPECT_EQ(IsDoeSweepVariable(c.first), c.second) << c.first;
 }

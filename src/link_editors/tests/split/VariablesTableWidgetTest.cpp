@@ -46,8 +46,8 @@ protected:
 };
 
 TEST_F(VariablesTableWidgetTest, HeaderActionsWaitForAModelAndNeverThrow) {
-    for (QAction* action : {widget_.addSplitAction(), widget_.removeSplitAction(),
-                            widget_.removeVariableAction()})
+    for (QAction* action :
+         {widget_.addSplitAction(), widget_.removeSplitAction(), widget_.removeVariableAction()})
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
     EXPECT_NO_THROW(widget_.addVarSplit());
     EXPECT_NO_THROW(QMetaObject::invokeMethod(&widget_, "removeSplit"));
@@ -56,8 +56,8 @@ TEST_F(VariablesTableWidgetTest, HeaderActionsWaitForAModelAndNeverThrow) {
         "ERROR: VariablesTableWidget::addSplit: VariablesTableWidget::addSplit::varTable_->model() "
         "can't return nullpter.\n"));
     Attach();
-    for (QAction* action : {widget_.addSplitAction(), widget_.removeSplitAction(),
-                            widget_.removeVariableAction()})
+    for (QAction* action :
+         {widget_.addSplitAction(), widget_.removeSplitAction(), widget_.removeVariableAction()})
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
 }
 
@@ -119,9 +119,9 @@ TEST_F(VariablesTableWidgetTest, LoadedFileGetsTheInstallFolderAndAFailureKeepsT
 
     widget_.loadVarFile(PathOf("missing.csv"), false);
     EXPECT_EQ(Table()->SplitCount(), 1);
-    EXPECT_TRUE(lines_.contains(
-        "FATAL: Load Variables from file::Failed to load variables from file " +
-        PathOf("missing.csv")));
+    EXPECT_TRUE(
+        lines_.contains("FATAL: Load Variables from file::Failed to load variables from file " +
+                        PathOf("missing.csv")));
 }
 
 TEST_F(VariablesTableWidgetTest, SavingUnderAnUpperCaseSuffixAddsTheLowerCaseOne) {

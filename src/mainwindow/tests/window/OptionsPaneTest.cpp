@@ -86,8 +86,8 @@ public:
                               QFileDialog::Options) override {
         return {};
     }
-    QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString&,
-                         QString*, QFileDialog::Options) override {
+    QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString&, QString*,
+                         QFileDialog::Options) override {
         captions << caption;
         return answer;
     }
@@ -245,8 +245,9 @@ TEST_F(OptionsPaneTest, EnabledAdaptationTakesTheEngineBackFromDisable) {
     window_->setAdaptationOptimizationEngine();
     EXPECT_EQ(Value(164), "Coordinate Descent");
     ASSERT_EQ(prompts_->warnings.size(), 1);
-    EXPECT_TRUE(prompts_->warnings.first().endsWith("Changing Adaptation Optimization Engine to "
-                                                   "\"Coordinate Descent\""));
+    EXPECT_TRUE(
+        prompts_->warnings.first().endsWith("Changing Adaptation Optimization Engine to "
+                                            "\"Coordinate Descent\""));
     EXPECT_TRUE(window_->form()->messageBox->toPlainText().contains(
         "-I- Adaptation optimization engine: Coordinate Descent"));
 }
@@ -296,8 +297,7 @@ TEST_F(OptionsPaneTest, JitterProfileAndEmpiricalClockingGetTheEightActionMenu) 
     Profile(4)->trigger();
     QAction* empirical = nullptr;
     for (QAction* action : window_->form()->actionVELDRA->menu()->actions())
-        if (action->property("clocking") == "empirical" &&
-            action->property("signaling") == "PDA")
+        if (action->property("clocking") == "empirical" && action->property("signaling") == "PDA")
             empirical = action;
     ASSERT_NE(empirical, nullptr);
     empirical->trigger();
