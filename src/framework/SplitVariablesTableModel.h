@@ -23,6 +23,8 @@ public:
                              std::shared_ptr<Logger> logger);
 
     void setLogger(const std::shared_ptr<Logger>& logger) override;
+    // The table shown; never null.
+    SplitVariablesTable* table() const { return table_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

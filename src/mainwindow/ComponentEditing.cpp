@@ -23,6 +23,7 @@
 #include <QGraphicsView>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -405,8 +406,40 @@ void MainWindow::updateSpecializedDialog() {
 
 void MainWindow::updateSpecializedDlgAndSimOptions() {
     updateSpecializedDialog();
-    // The options pane is rebuilt by its own code once it is in; the environment pane here.
+    // The rebuilt options tree opens the groups the user had open: first, middle and last of
+    // three, first and last of two.
+    QTreeWidget* tree = ui_->simOptionsTree;
+    const int groups = tree->topLevelItemCount();
+    const auto expanded = [tree](int index) {
+        const QTreeWidgetItem* item = tree->topLevelItem(index);
+        return item && item->isExpanded();
+    };
+    bool states[3] = {false, false, false};
+    if (groups == 3) {
+        states[0] = expanded(0);
+        states[1] = expanded(1);
+        states[2] = expanded(2);
+    } else if (groups == 2) {
+        states[0] = expanded(0);
+        states[2] = expanded(1);
+    }
+    tree->clear();
     ui_->envTree->clear();
+    displaySimOptions();
+    const int rebuilt = tree->topLevelItemCount();
+    const auto expand = [tree](int index, bool on) {
+        if (QTreeWidgetItem* item = tree->topLevelItem(index)) item->setExpanded(on);
+    };
+    if (rebuilt == 3) {
+        expand(0, states[0]);
+        expand(1, states[1]);
+        expand(2, states[2]);
+    } else if (rebuilt == 2) {
+        expand(0, states[0]);
+        expand(1, states[2]);
+    } else {
+        expand(0, states[0]);
+    }
     displayEnvironment();
 }
 

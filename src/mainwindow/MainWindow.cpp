@@ -4,8 +4,10 @@
 #include "framework/Preferences.h"
 #include "framework/UsageReporter.h"
 #include "link_editors/Component.h"
+#include "link_editors/DOESweepTable.h"
 #include "link_editors/GraphicsScene.h"
 #include "link_editors/GuiConfiguration.h"
+#include "link_editors/VariablesTableWidget.h"
 #include "link_editors/data_channel/DCPropertyDlg.h"
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/MainWindowForm.h"
@@ -116,6 +118,7 @@ MainWindow::MainWindow(QWidget* parent)
         ui_->actionSingleColumnView->setChecked(true);
 
     ui_->actionExternalCustomer->setChecked(true);
+    userProfileChanged(ui_->actionExternalCustomer);
     for (QTreeWidget* tree :
          {static_cast<QTreeWidget*>(ui_->simOptionsTree), static_cast<QTreeWidget*>(ui_->envTree)})
         tree->header()->setSectionsMovable(false);
@@ -129,7 +132,7 @@ MainWindow::MainWindow(QWidget* parent)
     currentPluginTab_ = ui_->PluginViewTabs->indexOf(ui_->veldraTab);
     ui_->PluginViewTabs->setCurrentIndex(currentPluginTab_);
     connect(ui_->PluginViewTabs, &QTabWidget::currentChanged, this,
-            [this](int index) { currentPluginTab_ = index; });
+            &MainWindow::onCurrentTabChanged);
 
     AttachPlugin();
 }
@@ -159,6 +162,7 @@ void MainWindow::BuildSimulationMethodMenus() {
     }
     ui_->actionVELDRA->setMenu(signalingMenu_);
     signalingActions_.first()->setChecked(true);
+    connect(signalingGroup_, &QActionGroup::triggered, this, &MainWindow::signalingModeChanged);
 
     clockingSignalingMenu_ = new QMenu(this);
     clockingSignalingGroup_ = new QActionGroup(this);
@@ -175,6 +179,8 @@ void MainWindow::BuildSimulationMethodMenus() {
             clockingSignalingActions_.append(action);
         }
     }
+    connect(clockingSignalingGroup_, &QActionGroup::triggered, this,
+            &MainWindow::clockingSignalingModeChanged);
 }
 
 void MainWindow::BuildActionGroups() {
@@ -183,6 +189,7 @@ void MainWindow::BuildActionGroups() {
     toolGroup->addAction(ui_->actionVELDRA);
     toolGroup->addAction(ui_->actionPELIX);
     ui_->actionVELDRA->setChecked(true);
+    connect(toolGroup, &QActionGroup::triggered, this, &MainWindow::toolSelectionChanged);
 
     auto* profileGroup = new QActionGroup(this);
     profileGroup->setExclusive(true);
@@ -193,6 +200,7 @@ void MainWindow::BuildActionGroups() {
     }
     ui_->actionExternalCustomer->setChecked(true);
     ui_->actionExternalCustomer->setVisible(true);
+    connect(profileGroup, &QActionGroup::triggered, this, &MainWindow::userProfileChanged);
     connect(profileGroup, &QActionGroup::triggered, this, [this](QAction* action) {
         Configuration::instance()->SetUserProfile(getUserProfile(action));
     });
@@ -209,6 +217,7 @@ void MainWindow::BuildPreferencesActions() {
     ui_->menuPreferences->addAction(tr("Format results"));
     setDefaultColumnAction_ = ui_->menuPreferences->addAction(tr("Set GUI default column"));
     setDefaultColumnAction_->setEnabled(false);
+    connect(setDefaultColumnAction_, &QAction::triggered, this, &MainWindow::onSetDefaultColumn);
     QAction* oneStep = ui_->menuPreferences->addAction(tr("One-step Simulation"));
     oneStep->setCheckable(true);
     oneStep->setEnabled(true);
@@ -263,11 +272,26 @@ void MainWindow::ConnectForm() {
     connect(ui_->menuFile, &QMenu::aboutToShow, this, &MainWindow::aboutToShowMenu);
     ConnectProjectFileActions();
     connect(ui_->actionExit, &QAction::triggered, this, &QWidget::close);
-    for (QTreeWidget* tree :
-         {static_cast<QTreeWidget*>(ui_->simOptionsTree), static_cast<QTreeWidget*>(ui_->envTree)})
+    for (QTreeWidget* tree : {static_cast<QTreeWidget*>(ui_->simOptionsTree),
+                              static_cast<QTreeWidget*>(ui_->envTree)}) {
         tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        connect(tree, &QTreeWidget::itemDoubleClicked, this, &MainWindow::editItem);
+    }
+    connect(ui_->simOptionsTree, &QTreeWidget::itemDoubleClicked, this,
+            &MainWindow::setDelegateForItem);
+    connect(ui_->simOptionsTree, &QTreeWidget::itemChanged, this, &MainWindow::simOptionChanged);
+    // A cleared tree takes the in-place combo box's cell with it.
+    connect(ui_->simOptionsTree->model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            &MainWindow::ForgetDelegateCell);
     ui_->actionSearch_help->setVisible(false);
-    ui_->varTableWidget->setEnabled(false);
+    VariablesTableWidget* variables = ui_->varTableWidget;
+    variables->config_ = configuration_;
+    variables->setLogger(logger_);
+    connect(variables, &VariablesTableWidget::varValueChanged, this,
+            &MainWindow::onVariableValueChanged);
+    connect(configuration_, &Configuration::DataReset, variables,
+            &VariablesTableWidget::onDataReset);
+    variables->setBrowseEnabled(false);
     connect(ui_->PluginViewTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTabs);
 }
 
@@ -398,7 +422,10 @@ void MainWindow::refreshColumnView() {
     harlo::Preferences::instance()->SetMultiColumnView(ui_->actionSingleColumnView->isChecked()
                                                            ? QStringLiteral("false")
                                                            : QStringLiteral("true"));
+    applyColumnViewToDialogs();
     ui_->simOptionsTree->clear();
+    showSimColumns(!harlo::Preferences::instance()->isMultiColumnView());
+    displaySimOptions();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

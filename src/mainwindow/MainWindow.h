@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+class ComboBox;
 class Component;
 class Configuration;
 class DCPropertyDlg;
@@ -25,9 +26,12 @@ class QAction;
 class QActionGroup;
 class QDialog;
 class QGraphicsScene;
+class QLineEdit;
 class QMenu;
+class QPushButton;
 class QToolButton;
 class QTreeWidgetItem;
+class SettingsGroup;
 class Ui_MainWindow;
 
 namespace harlo {
@@ -144,6 +148,37 @@ public slots:
     void displayEnvironment();
     void envOptionChanged(QTreeWidgetItem* item, int column);
 
+    // The "Simulation Options" page (SimOptionsPane.cpp).
+    void displaySimOptions();
+    void loadSettings(SettingsGroup* setting);
+    void showSimColumns(bool singleColumn);
+    void editItem(QTreeWidgetItem* item, int col);
+    void setDelegateForItem(QTreeWidgetItem* item, int column);
+    void comboBoxFocusOut();
+    void delegateIndexChanged(const QString& value);
+    void simOptionChanged(QTreeWidgetItem* item, int column);
+    // A file parameter's line edit or "..." button; each carries its parameter and column.
+    void textChanged(QLineEdit* edit);
+    void browseBtnClicked(QPushButton* button);
+    void UpdateCrossTalkUIsOnSettingsChange(int column);
+    void setAdaptationOptimizationEngine();
+    void HighlightErrorInSimulationOptionsTree(QString paramName, bool highlight, int gui_place);
+    void onSetDefaultColumn();
+
+    // Profiles, tools, simulation methods and the variables pages (ProfilesAndVariables.cpp).
+    void userProfileChanged(QAction* action);
+    void toolSelectionChanged(QAction* action);
+    void signalingModeChanged(QAction* chosen);
+    void clockingSignalingModeChanged(QAction* chosen);
+    void displayVariables();
+    void onVariableValueChanged();
+    void ShowTableParamView();
+    void showColTranslationDlg();
+    void setLocalSim() { simulationLocation_ = 0; }
+    void setTolvarSim() { simulationLocation_ = 1; }
+    void setRunFromCommandLine(bool commandLine = false) { runFromCommandLine_ = commandLine; }
+    void onCurrentTabChanged(int index) { currentPluginTab_ = index; }
+
 public:
     GraphicsScene* topologyScene() const { return scene_; }
     TopologyGenerator* topologyGenerator() const { return generator_.get(); }
@@ -151,6 +186,15 @@ public:
     QToolButton* addConnectionButton() const { return addConnectionButton_; }
     // The open dialog of a component, null when none was opened.
     PropertyDialog* componentDialog(const QString& name) const;
+    int simulationLocation() const { return simulationLocation_; }
+    bool runFromCommandLine() const { return runFromCommandLine_; }
+
+    // The results path changed in the window (fromMainWindow) or in a channel builder.
+    void syncChannelBuilderResultsPath(QString path, bool fromMainWindow, bool windowsMapped);
+    void applyColumnViewToDialogs();
+    // Offers to take references to undefined split variables out of the project; false when
+    // the user keeps them.
+    bool clearMissingVariableReferences();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -179,6 +223,13 @@ private:
     void WireTopology();
     void ShowTopology();
     PropertyDialog* MakeComponentDialog(const QString& type, const QString& name);
+    // The options pane's in-place combo box and its cell.
+    void ForgetDelegateCell();
+    QTreeWidgetItem* TakeDelegateCell(int* column);
+    QLineEdit* AddFileCell(QTreeWidgetItem* row, int column, const QDomElement& param,
+                           const QString& value);
+    void ApplySimulationMethods(QActionGroup* group, QAction* chosen);
+    void loadGeneratedSplits(QString file);
     QList<PropertyDialog*> TypedDialogs() const;
     // Opens the dialog of the component "DATA_CHANNEL" for the command-line hooks; null, with an
     // ERROR, when the project has none.
@@ -231,6 +282,9 @@ private:
     // The tool-bar slot of the button, through which it is shown and hidden.
     QAction* parallelSimulationAction_ = nullptr;
     int currentPluginTab_ = 0;
+    ComboBox* delegateComboBox_ = nullptr;
+    QTreeWidgetItem* delegateItem_ = nullptr;
+    int delegateColumn_ = 0;
     std::shared_ptr<harlo::Logger> logger_;
     QList<ProjectCallback> dumpCallbacks_;
     QList<ProjectCallback> populateCallbacks_;

@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindowForm.h"
 
+#include "link_editors/DOESweepTable.h"
+#include "link_editors/VariablesTableWidget.h"
 #include "widgets/CpTreeWidget.h"
 
 #include <QAction>
@@ -137,12 +139,15 @@ void Ui_MainWindow::setupUi(QMainWindow* window) {
     OptionTabs->addTab(simOptionsTab, QString());
     variablesTab = NewWidget(OptionTabs, "variablesTab");
     horizontalLayout_4 = NewLayout<QHBoxLayout>(variablesTab, "horizontalLayout_4");
-    varTableWidget = NewWidget(variablesTab, "varTableWidget");
+    varTableWidget = new VariablesTableWidget(variablesTab);
+    varTableWidget->setObjectName(QStringLiteral("varTableWidget"));
     horizontalLayout_4->addWidget(varTableWidget);
     OptionTabs->addTab(variablesTab, QString());
     DOESweepTab = NewWidget(OptionTabs, "DOESweepTab");
     horizontalLayout_2 = NewLayout<QHBoxLayout>(DOESweepTab, "horizontalLayout_2");
-    widget = NewWidget(DOESweepTab, "widget");
+    // The process-wide DOE table lives on this page.
+    widget = new DOESweepTable(DOESweepTab);
+    widget->setObjectName(QStringLiteral("widget"));
     horizontalLayout_2->addWidget(widget);
     OptionTabs->addTab(DOESweepTab, QString());
     envSettingsTab = NewWidget(OptionTabs, "envSettingsTab");

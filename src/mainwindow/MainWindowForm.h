@@ -16,6 +16,9 @@ class QTextEdit;
 class QVBoxLayout;
 class QWidget;
 
+class DOESweepTable;
+class VariablesTableWidget;
+
 namespace harlo {
 class CpTreeWidget;
 }
@@ -69,12 +72,10 @@ public:
     harlo::CpTreeWidget* simOptionsTree;
     QWidget* variablesTab;
     QHBoxLayout* horizontalLayout_4;
-    // The split-variables table; a plain page until its editor is built.
-    QWidget* varTableWidget;
+    VariablesTableWidget* varTableWidget;
     QWidget* DOESweepTab;
     QHBoxLayout* horizontalLayout_2;
-    // The DOE and sweep table; a plain page until its editor is built.
-    QWidget* widget;
+    DOESweepTable* widget;
     QWidget* envSettingsTab;
     QHBoxLayout* horizontalLayout;
     harlo::CpTreeWidget* envTree;

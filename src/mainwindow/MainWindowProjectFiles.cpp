@@ -3,6 +3,7 @@
 #include "engine_runs/ExternalProcess.h"
 #include "engine_runs/ProjectUpgrade.h"
 #include "framework/Configuration.h"
+#include "framework/EnterExitGuard.h"
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/InstallSettings.h"
@@ -11,8 +12,10 @@
 #include "framework/SplitVariablesTable.h"
 #include "framework/UsageReporter.h"
 #include "link_editors/Component.h"
+#include "link_editors/DOESweepTable.h"
 #include "link_editors/GraphicsScene.h"
 #include "link_editors/GuiConfiguration.h"
+#include "link_editors/VariablesTableWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ProjectFilePrompts.h"
@@ -284,6 +287,7 @@ void MainWindow::readInputFile(bool is_newFile) {
     ui_->actionMultiColumnView->setEnabled(configuration->columnCount() > 1);
     ui_->actionSingleColumnView->setChecked(true);
     refreshColumnView();
+    displayVariables();
     ShowTopology();
 
     const harlo::DefaultEnvironmentHooks& environment = harlo::defaultEnvironmentHooks();
@@ -307,10 +311,12 @@ void MainWindow::readInputFile(bool is_newFile) {
     ui_->PluginViewTabs->setCurrentIndex(currentPluginTab_);
     configuration->SyncSimulationMethods(signalingGroup_, true);
     GuiConfiguration::instance()->salientDataSummary();
-    if (QAction* profile = getUserProfileAction(configuration->userProfile()))
+    if (QAction* profile = getUserProfileAction(configuration->userProfile())) {
         profile->setChecked(true);
+        userProfileChanged(profile);
+    }
     addConnectionButton_->setChecked(false);
-    ui_->varTableWidget->setEnabled(true);
+    ui_->varTableWidget->setBrowseEnabled(true);
     logger_->info()->Write(QStringLiteral("-I- setting GUI default column to : %1\n")
                                .arg(harlo::Preferences::instance()->defaultColumn().toInt()));
     RunPopulateCallbacks();
@@ -353,11 +359,16 @@ void MainWindow::cleanMainWindow() {
     configuration_ = nullptr;
     ClearPane(ui_->envTree, false);
     ClearPane(ui_->simOptionsTree, true);
+    ui_->varTableWidget->clear();
+    DOESweepTable::instance(ui_->DOESweepTab)->clear();
     abortAction_->setEnabled(false);
     init();
 }
 
 void MainWindow::prepareDocumentForSave() {
+    // The DOE table writes its section last, on every way out.
+    const EnterExitGuard doeSection(
+        [] {}, [this] { DOESweepTable::instance(ui_->DOESweepTab)->saveToProject(); });
     Configuration* configuration = Configuration::instance();
     const QDomElement root = configuration->document()->documentElement();
     const QDomElement topology = root.firstChildElement(QStringLiteral("topology"));

@@ -15,6 +15,23 @@ bool WindowPrompts::AskText(QWidget* parent, const QString& title, const QString
     return ok;
 }
 
+bool WindowPrompts::AskYesNo(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void WindowPrompts::ShowWarning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+}
+
+bool WindowPrompts::AskInt(QWidget* parent, const QString& title, const QString& label, int& value,
+                           int minimum, int maximum) {
+    bool ok = false;
+    const int answer = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
+    if (ok) value = answer;
+    return ok;
+}
+
 WindowPrompts::CloseAnswer MessageBoxWindowPrompts::AskCloseApplication() {
     QMessageBox box(QMessageBox::Question, QObject::tr("Close Application"),
                     QObject::tr("Do you want to save your changes to HARLO file?"),

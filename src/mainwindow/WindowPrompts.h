@@ -20,6 +20,13 @@ public:
     // A one-line text question; false on cancel. `text` holds the initial text and the answer.
     virtual bool AskText(QWidget* parent, const QString& title, const QString& label,
                          QString& text);
+    // A question with Yes (the default) and No; true for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text);
+    virtual void ShowWarning(QWidget* parent, const QString& title, const QString& text);
+    // A whole number between minimum and maximum; false on cancel. `value` holds the initial
+    // number and the answer.
+    virtual bool AskInt(QWidget* parent, const QString& title, const QString& label, int& value,
+                        int minimum, int maximum);
 };
 
 class MessageBoxWindowPrompts : public WindowPrompts {

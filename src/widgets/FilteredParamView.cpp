@@ -10,6 +10,10 @@ namespace harlo {
 
 void setupFilteredParamView(QWidget* widget,
                             DataFilteredOnComponentPathProfileAndColumnModel* model) {
+    setupParamView(widget, model);
+}
+
+void setupParamView(QWidget* widget, QAbstractItemModel* model) {
     auto* layout = new QVBoxLayout;
     auto* view = new CpTreeView;
     layout->addWidget(view);

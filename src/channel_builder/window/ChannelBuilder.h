@@ -105,7 +105,8 @@ public:
     QString prepareResultDirectory();
     QString toLinuxPath(const QString& path) const;
     QString toWindowsMappedPath(const QString& path) const;
-    void syncResultsPath(const QString& path, bool fromBuilder, bool mapped);
+    // Invokable: the main window reaches it through the data-channel dialog by name.
+    Q_INVOKABLE void syncResultsPath(const QString& path, bool fromBuilder, bool mapped);
 
     // State the tests and the owners look at.
     QString currentFile() const { return currentFile_; }
