@@ -11,6 +11,7 @@
 #include "engine_runs/BlockingRuns.h"
 #include "engine_runs/ExternalProcessMultiRun.h"
 #include "engine_runs/PreSimulationChecker.h"
+#include "engine_runs/VeldraEngineInput.h"
 #include "framework/EnterExitGuard.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/NumericHelpers.h"
@@ -61,16 +62,7 @@ bool parseRangeOption(const QString& optionName, const QString& value, int& star
 }
 
 QString VeldraEngineInputName(const QString& projectFile) {
-    const QFileInfo project(projectFile);
-    QString base = project.baseName();
-    base.replace(QStringLiteral("harlo"), QStringLiteral("veldra"));
-    base.remove(QStringLiteral("__"));
-    const bool encrypted = project.suffix() == QLatin1String("harloe");
-    const QString suffix = encrypted ? QStringLiteral(".xmle") : QStringLiteral(".xml");
-    QString name = QStringLiteral("%1/veldraxml_%2%3").arg(project.absolutePath(), base, suffix);
-    if (name == project.absoluteFilePath())
-        name.replace(suffix, QStringLiteral("_veldraxml_") + suffix);
-    return name;
+    return VeldraEngineInputPath(projectFile, QFileInfo(projectFile).absolutePath());
 }
 
 int convertAndRunVeldra(const BatchRunRequest& request) {

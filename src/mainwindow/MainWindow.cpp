@@ -103,6 +103,7 @@ MainWindow::MainWindow(QWidget* parent)
     init();
     ConnectForm();
     BuildToolBar();
+    ConnectRunControl();
     WireTopology();
 
     ui_->messageBox->document()->setMaximumBlockCount(kLogPaneMaxBlocks);
@@ -203,7 +204,8 @@ void MainWindow::BuildActionGroups() {
 }
 
 void MainWindow::BuildPreferencesActions() {
-    ui_->menuPreferences->addAction(tr("Format results"));
+    ui_->menuPreferences->addAction(tr("Format results"))
+        ->setObjectName(QStringLiteral("actionFormatResults"));
     setDefaultColumnAction_ = ui_->menuPreferences->addAction(tr("Set GUI default column"));
     setDefaultColumnAction_->setEnabled(false);
     QAction* oneStep = ui_->menuPreferences->addAction(tr("One-step Simulation"));
@@ -330,18 +332,6 @@ void MainWindow::RunPopulateCallbacks() {
 
 void MainWindow::LogUnavailable(const QString& what) {
     logger_->error()->Write(QStringLiteral("%1 is not available in this build.\n").arg(what));
-}
-
-void MainWindow::openChannelBuilderFromCommandLine() {
-    LogUnavailable(QStringLiteral("The channel builder"));
-}
-
-void MainWindow::runChannelBuilderFromCommandLine(const QString&) {
-    LogUnavailable(QStringLiteral("The channel builder"));
-}
-
-void MainWindow::runSimulationFromCommandLine(const QString&, const QString&) {
-    LogUnavailable(QStringLiteral("Running a simulation from the command line"));
 }
 
 void MainWindow::closeTabs(int index) {
