@@ -8,6 +8,7 @@
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ProjectSave.h"
+#include "mainwindow/ResultsTab.h"
 #include "mainwindow/WindowPrompts.h"
 #include "widgets/CpTreeWidget.h"
 #include "widgets/HarloImages.h"
@@ -138,6 +139,8 @@ MainWindow::~MainWindow() {
     // The scene outlives this part of the window; its signals must not reach a window whose
     // members are gone.
     if (scene_) disconnect(scene_, nullptr, this, nullptr);
+    // The results tab goes with the window's children, after this part of the window is gone.
+    if (resultsTab_) disconnect(resultsTab_, nullptr, this, nullptr);
 }
 
 void MainWindow::BuildSimulationMethodMenus() {
