@@ -117,7 +117,8 @@ bool MainWindow::invokeVELDRATolvar(QString cols, QString rows) {
     command.SetColumnEnd(columns.last);
     command.SetSplitStart(splits.first);
     command.SetSplitEnd(splits.last);
-    const harlo::ExternalCommand::CommandList jobs = command.SplitToJobs(1);
+    // One job per run: columns in order, splits in order within each column.
+    const harlo::ExternalCommand::CommandList jobs = command.SplitByRunsPerJob(1);
 
     const std::shared_ptr<harlo::TvProps> props = harlo::TvProps::makeDefault();
     (*props)[harlo::TvProps::Queue] = harlo::QueueOptionValue(farm.parameters, "--queue");
