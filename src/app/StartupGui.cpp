@@ -71,6 +71,8 @@ int RunWorkbench(QApplication& app) {
     MainWindow::SetPluginFactory([]() -> HarloPlugin* { return new kestr::KestrPlugin; });
     // Closing deletes the window; the weak pointer tells whether it still has to go.
     MainWindow::SetDefaultEnvironmentWriter(&setDefaultEnvironment);
+    // A project's engine other than this one runs only when the user agrees.
+    MainWindow::SetInstalledEngineLookup([] { return findNewestEngine(tarsaToolLocation()); });
     QPointer<MainWindow> window = MainWindow::instance();
     window->setWindowFlags(Qt::Window);
     if (!RestoreWidgetGeometry(window, QStringLiteral("MainWindow"))) window->resize(486, 486);

@@ -14,6 +14,7 @@
 #include "engine_runs/VeldraEngineInput.h"
 #include "framework/EnterExitGuard.h"
 #include "framework/HarloProjectXml.h"
+#include "framework/InstallSettings.h"
 #include "framework/NumericHelpers.h"
 #include "framework/UsageReporter.h"
 
@@ -34,6 +35,19 @@ bool PrintProgressDot() {
     std::fputs(".", stdout);
     std::fflush(stdout);
     return false;
+}
+
+// The installation's engine runs anywhere; another one named by a project only where the
+// installation trusts project engines: a batch run has nobody to ask.
+bool ProjectEngineAllowed(const QString& engine) {
+    const QString installed = findNewestEngine(tarsaToolLocation());
+    const auto canonical = [](const QString& path) {
+        const QString resolved = QFileInfo(path).canonicalFilePath();
+        return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
+    };
+    if (engine.isEmpty() || (!installed.isEmpty() && canonical(engine) == canonical(installed)))
+        return true;
+    return InstallSetting(QStringLiteral("engines/allow_project_engines"), false).toBool();
 }
 
 }  // namespace
@@ -151,6 +165,12 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
         return -1;
     }
     const QString engineProject = request.useDefaultEngines ? QString() : request.projectFile;
+    if (!ProjectEngineAllowed(veldraEnginePath(engineProject, log))) {
+        log->fatal()->Write(QStringLiteral(
+            "The Veldra engine named by the project is not allowed by the installation. "
+            "Exiting...\n"));
+        return -1;
+    }
     if (!QFileInfo::exists(veldraEnginePath(engineProject, log))) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
         return -1;

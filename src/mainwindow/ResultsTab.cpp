@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -82,6 +83,10 @@ ResultsTab::ResultsTab(Configuration* configuration, QWidget* parent, QString re
     plotView_ = new QGraphicsView;
     plotScene_ = new QGraphicsScene(0, 0, plotView_->width(), plotView_->height(), plotView_);
     plotView_->setScene(plotScene_);
+    plotView_->installEventFilter(this);
+    // The image is always fitted into the view; scroll bars would only cover part of it.
+    plotView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    plotView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     connect(ui_->colSpinBox, &QSpinBox::textChanged, this, &ResultsTab::updateResultsTree);
     connect(ui_->splitSpinBox, &QSpinBox::textChanged, this, &ResultsTab::updateResultsTree);
@@ -110,6 +115,12 @@ ResultsTab::ResultsTab(Configuration* configuration, QWidget* parent, QString re
 }
 
 ResultsTab::~ResultsTab() = default;
+
+bool ResultsTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == plotView_ && event->type() == QEvent::Resize)
+        plotView_->fitInView(plotScene_->sceneRect(), Qt::KeepAspectRatio);
+    return QWidget::eventFilter(watched, event);
+}
 
 void ResultsTab::setColumnRange(int min, int max) {
     const QSignalBlocker blocker(ui_->colSpinBox);

@@ -54,6 +54,10 @@ public:
     // Plot splits is offered for a table cell with text whose row has a value without blanks.
     bool plotSplitsOfferedAt(const QModelIndex& index) const;
 
+protected:
+    // Keeps the shown plot fitted when the view changes size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     void updateResultsTree(QString index);
     // Chart of the first selected row's value over every split.
