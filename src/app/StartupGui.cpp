@@ -9,6 +9,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "widgets/HarloImages.h"
+#include "widgets/MessageBoxRunPrompts.h"
 #include "widgets/WidgetGeometry.h"
 
 #include <QApplication>
@@ -66,6 +67,9 @@ int RunWorkbench(QApplication& app) {
     QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 10));
 
     SetDefaultEnvironmentHooks({&isDefaultEnvironment, &setDefaultEnvironment});
+    // The run questions (empty split values, long waits) as message boxes while the window runs.
+    static MessageBoxRunPrompts runPrompts;
+    SetRunPrompts(&runPrompts);
     kestr::setKestrDefaultProgram(
         []() { return kestrEnginePath(QString(), std::make_shared<DevNullLogger>()); });
     MainWindow::SetPluginFactory([]() -> HarloPlugin* { return new kestr::KestrPlugin; });

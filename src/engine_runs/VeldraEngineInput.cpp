@@ -11,7 +11,7 @@ QString VeldraEngineInputPath(const QString& projectFile, const QString& folder)
     base.replace(QStringLiteral("harlo"), QStringLiteral("veldra"));
     base.remove(QStringLiteral("__"));
     const QString suffix = project.suffix() == QLatin1String("harloe") ? QStringLiteral(".xmle")
-                                                                      : QStringLiteral(".xml");
+                                                                       : QStringLiteral(".xml");
     QString name = QStringLiteral("%1/veldraxml_%2%3").arg(folder, base, suffix);
     if (QDir::cleanPath(QFileInfo(name).absoluteFilePath()) ==
         QDir::cleanPath(project.absoluteFilePath()))
@@ -20,8 +20,8 @@ QString VeldraEngineInputPath(const QString& projectFile, const QString& folder)
 }
 
 std::optional<EngineLaunch> LocalVeldraLaunch(const QString& setting, const QString& input,
-                                              const QString& columnRange,
-                                              const QString& splitRange, bool linux) {
+                                              const QString& columnRange, const QString& splitRange,
+                                              bool linux) {
     EngineLaunch launch;
     if (linux) {
         // Single blanks, empty pieces kept: "script  folder" is three pieces and runs nothing.

@@ -25,8 +25,8 @@ struct EngineLaunch {
 // the first argument; any other number of pieces gives nothing. Elsewhere the whole setting is
 // the program.
 std::optional<EngineLaunch> LocalVeldraLaunch(const QString& setting, const QString& input,
-                                              const QString& columnRange,
-                                              const QString& splitRange, bool linux);
+                                              const QString& columnRange, const QString& splitRange,
+                                              bool linux);
 
 // First and last number of "a:b", or of a single number "a" (both a); a piece that is not a
 // number reads as 0.

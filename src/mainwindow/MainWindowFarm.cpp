@@ -68,13 +68,12 @@ bool MainWindow::invokeVELDRATolvar(QString cols, QString rows) {
     EndRun();
     const harlo::WindowFarmSettings farm = harlo::ReadWindowFarmSettings();
     const QString farmResults = FarmResultsFolder(configuration_);
-    if (!configuration_->ParseBatchParameters() ||
-        !QueueSettingsComplete(farm.parameters, logger_))
+    if (!configuration_->ParseBatchParameters() || !QueueSettingsComplete(farm.parameters, logger_))
         return false;
     // The feeder line starts by cleaning the logs in this folder: an empty one is the home.
     if (farmResults.isEmpty()) {
-        logger_->error()->Write(
-            QStringLiteral("Tolvar submission refused: the results folder for the farm is empty.\n"));
+        logger_->error()->Write(QStringLiteral(
+            "Tolvar submission refused: the results folder for the farm is empty.\n"));
         return false;
     }
 
@@ -139,8 +138,9 @@ bool MainWindow::invokeVELDRATolvar(QString cols, QString rows) {
     const QString remoteLine = harlo::FeederShellLine(
         harlo::FeederRun::Veldra, farmResults, FeederProgram(),
         farmResults + QLatin1Char('/') + QFileInfo(lastTaskFile_).fileName());
-    return StartFarmSubmission(remoteLine, farm.host,
-                               {QStringLiteral("TOLVAR"), QStringLiteral("TOLVAR:Simulate_Button")});
+    return StartFarmSubmission(
+        remoteLine, farm.host,
+        {QStringLiteral("TOLVAR"), QStringLiteral("TOLVAR:Simulate_Button")});
 }
 
 bool MainWindow::invokeCBAndVELDRATolvar(QString, QString) {
@@ -152,8 +152,7 @@ bool MainWindow::invokeCBAndVELDRATolvar(QString, QString) {
     const QString farmInput =
         farmResults + QLatin1Char('/') +
         QFileInfo(harlo::EngineInputCopyPath(engineInput, farm.mappedResultsPath)).fileName();
-    if (!configuration_->ParseBatchParameters() ||
-        !QueueSettingsComplete(farm.parameters, logger_))
+    if (!configuration_->ParseBatchParameters() || !QueueSettingsComplete(farm.parameters, logger_))
         return false;
 
     harlo::CombinedFarmTask combined;
@@ -161,8 +160,10 @@ bool MainWindow::invokeCBAndVELDRATolvar(QString, QString) {
     combined.qslot = harlo::QueueOptionValue(farm.parameters, "--qslot");
     combined.jobClass = harlo::QueueOptionValue(farm.parameters, "--class");
     combined.farmResults = farmResults;
-    combined.projectBaseName = QFileInfo(projectFile).baseName().replace(
-        QRegularExpression(QStringLiteral("[ \\t]")), QStringLiteral("_"));
+    combined.projectBaseName =
+        QFileInfo(projectFile)
+            .baseName()
+            .replace(QRegularExpression(QStringLiteral("[ \\t]")), QStringLiteral("_"));
     combined.dovelProxy = farm.dovelProxy;
     combined.veldraProxy = farm.veldraProxy;
     combined.farmEngineInput = farmInput;
@@ -225,10 +226,9 @@ bool MainWindow::StartFarmSubmission(const QString& remoteLine, const QString& h
     }
     // Host keys are checked whatever the installation's options say: the first value of an
     // ssh option wins.
-    const QStringList command = QStringList{ssh, QStringLiteral("-o"),
-                                            QStringLiteral("StrictHostKeyChecking=ask")} +
-                                harlo::DefaultSshOptions() +
-                                QStringList{QStringLiteral("--"), host, remoteLine};
+    const QStringList command =
+        QStringList{ssh, QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=ask")} +
+        harlo::DefaultSshOptions() + QStringList{QStringLiteral("--"), host, remoteLine};
     harlo::TemporaryFile script(QStringLiteral("XXXXXX.sh"));
     if (!script.open()) {
         logger_->error()->Write(

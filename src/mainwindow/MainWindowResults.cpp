@@ -115,6 +115,7 @@ void MainWindow::onPlotAllToggled(int column, bool toggle) {
             param.attribute(QStringLiteral("name")),
             Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive, 0);
         if (!rows.isEmpty())
-            rows.first()->setText(column, toggle ? QStringLiteral("plot") : QStringLiteral("no plot"));
+            rows.first()->setText(column,
+                                  toggle ? QStringLiteral("plot") : QStringLiteral("no plot"));
     }
 }

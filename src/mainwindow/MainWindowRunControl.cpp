@@ -176,7 +176,8 @@ bool MainWindow::PrepareRun(QString& bucket) {
         EndRun();
         return false;
     }
-    if (runPaneHooks_.clearMissingVariableReferences) runPaneHooks_.clearMissingVariableReferences();
+    if (runPaneHooks_.clearMissingVariableReferences)
+        runPaneHooks_.clearMissingVariableReferences();
 
     int ends[4] = {0, 0, 0, 0};
     const std::pair<QString, QString> ranges[] = {{QStringLiteral("rows/split"), splitRange_},
@@ -198,7 +199,8 @@ bool MainWindow::PrepareRun(QString& bucket) {
     const bool checked = checker.CheckRange(
         simulationLocation_, oneStepSim_,
         [this](const QString& name, bool highlight, int place) {
-            if (runPaneHooks_.highlightOption) runPaneHooks_.highlightOption(name, highlight, place);
+            if (runPaneHooks_.highlightOption)
+                runPaneHooks_.highlightOption(name, highlight, place);
         },
         [this](const QString& title, const QString& text, int simulationType) {
             return showMessageBox(title, text, simulationType);
@@ -238,8 +240,7 @@ bool MainWindow::SynthesiseChannelsForRun(int firstSplit, int lastSplit) {
         return false;
     }
     if (!cb_data::CbLocalBuildSynthesise(QString(), project.document(), firstSplit, lastSplit,
-                                         settings, logger_, false, &aborted_, results,
-                                         QString())) {
+                                         settings, logger_, false, &aborted_, results, QString())) {
         logger_->error()->Write(QStringLiteral("Channel builder Synthesis failed.\n"));
         return false;
     }
@@ -302,8 +303,8 @@ QString MainWindow::convertProjectToEngineXml() {
     // A project read from a plain file is saved beside it; the run must see what was saved.
     const QString source = runProjectSource_.isEmpty() ? projectFile : runProjectSource_;
     const int converted = harlo::runProjectConverter(
-        source, input, {QStringLiteral("-b")}, QStringLiteral("Conversion from HARLO to VELDRA xml"),
-        logger_, QString());
+        source, input, {QStringLiteral("-b")},
+        QStringLiteral("Conversion from HARLO to VELDRA xml"), logger_, QString());
     return converted == 0 ? input : QString();
 }
 
@@ -323,9 +324,9 @@ bool MainWindow::EngineProgramAllowed(const QString& program) {
 void MainWindow::invokeVELDRA(QString cols, QString rows) {
     const QString input = convertProjectToEngineXml();
     if (!configuration_->ResolvedFileExists(input)) {
-        prompts_->ShowCritical(this, QStringLiteral("Internal Error"),
-                               QStringLiteral("VELDRA xml file: ") + input +
-                                   QStringLiteral(" does not exist"));
+        prompts_->ShowCritical(
+            this, QStringLiteral("Internal Error"),
+            QStringLiteral("VELDRA xml file: ") + input + QStringLiteral(" does not exist"));
         EndRun();
         return;
     }
@@ -351,7 +352,8 @@ void MainWindow::invokeVELDRA(QString cols, QString rows) {
         const QString cache = harlo::PrivateCacheFolder(QStringLiteral("zvrt"), &problem);
         if (cache.isEmpty()) {
             logger_->error()->Write(
-                QStringLiteral("No private runtime cache folder for the engine: %1\n").arg(problem));
+                QStringLiteral("No private runtime cache folder for the engine: %1\n")
+                    .arg(problem));
             EndRun();
             return;
         }
@@ -438,8 +440,7 @@ void MainWindow::runChannelBuilderFromCommandLine(const QString& splitRange) {
                                   Q_RETURN_ARG(bool, synthesised), Q_ARG(QString, splitRange),
                                   Q_ARG(bool, false));
     if (!available) LogUnavailable(QStringLiteral("The channel builder"));
-    if (!synthesised)
-        std::fputs("Channel Builder Failure::Channel Builder Run Failure.\n", stderr);
+    if (!synthesised) std::fputs("Channel Builder Failure::Channel Builder Run Failure.\n", stderr);
 }
 
 void MainWindow::openChannelBuilderFromCommandLine() {

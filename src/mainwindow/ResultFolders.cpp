@@ -39,9 +39,8 @@ void Widen(int value, int& minimum, int& maximum) {
 // Column and split of a result file name: "<non-digits><column>_<split>" before the first dot.
 void ReadFlatNames(const QString& folder, ResultsFolderScan& scan) {
     static const QRegularExpression pattern(QStringLiteral("(\\D*)(\\d+)_(\\d+)$"));
-    const QStringList names = QDir(folder).entryList({QStringLiteral("*.*")},
-                                                     QDir::Files | QDir::NoDotAndDotDot,
-                                                     QDir::Unsorted);
+    const QStringList names = QDir(folder).entryList(
+        {QStringLiteral("*.*")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
         const QRegularExpressionMatch match = pattern.match(BaseName(name));
         if (!match.hasMatch()) continue;
@@ -66,8 +65,8 @@ QVector<PlotFileGroup> ListPlotFiles(const QString& layout, const QString& folde
     if (layout == kFlatResults) {
         groups.append({QString(), PlotFilesIn(folder, plotType)});
     } else if (layout == kRunFolders) {
-        groups.append({QString(), PlotFilesIn(folder + QLatin1Char('/') + RunName(column, split),
-                                              plotType)});
+        groups.append(
+            {QString(), PlotFilesIn(folder + QLatin1Char('/') + RunName(column, split), plotType)});
     } else if (layout == kResultTypeFolders) {
         const QStringList folders =
             QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);

@@ -11,9 +11,9 @@
 // images named after column and split, one CSV file of "property,value" lines per run.
 namespace harlo {
 
-extern const QString kFlatResults;         // "flat results"
-extern const QString kResultTypeFolders;   // "directory for each result type"
-extern const QString kRunFolders;          // "directory for each run"
+extern const QString kFlatResults;        // "flat results"
+extern const QString kResultTypeFolders;  // "directory for each result type"
+extern const QString kRunFolders;         // "directory for each run"
 
 // The result file of column c and split s in the layout; empty for another layout text.
 QString ResultFilePath(const QString& layout, const QString& folder, int column, int split);

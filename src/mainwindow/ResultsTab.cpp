@@ -168,7 +168,8 @@ void ResultsTab::updateResultsTree(QString) {
             continue;
         }
         auto* folderRow = new QTreeWidgetItem(ui_->outputTree);
-        folderRow->setText(0, QString(group.folderName).replace(QLatin1Char('_'), QLatin1Char(' ')));
+        folderRow->setText(0,
+                           QString(group.folderName).replace(QLatin1Char('_'), QLatin1Char(' ')));
         folderRow->setToolTip(0, group.folderName);
         addFilesToTree(group.files, folderRow);
     }
@@ -220,8 +221,8 @@ void ResultsTab::showPlot(QTreeWidgetItem* item, int column) {
     const QString name = item->toolTip(column);
     QString path;
     if (item->parent())
-        path = resultsDir_ + QLatin1Char('/') + item->parent()->toolTip(column) +
-               QLatin1Char('/') + name;
+        path = resultsDir_ + QLatin1Char('/') + item->parent()->toolTip(column) + QLatin1Char('/') +
+               name;
     else if (resultHierarchy_ == harlo::kRunFolders)
         path = resultsDir_ + QStringLiteral("/%1_%2/%3").arg(Column()).arg(Split()).arg(name);
     else
@@ -251,7 +252,8 @@ void ResultsTab::displayMenu(QPoint pos) {
     QTableView* table = ui_->csvResultsTable;
     if (!plotSplitsOfferedAt(table->indexAt(pos))) return;
     QMenu menu;
-    QAction* plot = menu.addAction(QIcon(QStringLiteral(":images/chart-up.png")), tr("Plot splits"));
+    QAction* plot =
+        menu.addAction(QIcon(QStringLiteral(":images/chart-up.png")), tr("Plot splits"));
     if (menu.exec(table->viewport()->mapToGlobal(pos)) == plot) plotSplitsForCSV();
 }
 

@@ -19,8 +19,9 @@ void DialogRunWindowPrompts::ShowInformation(QWidget* parent, const QString& tit
 bool DialogRunWindowPrompts::AskRunProjectEngine(QWidget* parent, const QString& program,
                                                  const QString& installed) {
     const QString text =
-        QObject::tr("The project names the engine program\n%1\nwhich is not the engine of this "
-                    "installation (%2).\nRun the program named by the project?")
+        QObject::tr(
+            "The project names the engine program\n%1\nwhich is not the engine of this "
+            "installation (%2).\nRun the program named by the project?")
             .arg(program, installed.isEmpty() ? QObject::tr("none found") : installed);
     return QMessageBox::question(parent, QObject::tr("Engine Program"), text,
                                  QMessageBox::Yes | QMessageBox::No,

@@ -27,7 +27,8 @@ QString CshQuote(const QString& word) {
 WindowFarmSettings ReadWindowFarmSettings() {
     const Configuration* configuration = Configuration::instance();
     WindowFarmSettings settings;
-    settings.veldraProxy = configuration->linuxTolvarAttribute(QStringLiteral("linux_tolvar_proxy"));
+    settings.veldraProxy =
+        configuration->linuxTolvarAttribute(QStringLiteral("linux_tolvar_proxy"));
     settings.dovelProxy =
         configuration->linuxTolvarAttribute(QStringLiteral("dovel_linux_tolvar_proxy"));
     settings.host = configuration->linuxTolvarAttribute(QStringLiteral("linux_host"));
@@ -37,9 +38,9 @@ WindowFarmSettings ReadWindowFarmSettings() {
     settings.mappedWorkDirectory = QString(configuration->linuxTolvarAttribute(
                                                QStringLiteral("windows_mapped_work_directory")))
                                        .replace(QLatin1Char('\\'), QLatin1Char('/'));
-    settings.mappedResultsPath = QString(configuration->linuxTolvarAttribute(
-                                             QStringLiteral("windows_mapped_results_path")))
-                                     .replace(QLatin1Char('\\'), QLatin1Char('/'));
+    settings.mappedResultsPath =
+        QString(configuration->linuxTolvarAttribute(QStringLiteral("windows_mapped_results_path")))
+            .replace(QLatin1Char('\\'), QLatin1Char('/'));
     return settings;
 }
 
@@ -51,8 +52,10 @@ QString QueueOptionValue(const QString& parameters, const QString& option) {
 
 QString FarmTaskName(const QString& engineInput) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return QFileInfo(engineInput).fileName().section(QLatin1Char('.'), 0, 0).replace(
-        blanks, QStringLiteral("_"));
+    return QFileInfo(engineInput)
+        .fileName()
+        .section(QLatin1Char('.'), 0, 0)
+        .replace(blanks, QStringLiteral("_"));
 }
 
 QString EngineInputCopyPath(const QString& engineInput, const QString& mappedResults) {
@@ -64,15 +67,16 @@ QString EngineInputCopyPath(const QString& engineInput, const QString& mappedRes
 QString WithFinalizeBlock(const QString& taskText, const QString& farmResults) {
     const int last = taskText.lastIndexOf(QLatin1Char('}'));
     if (last < 0) return taskText;
-    const QString block = QStringLiteral(" Finalize\n {\n   Execute /bin/touch %1/runlogs/done\n }\n")
-                              .arg(farmResults);
+    const QString block =
+        QStringLiteral(" Finalize\n {\n   Execute /bin/touch %1/runlogs/done\n }\n")
+            .arg(farmResults);
     return QString(taskText).insert(std::max(last - 1, 0), block);
 }
 
 QString CombinedFarmTaskText(const CombinedFarmTask& task) {
-    for (const QString* value : {&task.queue, &task.qslot, &task.jobClass, &task.farmResults,
-                                 &task.projectBaseName, &task.dovelProxy, &task.veldraProxy,
-                                 &task.farmEngineInput})
+    for (const QString* value :
+         {&task.queue, &task.qslot, &task.jobClass, &task.farmResults, &task.projectBaseName,
+          &task.dovelProxy, &task.veldraProxy, &task.farmEngineInput})
         if (!IsSafeTaskValue(*value)) return QString();
     QStringList lines{QStringLiteral("Task "),
                       QStringLiteral("{"),
@@ -89,8 +93,9 @@ QString CombinedFarmTaskText(const CombinedFarmTask& task) {
             QStringLiteral("%1/%2_dovel_%3").arg(task.farmResults, task.projectBaseName, i);
         lines << QStringLiteral("  Task tDOVEL%1").arg(k) << QStringLiteral("  {")
               << QStringLiteral("    Jobs") << QStringLiteral("    {")
-              << QStringLiteral("      tvjob run --class %1 --log-file-dir %2/runCBlogs "
-                                "--log-file row_%3.log %4 %5.xml %5_output xml")
+              << QStringLiteral(
+                     "      tvjob run --class %1 --log-file-dir %2/runCBlogs "
+                     "--log-file row_%3.log %4 %5.xml %5_output xml")
                      .arg(task.jobClass, task.farmResults, i, task.dovelProxy, dovelInput)
               << QStringLiteral("    }") << QStringLiteral("  }");
         lines << QStringLiteral("  Task tVELDRA%1").arg(k) << QStringLiteral("  {")
@@ -98,8 +103,9 @@ QString CombinedFarmTaskText(const CombinedFarmTask& task) {
               << QStringLiteral("    Jobs") << QStringLiteral("    {");
         for (int column = task.firstColumn; column <= task.lastColumn; ++column) {
             const QString j = QString::number(column);
-            lines << QStringLiteral("      tvjob run --class %1 --log-file-dir %2/runlogs "
-                                    "--log-file col%3_row%4.log %5 \"%6\" %3 %4 xml")
+            lines << QStringLiteral(
+                         "      tvjob run --class %1 --log-file-dir %2/runlogs "
+                         "--log-file col%3_row%4.log %5 \"%6\" %3 %4 xml")
                          .arg(task.jobClass, task.farmResults, j, i, task.veldraProxy,
                               task.farmEngineInput);
         }

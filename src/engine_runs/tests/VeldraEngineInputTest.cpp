@@ -27,8 +27,8 @@ TEST(VeldraEngineInput, NamesFollowTheProjectInTheWorkFolder) {
 }
 
 TEST(VeldraEngineInput, LinuxCommandPutsTheRuntimeFolderFirst) {
-    const auto launch = LocalVeldraLaunch("/opt/run_veldra.sh /opt/runtime", "/F/in.xmle", "1:2",
-                                          "3:3", true);
+    const auto launch =
+        LocalVeldraLaunch("/opt/run_veldra.sh /opt/runtime", "/F/in.xmle", "1:2", "3:3", true);
     ASSERT_TRUE(launch.has_value());
     EXPECT_EQ(launch->program, "/opt/run_veldra.sh");
     EXPECT_EQ(launch->arguments, (QStringList{"/opt/runtime", "/F/in.xmle", "1:2", "3:3"}));

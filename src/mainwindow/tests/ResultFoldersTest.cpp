@@ -168,8 +168,7 @@ TEST(ResultLines, SplitPlotRangePadsTheSpread) {
         double low;
         double high;
     } cases[] = {
-        {{5, 5, 5}, -5, 15},  {{-2, -2}, -3, -1}, {{1, 3}, 0.75, 3.25},
-        {{0, 0}, -1, 1},      {{}, 0, 1},
+        {{5, 5, 5}, -5, 15}, {{-2, -2}, -3, -1}, {{1, 3}, 0.75, 3.25}, {{0, 0}, -1, 1}, {{}, 0, 1},
     };
     for (const auto& c : cases) {
         const auto [low, high] = SplitPlotYRange(c.values);
@@ -193,9 +192,10 @@ TEST_F(DefaultResultsPathTest, AnEmptyResultsPathOfTheDefaultColumnGetsTheDefaul
         "</outputs></settings><topology><component name=\"TX\" type=\"TX\"/>"
         "<component name=\"RX\" type=\"RX\"/></topology></HARLO>");
     ASSERT_TRUE(Open(project)) << lines_.join("").toStdString();
-    QDomElement outputs =
-        config_->document()->documentElement().firstChildElement("settings").firstChildElement(
-            "outputs");
+    QDomElement outputs = config_->document()
+                              ->documentElement()
+                              .firstChildElement("settings")
+                              .firstChildElement("outputs");
     QDomElement path = outputs.firstChildElement("param");
     QDomElement other = path.nextSiblingElement("param");
     EXPECT_FALSE(FillDefaultResultsPath(*config_, other));

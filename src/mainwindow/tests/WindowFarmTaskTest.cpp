@@ -72,8 +72,9 @@ TEST(WindowFarmTask, CombinedTaskSynthesisesEachSplitBeforeItsEngineJobs) {
     for (const auto& [k, split] : {std::pair<int, int>{1, 2}, {2, 3}}) {
         expected += QStringLiteral("  Task tDOVEL%1\n  {\n    Jobs\n    {\n").arg(k) +
                     channel.arg(split) + "    }\n  }\n";
-        expected += QStringLiteral("  Task tVELDRA%1\n  {\n    DependsOn tDOVEL%1[OnSuccess]\n"
-                                   "    Jobs\n    {\n")
+        expected += QStringLiteral(
+                        "  Task tVELDRA%1\n  {\n    DependsOn tDOVEL%1[OnSuccess]\n"
+                        "    Jobs\n    {\n")
                         .arg(k) +
                     engine.arg(1).arg(split) + engine.arg(2).arg(split) + "    }\n  }\n";
     }

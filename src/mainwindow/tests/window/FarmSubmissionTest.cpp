@@ -148,8 +148,8 @@ TEST_F(FarmSubmission, OneStepModeIsRefusedBeforeAnythingElse) {
 
 TEST_F(FarmSubmission, AnEmptyMappedResultsFolderIsNamedAfterTheConversion) {
     OpenFarmLink();
-    Configuration::instance()->SetEnvironmentElementAttribute(
-        "linux_tolvar", "windows_mapped_results_path", "");
+    Configuration::instance()->SetEnvironmentElementAttribute("linux_tolvar",
+                                                              "windows_mapped_results_path", "");
     RecordConverterCalls();
     window_->simulateAction()->trigger();
     EXPECT_EQ(RecordedArguments().value(0), "-b");
@@ -214,7 +214,8 @@ TEST_F(FarmSubmission, TheDefaultSshClientIsStoredOrItsAbsenceShown) {
 TEST_F(FarmSubmission, CombinedTaskGoesIntoTheLastTaskFile) {
     OpenFarmLink();
     EXPECT_FALSE(window_->invokeCBAndVELDRATolvar("", ""));
-    EXPECT_EQ(prompts_->criticals, QStringList{"File Write Error|Can not write tolvar task file: "});
+    EXPECT_EQ(prompts_->criticals,
+              QStringList{"File Write Error|Can not write tolvar task file: "});
 
     ASSERT_TRUE(window_->invokeVELDRATolvar("1:2", "2:3"));
     window_->runSimulationFromCommandLine("1:2", "2:3");

@@ -77,8 +77,8 @@ protected:
 
 TEST_F(ResultsTabTest, FlatFolderListsThePlotsOfTheRunAndItsValues) {
     Write("1_2.csv", "Eye height,0.123456\nUnit,abc\nSplit note\nJitter,1.5 ps,extra\n");
-    for (const char* name : {"eye_1_2.png", "bathtub_curve_1_2.png", "eye_1_22.png",
-                             "eye_11_2.png", "other_1_2.jpg"})
+    for (const char* name :
+         {"eye_1_2.png", "bathtub_curve_1_2.png", "eye_1_22.png", "eye_11_2.png", "other_1_2.jpg"})
         Plot(name);
     precision_ = 3;
     auto tab = Tab(harlo::kFlatResults, "png", 3, 1, 2);
@@ -92,8 +92,7 @@ TEST_F(ResultsTabTest, FlatFolderListsThePlotsOfTheRunAndItsValues) {
     EXPECT_EQ(Cell(*tab, 2, 0), "Split note");
     EXPECT_EQ(Cell(*tab, 2, 1), "");
     EXPECT_EQ(Cell(*tab, 3, 1), "1.5 ps");
-    EXPECT_EQ(tab->form()->csvResultsTable->property("csvFile").toString(),
-              results_ + "/1_2.csv");
+    EXPECT_EQ(tab->form()->csvResultsTable->property("csvFile").toString(), results_ + "/1_2.csv");
     EXPECT_TRUE(warnings_.isEmpty());
 
     // Choosing a plot shows the image, scaled into the view's scene.

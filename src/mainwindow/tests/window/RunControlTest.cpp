@@ -3,6 +3,8 @@
 #include "RunControlTestSupport.h"
 
 #include "framework/FileHelpers.h"
+#include "framework/HarloProjectXml.h"
+#include "framework/SplitVariablesTable.h"
 #include "framework/Preferences.h"
 #include "mainwindow/ResultsTabForm.h"
 #include "widgets/CpTableView.h"
@@ -137,8 +139,9 @@ TEST_F(RunControl, EngineSettingsOtherThanScriptAndFolderStartNothing) {
         window_->runSimulationFromCommandLine("1:1", "1:1");
         EXPECT_FALSE(EngineRan()) << setting.toStdString();
         EXPECT_TRUE(Idle()) << setting.toStdString();
-        EXPECT_TRUE(LogText().contains("Environment Settings::veldra must name the engine launch "
-                                       "script and the runtime folder"))
+        EXPECT_TRUE(
+            LogText().contains("Environment Settings::veldra must name the engine launch "
+                               "script and the runtime folder"))
             << LogText().toStdString();
     }
 }
@@ -186,8 +189,9 @@ TEST_F(RunControl, ARangeThatDoesNotParseIsReportedWithItsText) {
     runPrompts_->firstSplit = 0;
     runPrompts_->lastSplit = 0;
     window_->simulateAction()->trigger();
-    EXPECT_TRUE(LogText().contains("Incorrect parameter 'rows/split' format:'0:0'. Should be "
-                                   "'start:end' 2 non zero positive numbers."))
+    EXPECT_TRUE(
+        LogText().contains("Incorrect parameter 'rows/split' format:'0:0'. Should be "
+                           "'start:end' 2 non zero positive numbers."))
         << LogText().toStdString();
     EXPECT_FALSE(EngineRan());
     EXPECT_TRUE(Idle());
@@ -235,8 +239,7 @@ TEST_F(RunControl, MissingEngineInputShowsTheInternalError) {
     OpenLink(2);
     qputenv("STUB_EXIT_CODE", "1");
     window_->runSimulationFromCommandLine("1:1", "1:1");
-    EXPECT_EQ(prompts_->criticals,
-              QStringList{"Internal Error|VELDRA xml file:  does not exist"});
+    EXPECT_EQ(prompts_->criticals, QStringList{"Internal Error|VELDRA xml file:  does not exist"});
     EXPECT_FALSE(EngineRan());
     EXPECT_TRUE(Idle());
 }
@@ -263,6 +266,46 @@ TEST_F(RunControl, PrecisionIsAskedBetweenMinusOneAndTenAndReachesTheNextTab) {
     ASSERT_NE(window_->resultsTab(), nullptr);
     EXPECT_EQ(window_->resultsTab()->form()->csvResultsTable->model()->index(0, 1).data(),
               "0.11346");
+}
+
+// The channel of every split is synthesised first and its outputs saved with the project, so
+// the engine input holds them.
+TEST_F(RunControl, OneStepRunSynthesisesTheChannelsBeforeTheEngine) {
+    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("channels")));
+    for (const char* model : {"channels/package_short.s4p", "channels/package_long.s4p"})
+        ASSERT_TRUE(QFile::copy(examples + "/" + model, folder_.filePath(model)));
+    QDomDocument document = ReadProject(examples + "/channel_builder_link.harlo");
+    QDomElement environment = document.documentElement().firstChildElement("environment");
+    environment.setAttribute("veldra", EngineSetting());
+    environment.setAttribute("dovel", QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh ") +
+                                          folder_.path());
+    const QString project = WriteProject("cb_link.harloe", document.toString(1), true);
+    const QString tool = QStringLiteral(HARLO_CB_STUBS "/tline_tool_stub.sh");
+    SetInstallSetting("channel_builder/tline_tool", tool);
+    SetInstallSetting("channel_builder/tline_runner", tool);
+    qputenv("DOVEL_RECORD", folder_.filePath("dovel.log").toUtf8());
+    qputenv("RESULTS_DIR", folder_.filePath("results").toUtf8());
+    window_->openProjectFile(project);
+    ASSERT_EQ(window_->projectFileName(), project);
+
+    window_->setOneStepSim(true);
+    runPrompts_->firstSplit = 1;
+    runPrompts_->lastSplit = 2;
+    SimulateAndWait();
+    qunsetenv("DOVEL_RECORD");
+
+    const QStringList synthesised =
+        QString::fromUtf8(FileBytes(folder_.filePath("dovel.log"))).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(synthesised.size(), 2) << LogText().toStdString();
+    EXPECT_EQ(EngineArguments().mid(2), (QStringList{"1:1", "1:2"}));
+    HarloProjectXml saved(project, std::make_shared<DevNullLogger>());
+    for (int split : {1, 2})
+        EXPECT_TRUE(saved.splitVariablesTable()
+                        ->Get("_stepResponse", split)
+                        .endsWith(QStringLiteral("/cb_split_%1__output.csv").arg(split)))
+            << saved.splitVariablesTable()->Get("_stepResponse", split).toStdString();
+    ASSERT_NE(window_->resultsTab(), nullptr);
 }
 
 }  // namespace

@@ -28,9 +28,10 @@ public:
         columnsEnabled = box("colMin")->isEnabled();
         if (allowZero)
             for (const char* name : {"splitMin", "splitMax"}) box(name)->setMinimum(0);
-        const std::pair<const char*, int> values[] = {
-            {"splitMin", firstSplit}, {"splitMax", lastSplit}, {"colMin", firstColumn},
-            {"colMax", lastColumn}};
+        const std::pair<const char*, int> values[] = {{"splitMin", firstSplit},
+                                                      {"splitMax", lastSplit},
+                                                      {"colMin", firstColumn},
+                                                      {"colMax", lastColumn}};
         for (const auto& [name, value] : values)
             if (value > 0 || (allowZero && value == 0)) box(name)->setValue(value);
         return accept ? QDialog::Accepted : QDialog::Rejected;
@@ -101,7 +102,8 @@ inline QString LinkXml(const QString& veldra, const QString& results, int splits
                "linux_work_directory=\"/scratch/harlo\" windows_mapped_work_directory=\"\" "
                "windows_mapped_results_path=\"\"/></environment>"
                "<settings><simulation tool_scope=\"veldra\">"
-               "<param name=\"Steps per UI\" gui_index=\"19\"><column no=\"1\" value=\"32\"/></param>"
+               "<param name=\"Steps per UI\" gui_index=\"19\"><column no=\"1\" "
+               "value=\"32\"/></param>"
                "<param name=\"Impulse response step size\" gui_index=\"18\"><column no=\"1\" "
                "value=\"1e-12\"/></param>"
                "<param name=\"RX equalisation\" gui_index=\"140\"><column no=\"1\" "
@@ -135,9 +137,10 @@ protected:
         MainWindow::SetRunWindowPrompts(runPrompts_);
         MainWindow::SetUsageReportSink([this](const QString& text) { usage_ << text; });
         MainWindow::SetInstalledEngineLookup([this] { return engine_; });
-        ResultsTab::SetWarningPresenter([this](QWidget*, const QString& title, const QString& text) {
-            warnings_ << title + "|" + text;
-        });
+        ResultsTab::SetWarningPresenter(
+            [this](QWidget*, const QString& title, const QString& text) {
+                warnings_ << title + "|" + text;
+            });
         ASSERT_TRUE(tools_.isValid());
         engine_ = tools_.filePath("run_veldra.sh");
         QFile script(engine_);
@@ -186,7 +189,7 @@ protected:
     QString EngineCacheFolder() const {
         QFile file(tools_.filePath("engine-args.txt.cache"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
-                                               : QString();
+                                              : QString();
     }
     // Runs the event loop until the condition holds or a generous limit passes.
     template <typename Condition>
@@ -202,8 +205,8 @@ protected:
     }
     // Waits for the end of the engine process (the converter's end is logged the same way).
     bool WaitForEngineEnd(const QString& program = QString()) {
-        const QString line =
-            QStringLiteral("Process '%1' exit with status").arg(program.isEmpty() ? engine_ : program);
+        const QString line = QStringLiteral("Process '%1' exit with status")
+                                 .arg(program.isEmpty() ? engine_ : program);
         return SpinUntil([this, line] { return LogText().contains(line); });
     }
     // Presses Simulate and waits for the engine process to end.
