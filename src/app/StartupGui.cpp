@@ -9,6 +9,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "widgets/HarloImages.h"
+#include "widgets/MessageBoxRunPrompts.h"
 #include "widgets/WidgetGeometry.h"
 
 #include <QApplication>
@@ -66,11 +67,16 @@ int RunWorkbench(QApplication& app) {
     QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 10));
 
     SetDefaultEnvironmentHooks({&isDefaultEnvironment, &setDefaultEnvironment});
+    // The run questions (empty split values, long waits) as message boxes while the window runs.
+    static MessageBoxRunPrompts runPrompts;
+    SetRunPrompts(&runPrompts);
     kestr::setKestrDefaultProgram(
         []() { return kestrEnginePath(QString(), std::make_shared<DevNullLogger>()); });
     MainWindow::SetPluginFactory([]() -> HarloPlugin* { return new kestr::KestrPlugin; });
     // Closing deletes the window; the weak pointer tells whether it still has to go.
     MainWindow::SetDefaultEnvironmentWriter(&setDefaultEnvironment);
+    // A project's engine other than this one runs only when the user agrees.
+    MainWindow::SetInstalledEngineLookup([] { return findNewestEngine(tarsaToolLocation()); });
     QPointer<MainWindow> window = MainWindow::instance();
     window->setWindowFlags(Qt::Window);
     if (!RestoreWidgetGeometry(window, QStringLiteral("MainWindow"))) window->resize(486, 486);

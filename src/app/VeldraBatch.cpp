@@ -11,8 +11,10 @@
 #include "engine_runs/BlockingRuns.h"
 #include "engine_runs/ExternalProcessMultiRun.h"
 #include "engine_runs/PreSimulationChecker.h"
+#include "engine_runs/VeldraEngineInput.h"
 #include "framework/EnterExitGuard.h"
 #include "framework/HarloProjectXml.h"
+#include "framework/InstallSettings.h"
 #include "framework/NumericHelpers.h"
 #include "framework/UsageReporter.h"
 
@@ -33,6 +35,19 @@ bool PrintProgressDot() {
     std::fputs(".", stdout);
     std::fflush(stdout);
     return false;
+}
+
+// The installation's engine runs anywhere; another one named by a project only where the
+// installation trusts project engines: a batch run has nobody to ask.
+bool ProjectEngineAllowed(const QString& engine) {
+    const QString installed = findNewestEngine(tarsaToolLocation());
+    const auto canonical = [](const QString& path) {
+        const QString resolved = QFileInfo(path).canonicalFilePath();
+        return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
+    };
+    if (engine.isEmpty() || (!installed.isEmpty() && canonical(engine) == canonical(installed)))
+        return true;
+    return InstallSetting(QStringLiteral("engines/allow_project_engines"), false).toBool();
 }
 
 }  // namespace
@@ -61,16 +76,7 @@ bool parseRangeOption(const QString& optionName, const QString& value, int& star
 }
 
 QString VeldraEngineInputName(const QString& projectFile) {
-    const QFileInfo project(projectFile);
-    QString base = project.baseName();
-    base.replace(QStringLiteral("harlo"), QStringLiteral("veldra"));
-    base.remove(QStringLiteral("__"));
-    const bool encrypted = project.suffix() == QLatin1String("harloe");
-    const QString suffix = encrypted ? QStringLiteral(".xmle") : QStringLiteral(".xml");
-    QString name = QStringLiteral("%1/veldraxml_%2%3").arg(project.absolutePath(), base, suffix);
-    if (name == project.absoluteFilePath())
-        name.replace(suffix, QStringLiteral("_veldraxml_") + suffix);
-    return name;
+    return VeldraEngineInputPath(projectFile, QFileInfo(projectFile).absolutePath());
 }
 
 int convertAndRunVeldra(const BatchRunRequest& request) {
@@ -159,6 +165,12 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
         return -1;
     }
     const QString engineProject = request.useDefaultEngines ? QString() : request.projectFile;
+    if (!ProjectEngineAllowed(veldraEnginePath(engineProject, log))) {
+        log->fatal()->Write(QStringLiteral(
+            "The Veldra engine named by the project is not allowed by the installation. "
+            "Exiting...\n"));
+        return -1;
+    }
     if (!QFileInfo::exists(veldraEnginePath(engineProject, log))) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
         return -1;

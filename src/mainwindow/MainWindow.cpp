@@ -12,6 +12,7 @@
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ProjectSave.h"
+#include "mainwindow/ResultsTab.h"
 #include "mainwindow/WindowPrompts.h"
 #include "widgets/CpTreeWidget.h"
 #include "widgets/HarloImages.h"
@@ -108,6 +109,7 @@ MainWindow::MainWindow(QWidget* parent)
     init();
     ConnectForm();
     BuildToolBar();
+    ConnectRunControl();
     WireTopology();
 
     ui_->messageBox->document()->setMaximumBlockCount(kLogPaneMaxBlocks);
@@ -143,6 +145,8 @@ MainWindow::~MainWindow() {
     // The scene outlives this part of the window; its signals must not reach a window whose
     // members are gone.
     if (scene_) disconnect(scene_, nullptr, this, nullptr);
+    // The results tab goes with the window's children, after this part of the window is gone.
+    if (resultsTab_) disconnect(resultsTab_, nullptr, this, nullptr);
 }
 
 void MainWindow::BuildSimulationMethodMenus() {
@@ -214,7 +218,8 @@ void MainWindow::BuildActionGroups() {
 }
 
 void MainWindow::BuildPreferencesActions() {
-    ui_->menuPreferences->addAction(tr("Format results"));
+    ui_->menuPreferences->addAction(tr("Format results"))
+        ->setObjectName(QStringLiteral("actionFormatResults"));
     setDefaultColumnAction_ = ui_->menuPreferences->addAction(tr("Set GUI default column"));
     setDefaultColumnAction_->setEnabled(false);
     connect(setDefaultColumnAction_, &QAction::triggered, this, &MainWindow::onSetDefaultColumn);
@@ -386,10 +391,6 @@ void MainWindow::runChannelBuilderFromCommandLine(const QString& splitRange) {
     if (dialog) dialog->onSynthesizeChannel();
     if (!dialog || !dialog->synthesizeChannel(splitRange, false))
         std::fputs("Channel Builder Failure::Channel Builder Run Failure.\n", stderr);
-}
-
-void MainWindow::runSimulationFromCommandLine(const QString&, const QString&) {
-    LogUnavailable(QStringLiteral("Running a simulation from the command line"));
 }
 
 void MainWindow::closeTabs(int index) {

@@ -5,8 +5,10 @@
 #include "widgets/HarloPlugin.h"
 
 #include <QDomElement>
+#include <QFileInfo>
 #include <QList>
 #include <QMainWindow>
+#include <QProcess>
 #include <QString>
 
 #include <functional>
@@ -31,10 +33,12 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class QTreeWidgetItem;
+class ResultsTab;
 class SettingsGroup;
 class Ui_MainWindow;
 
 namespace harlo {
+class RunWindowPrompts;
 class WindowPrompts;
 }
 
@@ -63,6 +67,19 @@ public:
     // Writes the default engine locations into the open project ("Set Default" of the
     // environment pane); set by the program at start-up.
     static void SetDefaultEnvironmentWriter(std::function<void()> writer);
+    // Run control (MainWindowRunControl.cpp): its dialogs and questions, the installation's
+    // engine program that a project's engine is compared with, and where usage texts go.
+    static void SetRunWindowPrompts(std::shared_ptr<harlo::RunWindowPrompts> prompts);
+    static void SetInstalledEngineLookup(std::function<QString()> lookup);
+    static void SetUsageReportSink(std::function<void(const QString&)> sink);
+    // What run control needs of the option panes; each pane installs its part.
+    struct RunPaneHooks {
+        std::function<QStringList()> missingVariables;
+        std::function<void()> clearMissingVariableReferences;
+        std::function<void(const QString& name, bool highlight, int place)> highlightOption;
+        std::function<void()> displaySimOptions;
+    };
+    void setRunPaneHooks(RunPaneHooks hooks) { runPaneHooks_ = std::move(hooks); }
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -87,6 +104,17 @@ public:
     void runSimulationFromCommandLine(const QString& columnRange,
                                       const QString& splitRange) override;
 
+    // Run control and results.
+    QString convertProjectToEngineXml();
+    ResultsTab* resultsTab() const { return resultsTab_; }
+    QAction* simulateAction() const { return simulateAction_; }
+    QAction* abortAction() const { return abortAction_; }
+    const QString& lastTaskFile() const { return lastTaskFile_; }
+    // The "Plot all" row under the outputs group of the options tree: one check box per column.
+    void AddPlotAllRow(QTreeWidgetItem* outputsRow);
+    // Writes "plot" or "no plot" into the column of every plotting output's row.
+    void onPlotAllToggled(int column, bool toggle);
+
 public slots:
     void init();
     void closeTabs(int index);
@@ -97,6 +125,30 @@ public slots:
     int getUserProfile(QAction* action);
     void refreshColumnView();
     void setOneStepSim(bool oneStep) { oneStepSim_ = oneStep; }
+
+    // Run control (MainWindowRunControl.cpp).
+    void runSimulation();
+    void abortSimulation();
+    void invokeVELDRA(QString cols, QString rows);
+    void onVeldraProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onChannelSynthesisStarted();
+    void onChannelSynthesisFinished();
+    void onSynthesizedChannelForSplit(int split);
+    void onParallelSimulationClicked();
+    void setLocalSim() { simulationLocation_ = 0; }
+    void setTolvarSim() { simulationLocation_ = 1; }
+    void setRunFromCommandLine(bool commandLine = false) { runFromCommandLine_ = commandLine; }
+
+    // Farm submission (MainWindowFarm.cpp).
+    bool invokeVELDRATolvar(QString cols, QString rows);
+    bool invokeCBAndVELDRATolvar(QString cols, QString rows);
+
+    // Results (MainWindowResults.cpp).
+    void createResultsTab();
+    void loadExternalResults();
+    QString getPlotType(QFileInfo subDir);
+    void formatFloatingPointResults();
+    void cleanResultsTab();
 
     // Project files (MainWindowProjectFiles.cpp).
     void fileNew();
@@ -174,9 +226,6 @@ public slots:
     void onVariableValueChanged();
     void ShowTableParamView();
     void showColTranslationDlg();
-    void setLocalSim() { simulationLocation_ = 0; }
-    void setTolvarSim() { simulationLocation_ = 1; }
-    void setRunFromCommandLine(bool commandLine = false) { runFromCommandLine_ = commandLine; }
     void onCurrentTabChanged(int index) { currentPluginTab_ = index; }
 
 public:
@@ -217,6 +266,19 @@ private:
     bool AskToSaveChanges();
     bool AskWritableFolder();
     void ReportLoadFailure(const QString& readPath);
+
+    // Run control steps.
+    void ConnectRunControl();
+    void EndRun();
+    bool PrepareRun(QString& bucket);
+    bool SynthesiseChannelsForRun(int firstSplit, int lastSplit);
+    bool SaveProjectForRun();
+    void TakeResultSettings();
+    bool EngineProgramAllowed(const QString& program);
+    void SubmitToFarm(const QString& bucket);
+    bool FarmSshProgram(QString& program);
+    bool StartFarmSubmission(const QString& remoteLine, const QString& host,
+                             const QStringList& usageTexts);
 
     // The topology scene of each init, and the window's one-time links to it.
     void MakeTopologyScene();
@@ -263,6 +325,11 @@ private:
     QString resultsDir_;
     QString resultHierarchy_;
     QString plotType_;
+    ResultsTab* resultsTab_ = nullptr;
+    // The file the converter reads: the project file as saved for this run.
+    QString runProjectSource_;
+    std::shared_ptr<harlo::RunWindowPrompts> runPrompts_;
+    RunPaneHooks runPaneHooks_;
     int simulationLocation_ = 0;
     int floatPrecision_ = 3;
     QDialog* aboutDialog_ = nullptr;

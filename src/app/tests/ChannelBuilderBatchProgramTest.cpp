@@ -57,8 +57,10 @@ protected:
             SaveStringToFileMaybeEncrypted(project.toString(1), projectFile_, quiet_, true));
 
         const QString tool = QStringLiteral(HARLO_CB_STUBS "/tline_tool_stub.sh");
-        ASSERT_TRUE(WriteText(dir_.filePath("harlo.ini"), "[channel_builder]\ntline_tool=" + tool +
-                                                              "\ntline_runner=" + tool + "\n"));
+        // The engines named by the example's environment are trusted by this installation.
+        ASSERT_TRUE(WriteText(dir_.filePath("harlo.ini"),
+                              "[channel_builder]\ntline_tool=" + tool + "\ntline_runner=" + tool +
+                                  "\n[engines]\nallow_project_engines=true\n"));
         env_.insert("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini"));
         env_.insert("DOVEL_RECORD", dir_.filePath("dovel.log"));
     }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -60,6 +61,10 @@ protected:
         ASSERT_TRUE(key_.isValid() && install_.isValid() && dir_.isValid() && temp_.isValid());
         oldTemp_ = qApp->property("proc_temp_dir");
         qApp->setProperty("proc_temp_dir", temp_.path());
+        // The stand-in engine is named by the project, not installed.
+        QSettings(settingsFile(), QSettings::IniFormat)
+            .setValue("engines/allow_project_engines", true);
+        qputenv("HARLO_SETTINGS_FILE", settingsFile().toUtf8());
         QFile::remove(SharedEngine() + ".args");
         request_.projectFile = dir_.filePath("link.harloe");
         request_.columnRange = "1:2";
@@ -69,7 +74,11 @@ protected:
             "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"1\"/>"
             "<row value1=\"2\"/><row value1=\"3\"/></variables>");
     }
-    void TearDown() override { qApp->setProperty("proc_temp_dir", oldTemp_); }
+    void TearDown() override {
+        qApp->setProperty("proc_temp_dir", oldTemp_);
+        qunsetenv("HARLO_SETTINGS_FILE");
+    }
+    QString settingsFile() const { return temp_.filePath("harlo.ini"); }
     void WriteProject(const QString& variables) {
         ASSERT_TRUE(SaveStringToFileMaybeEncrypted(
             QStringLiteral("<HARLO><environment veldra=\"%1\" veldra_workdir=\"work\"/>%2</HARLO>")
@@ -177,6 +186,22 @@ TEST_F(RunVeldraBatch, SplitTableIsMergedIntoATemporaryCopyThatGoesAtTheEnd) {
     EXPECT_FALSE(QFile::exists(request_.projectFile));
     HarloProjectXml original(project, quiet_);
     EXPECT_EQ(original.splitVariablesTable()->VariableCount(), 1);
+}
+
+TEST_F(RunVeldraBatch, AnEngineNamedByTheProjectNeedsTheInstallationsTrust) {
+    QSettings(settingsFile(), QSettings::IniFormat).remove("engines/allow_project_engines");
+    QFile file(request_.projectFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EXPECT_EQ(Run(recorder_.Services()), -1);
+    EXPECT_EQ(err_,
+              "FATAL: The Veldra engine named by the project is not allowed by the "
+              "installation. Exiting...\n\n");
+    EXPECT_TRUE(recorder_.calls.isEmpty());
+    EXPECT_FALSE(EngineRan());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 }  // namespace

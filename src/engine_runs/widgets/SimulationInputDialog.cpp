@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -33,9 +34,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
 }  // namespace
 
 SimulationInputDialog* SimulationInputDialog::instance(QWidget* parent) {
-    // Owned by the parent (the main window), so it goes with it.
-    static SimulationInputDialog* dialog = new SimulationInputDialog(parent);
-    return dialog;
+    // Owned by the parent (the main window), so it goes with it; a later window gets a new one
+    // instead of a pointer to the deleted dialog.
+    static QPointer<SimulationInputDialog> dialog;
+    if (dialog.isNull()) dialog = new SimulationInputDialog(parent);
+    return dialog.data();
 }
 
 void SimulationInputDialog::setWarningPresenter(WarningPresenter presenter) {

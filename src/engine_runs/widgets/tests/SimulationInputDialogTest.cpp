@@ -2,6 +2,7 @@
 #include "engine_runs/widgets/SimulationInputDialog.h"
 
 #include <QDialogButtonBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -173,6 +174,23 @@ TEST_F(SimulationInputDialogTest, GrabShowsTheForm) {
     for (int y = 0; y < image.height(); y += 4)
         for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 3);
+}
+
+// A window made after the first one was closed gets a dialog of its own, not the deleted one.
+TEST(SimulationInputDialogOwner, ALaterOwnerGetsALiveDialog) {
+    // Whatever dialog earlier cases of this process made goes first.
+    delete SimulationInputDialog::instance(nullptr);
+    auto* first = new QWidget;
+    QPointer<SimulationInputDialog> dialog = SimulationInputDialog::instance(first);
+    ASSERT_FALSE(dialog.isNull());
+    delete first;
+    EXPECT_TRUE(dialog.isNull());
+    QWidget second;
+    SimulationInputDialog* next = SimulationInputDialog::instance(&second);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->parentWidget(), &second);
+    next->setSplitMaxRange(1, 3);
+    EXPECT_EQ(next->splitMaxValue(), 1);
 }
 
 }  // namespace

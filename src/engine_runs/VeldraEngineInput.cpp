@@ -1,0 +1,47 @@
+#include "engine_runs/VeldraEngineInput.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace harlo {
+
+QString VeldraEngineInputPath(const QString& projectFile, const QString& folder) {
+    const QFileInfo project(projectFile);
+    QString base = project.fileName().section(QLatin1Char('.'), 0, 0);
+    base.replace(QStringLiteral("harlo"), QStringLiteral("veldra"));
+    base.remove(QStringLiteral("__"));
+    const QString suffix = project.suffix() == QLatin1String("harloe") ? QStringLiteral(".xmle")
+                                                                       : QStringLiteral(".xml");
+    QString name = QStringLiteral("%1/veldraxml_%2%3").arg(folder, base, suffix);
+    if (QDir::cleanPath(QFileInfo(name).absoluteFilePath()) ==
+        QDir::cleanPath(project.absoluteFilePath()))
+        name.replace(suffix, QStringLiteral("_veldraxml_") + suffix);
+    return name;
+}
+
+std::optional<EngineLaunch> LocalVeldraLaunch(const QString& setting, const QString& input,
+                                              const QString& columnRange, const QString& splitRange,
+                                              bool linux) {
+    EngineLaunch launch;
+    if (linux) {
+        // Single blanks, empty pieces kept: "script  folder" is three pieces and runs nothing.
+        const QStringList pieces = setting.split(QLatin1Char(' '));
+        if (pieces.size() != 2) return std::nullopt;
+        launch.program = pieces.at(0);
+        launch.arguments << pieces.at(1);
+    } else {
+        launch.program = setting;
+    }
+    launch.arguments << input << columnRange << splitRange;
+    return launch;
+}
+
+RangeBounds ParseRangeBounds(const QString& range) {
+    const QStringList pieces = range.split(QLatin1Char(':'));
+    RangeBounds bounds;
+    bounds.first = pieces.at(0).toInt();
+    bounds.last = pieces.size() > 1 ? pieces.at(1).toInt() : bounds.first;
+    return bounds;
+}
+
+}  // namespace harlo

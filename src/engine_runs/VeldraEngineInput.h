@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace harlo {
+
+// The engine input the converter writes for a project into a folder: "veldraxml_<base>.xmle"
+// for an encrypted ".harloe" project, else ".xml". In the base (the file name up to its first
+// dot) "harlo" becomes "veldra", then every "__" goes. A name that would be the project file
+// itself gets "_veldraxml_" in front of its suffix.
+QString VeldraEngineInputPath(const QString& projectFile, const QString& folder);
+
+// Program and arguments of a local engine run.
+struct EngineLaunch {
+    QString program;
+    QStringList arguments;
+};
+
+// The local engine command of the project's `veldra` setting (split variables already
+// substituted): input, column range and split range follow the program. On Linux the setting
+// is a launch script and the host's runtime folder separated by one blank, and the folder is
+// the first argument; any other number of pieces gives nothing. Elsewhere the whole setting is
+// the program.
+std::optional<EngineLaunch> LocalVeldraLaunch(const QString& setting, const QString& input,
+                                              const QString& columnRange, const QString& splitRange,
+                                              bool linux);
+
+// First and last number of "a:b", or of a single number "a" (both a); a piece that is not a
+// number reads as 0.
+struct RangeBounds {
+    int first = 0;
+    int last = 0;
+};
+RangeBounds ParseRangeBounds(const QString& range);
+
+}  // namespace harlo

@@ -1,0 +1,107 @@
+#include "mainwindow/ResultsTabForm.h"
+
+#include "widgets/CpTableView.h"
+#include "widgets/CpTreeWidget.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename T, typename Parent>
+T* Named(Parent* parent, const char* name) {
+    auto* object = new T(parent);
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("ResultsTab", text);
+}
+
+}  // namespace
+
+void Ui_ResultsTab::setupUi(QWidget* tab) {
+    if (tab->objectName().isEmpty()) tab->setObjectName(QStringLiteral("ResultsTab"));
+    tab->resize(1116, 748);
+    verticalLayout_4 = Named<QVBoxLayout>(tab, "verticalLayout_4");
+    verticalLayout_3 = Named<QVBoxLayout, QWidget>(nullptr, "verticalLayout_3");
+    horizontalLayout_2 = Named<QHBoxLayout, QWidget>(nullptr, "horizontalLayout_2");
+    label = Named<QLabel>(tab, "label");
+    QFont bold = label->font();
+    bold.setBold(true);
+    bold.setWeight(75);
+    label->setFont(bold);
+    horizontalLayout_2->addWidget(label);
+    resultsDirectoryLbl = Named<QLabel>(tab, "resultsDirectoryLbl");
+    resultsDirectoryLbl->setWordWrap(true);
+    horizontalLayout_2->addWidget(resultsDirectoryLbl, 1);
+    verticalLayout_3->addLayout(horizontalLayout_2);
+
+    ResultsVer = Named<QSplitter>(tab, "ResultsVer");
+    ResultsVer->setOrientation(Qt::Horizontal);
+    ResultsHor = Named<QSplitter>(ResultsVer, "ResultsHor");
+    ResultsHor->setOrientation(Qt::Vertical);
+
+    layoutWidget = Named<QWidget>(ResultsHor, "layoutWidget");
+    verticalLayout_2 = Named<QVBoxLayout>(layoutWidget, "verticalLayout_2");
+    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout_3 = Named<QHBoxLayout, QWidget>(nullptr, "horizontalLayout_3");
+    colLabel = Named<QLabel>(layoutWidget, "colLabel");
+    splitLabel = Named<QLabel>(layoutWidget, "splitLabel");
+    horizontalLayout_3->addWidget(colLabel);
+    horizontalLayout_3->addWidget(splitLabel);
+    verticalLayout_2->addLayout(horizontalLayout_3);
+    horizontalLayout_14 = Named<QHBoxLayout, QWidget>(nullptr, "horizontalLayout_14");
+    colSpinBox = Named<QSpinBox>(layoutWidget, "colSpinBox");
+    splitSpinBox = Named<QSpinBox>(layoutWidget, "splitSpinBox");
+    horizontalLayout_14->addWidget(colSpinBox);
+    horizontalLayout_14->addWidget(splitSpinBox);
+    verticalLayout_2->addLayout(horizontalLayout_14);
+    outputTree = Named<harlo::CpTreeWidget>(layoutWidget, "outputTree");
+    outputTree->setSelectionBehavior(QAbstractItemView::SelectItems);
+    outputTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    verticalLayout_2->addWidget(outputTree);
+
+    layoutWidget1 = Named<QWidget>(ResultsHor, "layoutWidget1");
+    verticalLayout = Named<QVBoxLayout>(layoutWidget1, "verticalLayout");
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout = Named<QHBoxLayout, QWidget>(nullptr, "horizontalLayout");
+    filterPatternLabel = Named<QLabel>(layoutWidget1, "filterPatternLabel");
+    filterPatternLineEdit = Named<QLineEdit>(layoutWidget1, "filterPatternLineEdit");
+    horizontalLayout->addWidget(filterPatternLabel);
+    horizontalLayout->addWidget(filterPatternLineEdit);
+    verticalLayout->addLayout(horizontalLayout);
+    csvResultsTable = Named<harlo::CpTableView>(layoutWidget1, "csvResultsTable");
+    verticalLayout->addWidget(csvResultsTable);
+
+    resultsSArea = Named<QScrollArea>(ResultsVer, "resultsSArea");
+    resultsSArea->setWidgetResizable(true);
+    scrollAreaWidgetContents_4 = Named<QWidget, QWidget>(nullptr, "scrollAreaWidgetContents_4");
+    scrollAreaWidgetContents_4->setGeometry(0, 0, 96, 463);
+    horizontalLayout_15 = Named<QHBoxLayout>(scrollAreaWidgetContents_4, "horizontalLayout_15");
+    plotsStackedWidget = Named<QStackedWidget>(scrollAreaWidgetContents_4, "plotsStackedWidget");
+    horizontalLayout_15->addWidget(plotsStackedWidget);
+    resultsSArea->setWidget(scrollAreaWidgetContents_4);
+
+    verticalLayout_3->addWidget(ResultsVer, 1);
+    verticalLayout_4->addLayout(verticalLayout_3);
+    retranslateUi(tab);
+}
+
+void Ui_ResultsTab::retranslateUi(QWidget* tab) {
+    tab->setWindowTitle(Tr("Form"));
+    label->setText(Tr("Results Directory:"));
+    resultsDirectoryLbl->setText(Tr("TextLabel"));
+    colLabel->setText(Tr("Column:"));
+    splitLabel->setText(Tr("Split:"));
+    outputTree->setHeaderLabel(Tr("Output Files"));
+    filterPatternLabel->setText(Tr("Filter Pattern:"));
+}
