@@ -7,6 +7,7 @@
 #include "engine_runs/BlockingRuns.h"
 #include "engine_runs/ExternalProcessMultiRun.h"
 #include "engine_runs/ToolLaunches.h"
+#include "engine_runs/widgets/WaitCursor.h"
 #include "framework/Configuration.h"
 #include "framework/PathHelpers.h"
 #include "framework/UsageReporter.h"
@@ -21,23 +22,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-
-namespace {
-
-// Cursor and pending events are put right on every way out of a run.
-class WaitCursor {
-public:
-    WaitCursor() {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        QApplication::processEvents();
-    }
-    ~WaitCursor() {
-        QApplication::restoreOverrideCursor();
-        QApplication::processEvents();
-    }
-};
-
-}  // namespace
 
 ResultTab::ResultTab(ChannelComponent* component, std::shared_ptr<harlo::Logger> logger,
                      ComponentPropertyDlg* dialog)
@@ -114,7 +98,7 @@ void ResultTab::runORLA() {
         runButton_->setText(runText_);
         return;
     }
-    const WaitCursor cursor;
+    const harlo::WaitCursor cursor;
     runButton_->blockSignals(true);
     if (!dialog_ || !component_) {
         runButton_->blockSignals(false);
