@@ -30,6 +30,7 @@
 #include "property_dialogs/PropertyDialogPrompts.h"
 #include "property_dialogs/RadioButton.h"
 #include "widgets/FileDialog.h"
+#include "widgets/QMessageBoxLoggerSink.h"
 
 
 namespace {
@@ -52,10 +53,48 @@ QString NonAmiTypeValue(const QString& amiName, int guiId) {
     return QString();
 }
 
+// Passes one level on to the shared logger's sink of that level.
+class ForwardingSink : public harlo::LoggerSink {
+public:
+    explicit ForwardingSink(harlo::LoggerSink* target) : target_(target) {}
+    void Write(const QString& text) override { target_->Write(text); }
+
+private:
+    harlo::LoggerSink* target_;
+};
+
+// The page's own view of the shared logger: every level goes where the shared one sends it,
+// except FATAL, which becomes a critical box. The shared logger itself is left as it was, so
+// the owner's and other pages' FATAL messages keep their own sink.
+class PageLogger : public harlo::Logger {
+public:
+    PageLogger(std::shared_ptr<harlo::Logger> shared, QWidget* page)
+        : harlo::Logger(kLevelCount), shared_(std::move(shared)) {
+        levelSinks_[0] = std::make_shared<harlo::QMessageBoxLoggerSink>(
+            [page](const QString& title, const QString& text) {
+                QWidget* parent = page->window();
+                harlo::CurrentPropertyDialogPrompts()->ShowCritical(parent, title, text);
+            });
+        levelSinks_[1] = std::make_shared<ForwardingSink>(shared_->error());
+        levelSinks_[2] = std::make_shared<ForwardingSink>(shared_->warning());
+        levelSinks_[3] = std::make_shared<ForwardingSink>(shared_->info());
+        levelSinks_[4] = std::make_shared<ForwardingSink>(shared_->debug());
+        levelSinks_[5] = std::make_shared<ForwardingSink>(shared_->trace());
+    }
+
+private:
+    std::shared_ptr<harlo::Logger> shared_;
+};
+
+std::shared_ptr<harlo::Logger> PageLoggerOf(std::shared_ptr<harlo::Logger> shared, QWidget* page) {
+    if (!shared) shared = std::make_shared<harlo::DevNullLogger>();
+    return std::make_shared<PageLogger>(std::move(shared), page);
+}
+
 }  // namespace
 
 AMITab::AMITab(std::shared_ptr<harlo::Logger> log, const QString& kind, PropertyDialog* owner)
-    : TxAmiPage(nullptr), harlo::LoggableObject(log), kind_(kind), owner_(owner) {
+    : TxAmiPage(nullptr), harlo::LoggableObject(PageLoggerOf(log, this)), kind_(kind), owner_(owner) {
     guiIds_ = {{"TXLE", 151},    {"AGC", 94},         {"AGC_TYPE", 92},   {"FullEQ", 163},
                {"FullEQ_TYPE", 162}, {"RRR1", 161},  {"RRR1_TYPE", 160}, {"RRR2", 157},
                {"RRR2_TYPE", 156},   {"RRR3", 159},  {"RRR3_TYPE", 158}};
@@ -155,7 +194,7 @@ AMITab::AMITab(std::shared_ptr<harlo::Logger> log, const QString& kind, Property
         for (QAbstractButton* b : buttons_->buttons()) b->hide();
     }
 
-    parser_ = new harlo::IbisAmiParser(this, log);
+    parser_ = new harlo::IbisAmiParser(this, logger());
 
     connect(combo_, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int index) { componentChanged(combo_->itemText(index)); });

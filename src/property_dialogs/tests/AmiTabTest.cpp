@@ -167,6 +167,18 @@ TEST_F(AmiTabTest, KindsShowTheirSelectors) {
     EXPECT_TRUE(lines_.join("\n").contains("AMITab::AMITab unknwon component name 'XX'"));
 }
 
+TEST_F(AmiTabTest, FatalMessagesBecomeBoxesOnlyForThePage) {
+    AMITab tab(log_, "RX", nullptr);
+    tab.logger()->fatal()->Write("AMI Parser::bad file");
+    tab.logger()->error()->Write("page error");
+    log_->fatal()->Write("owner fatal");
+    EXPECT_EQ(prompts_.criticals, QStringList{"AMI Parser::bad file"});
+    const QString logged = lines_.join("\n");
+    EXPECT_TRUE(logged.contains("page error"));
+    EXPECT_TRUE(logged.contains("owner fatal"));
+    EXPECT_FALSE(logged.contains("bad file"));
+}
+
 TEST_F(AmiTabTest, PageIsNotBlank) {
     AMITab tab(log_, "RX", nullptr);
     tab.setAmiComponentName("AGC");
