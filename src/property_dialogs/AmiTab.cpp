@@ -32,7 +32,6 @@
 #include "widgets/FileDialog.h"
 #include "widgets/QMessageBoxLoggerSink.h"
 
-
 namespace {
 
 QString AmiNameOfSelector(const QString& text) {
@@ -94,10 +93,13 @@ std::shared_ptr<harlo::Logger> PageLoggerOf(std::shared_ptr<harlo::Logger> share
 }  // namespace
 
 AMITab::AMITab(std::shared_ptr<harlo::Logger> log, const QString& kind, PropertyDialog* owner)
-    : TxAmiPage(nullptr), harlo::LoggableObject(PageLoggerOf(log, this)), kind_(kind), owner_(owner) {
-    guiIds_ = {{"TXLE", 151},    {"AGC", 94},         {"AGC_TYPE", 92},   {"FullEQ", 163},
-               {"FullEQ_TYPE", 162}, {"RRR1", 161},  {"RRR1_TYPE", 160}, {"RRR2", 157},
-               {"RRR2_TYPE", 156},   {"RRR3", 159},  {"RRR3_TYPE", 158}};
+    : TxAmiPage(nullptr),
+      harlo::LoggableObject(PageLoggerOf(log, this)),
+      kind_(kind),
+      owner_(owner) {
+    guiIds_ = {{"TXLE", 151},        {"AGC", 94},   {"AGC_TYPE", 92},   {"FullEQ", 163},
+               {"FullEQ_TYPE", 162}, {"RRR1", 161}, {"RRR1_TYPE", 160}, {"RRR2", 157},
+               {"RRR2_TYPE", 156},   {"RRR3", 159}, {"RRR3_TYPE", 158}};
 
     auto* top = new QHBoxLayout;
     rxRho_ = new RadioButton(QStringLiteral("RX RHO"));
@@ -127,7 +129,8 @@ AMITab::AMITab(std::shared_ptr<harlo::Logger> log, const QString& kind, Property
     group_ = new QGroupBox;
     auto* groupLayout = new QVBoxLayout(group_);
     auto* libRow = new QHBoxLayout;
-    auto* libLabel = new QLabel(QStringLiteral("IBIS-AMI library or ZORVIC* script (.m, .dll or .so)"));
+    auto* libLabel =
+        new QLabel(QStringLiteral("IBIS-AMI library or ZORVIC* script (.m, .dll or .so)"));
     libLabel->setWordWrap(true);
     library_ = new LineEdit;
     auto* libBrowse = new QPushButton(QStringLiteral("..."));
@@ -184,13 +187,14 @@ AMITab::AMITab(std::shared_ptr<harlo::Logger> log, const QString& kind, Property
         disableBox_->hide();
         disable_->setChecked(true);
         amiName_ = Configuration::instance()->hasIndexedDataChannel() ? QStringLiteral("AGC")
-                                                                       : QStringLiteral("FullEQ");
+                                                                      : QStringLiteral("FullEQ");
     } else if (kind_ == QLatin1String("RRR")) {
         combo_->addItems({QStringLiteral("Repeater RX"), QStringLiteral("Repeater TX"),
                           QStringLiteral("Repeater TX+RX")});
         for (QAbstractButton* b : buttons_->buttons()) b->hide();
     } else {
-        logger()->error()->Write(QStringLiteral("AMITab::AMITab unknwon component name '%1'\n.").arg(kind_));
+        logger()->error()->Write(
+            QStringLiteral("AMITab::AMITab unknwon component name '%1'\n.").arg(kind_));
         for (QAbstractButton* b : buttons_->buttons()) b->hide();
     }
 
@@ -238,8 +242,8 @@ QString AMITab::parameterValue(int column) const {
 }
 
 void AMITab::writeField(LineEdit* field, const QString& value) {
-    field->setProperty("DomNode",
-                       QVariant::fromValue(harlo::gui_id_comp_name_pair(guiId(amiName_), QString())));
+    field->setProperty(
+        "DomNode", QVariant::fromValue(harlo::gui_id_comp_name_pair(guiId(amiName_), QString())));
     field->setProperty("Value", value);
     if (owner_)
         notifyOwningPropertyDialog(field);
@@ -250,7 +254,8 @@ void AMITab::writeField(LineEdit* field, const QString& value) {
 void AMITab::askToSave() {
     if (!modified_) return;
     if (harlo::CurrentPropertyDialogPrompts()->AskSaveChanges(
-            this, QStringLiteral("Save Changes"), QStringLiteral("Do you want to save your changes?"))) {
+            this, QStringLiteral("Save Changes"),
+            QStringLiteral("Do you want to save your changes?"))) {
         writeAMIToXML();
         modified_ = false;
     }
@@ -259,7 +264,8 @@ void AMITab::askToSave() {
 void AMITab::setSelectedComponent(const QString& selector) {
     if (kind_ != QLatin1String("RX")) {
         QSignalBlocker block(combo_);
-        combo_->setCurrentIndex(combo_->findText(selector, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        combo_->setCurrentIndex(
+            combo_->findText(selector, Qt::MatchExactly | Qt::MatchCaseSensitive));
         return;
     }
     for (QAbstractButton* b : buttons_->buttons()) {
@@ -278,7 +284,9 @@ void AMITab::setSelectedComponent(const QString& selector) {
     }
 }
 
-void AMITab::refreshComponent() { componentChanged(amiName_); }
+void AMITab::refreshComponent() {
+    componentChanged(amiName_);
+}
 
 void AMITab::componentChanged(const QString& component) {
     if (auto* box = qobject_cast<QComboBox*>(sender()); box && box->hasFocus()) askToSave();
@@ -317,7 +325,8 @@ void AMITab::componentChanged(QAbstractButton* button, bool checked) {
         auto* rb = qobject_cast<RadioButton*>(b);
         if (slot.isEmpty() || !rb) continue;
         const int id = guiId(slot + QStringLiteral("_TYPE"));
-        rb->setProperty("DomNode", QVariant::fromValue(harlo::gui_id_comp_name_pair(id, QString())));
+        rb->setProperty("DomNode",
+                        QVariant::fromValue(harlo::gui_id_comp_name_pair(id, QString())));
         if (b != button) {
             const QString value = NonAmiTypeValue(slot, id);
             if (!value.isEmpty()) rb->setProperty("Value", value);
@@ -370,7 +379,8 @@ void AMITab::writeAMIToXML() {
     if (!comp.isNull() &&
         !harlo::WriteAmiSection(comp, tree_, amiName_, Configuration::instance()->defaultColumn(),
                                 amiFile_->text())) {
-        logger()->error()->Write(QStringLiteral("AMITab::writeAMIToXML() failed in appendChild.\n"));
+        logger()->error()->Write(
+            QStringLiteral("AMITab::writeAMIToXML() failed in appendChild.\n"));
         return;
     }
     const QString tag = harlo::AmiUsageTag(rxRho_->isChecked(), rxAmi_->isChecked());
@@ -380,10 +390,12 @@ void AMITab::writeAMIToXML() {
 void AMITab::loadDLL(bool browse) {
     QString path;
     if (browse) {
-        FileDialog dialog(this, QStringLiteral("Open DLL"), QString(),
-                          QStringLiteral("IBIS-AMI Shared Library(*.dll *.so);;Zorvic script(*.m)"));
-        path = dialog.getOpenFileName(QStringLiteral("Open DLL"), QString(),
-                                      QStringLiteral("IBIS-AMI Shared Library(*.dll *.so);;Zorvic script(*.m)"));
+        FileDialog dialog(
+            this, QStringLiteral("Open DLL"), QString(),
+            QStringLiteral("IBIS-AMI Shared Library(*.dll *.so);;Zorvic script(*.m)"));
+        path = dialog.getOpenFileName(
+            QStringLiteral("Open DLL"), QString(),
+            QStringLiteral("IBIS-AMI Shared Library(*.dll *.so);;Zorvic script(*.m)"));
         if (!path.isEmpty()) library_->setText(path);
     } else {
         path = Configuration::instance()->ResolveWorkDirPath(library_->text(), 1);
@@ -396,7 +408,8 @@ void AMITab::loadDLL(bool browse) {
                 const auto found = tree_->findItems(QStringLiteral("AMI_Init_funame"),
                                                     Qt::MatchExactly | Qt::MatchRecursive);
                 for (QTreeWidgetItem* item : found) {
-                    if (!item->parent() || item->parent()->text(0) != QLatin1String("Veldra section"))
+                    if (!item->parent() ||
+                        item->parent()->text(0) != QLatin1String("Veldra section"))
                         continue;
                     for (int c = 1; c < tree_->columnCount(); ++c)
                         item->setText(c, info.completeBaseName());
@@ -426,7 +439,8 @@ int AMITab::editDLL() {
 }
 
 void AMITab::browseAMI() {
-    FileDialog dialog(this, QStringLiteral("Open AMI"), QString(), QStringLiteral("AMI file(*.ami)"));
+    FileDialog dialog(this, QStringLiteral("Open AMI"), QString(),
+                      QStringLiteral("AMI file(*.ami)"));
     const QString file = dialog.getOpenFileName(QStringLiteral("Open AMI"), QString(),
                                                 QStringLiteral("AMI file(*.ami)"));
     if (file.isEmpty()) return;
@@ -440,7 +454,9 @@ void AMITab::amiFileChanged() {
     loadAMIToTree();
 }
 
-void AMITab::dllFileChanged() { loadDLL(qobject_cast<QPushButton*>(sender()) != nullptr); }
+void AMITab::dllFileChanged() {
+    loadDLL(qobject_cast<QPushButton*>(sender()) != nullptr);
+}
 
 void AMITab::setAMIFile(const QString& fileName) {
     if (amiName_.isEmpty()) return;
@@ -460,9 +476,8 @@ void AMITab::reloadAMI() {
 
 void AMITab::loadAMIToTree() {
     const QString path = Configuration::instance()->ResolveWorkDirPath(amiFile_->text(), 1);
-    parser_->parseAmiFile(path, tree_, [this](const QStringList& items) {
-        return createListComboBox(items);
-    });
+    parser_->parseAmiFile(path, tree_,
+                          [this](const QStringList& items) { return createListComboBox(items); });
 }
 
 QWidget* AMITab::createListComboBox(const QStringList& items) {
@@ -539,6 +554,10 @@ void AMITab::restartAMI() {
     }
 }
 
-void AMITab::loadDefaultVeldraParameters() { harlo::LoadDefaultVeldraParameters(tree_); }
+void AMITab::loadDefaultVeldraParameters() {
+    harlo::LoadDefaultVeldraParameters(tree_);
+}
 
-void AMITab::enableAMIWidgets(bool enable) { group_->setEnabled(enable); }
+void AMITab::enableAMIWidgets(bool enable) {
+    group_->setEnabled(enable);
+}
