@@ -1,9 +1,11 @@
 // Renders the property dialog over a small link project to PNG files, for a look under Xvfb:
-// harlo_property_dialog_shots <folder> writes bitstream.png, advanced.png and plot.png there.
+// harlo_property_dialog_shots <folder> writes bitstream.png, advanced.png, plot.png and ami.png
+// there.
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "link_editors/GuiConfiguration.h"
 #include "property_dialogs/AdvancedTab.h"
+#include "property_dialogs/AmiTab.h"
 #include "property_dialogs/BitStreamTab.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/Plot.h"
@@ -59,6 +61,15 @@ int main(int argc, char** argv) {
     dialog.advancedTab()->tree()->expandAll();
     app.processEvents();
     ok = dialog.grab().save(out + "/advanced.png") && ok;
+
+    auto* ami = new AMITab(logger, QStringLiteral("RX"), &dialog);
+    dialog.tabWidget()->addTab(ami, QStringLiteral("AMI"));
+    ami->setSelectedComponent(QStringLiteral("RX AMI"));
+    ami->loadFromProject(QString());
+    ami->tree()->expandAll();
+    dialog.tabWidget()->setCurrentWidget(ami);
+    app.processEvents();
+    ok = dialog.grab().save(out + "/ami.png") && ok;
 
     Plot plot;
     plot.resize(640, 420);
