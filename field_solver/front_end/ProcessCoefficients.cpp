@@ -112,7 +112,8 @@ int countUpfMetalLayers(const Upf* upf) {
     bool topMetal = false;
     int a = 1;
     for (; a < kMaxProbedMetals; ++a) {
-        if (!topMetal && interconnect(upf, "rrtm1m" + std::to_string(a), "rho") != 0) topMetal = true;
+        if (!topMetal && interconnect(upf, "rrtm1m" + std::to_string(a), "rho") != 0)
+            topMetal = true;
         const std::string next = "rrm" + std::to_string(a + 1) + "m" + std::to_string(a);
         if (interconnect(upf, next, "rho") == 0) break;
     }
@@ -153,10 +154,10 @@ int readLayerCoefficients(LayerCoeffTable* table, const Upf* upf, bool useU) {
             const char* name;
             double* to;
         };
-        for (const Field& f : {Field{"cbs", &k.cbs}, Field{"mfp", &k.mfp}, Field{"rhob", &k.rhob},
-                               Field{"rt", &k.rt}, Field{"a0", &k.a0}, Field{"a1", &k.a1},
-                               Field{"p", &k.p}, Field{"tb", &k.tb}, Field{"te", &k.te},
-                               Field{"sld", &k.sld}, Field{"rho", &k.rho}})
+        for (const Field& f :
+             {Field{"cbs", &k.cbs}, Field{"mfp", &k.mfp}, Field{"rhob", &k.rhob},
+              Field{"rt", &k.rt}, Field{"a0", &k.a0}, Field{"a1", &k.a1}, Field{"p", &k.p},
+              Field{"tb", &k.tb}, Field{"te", &k.te}, Field{"sld", &k.sld}, Field{"rho", &k.rho}})
             *f.to = interconnect(upf, rr, f.name);
     }
     return 0;
@@ -179,8 +180,9 @@ int readLayerCoefficientsAlt(DlrDlcTable* t, const Upf* upf, double temperature,
         t->top[j + 1] = t->bottom[j + 1] + interconnect(upf, cr, "tc");
         const std::string rr = entryName("rr", i, s);
         const double factor = (temperature - 25) * interconnect(upf, rr, "te") + 1;
-        t->conductivity[j + 1] = 1e3 / ((t->top[j + 1] - t->bottom[j + 1] - interconnect(upf, rr, "tb")) *
-                                        interconnect(upf, rr, "rho") * factor);
+        t->conductivity[j + 1] =
+            1e3 / ((t->top[j + 1] - t->bottom[j + 1] - interconnect(upf, rr, "tb")) *
+                   interconnect(upf, rr, "rho") * factor);
         const std::string sr = entryName("sr", i, s);
         t->dlr[j + 1] = interconnect(upf, sr, "dlr");
         t->dlc[j + 1] = interconnect(upf, sr, "dlc");

@@ -21,7 +21,7 @@ bool startsWith(const std::string& text, const char* prefix) {
 }
 
 struct ProcessLine {
-    ImpWords words;  // upper-cased; none for comment and empty lines
+    ImpWords words;   // upper-cased; none for comment and empty lines
     bool positional;  // a PROCESS line came before it
 };
 
@@ -126,11 +126,11 @@ void readScatteringKeys(const std::vector<ProcessLine>& all) {
                 const char* name;
                 double* to;
             };
-            for (const Key& f : {Key{"H", &k.tc}, Key{"TC", &k.tc}, Key{"DLR", &k.dlr},
-                                 Key{"DLC", &k.dlc}, Key{"CBS", &k.cbs}, Key{"MFP", &k.mfp},
-                                 Key{"RHOB", &k.rhob}, Key{"RT", &k.rt}, Key{"A0", &k.a0},
-                                 Key{"A1", &k.a1}, Key{"P", &k.p}, Key{"TB", &k.tb},
-                                 Key{"TE", &k.te}, Key{"SLD", &k.sld}})
+            for (const Key& f :
+                 {Key{"H", &k.tc}, Key{"TC", &k.tc}, Key{"DLR", &k.dlr}, Key{"DLC", &k.dlc},
+                  Key{"CBS", &k.cbs}, Key{"MFP", &k.mfp}, Key{"RHOB", &k.rhob}, Key{"RT", &k.rt},
+                  Key{"A0", &k.a0}, Key{"A1", &k.a1}, Key{"P", &k.p}, Key{"TB", &k.tb},
+                  Key{"TE", &k.te}, Key{"SLD", &k.sld}})
                 if (key == f.name) *f.to = v;
             if (key == "CONDUCTIVITY") k.rho = 1 / v;
         }

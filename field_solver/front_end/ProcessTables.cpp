@@ -14,7 +14,8 @@ LayerNameTable gLayerNames;
 std::unique_ptr<LayerCoeffTable> gLayerCoefficients;
 
 double* zeroed(int count) {
-    return static_cast<double*>(checkedCalloc(static_cast<size_t>(std::max(count, 1)), sizeof(double)));
+    return static_cast<double*>(
+        checkedCalloc(static_cast<size_t>(std::max(count, 1)), sizeof(double)));
 }
 
 void release(double*& array) {

@@ -7,6 +7,7 @@
 
 namespace {
 
+// clang-format off
 const char* const kNumericNames[kQuilletNumericCount] = {
     "a", "a0", "ar", "bridge", "c", "cbs", "cdpch", "cdpchv", "cdpov", "cdpovv", "cdpsd", "cfb",
     "cfm", "cfns", "cfp", "cfv", "cfvar", "cfw", "cfx", "cllb", "cllbeem", "cllblwopt", "cllf",
@@ -31,6 +32,7 @@ const char* const kTextNames[kQuilletTextCount] = {
     "coveragelayername", "device", "dlcfid", "dlrfid", "eevar", "endcapmodel", "ffmodel",
     "fpmodel", "fsmodel", "fumodel", "l", "landinglayername", "landlyrdir", "mvar", "orient",
     "ttvar", "type", "upfalias", "vialayername", "viatype"};
+// clang-format on
 
 // Name equals the vocabulary name (index 0) or is it followed by decimal digits. "a0" has its
 // own entry, so "a" never takes names that begin with "a0".
@@ -181,8 +183,9 @@ int quillet_GetIntModelCoefficients(const Upf* upf, modelcoeffcollect* collectio
     }
     const std::vector<UpfRecord>& entries = upf->interconnects;
     if (entries.empty()) {
-        *message = "Pointer to interconnect section is not valid, in "
-                   "\"quillet_GetIntModelCoefficients\" .\n";
+        *message =
+            "Pointer to interconnect section is not valid, in "
+            "\"quillet_GetIntModelCoefficients\" .\n";
         return 1;
     }
     size_t first = 0;
@@ -229,8 +232,9 @@ int quillet_get_UPF_param(const quillet_Modelcoeff_t* record, QuilletParamReques
     request->text.clear();
     request->hasText = false;
     if (record == nullptr) {
-        request->message = "quillet_get_UPF_param:  UPF coefficient pointer passed to "
-                           "\"quillet_get_UPF_param()\" is NULL ";
+        request->message =
+            "quillet_get_UPF_param:  UPF coefficient pointer passed to "
+            "\"quillet_get_UPF_param()\" is NULL ";
         return 1;
     }
     request->recordName = record->name;
@@ -257,8 +261,9 @@ int quillet_get_UPF_param(const quillet_Modelcoeff_t* record, QuilletParamReques
 
 int quillet_free_ModelCoeff(quillet_Modelcoeff_t* record, std::string* message) {
     if (record == nullptr) {
-        *message = "Pointer to quillet_Modelcoeff_t passed to \"quillet_free_ModelCoeff\" is set "
-                   "to NULL.\n";
+        *message =
+            "Pointer to quillet_Modelcoeff_t passed to \"quillet_free_ModelCoeff\" is set "
+            "to NULL.\n";
         return 1;
     }
     for (auto& c : record->numeric) std::vector<QuilletValue>().swap(c);
@@ -269,14 +274,16 @@ int quillet_free_ModelCoeff(quillet_Modelcoeff_t* record, std::string* message) 
 
 int quillet_FreeIntModelCoefficients(modelcoeffcollect* collection, std::string* message) {
     if (collection == nullptr) {
-        *message = "Pointer to modelcoeffcollect passed to \"quillet_FreeIntModelCoefficients\" is "
-                   "set to NULL (has it already been freed?).\n";
+        *message =
+            "Pointer to modelcoeffcollect passed to \"quillet_FreeIntModelCoefficients\" is "
+            "set to NULL (has it already been freed?).\n";
         return 1;
     }
     if (!collection->built) {
-        *message = "Pointer array_p of modelcoeffcollect passed to "
-                   "\"quillet_FreeIntModelCoefficients\" is set to NULL (has modelcoeffcollect "
-                   "already been freed?).\n";
+        *message =
+            "Pointer array_p of modelcoeffcollect passed to "
+            "\"quillet_FreeIntModelCoefficients\" is set to NULL (has modelcoeffcollect "
+            "already been freed?).\n";
         return 1;
     }
     for (quillet_Modelcoeff_t& r : collection->array_p)

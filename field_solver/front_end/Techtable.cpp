@@ -71,7 +71,8 @@ int techtable_test_existence(const char* upfFile, const char* skew, int* exists,
 int techtable_test_existence_from_upfptr(const Upf* upf, int* exists, std::string* message) {
     *exists = 0;
     if (upf == nullptr) {
-        *message = "-E-:  UPF pointer passed to techtable_test_existence_from_upfptr is not valid.\n";
+        *message =
+            "-E-:  UPF pointer passed to techtable_test_existence_from_upfptr is not valid.\n";
         return 1;
     }
     modelcoeffcollect coefficients;
@@ -85,7 +86,8 @@ int techtable_get_upf_conductors(const char* upfFile, const char* skew, Techtabl
                                  std::string* message) {
     out->reset();
     if (upfFile == nullptr || skew == nullptr) {
-        *message = "techtable_get_upf_conductors: -E-: UPF filename and skew *must* be passed in.\n";
+        *message =
+            "techtable_get_upf_conductors: -E-: UPF filename and skew *must* be passed in.\n";
         return 1;
     }
     UpfPtr upf;
@@ -126,8 +128,8 @@ int techtable_build_all_conductors(const quillet_Modelcoeff_t* conductors,
     bool any = false;
     for (size_t k = 0; l != nullptr && k < l->size(); ++k) any = any || (*l)[k].set != 0;
     if (!any) {
-        *message = format("%s: No \"l\" coefficients found under the \"conductors\" model in UPF.\n",
-                          caller);
+        *message = format(
+            "%s: No \"l\" coefficients found under the \"conductors\" model in UPF.\n", caller);
         return 1;
     }
     TechtablePtr collection(new techtableConductorCollection);
@@ -227,8 +229,8 @@ int techtableTestLayerType(const char* caller, const char* typeValue,
         return 1;
     }
     const std::string key = typeKey;
-    const bool codes = (key == "type1" && all->info->type1) || (key == "type2" && all->info->type2) ||
-                       (key == "type3" && all->info->type3);
+    const bool codes = (key == "type1" && all->info->type1) ||
+                       (key == "type2" && all->info->type2) || (key == "type3" && all->info->type3);
     if (!codes) {
         char text[512];
         std::snprintf(text, sizeof text,
@@ -262,14 +264,16 @@ int techtable_free_Conductor_collection(techtableConductorCollection* collection
         return 1;
     }
     if (collection->count < 0) {
-        *message = format("%s:  \"conductors\" argument does not appear to be initialized properly."
-                          "  conductor->count < 0 .\n",
-                          caller);
+        *message = format(
+            "%s:  \"conductors\" argument does not appear to be initialized properly."
+            "  conductor->count < 0 .\n",
+            caller);
         return 1;
     }
-    if (collection->info == nullptr || (collection->info->kind != 0 && collection->info->kind != 1)) {
-        *message = format("%s:  \"conductors\" argument does not appear to be initialized properly.\n",
-                          caller);
+    if (collection->info == nullptr ||
+        (collection->info->kind != 0 && collection->info->kind != 1)) {
+        *message = format(
+            "%s:  \"conductors\" argument does not appear to be initialized properly.\n", caller);
         return 1;
     }
     TechtableInfo& info = *collection->info;

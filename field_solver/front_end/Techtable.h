@@ -57,7 +57,8 @@ int techtableConductorsFromUpf(UpfPtr upf, TechtablePtr* out, std::string* messa
 int techtable_build_all_conductors(const quillet_Modelcoeff_t* conductors,
                                    const modelcoeffcollect* coefficients, TechtablePtr* out,
                                    std::string* message);
-int techtable_get_conductor_param(const techtableConductor* conductor, QuilletParamRequest* request);
+int techtable_get_conductor_param(const techtableConductor* conductor,
+                                  QuilletParamRequest* request);
 int techtable_test_isValid_lnfnum(const techtableConductorCollection* all, int lnfnum, int* valid,
                                   std::string* message);
 int techtable_test_isMIM_from_lnfnum(const techtableConductorCollection* all, int lnfnum,

@@ -48,7 +48,8 @@ public:
             std::string line = text_.substr(pos_, end - pos_);
             pos_ = end < text_.size() ? end + 1 : text_.size();
             for (char& c : line)
-                c = c == '\t' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                c = c == '\t' ? ' '
+                              : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             const size_t first = line.find_first_not_of(' ');
             if (first == std::string::npos) continue;
             line.erase(0, first);
@@ -206,9 +207,11 @@ bool readWholeFile(const char* path, std::string* text) {
     }
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
     const long size = std::ftell(file.get());
-    if (size < 0 || size > kUpfMaxFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
+    if (size < 0 || size > kUpfMaxFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return false;
     text->assign(static_cast<size_t>(size), '\0');
-    if (size > 0 && std::fread(&(*text)[0], 1, text->size(), file.get()) != text->size()) return false;
+    if (size > 0 && std::fread(&(*text)[0], 1, text->size(), file.get()) != text->size())
+        return false;
     const size_t nul = text->find('\0');
     if (nul != std::string::npos) text->resize(nul);
     return true;

@@ -45,13 +45,14 @@ std::vector<std::string> names() {
 const std::vector<std::string> kThreeMetals = {"p", "m1", "m2", "m3", "c4"};
 
 TEST(ProcessFileTest, PlainKeywordLayersFromTheTopDown) {
-    Read r("* three metals, top down\n"
-           "M3 H=0.8UM E=1 CONDUCTIVITY=4E7\n"
-           "ILD2 H=1 E=4.2\n"
-           "M2 H=0.5UM E=1 CONDUCTIVITY=5.8E7\n"
-           "\n"
-           "ILD1 H=2 E=3.9 TAND=0.01\n"
-           "M1 H=0.3 E=1 SIGMA=3E7\n");
+    Read r(
+        "* three metals, top down\n"
+        "M3 H=0.8UM E=1 CONDUCTIVITY=4E7\n"
+        "ILD2 H=1 E=4.2\n"
+        "M2 H=0.5UM E=1 CONDUCTIVITY=5.8E7\n"
+        "\n"
+        "ILD1 H=2 E=3.9 TAND=0.01\n"
+        "M1 H=0.3 E=1 SIGMA=3E7\n");
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(names(), kThreeMetals);
     ASSERT_EQ(r.table.count, 5);
@@ -100,7 +101,8 @@ TEST(ProcessFileTest, KeywordFormAndIldPrefix) {
 
 TEST(ProcessFileTest, Sections) {
     const std::string layers = "M2 H=0.5 E=1 SIGMA=5E7\nILD H=1 E=4\nM1 H=0.5 E=1 SIGMA=5E7\n";
-    Read r(layers + "__AIRGAP__\nM1 0.2 1.0\n__ADDITIONAL_DIELECTRIC__\nM2 ADDE=7 ADDY=0.1 ADDH=0.05\n");
+    Read r(layers +
+           "__AIRGAP__\nM1 0.2 1.0\n__ADDITIONAL_DIELECTRIC__\nM2 ADDE=7 ADDY=0.1 ADDH=0.05\n");
     ASSERT_EQ(r.rc, 0);
     ASSERT_GT(r.metals.airGapCount, 1);
     EXPECT_DOUBLE_EQ(r.metals.airGapSpacing[1], 2e-7);  // metres
@@ -111,8 +113,11 @@ TEST(ProcessFileTest, Sections) {
     EXPECT_EQ(r.metals.addedEpsilon[2], 7.0);
     EXPECT_EQ(r.metals.addedOffset[2], 0.1);
 
-    const char* bad[] = {"__AIRGAP__\n* a comment\n", "__AIRGAP__\n\n", "__AIRGAP__\nM1 0.2\n",
-                         "__AIRGAP__\nM7 0.2 1\n", "__AIRGAP__\nM1 0.2x 1\n",
+    const char* bad[] = {"__AIRGAP__\n* a comment\n",
+                         "__AIRGAP__\n\n",
+                         "__AIRGAP__\nM1 0.2\n",
+                         "__AIRGAP__\nM7 0.2 1\n",
+                         "__AIRGAP__\nM1 0.2x 1\n",
                          "__AIRGAP__\nM1 0.2 nan\n",
                          "__ADDITIONAL_DIELECTRIC__\nM1 ADDE=7 ADDY=0.1 ADDT=0.05\n",
                          "__ADDITIONAL_DIELECTRIC__\nM1 ADDE=7 ADDY=0.1\n"};
@@ -133,10 +138,11 @@ TEST(ProcessFileTest, MissingFileIsAnUnsupportedStack) {
 }
 
 TEST(ProcessFileTest, ScatteringKeysOfEachMetal) {
-    Read r("M2 H=0.6 E=1 CONDUCTIVITY=4E7 MFP=0.05\nILD H=1 E=4\n"
-           "M1 TC=0.5 E=1 CONDUCTIVITY=5E7 MFP=0.04 TB=0.1 A0=1 A1=0.5 P=0.3 RT=1.1 RHOB=0.02 "
-           "TE=0.004 SLD=0.01 CBS=0.02 DLR=0.1 DLC=0.2\n",
-           1);
+    Read r(
+        "M2 H=0.6 E=1 CONDUCTIVITY=4E7 MFP=0.05\nILD H=1 E=4\n"
+        "M1 TC=0.5 E=1 CONDUCTIVITY=5E7 MFP=0.04 TB=0.1 A0=1 A1=0.5 P=0.3 RT=1.1 RHOB=0.02 "
+        "TE=0.004 SLD=0.01 CBS=0.02 DLR=0.1 DLC=0.2\n",
+        1);
     ASSERT_EQ(r.rc, 0);
     const LayerCoeffTable* t = layerCoeffTable();
     ASSERT_NE(t, nullptr);
@@ -192,7 +198,7 @@ TEST_F(LayerNamesTest, MetalsCountedByProbingTheInterconnectEntries) {
     EXPECT_EQ(countUpfMetalLayers(upf.get()), 9);
     ASSERT_EQ(readUpfLayers(path.c_str(), "TT", upf.get(), 0), 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"p", "m1", "m2", "m3", "m4", "m5", "m6", "m7",
-                                                  "m8", "tm1", "c4"}));
+                                                 "m8", "tm1", "c4"}));
 }
 
 TEST_F(LayerNamesTest, MetalsFromTheConductorTable) {
@@ -217,8 +223,8 @@ TEST_F(LayerNamesTest, LayerIndexLookup) {
         const char* name;
         int index;
     };
-    const Case cases[] = {{"M1", 1},      {"m1_diel", 1}, {"M1}", 1}, {"m10_x", -1}, {"p", -1},
-                          {"", -1},       {"C4", 3},      {"m2", 2},  {"_m1", -1},   {"m3", -1}};
+    const Case cases[] = {{"M1", 1}, {"m1_diel", 1}, {"M1}", 1}, {"m10_x", -1}, {"p", -1},
+                          {"", -1},  {"C4", 3},      {"m2", 2},  {"_m1", -1},   {"m3", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(stackLayerIndex(c.name), c.index);
@@ -229,8 +235,9 @@ TEST_F(LayerNamesTest, LayerIndexLookup) {
 
 TEST_F(LayerNamesTest, UpfParameterLookup) {
     const std::string path = makeTempDir() + "/h.upf";
-    writeFile(path, "+++TT corner=2\nmodel \"n1\" type=\"nmos\" vth=0.3\nmodel \"n1\" vth=0.9\n"
-                    "interconnect\nrrm1f rho=0.02 name=\"x\"\nend\n");
+    writeFile(path,
+              "+++TT corner=2\nmodel \"n1\" type=\"nmos\" vth=0.3\nmodel \"n1\" vth=0.9\n"
+              "interconnect\nrrm1f rho=0.02 name=\"x\"\nend\n");
     UpfPtr upf;
     ASSERT_EQ(upfCreate(path.c_str(), "TT", &upf), 0);
     double v = -1;
@@ -257,7 +264,8 @@ const char kTwoMetals[] =
 TEST_F(LayerNamesTest, StackSetupFromAUpf) {
     for (const bool degraded : {false, true}) {
         SCOPED_TRACE(degraded);
-        const std::string path = writeUpf(std::string(kTwoMetals) + (degraded ? "rrpfc4u rho=1\n" : ""));
+        const std::string path =
+            writeUpf(std::string(kTwoMetals) + (degraded ? "rrpfc4u rho=1\n" : ""));
         DlrDlcTable& t = *static_cast<DlrDlcTable*>(std::calloc(1, sizeof(DlrDlcTable)));
         // DEGRESISTFLAG asks for the "u" set only where the UPF has rrpfc4u.
         ASSERT_EQ(readUpfStackSetup(&t, path.c_str(), "TT", 25, 1, 0), 0);
@@ -293,8 +301,8 @@ TEST_F(LayerNamesTest, DlrDlcCorrection) {
     c.originX = 1e-6;
     c.width = 2e-6;
     ASSERT_EQ(applyDlrDlc(&c, &t, 1.0), 0);
-    EXPECT_NEAR(c.originX, 0.9e-6, 1e-18);          // x - DLC/2
-    EXPECT_NEAR(c.width, 2.2e-6, 1e-18);            // w + DLC
+    EXPECT_NEAR(c.originX, 0.9e-6, 1e-18);             // x - DLC/2
+    EXPECT_NEAR(c.width, 2.2e-6, 1e-18);               // w + DLC
     EXPECT_NEAR(c.conductivity, 2.1 / 2 * 1e7, 1e-6);  // (w + DLR) / w x sigma
     // The top layer and unknown layers have no metal entry.
     for (const char* layer : {"C4", "M5", ""}) {

@@ -61,12 +61,14 @@ TEST(TechtableTest, LayerWithoutGdsnumFailsTheTable) {
     TechtablePtr all;
     std::string message;
     EXPECT_EQ(techtable_get_upf_conductors(path.c_str(), "TT", &all, &message), 1);
-    EXPECT_EQ(message, "techtable_build_all_conductors:  quillet_get_UPF_param:  UPF parameter "
-                       "\"gdsnum\" not found in structure \"m1\" \n");
+    EXPECT_EQ(message,
+              "techtable_build_all_conductors:  quillet_get_UPF_param:  UPF parameter "
+              "\"gdsnum\" not found in structure \"m1\" \n");
     const std::string noList = writeUpf("conductors w=1\n");
     EXPECT_EQ(techtable_get_upf_conductors(noList.c_str(), "TT", &all, &message), 1);
-    EXPECT_EQ(message, "techtable_build_all_conductors: No \"l\" coefficients found under the "
-                       "\"conductors\" model in UPF.\n");
+    EXPECT_EQ(message,
+              "techtable_build_all_conductors: No \"l\" coefficients found under the "
+              "\"conductors\" model in UPF.\n");
 }
 
 TEST(TechtableTest, LayerTypeTests) {
@@ -84,11 +86,13 @@ TEST(TechtableTest, LayerTypeTests) {
         {7, 0, 1, "techtable_test_isRVMetal_from_lnfnum:  lnfnum 7 is an rvmetal layer.\n"},
         {8, 0, 0, "techtable_test_isRVMetal_from_lnfnum:  lnfnum 8 is not a \"rvmetal\" layer.\n"},
         {5, 1, 0,
-         "techtable_test_isRVMetal_from_lnfnum:  lnfnum 5 is not a valid lnfnum for any conductor.\n"}};
+         "techtable_test_isRVMetal_from_lnfnum:  lnfnum 5 is not a valid lnfnum for any "
+         "conductor.\n"}};
     for (const Case& c : rv) {
         SCOPED_TRACE(c.lnfnum);
         int result = -1;
-        EXPECT_EQ(techtable_test_isRVMetal_from_lnfnum(all.get(), c.lnfnum, &result, &message), c.code);
+        EXPECT_EQ(techtable_test_isRVMetal_from_lnfnum(all.get(), c.lnfnum, &result, &message),
+                  c.code);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(message, c.message);
     }
@@ -115,9 +119,10 @@ TEST(TechtableTest, TableWithoutTypeOneCodesCannotTell) {
     int result = -1;
     EXPECT_EQ(techtable_test_isRVMetal_from_lnfnum(all.get(), 7, &result, &message), 2);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(message, "techtable_test_isRVMetal_from_lnfnum:  Cannot tell if lnfnum 7 is a "
-                       "\"rvmetal\" layer.  Type codes for \"type1\" are missing from the "
-                       "techtable.\n");
+    EXPECT_EQ(message,
+              "techtable_test_isRVMetal_from_lnfnum:  Cannot tell if lnfnum 7 is a "
+              "\"rvmetal\" layer.  Type codes for \"type1\" are missing from the "
+              "techtable.\n");
 }
 
 TEST(TechtableTest, FreeingChecksTheCollection) {
@@ -126,8 +131,9 @@ TEST(TechtableTest, FreeingChecksTheCollection) {
     EXPECT_EQ(message, "techtable_free_Conductor_collection:  \"conductors\" argument is NULL.\n");
     TechtablePtr broken(new techtableConductorCollection);
     EXPECT_EQ(techtable_free_upf_Conductor_collection(broken.get(), &message), 1);
-    EXPECT_EQ(message, "techtable_free_upf_Conductor_collection:  techtable_free_Conductor_collection:"
-                       "  \"conductors\" argument does not appear to be initialized properly.\n\n");
+    EXPECT_EQ(message,
+              "techtable_free_upf_Conductor_collection:  techtable_free_Conductor_collection:"
+              "  \"conductors\" argument does not appear to be initialized properly.\n\n");
 }
 
 }  // namespace

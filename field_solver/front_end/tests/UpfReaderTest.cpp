@@ -125,10 +125,10 @@ TEST(UpfReaderTest, ContinuationLinesAddToTheirEntry) {
 }
 
 TEST(UpfReaderTest, InterconnectLibraryIsReadFromItsLibSection) {
-    const std::string path = writeUpf(
-        "lib.upf",
-        "+++TT\nmodel \"a\" w=1\n.interconnect corner\n.lib cornerx\nwrong rho=9\n.endl\n"
-        ".lib corner\nrrm1f rho=4\n.endl\n");
+    const std::string path =
+        writeUpf("lib.upf",
+                 "+++TT\nmodel \"a\" w=1\n.interconnect corner\n.lib cornerx\nwrong rho=9\n.endl\n"
+                 ".lib corner\nrrm1f rho=4\n.endl\n");
     UpfPtr upf;
     ASSERT_EQ(upfCreate(path.c_str(), "TT", &upf), 0);
     ASSERT_EQ(upf->interconnects.size(), 1u);
@@ -193,11 +193,9 @@ TEST(QuilletCoefficientsTest, ImpliedCoefficients) {
         {"e1 c1=2", "c0", 1.0},       // c1 without c0 implies c0 = 1
         {"e1 cfb1=2", "cfb0", 1.0},   // so does every coefficient named c...
         {"e1 res=0.02", "vrv", 1.0},  // a resistance implies its variation factor
-        {"e1 rho=0.02", "vrt", 1.0},
-        {"e1 td=1", "vrcdv", 1.0},
+        {"e1 rho=0.02", "vrt", 1.0}, {"e1 td=1", "vrcdv", 1.0},
         {"e1 a=3", "a0", 3.0},  // a0 follows a
-        {"e1 a5=7", "a5", 7.0},
-        {"e1 a0=4", "a0", 4.0},
+        {"e1 a5=7", "a5", 7.0},      {"e1 a0=4", "a0", 4.0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.entry);
@@ -216,16 +214,18 @@ TEST(QuilletCoefficientsTest, NameMatching) {
     EXPECT_EQ(std::string(quilletNumericName(quilletFindCoeffIndex("a0", &k))), "a0");
     EXPECT_EQ(k, 0);
     EXPECT_EQ(std::string(quilletNumericName(quilletFindCoeffIndex("cbs", &k))), "cbs");
-    EXPECT_EQ(std::string(quilletTextName(quilletFindCoeffIndex("type1", &k) - kQuilletNumericCount)),
-              "type");
+    EXPECT_EQ(
+        std::string(quilletTextName(quilletFindCoeffIndex("type1", &k) - kQuilletNumericCount)),
+        "type");
     EXPECT_EQ(k, 1);
     EXPECT_EQ(quilletFindCoeffIndex("cx1", &k), -1);
     EXPECT_EQ(quilletFindCoeffIndex("c1x", &k), -1);
 }
 
 TEST(QuilletCoefficientsTest, RecordsAreSortedAndLinkedToTheirPartners) {
-    Coefficients c("srm1 dlr=0.01 dlc=0.02 dllc=0.03\nmrm1 dlr=9\ncrm2f tc=0.7\nrrm2f rho=1\n"
-                   "brm9 w=1\n");
+    Coefficients c(
+        "srm1 dlr=0.01 dlc=0.02 dllc=0.03\nmrm1 dlr=9\ncrm2f tc=0.7\nrrm2f rho=1\n"
+        "brm9 w=1\n");
     ASSERT_EQ(c.rc, 0) << c.message;
     ASSERT_EQ(c.all.count, 5);
     EXPECT_EQ(c.all.array_p[0].name, "brm9");
@@ -247,8 +247,9 @@ TEST(QuilletCoefficientsTest, IndexAboveTheLimitFailsTheWholeCall) {
     for (const char* entry : {"e1 c1024=1\n", "e1 c99999999999999=1\n"}) {
         Coefficients c(entry);
         EXPECT_EQ(c.rc, 1);
-        EXPECT_EQ(c.message, "Unexpected. Increase size of tempcoeff array in "
-                             "\"quillet_GetIntModelCoefficients\".\n");
+        EXPECT_EQ(c.message,
+                  "Unexpected. Increase size of tempcoeff array in "
+                  "\"quillet_GetIntModelCoefficients\".\n");
     }
     Coefficients text("e1 l1024=\"m1\"\n");
     EXPECT_EQ(text.rc, 1);
@@ -262,7 +263,8 @@ TEST(QuilletCoefficientsTest, EntriesEndAtADotOrTheFirstNameAgain) {
     std::string message;
     modelcoeffcollect empty;
     EXPECT_EQ(quillet_GetIntModelCoefficients(nullptr, &empty, &message), 1);
-    EXPECT_EQ(message, "Pointer to UPF passed to \"quillet_GetIntModelCoefficients\" is set to NULL.\n");
+    EXPECT_EQ(message,
+              "Pointer to UPF passed to \"quillet_GetIntModelCoefficients\" is set to NULL.\n");
     EXPECT_EQ(quillet_FreeIntModelCoefficients(&c.all, &message), 0);
     EXPECT_EQ(c.all.count, 0);
     EXPECT_EQ(quillet_FreeIntModelCoefficients(&c.all, &message), 1);  // already freed
