@@ -479,8 +479,8 @@ TEST_F(StackFlowTest, OrlaRunStackOnlyFromAUpf) {
     file(
         "run.imp",
         "ORLA3D\nLINEARUNITS UM\nNAME PROC\nSTACK tech.upf\nTOPPLANE 0 0\nGROUNDPLANE 1 5.8e7\n"
-        "CONDUCTORS\nSIGNAL X1=0 Z1=1 X2=2 Z2=1.5 SIGMA=5.8e7 LAYER=M1\n"
-        "RETURN X1=3 Z1=1 X2=5 Z2=1.5 SIGMA=5.8e7 LAYER=M1\n"
+        "CONDUCTORS\nSIGNAL X1=0 Z1=1 X2=2 Z2=1.5 SIGMA=5.8e7 LAYERNAM=M1\n"
+        "RETURN X1=3 Z1=1 X2=5 Z2=1.5 SIGMA=5.8e7 LAYERNAM=M1\n"
         "ANALYSIS\nFREQUENCY\n1e6 1e9 2\nSOLVER induct:cube\nLENGTH 1000\n"
         "SOLUTIONSETTING\nSOLVER INDUCT:CUBE\nSKEW tt\nINCLSCATT 0\nAPPLYDLR 0\nAPPLYDLC 0\nEND\n");
     const ChildResult r = runOrlaRun({"run.imp", "-u"}, work_);
