@@ -218,12 +218,9 @@ std::string summaryPath() {
 
 int writeSummary(const DielectricTable* table) {
     PendingFile pending(summaryPath());
-    FilePtr out(pending.isValid() ? std::fopen(pending.temporaryPath().c_str(), "w") : nullptr);
-    if (!out) return -1081;
-    writeStackFile(table, out.get());
-    const bool bad = std::ferror(out.get()) != 0;
-    if (std::fclose(out.release()) != 0 || bad || !pending.commit()) return -1081;
-    return 0;
+    if (!pending.isValid()) return -1081;
+    writeStackFile(table, pending.file());
+    return pending.commit() ? 0 : -1081;
 }
 
 void replaceTables(SessionRoot* root) {

@@ -179,6 +179,10 @@ std::string writeUpf(const std::string& interconnect) {
 
 class LayerNamesTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        unsetenv("OSPREY_DIRECT_SERVER_IP");
+        gSolverFamily = kFamilyInduct;  // a root without a family session
+    }
     void TearDown() override {
         layerNamesFree();
         layerCoeffTableFree();
