@@ -4,6 +4,7 @@
 
 #include "OrlaHelpers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +21,15 @@ enum PlaneKind { kTopPlane, kSubstrate, kBackPlane };
 
 }  // namespace
 
-// The rest of a STACK line names the process file from its first letter, '/' or '\' on (so
-// "./proc.txt" is "/proc.txt"); the line's last character (its newline) is dropped.
+// The rest of a STACK line names the process file when it holds a letter, '/' or '\'; the name
+// starts at its first non-blank character, so relative paths keep their "./" and "../". The
+// line's last character (its newline) is dropped.
 void ImpReader::processFileFrom(const std::string& rest) {
-    size_t at = 0;
-    while (at < rest.size() && rest[at] != '\n' && !opensFileName(static_cast<unsigned char>(rest[at]))) ++at;
-    if (at >= rest.size() || rest[at] == '\n') {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    size_t named = 0;
+    while (named < end && !opensFileName(static_cast<unsigned char>(rest[named]))) ++named;
+    const size_t at = rest.find_first_not_of(" \t", 0);
+    if (named >= end || at == std::string::npos) {
         settings_->processFile[0] = '\0';
         return;
     }

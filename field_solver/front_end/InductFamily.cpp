@@ -2,12 +2,15 @@
 
 #include "ConductorNodes.h"
 #include "ModelNameConductors.h"
+#include "ProcessTables.h"
 #include "Session.h"
+#include "StackFlow.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,6 +21,8 @@ int gConductorCounter = 0;
 int gInputIdCapacity = 0;
 // Mode 4 computes the capacitance at its first point only; the terminal set-up clears it.
 bool gEquivalentCapacitanceDone = false;
+// Mode 4 with a process file redraws the stack once more before its first R and L solve.
+bool gEquivalentStackDone = false;
 
 constexpr double kMicron = 1e6;  // metres to micrometres
 
@@ -132,6 +137,29 @@ bool conductorXRange(const ConductorRecord* c, int mode, double* x0, double* x1)
     return false;
 }
 
+// Top (um) of a process-driven stack: the last entry of a ".stack" file's table, else the
+// "plymd_diel" entry the stack script draws; 0 without such an entry.
+double processStackTop(const DielectricTable* table) {
+    if (table == nullptr || table->count <= 0) return 0;
+    const int e = gStackFileFlag ? table->count - 1 : findNameIndex(table, "plymd_diel");
+    return e >= 0 ? table->top[e] : 0;
+}
+
+// z range (um) and conductivity of a conductor placed in its process layer's "_diel" entry;
+// -1080 when its layer is not a metal of the process.
+int processLayerBox(const ConductorRecord* c, bool ownConductivity, SessionBox* box) {
+    const int i = stackLayerIndex(c->layer);
+    const DielectricTable* table = gSessionRoot->dielectricTable;
+    if (i < 1 || table == nullptr) return -1080;
+    const std::string entry = layerNameTable().names[static_cast<size_t>(i)] + "_diel";
+    const int e = findNameIndex(table, entry.c_str());
+    if (e < 0) return -1080;
+    box->z0 = table->bottom[e];
+    box->z1 = table->top[e];
+    box->conductivity = ownConductivity ? c->conductivity : table->conductivity[e];
+    return 0;
+}
+
 ConductorNode* findConductor(int index) {
     for (ConductorNode* n = gSessionRoot->conductors; n != nullptr; n = n->next)
         if (n->conductor != nullptr && n->conductor->index == index) return n;
@@ -206,6 +234,7 @@ int setUpTerminals(orlaSession* s, int mode) {
     }
     resetRecoverCounter();
     gEquivalentCapacitanceDone = false;
+    gEquivalentStackDone = false;
     gSessionRoot->flags &= ~0x2;
     return 0;
 }
@@ -272,8 +301,22 @@ int engineFailure(orlaSession* s) {
     return -1060;
 }
 
+// The stack flow's per-run step with one of the two width corrections left out for the call:
+// the capacitance is drawn without the DLR variant, R and L without the DLC one.
+int redrawStack(orlaSession* s, int16_t ModelSettings::*cleared) {
+    ModelSettings* r = gSessionRoot->settings;
+    const int16_t kept = r->*cleared;
+    r->*cleared = 0;
+    const int rc = buildStack(1);
+    r->*cleared = kept;
+    s->dielectricTable = gSessionRoot->dielectricTable;
+    return rc;
+}
+
 // Removes the wide conductors (indices above firstIndex) from the session inputs and from the
-// root's conductor list.
+// root's conductor list. A process-driven session holds no inputs of its own once an engine has
+// run (the engines draw from the stack flow's files, which the next redraw makes without the
+// wide conductors), so there only the list loses them.
 int removeModelNameConductors(orlaSession* s, int firstIndex) {
     SessionRoot* root = gSessionRoot;
     for (ConductorNode* node = root->conductors; node != nullptr;) {
@@ -281,7 +324,7 @@ int removeModelNameConductors(orlaSession* s, int firstIndex) {
         ConductorRecord* c = node->conductor;
         if (c != nullptr && c->index > firstIndex) {
             const int id = inputIdOf(c->index);
-            if (id > 0 && sessionDeleteInput(s, id) != 0) return -1037;
+            if (id > 0 && !s->rlgrpGeometry && sessionDeleteInput(s, id) != 0) return -1037;
             if (removeConductorNode(&root->conductors, c) != 0) return -1037;
             if (id > 0) root->conductorInputIds[c->index] = 0;
             std::free(c->polyX);
@@ -303,8 +346,8 @@ int solveModelNameCapacitance(orlaSession* s, RlgcResult* h, const ModelSettings
     const int firstIndex = count - 1;
     const int processFile = s->rlgrpGeometry;
     if (modelName && addModelNameConductors(s, processFile, firstIndex) != 0) return -1035;
-    // Process-file conductors need the stack flow's layer tables, which are not built here.
-    if (processFile) return -1080;
+    if (processFile)
+        if (const int rc = redrawStack(s, &ModelSettings::APPLYDLR)) return rc;
     // pF: F x 1e12, per centimetre unless the circuit is lumped.
     if (solveC(s, h, r->solver, perLength * 1e12) != 0) return engineFailure(s);
     if (!modelName) return 0;
@@ -323,6 +366,7 @@ int solveModelNameCapacitance(orlaSession* s, RlgcResult* h, const ModelSettings
     if (const int rc = removeModelNameConductors(s, firstIndex)) return rc;
     sessionClearTerminals(s);
     addConductorTerminals(s);
+    if (processFile) sessionGroupTerminals(s);
     return 0;
 }
 
@@ -336,6 +380,10 @@ int solveEquivalentCircuit(orlaSession* s, RlgcResult* h, const ModelSettings* r
     if (!gEquivalentCapacitanceDone) {
         if (const int rc = solveModelNameCapacitance(s, h, r, perLength)) return rc;
         gEquivalentCapacitanceDone = true;
+    }
+    if (s->rlgrpGeometry && !gEquivalentStackDone) {
+        if (const int rc = redrawStack(s, &ModelSettings::APPLYDLC)) return rc;
+        gEquivalentStackDone = true;
     }
     s->solverCode = 1;
     s->frequency = r->freqBeg * 1e-6;
@@ -489,8 +537,9 @@ int inductSetStack(StackRecord* st) {
             height += layer.thickness;
         }
     } else {
-        // The process-file road (not built here) adds the dielectric table's top.
         s->noLayers = 1;
+        s->dielectricTable = root->dielectricTable;
+        height += processStackTop(root->dielectricTable);
     }
     s->topPlane.zTop = height;
     return 0;
@@ -530,11 +579,21 @@ int inductInsertConductor(ConductorRecord* c) {
 
     SessionBox box{};
     if (!conductorXRange(c, root->settings->mode, &box.x0, &box.x1)) return -1076;
-    if (s->rlgrpGeometry) return -1080;  // process-file conductors need the layer tables
-    box.z0 = c->originZ * kMicron;
-    box.z1 = (c->originZ + c->height) * kMicron;
     box.epsilon = 1.0;
-    box.conductivity = c->conductivity;
+    if (s->rlgrpGeometry) {
+        // Only boxes sit in process layers; the layer gives z and, without the scattering
+        // model, the conductivity. The root's copy takes them.
+        if (startsWith(c->shape, "POLY")) return -1076;
+        if (const int rc = processLayerBox(c, root->settings->INCLSCATT != 0, &box)) return rc;
+        ConductorRecord* kept = findConductor(c->index)->conductor;
+        kept->originZ = box.z0 / kMicron;
+        kept->height = (box.z1 - box.z0) / kMicron;
+        kept->conductivity = box.conductivity;
+    } else {
+        box.z0 = c->originZ * kMicron;
+        box.z1 = (c->originZ + c->height) * kMicron;
+        box.conductivity = c->conductivity;
+    }
     int id = 0;
     if (sessionAddInput(s, &box, 0, 0, &id) != 0) return -1074;
     recordInputId(c->index, id);

@@ -236,6 +236,7 @@ int orlaRunMain(int argc, char** argv) {
             return console.report(-2322);
         if (const int code = setStackOrConductor(run.stack, 0)) return console.report(code);
         if (options.stackOnly) {
+            removeTemporaryFiles();
             console.progress("Stack file generated\n\n");
             return 0;
         }

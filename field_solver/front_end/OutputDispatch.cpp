@@ -6,9 +6,11 @@
 #include "ModelFiles.h"
 #include "PendingFile.h"
 #include "PostProcess.h"
+#include "ProcessTables.h"
 #include "Session.h"
 #include "SessionOps.h"
 #include "SpFile.h"
+#include "StackFlow.h"
 #include "TwoFrequencyFlow.h"
 
 #include <unistd.h>
@@ -134,6 +136,9 @@ struct ModalFilesGuard {
 };
 
 int cleanup() {
+    const ModelSettings* r = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
+    if (gSessionRoot != nullptr && gSessionRoot->scatteringReady && r != nullptr && r->INCLSCATT)
+        layerCoeffTableFree();
     removeTemporaryFiles();
     return 0;
 }
@@ -321,9 +326,13 @@ int runModelAndWrite(RlgcResult* caller, int kind) {
     if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return -1018;
     ModelSettings* r = gSessionRoot->settings;
     upperCase(r->freqScale);
-    // The stack flow of process files and the overlap check are not part of this front end.
-    if (std::strlen(r->processFile) > 5 && gSolverFamily != kFamilyEfem && kind != kOutputSp)
-        return -1080;
+    const size_t processFile = std::strlen(r->processFile);
+    if (processFile > 5 && gSolverFamily != kFamilyEfem && kind != kOutputSp)
+        if (const int rc = buildStack(1)) return rc;
+    if (processFile < 5 && gSolverFamily != kFamilyEfem &&
+        std::getenv("ORLA_CHECK_OVERLAP") != nullptr &&
+        checkConductorOverlap(gSessionRoot->conductors))
+        return -1084;
     switch (kind) {
         case kOutputCallerRl:
         case kOutputCallerC:

@@ -182,16 +182,42 @@ struct ConductorNode {
     ConductorNode* next;
 };
 
-// Per-run dielectric and layer-name table of a process-driven stack (micrometres).
+// Per-run dielectric table of a process-driven stack, one entry per layer box (micrometres).
+// Metal layers are named by the metal followed by "_diel".
 struct DielectricTable {
-    int32_t count;
+    int32_t count;  // layers
     char (*names)[kOrlaTextSize];
-};
-
-struct DlrDlcTable {
-    int32_t count;
+    int32_t metalCount;
+    double* bottom;
+    double* top;
+    double* left;
+    double* right;
+    double* conductivity;  // S/m
+    double* epsilon;
     double* dlr;
     double* dlc;
+    double stackHeight;
+};
+
+// Per-run metal table of a process-driven stack (micrometres): entry 2m-1 of the five arrays
+// is metal m (1 = lowest), entry 2m the dielectric gap above it. The air-gap and
+// added-dielectric arrays are indexed by the metal's index in the layer-name table.
+struct DlrDlcTable {
+    int32_t count;       // metals
+    int32_t entryCount;  // 2 x count + 1 when the five arrays exist
+    double* bottom;
+    double* top;
+    double* conductivity;  // S/m
+    double* dlr;
+    double* dlc;
+    double totalHeight;
+    int32_t airGapCount;  // entries of the two air-gap arrays, 0 without air-gap data
+    double* airGapSpacing;  // m
+    double* airGapEpsilon;
+    int32_t addedCount;  // entries of the three added-dielectric arrays, 0 without such data
+    double* addedThickness;
+    double* addedEpsilon;
+    double* addedOffset;  // below the metal's top
 };
 
 struct orlaSession;

@@ -2,6 +2,10 @@
 
 #include "CommandLine.h"
 #include "FamilyOps.h"
+#include "ProcessCoefficients.h"
+#include "ProcessTables.h"
+#include "StackFlow.h"
+#include "Upf.h"
 #include "UsageReport.h"
 
 #include <cctype>
@@ -43,17 +47,34 @@ void freeConductorList(ConductorNode* node) {
 }
 
 void freeDielectricTables(SessionRoot* root) {
-    if (root->dielectricTable != nullptr) {
-        std::free(root->dielectricTable->names);
-        std::free(root->dielectricTable);
-        root->dielectricTable = nullptr;
-    }
-    if (root->dlrDlcTable != nullptr) {
-        std::free(root->dlrDlcTable->dlr);
-        std::free(root->dlrDlcTable->dlc);
-        std::free(root->dlrDlcTable);
-        root->dlrDlcTable = nullptr;
-    }
+    dielectricTableFree(root->dielectricTable);
+    root->dielectricTable = nullptr;
+    dlrDlcTableFree(root->dlrDlcTable);
+    root->dlrDlcTable = nullptr;
+}
+
+// The text after the last '.' of the file's own name; none when it has no dot.
+const char* extensionOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* dot = std::strrchr(slash != nullptr ? slash : path, '.');
+    return dot != nullptr ? dot + 1 : nullptr;
+}
+
+// The scattering coefficients of a UPF process file (not a ".stack" one).
+int readScatteringCoefficients(const ModelSettings* r) {
+    UpfPtr upf;
+    if (const int rc = upfCreate(r->processFile, r->SKEW, &upf)) return rc;
+    double rho = 0;
+    const bool useU =
+        r->DEGRESISTFLAG != 0 &&
+        upfGetParam(upf.get(), "interconnect", "rrpfc4u", nullptr, "rho", 0, &rho) == 0 &&
+        rho >= 1e-20;
+    double mfp = 0;
+    upfGetParam(upf.get(), "interconnect", useU ? "rrm1fu" : "rrm1f", nullptr, "mfp", 0, &mfp);
+    if (mfp == 0) return -1065;
+    gSessionRoot->scatteringReady = 1;
+    readLayerCoefficients(&layerCoeffTableCreate(0), upf.get(), useU);
+    return 0;
 }
 
 int callStack(int family, StackRecord* stack) {
@@ -98,6 +119,8 @@ int releaseSession() {
     SessionRoot* root = gSessionRoot;
     if (root == nullptr) return 0;
     root->flags &= ~0x3f;
+    layerNamesFree();
+    layerCoeffTableFree();
     int mode = 0;
     if (root->settings != nullptr) {
         mode = root->settings->mode;
@@ -209,13 +232,14 @@ int setSolutionSettings(ModelSettings* settings) {
 int setStack(StackRecord* stack) {
     SessionRoot* root = gSessionRoot;
     if (root == nullptr || root->settings == nullptr) return -1012;
-    const char* processFile = root->settings->processFile;
-    if (std::strlen(processFile) >= 6) {
-        const char* dot = std::strrchr(processFile, '.');
-        if (dot == nullptr) return 0;
-        gStackFileFlag = strcasecmp(dot + 1, "STACK") == 0;
-        // The stack flow from a process or UPF file is not part of this front end yet.
-        return -1080;
+    const ModelSettings* r = root->settings;
+    if (std::strlen(r->processFile) >= 6) {
+        const char* extension = extensionOf(r->processFile);
+        if (extension == nullptr) return 0;
+        gStackFileFlag = strcasecmp(extension, "STACK") == 0;
+        if (const int rc = buildStack(0)) return rc;
+        if (r->INCLSCATT && !gStackFileFlag)
+            if (const int rc = readScatteringCoefficients(r)) return rc;
     }
     const int mode = root->settings->mode;
     if (mode == 0) {
@@ -248,12 +272,15 @@ int insertConductor(ConductorRecord* c) {
         std::strcpy(c->shape, "RECTANGLE");
     }
     if (std::strlen(r->processFile) > 5) {
-        // Scattering and DLR/DLC need the process coefficient tables, not built here yet.
-        if (r->INCLSCATT) return -1065;
         const bool fdev = std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0;
-        if (!fdev) {
-            if (r->APPLYDLR && r->APPLYDLC) return -1061;
-            if (r->APPLYDLR || r->APPLYDLC) return -1063;
+        if (r->INCLSCATT) {
+            if (scatteringEffectiveConductivity(c, r->SHRINKFACTOR) != 0) return -1065;
+        } else if (!fdev) {
+            if (r->APPLYDLR && r->APPLYDLC) {
+                if (applyDlrDlc(c, root->dlrDlcTable, r->SHRINKFACTOR) != 0) return -1061;
+            } else if (r->APPLYDLR || r->APPLYDLC) {
+                return -1063;
+            }
         }
     }
     if (r->mode == 1 && gSolverFamily == kFamilyFdev) {

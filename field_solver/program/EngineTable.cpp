@@ -2,6 +2,7 @@
 
 #include "CubeEngine.h"
 #include "FamilyOps.h"
+#include "FdevFamily.h"
 #include "InductFamily.h"
 #include "InductSession.h"
 
@@ -25,4 +26,5 @@ SessionEngines orlaEngineTable() {
 
 void installSolverFamilies() {
     setFamilyOps(kFamilyInduct, inductFamilyOps());
+    setFamilyOps(kFamilyFdev, fdevFamilyOps());
 }

@@ -4,5 +4,5 @@
 
 // The engines this build of orlaRun carries, as the session's solver dispatch reaches them.
 SessionEngines orlaEngineTable();
-// Installs the solver families whose operations are built (today INDUCT) in FamilyOps.
+// Installs the solver families whose operations are built (INDUCT and FDEV) in FamilyOps.
 void installSolverFamilies();

@@ -47,11 +47,20 @@ std::vector<ReaderCase> readerCases() {
         {"MilsUnit", "ORLA3D\nLINEARUNITS MILS\nNAME T\n" + kStack + kConductor + kTail + "END\n", 0,
          [](const ParsedImp& p) { EXPECT_DOUBLE_EQ(p.unit, 2.54e-5); }},
         {"StackBeforeUnits", "ORLA3D\nNAME T\n" + kStack, -2322, nullptr},
-        {"ProcessFileSkipsLeadingDotsAndDigits",
+        {"ProcessFileKeepsItsRelativePath",
          file(kConductor, "END\n", "STACK ./proc.txt\nTOPPLANE 0 0\nANY ILD LINE\nGROUNDPLANE 0.035 5.8e7\n"), 0,
          [](const ParsedImp& p) {
-             EXPECT_STREQ(p.settings.processFile, "/proc.txt");
+             EXPECT_STREQ(p.settings.processFile, "./proc.txt");
              EXPECT_EQ(p.stack->layerCount, 0);
+         }},
+        {"ProcessFileInParentFolder",
+         file(kConductor, "END\n", "STACK  ../tech/a.stack \nTOPPLANE 0 0\nGROUNDPLANE 0.035 5.8e7\n"), 0,
+         [](const ParsedImp& p) { EXPECT_STREQ(p.settings.processFile, "../tech/a.stack"); }},
+        {"StackLineWithoutNameHasNoProcessFile",
+         file(kConductor, "END\n", "STACK 0\nTOPPLANE 0 0\nCORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 0.035 5.8e7\n"), 0,
+         [](const ParsedImp& p) {
+             EXPECT_STREQ(p.settings.processFile, "");
+             EXPECT_EQ(p.stack->layerCount, 1);
          }},
         {"SubstrateRightAfterStackLineIsReadFromItsT",
          file(kConductor, "END\n", "STACK\nSUBSTRATE 0.5 10\nGROUNDPLANE 0.035 5.8e7\n"), -2322, nullptr},

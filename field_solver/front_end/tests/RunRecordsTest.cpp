@@ -141,7 +141,9 @@ TEST(ConductorRecordTest, InitRecordClearsOnlyItsKind) {
 
 TEST(DielectricTableTest, NameLookupIsCaseSensitive) {
     char names[2][kOrlaTextSize] = {"M1", "Oxide"};
-    DielectricTable t{2, names};
+    DielectricTable t{};
+    t.count = 2;
+    t.names = names;
     EXPECT_EQ(findNameIndex(&t, "Oxide"), 1);
     EXPECT_EQ(findNameIndex(&t, "OXIDE"), -1);
     EXPECT_EQ(findNameIndex(&t, "M2"), -1);

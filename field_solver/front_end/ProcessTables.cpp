@@ -1,0 +1,134 @@
+#include "ProcessTables.h"
+
+#include "OrlaHelpers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+LayerNameTable gLayerNames;
+std::unique_ptr<LayerCoeffTable> gLayerCoefficients;
+
+double* zeroed(int count) {
+    return static_cast<double*>(
+        checkedCalloc(static_cast<size_t>(std::max(count, 1)), sizeof(double)));
+}
+
+void release(double*& array) {
+    std::free(array);
+    array = nullptr;
+}
+
+}  // namespace
+
+void dielectricTableAllocate(DielectricTable* t, int layerCount) {
+    std::free(t->names);
+    for (double** a : {&t->bottom, &t->top, &t->left, &t->right, &t->conductivity, &t->epsilon,
+                       &t->dlr, &t->dlc})
+        release(*a);
+    t->count = std::max(layerCount, 0);
+    t->names = static_cast<char(*)[kOrlaTextSize]>(
+        checkedCalloc(static_cast<size_t>(std::max(layerCount, 1)), kOrlaTextSize));
+    for (double** a : {&t->bottom, &t->top, &t->left, &t->right, &t->conductivity, &t->epsilon,
+                       &t->dlr, &t->dlc})
+        *a = zeroed(layerCount);
+}
+
+void dielectricTableFree(DielectricTable* t) {
+    if (t == nullptr) return;
+    std::free(t->names);
+    for (double** a : {&t->bottom, &t->top, &t->left, &t->right, &t->conductivity, &t->epsilon,
+                       &t->dlr, &t->dlc})
+        release(*a);
+    std::free(t);
+}
+
+void dlrDlcTableAllocate(DlrDlcTable* t, int metalCount) {
+    for (double** a : {&t->bottom, &t->top, &t->conductivity, &t->dlr, &t->dlc}) release(*a);
+    t->count = std::max(metalCount, 0);
+    t->entryCount = 2 * t->count + 1;
+    for (double** a : {&t->bottom, &t->top, &t->conductivity, &t->dlr, &t->dlc})
+        *a = zeroed(t->entryCount);
+}
+
+void dlrDlcEnsureAirGap(DlrDlcTable* t, int entries) {
+    if (t->airGapCount > 0) return;
+    t->airGapCount = std::max(entries, 1);
+    t->airGapSpacing = zeroed(t->airGapCount);
+    t->airGapEpsilon = zeroed(t->airGapCount);
+}
+
+void dlrDlcEnsureAdded(DlrDlcTable* t, int entries) {
+    if (t->addedCount > 0) return;
+    t->addedCount = std::max(entries, 1);
+    t->addedThickness = zeroed(t->addedCount);
+    t->addedEpsilon = zeroed(t->addedCount);
+    t->addedOffset = zeroed(t->addedCount);
+}
+
+void dlrDlcClearSections(DlrDlcTable* t) {
+    for (double** a : {&t->airGapSpacing, &t->airGapEpsilon, &t->addedThickness, &t->addedEpsilon,
+                       &t->addedOffset})
+        release(*a);
+    t->airGapCount = 0;
+    t->addedCount = 0;
+}
+
+void dlrDlcTableFree(DlrDlcTable* t) {
+    if (t == nullptr) return;
+    for (double** a : {&t->bottom, &t->top, &t->conductivity, &t->dlr, &t->dlc}) release(*a);
+    dlrDlcClearSections(t);
+    std::free(t);
+}
+
+LayerNameTable& layerNameTable() {
+    return gLayerNames;
+}
+
+int layerNamesAppend(const char* name) {
+    gLayerNames.names.emplace_back(name != nullptr ? name : "");
+    return 0;
+}
+
+void layerNamesFree() {
+    std::vector<std::string>().swap(gLayerNames.names);
+}
+
+int stackLayerIndex(const char* name) {
+    if (name == nullptr || name[0] == '\0') return -1;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    size_t k = lower.find('_');
+    if (k == std::string::npos || k == 0) k = lower.find('}');
+    const bool prefix = k != std::string::npos && k >= 1;
+    const std::vector<std::string>& names = gLayerNames.names;
+    for (size_t i = 1; i < names.size(); ++i) {
+        const bool same = prefix ? std::strncmp(lower.c_str(), names[i].c_str(),
+                                                std::max(k, names[i].size())) == 0
+                                 : lower == names[i];
+        if (same) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool isStackLayer(const char* name) {
+    return stackLayerIndex(name) > 0;
+}
+
+LayerCoeffTable* layerCoeffTable() {
+    return gLayerCoefficients.get();
+}
+
+LayerCoeffTable& layerCoeffTableCreate(int count) {
+    gLayerCoefficients = std::make_unique<LayerCoeffTable>();
+    gLayerCoefficients->rows.assign(static_cast<size_t>(std::max(count, 0)), LayerCoeffRow{});
+    return *gLayerCoefficients;
+}
+
+void layerCoeffTableFree() {
+    gLayerCoefficients.reset();
+}
