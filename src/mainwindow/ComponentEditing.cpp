@@ -161,10 +161,19 @@ void MainWindow::componentChanged(QString componentName) {
                 connect(*typed, &PropertyDialog::specialParamEdited, this,
                         &MainWindow::updateSpecializedDialog);
             connect(*typed, &PropertyDialog::compModelEdited, this, &MainWindow::onCompModelEdited);
-            if (auto* channel = qobject_cast<DCPropertyDlg*>(*typed);
-                channel && typed == &dataChannelDialog_)
-                connect(channel, &DCPropertyDlg::dovelOptionsChanged, this,
-                        &MainWindow::updateSpecializedDlgAndSimOptions);
+            if (auto* channel = qobject_cast<DCPropertyDlg*>(*typed)) {
+                connect(channel, &DCPropertyDlg::channelSynthesisStarted, this,
+                        &MainWindow::onChannelSynthesisStarted);
+                connect(channel, &DCPropertyDlg::channelSynthesisFinished, this,
+                        &MainWindow::onChannelSynthesisFinished);
+                // Only the main channel's per-split synthesis starts a run.
+                if (typed == &dataChannelDialog_) {
+                    connect(channel, &DCPropertyDlg::synthesizedChannelForSplit, this,
+                            &MainWindow::onSynthesizedChannelForSplit);
+                    connect(channel, &DCPropertyDlg::dovelOptionsChanged, this,
+                            &MainWindow::updateSpecializedDlgAndSimOptions);
+                }
+            }
         }
         (*typed)->setWindowTitle(title);
         (*typed)->showAndFocus();

@@ -94,6 +94,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     setAttribute(Qt::WA_DeleteOnClose);
     ui_->setupUi(this);
+    setRunPaneHooks(OptionPaneHooks());
 
     SetFontOnTree(this, QApplication::font());
     for (QAction* action : findChildren<QAction*>()) action->setFont(QApplication::font());

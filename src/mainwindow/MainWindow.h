@@ -296,6 +296,8 @@ private:
     // Opens the dialog of the component "DATA_CHANNEL" for the command-line hooks; null, with an
     // ERROR, when the project has none.
     DCPropertyDlg* OpenMainDataChannelDialog();
+    // What run control needs of the options pane, bound to this window.
+    RunPaneHooks OptionPaneHooks();
     void CloseComponentDialog(const QString& name);
 
     std::unique_ptr<Ui_MainWindow> ui_;

@@ -7,8 +7,12 @@
 #include "framework/RunPreparation.h"
 #include "link_editors/GraphicsScene.h"
 #include "link_editors/GuiConfiguration.h"
+#include "link_editors/VariablesTableWidget.h"
+#include "link_editors/data_channel/DCPropertyDlg.h"
+#include "channel_builder/window/ChannelBuilder.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
+#include "mainwindow/ResultFolders.h"
 #include "mainwindow/SimOptionRules.h"
 #include "mainwindow/WindowPrompts.h"
 #include "property_dialogs/ComboBox.h"
@@ -62,13 +66,10 @@ QDomElement GroupElement(const QString& group) {
         .firstChildElement(group.toLower());
 }
 
-// The channel builder a data-channel dialog holds, null when it has none. Found by class name:
-// the builder's window library is not linked into the main window's.
-QObject* ChannelBuilderOf(PropertyDialog* dialog) {
-    if (!dialog) return nullptr;
-    for (QObject* child : dialog->findChildren<QObject*>())
-        if (child->inherits("ChannelBuilder")) return child;
-    return nullptr;
+// The channel builder a data-channel dialog holds, null when it has none.
+ChannelBuilder* ChannelBuilderOf(PropertyDialog* dialog) {
+    auto* channel = qobject_cast<DCPropertyDlg*>(dialog);
+    return channel ? channel->channelBuilder() : nullptr;
 }
 
 const Qt::ItemFlags kGroupFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
@@ -120,13 +121,16 @@ void MainWindow::loadSettings(SettingsGroup* setting) {
     QFont bold = top->font(0);
     bold.setWeight(75);
     top->setFont(0, bold);
+    const bool outputs = setting->name() == QLatin1String("outputs");
 
     const int columns = Configuration::instance()->columnCount();
     const bool toolTips = harlo::Preferences::instance()->isMultiColumnView();
     const QDomNodeList params = group.elementsByTagName(QStringLiteral("param"));
     for (int i = 0; i < params.count(); ++i) {
-        const QDomElement param = params.item(i).toElement();
+        QDomElement param = params.item(i).toElement();
         if (param.attribute(QStringLiteral("user_profile")).toInt() > 0) continue;
+        // Filled before the row so the row shows the default.
+        if (outputs) harlo::FillDefaultResultsPath(*Configuration::instance(), param);
         const QString name = param.attribute(QStringLiteral("name"));
         const QString display = param.attribute(QStringLiteral("display"), name);
         auto* row = new QTreeWidgetItem(top);
@@ -147,6 +151,18 @@ void MainWindow::loadSettings(SettingsGroup* setting) {
             if (toolTips) edit->setToolTip(display);
         }
     }
+    if (outputs) AddPlotAllRow(top);
+}
+
+MainWindow::RunPaneHooks MainWindow::OptionPaneHooks() {
+    RunPaneHooks hooks;
+    hooks.missingVariables = [this] { return ui_->varTableWidget->getMissingVariablesList(); };
+    hooks.clearMissingVariableReferences = [this] { clearMissingVariableReferences(); };
+    hooks.highlightOption = [this](const QString& name, bool highlight, int place) {
+        HighlightErrorInSimulationOptionsTree(name, highlight, place);
+    };
+    hooks.displaySimOptions = [this] { displaySimOptions(); };
+    return hooks;
 }
 
 QLineEdit* MainWindow::AddFileCell(QTreeWidgetItem* row, int column, const QDomElement& param,
@@ -386,10 +402,9 @@ void MainWindow::syncChannelBuilderResultsPath(QString path, bool fromMainWindow
                                 "as HARLO's results path(%1)?")
                                 .arg(RuleValue(ids::kResultsPath));
         for (PropertyDialog* dialog : {dataChannelDialog_, secondDataChannelDialog_}) {
-            QObject* builder = ChannelBuilderOf(dialog);
+            ChannelBuilder* builder = ChannelBuilderOf(dialog);
             if (!builder || !prompts_->AskYesNo(this, title, text)) continue;
-            QMetaObject::invokeMethod(builder, "syncResultsPath", Q_ARG(QString, path),
-                                      Q_ARG(bool, false), Q_ARG(bool, windowsMapped));
+            builder->syncResultsPath(path, false, windowsMapped);
         }
         return;
     }

@@ -191,6 +191,9 @@ TEST_F(FarmSubmission, SubmissionsThatCannotBeMadeStopBeforeTheConsole) {
 TEST_F(FarmSubmission, AnEmptyFarmResultsFolderIsRefused) {
     results_.clear();
     OpenFarmLink();
+    // The options pane fills an empty path when it shows it; the user can still empty it.
+    Configuration* configuration = Configuration::instance();
+    configuration->SetNodeValue(configuration->FindParamNode(400, QString()), "", -1);
     EXPECT_FALSE(window_->invokeVELDRATolvar("1:1", "1:1"));
     EXPECT_TRUE(LogText().contains("the results folder for the farm is empty"))
         << LogText().toStdString();

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -357,6 +358,29 @@ TEST_F(OptionsPaneTest, ResultsPathIsAFolderChoice) {
     window_->syncChannelBuilderResultsPath("from_builder", false, false);
     EXPECT_EQ(edit->text(), "from_builder");
     EXPECT_EQ(Value(400), "from_builder");
+}
+
+TEST_F(OptionsPaneTest, OutputsStartWithPlotAllAndAnEmptyResultsPathGetsTheDefault) {
+    QTreeWidgetItem* outputs = Tree()->topLevelItem(2);
+    ASSERT_EQ(outputs->text(0), "outputs");
+    QTreeWidgetItem* plotAll = outputs->child(0);
+    EXPECT_EQ(plotAll->text(0), "Plot all");
+    auto* box = qobject_cast<QCheckBox*>(Tree()->itemWidget(plotAll, 2));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->property("column").toInt(), 2);
+    // Only the outputs group has it.
+    EXPECT_EQ(Tree()->findItems("Plot all", Qt::MatchExactly | Qt::MatchRecursive, 0).size(), 1);
+    // A set path stays as it is.
+    EXPECT_EQ(Value(400), "res");
+
+    Configuration* configuration = Configuration::instance();
+    configuration->SetNodeValue(configuration->FindParamNode(400, QString()), "", -1);
+    window_->displaySimOptions();
+    const QString expected = configuration->workDirectory() + "/veldra_results_options";
+    EXPECT_EQ(Value(400), expected);
+    QWidget* cell = Tree()->itemWidget(Row("Results path"), 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->findChild<QLineEdit*>()->text(), expected);
 }
 
 TEST_F(OptionsPaneTest, GeneratedSplitFileReplacesTheSplits) {

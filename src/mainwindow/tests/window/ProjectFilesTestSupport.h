@@ -53,8 +53,14 @@ public:
     void ShowInformation(QWidget*, const QString& title, const QString& text) override {
         informations << title + "|" + text;
     }
+    bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
+        questions << title + "|" + text;
+        return yes;
+    }
 
     CloseAnswer closeAnswer = CloseAnswer::Close;
+    bool yes = true;
+    QStringList questions;
     bool switchEnvironment = false;
     int environmentQuestions = 0;
     int saveAnswer = QMessageBox::Discard;

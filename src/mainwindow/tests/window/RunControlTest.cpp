@@ -4,8 +4,10 @@
 
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
+#include "framework/ParamHelpers.h"
 #include "framework/SplitVariablesTable.h"
 #include "framework/Preferences.h"
+#include "link_editors/data_channel/DCPropertyDlg.h"
 #include "mainwindow/ResultsTabForm.h"
 #include "widgets/CpTableView.h"
 
@@ -200,12 +202,46 @@ TEST_F(RunControl, ARangeThatDoesNotParseIsReportedWithItsText) {
 TEST_F(RunControl, FailedChecksReturnToIdleWithoutSaving) {
     const QString project = OpenLink(2, "/nowhere/run_veldra.sh /nowhere/runtime");
     const QByteArray before = FileBytes(project);
+    window_->form()->OptionTabs->setCurrentWidget(window_->form()->simOptionsTab);
     window_->simulateAction()->trigger();
+    // The failing setting is shown where it lives: the engine is on the environment page.
+    EXPECT_EQ(window_->form()->OptionTabs->currentWidget(), window_->form()->envSettingsTab);
     EXPECT_TRUE(prompts_->criticals.join(",").contains("VELDRA Binary Not Found"))
         << prompts_->criticals.join(",").toStdString();
     EXPECT_EQ(FileBytes(project), before);
     EXPECT_FALSE(EngineRan());
     EXPECT_TRUE(Idle());
+}
+
+TEST_F(RunControl, UndefinedVariablesAreListedAndTheirReferencesRemovedOnConsent) {
+    OpenLink(2);
+    Configuration* configuration = Configuration::instance();
+    auto eyePlot = [configuration] {
+        return GetNodeColumnValue(configuration->FindParamNodeByName("Eye plot", QString()), 1,
+                                  false);
+    };
+    configuration->SetNodeValue(configuration->FindParamNodeByName("Eye plot", QString()),
+                                "%width%", -1);
+    runPrompts_->accept = false;
+    window_->simulateAction()->trigger();
+    EXPECT_TRUE(runPrompts_->missingText.contains("\"width\" are referenced"))
+        << runPrompts_->missingText.toStdString();
+    EXPECT_TRUE(prompts_->questions.isEmpty());
+
+    prompts_->yes = false;
+    runPrompts_->accept = true;
+    window_->simulateAction()->trigger();
+    ASSERT_TRUE(SpinUntil([this] { return Idle(); }));
+    ASSERT_EQ(prompts_->questions.size(), 1);
+    EXPECT_TRUE(prompts_->questions.first().startsWith("Undefined Variables|The variable(s) "
+                                                       "\"width\" are referenced"));
+    EXPECT_EQ(eyePlot(), "%width%");
+
+    prompts_->yes = true;
+    window_->simulateAction()->trigger();
+    ASSERT_TRUE(SpinUntil([this] { return Idle(); }));
+    EXPECT_EQ(prompts_->questions.size(), 2);
+    EXPECT_FALSE(eyePlot().contains("%width%"));
 }
 
 TEST_F(RunControl, ACommandLineRunTakesColumnsFirstAndEmptyColumnsAsColumnOne) {
@@ -251,6 +287,36 @@ TEST_F(RunControl, ChannelSynthesisHoldsSimulateUntilItEnds) {
     window_->abortAction()->setEnabled(true);
     window_->onChannelSynthesisFinished();
     EXPECT_TRUE(Idle());
+}
+
+// The data-channel dialog's synthesis signals drive Simulate and start the per-split runs.
+TEST_F(RunControl, TheChannelDialogsSynthesisSignalsReachTheWindow) {
+    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("channels")));
+    for (const char* model : {"channels/package_short.s4p", "channels/package_long.s4p"})
+        ASSERT_TRUE(QFile::copy(examples + "/" + model, folder_.filePath(model)));
+    QDomDocument document = ReadProject(examples + "/channel_builder_link.harlo");
+    document.documentElement().firstChildElement("environment").setAttribute("veldra",
+                                                                             EngineSetting());
+    const QString project = WriteProject("cb_link.harloe", document.toString(1), true);
+    window_->openProjectFile(project);
+    ASSERT_EQ(window_->projectFileName(), project);
+    window_->componentChanged("DATA_CHANNEL");
+    auto* dialog = qobject_cast<DCPropertyDlg*>(window_->componentDialog("DATA_CHANNEL"));
+    ASSERT_NE(dialog, nullptr);
+
+    emit dialog->channelSynthesisStarted();
+    EXPECT_FALSE(window_->simulateAction()->isEnabled());
+    window_->abortAction()->setEnabled(true);
+    emit dialog->channelSynthesisFinished();
+    EXPECT_TRUE(Idle());
+
+    window_->runSimulationFromCommandLine("1:1", "1:1");
+    ASSERT_TRUE(WaitForEngineEnd()) << LogText().toStdString();
+    window_->form()->messageBox->clear();
+    emit dialog->synthesizedChannelForSplit(2);
+    ASSERT_TRUE(WaitForEngineEnd()) << LogText().toStdString();
+    EXPECT_EQ(EngineArguments().mid(2), (QStringList{"1:1", "2"}));
 }
 
 TEST_F(RunControl, PrecisionIsAskedBetweenMinusOneAndTenAndReachesTheNextTab) {

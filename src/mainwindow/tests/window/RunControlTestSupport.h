@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSpinBox>
+#include <QTextEdit>
 
 namespace harlo {
 namespace testing_window {
@@ -25,6 +26,8 @@ public:
         ++rangeDialogs;
         auto box = [dialog](const char* name) { return dialog->findChild<QSpinBox*>(name); };
         splitLimit = box("splitMax")->maximum();
+        if (auto* missing = dialog->findChild<QTextEdit*>("missingVarsEdit"))
+            missingText = missing->isHidden() ? QString() : missing->toPlainText();
         columnsEnabled = box("colMin")->isEnabled();
         if (allowZero)
             for (const char* name : {"splitMin", "splitMax"}) box(name)->setMinimum(0);
@@ -57,6 +60,7 @@ public:
     int lastColumn = 1;
     int rangeDialogs = 0;
     int splitLimit = 0;
+    QString missingText;
     bool columnsEnabled = true;
     bool runProjectEngine = false;
     QStringList engineQuestions;
