@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -174,6 +175,8 @@ void SignalGroupTablePanel::onSeparateRiseFallChanged(int) {
     }
     const int loads = model_->loadColumnCount();
     for (int k = 0; k < loads; ++k) view_->showColumn(SignalGroupTableModel::kFirstLoadColumn + k);
+    // Hidden columns would otherwise leave the view scrolled past the first visible one.
+    view_->horizontalScrollBar()->setValue(0);
     mapper_->submit();
 }
 
