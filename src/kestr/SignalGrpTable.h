@@ -42,6 +42,7 @@ public:
     void setUseSameFiles(bool use) { useSameFiles_ = use; }
     const QString& riseAlias() const { return riseAlias_; }
     const QString& fallAlias() const { return fallAlias_; }
+    KestrData* owner() const { return owner_; }
 
     // Paths of the table's own aliases in the owner's store; empty when absent.
     QString RiseAliasPath() const;

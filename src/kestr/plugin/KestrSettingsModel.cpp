@@ -16,6 +16,7 @@
 #include "kestr/plugin/KestrPlugin.h"
 #include "kestr/plugin/KestrResults.h"
 #include "kestr/plugin/KestrSettingsPanel.h"
+#include "kestr/plugin/SignalGroupTablePanel.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -287,7 +288,10 @@ void KestrSettingsModel::RefreshSignalGroupTabs(KestrSettingsPanel* panel) {
     if (!panel) return;
     const std::shared_ptr<KestrData> kase = settings_ ? settings_->caseData() : nullptr;
     if (!kase) return;
-    if (!kase->bus_.isEmpty() && !kase->group_.isEmpty() && !kase->HasTables()) {
+    panel->ReplaceTabsPanel(nullptr);
+    if (kase->bus_.isEmpty() || kase->group_.isEmpty() || kase->HasTables()) {
+        panel->ReplaceTabsPanel(new SignalGroupTabsPanel(kase, panel, logger_));
+    } else {
         const auto platform = settings_->platformFile();
         logger_->warning()->Write(
             QStringLiteral("Platform file %1 has no signal group tables for bus:'%2', "

@@ -195,6 +195,15 @@ void KestrSettingsPanel::ClearAll() {
     if (tabsPanel_) tabsLayout_->removeWidget(tabsPanel_);
 }
 
+void KestrSettingsPanel::ReplaceTabsPanel(QWidget* tabs) {
+    if (tabsPanel_) {
+        tabsLayout_->removeWidget(tabsPanel_);
+        tabsPanel_->deleteLater();
+    }
+    tabsPanel_ = tabs;
+    if (tabs) tabsLayout_->addWidget(tabs);
+}
+
 void KestrSettingsPanel::OnConfigFileBrowse() {
     FileDialog dialog(this, QString(), QString(), QString());
     const QString file = dialog.getOpenFileName(QStringLiteral("Load from Configuration File"),

@@ -54,6 +54,9 @@ public:
 
     void ConnectSelectionSignals();
     void BlockSelectionSignals(bool block);
+    // Deletes the current tabs panel, then shows the given one (null leaves the area empty).
+    void ReplaceTabsPanel(QWidget* tabs);
+    QWidget* tabsPanel() const { return tabsPanel_; }
 
 public slots:
     void ClearAll();

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 
 namespace kestr {
@@ -216,8 +217,13 @@ TEST_F(PluginFixture, PanelLayoutAndGrab) {
     EXPECT_NE(panel->findChild<QComboBox*>("KESTR_Signal_Group"), nullptr);
     QStringList buttons;
     for (QPushButton* button : panel->findChildren<QPushButton*>()) buttons << button->text();
-    EXPECT_EQ(buttons, (QStringList{"Load Config", "Browse", "Browse", "Clear All", "Run Case",
-                                    "Generate Report", "Load Results", "Batch Files"}));
+    // Two file rows of the panel, then the rise, fall and single-file rows of the table tab.
+    EXPECT_EQ(buttons, (QStringList{"Load Config", "Browse", "Browse", "Browse", "Browse", "Browse",
+                                    "Clear All", "Run Case", "Generate Report", "Load Results",
+                                    "Batch Files"}));
+    auto* tabs = panel->findChild<QTabWidget*>("KestrSignalGrpTabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_GE(tabs->count(), 1);
     EXPECT_FALSE(panel->resultsGroup()->isVisible());
     const QImage image = page_->grab().toImage();
     const QString shot = qEnvironmentVariable("KESTR_PANEL_SHOT");
