@@ -4,6 +4,7 @@
 #include "FamilyOps.h"
 #include "InductFamily.h"
 #include "InductSession.h"
+#include "OutsideSolver.h"
 
 SessionEngines orlaEngineTable() {
     SessionEngines table{};
@@ -18,7 +19,7 @@ SessionEngines orlaEngineTable() {
     void installSfemFamily(); table.sfemFamily = installSfemFamily;  // SfemEngine.h
 
     // Outside solvers.
-    table.outside = nullptr;
+    table.outside = runExternalSolver;
 
     return table;
 }
