@@ -59,7 +59,8 @@ void applyCapacitanceList(BoxList* list, const std::string& text) {
         const size_t begin = text.find_first_not_of(" ;\n", pos);
         if (begin == std::string::npos) break;
         const size_t end = text.find_first_of(" ;\n", begin);
-        tokens.push_back(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        tokens.push_back(
+            text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
         if (end == std::string::npos) break;
         pos = end;
     }
@@ -185,7 +186,8 @@ int readRaphaelBoxFile(BoxList* list, FILE* file) {
         } else if (word.find("OPTIONS") != std::string::npos) {
             boxKeywordValue(line, "REGRID_TOL", &list->regridTol);
             double maxRegrid = 0;
-            if (boxKeywordValue(line, "MAX_REGRID", &maxRegrid) == 0) list->maxRegrid = static_cast<int>(maxRegrid);
+            if (boxKeywordValue(line, "MAX_REGRID", &maxRegrid) == 0)
+                list->maxRegrid = static_cast<int>(maxRegrid);
         }
     }
     for (BoxNode* n = window->next; n != nullptr; n = n->next) {

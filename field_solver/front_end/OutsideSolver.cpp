@@ -31,13 +31,17 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-File openFile(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }
+File openFile(const std::string& path, const char* mode) {
+    return File(std::fopen(path.c_str(), mode));
+}
 
 bool startsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-bool keepTemporaryFiles() { return std::getenv("ORLA_KEEP_TEMPORARY_FILES") != nullptr; }
+bool keepTemporaryFiles() {
+    return std::getenv("ORLA_KEEP_TEMPORARY_FILES") != nullptr;
+}
 
 const SessionInputNode* inputById(const orlaSession* s, int id) {
     for (const SessionInputNode* n = s->inputs; n != nullptr; n = n->next)
@@ -50,15 +54,16 @@ bool hasPlanes(const orlaSession* s) {
 }
 
 void writeGroundBox(FILE* f, double x1, double x2, double bottom) {
-    std::fprintf(f, "BOX name=\"signal0\"; CX=%.8g; CY=%.8g; w=%.8g; h=%.8g; volt=0.0;\n", (x1 + x2) / 2,
-                 bottom + 0.75, x2 - x1, 1.5);
+    std::fprintf(f, "BOX name=\"signal0\"; CX=%.8g; CY=%.8g; w=%.8g; h=%.8g; volt=0.0;\n",
+                 (x1 + x2) / 2, bottom + 0.75, x2 - x1, 1.5);
 }
 
 int largestConductorGroup() {
     int largest = -1;
     if (gSessionRoot == nullptr) return largest;
     for (const ConductorNode* n = gSessionRoot->conductors; n != nullptr; n = n->next)
-        if (n->conductor != nullptr) largest = std::max(largest, static_cast<int>(n->conductor->groupID));
+        if (n->conductor != nullptr)
+            largest = std::max(largest, static_cast<int>(n->conductor->groupID));
     return largest;
 }
 
@@ -73,7 +78,8 @@ bool readKeboTable(const std::string& path, int n, std::vector<double>* values) 
         int column = 0;
         double value = 0;
         if (std::sscanf(line, " signal%d = %lf", &column, &value) != 2) continue;
-        if (column >= 1 && column <= n) (*values)[static_cast<size_t>(row) * n + column - 1] = value;
+        if (column >= 1 && column <= n)
+            (*values)[static_cast<size_t>(row) * n + column - 1] = value;
         if (++count == n) {
             count = 0;
             ++row;
@@ -104,8 +110,8 @@ std::string outsideProgramPath(OutsideProgram program) {
     return std::string(value != nullptr ? value : fallback).substr(0, 1023);
 }
 
-int writeRaphaelPolyLines(orlaSession* s, const SessionInputNode* input, FILE* f, int number, double S,
-                          double span, double centre) {
+int writeRaphaelPolyLines(orlaSession* s, const SessionInputNode* input, FILE* f, int number,
+                          double S, double span, double centre) {
     const bool dielectric = input->value == 1;
     if (input->type == 0) {
         const auto* b = static_cast<const SessionBox*>(input->data);
@@ -115,21 +121,22 @@ int writeRaphaelPolyLines(orlaSession* s, const SessionInputNode* input, FILE* f
             cx += centre;
             if (S > span) w = 20 * S;
             if (s->backPlane.present && s->substrate.present) cy -= s->backPlane.thickness;
-            std::fprintf(f, "BOX name=\"diel%d\"; CX=%.8g; CY=%.8g; w=%.8g; h=%.8g; diel=%.8g;\n", number, cx, cy,
-                         w, h, b->epsilon);
+            std::fprintf(f, "BOX name=\"diel%d\"; CX=%.8g; CY=%.8g; w=%.8g; h=%.8g; diel=%.8g;\n",
+                         number, cx, cy, w, h, b->epsilon);
         } else {
             if (s->substrate.present)
                 cy += s->substrate.thickness;
             else if (s->backPlane.present)
                 cy += s->backPlane.thickness;
-            std::fprintf(f, "BOX name=\"signal%d\"; CX=%.8g; CY=%.8g; w=%.8g; h=%.8g; volt=0.0;\n", number, cx, cy,
-                         w, h);
+            std::fprintf(f, "BOX name=\"signal%d\"; CX=%.8g; CY=%.8g; w=%.8g; h=%.8g; volt=0.0;\n",
+                         number, cx, cy, w, h);
         }
         return 0;
     }
     if (input->type == 1) {
         const auto* p = static_cast<const SessionPolygon*>(input->data);
-        std::fprintf(f, dielectric ? "POLY name=diel%d; COORD=" : "POLY name=signal%d; COORD=", number);
+        std::fprintf(
+            f, dielectric ? "POLY name=diel%d; COORD=" : "POLY name=signal%d; COORD=", number);
         for (int i = p->count - 1; i >= 0; --i) std::fprintf(f, " %.8g,%.8g;", p->x[i], p->z[i]);
         // The session keeps no permittivity with a polygon: vacuum.
         if (dielectric)
@@ -177,7 +184,9 @@ int writeRaphaelInput(orlaSession* s, const char* baseName) {
     std::fprintf(f, "$ session name: %s\n\n", s->name);
     int dielectricNumber = 0;
     for (const SessionInputNode* n = s->inputs; n != nullptr; n = n->next)
-        if (n->value == 1 && writeRaphaelPolyLines(s, n, f, ++dielectricNumber, S, span, centre) != 0) return -1;
+        if (n->value == 1 &&
+            writeRaphaelPolyLines(s, n, f, ++dielectricNumber, S, span, centre) != 0)
+            return -1;
     for (int g = 0; g < s->groupCount; ++g) {
         int number = g;
         if (!hasReturn) {
@@ -189,7 +198,8 @@ int writeRaphaelInput(orlaSession* s, const char* baseName) {
             number = g + 1;
         }
         for (int m = 0; m < s->groupSizes[g]; ++m) {
-            const SessionInputNode* conductor = inputById(s, sessionBoxIdOfPoint(s, s->groupMembers[g][m]));
+            const SessionInputNode* conductor =
+                inputById(s, sessionBoxIdOfPoint(s, s->groupMembers[g][m]));
             if (conductor == nullptr) continue;
             if (writeRaphaelPolyLines(s, conductor, f, number, S, span, centre) != 0) return -1;
         }
@@ -234,8 +244,10 @@ int writeRaphaelInput(orlaSession* s, const char* baseName) {
     }
 
     std::fprintf(f, "\nWINDOW X1=%.8g; Y1=%.8g; X2=%.8g; Y2=%.8g; DIEL=1.0;\n", X1, Y1, X2, Y2);
-    std::fprintf(f, "OPTIONS UNIT=%.8g; SET_GRID=%d; FAC_REGRID=%.8g; REGRID_TOL=%.8g; MAX_REGRID=%d;\n", s->unit,
-                 s->raphaelInitGrid, s->raphaelRegridRatio, s->raphaelIterChgTol, s->raphaelMaxRegrid);
+    std::fprintf(
+        f, "OPTIONS UNIT=%.8g; SET_GRID=%d; FAC_REGRID=%.8g; REGRID_TOL=%.8g; MAX_REGRID=%d;\n",
+        s->unit, s->raphaelInitGrid, s->raphaelRegridRatio, s->raphaelIterChgTol,
+        s->raphaelMaxRegrid);
     std::fprintf(f, "CAPACITANCE");
     const int partial = s->loopMode ? 0 : 1;
     const int K = s->groupCount + partial + (planes && !hasReturn ? 1 : 0);
@@ -259,10 +271,11 @@ int runKeboSolver(const char* executable, const char* baseName, int n) {
                 if (text.find("CAPACITANCE") != std::string::npos) text = "   POTENTIAL\n";
                 const size_t signal = text.find("signal");
                 int number = 0;
-                if (signal != std::string::npos && std::sscanf(text.c_str() + signal + 6, "%d", &number) == 1 &&
-                    number > 0) {
+                if (signal != std::string::npos &&
+                    std::sscanf(text.c_str() + signal + 6, "%d", &number) == 1 && number > 0) {
                     const size_t volt = text.find("volt=");
-                    if (volt != std::string::npos && volt + 5 < text.size()) text[volt + 5] = number == k ? '1' : '0';
+                    if (volt != std::string::npos && volt + 5 < text.size())
+                        text[volt + 5] = number == k ? '1' : '0';
                 }
                 const size_t ground = text.find("signal0");
                 if (ground != std::string::npos) text.replace(ground, 7, "return");
@@ -302,7 +315,8 @@ int runKeboSolver(const char* executable, const char* baseName, int n) {
     std::fprintf(f, "\n");
     for (int r = 0; r < n; ++r) {
         std::fprintf(f, "%12s%d  ", "signal", r + 1);
-        for (int c = 0; c < n; ++c) std::fprintf(f, "%+12.5le    ", values[static_cast<size_t>(r) * n + c]);
+        for (int c = 0; c < n; ++c)
+            std::fprintf(f, "%+12.5le    ", values[static_cast<size_t>(r) * n + c]);
         std::fprintf(f, "\n");
     }
     return std::ferror(f) ? -1 : 0;
@@ -322,13 +336,16 @@ int readRaphaelOutput(orlaSession* s, const char* baseName) {
             found = true;
             break;
         }
-    if (!found || std::fgets(line, sizeof line, f) == nullptr || std::fgets(line, sizeof line, f) == nullptr) {
+    if (!found || std::fgets(line, sizeof line, f) == nullptr ||
+        std::fgets(line, sizeof line, f) == nullptr) {
         sessionMessage(s, -1, "Bad Raphael Output");
         return -1;
     }
     std::vector<int> ids;
-    for (char* piece = std::strtok(line, "signal \n"); piece != nullptr; piece = std::strtok(nullptr, "signal \n"))
-        ids.push_back(std::strstr(piece, "ret") != nullptr || std::strstr(piece, "signal0") != nullptr
+    for (char* piece = std::strtok(line, "signal \n"); piece != nullptr;
+         piece = std::strtok(nullptr, "signal \n"))
+        ids.push_back(std::strstr(piece, "ret") != nullptr ||
+                              std::strstr(piece, "signal0") != nullptr
                           ? 0
                           : std::atoi(piece));
     if (ids.empty()) {
@@ -352,17 +369,21 @@ int readRaphaelOutput(orlaSession* s, const char* baseName) {
 
     if (s->result != nullptr) sessionFreeResult(s);
     const bool hasReturn = std::find(ids.begin(), ids.end(), 0) != ids.end();
-    const int size = s->loopMode ? (hasReturn ? columns - 1 : columns) : (hasReturn ? columns : columns + 1);
+    const int size =
+        s->loopMode ? (hasReturn ? columns - 1 : columns) : (hasReturn ? columns : columns + 1);
     s->resultType = 1;
     s->resultSize = size;
-    s->result = static_cast<double*>(checkedCalloc(static_cast<size_t>(size) * size * 2, sizeof(double)));
+    s->result =
+        static_cast<double*>(checkedCalloc(static_cast<size_t>(size) * size * 2, sizeof(double)));
     const auto index = [&](int id) { return id > 0 ? id - 1 : (s->loopMode ? -1 : columns - 1); };
     for (int r = 0; r < columns; ++r)
         for (int c = 0; c < columns; ++c) {
             const int a = index(ids[r]), b = index(ids[c]);
-            // The return's row and column are dropped in loop mode; ids beyond the size are not ours.
+            // The return's row and column are dropped in loop mode; ids beyond the size are not
+            // ours.
             if (a < 0 || b < 0 || a >= size || b >= size) continue;
-            s->result[2 * (static_cast<size_t>(a) * size + b)] = table[static_cast<size_t>(r) * columns + c] * s->scale;
+            s->result[2 * (static_cast<size_t>(a) * size + b)] =
+                table[static_cast<size_t>(r) * columns + c] * s->scale;
         }
     return 0;
 }
@@ -379,12 +400,14 @@ int runExternalSolver(orlaSession* s) {
     // A table left by an earlier run must not pass for this run's.
     std::remove(output.c_str());
     if (which == OutsideProgram::Kebo) {
-        if (runKeboSolver(executable.c_str(), base.c_str(), largestConductorGroup()) != 0) return -1;
+        if (runKeboSolver(executable.c_str(), base.c_str(), largestConductorGroup()) != 0)
+            return -1;
     } else {
         ChildProgram program;
-        program.argv = which == OutsideProgram::Raphael
-                           ? std::vector<std::string>{executable, "rc2", "-d", "-z", base + ".rlgrp"}
-                           : std::vector<std::string>{executable, "-q", base + ".rlgrp"};
+        program.argv =
+            which == OutsideProgram::Raphael
+                ? std::vector<std::string>{executable, "rc2", "-d", "-z", base + ".rlgrp"}
+                : std::vector<std::string>{executable, "-q", base + ".rlgrp"};
         program.quiet = which == OutsideProgram::Raphael;
         // A failed run leaves no table behind, so the read below reports it.
         if (runChildProgram(program) != 0) std::remove(output.c_str());

@@ -20,8 +20,9 @@ std::string outsideProgramPath(OutsideProgram program);
 int runExternalSolver(orlaSession* session);
 int writeRaphaelInput(orlaSession* session, const char* baseName);
 // One BOX or POLY statement; -1 for an input type the format cannot hold.
-int writeRaphaelPolyLines(orlaSession* session, const SessionInputNode* input, FILE* file, int number,
-                          double stackThickness, double conductorSpan, double conductorCentre);
+int writeRaphaelPolyLines(orlaSession* session, const SessionInputNode* input, FILE* file,
+                          int number, double stackThickness, double conductorSpan,
+                          double conductorCentre);
 // KEBO solves one potential per section: n copies of the geometry, copy k exciting signal k.
 int runKeboSolver(const char* executable, const char* baseName, int signalCount);
 int readRaphaelOutput(orlaSession* session, const char* baseName);

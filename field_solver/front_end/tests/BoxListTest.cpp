@@ -121,15 +121,18 @@ struct FitCase {
 
 TEST(BoxListTest, WindowFitsTheGroundPlanes) {
     const FitCase cases[] = {
-        {"plane below", "BOX name=\"signal0\"; CX=0; CY=-1; w=20; h=2; volt=0;\n"
-                        "BOX name=\"signal1\"; CX=0; CY=3; w=1; h=1; volt=0;\n",
+        {"plane below",
+         "BOX name=\"signal0\"; CX=0; CY=-1; w=20; h=2; volt=0;\n"
+         "BOX name=\"signal1\"; CX=0; CY=3; w=1; h=1; volt=0;\n",
          -2, 50},
-        {"planes around", "BOX name=\"signal0\"; CX=0; CY=-1; w=20; h=2; volt=0;\n"
-                          "BOX name=\"signal0\"; CX=0; CY=9; w=20; h=2; volt=0;\n"
-                          "BOX name=\"signal1\"; CX=0; CY=3; w=1; h=1; volt=0;\n",
+        {"planes around",
+         "BOX name=\"signal0\"; CX=0; CY=-1; w=20; h=2; volt=0;\n"
+         "BOX name=\"signal0\"; CX=0; CY=9; w=20; h=2; volt=0;\n"
+         "BOX name=\"signal1\"; CX=0; CY=3; w=1; h=1; volt=0;\n",
          -2, 10},
-        {"plane above", "BOX name=\"signal0\"; CX=0; CY=9; w=20; h=2; volt=0;\n"
-                        "BOX name=\"signal1\"; CX=0; CY=3; w=1; h=1; volt=0;\n",
+        {"plane above",
+         "BOX name=\"signal0\"; CX=0; CY=9; w=20; h=2; volt=0;\n"
+         "BOX name=\"signal1\"; CX=0; CY=3; w=1; h=1; volt=0;\n",
          -50, 10},
     };
     for (const FitCase& c : cases) {

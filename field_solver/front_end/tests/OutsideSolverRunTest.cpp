@@ -38,8 +38,9 @@ TEST(OutsideSolverRunTest, FailedOrSilentSolverLeavesNoModelFile) {
                   "     signal1  1.0e-16  -1.0e-16\n"
                   "     signal0  -1.0e-16  1.0e-16\n");
         const std::string exe = dir + "/raphael.sh";
-        writeFile(exe, std::string("#!/bin/sh\n") + (c.table ? "cp '" + dir + "/table.txt' \"$4.out\"\n" : "") +
-                           "exit " + std::to_string(c.status) + "\n");
+        writeFile(exe, std::string("#!/bin/sh\n") +
+                           (c.table ? "cp '" + dir + "/table.txt' \"$4.out\"\n" : "") + "exit " +
+                           std::to_string(c.status) + "\n");
         chmod(exe.c_str(), 0755);
         setenv("PATH_TO_RAPHAEL_EXE", exe.c_str(), 1);
         const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);

@@ -31,11 +31,14 @@ std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 size_t countOf(const std::string& text, const std::string& part) {
     size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
     return count;
 }
 
@@ -56,20 +59,23 @@ protected:
         ASSERT_EQ(inductSessionCreate(&session_, base_.c_str()), 0);
         session_->scale = 2;
         session_->unit = 1e-6;
-        for (const auto& [value, code] : {std::pair<double, int>{0.1, 23}, {1.2, 24}, {10, 25}, {6000, 26}})
+        for (const auto& [value, code] :
+             {std::pair<double, int>{0.1, 23}, {1.2, 24}, {10, 25}, {6000, 26}})
             sessionSetParameter(session_, value, code);
         std::strcpy(settings_.solver, "INDUCT:RAPHAEL");
         root_.settings = &settings_;
         savedRoot_ = gSessionRoot;
         gSessionRoot = &root_;
-        for (const char* v : {"PATH_TO_RAPHAEL_EXE", "PATH_TO_DRANVEX_EXE", "PATH_TO_KEBO_EXE"}) unsetenv(v);
+        for (const char* v : {"PATH_TO_RAPHAEL_EXE", "PATH_TO_DRANVEX_EXE", "PATH_TO_KEBO_EXE"})
+            unsetenv(v);
         unsetenv("ORLA_KEEP_TEMPORARY_FILES");
     }
     void TearDown() override {
         gSessionRoot = savedRoot_;
         inductSessionRelease(session_);
         for (auto& c : conductors_) delete c.conductor;
-        for (const char* v : {"PATH_TO_RAPHAEL_EXE", "PATH_TO_DRANVEX_EXE", "PATH_TO_KEBO_EXE"}) unsetenv(v);
+        for (const char* v : {"PATH_TO_RAPHAEL_EXE", "PATH_TO_DRANVEX_EXE", "PATH_TO_KEBO_EXE"})
+            unsetenv(v);
     }
 
     void addBox(double x0, double x1, double z0, double z1, int kind, double epsilon = 1) {
@@ -93,14 +99,26 @@ protected:
 
     // A stand-in solver: records its arguments and LD_LIBRARY_PATH, keeps a copy of its input,
     // writes the prepared reply as its table and exits with the given status.
-    std::string standIn(const std::string& name, const std::string& input, const std::string& table, int status) {
+    std::string standIn(const std::string& name, const std::string& input, const std::string& table,
+                        int status) {
         const std::string path = dir_.path() + "/" + name;
-        writeText(path, "#!/bin/sh\n"
-                        "printf '%s\\n' \"$0\" \"$@\" > '" + dir_.path() + "/argv.txt'\n"
-                        "printf '%s\\n' \"$LD_LIBRARY_PATH\" > '" + dir_.path() + "/env.txt'\n"
-                        "cp \"" + input + "\" '" + dir_.path() + "/input.txt'\n"
-                        "[ -f '" + dir_.path() + "/reply.txt' ] && cp '" + dir_.path() + "/reply.txt' \"" + table + "\"\n"
-                        "exit " + std::to_string(status) + "\n");
+        writeText(path,
+                  "#!/bin/sh\n"
+                  "printf '%s\\n' \"$0\" \"$@\" > '" +
+                      dir_.path() +
+                      "/argv.txt'\n"
+                      "printf '%s\\n' \"$LD_LIBRARY_PATH\" > '" +
+                      dir_.path() +
+                      "/env.txt'\n"
+                      "cp \"" +
+                      input + "\" '" + dir_.path() +
+                      "/input.txt'\n"
+                      "[ -f '" +
+                      dir_.path() + "/reply.txt' ] && cp '" + dir_.path() + "/reply.txt' \"" +
+                      table +
+                      "\"\n"
+                      "exit " +
+                      std::to_string(status) + "\n");
         chmod(path.c_str(), 0755);
         return path;
     }
@@ -143,15 +161,21 @@ TEST_F(OutsideSolverTest, RaphaelRunsOnTheWrittenFileAndItsTableBecomesTheResult
         EXPECT_EQ(readLines(dir_.path() + "/argv.txt"),
                   (std::vector<std::string>{exe, "rc2", "-d", "-z", base_ + ".rlgrp"}));
         const std::string input = readText(dir_.path() + "/input.txt");
-        EXPECT_NE(input.find(std::string("\n") + c.capacitanceLine + "\n\n"), std::string::npos) << input;
-        EXPECT_NE(input.find("BOX name=\"diel1\"; CX=0; CY=10; w=100; h=20; diel=4;\n"), std::string::npos);
-        EXPECT_NE(input.find("BOX name=\"signal1\"; CX=5; CY=5.5; w=10; h=1; volt=0.0;\n"), std::string::npos);
-        EXPECT_NE(input.find("BOX name=\"signal0\"; CX=0; CY=0.5; w=40; h=1; volt=0.0;\n"), std::string::npos);
-        EXPECT_NE(input.find("OPTIONS UNIT=1e-06; SET_GRID=6000; FAC_REGRID=1.2; REGRID_TOL=0.1; MAX_REGRID=10;\n"),
+        EXPECT_NE(input.find(std::string("\n") + c.capacitanceLine + "\n\n"), std::string::npos)
+            << input;
+        EXPECT_NE(input.find("BOX name=\"diel1\"; CX=0; CY=10; w=100; h=20; diel=4;\n"),
+                  std::string::npos);
+        EXPECT_NE(input.find("BOX name=\"signal1\"; CX=5; CY=5.5; w=10; h=1; volt=0.0;\n"),
+                  std::string::npos);
+        EXPECT_NE(input.find("BOX name=\"signal0\"; CX=0; CY=0.5; w=40; h=1; volt=0.0;\n"),
+                  std::string::npos);
+        EXPECT_NE(input.find("OPTIONS UNIT=1e-06; SET_GRID=6000; FAC_REGRID=1.2; REGRID_TOL=0.1; "
+                             "MAX_REGRID=10;\n"),
                   std::string::npos);
         ASSERT_EQ(session_->resultSize, c.size);
         for (int r = 0; r < c.size; ++r)
-            for (int k = 0; k < c.size; ++k) EXPECT_NEAR(result(r, k), c.matrix[r * c.size + k], 1e-22);
+            for (int k = 0; k < c.size; ++k)
+                EXPECT_NEAR(result(r, k), c.matrix[r * c.size + k], 1e-22);
     }
 }
 
@@ -189,7 +213,8 @@ TEST_F(OutsideSolverTest, DranvexGetsTheQuietFlagAndTheDlcBaseName) {
     setenv("PATH_TO_DRANVEX_EXE", exe.c_str(), 1);
     writeText(dir_.path() + "/reply.txt", kLoopTable);
     ASSERT_EQ(runExternalSolver(session_), 0) << session_->message;
-    EXPECT_EQ(readLines(dir_.path() + "/argv.txt"), (std::vector<std::string>{exe, "-q", base_ + "_dlc.rlgrp"}));
+    EXPECT_EQ(readLines(dir_.path() + "/argv.txt"),
+              (std::vector<std::string>{exe, "-q", base_ + "_dlc.rlgrp"}));
     EXPECT_NEAR(result(0, 0), 4e-10, 1e-22);
 }
 
@@ -217,7 +242,8 @@ TEST_F(OutsideSolverTest, KeboSolvesOneCopyPerSignal) {
     writeText(dir_.path() + "/reply.txt", reply);
 
     ASSERT_EQ(runExternalSolver(session_), 0) << session_->message;
-    EXPECT_EQ(readLines(dir_.path() + "/argv.txt"), (std::vector<std::string>{exe, "-file", base_ + "_all"}));
+    EXPECT_EQ(readLines(dir_.path() + "/argv.txt"),
+              (std::vector<std::string>{exe, "-file", base_ + "_all"}));
     // The library path reaches the child only.
     EXPECT_FALSE(readLines(dir_.path() + "/env.txt").front().empty());
     EXPECT_EQ(std::getenv("LD_LIBRARY_PATH"), nullptr);
@@ -228,15 +254,18 @@ TEST_F(OutsideSolverTest, KeboSolvesOneCopyPerSignal) {
     EXPECT_EQ(countOf(copies, "signal0"), 0u);
     EXPECT_EQ(countOf(copies, "BOX name=\"return\""), 3u);
     // Copy k excites signal k alone.
-    const size_t second = copies.find("$ session name", 1), third = copies.find("$ session name", second + 1);
-    const std::string parts[] = {copies.substr(0, second), copies.substr(second, third - second), copies.substr(third)};
+    const size_t second = copies.find("$ session name", 1),
+                 third = copies.find("$ session name", second + 1);
+    const std::string parts[] = {copies.substr(0, second), copies.substr(second, third - second),
+                                 copies.substr(third)};
     for (int k = 1; k <= 3; ++k)
         for (int n = 1; n <= 3; ++n) {
             const std::string name = "name=\"signal" + std::to_string(n) + "\";";
             const std::string& part = parts[k - 1];
             const size_t line = part.find(name);
             ASSERT_NE(line, std::string::npos);
-            EXPECT_EQ(part.compare(part.find("volt=", line), 6, n == k ? "volt=1" : "volt=0"), 0) << k << n;
+            EXPECT_EQ(part.compare(part.find("volt=", line), 6, n == k ? "volt=1" : "volt=0"), 0)
+                << k << n;
         }
     // The work files go; the synthesized table stays for the reader.
     EXPECT_FALSE(std::ifstream(base_ + "_all.rlgrp").good());
@@ -245,7 +274,8 @@ TEST_F(OutsideSolverTest, KeboSolvesOneCopyPerSignal) {
 
     ASSERT_EQ(session_->resultSize, 3);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(result(r, c), 2 * ((r + 1) * 10 + c + 1) * 1e-12, 1e-20);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(result(r, c), 2 * ((r + 1) * 10 + c + 1) * 1e-12, 1e-20);
 }
 
 struct FailureCase {
@@ -277,9 +307,10 @@ TEST_F(OutsideSolverTest, FailedOrSilentSolverGivesNoResult) {
         if (c.reply) writeText(dir_.path() + "/reply.txt", kLoopTable);
         const bool kebo = std::strstr(c.solver, "KEBO") != nullptr;
         const std::string input = std::strstr(c.solver, "RAPHAEL") != nullptr ? "$4" : "$2";
-        const std::string exe = c.status < 0 ? dir_.path() + "/none"
-                                             : standIn("solver", kebo ? "$2.rlgrp" : input,
-                                                       kebo ? "$2.rlgrp.out" : input + ".out", c.status);
+        const std::string exe = c.status < 0
+                                    ? dir_.path() + "/none"
+                                    : standIn("solver", kebo ? "$2.rlgrp" : input,
+                                              kebo ? "$2.rlgrp.out" : input + ".out", c.status);
         for (const char* v : {"PATH_TO_RAPHAEL_EXE", "PATH_TO_DRANVEX_EXE", "PATH_TO_KEBO_EXE"})
             setenv(v, exe.c_str(), 1);
         // A table from an earlier run must not count.
