@@ -5,6 +5,7 @@
 #include "FdevFamily.h"
 #include "InductFamily.h"
 #include "InductSession.h"
+#include "OutsideSolver.h"
 
 SessionEngines orlaEngineTable() {
     SessionEngines table{};
@@ -19,7 +20,7 @@ SessionEngines orlaEngineTable() {
     void installSfemFamily(); table.sfemFamily = installSfemFamily;  // SfemEngine.h
 
     // Outside solvers.
-    table.outside = nullptr;
+    table.outside = runExternalSolver;
 
     return table;
 }

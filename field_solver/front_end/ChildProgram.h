@@ -1,0 +1,15 @@
+#pragma once
+
+// Runs an outside program from an argument list (no shell) and waits for it.
+
+#include <string>
+#include <vector>
+
+struct ChildProgram {
+    std::vector<std::string> argv;  // argv[0] is the program path
+    bool quiet = false;             // standard output to /dev/null
+    std::string libraryPath;        // LD_LIBRARY_PATH of the child only; empty leaves it alone
+};
+
+// The program's exit status; -1 when it could not be started or did not exit normally.
+int runChildProgram(const ChildProgram& program);
