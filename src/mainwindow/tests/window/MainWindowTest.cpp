@@ -3,6 +3,8 @@
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/Preferences.h"
+#include "link_editors/Component.h"
+#include "link_editors/GuiConfiguration.h"
 #include "framework/tests/support/TestKey.h"
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/MainWindow.h"
@@ -504,6 +506,12 @@ TEST_P(ExampleProjectLoad, LogsNoMissingParameter) {
     window_->openProjectFile(project);
     ASSERT_EQ(window_->projectFileName(), project) << LogText().toStdString();
     EXPECT_FALSE(LogText().contains("Failed to find requested parameter")) << LogText().toStdString();
+    // And the user sees the link to open: every component of it is drawn.
+    NamedMap<Component>* registry = GuiConfiguration::instance()->componentRegistry();
+    ASSERT_NE(registry, nullptr);
+    ASSERT_GE(registry->hash().size(), 3);
+    for (const Component* component : registry->hash())
+        EXPECT_TRUE(component->isVisible()) << component->name().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ExampleProjectLoad, ::testing::ValuesIn(ExampleProjectNames()),
