@@ -68,8 +68,8 @@ protected:
         const QString text = ExampleWithRepeater();
         ASSERT_TRUE(text.contains("type=\"RRR\""));
         const QString project = projectFolder_.filePath("short_link.harloe");
-        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(text, project,
-                                                   std::make_shared<DevNullLogger>(), true));
+        ASSERT_TRUE(
+            SaveStringToFileMaybeEncrypted(text, project, std::make_shared<DevNullLogger>(), true));
         window_->openProjectFile(project);
         ASSERT_EQ(window_->projectFileName(), project);
     }
@@ -128,7 +128,8 @@ TEST_F(ComponentDialogs, OtherTypesKeepThePlainDialog) {
 // grabs are kept for a look.
 TEST_F(ComponentDialogs, DialogsOpenedFromTheWindowAreNotBlank) {
     const QByteArray shots = qgetenv("HARLO_SHOT_DIR");
-    for (const QString& name : {QStringLiteral("TX"), QStringLiteral("RX"), QStringLiteral("RRR")}) {
+    for (const QString& name :
+         {QStringLiteral("TX"), QStringLiteral("RX"), QStringLiteral("RRR")}) {
         window_->componentChanged(name);
         PropertyDialog* dialog = nullptr;
         for (PropertyDialog* candidate : window_->findChildren<PropertyDialog*>())
@@ -145,8 +146,8 @@ TEST_F(ComponentDialogs, DialogsOpenedFromTheWindowAreNotBlank) {
             QSet<QRgb> colours;
             for (int y = 0; y < image.height(); y += 4)
                 for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
-            EXPECT_GT(colours.size(), 4) << name.toStdString() << " "
-                                         << dialog->tabWidget()->tabText(i).toStdString();
+            EXPECT_GT(colours.size(), 4)
+                << name.toStdString() << " " << dialog->tabWidget()->tabText(i).toStdString();
             if (!shots.isEmpty())
                 image.save(QStringLiteral("%1/%2_%3.png")
                                .arg(QString::fromLocal8Bit(shots), name,

@@ -1,5 +1,5 @@
-#include "framework/NumericHelpers.h"
 #include "framework/FileHelpers.h"
+#include "framework/NumericHelpers.h"
 #include "framework/tests/support/TempFilesTest.h"
 #include "framework/tests/support/TestKey.h"
 

@@ -192,9 +192,8 @@ TEST_F(DialogTest, WelementTableGivesTwoPortsPerConductor) {
 
     // Enciphered: read deciphered, as the other model files are.
     prompts.chosen = work.filePath("secret.tab");
-    ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted(".model line w n=2\n", prompts.chosen,
-                                                      std::make_shared<harlo::DevNullLogger>(),
-                                                      true));
+    ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted(
+        ".model line w n=2\n", prompts.chosen, std::make_shared<harlo::DevNullLogger>(), true));
     tab.browse()->click();
     EXPECT_EQ(tab.count(), 4);
 

@@ -3,9 +3,9 @@
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/Preferences.h"
+#include "framework/tests/support/TestKey.h"
 #include "link_editors/Component.h"
 #include "link_editors/GuiConfiguration.h"
-#include "framework/tests/support/TestKey.h"
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
@@ -505,7 +505,8 @@ TEST_P(ExampleProjectLoad, LogsNoMissingParameter) {
                                                std::make_shared<DevNullLogger>(), true));
     window_->openProjectFile(project);
     ASSERT_EQ(window_->projectFileName(), project) << LogText().toStdString();
-    EXPECT_FALSE(LogText().contains("Failed to find requested parameter")) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains("Failed to find requested parameter"))
+        << LogText().toStdString();
     // And the user sees the link to open: every component of it is drawn.
     NamedMap<Component>* registry = GuiConfiguration::instance()->componentRegistry();
     ASSERT_NE(registry, nullptr);
