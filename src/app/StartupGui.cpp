@@ -2,6 +2,7 @@
 
 #include "app/BatchDispatcher.h"
 #include "app/CachedEngineLookup.h"
+#include "app/ComponentDialogs.h"
 #include "app/DefaultEnvironment.h"
 #include "framework/UsageReporter.h"
 #include "kestr/plugin/KestrEngineLaunch.h"
@@ -73,6 +74,7 @@ int RunWorkbench(QApplication& app) {
     kestr::setKestrDefaultProgram(
         []() { return kestrEnginePath(QString(), std::make_shared<DevNullLogger>()); });
     MainWindow::SetPluginFactory([]() -> HarloPlugin* { return new kestr::KestrPlugin; });
+    InstallComponentDialogs();
     // Closing deletes the window; the weak pointer tells whether it still has to go.
     MainWindow::SetDefaultEnvironmentWriter(&setDefaultEnvironment);
     // A project's engine other than this one runs only when the user agrees.

@@ -79,7 +79,7 @@ QString VeldraEngineInputName(const QString& projectFile) {
     return VeldraEngineInputPath(projectFile, QFileInfo(projectFile).absolutePath());
 }
 
-int convertAndRunVeldra(const BatchRunRequest& request) {
+int convertAndRunVeldra(const BatchRunRequest& request, const QString& converterInput) {
     const std::shared_ptr<Logger> log = batchLogger();
     if (!QFileInfo::exists(request.projectFile)) {
         log->fatal()->Write(QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n")
@@ -106,7 +106,8 @@ int convertAndRunVeldra(const BatchRunRequest& request) {
     }
 
     process->setProgram(converter);
-    process->setArguments({QStringLiteral("-b"), request.projectFile, engineInput});
+    const QString source = converterInput.isEmpty() ? request.projectFile : converterInput;
+    process->setArguments({QStringLiteral("-b"), source, engineInput});
     const int converted = RunProcessAndWait(process, 1000, &PrintProgressDot);
     if (converted == ExternalProcess::kWaitFailed) {
         log->fatal()->Write(QStringLiteral("HARLO converter failed to run. Exiting...\n"));
@@ -248,7 +249,13 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
         log->error()->Write(QStringLiteral("Channel builder Synthesis failed.\n"));
         return -1;
     }
-    return convertAndRunVeldra(request);
+    // The engine gets a copy without the data-channel models a local run does not use; the
+    // user's project keeps them.
+    const QString runCopy =
+        veldra::WriteLocalRunCopy(*project.document(), request.projectFile, log);
+    if (runCopy.isEmpty()) return -1;
+    temporaryFiles << runCopy;
+    return convertAndRunVeldra(request, runCopy);
 }
 
 }  // namespace harlo

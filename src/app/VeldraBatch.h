@@ -27,10 +27,11 @@ bool reportCheckMessage(const QString& title, const QString& text);
 // project, else ".xml"; in the base "harlo" becomes "veldra" and "__" goes.
 QString VeldraEngineInputName(const QString& projectFile);
 
-// Converts the request's project into engine input with the converter ("-b") and runs the
-// Veldra engine once over the request's column and split ranges. The engine's exit status, or
+// Converts the request's project (or `converterInput`, a copy of it, when given) into engine
+// input named after the request's project with the converter ("-b") and runs the Veldra
+// engine once over the request's column and split ranges. The engine's exit status, or
 // -1 / 0xBADF00D / the converter's status when it did not get that far.
-int convertAndRunVeldra(const BatchRunRequest& request);
+int convertAndRunVeldra(const BatchRunRequest& request, const QString& converterInput = QString());
 
 // The steps of a headless run that other subsystems provide: the pre-run checks over the
 // ranges (local, one step; failures shown through the message callback) and the local
@@ -57,7 +58,8 @@ VeldraRunServices defaultVeldraRunServices();
 
 // The whole headless run: engine look-up, in-place upgrade, optional split-table merge into a
 // temporary copy, range checks, HARLO_INSTALL_DIR, pre-run checks, channel synthesis, then
-// convertAndRunVeldra. The temporary files are removed on every path that returns.
+// convertAndRunVeldra on a local run copy (veldra::WriteLocalRunCopy). The temporary files are
+// removed on every path that returns.
 int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services);
 
 }  // namespace harlo

@@ -90,19 +90,6 @@ int LcfPortCount(const QString& text, int current) {
     return current;
 }
 
-int WelementTablePortCount(const QString& text) {
-    static const QRegularExpression modelLine(QStringLiteral("^.model.*\\bn=(\\d+)"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    for (const QString& line : ModelLines(text)) {
-        const QRegularExpressionMatch match = modelLine.match(line);
-        if (!match.hasMatch()) continue;
-        bool ok = false;
-        const int conductors = match.captured(1).toInt(&ok, 10);
-        return ok && conductors <= kMaxComponentPorts / 2 ? 2 * conductors : 0;
-    }
-    return 0;
-}
-
 bool ReadModelFileText(const QString& path, QString& text) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable()) return false;

@@ -24,8 +24,6 @@ int TouchstoneNamePortCount(const QString& path);
 int CitiPortCount(const QString& text, int current);
 int Touchstone2PortCount(const QString& text, int current);
 int LcfPortCount(const QString& text, int current);
-// W-element table: two ports per conductor of its ".model ... n=<count>" line; 0 for none.
-int WelementTablePortCount(const QString& text);
 
 // The text of a model file, deciphered when it is stored encrypted. False when the file cannot
 // be read; nothing is logged (the caller tells the user).

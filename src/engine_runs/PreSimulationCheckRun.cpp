@@ -1,12 +1,15 @@
 // The checks made for one column and split of a run.
 #include "engine_runs/PreSimulationChecker.h"
 
+#include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/VeldraProjectAccessor.h"
 
 #include <QDomElement>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <stdexcept>
 
@@ -279,6 +282,28 @@ void StripSurplusDataChannelModels(QDomDocument& runCopy) {
                 param.removeChild(param.firstChildElement(QStringLiteral("column")));
         }
     }
+}
+
+QString WriteLocalRunCopy(const QDomDocument& project, const QString& projectFile,
+                          const std::shared_ptr<harlo::Logger>& logger) {
+    QDomDocument copy = project.cloneNode(true).toDocument();
+    StripSurplusDataChannelModels(copy);
+    const QFileInfo info(projectFile);
+    QString path;
+    {
+        QTemporaryFile file(info.absolutePath() + QStringLiteral("/.run_XXXXXX_") +
+                            info.fileName());
+        if (file.open()) {
+            file.setAutoRemove(false);
+            path = file.fileName();
+        }
+    }
+    if (!path.isEmpty() &&
+        harlo::SaveStringToFileMaybeEncrypted(copy.toString(1), path, logger, true))
+        return path;
+    if (!path.isEmpty()) QFile::remove(path);
+    logger->error()->Write(QStringLiteral("Failed to write the run copy of %1\n").arg(projectFile));
+    return QString();
 }
 
 }  // namespace veldra

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -81,8 +82,13 @@ bool ReadFileHeaderWord(const QString& path, quint16& word, const std::shared_pt
 }
 
 int ModelFilePortCount(const QString& path, const std::shared_ptr<Logger>& logger) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const QFileInfo info(path);
+    int mode = kReadDetect;
+    // An enciphered model file is read deciphered, never as its raw bytes.
+    const QString text = path.isEmpty() || !info.isFile()
+                             ? QString()
+                             : ReadTextFile(path, std::make_shared<DevNullLogger>(), mode);
+    if (text.isEmpty() && (path.isEmpty() || !info.isFile() || !info.isReadable())) {
         if (logger) {
             logger->fatal()->Write(QString("File Read Error::Can not read file: %1\n")
                                        .arg(QDir::toNativeSeparators(path)));
@@ -92,9 +98,7 @@ int ModelFilePortCount(const QString& path, const std::shared_ptr<Logger>& logge
     static const QRegularExpression lineBreak("[\r\n]");
     static const QRegularExpression modelLine("^.model.*\\bn=(\\d+)",
                                               QRegularExpression::CaseInsensitiveOption);
-    const QStringList lines =
-        QString::fromUtf8(file.readAll()).split(lineBreak, Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
+    for (const QString& line : text.split(lineBreak, Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = modelLine.match(line);
         // Each conductor of the model has a near and a far end.
         if (!match.hasMatch()) continue;

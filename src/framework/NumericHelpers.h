@@ -26,8 +26,8 @@ int ReadNumericCsv(const QString& path, const std::shared_ptr<Logger>& logger, Q
 // First two bytes of a file as a little-endian word (missing bytes read as zero).
 bool ReadFileHeaderWord(const QString& path, quint16& word, const std::shared_ptr<Logger>& logger);
 
-// Ports of a W-element model file: two per conductor of its ".model ... n=<count>" line.
-// The logger may be null.
+// Ports of a W-element model file: two per conductor of its ".model ... n=<count>" line; an
+// enciphered file is read deciphered. The logger may be null.
 int ModelFilePortCount(const QString& path, const std::shared_ptr<Logger>& logger);
 
 // Thins a curve to about n points for a chart, keeping both ends and every turning point that

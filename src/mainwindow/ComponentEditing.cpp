@@ -102,8 +102,9 @@ void MainWindow::ShowTopology() {
 
 PropertyDialog* MainWindow::MakeComponentDialog(const QString& type, const QString& name) {
     const bool singleColumn = ui_->actionSingleColumnView->isChecked();
-    if (const ComponentDialogFactory& factory = DialogFactorySlot())
-        return factory(this, type, name, singleColumn);
+    if (const ComponentDialogFactory& factory = DialogFactorySlot()) {
+        if (PropertyDialog* dialog = factory(this, type, name, singleColumn)) return dialog;
+    }
     if (type == QLatin1String("DATA_CHANNEL")) {
         auto* dialog = new DCPropertyDlg(logger_, this, name, singleColumn);
         // Made without a parent; the window keeps it, as it keeps the other dialogs.

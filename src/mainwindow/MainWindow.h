@@ -59,8 +59,8 @@ public:
     // Set before the window is made.
     static void SetPluginFactory(PluginFactory factory);
     static void SetWindowPrompts(std::shared_ptr<harlo::WindowPrompts> prompts);
-    // Makes the property dialog of a diagram component (type, name, single-column view); the
-    // plain dialog serves every type until the typed dialogs are wired in. Empty: the default.
+    // Makes the property dialog of a diagram component (type, name, single-column view), owned
+    // by the window; the program sets it. Empty, or null for a type: the plain dialog.
     using ComponentDialogFactory = std::function<PropertyDialog*(
         MainWindow* window, const QString& type, const QString& name, bool singleColumn)>;
     static void SetComponentDialogFactory(ComponentDialogFactory factory);

@@ -253,6 +253,9 @@ void PropertyDialog::setSingleColumnView(bool singleColumn) {
 }
 
 void PropertyDialog::showAndFocus() {
+    // The fixed minimum size is smaller than some tabs need in this font: open large enough
+    // that nothing is cut off.
+    if (layout()) resize(size().expandedTo(layout()->minimumSize()));
     show();
     applyButton_->setFocus(Qt::OtherFocusReason);
     setVisible(true);

@@ -4,6 +4,7 @@
 #include "link_editors/GuiConfiguration.h"
 #include "property_dialogs/AdvancedTab.h"
 #include "property_dialogs/CtleTab.h"
+#include "property_dialogs/JitterPropertyTab.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/ReceiverBinding.h"
 #include "property_dialogs/ReceiverTabs.h"
@@ -51,18 +52,26 @@ RXPropertyDlg::RXPropertyDlg(std::shared_ptr<harlo::Logger> logger, const QStrin
     agc_ = new AGCTab(logger, this);
     dfe_ = new DFETab(logger, this);
     cdr_ = new CDRTab(logger, this);
+    const UnchangedLoadGuard guard(this);
+    jitter_ = new RxJitterPropertyTab(logger, this);
+    jitter_->bindComponentEdits();
+    jitter_->load();
+    jitter_->connectSignals();
     noise_ = new NoiseTab(logger, this);
 
-    const UnchangedLoadGuard guard(this);
     tabWidget_->insertTab(0, termination_, tr("Termination"));
     tabWidget_->insertTab(1, ctle_, tr("CTLE"));
     tabWidget_->insertTab(2, agc_, tr("AGC/VGA"));
     tabWidget_->insertTab(3, dfe_, tr("DFE"));
     tabWidget_->insertTab(4, cdr_, tr("Sampling"));
-    tabWidget_->insertTab(5, noise_, tr("Noise"));
+    tabWidget_->insertTab(5, jitter_, tr("Jitter"));
+    tabWidget_->insertTab(6, noise_, tr("Noise"));
     tabWidget_->setCurrentIndex(0);
 
     connect(this, &PropertyDialog::advOptionEdited, this, &RXPropertyDlg::loadXmlValues);
+    // Before the questions below: on Apply and Ok the jitter edits are saved first.
+    connect(this, &PropertyDialog::saveParamChanges, jitter_,
+            &JitterPropertyTab::saveJitterChanges);
     connect(ami_, &RxAmiTab::rxAMIEnabled, this, &RXPropertyDlg::updateRxAMISettings);
     tabWidget_->addTab(ami_, QStringLiteral("AMI"));
 
@@ -77,6 +86,7 @@ RXPropertyDlg::~RXPropertyDlg() {
     delete termination_;
     delete agc_;
     delete cdr_;
+    delete jitter_;
     delete noise_;
     delete ctle_;
     delete dfe_;
@@ -88,6 +98,7 @@ void RXPropertyDlg::adjustTabsVisibility() {
     tabWidget_->addTab(termination_, tr("Termination"));
     tabWidget_->addTab(ctle_, tr("CTLE"));
     tabWidget_->addTab(dfe_, tr("DFE"));
+    tabWidget_->addTab(jitter_, tr("Jitter"));
     tabWidget_->addTab(noise_, tr("Noise"));
     tabWidget_->addTab(cdr_, tr("Sampling"));
     if (kMainWindowUserLevel > 0) {
@@ -96,6 +107,7 @@ void RXPropertyDlg::adjustTabsVisibility() {
     }
     tabWidget_->addTab(ami_, QStringLiteral("AMI"));
     SelectAmiModel();
+    jitter_->setJitterMode(kMainWindowUserLevel != 0);
     dfe_->integratorBox()->setVisible(kMainWindowUserLevel != 0);
 }
 
@@ -133,13 +145,14 @@ void RXPropertyDlg::updateRxAMISettings(bool enabled) {
 
 void RXPropertyDlg::loadXmlValues() {
     const UnchangedLoadGuard guard(this);
-    QWidget* tabs[] = {termination_, ctle_, dfe_, agc_, cdr_, noise_};
+    QWidget* tabs[] = {termination_, ctle_, dfe_, agc_, cdr_, jitter_, noise_};
     for (QWidget* tab : tabs) clearChildEditors(tab);
     termination_->loadFromProject();
     ctle_->loadFromProject();
     dfe_->loadFromProject();
     agc_->loadFromProject();
     cdr_->loadFromProject();
+    jitter_->reload();
     noise_->loadFromProject();
     ami_->refreshComponent();
     guiConfiguration_->salientDataSummary();

@@ -11,6 +11,7 @@ class DFETab;
 class LineEdit;
 class NoiseTab;
 class RxAmiTab;
+class RxJitterPropertyTab;
 class TerminationTab;
 
 // The receiver's property dialog: its block tabs, the AMI tab, and the rules tying the AMI
@@ -33,6 +34,7 @@ public:
     TerminationTab* terminationTab() const { return termination_; }
     AGCTab* agcTab() const { return agc_; }
     CDRTab* cdrTab() const { return cdr_; }
+    RxJitterPropertyTab* jitterTab() const { return jitter_; }
     NoiseTab* noiseTab() const { return noise_; }
     CTLETab* ctleTab() const { return ctle_; }
     DFETab* dfeTab() const { return dfe_; }
@@ -58,6 +60,7 @@ private:
     TerminationTab* termination_ = nullptr;
     AGCTab* agc_ = nullptr;
     CDRTab* cdr_ = nullptr;
+    RxJitterPropertyTab* jitter_ = nullptr;
     NoiseTab* noise_ = nullptr;
     CTLETab* ctle_ = nullptr;
     DFETab* dfe_ = nullptr;

@@ -102,7 +102,8 @@ EQTab::EQTab(std::shared_ptr<harlo::Logger> logger, PropertyDialog* dialog)
     auto* postLabel = new QLabel(tr("Post"), group_);
     post_ = new LineEdit(group_);
     plot_ = new Plot(group_);
-    plot_->setMinimumHeight(190);
+    // Tall enough for the whole vertical axis title.
+    plot_->setMinimumHeight(260);
     grid->addWidget(deEmphasisRadio_, 0, 0, 1, 2);
     grid->addWidget(deEmphasis_, 0, 2, 1, 2);
     grid->addWidget(preShootRadio_, 1, 0, 1, 2);

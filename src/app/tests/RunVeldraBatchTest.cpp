@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDomDocument>
+#include <QDomElement>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -137,6 +139,43 @@ TEST_F(RunVeldraBatch, FullRunChecksSynthesisesConvertsAndRunsTheEngine) {
     EXPECT_EQ(
         saved.document()->documentElement().firstChildElement("environment").attribute("veldra"),
         SharedEngine());
+}
+
+// A local run uses only the first data-channel model path: the engine's input lacks the
+// others, the user's project keeps them all, and the run copy goes at the end.
+TEST_F(RunVeldraBatch, EngineInputLacksTheSurplusDataChannelModelsTheProjectKeeps) {
+    WriteProject(
+        "<topology><component name=\"DATA_CHANNEL\" type=\"DATA_CHANNEL\">"
+        "<param name=\"Channel type\" gui_index=\"10\"><column no=\"1\" value=\"Channel file\"/>"
+        "</param>"
+        "<param name=\"Data channel model 1 path\"><column no=\"1\" value=\"a.s4p\"/></param>"
+        "<param name=\"Data channel model 2 path\"><column no=\"1\" value=\"b.s4p\"/></param>"
+        "<param name=\"Data channel model 3 path\"><column no=\"1\" value=\"c.s4p\"/>"
+        "<column no=\"2\" value=\"d.s4p\"/></param>"
+        "</component></topology>"
+        "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"1\"/>"
+        "<row value1=\"2\"/><row value1=\"3\"/></variables>");
+    ASSERT_EQ(Run(recorder_.Services()), 0) << err_.toStdString();
+    ASSERT_TRUE(EngineRan());
+
+    const auto columnsOf = [](const QDomDocument& document, const QString& name) {
+        const QDomNodeList params = document.elementsByTagName("param");
+        for (int i = 0; i < params.count(); ++i)
+            if (params.item(i).toElement().attribute("name") == name)
+                return params.item(i).toElement().elementsByTagName("column").count();
+        return -1;
+    };
+    QDomDocument input;
+    int mode = kReadDetect;
+    ASSERT_TRUE(ReadXmlFile(dir_.filePath("veldraxml_link.xmle"), quiet_, input, mode));
+    EXPECT_EQ(columnsOf(input, "Data channel model 1 path"), 1);
+    EXPECT_EQ(columnsOf(input, "Data channel model 2 path"), 0);
+    EXPECT_EQ(columnsOf(input, "Data channel model 3 path"), 0);
+
+    HarloProjectXml saved(request_.projectFile, quiet_);
+    EXPECT_EQ(columnsOf(*saved.document(), "Data channel model 2 path"), 1);
+    EXPECT_EQ(columnsOf(*saved.document(), "Data channel model 3 path"), 2);
+    EXPECT_TRUE(QDir(dir_.path()).entryList({".run_*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(RunVeldraBatch, EndSplitBeyondTheProjectStopsTheRun) {

@@ -6,6 +6,7 @@
 #include "channel_builder/component_dialog/ComponentDialogPrompts.h"
 #include "channel_builder/component_dialog/DefinitionTab.h"
 #include "framework/Configuration.h"
+#include "framework/NumericHelpers.h"
 #include "framework/ParamHelpers.h"
 #include "framework/RunPreparation.h"
 
@@ -199,14 +200,9 @@ void DefinitionTab::ReadPortCountFromFile(const QString& path) {
     } else if (suffix == QLatin1String("ts")) {
         ReadCounted(path, tr("Touchstone File Error"), &cb_data::Touchstone2PortCount);
     } else if (suffix == QLatin1String("tab")) {
-        QString text;
-        if (cb_data::ReadModelFileText(path, text))
-            portCount_ = cb_data::WelementTablePortCount(text);
-        else {
-            logger_->fatal()->Write(QStringLiteral("File Read Error::Can not read file: %1\n")
-                                        .arg(QDir::toNativeSeparators(path)));
-            portCount_ = 0;
-        }
+        // A count beyond what the port entry takes is no count.
+        const int count = harlo::ModelFilePortCount(path, logger_);
+        portCount_ = count > cb_data::kMaxComponentPorts ? 0 : count;
         if (portCount_ == 0)
             logger_->warning()->Write(
                 QStringLiteral("Failed to find port numbers in file %1\n").arg(path));

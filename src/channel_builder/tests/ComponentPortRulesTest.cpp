@@ -55,12 +55,6 @@ TEST(ComponentPortRules, LcfCountsTheEqualsSignsOfTheFirstMatrixLine) {
     EXPECT_EQ(LcfPortCount("freq=1e9\n* only comments\n", 5), 5);
 }
 
-TEST(ComponentPortRules, WelementTableCountsTwoPortsPerConductor) {
-    EXPECT_EQ(WelementTablePortCount("* t\n.MODEL line W MODELTYPE=TABLE N=3\n"), 6);
-    EXPECT_EQ(WelementTablePortCount(".model line w n=99999\n"), 0);
-    EXPECT_EQ(WelementTablePortCount("no model\n"), 0);
-}
-
 TEST(ComponentPortRules, EncryptedModelFilesAreReadDeciphered) {
     QTemporaryDir dir;
     const QString path = dir.filePath("link.ts");

@@ -1,5 +1,7 @@
+#include "framework/FileHelpers.h"
 #include "framework/NumericHelpers.h"
 #include "framework/tests/support/TempFilesTest.h"
+#include "framework/tests/support/TestKey.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -134,6 +136,20 @@ TEST_F(NumericFiles, PortCountOfAMissingFileIsZero) {
     ASSERT_EQ(lines_.size(), 1);
     EXPECT_EQ(lines_[0], "FATAL: File Read Error::Can not read file: " +
                              QDir::toNativeSeparators(path) + "\n");
+}
+
+TEST_F(NumericFiles, PortCountReadsAnEncipheredModelFileDeciphered) {
+    TestKey key;
+    ASSERT_TRUE(key.isValid());
+    const QString path = dir_.filePath("line.tab");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted("* table\n.model line W MODELTYPE=TABLE N=3\n", path,
+                                               std::make_shared<DevNullLogger>(), true));
+    EXPECT_EQ(ModelFilePortCount(path, logger_), 6);
+    EXPECT_TRUE(lines_.isEmpty());
+    // A folder is no model file.
+    EXPECT_EQ(ModelFilePortCount(dir_.path(), logger_), 0);
+    ASSERT_EQ(lines_.size(), 1);
+    EXPECT_TRUE(lines_[0].startsWith("FATAL: File Read Error::Can not read file: "));
 }
 
 struct Curve {

@@ -1,4 +1,5 @@
 #include "property_dialogs/CtleTab.h"
+#include "property_dialogs/JitterPropertyTab.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/ReceiverTabs.h"
 #include "property_dialogs/RepeaterPropertyDlg.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
 
@@ -33,7 +35,7 @@ protected:
 
 TEST_F(ReceiverDialogBehaviour, TabsInDisplayOrderWithoutUserLevelTabs) {
     const auto dialog = Open();
-    EXPECT_EQ(TabTitles(*dialog).join(","), "Termination,CTLE,DFE,Noise,Sampling,AMI");
+    EXPECT_EQ(TabTitles(*dialog).join(","), "Termination,CTLE,DFE,Jitter,Noise,Sampling,AMI");
     // The hidden AGC/VGA tab is still built and loaded.
     EXPECT_EQ(dialog->agcTab()->lowerEdit()->text(), "0.5");
     EXPECT_FALSE(dialog->dfeTab()->integratorBox()->isVisibleTo(dialog->dfeTab()));
@@ -132,6 +134,40 @@ TEST_F(ReceiverDialogBehaviour, YesToCtleClearsItsValuesAndDisablesIt) {
     EXPECT_EQ(Get(83), "[]");
     EXPECT_EQ(Get(84), "[]");
     EXPECT_EQ(Get(90), "enable");
+}
+
+TEST_F(ReceiverDialogBehaviour, JitterTabEditsTheReceiversJitterAndSavesBeforeTheQuestions) {
+    Set(92, "other");
+    const auto dialog = Open();
+    RxJitterPropertyTab* jitter = dialog->jitterTab();
+    ASSERT_NE(jitter, nullptr);
+    EXPECT_EQ(jitter->randomEdit()->text(), "0.01*UI");
+    EXPECT_EQ(jitter->uniformEdit()->text(), "2e-12");
+    EXPECT_EQ(jitter->unitIntervalPs(), 100);  // 100 steps of 1 ps
+    // Reduced mode at user level 0, user-defined values as the project says.
+    EXPECT_FALSE(jitter->pdfRadio()->isVisibleTo(jitter));
+    EXPECT_TRUE(jitter->userDefinedRadio()->isChecked());
+
+    // Typed but not yet written back: Apply saves it before the first question is asked.
+    jitter->randomEdit()->setText("0.02*UI");
+    QString seenByQuestion;
+    RXPropertyDlg::SetQuestionAnswerer([&](QWidget*, const QString&, const QString&) {
+        if (seenByQuestion.isEmpty()) seenByQuestion = Get(122);
+        return false;
+    });
+    emit dialog->saveParamChanges();
+    EXPECT_EQ(seenByQuestion, "0.02*UI");
+    EXPECT_EQ(Get(122), "0.02*UI");
+    EXPECT_EQ(Get(42, "TX"), "");  // the transmitter's random jitter is not the receiver's
+}
+
+TEST_F(ReceiverDialogBehaviour, ReloadKeepsTheJitterPdfFile) {
+    Set(124, "rx_jitter.zvd");
+    const auto dialog = Open();
+    EXPECT_EQ(dialog->jitterTab()->pdfFileEdit()->text(), "rx_jitter.zvd");
+    dialog->loadXmlValuesToWidgets();
+    EXPECT_EQ(dialog->jitterTab()->pdfFileEdit()->text(), "rx_jitter.zvd");
+    EXPECT_EQ(Get(124), "rx_jitter.zvd");
 }
 
 TEST_F(ReceiverDialogBehaviour, RhoModelAsksNothing) {

@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 
 #include "channel_builder/component_dialog/ValidatorAcceptsVariable.h"
+#include "framework/FileHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -178,6 +179,30 @@ TEST_F(DialogTest, LcfOfThreeConductorsGivesSixPorts) {
     tab.browse()->click();
     EXPECT_EQ(tab.count(), 6);
     EXPECT_EQ(tab.left(), QStringList({"1", "3", "5"}));
+}
+
+TEST_F(DialogTest, WelementTableGivesTwoPortsPerConductor) {
+    OpenChannel(R"(<Source type="Source"/><Sink type="Sink"/>
+<Component type="Welement" row="1" column="1" ports="2" mult="1*0.0254"/>)");
+    DefinitionTabAccess tab = Edit(1, 1);
+    prompts.chosen = WriteFile("w.tab", "* table\n.MODEL line W MODELTYPE=TABLE N=3\n");
+    tab.browse()->click();
+    EXPECT_EQ(tab.count(), 6);
+    EXPECT_EQ(tab.ports()->text(), "6");
+
+    // Enciphered: read deciphered, as the other model files are.
+    prompts.chosen = work.filePath("secret.tab");
+    ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted(
+        ".model line w n=2\n", prompts.chosen, std::make_shared<harlo::DevNullLogger>(), true));
+    tab.browse()->click();
+    EXPECT_EQ(tab.count(), 4);
+
+    // More conductors than the port entry takes: no count, and the user is told.
+    prompts.chosen = WriteFile("huge.tab", ".model line W N=600\n");
+    tab.browse()->click();
+    EXPECT_EQ(tab.count(), 0);
+    EXPECT_EQ(log_.filter("Failed to find port numbers in file").size(), 1);
+    EXPECT_TRUE(Fatal().isEmpty()) << Fatal().join('\n').toStdString();
 }
 
 TEST_F(DialogTest, TypedPathDoesNotKeepTheOldCount) {

@@ -4,6 +4,8 @@
 #include "framework/FileHelpers.h"
 #include "framework/Preferences.h"
 #include "framework/tests/support/TestKey.h"
+#include "link_editors/Component.h"
+#include "link_editors/GuiConfiguration.h"
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
@@ -481,6 +484,41 @@ TEST_F(MainWindowTest, GrabbedWindowIsNotBlank) {
         for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 20);
 }
+
+// Every shipped example, one per case: a new user's first project must open without the data
+// tree reporting parameters the workbench looks for on load and cannot find.
+class ExampleProjectLoad : public MainWindowTest, public ::testing::WithParamInterface<QString> {};
+
+QStringList ExampleProjectNames() {
+    return QDir(HARLO_EXAMPLE_PROJECTS).entryList({"*.harlo"}, QDir::Files, QDir::Name);
+}
+
+TEST(ExampleProjects, AreShipped) {
+    EXPECT_GE(ExampleProjectNames().size(), 2);
+}
+
+TEST_P(ExampleProjectLoad, LogsNoMissingParameter) {
+    QFile source(QDir(HARLO_EXAMPLE_PROJECTS).filePath(GetParam()));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString project = projectFolder_.filePath(GetParam() + "e");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(QString::fromUtf8(source.readAll()), project,
+                                               std::make_shared<DevNullLogger>(), true));
+    window_->openProjectFile(project);
+    ASSERT_EQ(window_->projectFileName(), project) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains("Failed to find requested parameter"))
+        << LogText().toStdString();
+    // And the user sees the link to open: every component of it is drawn.
+    NamedMap<Component>* registry = GuiConfiguration::instance()->componentRegistry();
+    ASSERT_NE(registry, nullptr);
+    ASSERT_GE(registry->hash().size(), 3);
+    for (const Component* component : registry->hash())
+        EXPECT_TRUE(component->isVisible()) << component->name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ExampleProjectLoad, ::testing::ValuesIn(ExampleProjectNames()),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             return QString(info.param).replace('.', '_').toStdString();
+                         });
 
 }  // namespace
 }  // namespace harlo

@@ -11,6 +11,8 @@ inline const char kReceiverProject[] = R"xml(<HARLO columns="2" rows="1">
   <simulation tool_scope="veldra">
    <param name="Clocking simulation method"><column no="1" value="%1"/></param>
    <param name="Signaling simulation method"><column no="1" value="analytical"/></param>
+   <param name="Impulse response step size" gui_index="18"><column no="1" value="1e-12"/></param>
+   <param name="Steps per UI" gui_index="19"><column no="1" value="100"/></param>
   </simulation>
  </settings>
  <topology name="link">
@@ -43,6 +45,11 @@ inline const char kReceiverProject[] = R"xml(<HARLO columns="2" rows="1">
    <param name="Tap bounds" gui_index="105"><column no="1" value="0.5"/></param>
    <param name="DFE type" gui_index="106"><value_list a="analytical" b="Palvo" c="other" d="none"/><column no="1" value="analytical"/></param>
    <param name="Integrator" gui_index="108"><column no="1" value="disable"/></param>
+   <param name="Rx bi-modal jitter" gui_index="120" inherent="false"><column no="1" value="0" custom="0" inherent="0"/></param>
+   <param name="Rx uniform jitter" gui_index="121" inherent="false"><column no="1" value="2e-12" custom="2e-12" inherent="0"/></param>
+   <param name="Rx random jitter" gui_index="122" inherent="false"><column no="1" value="0.01*UI" custom="0.01*UI" inherent="1e-12"/></param>
+   <param name="Rx DCD jitter" gui_index="123" inherent="false"><column no="1" value="0" custom="0" inherent="0"/></param>
+   <param name="Rx jitter PDF file" gui_index="124"><column no="1" value=""/></param>
    <param name="Uniform noise" gui_index="130"><column no="1" value="0.001"/></param>
    <param name="Gaussian noise" gui_index="131"><column no="1" value="0.002"/></param>
    <param name="Bimodal noise" gui_index="132"><column no="1" value=""/></param>
