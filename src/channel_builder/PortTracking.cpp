@@ -31,9 +31,9 @@ int PortTrackingCount(const QStringList& lines) {
 QString PortTrackingOutputFile(const QString& outputFolder, const QString& splitOutputPath,
                                bool encryptedProject) {
     if (outputFolder.isEmpty()) return {};
-    const QString input = splitOutputPath + (encryptedProject
-                                                 ? QStringLiteral("_dovel_port_tracking.xmle")
-                                                 : QStringLiteral("_dovel_port_tracking.xml"));
+    const QString input =
+        splitOutputPath + (encryptedProject ? QStringLiteral("_dovel_port_tracking.xmle")
+                                            : QStringLiteral("_dovel_port_tracking.xml"));
     return QStringLiteral("%1/%2_output").arg(outputFolder, QFileInfo(input).completeBaseName());
 }
 
@@ -65,8 +65,7 @@ PortTrackingCommand ComposePortTrackingCommand(const QString& setting,
     if (parts.size() != 2) {
         command.problemTitle = QStringLiteral("Zorvic Runtime Is Missing");
         command.problemText =
-            QStringLiteral(
-                "Please add zorvic runtime to %1 binary path under Environment Settings")
+            QStringLiteral("Please add zorvic runtime to %1 binary path under Environment Settings")
                 .arg(setting);
     } else if (!exists(parts[0])) {
         command.problemTitle = QStringLiteral("%1 Binary Error").arg(setting);

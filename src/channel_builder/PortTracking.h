@@ -49,7 +49,6 @@ struct PortTrackingCommand {
 // exists: whether a stored path names something on disk.
 PortTrackingCommand ComposePortTrackingCommand(const QString& setting,
                                                const std::function<bool(const QString&)>& exists,
-                                               const QString& inputFile,
-                                               const QString& outputFile);
+                                               const QString& inputFile, const QString& outputFile);
 
 }  // namespace cb_data

@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cb_data::PortTrackingLines(QByteArray(reinterpret_cast<const char*>(data), int(size)));
     cb_data::PortTrackingCount(lines);
     QDomDocument document;
-    document.setContent(QStringLiteral("<DOVEL><CascadeList><Component row='1' column='2'/>"
-                                       "</CascadeList></DOVEL>"));
+    document.setContent(
+        QStringLiteral("<DOVEL><CascadeList><Component row='1' column='2'/>"
+                       "</CascadeList></DOVEL>"));
     for (int i = 2; i < lines.size() && i < 64; ++i) {
         const QStringList fields = lines[i].split(QLatin1Char(','));
         cb_data::ComponentAtCellField(document.documentElement(), fields.value(2));

@@ -20,11 +20,11 @@ TEST(PortTrackingTest, CountComesFromTheFirstLine) {
         int count;
     } cases[] = {
         {"total_ports=12\nheader\n", 12},
-        {"a= 7 =junk", 7},   // up to a second "="
-        {"ports=", 0},       // ends with "="
-        {"ports 12", 0},     // no "="
+        {"a= 7 =junk", 7},  // up to a second "="
+        {"ports=", 0},      // ends with "="
+        {"ports 12", 0},    // no "="
         {"ports=twelve", 0},
-        {"ports=0x1F", 0},   // decimal only
+        {"ports=0x1F", 0},  // decimal only
         {"", 0},
     };
     for (const auto& c : cases) {
@@ -98,8 +98,7 @@ TEST(PortTrackingTest, CommandNeedsScriptAndRuntime) {
         ComposePortTrackingCommand("/opt/dovel.sh /opt/zvrt", exists, "/w/in; rm x.xml", "/r/out");
     EXPECT_TRUE(command.problemTitle.isEmpty());
     EXPECT_EQ(command.program, QStringLiteral("/opt/dovel.sh"));
-    EXPECT_EQ(command.arguments,
-              (QStringList{"/opt/zvrt", "-CB", "/w/in; rm x.xml", "/r/out"}));
+    EXPECT_EQ(command.arguments, (QStringList{"/opt/zvrt", "-CB", "/w/in; rm x.xml", "/r/out"}));
 }
 
 }  // namespace

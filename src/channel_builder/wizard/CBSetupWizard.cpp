@@ -30,9 +30,9 @@ QString PortList(const QStringList& entries) {
 }  // namespace
 
 CBSetupWizard::CBSetupWizard(ChannelBuilderScene* scene, const QString& resultDirectory,
-                             std::shared_ptr<harlo::Logger> logger,
-                             const QString& portTrackingFile, QWidget* parent,
-                             const QString& builderSuffix, cb_wizard::WizardPrompts* prompts)
+                             std::shared_ptr<harlo::Logger> logger, const QString& portTrackingFile,
+                             QWidget* parent, const QString& builderSuffix,
+                             cb_wizard::WizardPrompts* prompts)
     : QWizard(parent),
       harlo::LoggableObject(std::move(logger)),
       scene_(scene),
@@ -44,9 +44,9 @@ CBSetupWizard::CBSetupWizard(ChannelBuilderScene* scene, const QString& resultDi
         nodePage_ = new NodeAssignmentPage(scene, resultDirectory, logger_, portTrackingFile,
                                            nullptr, builderSuffix, prompts);
         isiPage_ = new ISIXtalkPage(scene);
-        isiPage_->setNodeSource({[this] { return static_cast<const QTableWidget*>(
-                                              nodePage_->nodeTable()); },
-                                 [this] { return nodePage_->txPortVector(); }});
+        isiPage_->setNodeSource(
+            {[this] { return static_cast<const QTableWidget*>(nodePage_->nodeTable()); },
+             [this] { return nodePage_->txPortVector(); }});
         setPage(kNodePage, nodePage_);
         setPage(kCrosstalkPage, isiPage_);
     }
@@ -95,13 +95,15 @@ void CBSetupWizard::writePathAssignment() {
     config->SetParamValue(PortList(txCrosstalk), 64, name, -1);
     config->SetParamValue(PortList(rxCrosstalk), 65, name, -1);
 
-    if (scene_) cb_wizard::WriteNonIsiPairs(scene_->dovelElement().toElement(), nodePage_->nodeTable());
+    if (scene_)
+        cb_wizard::WriteNonIsiPairs(scene_->dovelElement().toElement(), nodePage_->nodeTable());
 }
 
 void CBSetupWizard::accept() {
     if (!splitOnly_) writePathAssignment();
     const int start = field(QStringLiteral("minSplitSpinBox")).toInt();
     const int end = field(QStringLiteral("maxSplitSpinBox")).toInt();
-    if (scene_) scene_->setSplits(QStringLiteral("%1:%2").arg(start).arg(end < start ? start : end));
+    if (scene_)
+        scene_->setSplits(QStringLiteral("%1:%2").arg(start).arg(end < start ? start : end));
     QDialog::accept();
 }

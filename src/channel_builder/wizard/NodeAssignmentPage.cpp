@@ -6,8 +6,8 @@
 #include "channel_builder/wizard/NonIsiPairs.h"
 #include "channel_builder/wizard/WizardPrompts.h"
 #include "framework/Configuration.h"
-#include "link_editors/ComboBoxDelegate.h"
 #include "framework/RunPreparation.h"
+#include "link_editors/ComboBoxDelegate.h"
 #include "widgets/CpTableWidget.h"
 
 #include <QDir>
@@ -94,8 +94,7 @@ NodeAssignmentPage::NodeAssignmentPage(ChannelBuilderScene* scene, const QString
     nodeTable_->setContextMenuPolicy(Qt::CustomContextMenu);
     // Owned by the table, so it goes with it.
     nodeTable_->setItemDelegateForColumn(
-        cb_wizard::kAssignment,
-        new ComboBoxDelegate({QStringLiteral("N/A"), kIsi}, nodeTable_));
+        cb_wizard::kAssignment, new ComboBoxDelegate({QStringLiteral("N/A"), kIsi}, nodeTable_));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(vectorBox);
@@ -209,8 +208,7 @@ void NodeAssignmentPage::onContextMenuRequested(const QPoint& p) {
     }
     defineAction_ = contextMenu_->addAction(QStringLiteral("Define Differential Pair"));
 
-    QAction* chosen =
-        prompts_->RunMenu(contextMenu_, nodeTable_->viewport()->mapToGlobal(p));
+    QAction* chosen = prompts_->RunMenu(contextMenu_, nodeTable_->viewport()->mapToGlobal(p));
     if (!chosen) return;
     if (chosen == undoAction_) {
         splitPairRow(rows.first());

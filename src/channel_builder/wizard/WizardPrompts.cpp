@@ -5,8 +5,7 @@
 
 namespace cb_wizard {
 
-void DialogWizardPrompts::ShowCritical(QWidget* parent, const QString& title,
-                                       const QString& text) {
+void DialogWizardPrompts::ShowCritical(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text);
 }
 

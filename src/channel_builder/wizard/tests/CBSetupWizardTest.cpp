@@ -88,9 +88,9 @@ TEST_F(CBSetupWizardTest, StartPageFollowsThePortTrackingResult) {
         bool usableSetting;
         int start;
     } cases[] = {
-        {"0", true, CBSetupWizard::kNodePage},        // "k=12"
-        {"1", true, CBSetupWizard::kCrosstalkPage},   // failed run
-        {"0", false, CBSetupWizard::kNodePage},       // unusable setting: -1
+        {"0", true, CBSetupWizard::kNodePage},       // "k=12"
+        {"1", true, CBSetupWizard::kCrosstalkPage},  // failed run
+        {"0", false, CBSetupWizard::kNodePage},      // unusable setting: -1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exitCode);

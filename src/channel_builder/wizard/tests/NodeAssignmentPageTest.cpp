@@ -27,9 +27,9 @@ protected:
     void SelectRows(std::initializer_list<int> rows) {
         Table()->clearSelection();
         for (int row : rows)
-            Table()->selectionModel()->select(Table()->model()->index(row, 0),
-                                              QItemSelectionModel::Select |
-                                                  QItemSelectionModel::Rows);
+            Table()->selectionModel()->select(
+                Table()->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     void ContextMenu(const QString& choice) {
         prompts_.choice = choice;
@@ -100,17 +100,18 @@ TEST_F(NodeAssignmentPageTest, UnusableEngineSettingIsRefusedWithoutARun) {
         QString setting;
         QString shown;
     } cases[] = {
-        {"", "Zorvic Runtime Is Missing|Please add zorvic runtime to  binary path under "
-             "Environment Settings"},
+        {"",
+         "Zorvic Runtime Is Missing|Please add zorvic runtime to  binary path under "
+         "Environment Settings"},
         {stub + " " + Path("runtime") + " extra",
-         "Zorvic Runtime Is Missing|Please add zorvic runtime to " + stub + " " +
-             Path("runtime") + " extra binary path under Environment Settings"},
-        {stub + "  " + Path("runtime"),
-         "Zorvic Runtime Is Missing|Please add zorvic runtime to " + stub + "  " +
-             Path("runtime") + " binary path under Environment Settings"},
-        {Path("none.sh") + " " + Path("runtime"), Path("none.sh") + " " + Path("runtime") +
-                                                      " Binary Error|" + Path("none.sh") + " " +
-                                                      Path("runtime") + " binary is not accessible"},
+         "Zorvic Runtime Is Missing|Please add zorvic runtime to " + stub + " " + Path("runtime") +
+             " extra binary path under Environment Settings"},
+        {stub + "  " + Path("runtime"), "Zorvic Runtime Is Missing|Please add zorvic runtime to " +
+                                            stub + "  " + Path("runtime") +
+                                            " binary path under Environment Settings"},
+        {Path("none.sh") + " " + Path("runtime"),
+         Path("none.sh") + " " + Path("runtime") + " Binary Error|" + Path("none.sh") + " " +
+             Path("runtime") + " binary is not accessible"},
         {stub + " " + Path("gone"), "Zorvic Runtime Not Found|" + Path("gone") +
                                         " is not accessible. Please check " + stub + " " +
                                         Path("gone") +

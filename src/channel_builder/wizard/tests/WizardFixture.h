@@ -97,8 +97,8 @@ protected:
         Configuration::ResetInstance();
         Configuration::instance()->setLogger(log_);
         ASSERT_TRUE(QDir().mkpath(Path("runtime")));
-        for (const char* name : {"TRACKING_RECORD", "TRACKING_OUTPUT", "TRACKING_EXIT",
-                                 "TRACKING_HOLD"})
+        for (const char* name :
+             {"TRACKING_RECORD", "TRACKING_OUTPUT", "TRACKING_EXIT", "TRACKING_HOLD"})
             qunsetenv(name);
         qputenv("TRACKING_RECORD", Path("record").toUtf8());
     }
@@ -111,8 +111,8 @@ protected:
     void Load(const QString& setting = QString(), int rows = 3) {
         const QString engine = setting.isNull() ? Engine() : setting;
         const QString project = Path("myproj.harloe");
-        ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted(ProjectXml(engine, rows), project, log_,
-                                                          true));
+        ASSERT_TRUE(
+            harlo::SaveStringToFileMaybeEncrypted(ProjectXml(engine, rows), project, log_, true));
         Configuration* config = Configuration::instance();
         ASSERT_TRUE(config->ReadInputFile(project)) << lines_.join('\n').toStdString();
         config->SetProjectFilePath(project);
