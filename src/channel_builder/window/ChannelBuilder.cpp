@@ -5,8 +5,10 @@
 #include "channel_builder/canvas/CompListWidget.h"
 #include "channel_builder/component_dialog/ComponentPropertyDlg.h"
 #include "channel_builder/component_dialog/TerminalTables.h"
+#include "channel_builder/connections/ConnectionDlg.h"
 #include "channel_builder/window/ChannelBuilderForm.h"
 #include "channel_builder/window/ChannelWindowLogic.h"
+#include "channel_builder/wizard/CBSetupWizard.h"
 #include "engine_runs/ExternalProcessMultiRun.h"
 #include "framework/Configuration.h"
 #include "framework/PathHelpers.h"
@@ -66,8 +68,13 @@ void ChannelBuilder::SetMainResultsPathSync(ResultsPathSync sync) {
 
 ChannelBuilder::ChannelBuilder(const QString& name, QWidget* parent,
                                cb_window::ChannelBuilderPrompts* prompts)
-    : QMainWindow(parent), prompts_(prompts ? prompts : &dialogPrompts_) {
+    : QMainWindow(parent), prompts_(prompts ? prompts : &dialogPrompts_), wizardPrompts_(prompts_) {
     configuration_ = Configuration::instance();
+    wizardMaker_ = [this](const SetupWizardArgs& args) -> std::unique_ptr<QDialog> {
+        return std::make_unique<CBSetupWizard>(args.scene, args.resultDirectory, args.logger,
+                                               args.portTrackingFile, nullptr, args.nameDigit,
+                                               &wizardPrompts_);
+    };
     name_ = name;
     const QStringList environment{QStringLiteral("windows_mapped_results_path"),
                                   QStringLiteral("linux_work_directory"),
@@ -223,9 +230,11 @@ void ChannelBuilder::setCurrentFile(const QString& name) {
 }
 
 void ChannelBuilder::setDialogMakers(cb_canvas::CanvasDialogMakers makers) {
-    // The component dialog sits in the tier below: a double-click always opens it.
+    // The component, Source/Sink and connection dialogs sit in the tiers below: a double-click
+    // always opens them.
     if (!makers.component) cb_dialog::AddComponentDialog(makers);
     if (!makers.terminal) cb_dialog::AddTerminalTables(makers);
+    if (!makers.connection) cb_connections::RegisterConnectionDialog(&makers);
     if (scene_) scene_->setDialogMakers(std::move(makers));
 }
 

@@ -4,6 +4,7 @@
 #include "channel_builder/CbSplitFiles.h"
 #include "channel_builder/canvas/CanvasDialogs.h"
 #include "channel_builder/window/ChannelBuilderPrompts.h"
+#include "channel_builder/window/WizardPromptsOfWindow.h"
 #include "framework/LoggableObject.h"
 
 #include <QDomElement>
@@ -57,12 +58,14 @@ public:
     using ResultsPathSync = std::function<void(const QString&, bool, bool)>;
     static void SetMainResultsPathSync(ResultsPathSync sync);
     // The dialogs opened from the canvas (component, connection, Source and Sink tables) come
-    // from the tiers that build them.
+    // from the tiers that build them; a maker left empty gets the window's own component and
+    // connection dialogs.
     void setDialogMakers(cb_canvas::CanvasDialogMakers makers);
     // What the run actions start; the synthesis is wired in by its owner.
     void setRunHandler(std::function<void()> handler) { runHandler_ = std::move(handler); }
 
-    // What the synthesis set-up wizard is built from; the wizard's owner tier supplies it.
+    // What the synthesis set-up wizard is built from. The window builds the "Channel Synthesis
+    // Setup Wizard" unless another maker is set (tests).
     struct SetupWizardArgs {
         ChannelBuilderScene* scene;
         QString resultDirectory;
@@ -239,6 +242,7 @@ private:
 
     cb_window::ChannelBuilderPrompts* prompts_;
     cb_window::DialogChannelBuilderPrompts dialogPrompts_;
+    cb_window::WizardPromptsOfWindow wizardPrompts_;
     std::function<void()> runHandler_;
     SetupWizardMaker wizardMaker_;
     FarmRemoteAdjuster farmRemoteAdjuster_;

@@ -1,7 +1,8 @@
 // The expected farm outputs of the window's channel written into the project before the farm
 // has run, so the link simulation finds them once the farm is done.
-#include "channel_builder/window/ChannelBuilder.h"
 #include "channel_builder/ResultParameters.h"
+#include "channel_builder/RunTimeValues.h"
+#include "channel_builder/window/ChannelBuilder.h"
 #include "channel_builder/window/ChannelWindowLogic.h"
 #include "framework/Configuration.h"
 #include "framework/ParamHelpers.h"
@@ -81,7 +82,7 @@ bool ChannelBuilder::writeResultsToProject(const QString& /*runDocument*/,
         n = std::max(0, count.trimmed().toInt());
     }
     bool isNumber = false;
-    const int cciQuantity = configuration_->property("CB_CCI_QUANTITY").toInt(&isNumber);
+    const int cciQuantity = cb_data::RunTimeValue(cb_data::kCciQuantity).toInt(&isNumber);
     if (isNumber && cciQuantity < n) n = std::max(0, cciQuantity);
     QStringList ports;
     for (int port = 2; port <= n + 1; ++port) ports << QString::number(port);

@@ -1,9 +1,11 @@
 #include "channel_builder/wizard/ISIXtalkPage.h"
 
+#include "channel_builder/RunTimeValues.h"
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/wizard/Crosstalk.h"
 #include "channel_builder/wizard/NodePairs.h"
 #include "framework/Configuration.h"
+#include "widgets/CpTableWidget.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -46,7 +48,7 @@ ISIXtalkPage::ISIXtalkPage(ChannelBuilderScene* scene, QWidget* parent)
         tr("Define differential pair for crosstalk nodes by adding new crosstalk using "
            "'+' button and editing the node cell."));
 
-    nodes_ = new QTableWidget(1, 5, this);
+    nodes_ = new harlo::CpTableWidget(1, 5, this);
     nodes_->setHorizontalHeaderLabels(
         {QStringLiteral("Source node"), QStringLiteral("Global input node"),
          QStringLiteral("Node assignment"), QStringLiteral("Global output node"),
@@ -61,7 +63,7 @@ ISIXtalkPage::ISIXtalkPage(ChannelBuilderScene* scene, QWidget* parent)
     nodes_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     nodes_->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
-    xtalk_ = new QTableWidget(1, 1, this);
+    xtalk_ = new harlo::CpTableWidget(1, 1, this);
     xtalk_->horizontalHeader()->setStretchLastSection(true);
     xtalk_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     xtalk_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -132,6 +134,7 @@ void ISIXtalkPage::updateISIXTalkTable() {
     const QStringList tx = cb_wizard::StoredCrosstalkPorts(params_.get(64));
     const QStringList rx = cb_wizard::StoredCrosstalkPorts(params_.get(65));
     const int count = tx.size();
+    cb_data::SetRunTimeValue(cb_data::kCciQuantity, QString::number(count));
     // Only ever raised: a larger count set elsewhere stays.
     if (params_.get(52).toInt() < count) params_.set(52, QString::number(count));
     for (int i = 0; i < count; ++i) {

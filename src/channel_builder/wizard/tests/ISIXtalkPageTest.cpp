@@ -1,3 +1,4 @@
+#include "channel_builder/RunTimeValues.h"
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/wizard/ISIXtalkPage.h"
 
@@ -49,11 +50,13 @@ TEST_F(ISIXtalkPageTest, RestoresIsiAndStoredRowsAndRaisesCount) {
     EXPECT_EQ(Cell(2), QStringLiteral("[7 8]>>[13 14]"));
     EXPECT_EQ(Header(2), QStringLiteral("Xtalk2"));
     EXPECT_EQ(values_.value(52), QStringLiteral("2"));
+    EXPECT_EQ(cb_data::RunTimeValue(cb_data::kCciQuantity), QStringLiteral("2"));
 
     // Never lowered.
     Start("5", "[5 6]", "[11 12]");
     page_->initializePage();
     EXPECT_EQ(values_.value(52), QStringLiteral("5"));
+    EXPECT_EQ(cb_data::RunTimeValue(cb_data::kCciQuantity), QStringLiteral("1"));
 }
 
 TEST_F(ISIXtalkPageTest, ProposesFromTheIsiRowAndRemovesOneRow) {
