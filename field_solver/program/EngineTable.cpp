@@ -4,6 +4,7 @@
 #include "FamilyOps.h"
 #include "InductFamily.h"
 #include "InductSession.h"
+#include "QstSolver.h"
 
 SessionEngines orlaEngineTable() {
     SessionEngines table{};
@@ -25,4 +26,6 @@ SessionEngines orlaEngineTable() {
 
 void installSolverFamilies() {
     setFamilyOps(kFamilyInduct, inductFamilyOps());
+    // QST: the partial-impedance flows of the two-frequency post-processing.
+    installQstSolver();
 }
