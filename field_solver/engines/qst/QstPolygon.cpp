@@ -122,6 +122,15 @@ bool qstOffsetPolygon(const QstPolygon& p, double d, QstPolygon* out) {
     }
     for (const QstVertex& v : result.vertices)
         if (!qstPointInPolygon(p, v.x, v.y)) return false;
+    // Past the middle of a symmetric outline the moved edges turn round and the result is the
+    // outline mirrored, which passes every other test; each edge must keep its direction.
+    for (int j = 0; j < n; ++j) {
+        const QstVertex& a = p.vertices[static_cast<size_t>(j)];
+        const QstVertex& b = p.vertices[static_cast<size_t>((j + 1) % n)];
+        const QstVertex& c = result.vertices[static_cast<size_t>(j)];
+        const QstVertex& e = result.vertices[static_cast<size_t>((j + 1) % n)];
+        if ((b.x - a.x) * (e.x - c.x) + (b.y - a.y) * (e.y - c.y) <= 0) return false;
+    }
     const double area = qstPolygonArea(result);
     if (area > qstPolygonArea(p) || area < 0) return false;
     if (qstSelfIntersects(result)) return false;
