@@ -152,12 +152,18 @@ double lossTangentAt(double x, double y, const QstInputs& in) {
     return loss;
 }
 
+// Loss tangents of the material regions from their seeds. Every region without loss would end
+// the conductance problem, and with it the loss of the dielectrics around it, for any stack
+// with air in it (the window's margins are air): lossless regions are treated as the SFEM stack
+// road treats its layers. All lossless: no conductance. One loss tangent everywhere: G from C.
+// Otherwise a conductance pass of its own, lossless regions at 1e-6.
 void assignLossTangents(SfemEngine& e, const QstInputs& in) {
     FemState& s = e.mesh.state;
     std::vector<MaterialEntry>& entries = s.materials.entries;
     const std::vector<RegionSeed>& seeds = e.mesh.lists.seeds;
-    const size_t used = s.geometry.regions.size() + 2;  // window region 1, region r at r + 2
-    for (size_t i = 1; i < used && i < entries.size(); ++i) {
+    const size_t used = std::min(s.geometry.regions.size() + 2, entries.size());  // window is 1
+    bool lossy = false, uniform = true;
+    for (size_t i = 1; i < used; ++i) {
         // The seed of region i; its place in the table is the seed's own index.
         double x = entries[i].x, y = entries[i].y;
         for (size_t k = 0; k < seeds.size() && k < entries.size(); ++k)
@@ -167,12 +173,20 @@ void assignLossTangents(SfemEngine& e, const QstInputs& in) {
                 break;
             }
         entries[i].lossTan = lossTangentAt(x, y, in);
-        if (std::fabs(entries[i].lossTan) < 1e-40) {
-            if (qstTraceLevel() >= 1) qstTrace("QST> G problem aborted; vanishing loss tangent\n");
-            s.lossMode = 1;
-            break;
-        }
+        lossy = lossy || std::fabs(entries[i].lossTan) >= 1e-40;
+        uniform = uniform && entries[i].lossTan == entries[1].lossTan;
     }
+    if (!lossy) {
+        if (qstTraceLevel() >= 1) qstTrace("QST> G problem aborted; vanishing loss tangent\n");
+        s.lossMode = 1;
+        return;
+    }
+    if (uniform) {
+        s.lossMode = 1;
+        return;
+    }
+    for (size_t i = 1; i < used; ++i)
+        if (std::fabs(entries[i].lossTan) < 1e-40) entries[i].lossTan = 1e-6;
 }
 
 }  // namespace

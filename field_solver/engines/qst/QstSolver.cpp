@@ -25,6 +25,14 @@ struct MatrixFree {
 };
 using MatrixPtr = std::unique_ptr<ComplexMatrix, MatrixFree>;
 
+// Outlines that touch or overlap leave panels or filaments on top of each other; the logarithms
+// of their zero distances would reach the results as NaN.
+bool finite(const ComplexMatrix* m) {
+    for (int k = 0; k < m->rows * m->cols; ++k)
+        if (!std::isfinite(m->data[k].re) || !std::isfinite(m->data[k].im)) return false;
+    return true;
+}
+
 void setTraceFolderFromRun() {
     const ModelSettings* s = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
     qstSetTraceFolder(qstFolderOf(s != nullptr ? s->rlgcfile : ""));
@@ -43,7 +51,7 @@ int volumeImpedance(double f, const QstInputs& in, MatrixPtr* zs) {
     ComplexMatrix* zsRaw = nullptr;
     if (const int status = qstInvertZp(zp.get(), g, &zsRaw)) return status;
     zs->reset(zsRaw);
-    return 0;
+    return finite(zs->get()) ? 0 : -2600;
 }
 
 void storeResistance(RlgcResult* r, const ComplexMatrix* zs) {
@@ -162,6 +170,7 @@ int fillMatrix(RlgcResult* result, double f) {
     ComplexMatrix* zsRaw = nullptr;
     if (const int rc = qstInvertZp(zp.get(), g, &zsRaw)) return rc;
     MatrixPtr zs(zsRaw);
+    if (!finite(zs.get())) return -2600;
     const int n = zs->rows;
     ensureResultHolder(result, n);
     for (int i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 #include "OrlaHelpers.h"
 #include "QstGeometry.h"
 #include "RunRecords.h"
+#include "SfemEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,10 @@ struct QstRun {
         saved = gSessionRoot;
         gSessionRoot = &root;
     }
-    ~QstRun() { gSessionRoot = saved; }
+    ~QstRun() {
+        sfemEngineFree();  // the capacitance steps leave the FEM engine of the process behind
+        gSessionRoot = saved;
+    }
     QstRun(const QstRun&) = delete;
     QstRun& operator=(const QstRun&) = delete;
 
