@@ -32,8 +32,7 @@ void twoWire(QstRun& run) {
 }
 
 // Inner 64-gon of radius a (beyond 60 vertices: one piece per edge and ring); outer conductor
-// b..c as one outline with a 20 um slit, which the
-// longitudinal current does not notice.
+// b..c as one outline with a 20 um slit, which the longitudinal current does not notice.
 void coax(QstRun& run, double a, double b, double c) {
     run.addLayer(0.02, 1.0);
     run.circle(1, 0, 0.01, a, 64);
