@@ -263,6 +263,8 @@ int orlaRunMain(int argc, char** argv) {
     const int outputCode =
         runModelAndWrite(nullptr, outputKind(options.format, options.meshDisplay));
     setSweepProgress(nullptr);
+    // A solver that met input it cannot repair has printed its message: status 1.
+    if (outputCode == kOrlaExitStatusOne) return 1;
     if (outputCode != 0) return console.report(outputCode);
     if (const int code = sessionCreateRelease(1)) return console.report(code);
 

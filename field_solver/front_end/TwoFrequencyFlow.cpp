@@ -208,6 +208,10 @@ void setLineModelWriters(const LineModelWriters& writers) {
     gWriters = writers;
 }
 
+LineModelWriters currentLineModelWriters() {
+    return gWriters;
+}
+
 void resetLineModelWriters() {
     gWriters = kDefaultWriters;
 }

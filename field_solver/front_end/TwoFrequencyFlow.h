@@ -22,6 +22,7 @@ struct LineModelWriters {
     int (*qstPartialImpedance)(RlgcResult* low, RlgcResult* high, double top);
 };
 void setLineModelWriters(const LineModelWriters& writers);
+LineModelWriters currentLineModelWriters();
 // Back to the writers of this library.
 void resetLineModelWriters();
 

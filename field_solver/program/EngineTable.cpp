@@ -6,6 +6,7 @@
 #include "InductFamily.h"
 #include "InductSession.h"
 #include "OutsideSolver.h"
+#include "QstSolver.h"
 
 SessionEngines orlaEngineTable() {
     SessionEngines table{};
@@ -28,4 +29,6 @@ SessionEngines orlaEngineTable() {
 void installSolverFamilies() {
     setFamilyOps(kFamilyInduct, inductFamilyOps());
     setFamilyOps(kFamilyFdev, fdevFamilyOps());
+    // QST: the partial-impedance flows of the two-frequency post-processing.
+    installQstSolver();
 }

@@ -5,6 +5,7 @@
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/Preferences.h"
+#include "link_editors/data_channel/DCPropertyDlg.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/WindowPrompts.h"
 #include "property_dialogs/JitterPropertyTab.h"
@@ -115,12 +116,13 @@ TEST_F(ComponentDialogs, EachCoreComponentOpensItsOwnDialog) {
     EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join("\n").toStdString();
 }
 
-TEST_F(ComponentDialogs, OtherTypesKeepThePlainDialog) {
+// The factory leaves the data channel to the window, which opens its own dialog for it.
+TEST_F(ComponentDialogs, DataChannelKeepsTheWindowsOwnDialog) {
     EXPECT_EQ(MakeComponentPropertyDialog(window_, "DATA_CHANNEL", "DATA_CHANNEL", false), nullptr);
     window_->componentChanged("DATA_CHANNEL");
     const QList<PropertyDialog*> dialogs = window_->findChildren<PropertyDialog*>();
     ASSERT_EQ(dialogs.size(), 1);
-    EXPECT_EQ(dialogs.first()->metaObject(), &PropertyDialog::staticMetaObject);
+    EXPECT_NE(qobject_cast<DCPropertyDlg*>(dialogs.first()), nullptr);
     EXPECT_EQ(dialogs.first()->windowTitle(), "DATA CHANNEL Properties");
 }
 

@@ -1,0 +1,362 @@
+#include "QstCapacitance.h"
+
+#include "DenseMatrix.h"
+#include "OrlaHelpers.h"
+#include "QstTrace.h"
+#include "RunRecords.h"
+#include "SfemEngine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr double kMicron = 1e6;
+constexpr double kLightSquared = 89875517873681760.0;  // (m/s)^2
+
+struct RealFree {
+    void operator()(RealMatrix* m) const { matFree(m); }
+};
+using RealPtr = std::unique_ptr<RealMatrix, RealFree>;
+
+std::string format(const char* fmt, double a) {
+    char text[64];
+    std::snprintf(text, sizeof text, fmt, a);
+    return text;
+}
+
+// Points as "XN=..; YN=..; " with a line break after every even index but 0 and the last, so
+// no line outgrows the reader's limit.
+std::string pointList(const std::vector<double>& xs, const std::vector<double>& ys) {
+    std::string text;
+    char piece[96];
+    const size_t n = xs.size();
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(piece, sizeof piece, "XN=%g; YN=%g; ", xs[i], ys[i]);
+        text += piece;
+        if (i % 2 == 0 && i != 0 && i + 1 != n) text += "\n";
+    }
+    return text;
+}
+
+bool keepTemporaryFiles() {
+    return std::getenv("ORLA_KEEP_TEMPORARY_FILES") != nullptr;
+}
+
+// The generated file lives in a folder of its own, so the files removed by name after the run
+// can only be the ones the run made.
+class PrivateFolder {
+public:
+    explicit PrivateFolder(const std::string& parent) {
+        std::string pattern = parent + "/ses_cap_XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~PrivateFolder() {
+        if (path_.empty() || keepTemporaryFiles()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The run's geometry file name, model file name and stack, restored on every way out.
+class SettingsGuard {
+public:
+    explicit SettingsGuard(const std::string& fileName) {
+        root_ = gSessionRoot;
+        if (root_ == nullptr) return;
+        stack_ = root_->stack;
+        root_->stack = nullptr;
+        if (ModelSettings* s = root_->settings) {
+            std::memcpy(geomFile_, s->geomFile, sizeof geomFile_);
+            std::memcpy(rlgcfile_, s->rlgcfile, sizeof rlgcfile_);
+            std::snprintf(s->geomFile, sizeof s->geomFile, "%s", fileName.c_str());
+            std::snprintf(s->rlgcfile, sizeof s->rlgcfile, "%s", fileName.c_str());
+        }
+    }
+    ~SettingsGuard() {
+        if (root_ == nullptr) return;
+        root_->stack = stack_;
+        if (ModelSettings* s = root_->settings) {
+            std::memcpy(s->geomFile, geomFile_, sizeof geomFile_);
+            std::memcpy(s->rlgcfile, rlgcfile_, sizeof rlgcfile_);
+        }
+    }
+    SettingsGuard(const SettingsGuard&) = delete;
+    SettingsGuard& operator=(const SettingsGuard&) = delete;
+
+private:
+    SessionRoot* root_ = nullptr;
+    StackRecord* stack_ = nullptr;
+    char geomFile_[kOrlaTextSize]{};
+    char rlgcfile_[kOrlaTextSize]{};
+};
+
+void removeTemporaries(const std::string& fileName) {
+    const size_t dot = fileName.rfind('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    std::remove((stem + ".mlog").c_str());
+    std::remove((stem + ".log").c_str());
+    if (keepTemporaryFiles()) return;
+    std::remove(fileName.c_str());
+    std::remove((fileName + ".out").c_str());
+}
+
+// A fresh FEM state for a geometry file, keeping the run's settings and element-size limit.
+SfemEngine* freshEngine() {
+    if (sfemEngine() == nullptr && sfemEngineInit() != 0) return nullptr;
+    SfemEngine* e = sfemEngine();
+    if (e == nullptr) return nullptr;
+    ModelSettings* settings = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
+    const double maxArea = e->mesh.link.maxArea;
+    sfemReleaseMesh(*e);
+    e->mesh = SfemMeshContext{};
+    e->mesh.settings = settings;
+    e->mesh.link.maxArea = maxArea;
+    e->mesh.state.materials.entries.resize(1);
+    e->solverChoice = 0;
+    e->storageLimit = 1e9;
+    e->freqIndex = 0;
+    e->pass = 0;
+    e->solution.clear();
+    e->cachedCount = 0;
+    return e;
+}
+
+// Loss tangent at a region seed (um): the layer holding it strictly, then any block holding it.
+double lossTangentAt(double x, double y, const QstInputs& in) {
+    double loss = 0, bottom = 0;
+    for (size_t k = 0; k < in.layerThickness.size(); ++k) {
+        const double top = bottom + in.layerThickness[k] * kMicron;
+        if (y > bottom && y < top) loss = in.layerLossTan[k];
+        bottom = top;
+    }
+    for (int b = 0; b < in.blockCount; ++b) {
+        const DielectricBlock& block = in.blocks[b];
+        QstPolygon outline;
+        for (int k = 0; k < block.pointCount; ++k)
+            outline.vertices.push_back({block.x[k] * kMicron, block.z[k] * kMicron, 0});
+        if (block.pointCount >= 3 && qstPointInPolygon(outline, x, y)) loss = block.lossTan;
+    }
+    return loss;
+}
+
+// Loss tangents of the material regions from their seeds. Every region without loss would end
+// the conductance problem, and with it the loss of the dielectrics around it, for any stack
+// with air in it (the window's margins are air): lossless regions are treated as the SFEM stack
+// road treats its layers. All lossless: no conductance. One loss tangent everywhere: G from C.
+// Otherwise a conductance pass of its own, lossless regions at 1e-6.
+void assignLossTangents(SfemEngine& e, const QstInputs& in) {
+    FemState& s = e.mesh.state;
+    std::vector<MaterialEntry>& entries = s.materials.entries;
+    const std::vector<RegionSeed>& seeds = e.mesh.lists.seeds;
+    const size_t used = std::min(s.geometry.regions.size() + 2, entries.size());  // window is 1
+    bool lossy = false, uniform = true;
+    for (size_t i = 1; i < used; ++i) {
+        // The seed of region i; its place in the table is the seed's own index.
+        double x = entries[i].x, y = entries[i].y;
+        for (size_t k = 0; k < seeds.size() && k < entries.size(); ++k)
+            if (seeds[k].region == static_cast<int>(i)) {
+                x = entries[k].x;
+                y = entries[k].y;
+                break;
+            }
+        entries[i].lossTan = lossTangentAt(x, y, in);
+        lossy = lossy || std::fabs(entries[i].lossTan) >= 1e-40;
+        uniform = uniform && entries[i].lossTan == entries[1].lossTan;
+    }
+    if (!lossy) {
+        if (qstTraceLevel() >= 1) qstTrace("QST> G problem aborted; vanishing loss tangent\n");
+        s.lossMode = 1;
+        return;
+    }
+    if (uniform) {
+        s.lossMode = 1;
+        return;
+    }
+    for (size_t i = 1; i < used; ++i)
+        if (std::fabs(entries[i].lossTan) < 1e-40) entries[i].lossTan = 1e-6;
+}
+
+}  // namespace
+
+std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, const QstInputs& in) {
+    const double w = box.planeSize * kMicron, h0 = box.stackHeight * kMicron;
+    const double xc = box.xCentre * kMicron;
+    std::string text = "$ ORLA-generated raphael file for capacitance\n\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "BOX name=\"DUMMY\"; CX=0; CY=%g; w=%g; h=%g; diel=1;\n\n",
+                  -2 * h0, h0, h0);
+    text += line;
+
+    double yLow = 1e300, yHigh = -1e300, bottom = 0;
+    for (size_t k = 0; k < in.layerThickness.size(); ++k) {
+        const double top = bottom + in.layerThickness[k] * kMicron;
+        // Layers span the window, which is centred on the conductors.
+        const double l = xc - w / 2, r = xc + w / 2;
+        std::snprintf(line, sizeof line,
+                      "POLYGON name=\"ILD%d\"; NUMPTS=4; XN=%g; YN=%g; XN=%g; YN=%g;\n"
+                      "XN=%g; YN=%g; XN=%g; YN=%g; DIEL=%g;\n",
+                      static_cast<int>(k) + 1, l, bottom, r, bottom, r, top, l, top,
+                      in.layerEpsilon[k]);
+        text += line;
+        yLow = std::min(yLow, bottom);
+        yHigh = std::max(yHigh, top);
+        bottom = top;
+    }
+    for (int b = 0; b < in.blockCount; ++b) {
+        const DielectricBlock& block = in.blocks[b];
+        std::vector<double> xs, ys;
+        for (int k = 0; k < block.pointCount; ++k) {
+            xs.push_back(block.x[k] * kMicron);
+            ys.push_back(block.z[k] * kMicron);
+        }
+        std::snprintf(line, sizeof line, "POLYGON name=\"DIELBLK%d\"; NUMPTS=%d; ", b + 1,
+                      block.pointCount);
+        text += line + pointList(xs, ys) + format("DIEL=%g;\n", block.epsilon);
+    }
+    text += "\n";
+    for (const QstConductorEntry& e : g.entries)
+        for (const QstPolygon& p : e.polygons) {
+            std::vector<double> xs, ys;
+            for (const QstVertex& v : p.vertices) {
+                xs.push_back(v.x * kMicron);
+                ys.push_back(v.y * kMicron);
+                yLow = std::min(yLow, v.y * kMicron);
+                yHigh = std::max(yHigh, v.y * kMicron);
+            }
+            std::snprintf(line, sizeof line, "POLYGON name=\"%s%d\"; NUMPTS=%d; ",
+                          e.group == 0 ? "return" : "signal", e.group, p.count());
+            text += line + pointList(xs, ys) + "VOLT=0;\n";
+        }
+
+    yHigh *= 1.01;
+    yLow = yLow < 0 ? yLow * 1.01 : yLow - 0.01 * yHigh;
+    if (in.hasEnclosure) {
+        const double dx = (box.xMax - box.xMin) * kMicron / 100;
+        const double dy = (box.yMax - box.yMin) * kMicron / 100;
+        std::snprintf(line, sizeof line,
+                      "\nWINDOW X1=%g; Y1=%g; X2=%g; Y2=%g; DIEL=1;\n$ ENCLOSURE\n",
+                      box.xMin * kMicron - dx, box.yMin * kMicron - dy, box.xMax * kMicron + dx,
+                      box.yMax * kMicron + dy);
+    } else {
+        std::snprintf(line, sizeof line, "\nWINDOW X1=%g; Y1=%g; X2=%g; Y2=%g; DIEL=1;\n",
+                      xc - w / 2, yLow, xc + w / 2, yHigh);
+    }
+    text += line;
+    text += "\nCAPACITANCE ";
+    for (int k = 1; k <= g.groupCount; ++k) text += "signal" + std::to_string(k) + "; ";
+    text += "\n$ end of raphael input\n";
+    return text;
+}
+
+int qstRunSfemFlow(const std::string& fileName, int n, RealMatrix** matrixOut, int step,
+                   RlgcResult* result, const QstInputs& in) {
+    if (qstTraceLevel() >= 1) qstTrace("QST> Running SFEM flow: Step %d\n", step);
+    // The step's own names must fit the run's text fields whole; a cut name is refused.
+    if (fileName.size() + 1 > static_cast<size_t>(kOrlaTextSize)) return -2600;
+    struct Cleanup {
+        const std::string& name;
+        ~Cleanup() { removeTemporaries(name); }
+    } cleanup{fileName};
+    SettingsGuard guard(fileName);
+    RealPtr out(rmatNew(n, n));
+    if (!out) return -1002;
+
+    if (step == 1) {
+        SfemEngine* e = freshEngine();
+        if (e == nullptr) return -2600;
+        FemState& s = e->mesh.state;
+        s.elementNodes = 3;
+        s.lossMode = 2;
+        if (sfemSetStack(nullptr) != 0) return -2600;
+        s.lossMode = 2;
+        assignLossTangents(*e, in);
+        if (sfemSolve(result, 2) != 0) return -2600;
+        if (result == nullptr || result->count != n) return -2600;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) rmatSet(out.get(), i, j, result->C[i][j]);
+    } else {
+        SfemEngine* e = sfemEngine();
+        if (e == nullptr) return -2600;
+        e->mesh.state.lossMode = 1;
+        std::vector<MaterialEntry>& entries = e->mesh.state.materials.entries;
+        for (size_t i = 1; i < entries.size(); ++i) entries[i].epsilon = 1;
+        if (sfemSolve(nullptr, 1) != 0) return -2600;
+        if (e->solution.size() != static_cast<size_t>(n) * n) return -2600;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                rmatSet(out.get(), i, j, e->solution[static_cast<size_t>(i * n + j)]);
+    }
+    *matrixOut = out.release();
+    return 0;
+}
+
+int qstCapacitance(const QstGeometry& g, const QstBox& box, const QstInputs& in,
+                   RlgcResult* low, RlgcResult* high) {
+    const int n = g.groupCount;
+    const std::string text = qstCapacitanceGeometry(g, box, in);
+    const char* model = gSessionRoot != nullptr && gSessionRoot->settings != nullptr
+                            ? gSessionRoot->settings->rlgcfile
+                            : "";
+    std::string base = model;
+    if (const size_t slash = base.rfind('/'); slash != std::string::npos)
+        base = base.substr(slash + 1);
+    std::string parent = qstFolderOf(model);
+    std::string name = "ses_cap_" + base + ".raphael";
+    // A long output folder or model name would not fit the run's text fields: the private
+    // folder then goes to the system's temporary folder and the file takes a short name.
+    if (parent.size() + 16 + name.size() + 1 > static_cast<size_t>(kOrlaTextSize)) name = "ses_cap.raphael";
+    if (parent.size() + 16 + name.size() + 1 > static_cast<size_t>(kOrlaTextSize))
+        parent = std::filesystem::temp_directory_path().string();
+    PrivateFolder folder(parent);
+    if (folder.path().empty()) return -2600;
+    const std::string fileName = folder.path() + "/" + name;
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "w"), std::fclose);
+        if (!file) return -2600;
+        if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return -2600;
+        if (std::fclose(file.release()) != 0) return -2600;
+    }
+    if (keepTemporaryFiles() && qstTraceLevel() >= 1)
+        qstTrace("QST> Capacitance geometry kept in %s\n", fileName.c_str());
+
+    RealMatrix* cRaw = nullptr;
+    if (const int rc = qstRunSfemFlow(fileName, n, &cRaw, 1, low, in)) return rc;
+    RealPtr c(cRaw);
+    RealMatrix* airRaw = nullptr;
+    if (const int rc = qstRunSfemFlow(fileName, n, &airRaw, 0, nullptr, in)) return rc;
+    RealPtr cAir(airRaw);
+    if (qstTraceLevel() >= 2) {
+        rmatPrint(stderr, c.get(), "\nQST> C");
+        rmatPrint(stderr, cAir.get(), "\nQST> C (air bgnd)");
+    }
+    if (const int rc = rmatSymInvert(cAir.get(), 0)) return rc;
+    if (qstTraceLevel() >= 2)
+        rmatPrint(stderr, cAir.get(), "\nQST> inverted C (air bgnd, ignore (m,n) n>m)");
+
+    ensureResultHolder(high, n);
+    high->count = n;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            high->L[i][j] = high->L[j][i] = rmatGet(cAir.get(), i, j) * 1e17 / kLightSquared;
+            high->C[i][j] = high->C[j][i] = low->C[i][j];
+            high->G[i][j] = high->G[j][i] = low->G[i][j];
+            if (qstTraceLevel() >= 2)
+                qstTrace("L[%d][%d]=%g C[%d][%d]=%g ", i, j, high->L[i][j], i, j, high->C[i][j]);
+        }
+        if (qstTraceLevel() >= 2) qstTrace("\n");
+    }
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// The QST quasi-static partial-impedance solver: R and L of the signal groups with group 0 as
+// the return, including skin and proximity effect, in the run's result holders (R ohm/cm,
+// L nH/cm).
+
+struct RlgcResult;
+
+// Volume flow: R and L at the settings' freqBeg into low, R at f2 and the external L into high,
+// C and G of the SFEM steps into both. 0 or a negative code (kQstFatal: message printed, the
+// run ends with status 1).
+int qstPartialImpedance(RlgcResult* low, RlgcResult* high, double f2);
+// Surface flow: R and L at f (ORLA_QST_FREQ overrides) into result.
+int qstFillMatrix(RlgcResult* result, double f);
+
+// Puts both flows into the front end's two-frequency flow.
+void installQstSolver();

@@ -1,0 +1,137 @@
+// Whole orlaRun runs that reach the QST flows: a polygon cross-section through the volume flow,
+// a MODE 1 run through the surface flow, and the inputs that end a run with status 1.
+#include "QstFixture.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+struct RunOutcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// orlaRun on "r.imp" in the folder; the math library on one thread (the machine is shared).
+RunOutcome orlaRun(const QstScratchDir& dir, const std::string& imp) {
+    std::ofstream(dir.file("r.imp")) << imp;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(dir.file("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(dir.file("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("OPENBLAS_NUM_THREADS", "1", 1);
+        if (chdir(dir.path().c_str()) == 0) execl(ORLARUN_PATH, "orlaRun", "r.imp", "-q", nullptr);
+        _exit(127);
+    }
+    RunOutcome r;
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.out = qstReadText(dir.file("stdout.txt"));
+    r.err = qstReadText(dir.file("stderr.txt"));
+    return r;
+}
+
+std::string circle(double x, double y, double a, int n, bool clockwise = false) {
+    std::string text = "POLYGON " + std::to_string(n);
+    char pair[64];
+    for (int k = 0; k < n; ++k) {
+        const double t = 2 * M_PI * (clockwise ? -k : k) / n;
+        std::snprintf(pair, sizeof pair, " %.9f %.9f", x + a * std::cos(t), y + a * std::sin(t));
+        text += pair;
+        if (k % 4 == 0) text += "\n";  // a pair or more per line
+    }
+    return text + "\n";
+}
+
+// Two 64-gon copper wires (mm), signal and return, in a 120 mm air layer.
+std::string twoWireImp(const std::string& conductorsExtra, const std::string& settings,
+                       bool clockwise = false) {
+    return "ORLA3D\nLINEARUNITS MM\nNAME TWOWIRE\nSTACK\nTOPPLANE 0 0\nAIR DIEL 120 1.0 0\n"
+           "GROUNDPLANE 0 0\nCONDUCTORS\nSIGNAL X1=0 Z1=0 SIGMA=5.8e7" + conductorsExtra + "\n" +
+           circle(-2.5, 60, 0.5, 64, clockwise) + "RETURN X1=0 Z1=0 SIGMA=5.8e7\n" +
+           circle(2.5, 60, 0.5, 64) +
+           "ANALYSIS\nFREQUENCY\n1e9 1e9 1 FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 1000\n"
+           "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\n" + settings + "END\n";
+}
+
+// Values of one matrix entry at every frequency point of an LCF file.
+std::vector<double> lcfValues(const std::string& lcf, const char* name) {
+    std::vector<double> values;
+    const std::regex re(std::string(name) + "= +(\\S+)");
+    for (std::sregex_iterator it(lcf.begin(), lcf.end(), re), end; it != end; ++it)
+        values.push_back(std::stod((*it)[1]));
+    return values;
+}
+
+TEST(QstOrlaRunTest, PolygonLinesRunThroughTheVolumeFlow) {
+    QstScratchDir dir;
+    const RunOutcome r = orlaRun(dir, twoWireImp("", ""));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: Solver should be POLYIND:* instead of INDUCT:*"), std::string::npos);
+    EXPECT_EQ(r.err.find("QST>"), std::string::npos);
+    const std::string lcf = qstReadText(dir.file("r.lcf"));
+    const std::vector<double> R = lcfValues(lcf, "R1,1"), L = lcfValues(lcf, "L1,1"),
+                              C = lcfValues(lcf, "C1,1");
+    ASSERT_GE(R.size(), 3u);
+    // DC at 1 Hz (ohm/cm), the skin-effect loop resistance at the top (5.361 ohm/m, -2.2 %).
+    const double area = 32 * 0.25e-6 * std::sin(2 * M_PI / 64);
+    EXPECT_NEAR(R.front(), 2 / (kCopper * area) * 0.01, 1e-7);
+    EXPECT_NEAR(R.back(), 0.05361, 0.03 * 0.05361);
+    EXPECT_GT(L.front(), L.back());
+    EXPECT_GT(C.back(), 0.1);
+    // Nothing of the capacitance steps is left in the run's folder.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().rfind("ses", 0), std::string::npos) << e.path();
+}
+
+TEST(QstOrlaRunTest, ModeOneTakesTheHighFrequencyResistanceFromTheSurfaceFlow) {
+    QstScratchDir dir;
+    const std::string imp =
+        "ORLA3D\nLINEARUNITS MM\nNAME MSTRIP\nSTACK\nTOPPLANE 0 0\nAIR DIEL 1 1.0 0\n"
+        "CORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n"
+        "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7\nANALYSIS\nFREQUENCY\n"
+        "1e6 1e9 4 FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 1000\nSOLUTIONSETTING\n"
+        "SOLVER INDUCT:SFEM\nMODE 1\nEND\n";
+    const RunOutcome r = orlaRun(dir, imp);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<double> R = lcfValues(qstReadText(dir.file("r.lcf")), "R1,1");
+    ASSERT_GE(R.size(), 2u);
+    // Strip and plane at 1 GHz: about 22 ohm/m, far above the DC value of the strip alone.
+    EXPECT_GT(R.back(), 0.15);
+    EXPECT_LT(R.back(), 0.3);
+    EXPECT_LT(R.front(), 0.02);
+}
+
+TEST(QstOrlaRunTest, InputTheSolverCannotRepairEndsWithStatusOne) {
+    struct Case {
+        const char* name;
+        std::string imp;
+        const char* stream;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Clockwise", twoWireImp("", "", true), "err",
+         "ORLA Error: [QST] Polygon input must have counter-clockwise order\n"},
+        {"UnknownGcModel", twoWireImp(" SR=1201", "LOCATIONAWARESR 1\n"), "out",
+         "Referring to a nonexisting GCModel.\n"},
+    };
+    for (const Case& c : cases) {
+        QstScratchDir dir;
+        const RunOutcome r = orlaRun(dir, c.imp);
+        EXPECT_EQ(r.status, 1) << c.name << r.err;
+        const std::string& text = std::string(c.stream) == "err" ? r.err : r.out;
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("r.lcf"))) << c.name;
+    }
+}
+
+}  // namespace

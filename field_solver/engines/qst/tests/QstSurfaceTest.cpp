@@ -1,0 +1,172 @@
+// The boundary-element system of the surface flow: panels, the layout of the rows, the closed
+// forms where the Part gives them, the parallel fill and the memory limit of the panel factor.
+#include "DenseMatrix.h"
+#include "QstFixture.h"
+#include "QstSurface.h"
+#include "QstTrace.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct MatrixFree {
+    void operator()(ComplexMatrix* m) const { matFree(m); }
+};
+using MatrixPtr = std::unique_ptr<ComplexMatrix, MatrixFree>;
+
+struct Surface {
+    QstGeometry g;
+    QstBox box;
+    QstPanelSet set;
+    int rc = 0;
+};
+
+Surface surface(int factor, double f = 1e9) {
+    Surface s;
+    qstInitGeometry(s.g);
+    s.g.mode = kQstSurface;
+    const QstInputs in = qstRunInputs();
+    EXPECT_EQ(qstBuildGeometry(nullptr, f, s.g, s.box, in), 0);
+    s.rc = qstSurfaceMesh(s.g, s.box, factor, in);
+    s.set = qstPanels(s.g);
+    return s;
+}
+
+MatrixPtr filled(const QstPanelSet& set) {
+    MatrixPtr m(cmatNew(set.unknowns(), set.unknowns()));
+    cmatZero(m.get());
+    qstFillRows(m.get(), set);
+    return m;
+}
+
+bool nonZero(const ComplexMatrix* m, int r, int c) {
+    const ComplexScalar v = cmatGet(m, r, c);
+    return v.re != 0 || v.im != 0;
+}
+
+TEST(QstSurfaceTest, RowsCoupleWhatThePartSays) {
+    QstRun run;
+    run.rectangle(1, 0, 0, 40e-6, 20e-6);
+    run.rectangle(0, 60e-6, 0, 40e-6, 20e-6);
+    const Surface s = surface(1);
+    ASSERT_EQ(s.rc, 0);
+    // No planes: 1 + 1 + 1 panels per edge.
+    ASSERT_EQ(s.set.panelCount(), 2 * 4 * 3);
+    const MatrixPtr m = filled(s.set);
+    const QstPanelSet& set = s.set;
+    const int n = set.unknowns();
+    for (int i = 0; i < 2; ++i) {
+        // The current row: 1 under each own panel's dJz/dn and nothing else.
+        for (int c = 0; c < n; ++c) {
+            const bool own = c < set.panelCount() && set.panels[c].polygon == i;
+            EXPECT_EQ(cmatGet(m.get(), qstRowB(set, i), c).re, own ? 1.0 : 0.0) << i << " " << c;
+            EXPECT_EQ(cmatGet(m.get(), qstRowB(set, i), c).im, 0.0);
+        }
+        // The diffusion rows reach only the panels of their own polygon (all of them here,
+        // within 50 scaled units; the double layer vanishes between collinear panels).
+        for (int o = set.offsets[i]; o < set.offsets[i + 1]; ++o) {
+            for (int F = 0; F < set.panelCount(); ++F) {
+                const bool own = set.panels[F].polygon == i;
+                EXPECT_EQ(nonZero(m.get(), qstRowC(set, o), qstRowA(set, F)), own) << o << " " << F;
+                if (!own) {
+                    EXPECT_FALSE(nonZero(m.get(), qstRowC(set, o), qstRowC(set, F)));
+                }
+            }
+            for (int j = 0; j < 2; ++j) EXPECT_FALSE(nonZero(m.get(), qstRowC(set, o), qstRowB(set, j)));
+        }
+    }
+    // Self terms and the single-layer symmetry of one polygon.
+    for (int o = 0; o < set.panelCount(); ++o) {
+        const double L = set.panels[o].length;
+        EXPECT_DOUBLE_EQ(cmatGet(m.get(), o, o).re, (3 - 2 * std::log(L)) / (4 * M_PI));
+        EXPECT_DOUBLE_EQ(cmatGet(m.get(), o, qstRowC(set, o)).re, 0.5 / L);
+        EXPECT_DOUBLE_EQ(cmatGet(m.get(), qstRowC(set, o), qstRowC(set, o)).re, -0.5 / L);
+        for (int F = set.offsets[set.panels[o].polygon]; F < o; ++F) {
+            const ComplexScalar a = cmatGet(m.get(), qstRowC(set, o), F);
+            const ComplexScalar b = cmatGet(m.get(), qstRowC(set, F), o);
+            EXPECT_EQ(a.re, b.re);
+            EXPECT_EQ(a.im, b.im);
+        }
+    }
+}
+
+TEST(QstSurfaceTest, AdjacentCollinearPanelsTakeTheClosedForm) {
+    QstRun run;
+    run.rectangle(1, 0, 0, 40e-6, 20e-6);
+    run.rectangle(0, 60e-6, 0, 40e-6, 20e-6);
+    const Surface s = surface(1);
+    const MatrixPtr m = filled(s.set);
+    // Panels 0, 1, 2 cut the bottom edge at 1/8 and 7/8: 5, 30 and 5 um.
+    const double a = 5e-6, b = 30e-6, d = a + b;
+    const double closed = (b * b * std::log(b) + a * a * std::log(a) - d * d * std::log(d) + 3 * a * b) /
+                          (4 * M_PI * a * b);
+    EXPECT_DOUBLE_EQ(cmatGet(m.get(), 0, 1).re, closed);
+    EXPECT_DOUBLE_EQ(cmatGet(m.get(), 1, 0).re, closed);
+    // The sampled mean of the same pair differs in the digits the closed form keeps.
+    const double sampled = -qstLaplaceSingleLayer(std::log(0.5 * d), s.set.panels[0], s.set.panels[1]) / (2 * M_PI);
+    EXPECT_NEAR(sampled, closed, 1e-2 * std::fabs(closed));
+    EXPECT_NE(sampled, closed);
+}
+
+TEST(QstSurfaceTest, FillIsTheSameBitForBitOnOneAndOnFourThreads) {
+    QstRun run;
+    for (int k = 0; k < 5; ++k) run.rectangle(k == 4 ? 0 : k + 1, k * 80e-6, 0, 40e-6, 20e-6);
+    const Surface s = surface(2);
+    omp_set_num_threads(1);
+    const MatrixPtr one = filled(s.set);
+    omp_set_num_threads(4);
+    ASSERT_EQ(omp_get_max_threads(), 4);
+    const MatrixPtr four = filled(s.set);
+    const size_t bytes = sizeof(ComplexScalar) * s.set.unknowns() * s.set.unknowns();
+    EXPECT_EQ(std::memcmp(one->data, four->data, bytes), 0);
+}
+
+TEST(QstSurfaceTest, PanelCountsFollowTheZones) {
+    QstRun run;
+    run.addLayer(0.2e-3, 4.2);
+    run.addBackPlane(35e-6);
+    run.rectangle(1, 0, 0.2e-3, 0.3e-3, 35e-6);
+    // Conductor edges 1 + 3 + 1 with planes; the plane (c = 2): facing edge 20 + 70 + 20,
+    // the other even edge 3 x 20, odd edges 1 + 3 + 1.
+    const Surface two = surface(2);
+    ASSERT_EQ(two.rc, 0);
+    EXPECT_EQ(two.set.offsets[1], 2 * 4 * 5);
+    EXPECT_EQ(two.set.panelCount() - two.set.offsets[1], 2 * (110 + 60 + 2 * 5));
+    // The facing edge's middle zone spans 3/7 of the plane under 70 equal panels.
+    // Plane panels: edge 0 (120), edge 1 (10), then the facing edge's first zone (40).
+    const QstPanel& middle = two.set.panels[two.set.offsets[1] + 120 + 10 + 40];
+    EXPECT_NEAR(middle.length, two.box.planeSize * 3 / 7 / 140, 1e-15);
+    // Factor 0 leaves every outline edge one panel.
+    const Surface none = surface(0);
+    EXPECT_EQ(none.set.panelCount(), 8);
+}
+
+TEST(QstSurfaceTest, APanelFactorBeyondMemoryIsRefusedBeforeAnyPanel) {
+    QstRun run;
+    run.rectangle(1, 0, 0, 40e-6, 20e-6);
+    run.rectangle(0, 60e-6, 0, 40e-6, 20e-6);
+    const Surface s = surface(1000000);
+    EXPECT_EQ(s.rc, -1002);
+    EXPECT_EQ(s.set.panelCount(), 8);
+}
+
+TEST(QstSurfaceTest, SelfValueOfAShortPanelIsTheLogarithmicLimit) {
+    // For L' -> 0, K(t) ~ -ln(t/2) - gamma + j pi/4 and the mean of -ln|s-t| over the square
+    // is 3/2 - ln L': S / (2 pi L'^2) = (3/2 - ln(L'/2) - gamma + j pi/4) / (2 pi).
+    const double delta = 1e-6, length = 1e-9;
+    QstPanel p{};
+    p.length = length;
+    const std::complex<double> v = qstHelmholtzSelf(p, delta);
+    const double scaled = length * std::sqrt(2.0) / delta;
+    // The kernel integral's 20-point rule over the logarithm limits this to about 2e-4.
+    const double limit = (1.5 - std::log(scaled / 2) - 0.5772156649015329) / (2 * M_PI);
+    EXPECT_NEAR(v.real(), limit, 5e-4 * limit);
+    EXPECT_NEAR(v.imag(), 0.25 / 2, 1e-6);
+}
+
+}  // namespace
