@@ -251,8 +251,7 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     }
     // The engine gets a copy without the data-channel models a local run does not use; the
     // user's project keeps them.
-    const QString runCopy =
-        veldra::WriteLocalRunCopy(*project.document(), request.projectFile, log);
+    const QString runCopy = veldra::WriteLocalRunCopy(request.projectFile, log);
     if (runCopy.isEmpty()) return -1;
     temporaryFiles << runCopy;
     return convertAndRunVeldra(request, runCopy);

@@ -284,9 +284,15 @@ void StripSurplusDataChannelModels(QDomDocument& runCopy) {
     }
 }
 
-QString WriteLocalRunCopy(const QDomDocument& project, const QString& projectFile,
+QString WriteLocalRunCopy(const QString& projectFile,
                           const std::shared_ptr<harlo::Logger>& logger) {
-    QDomDocument copy = project.cloneNode(true).toDocument();
+    const QString failed = QStringLiteral("Failed to write the run copy of %1\n").arg(projectFile);
+    QDomDocument copy;
+    int mode = harlo::kReadDetect;
+    if (!harlo::ReadXmlFile(projectFile, logger, copy, mode)) {
+        logger->error()->Write(failed);
+        return QString();
+    }
     StripSurplusDataChannelModels(copy);
     const QFileInfo info(projectFile);
     QString path;
@@ -298,11 +304,11 @@ QString WriteLocalRunCopy(const QDomDocument& project, const QString& projectFil
             path = file.fileName();
         }
     }
-    if (!path.isEmpty() &&
-        harlo::SaveStringToFileMaybeEncrypted(copy.toString(1), path, logger, true))
+    if (!path.isEmpty() && harlo::SaveStringToFileMaybeEncrypted(copy.toString(1), path, logger,
+                                                                 mode == harlo::kReadEncrypted))
         return path;
     if (!path.isEmpty()) QFile::remove(path);
-    logger->error()->Write(QStringLiteral("Failed to write the run copy of %1\n").arg(projectFile));
+    logger->error()->Write(failed);
     return QString();
 }
 

@@ -66,11 +66,10 @@ private:
 // copy of the project made for the run; the open project keeps them.
 void StripSurplusDataChannelModels(QDomDocument& runCopy);
 
-// The project as the engine of a local run reads it: a copy of the document without the
-// surplus data-channel models, enciphered into a temporary file beside `projectFile` (so that
-// relative paths in it name the same files), for the converter. The caller removes the file.
-// Empty, after an ERROR, when it cannot be written.
-QString WriteLocalRunCopy(const QDomDocument& project, const QString& projectFile,
-                          const std::shared_ptr<harlo::Logger>& logger);
+// The saved project as the engine of a local run reads it: a copy of the file without the
+// surplus data-channel models, in the file's form (enciphered or plain), written to a temporary
+// file beside it (so that relative paths in it name the same files) for the converter. The
+// caller removes it. Empty, after an ERROR, when it cannot be read or written.
+QString WriteLocalRunCopy(const QString& projectFile, const std::shared_ptr<harlo::Logger>& logger);
 
 }  // namespace veldra

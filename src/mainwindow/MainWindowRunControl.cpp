@@ -301,10 +301,19 @@ QString MainWindow::convertProjectToEngineXml() {
     const QString input =
         harlo::VeldraEngineInputPath(projectFile, configuration_->workDirectory());
     // A project read from a plain file is saved beside it; the run must see what was saved.
-    const QString source = runProjectSource_.isEmpty() ? projectFile : runProjectSource_;
+    QString source = runProjectSource_.isEmpty() ? projectFile : runProjectSource_;
+    // A local run's engine gets a copy without the data-channel models it does not use; the
+    // project keeps them.
+    QString runCopy;
+    if (simulationLocation_ == 0) {
+        runCopy = veldra::WriteLocalRunCopy(source, logger_);
+        if (runCopy.isEmpty()) return QString();
+        source = runCopy;
+    }
     const int converted = harlo::runProjectConverter(
         source, input, {QStringLiteral("-b")},
         QStringLiteral("Conversion from HARLO to VELDRA xml"), logger_, QString());
+    if (!runCopy.isEmpty()) QFile::remove(runCopy);
     return converted == 0 ? input : QString();
 }
 

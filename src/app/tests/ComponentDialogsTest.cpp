@@ -1,5 +1,5 @@
-// The program's component dialogs as the window opens them, offscreen: each core component
-// type gets its own dialog, every other type the plain one.
+// The program's component dialogs as the window opens them, offscreen: the transmitter,
+// receiver and repeater get their own dialogs, every other type is left to the window.
 #include "app/ComponentDialogs.h"
 
 #include "framework/Configuration.h"
@@ -118,7 +118,8 @@ TEST_F(ComponentDialogs, EachCoreComponentOpensItsOwnDialog) {
 
 // The factory leaves the data channel to the window, which opens its own dialog for it.
 TEST_F(ComponentDialogs, DataChannelKeepsTheWindowsOwnDialog) {
-    EXPECT_EQ(MakeComponentPropertyDialog(window_, "DATA_CHANNEL", "DATA_CHANNEL", false), nullptr);
+    for (const char* type : {"DATA_CHANNEL", "CLK_CHANNEL", "BUF"})
+        EXPECT_EQ(MakeComponentPropertyDialog(window_, type, "X", false), nullptr) << type;
     window_->componentChanged("DATA_CHANNEL");
     const QList<PropertyDialog*> dialogs = window_->findChildren<PropertyDialog*>();
     ASSERT_EQ(dialogs.size(), 1);

@@ -2,17 +2,22 @@
 // engine command, abort, the results tab, usage texts and the command-line hooks.
 #include "RunControlTestSupport.h"
 
+#include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/ParamHelpers.h"
-#include "framework/SplitVariablesTable.h"
 #include "framework/Preferences.h"
+#include "framework/SplitVariablesTable.h"
 #include "link_editors/data_channel/DCPropertyDlg.h"
 #include "mainwindow/ResultsTabForm.h"
 #include "widgets/CpTableView.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
 #include <QTabWidget>
 
 namespace harlo {
@@ -44,8 +49,15 @@ TEST_F(RunControl, LocalRunStartsTheEngineAndShowsItsResults) {
 
     const QString input = folder_.filePath("veldraxml_link.xmle");
     EXPECT_EQ(EngineArguments(), (QStringList{tools_.filePath("runtime"), input, "1:1", "1:2"}));
-    // The converter read the project as saved for this run.
-    EXPECT_EQ(RecordedArguments(), (QStringList{"-b", project, input}));
+    // The converter read a copy of the project as saved for this run, made beside it and
+    // gone once converted.
+    const QStringList converted = RecordedArguments();
+    ASSERT_EQ(converted.size(), 3);
+    EXPECT_EQ(converted[0], "-b");
+    EXPECT_EQ(converted[2], input);
+    EXPECT_TRUE(converted[1].startsWith(folder_.filePath(".run_"))) << converted[1].toStdString();
+    EXPECT_TRUE(converted[1].endsWith("_" + QFileInfo(project).fileName()));
+    EXPECT_FALSE(QFileInfo::exists(converted[1]));
     // The engine's runtime cache is the user's private folder.
     const QString cache = EngineCacheFolder();
     EXPECT_TRUE(cache.startsWith(tools_.filePath("cache") + "/")) << cache.toStdString();
@@ -68,6 +80,53 @@ TEST_F(RunControl, LocalRunStartsTheEngineAndShowsItsResults) {
     // Without a stored precision values show as the engine wrote them.
     EXPECT_EQ(table->index(0, 1).data().toString(), "0.113456");
     EXPECT_TRUE(warnings_.isEmpty()) << warnings_.join(",").toStdString();
+}
+
+// A local run uses only the first data-channel model path: the engine's input lacks the
+// others and the saved project keeps them.
+TEST_F(RunControl, LocalRunEngineInputLacksTheSurplusDataChannelModels) {
+    const QString project = OpenLink(3);
+    const QString loss = folder_.filePath("loss.s4p");
+    QFile file(loss);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QDomDocument channel;
+    ASSERT_TRUE(channel.setContent(
+        QStringLiteral(
+            "<component name=\"DATA_CHANNEL\" type=\"DATA_CHANNEL\" previous=\"-1\" next=\"-1\">"
+            "<param name=\"Channel type\" gui_index=\"10\"><column no=\"1\" "
+            "value=\"Channel file\"/></param>"
+            "<param name=\"Loss file\" gui_index=\"66\"><column no=\"1\" value=\"%1\"/></param>"
+            "<param name=\"Data channel model 1 path\"><column no=\"1\" value=\"a.s4p\"/></param>"
+            "<param name=\"Data channel model 2 path\"><column no=\"1\" value=\"b.s4p\"/></param>"
+            "</component>")
+            .arg(loss)));
+    QDomDocument* document = Configuration::instance()->document();
+    document->documentElement()
+        .firstChildElement("topology")
+        .appendChild(document->importNode(channel.documentElement(), true));
+    runPrompts_->firstSplit = 1;
+    runPrompts_->lastSplit = 1;
+    SimulateAndWait();
+    ASSERT_TRUE(EngineRan()) << LogText().toStdString();
+
+    const auto columnsOf = [](const QDomDocument& read, const QString& name) {
+        const QDomNodeList params = read.elementsByTagName("param");
+        for (int i = 0; i < params.count(); ++i)
+            if (params.item(i).toElement().attribute("name") == name)
+                return params.item(i).toElement().elementsByTagName("column").count();
+        return -1;
+    };
+    auto quiet = std::make_shared<DevNullLogger>();
+    QDomDocument input;
+    int mode = kReadDetect;
+    ASSERT_TRUE(ReadXmlFile(folder_.filePath("veldraxml_link.xmle"), quiet, input, mode));
+    EXPECT_EQ(columnsOf(input, "Data channel model 1 path"), 1);
+    EXPECT_EQ(columnsOf(input, "Data channel model 2 path"), 0);
+    QDomDocument saved;
+    mode = kReadDetect;
+    ASSERT_TRUE(ReadXmlFile(project, quiet, saved, mode));
+    EXPECT_EQ(columnsOf(saved, "Data channel model 2 path"), 1);
 }
 
 TEST_F(RunControl, AReversedRangeRunsItsFirstSplitOnly) {
