@@ -303,8 +303,8 @@ int qstRunSfemFlow(const std::string& fileName, int n, RealMatrix** matrixOut, i
     return 0;
 }
 
-int qstCapacitance(const QstGeometry& g, const QstBox& box, const QstInputs& in,
-                   RlgcResult* low, RlgcResult* high) {
+int qstCapacitance(const QstGeometry& g, const QstBox& box, const QstInputs& in, RlgcResult* low,
+                   RlgcResult* high) {
     const int n = g.groupCount;
     const std::string text = qstCapacitanceGeometry(g, box, in);
     const char* model = gSessionRoot != nullptr && gSessionRoot->settings != nullptr
@@ -317,7 +317,8 @@ int qstCapacitance(const QstGeometry& g, const QstBox& box, const QstInputs& in,
     std::string name = "ses_cap_" + base + ".raphael";
     // A long output folder or model name would not fit the run's text fields: the private
     // folder then goes to the system's temporary folder and the file takes a short name.
-    if (parent.size() + 16 + name.size() + 1 > static_cast<size_t>(kOrlaTextSize)) name = "ses_cap.raphael";
+    if (parent.size() + 16 + name.size() + 1 > static_cast<size_t>(kOrlaTextSize))
+        name = "ses_cap.raphael";
     if (parent.size() + 16 + name.size() + 1 > static_cast<size_t>(kOrlaTextSize))
         parent = std::filesystem::temp_directory_path().string();
     PrivateFolder folder(parent);

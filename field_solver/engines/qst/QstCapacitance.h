@@ -16,8 +16,8 @@ std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, cons
 
 // Writes the file in a private folder, runs both SFEM steps, fills low's C and G and high's C,
 // G and L. 0, -1002, -2600 or an inversion status.
-int qstCapacitance(const QstGeometry& g, const QstBox& box, const QstInputs& in,
-                   RlgcResult* low, RlgcResult* high);
+int qstCapacitance(const QstGeometry& g, const QstBox& box, const QstInputs& in, RlgcResult* low,
+                   RlgcResult* high);
 
 // One SFEM step on the file: step 1 with the real dielectrics into result (and *matrixOut),
 // step 0 in vacuum. *matrixOut (n x n, pF/cm) belongs to the caller. 0, -1002 or -2600.

@@ -131,8 +131,8 @@ double qstPolygonPairSum(const QstPolygon& u, const QstPolygon& v, bool same,
                 qstTraceStdout("i,m = %d,%d\tj,n = %d,%d\n", trace->entryU, trace->polygonU,
                                trace->entryV, trace->polygonV);
                 qstTraceStdout("> truenum(%g, %g, %g, %g, %g)\n", a, b, phi, Lu, Lv);
-                qstTraceStdout("Components added with dx=%g, dy=%g, phi=%g, a=%g, b=%g => ", dx,
-                               dy, phi, a, b);
+                qstTraceStdout("Components added with dx=%g, dy=%g, phi=%g, a=%g, b=%g => ", dx, dy,
+                               phi, a, b);
                 qstTraceStdout("I = %g sum = %g\n", value, sum);
             }
         }
@@ -215,7 +215,8 @@ double qstFarPairSum(const QstMoments& u, const QstMoments& v) {
     const double rho = (u.radius + v.radius) / std::abs(zc);
     // Terms fall like rho^k / k: stop once they are below 1e-17 of the leading one.
     int order = kQstMaxMomentOrder;
-    if (rho > 0) order = std::min(order, static_cast<int>(std::ceil(std::log(1e-17) / std::log(rho))));
+    if (rho > 0)
+        order = std::min(order, static_cast<int>(std::ceil(std::log(1e-17) / std::log(rho))));
     order = std::max(order, 2);
     double sum = std::real(u.m[0] * v.m[0]) * std::log(std::norm(zc));
     // Binomial coefficients row by row.
@@ -224,7 +225,8 @@ double qstFarPairSum(const QstMoments& u, const QstMoments& v) {
     Complex inversePower = 1.0;
     Complex series = 0;
     for (int k = 1; k <= order; ++k) {
-        for (int j = k; j > 0; --j) binomial[static_cast<size_t>(j)] += binomial[static_cast<size_t>(j - 1)];
+        for (int j = k; j > 0; --j)
+            binomial[static_cast<size_t>(j)] += binomial[static_cast<size_t>(j - 1)];
         inversePower /= zc;
         Complex s = 0;
         for (int j = 0; j <= k; ++j) {

@@ -9,8 +9,8 @@
 #include <complex>
 #include <vector>
 
-constexpr double kQstEps = 1e-40;       // smallest r^2 and offset taken as non-zero
-constexpr double kQstAngleEps = 1e-6;   // edges within this angle count as parallel
+constexpr double kQstEps = 1e-40;      // smallest r^2 and offset taken as non-zero
+constexpr double kQstAngleEps = 1e-6;  // edges within this angle count as parallel
 
 // Edge e from the origin along +x for Lu; edge g from (a, b) in direction phi for Lv. The double
 // integral over both edges of -d2 psi / dn_e dn_g, psi(r) = r^4 (ln r^2 - 3) / 64, with the
@@ -32,8 +32,8 @@ double qstPolygonPairSum(const QstPolygon& u, const QstPolygon& v, bool same,
 // centroids, with the complex area moments of each polygon; truncated where the terms fall
 // below the rounding of the sum.
 struct QstMoments {
-    double cx = 0, cy = 0;  // centroid
-    double radius = 0;      // largest vertex distance from the centroid
+    double cx = 0, cy = 0;                // centroid
+    double radius = 0;                    // largest vertex distance from the centroid
     std::vector<std::complex<double>> m;  // m[j] = integral of (z - c)^j over the area
 };
 constexpr int kQstMaxMomentOrder = 60;

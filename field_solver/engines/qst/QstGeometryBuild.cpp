@@ -241,8 +241,8 @@ int qstBuildGeometry(ComplexMatrix** matrixOut, double f, QstGeometry& g, QstBox
         anyPlane = true;
     }
     if (in.topPlane.present) {
-        if (const int rc = qstAddPlane(g, in.topPlane, f, box.xCentre, box.planeSize,
-                                       stackHeight, in.topPlane.thickness, in))
+        if (const int rc = qstAddPlane(g, in.topPlane, f, box.xCentre, box.planeSize, stackHeight,
+                                       in.topPlane.thickness, in))
             return rc;
         anyPlane = true;
     }

@@ -64,8 +64,7 @@ void qstAsymmetryCheck(const ComplexMatrix* m, const char* title) {
                 col = j;
             }
         }
-    qstTrace("QST> Asymmetry in %s = %g Biggest @(%d,%d) Size=%d\n", title, sum, row, col,
-             m->rows);
+    qstTrace("QST> Asymmetry in %s = %g Biggest @(%d,%d) Size=%d\n", title, sum, row, col, m->rows);
 }
 
 int qstFillFilamentMatrix(const QstGeometry& g, double f, double H, ComplexMatrix** zpOut) {
@@ -127,6 +126,9 @@ int qstInvertZp(ComplexMatrix* zp, const QstGeometry& g, ComplexMatrix** zsOut) 
     if (zpFile != nullptr) printZpFile(zpFile, zp, "Zpinv", "a");
 
     const int groups = g.groupCount;
+    // A conductor that never received a group number would index outside the group matrix.
+    for (const QstConductorEntry& e : g.entries)
+        if (e.group < 0) return -1075;
     MatrixPtr zg(cmatNew(groups + 1, groups + 1));
     if (!zg) return -1002;
     cmatZero(zg.get());
@@ -155,9 +157,8 @@ int qstInvertZp(ComplexMatrix* zp, const QstGeometry& g, ComplexMatrix** zsOut) 
     const ComplexMatrix* w = zg.get();
     for (int i = 0; i < groups; ++i)
         for (int j = 0; j < groups; ++j) {
-            const ComplexScalar v =
-                cSub(cAdd(cmatGet(w, 0, 0), cmatGet(w, i + 1, j + 1)),
-                     cAdd(cmatGet(w, i + 1, 0), cmatGet(w, 0, j + 1)));
+            const ComplexScalar v = cSub(cAdd(cmatGet(w, 0, 0), cmatGet(w, i + 1, j + 1)),
+                                         cAdd(cmatGet(w, i + 1, 0), cmatGet(w, 0, j + 1)));
             cmatSet(zs.get(), i, j, v.re, v.im);
         }
     if (level >= 3) cmatPrint(stderr, zs.get(), "\nQST> Inverted Zs");

@@ -36,8 +36,7 @@ void besselKSeries(Complex z, Complex* k0, Complex* k1) {
         s1 += (harmonic + nextHarmonic) * term1;
         // Every sum stops when its last term is below 1e-15 of it.
         const double tol = 1e-15;
-        if (k > 0 && std::abs(term0) < tol * std::abs(i0) &&
-            std::abs(term1) < tol * std::abs(i1) &&
+        if (k > 0 && std::abs(term0) < tol * std::abs(i0) && std::abs(term1) < tol * std::abs(i1) &&
             harmonic * std::abs(term0) < tol * std::abs(s0) &&
             (harmonic + nextHarmonic) * std::abs(term1) < tol * std::abs(s1))
             break;

@@ -15,8 +15,8 @@ double cross(double ax, double ay, double bx, double by) {
 // Sign of the turn a -> b -> c: 1 left, -1 right, 0 straight.
 int orientation(const QstVertex& a, const QstVertex& b, const QstVertex& c) {
     const double v = cross(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y);
-    const double scale = std::fabs(b.x - a.x) + std::fabs(b.y - a.y) + std::fabs(c.x - a.x) +
-                         std::fabs(c.y - a.y);
+    const double scale =
+        std::fabs(b.x - a.x) + std::fabs(b.y - a.y) + std::fabs(c.x - a.x) + std::fabs(c.y - a.y);
     if (std::fabs(v) <= 1e-14 * scale * scale) return 0;
     return v > 0 ? 1 : -1;
 }
@@ -27,8 +27,7 @@ bool onSegment(const QstVertex& a, const QstVertex& b, const QstVertex& p) {
 }
 
 // Segments ab and cd cross or overlap (touching ends count).
-bool segmentsMeet(const QstVertex& a, const QstVertex& b, const QstVertex& c,
-                  const QstVertex& d) {
+bool segmentsMeet(const QstVertex& a, const QstVertex& b, const QstVertex& c, const QstVertex& d) {
     const int o1 = orientation(a, b, c), o2 = orientation(a, b, d);
     const int o3 = orientation(c, d, a), o4 = orientation(c, d, b);
     if (o1 != o2 && o3 != o4 && o1 != 0 && o2 != 0 && o3 != 0 && o4 != 0) return true;

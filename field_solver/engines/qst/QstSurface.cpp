@@ -162,10 +162,11 @@ void qstHelmholtzPair(const QstPanel& o, const QstPanel& f, double delta, Comple
                             *g += ws * wt * k;
                             *d += ws * wt * ndot * kd;
                             if (level >= 5)
-                                qstTrace("r=%g ndot=%g n=%g,%g u=%g,%g v=%g,%g u=%g v=%g "
-                                         "d=%g,%g kD=%g kD=%g\n",
-                                         r, ndot, f.nx, f.ny, o.ux, o.uy, f.ux, f.uy, s, t, rx,
-                                         ry, kd.real(), kd.imag());
+                                qstTrace(
+                                    "r=%g ndot=%g n=%g,%g u=%g,%g v=%g,%g u=%g v=%g "
+                                    "d=%g,%g kD=%g kD=%g\n",
+                                    r, ndot, f.nx, f.ny, o.ux, o.uy, f.ux, f.uy, s, t, rx, ry,
+                                    kd.real(), kd.imag());
                         });
                     });
                 });

@@ -37,8 +37,12 @@ struct QstPanelSet {
 QstPanelSet qstPanels(const QstGeometry& g);
 
 // Block positions of the unknowns and rows.
-inline int qstRowA(const QstPanelSet&, int panel) { return panel; }
-inline int qstRowB(const QstPanelSet& s, int polygon) { return s.panelCount() + polygon; }
+inline int qstRowA(const QstPanelSet&, int panel) {
+    return panel;
+}
+inline int qstRowB(const QstPanelSet& s, int polygon) {
+    return s.panelCount() + polygon;
+}
 inline int qstRowC(const QstPanelSet& s, int panel) {
     return s.panelCount() + s.polygonCount() + panel;
 }

@@ -12,8 +12,7 @@
 namespace {
 
 int planeEntries(const QstInputs& in) {
-    return (in.topPlane.present ? 1 : 0) +
-           (in.backPlane.present || in.substrate.present ? 1 : 0);
+    return (in.topPlane.present ? 1 : 0) + (in.backPlane.present || in.substrate.present ? 1 : 0);
 }
 
 // Panel counts of the three zones of edge l of an entry (before the factor) and the zone width.

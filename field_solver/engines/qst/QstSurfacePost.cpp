@@ -38,8 +38,7 @@ void dumpMatrix(const char* fileName, const ComplexMatrix* m, const char* name) 
 }
 
 double panelWeight(const QstPanel& p, double f, const QstGcWeights& gc) {
-    if (gc.locationAware <= 0 || p.tag <= 0 || p.tag > gc.count || gc.records == nullptr)
-        return 1;
+    if (gc.locationAware <= 0 || p.tag <= 0 || p.tag > gc.count || gc.records == nullptr) return 1;
     return gcModelFactor(f, gc.records[p.tag - 1], gc.fmax);
 }
 
@@ -105,9 +104,9 @@ int qstPostProcess(const ComplexMatrix* minv, const QstPanelSet& set, double f,
                 const Complex a = at(x.get(), p, l), b = at(x.get(), q, l), d = b - a;
                 cmatSet(x.get(), P, l, d.real(), d.imag());
                 if (level >= 3) {
-                    const char* label = l < set.panelCount()               ? "dJzdn"
+                    const char* label = l < set.panelCount()       ? "dJzdn"
                                         : l < set.panelCount() + P ? "Aq   "
-                                                                           : "Jz   ";
+                                                                   : "Jz   ";
                     qstTrace("%s: %d:%d pth=|%g+%gi|=%g qth=|%g+%gi|=%g difference=|%g+%gi|=%g\n",
                              label, p, q, a.real(), a.imag(), std::abs(a), b.real(), b.imag(),
                              std::abs(b), d.real(), d.imag(), std::abs(d));

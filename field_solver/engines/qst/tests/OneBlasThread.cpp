@@ -8,7 +8,8 @@ namespace {
 struct OneBlasThread {
     OneBlasThread() {
         using SetThreads = void (*)(int);
-        if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads")))
+        if (auto set =
+                reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads")))
             set(1);
     }
 } gOneBlasThread;

@@ -93,8 +93,8 @@ TEST(QstAccuracyTest, TwoWireLineThroughTheSurfaceFlow) {
     const double loop = 2 * surfaceResistance(1e9) / (2 * M_PI * 0.5e-3) * 5 / std::sqrt(24.0);
     EXPECT_NEAR(r->R[0][0] * 100, loop, 0.03 * loop);
     // Total L: external plus the internal R / omega.
-    EXPECT_NEAR(r->L[0][0] * 100, kMu0 / M_PI * std::acosh(5.0) * 1e9 + loop / (2 * M_PI * 1e9) * 1e9,
-                0.01 * 917.0);
+    EXPECT_NEAR(r->L[0][0] * 100,
+                kMu0 / M_PI * std::acosh(5.0) * 1e9 + loop / (2 * M_PI * 1e9) * 1e9, 0.01 * 917.0);
 }
 
 TEST(QstAccuracyTest, CoaxialLineThroughBothFlows) {

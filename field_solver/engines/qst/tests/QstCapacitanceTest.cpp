@@ -44,18 +44,19 @@ TEST(QstCapacitanceTest, GeometryTextFollowsTheRaphaelLayout) {
     const SurfaceGeometry s = surfaceGeometry();
     // Plane size 3 x 0.6 mm about x = 0.3 mm; the window 1 % above the stack and 1 % of its
     // top below 0.
-    EXPECT_EQ(qstCapacitanceGeometry(s.g, s.box, s.in),
-              "$ ORLA-generated raphael file for capacitance\n\n"
-              "BOX name=\"DUMMY\"; CX=0; CY=-2000; w=1000; h=1000; diel=1;\n\n"
-              "POLYGON name=\"ILD1\"; NUMPTS=4; XN=-600; YN=0; XN=1200; YN=0;\n"
-              "XN=1200; YN=1000; XN=-600; YN=1000; DIEL=2;\n"
-              "\n"
-              "POLYGON name=\"signal1\"; NUMPTS=4; XN=0; YN=400; XN=200; YN=400; XN=200; YN=500; \n"
-              "XN=0; YN=500; VOLT=0;\n"
-              "POLYGON name=\"return0\"; NUMPTS=4; XN=400; YN=400; XN=600; YN=400; XN=600; YN=500; \n"
-              "XN=400; YN=500; VOLT=0;\n"
-              "\nWINDOW X1=-600; Y1=-10.1; X2=1200; Y2=1010; DIEL=1;\n"
-              "\nCAPACITANCE signal1; \n$ end of raphael input\n");
+    EXPECT_EQ(
+        qstCapacitanceGeometry(s.g, s.box, s.in),
+        "$ ORLA-generated raphael file for capacitance\n\n"
+        "BOX name=\"DUMMY\"; CX=0; CY=-2000; w=1000; h=1000; diel=1;\n\n"
+        "POLYGON name=\"ILD1\"; NUMPTS=4; XN=-600; YN=0; XN=1200; YN=0;\n"
+        "XN=1200; YN=1000; XN=-600; YN=1000; DIEL=2;\n"
+        "\n"
+        "POLYGON name=\"signal1\"; NUMPTS=4; XN=0; YN=400; XN=200; YN=400; XN=200; YN=500; \n"
+        "XN=0; YN=500; VOLT=0;\n"
+        "POLYGON name=\"return0\"; NUMPTS=4; XN=400; YN=400; XN=600; YN=400; XN=600; YN=500; \n"
+        "XN=400; YN=500; VOLT=0;\n"
+        "\nWINDOW X1=-600; Y1=-10.1; X2=1200; Y2=1010; DIEL=1;\n"
+        "\nCAPACITANCE signal1; \n$ end of raphael input\n");
     run.settings.hasEnclosure = 1;
     const SurfaceGeometry enclosed = surfaceGeometry();
     const std::string text = qstCapacitanceGeometry(enclosed.g, enclosed.box, enclosed.in);

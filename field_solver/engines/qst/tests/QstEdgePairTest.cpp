@@ -60,9 +60,8 @@ double areaIntegral(const QstPolygon& u, const QstPolygon& v) {
         });
     };
     return over(u, [&](double x, double y) {
-        return over(v, [&](double X, double Y) {
-            return std::log((X - x) * (X - x) + (Y - y) * (Y - y));
-        });
+        return over(
+            v, [&](double X, double Y) { return std::log((X - x) * (X - x) + (Y - y) * (Y - y)); });
     });
 }
 

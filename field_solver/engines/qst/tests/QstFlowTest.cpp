@@ -112,11 +112,14 @@ TEST(QstFlowTest, TraceFilesLandBesideTheModelFile) {
     ASSERT_EQ(qstFillMatrix(surface.get(), 1e9), 0);
     testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    for (const char* line : {"\nQST> Started filling... ", "QST> Done filling N=", "QST> Done with inversion... ",
-                             "QST> freq = 1e+09 omega = 6.28319e+09\n", "QST> Returning... "})
+    for (const char* line :
+         {"\nQST> Started filling... ", "QST> Done filling N=", "QST> Done with inversion... ",
+          "QST> freq = 1e+09 omega = 6.28319e+09\n", "QST> Returning... "})
         EXPECT_NE(err.find(line), std::string::npos) << line;
-    const std::pair<const char*, std::string> files[] = {
-        {"getM.m", "M = [\n"}, {"getMInv.m", "Minv = [\n"}, {"getR.m", "R = [\n"}, {"getZp.m", "Zp = [\n"}};
+    const std::pair<const char*, std::string> files[] = {{"getM.m", "M = [\n"},
+                                                         {"getMInv.m", "Minv = [\n"},
+                                                         {"getR.m", "R = [\n"},
+                                                         {"getZp.m", "Zp = [\n"}};
     for (const auto& [name, head] : files) {
         const std::string text = qstReadText(run.dir.file(name));
         ASSERT_GT(text.size(), head.size() + 3) << name;

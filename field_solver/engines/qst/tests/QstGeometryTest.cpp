@@ -42,7 +42,8 @@ TEST(QstGeometryTest, RingsOfASquareHalveTheirPiecesInward) {
     std::map<int, int> perRing;
     double area = 0;
     for (size_t k = 0; k + 1 < pieces.size(); ++k) {
-        const int ring = static_cast<int>(std::lround(std::log2(depth(pieces[k].vertices[1]) / 1e-3 + 1)));
+        const int ring =
+            static_cast<int>(std::lround(std::log2(depth(pieces[k].vertices[1]) / 1e-3 + 1)));
         ++perRing[ring];
         EXPECT_GT(qstPolygonArea(pieces[k]), 0);
         area += qstPolygonArea(pieces[k]);
@@ -55,7 +56,8 @@ TEST(QstGeometryTest, RingsOfASquareHalveTheirPiecesInward) {
     EXPECT_NEAR(area, 1.0, 1e-12);
     EXPECT_NEAR(depth(pieces.back().vertices[0]), 255e-3, 1e-12);
     // Every piece has its own row.
-    for (size_t k = 0; k < pieces.size(); ++k) EXPECT_EQ(pieces[k].globalIndex, static_cast<int>(k));
+    for (size_t k = 0; k < pieces.size(); ++k)
+        EXPECT_EQ(pieces[k].globalIndex, static_cast<int>(k));
     EXPECT_EQ(g.polygonCount, 4 * 48 + 1);
 }
 
@@ -89,7 +91,7 @@ TEST(QstGeometryTest, TouchingRectanglesJoinInSurfaceModeOnly) {
     ASSERT_EQ(g.entryCount(), 1);
     const std::vector<QstVertex>& v = g.entries[0].polygons[0].vertices;
     const double mm = 1e-3;
-    const double expected[6][3] = {{0, 0, 1}, {mm, 0, 2}, {mm, mm, 6},
+    const double expected[6][3] = {{0, 0, 1},       {mm, 0, 2},     {mm, mm, 6},
                                    {mm, 2 * mm, 7}, {0, 2 * mm, 8}, {0, mm, 4}};
     ASSERT_EQ(v.size(), 6u);
     for (int k = 0; k < 6; ++k) {
@@ -199,7 +201,8 @@ TEST(QstGeometryTest, PolygonHelpers) {
     EXPECT_FALSE(qstSelfIntersects(square));
     EXPECT_TRUE(qstSelfIntersects(polygon({{0, 0}, {2, 2}, {2, 0}, {0, 2}})));
     // Two vertical edges on one line that overlap.
-    EXPECT_TRUE(qstSelfIntersects(polygon({{0, 0}, {1, 0}, {1, 3}, {2, 3}, {2, 4}, {1, 4}, {1, 1}, {0, 1}})));
+    EXPECT_TRUE(qstSelfIntersects(
+        polygon({{0, 0}, {1, 0}, {1, 3}, {2, 3}, {2, 4}, {1, 4}, {1, 1}, {0, 1}})));
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST(QstImpedanceTest, OneFilamentIsItsResistanceAndSelfInductance) {
     const double omega = 2 * M_PI * f;
     const ComplexScalar self = cmatGet(z.zp.get(), 0, 0);
     EXPECT_NEAR(self.re, 1 / (kCopper * 1e-6), 1e-12 / (kCopper * 1e-6));
-    EXPECT_NEAR(self.im, -omega * 1e-7 * (std::log(1e-6) - 1.6101734439001745), 1e-9 * std::fabs(self.im));
+    EXPECT_NEAR(self.im, -omega * 1e-7 * (std::log(1e-6) - 1.6101734439001745),
+                1e-9 * std::fabs(self.im));
     // Two filaments: Zs = Zp_aa + Zp_bb - 2 Zp_ab.
     const ComplexScalar ab = cmatGet(z.zp.get(), 0, 1), bb = cmatGet(z.zp.get(), 1, 1);
     const ComplexScalar zs = cmatGet(z.zs.get(), 0, 0);

@@ -94,7 +94,8 @@ TEST(QstKelvinTest, GaussRulesIntegratePolynomialsExactly) {
         // Degree 2n - 1 is the highest a rule of n points integrates exactly.
         const int degree = 2 * rule.n - 1;
         double sum = 0;
-        for (int i = 0; i < rule.n; ++i) sum += rule.weights[i] * std::pow(rule.nodes[i], degree - 1);
+        for (int i = 0; i < rule.n; ++i)
+            sum += rule.weights[i] * std::pow(rule.nodes[i], degree - 1);
         EXPECT_NEAR(sum, 2.0 / degree, 1e-14) << rule.n;
     }
 }

@@ -56,11 +56,12 @@ std::string circle(double x, double y, double a, int n, bool clockwise = false) 
 std::string twoWireImp(const std::string& conductorsExtra, const std::string& settings,
                        bool clockwise = false) {
     return "ORLA3D\nLINEARUNITS MM\nNAME TWOWIRE\nSTACK\nTOPPLANE 0 0\nAIR DIEL 120 1.0 0\n"
-           "GROUNDPLANE 0 0\nCONDUCTORS\nSIGNAL X1=0 Z1=0 SIGMA=5.8e7" + conductorsExtra + "\n" +
-           circle(-2.5, 60, 0.5, 64, clockwise) + "RETURN X1=0 Z1=0 SIGMA=5.8e7\n" +
-           circle(2.5, 60, 0.5, 64) +
+           "GROUNDPLANE 0 0\nCONDUCTORS\nSIGNAL X1=0 Z1=0 SIGMA=5.8e7" +
+           conductorsExtra + "\n" + circle(-2.5, 60, 0.5, 64, clockwise) +
+           "RETURN X1=0 Z1=0 SIGMA=5.8e7\n" + circle(2.5, 60, 0.5, 64) +
            "ANALYSIS\nFREQUENCY\n1e9 1e9 1 FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 1000\n"
-           "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\n" + settings + "END\n";
+           "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\n" +
+           settings + "END\n";
 }
 
 // Values of one matrix entry at every frequency point of an LCF file.
@@ -76,7 +77,8 @@ TEST(QstOrlaRunTest, PolygonLinesRunThroughTheVolumeFlow) {
     QstScratchDir dir;
     const RunOutcome r = orlaRun(dir, twoWireImp("", ""));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Warning: Solver should be POLYIND:* instead of INDUCT:*"), std::string::npos);
+    EXPECT_NE(r.err.find("Warning: Solver should be POLYIND:* instead of INDUCT:*"),
+              std::string::npos);
     EXPECT_EQ(r.err.find("QST>"), std::string::npos);
     const std::string lcf = qstReadText(dir.file("r.lcf"));
     const std::vector<double> R = lcfValues(lcf, "R1,1"), L = lcfValues(lcf, "L1,1"),

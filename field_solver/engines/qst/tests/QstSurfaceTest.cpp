@@ -77,7 +77,8 @@ TEST(QstSurfaceTest, RowsCoupleWhatThePartSays) {
                     EXPECT_FALSE(nonZero(m.get(), qstRowC(set, o), qstRowC(set, F)));
                 }
             }
-            for (int j = 0; j < 2; ++j) EXPECT_FALSE(nonZero(m.get(), qstRowC(set, o), qstRowB(set, j)));
+            for (int j = 0; j < 2; ++j)
+                EXPECT_FALSE(nonZero(m.get(), qstRowC(set, o), qstRowB(set, j)));
         }
     }
     // Self terms and the single-layer symmetry of one polygon.
@@ -103,12 +104,14 @@ TEST(QstSurfaceTest, AdjacentCollinearPanelsTakeTheClosedForm) {
     const MatrixPtr m = filled(s.set);
     // Panels 0, 1, 2 cut the bottom edge at 1/8 and 7/8: 5, 30 and 5 um.
     const double a = 5e-6, b = 30e-6, d = a + b;
-    const double closed = (b * b * std::log(b) + a * a * std::log(a) - d * d * std::log(d) + 3 * a * b) /
-                          (4 * M_PI * a * b);
+    const double closed =
+        (b * b * std::log(b) + a * a * std::log(a) - d * d * std::log(d) + 3 * a * b) /
+        (4 * M_PI * a * b);
     EXPECT_DOUBLE_EQ(cmatGet(m.get(), 0, 1).re, closed);
     EXPECT_DOUBLE_EQ(cmatGet(m.get(), 1, 0).re, closed);
     // The sampled mean of the same pair differs in the digits the closed form keeps.
-    const double sampled = -qstLaplaceSingleLayer(std::log(0.5 * d), s.set.panels[0], s.set.panels[1]) / (2 * M_PI);
+    const double sampled =
+        -qstLaplaceSingleLayer(std::log(0.5 * d), s.set.panels[0], s.set.panels[1]) / (2 * M_PI);
     EXPECT_NEAR(sampled, closed, 1e-2 * std::fabs(closed));
     EXPECT_NE(sampled, closed);
 }
