@@ -1,5 +1,5 @@
 // The boundary-element system of the surface flow: panels, the layout of the rows, the closed
-// forms where the Part gives them, the parallel fill and the memory limit of the panel factor.
+// forms where they exist, the parallel fill and the memory limit of the panel factor.
 #include "DenseMatrix.h"
 #include "QstFixture.h"
 #include "QstSurface.h"
@@ -49,7 +49,7 @@ bool nonZero(const ComplexMatrix* m, int r, int c) {
     return v.re != 0 || v.im != 0;
 }
 
-TEST(QstSurfaceTest, RowsCoupleWhatThePartSays) {
+TEST(QstSurfaceTest, RowsCoupleTheIntendedPanels) {
     QstRun run;
     run.rectangle(1, 0, 0, 40e-6, 20e-6);
     run.rectangle(0, 60e-6, 0, 40e-6, 20e-6);
