@@ -159,6 +159,8 @@ void Ui_MainWindow::setupUi(QMainWindow* window) {
 
     messageBox = new QTextEdit(MainVer);
     messageBox->setObjectName(QStringLiteral("messageBox"));
+    // Otherwise the option pages' tab bar squeezes the log to a column of single letters.
+    messageBox->setMinimumWidth(170);
     MainVer->addWidget(messageBox);
     verticalLayout_props->addWidget(MainVer);
     MainHor->addWidget(layoutaplitterwidget_props);
