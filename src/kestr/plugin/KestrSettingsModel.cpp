@@ -92,6 +92,13 @@ KestrPlugin* KestrSettingsModel::Plugin() const {
     return settings_ ? settings_->plugin() : nullptr;
 }
 
+KestrPlugin* KestrSettingsModel::BoundPlugin() const {
+    KestrPlugin* plugin = Plugin();
+    if (plugin && plugin->framework()) return plugin;
+    logger_->error()->Write(QStringLiteral("Kestr plugin was not initialized properly.\n"));
+    return nullptr;
+}
+
 int KestrSettingsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : 1;
 }
@@ -309,37 +316,27 @@ bool KestrSettingsModel::SaveProject() {
 }
 
 void KestrSettingsModel::PopulateConfigFile(const QString& path) {
-    KestrPlugin* plugin = Plugin();
-    if (!plugin || !plugin->framework()) {
-        logger_->error()->Write(QStringLiteral("Kestr plugin was not initialized properly.\n"));
-        return;
-    }
-    SaveProject();
-    // The copy of the logger outlives this model: a successful load deletes it later.
-    const std::shared_ptr<harlo::Logger> log = logger_;
-    if (!plugin->loadConfigFile(path))
-        log->error()->Write(QStringLiteral("Failed to PopulateConfigFile.\n"));
+    LoadIntoPlugin(&KestrPlugin::loadConfigFile, path, QStringLiteral("PopulateConfigFile"));
 }
 
 void KestrSettingsModel::PopulatePlatformFile(const QString& path) {
-    KestrPlugin* plugin = Plugin();
-    if (!plugin || !plugin->framework()) {
-        logger_->error()->Write(QStringLiteral("Kestr plugin was not initialized properly.\n"));
-        return;
-    }
+    LoadIntoPlugin(&KestrPlugin::loadPlatformFile, path, QStringLiteral("PopulatePlatformFile"));
+}
+
+void KestrSettingsModel::LoadIntoPlugin(bool (KestrPlugin::*load)(const QString&),
+                                        const QString& path, const QString& what) {
+    KestrPlugin* plugin = BoundPlugin();
+    if (!plugin) return;
     SaveProject();
+    // The copy of the logger outlives this model: a successful load deletes it later.
     const std::shared_ptr<harlo::Logger> log = logger_;
-    if (!plugin->loadPlatformFile(path))
-        log->error()->Write(QStringLiteral("Failed to PopulatePlatformFile.\n"));
+    if (!(plugin->*load)(path)) log->error()->Write(QStringLiteral("Failed to %1.\n").arg(what));
 }
 
 harlo::ExternalProcess* KestrSettingsModel::RunCase() {
     QThreadPool::globalInstance()->start([]() { harlo::ReportUsage(QStringLiteral("KESTR")); });
-    KestrPlugin* plugin = Plugin();
-    if (!plugin || !plugin->framework()) {
-        logger_->error()->Write(QStringLiteral("Kestr plugin was not initialized properly.\n"));
-        return nullptr;
-    }
+    KestrPlugin* plugin = BoundPlugin();
+    if (!plugin) return nullptr;
     const std::shared_ptr<KestrData> kase = settings_->caseData();
     if (!kase) {
         logger_->error()->Write(
@@ -427,11 +424,7 @@ void KestrSettingsModel::CleanResultFolder() {
 }
 
 void KestrSettingsModel::OpenBatchFiles() {
-    KestrPlugin* plugin = Plugin();
-    if (!plugin || !plugin->framework()) {
-        logger_->error()->Write(QStringLiteral("Kestr plugin was not initialized properly.\n"));
-        return;
-    }
+    if (!BoundPlugin()) return;
     SaveProject();
     BatchFilesDlg dialog(ProjectFilePath(), harlo::ConverterProgramPath(logger_.get()),
                          OutputFolder(), resolveKestrProgram(logger_), Panel());

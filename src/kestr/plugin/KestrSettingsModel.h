@@ -61,6 +61,11 @@ public:
 private:
     KestrSettingsPanel* Panel() const;
     KestrPlugin* Plugin() const;
+    // The plugin when it is bound to a framework; otherwise logs why not and gives null.
+    KestrPlugin* BoundPlugin() const;
+    // Saves the project, then loads the file through the plugin; logs a failure by name.
+    void LoadIntoPlugin(bool (KestrPlugin::*load)(const QString&), const QString& path,
+                        const QString& what);
     bool SaveProject();
 
     std::shared_ptr<KestrSettingsData> settings_;

@@ -7,6 +7,7 @@
 #include "kestr/plugin/KestrEngineLaunch.h"
 #include "kestr/plugin/KestrPlugin.h"
 #include "kestr/plugin/KestrSettingsPanel.h"
+#include "kestr/tests/support/KestrFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& text) {
-    return os << text.toStdString();
-}
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kestr_test {
 
@@ -67,7 +61,7 @@ public:
     std::shared_ptr<harlo::Logger> log = std::make_shared<harlo::StringListPrefixLogger>(4, &lines);
 };
 
-class PluginFixture : public ::testing::Test {
+class PluginFixture : public KestrFixture {
 public:
     PluginFixture() {
         framework_.project = dir_.filePath("proj/p.v1.harloe");
@@ -92,14 +86,8 @@ public:
         kestr::setKestrSplitRunProgram(QString());
     }
 
-    QString WriteFile(const QString& relative, const QByteArray& bytes) {
-        const QString path = dir_.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
-    }
+    // Public: the run cases write files through the fixture they are handed.
+    using KestrFixture::WriteFile;
     QString WriteScript(const QString& relative, const QByteArray& body) {
         const QString path = WriteFile(relative, "#!/bin/sh\n" + body);
         QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -120,7 +108,6 @@ public:
         return Panel();
     }
 
-    QTemporaryDir dir_;
     FakeFramework framework_;
     kestr::KestrPlugin* plugin_;  // owned by the framework object
     std::unique_ptr<QWidget> page_;
