@@ -75,10 +75,10 @@ int RunWorkbench(QApplication& app) {
         []() { return kestrEnginePath(QString(), std::make_shared<DevNullLogger>()); });
     MainWindow::SetPluginFactory([]() -> HarloPlugin* { return new kestr::KestrPlugin; });
     InstallComponentDialogs();
-    // Closing deletes the window; the weak pointer tells whether it still has to go.
     MainWindow::SetDefaultEnvironmentWriter(&setDefaultEnvironment);
     // A project's engine other than this one runs only when the user agrees.
     MainWindow::SetInstalledEngineLookup([] { return findNewestEngine(tarsaToolLocation()); });
+    // Closing deletes the window; the weak pointer tells whether it still has to go.
     QPointer<MainWindow> window = MainWindow::instance();
     window->setWindowFlags(Qt::Window);
     if (!RestoreWidgetGeometry(window, QStringLiteral("MainWindow"))) window->resize(486, 486);

@@ -1,6 +1,7 @@
 // The results tab of the last run, results folders loaded from disk, the precision of result
 // tables and the "Plot all" switches of the outputs.
 #include "framework/Configuration.h"
+#include "framework/ProjectDocumentLayout.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ResultFolders.h"
@@ -99,10 +100,8 @@ void MainWindow::AddPlotAllRow(QTreeWidgetItem* outputsRow) {
 }
 
 void MainWindow::onPlotAllToggled(int column, bool toggle) {
-    const QDomElement outputs = configuration_->document()
-                                    ->documentElement()
-                                    .firstChildElement(QStringLiteral("settings"))
-                                    .firstChildElement(QStringLiteral("outputs"));
+    const QDomElement outputs =
+        harlo::layout::SettingsGroupElement(*configuration_->document(), QStringLiteral("outputs"));
     for (QDomElement param = outputs.firstChildElement(QStringLiteral("param")); !param.isNull();
          param = param.nextSiblingElement(QStringLiteral("param"))) {
         const QDomNamedNodeMap values =

@@ -18,6 +18,7 @@
 #include "framework/NumericHelpers.h"
 #include "framework/ParamHelpers.h"
 #include "framework/PathHelpers.h"
+#include "framework/ProjectDocumentLayout.h"
 #include "framework/RunPreparation.h"
 #include "framework/UsageReporter.h"
 #include "mainwindow/EnvironmentSetters.h"
@@ -270,23 +271,13 @@ bool MainWindow::SaveProjectForRun() {
 
 void MainWindow::TakeResultSettings() {
     resultsDir_ = configuration_->resultsPathForRun();
-    resultHierarchy_.clear();
-    plotType_.clear();
     const int column = columnRange_.section(QLatin1Char(':'), 0, 0).toInt();
-    const QDomElement outputs = configuration_->document()
-                                    ->documentElement()
-                                    .firstChildElement(QStringLiteral("settings"))
-                                    .firstChildElement(QStringLiteral("outputs"));
-    for (QDomElement param = outputs.firstChildElement(QStringLiteral("param")); !param.isNull();
-         param = param.nextSiblingElement(QStringLiteral("param"))) {
-        const QString name = param.attribute(QStringLiteral("name"));
-        QString* target = name == QLatin1String("Result file hierarchy") ? &resultHierarchy_
-                          : name == QLatin1String("Plot File Type")      ? &plotType_
-                                                                         : nullptr;
-        if (target)
-            *target = FindColumnElement(outputs, name, column).attribute(QStringLiteral("value"));
-        if (!resultHierarchy_.isEmpty() && !plotType_.isEmpty()) break;
-    }
+    const QDomElement outputs =
+        harlo::layout::SettingsGroupElement(*configuration_->document(), QStringLiteral("outputs"));
+    resultHierarchy_ = FindColumnElement(outputs, QStringLiteral("Result file hierarchy"), column)
+                           .attribute(QStringLiteral("value"));
+    plotType_ = FindColumnElement(outputs, QStringLiteral("Plot File Type"), column)
+                    .attribute(QStringLiteral("value"));
 }
 
 QString MainWindow::convertProjectToEngineXml() {

@@ -2,6 +2,7 @@
 
 #include "framework/Configuration.h"
 #include "framework/ParamHelpers.h"
+#include "framework/ProjectDocumentLayout.h"
 #include "mainwindow/ResultFolders.h"
 #include "mainwindow/ResultsTabForm.h"
 #include "widgets/CpTableView.h"
@@ -326,10 +327,8 @@ void ResultsTab::plotSplitsForCSV() {
 }
 
 void ResultsTab::getCorrectValuesFromColumn(int column) {
-    const QDomElement outputs = configuration_->document()
-                                    ->documentElement()
-                                    .firstChildElement(QStringLiteral("settings"))
-                                    .firstChildElement(QStringLiteral("outputs"));
+    const QDomElement outputs =
+        harlo::layout::SettingsGroupElement(*configuration_->document(), QStringLiteral("outputs"));
     for (QDomElement param = outputs.firstChildElement(QStringLiteral("param")); !param.isNull();
          param = param.nextSiblingElement(QStringLiteral("param"))) {
         const QString name = param.attribute(QStringLiteral("name"));

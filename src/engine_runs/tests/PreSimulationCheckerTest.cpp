@@ -21,6 +21,15 @@ struct Call {
     QString text;
 };
 
+// The column count of the first param with this name; -1 when there is none.
+int ColumnsOf(const QDomDocument& document, const QString& name) {
+    const QDomNodeList params = document.elementsByTagName("param");
+    for (int i = 0; i < params.count(); ++i)
+        if (params.item(i).toElement().attribute("name") == name)
+            return params.item(i).toElement().elementsByTagName("column").count();
+    return -1;
+}
+
 class PreSimulationCheckerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -239,12 +248,8 @@ TEST_F(PreSimulationCheckerTest, LocalRunDropsSurplusModelPathsAndFillsDefaults)
     SetValue("CH", 74, "");
     auto project = Project();
     EXPECT_TRUE(Run(project.get(), 1)) << log_.joined().toStdString();
-    const QDomNodeList params = project->document()->elementsByTagName("param");
-    auto columnsOf = [&](const QString& name) {
-        for (int i = 0; i < params.count(); ++i)
-            if (params.item(i).toElement().attribute("name") == name)
-                return params.item(i).toElement().elementsByTagName("column").count();
-        return -1;
+    const auto columnsOf = [&](const QString& name) {
+        return ColumnsOf(*project->document(), name);
     };
     EXPECT_EQ(columnsOf("Data channel model 3 path"), 2) << "a farm run keeps them";
     EXPECT_EQ(Lines("WARNING:"),
@@ -263,13 +268,7 @@ TEST_F(PreSimulationCheckerTest, LocalRunDropsSurplusModelPathsAndFillsDefaults)
     QDomDocument runCopy = document_.cloneNode(true).toDocument();
     veldra::StripSurplusDataChannelModels(runCopy);
     EXPECT_EQ(columnsOf("Data channel model 3 path"), 2);
-    const auto copyColumnsOf = [&](const QString& name) {
-        QDomNodeList params = runCopy.elementsByTagName("param");
-        for (int i = 0; i < params.count(); ++i)
-            if (params.item(i).toElement().attribute("name") == name)
-                return params.item(i).toElement().elementsByTagName("column").count();
-        return -1;
-    };
+    const auto copyColumnsOf = [&](const QString& name) { return ColumnsOf(runCopy, name); };
     EXPECT_EQ(copyColumnsOf("Data channel model 1 path"), 1);
     EXPECT_EQ(copyColumnsOf("Data channel model 2 path"), 0);
     EXPECT_EQ(copyColumnsOf("Data channel model 3 path"), 0);

@@ -12,6 +12,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/WindowPrompts.h"
+#include "mainwindow/tests/window/ScriptedProjectFixture.h"
 #include "property_dialogs/ComboBox.h"
 #include "widgets/CpTableView.h"
 #include "widgets/CpTableWidget.h"
@@ -34,10 +35,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace harlo {
 namespace {
@@ -143,31 +140,12 @@ constexpr char kProject[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </HARLO>
 )xml";
 
-class OptionsPaneTest : public ::testing::Test {
+class OptionsPaneTest : public ScriptedProjectFixture<ScriptedPrompts, ScriptedChooser> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(settingsStore_.isValid());
-        ASSERT_TRUE(folder_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsStore_.path());
-        QCoreApplication::setOrganizationName("ovrin");
-        QCoreApplication::setApplicationName("harlo");
-        Configuration::ResetInstance();
-        QFile::remove(Preferences::instance()->filePath());
+    OptionsPaneTest() : ScriptedProjectFixture("options.harloe", kProject) {}
+    void BeforeWindow() override {
         // The preferences object outlives a case; the project opens at column 1.
         Preferences::instance()->SetDefaultColumn("1");
-        MainWindow::SetWindowPrompts(prompts_);
-        FileDialog::SetChooser(chooser_);
-        window_ = MainWindow::instance();
-        const QString path = folder_.filePath("options.harloe");
-        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(QString::fromUtf8(kProject), path,
-                                                   std::make_shared<DevNullLogger>(), true));
-        window_->openProjectFile(path);
-        ASSERT_EQ(window_->projectFileName(), path);
-    }
-    void TearDown() override {
-        delete window_.data();
-        FileDialog::SetChooser({});
-        MainWindow::SetWindowPrompts({});
     }
 
     CpTreeWidget* Tree() { return window_->form()->simOptionsTree; }
@@ -193,12 +171,6 @@ protected:
         return menu ? menu->actions().size() : 0;
     }
 
-    QTemporaryDir settingsStore_;
-    QTemporaryDir folder_;
-    TestKey key_;
-    std::shared_ptr<ScriptedPrompts> prompts_ = std::make_shared<ScriptedPrompts>();
-    std::shared_ptr<ScriptedChooser> chooser_ = std::make_shared<ScriptedChooser>();
-    QPointer<MainWindow> window_;
 };
 
 TEST_F(OptionsPaneTest, RowsOfProfileAboveZeroAreNotShown) {

@@ -16,6 +16,7 @@
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/WindowPrompts.h"
+#include "mainwindow/tests/window/ScriptedProjectFixture.h"
 #include "property_dialogs/PropertyDialog.h"
 #include "widgets/CpTreeWidget.h"
 #include "widgets/FileBrowsableLineEdit.h"
@@ -38,10 +39,6 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace harlo {
 namespace {
@@ -118,30 +115,9 @@ constexpr char kProject[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </HARLO>
 )xml";
 
-class TopologyEditingTest : public ::testing::Test {
+class TopologyEditingTest : public ScriptedProjectFixture<ScriptedPrompts, ScriptedChooser> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(settingsStore_.isValid());
-        ASSERT_TRUE(folder_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsStore_.path());
-        QCoreApplication::setOrganizationName("ovrin");
-        QCoreApplication::setApplicationName("harlo");
-        Configuration::ResetInstance();
-        QFile::remove(Preferences::instance()->filePath());
-        MainWindow::SetWindowPrompts(prompts_);
-        FileDialog::SetChooser(chooser_);
-        window_ = MainWindow::instance();
-        const QString path = folder_.filePath("repeated.harloe");
-        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(QString::fromUtf8(kProject), path,
-                                                   std::make_shared<DevNullLogger>(), true));
-        window_->openProjectFile(path);
-        ASSERT_EQ(window_->projectFileName(), path);
-    }
-    void TearDown() override {
-        delete window_.data();
-        FileDialog::SetChooser({});
-        MainWindow::SetWindowPrompts({});
-    }
+    TopologyEditingTest() : ScriptedProjectFixture("repeated.harloe", kProject) {}
 
     Component* Item(const QString& name) {
         return GuiConfiguration::instance()->componentRegistry()->value(name);
@@ -175,12 +151,6 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir settingsStore_;
-    QTemporaryDir folder_;
-    TestKey key_;
-    std::shared_ptr<ScriptedPrompts> prompts_ = std::make_shared<ScriptedPrompts>();
-    std::shared_ptr<ScriptedChooser> chooser_ = std::make_shared<ScriptedChooser>();
-    QPointer<MainWindow> window_;
 };
 
 TEST_F(TopologyEditingTest, LoadedProjectFillsTheDiagramInMoveMode) {
