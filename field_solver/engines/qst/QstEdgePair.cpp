@@ -9,6 +9,7 @@
 // variable w only and the whole value is a double difference of G2(w, b) - psi(w, b), G2 the
 // second antiderivative of Lap(psi) along w.
 #include "QstEdgePair.h"
+#include "QstKelvin.h"
 #include "QstTrace.h"
 
 #include <algorithm>
@@ -163,33 +164,15 @@ QstMoments qstMoments(const QstPolygon& p) {
     // Green: the integral of f(z) over the area is (1/2i) times the contour integral of
     // f(z) conj(z) dz, a polynomial along each edge that Gauss-Legendre of 32 points integrates
     // exactly up to the order kept.
-    static const std::vector<std::pair<double, double>> rule = [] {
-        std::vector<std::pair<double, double>> r;
-        constexpr int N = 32;
-        for (int i = 0; i < N; ++i) {
-            double x = -std::cos(kPi * (i + 0.75) / (N + 0.5)), dp = 0;
-            for (int iter = 0; iter < 100; ++iter) {
-                double p0 = 1, p1 = x;
-                for (int k = 2; k <= N; ++k) {
-                    const double p2 = ((2.0 * k - 1) * x * p1 - (k - 1.0) * p0) / k;
-                    p0 = p1;
-                    p1 = p2;
-                }
-                dp = N * (x * p1 - p0) / (x * x - 1);
-                const double step = p1 / dp;
-                x -= step;
-                if (std::fabs(step) < 1e-16) break;
-            }
-            r.emplace_back((x + 1) / 2, 1 / ((1 - x * x) * dp * dp));  // on [0, 1]
-        }
-        return r;
-    }();
+    const QstGaussRule rule = qstGauss32();
     out.m.assign(kQstMaxMomentOrder + 1, Complex(0, 0));
     for (int i = 0; i < n; ++i) {
         const QstVertex& a = p.vertices[static_cast<size_t>(i)];
         const QstVertex& b = p.vertices[static_cast<size_t>((i + 1) % n)];
         const Complex z0(a.x - out.cx, a.y - out.cy), d(b.x - a.x, b.y - a.y);
-        for (const auto& [tau, weight] : rule) {
+        for (int q = 0; q < rule.n; ++q) {
+            // The rule moved from [-1, 1] to the edge's [0, 1].
+            const double tau = (rule.nodes[q] + 1) / 2, weight = rule.weights[q] / 2;
             const Complex z = z0 + tau * d;
             Complex term = weight * std::conj(z) * d;
             for (int j = 0; j <= kQstMaxMomentOrder; ++j) {

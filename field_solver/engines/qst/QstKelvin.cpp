@@ -87,13 +87,10 @@ struct GaussTable {
     }
 };
 
-const GaussTable<20>& gauss20() {
-    static const GaussTable<20> table;
-    return table;
-}
-const GaussTable<4>& gauss4() {
-    static const GaussTable<4> table;
-    return table;
+template <int N>
+QstGaussRule gaussRule() {
+    static const GaussTable<N> table;
+    return {N, table.nodes.data(), table.weights.data()};
 }
 
 template <typename F>
@@ -145,10 +142,14 @@ std::complex<double> qstKernelIntegral(double x) {
     return sum + gaussIntegral(rule, 8, x, qstKernel);
 }
 
+QstGaussRule qstGauss32() {
+    return gaussRule<32>();
+}
+
 QstGaussRule qstGauss20() {
-    return {20, gauss20().nodes.data(), gauss20().weights.data()};
+    return gaussRule<20>();
 }
 
 QstGaussRule qstGauss4() {
-    return {4, gauss4().nodes.data(), gauss4().weights.data()};
+    return gaussRule<4>();
 }

@@ -24,5 +24,6 @@ struct QstGaussRule {
     const double* nodes;
     const double* weights;
 };
+QstGaussRule qstGauss32();
 QstGaussRule qstGauss20();
 QstGaussRule qstGauss4();

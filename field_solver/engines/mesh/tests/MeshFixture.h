@@ -2,32 +2,14 @@
 
 // Small factories for the mesh tests: a context over a geometry text, a scratch folder.
 
+#include "EngineTestFiles.h"
 #include "RunRecords.h"
 #include "SfemMesh.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
-
-// A fresh folder under the system temp folder, removed with the object.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orla_mesh_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 struct MeshCase {
     ScratchDir dir;  // the mesher's log lands here
@@ -44,33 +26,6 @@ struct MeshCase {
         return sfemReadRaphael2dStream(ctx, in);
     }
 };
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        if (old != nullptr) old_ = std::make_unique<std::string>(old);
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::unique_ptr<std::string> old_;
-};
-
-inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Coupled microstrip over a ground plane: 20 wide, substrate 1 thick, two 1 x 0.05 strips.
 inline const char* coupledMicrostrip() {

@@ -69,8 +69,8 @@ TEST(QstAccuracyTest, TwoWireLineThroughTheVolumeFlow) {
     QstRun run;
     twoWire(run);
     // A window 20 times the wires' extent and a finer mesh keep the SFEM steps within 0.5 %.
-    QstScopedEnv wide("ORLA_QST_X_SCALE", "20");
-    QstScopedEnv fine("SFEM_MESH_FACTOR", "0.25");
+    ScopedEnv wide("ORLA_QST_X_SCALE", "20");
+    ScopedEnv fine("SFEM_MESH_FACTOR", "0.25");
     RlgcHolder low, high;
     ASSERT_EQ(qstPartialImpedance(low.get(), high.get(), 1e9), 0);
     const double x = std::acosh(5.0);

@@ -94,7 +94,7 @@ TEST(QstCapacitanceTest, ExternalInductanceIsTheInverseOfTheAirCapacitance) {
     run.rectangle(0, -0.2e-3, 0.1e-3, 0.7e-3, 0.05e-3);
     const SurfaceGeometry s = surfaceGeometry();
     RlgcHolder low, high;
-    QstScopedEnv trace("ORLA_QST_DEBUG", "1");
+    ScopedEnv trace("ORLA_QST_DEBUG", "1");
     qstReadTraceLevel();
     testing::internal::CaptureStderr();
     ASSERT_EQ(qstCapacitance(s.g, s.box, s.in, low.get(), high.get()), 0);
@@ -153,7 +153,7 @@ TEST(QstCapacitanceTest, TemporaryFilesStayInTheirOwnFolder) {
         EXPECT_GT(low->C[0][0], 0);
         EXPECT_EQ(folderEntries(dir), before);
     }
-    QstScopedEnv keep("ORLA_KEEP_TEMPORARY_FILES", "1");
+    ScopedEnv keep("ORLA_KEEP_TEMPORARY_FILES", "1");
     RlgcHolder low, high;
     ASSERT_EQ(qstCapacitance(s.g, s.box, s.in, low.get(), high.get()), 0);
     const std::vector<std::string> after = folderEntries(dir);
@@ -166,7 +166,7 @@ TEST(QstCapacitanceTest, TemporaryFilesStayInTheirOwnFolder) {
     EXPECT_EQ(folderEntries(dir + "/" + kept),
               (std::vector<std::string>{"ses_cap_run.lcf.raphael", "ses_cap_run.lcf.raphael.out"}));
     for (const char* name : {"ses_cap_run.mlog", "ses_cap_run.log", "ses_cap_run.lcf.raphael"})
-        EXPECT_EQ(qstReadText(dir + "/" + name), "mine\n");
+        EXPECT_EQ(readText(dir + "/" + name), "mine\n");
 }
 
 TEST(QstCapacitanceTest, AFailedStepPutsBackTheRunsNamesAndStack) {

@@ -3,6 +3,7 @@
 // A QST run without the program: the session root with settings, the conductor list and the
 // installed stack (micrometres, as the INDUCT set-stack leaves it), plus shape factories.
 
+#include "EngineTestFiles.h"
 #include "OrlaHelpers.h"
 #include "QstGeometry.h"
 #include "RunRecords.h"
@@ -11,63 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
-
-class QstScratchDir {
-public:
-    QstScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orla_qst_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~QstScratchDir() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-class QstScopedEnv {
-public:
-    QstScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = std::make_unique<std::string>(old);
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~QstScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::unique_ptr<std::string> old_;
-};
-
-inline std::string qstReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Copper, S/m.
 constexpr double kCopper = 5.8e7;
 
 struct QstRun {
-    QstScratchDir dir;
+    ScratchDir dir;
     ModelSettings settings{};
     StackRecord stack{};
     std::vector<LayerRecord> layers;

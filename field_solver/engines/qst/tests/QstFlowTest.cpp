@@ -32,7 +32,7 @@ private:
 TEST(QstFlowTest, NothingIsWrittenAtTraceLevelZero) {
     QstRun run;
     twoBars(run);
-    QstScopedEnv quiet("ORLA_QST_DEBUG", nullptr);
+    ScopedEnv quiet("ORLA_QST_DEBUG", nullptr);
     RlgcHolder low, high, surface;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -73,7 +73,7 @@ TEST(QstFlowTest, SurfaceFlowGivesASymmetricMatrixAtTheChosenFrequency) {
     EXPECT_NEAR(at1e8->L[0][1], at1e8->L[1][0], 1e-12 * at1e8->L[0][0]);
     EXPECT_GT(at1e8->L[0][1], 0);
     // ORLA_QST_FREQ replaces the frequency the caller gives.
-    QstScopedEnv freq("ORLA_QST_FREQ", "1e8");
+    ScopedEnv freq("ORLA_QST_FREQ", "1e8");
     ASSERT_EQ(qstFillMatrix(switched.get(), 5e9), 0);
     EXPECT_EQ(switched->R[0][0], at1e8->R[0][0]);
     EXPECT_EQ(switched->L[1][1], at1e8->L[1][1]);
@@ -103,9 +103,9 @@ TEST(QstFlowTest, TouchingOutlinesEndTheSurfaceFlowInsteadOfGivingNaN) {
 TEST(QstFlowTest, TraceFilesLandBesideTheModelFile) {
     QstRun run;
     twoBars(run);
-    QstScratchDir elsewhere;
+    ScratchDir elsewhere;
     CurrentDirectory cwd(elsewhere.path());
-    QstScopedEnv trace("ORLA_QST_DEBUG", "4");
+    ScopedEnv trace("ORLA_QST_DEBUG", "4");
     RlgcHolder surface;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -121,7 +121,7 @@ TEST(QstFlowTest, TraceFilesLandBesideTheModelFile) {
                                                          {"getR.m", "R = [\n"},
                                                          {"getZp.m", "Zp = [\n"}};
     for (const auto& [name, head] : files) {
-        const std::string text = qstReadText(run.dir.file(name));
+        const std::string text = readText(run.dir.file(name));
         ASSERT_GT(text.size(), head.size() + 3) << name;
         EXPECT_EQ(text.substr(0, head.size()), head) << name;
         EXPECT_EQ(text.substr(text.size() - 3), "];\n") << name;

@@ -70,7 +70,7 @@ TEST(QstImpedanceTest, GeometryScaleLeavesTheLoopImpedanceUnchanged) {
     // The natural scale is the conductors' extent, 0.3 mm; the result keeps every digit but
     // the last few of its largest element.
     for (const char* scale : {"2e-3", "5e-5", "1"}) {
-        QstScopedEnv env("ORLA_QST_GEOM_SCALE", scale);
+        ScopedEnv env("ORLA_QST_GEOM_SCALE", scale);
         const Impedances scaled = impedances(f);
         double size = 0;
         for (int k = 0; k < 4; ++k)

@@ -18,7 +18,7 @@ struct RunOutcome {
 };
 
 // orlaRun on "r.imp" in the folder; the math library on one thread (the machine is shared).
-RunOutcome orlaRun(const QstScratchDir& dir, const std::string& imp) {
+RunOutcome orlaRun(const ScratchDir& dir, const std::string& imp) {
     std::ofstream(dir.file("r.imp")) << imp;
     std::fflush(stdout);
     std::fflush(stderr);
@@ -35,8 +35,8 @@ RunOutcome orlaRun(const QstScratchDir& dir, const std::string& imp) {
     RunOutcome r;
     int status = 0;
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = qstReadText(dir.file("stdout.txt"));
-    r.err = qstReadText(dir.file("stderr.txt"));
+    r.out = readText(dir.file("stdout.txt"));
+    r.err = readText(dir.file("stderr.txt"));
     return r;
 }
 
@@ -74,13 +74,13 @@ std::vector<double> lcfValues(const std::string& lcf, const char* name) {
 }
 
 TEST(QstOrlaRunTest, PolygonLinesRunThroughTheVolumeFlow) {
-    QstScratchDir dir;
+    ScratchDir dir;
     const RunOutcome r = orlaRun(dir, twoWireImp("", ""));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Warning: Solver should be POLYIND:* instead of INDUCT:*"),
               std::string::npos);
     EXPECT_EQ(r.err.find("QST>"), std::string::npos);
-    const std::string lcf = qstReadText(dir.file("r.lcf"));
+    const std::string lcf = readText(dir.file("r.lcf"));
     const std::vector<double> R = lcfValues(lcf, "R1,1"), L = lcfValues(lcf, "L1,1"),
                               C = lcfValues(lcf, "C1,1");
     ASSERT_GE(R.size(), 3u);
@@ -96,7 +96,7 @@ TEST(QstOrlaRunTest, PolygonLinesRunThroughTheVolumeFlow) {
 }
 
 TEST(QstOrlaRunTest, ModeOneTakesTheHighFrequencyResistanceFromTheSurfaceFlow) {
-    QstScratchDir dir;
+    ScratchDir dir;
     const std::string imp =
         "ORLA3D\nLINEARUNITS MM\nNAME MSTRIP\nSTACK\nTOPPLANE 0 0\nAIR DIEL 1 1.0 0\n"
         "CORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n"
@@ -105,7 +105,7 @@ TEST(QstOrlaRunTest, ModeOneTakesTheHighFrequencyResistanceFromTheSurfaceFlow) {
         "SOLVER INDUCT:SFEM\nMODE 1\nEND\n";
     const RunOutcome r = orlaRun(dir, imp);
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<double> R = lcfValues(qstReadText(dir.file("r.lcf")), "R1,1");
+    const std::vector<double> R = lcfValues(readText(dir.file("r.lcf")), "R1,1");
     ASSERT_GE(R.size(), 2u);
     // Strip and plane at 1 GHz: about 22 ohm/m, far above the DC value of the strip alone.
     EXPECT_GT(R.back(), 0.15);
@@ -127,7 +127,7 @@ TEST(QstOrlaRunTest, InputTheSolverCannotRepairEndsWithStatusOne) {
          "Referring to a nonexisting GCModel.\n"},
     };
     for (const Case& c : cases) {
-        QstScratchDir dir;
+        ScratchDir dir;
         const RunOutcome r = orlaRun(dir, c.imp);
         EXPECT_EQ(r.status, 1) << c.name << r.err;
         const std::string& text = std::string(c.stream) == "err" ? r.err : r.out;
