@@ -208,14 +208,9 @@ void Component::removeConnections() {
 }
 
 QVariant Component::itemChange(GraphicsItemChange change, const QVariant& value) {
-    // Also once the move is applied, so a link never stays at the old place.
-    if (change == ItemPositionChange || change == ItemPositionHasChanged) {
+    // Links follow the applied position; every drag step and setPos comes through here.
+    if (change == ItemPositionHasChanged) {
         for (Connection* link : qAsConst(connections_)) link->updatePosition();
     }
     return value;
-}
-
-void Component::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    for (Connection* link : qAsConst(connections_)) link->updatePosition();
-    harlo::QGRAPHICSPOLYGONITEM::mouseMoveEvent(event);
 }

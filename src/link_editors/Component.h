@@ -79,7 +79,6 @@ signals:
     void componentDoubleClicked(QString name, QGraphicsSceneMouseEvent* event);
 
 protected:
-    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 

@@ -6,8 +6,8 @@
 #include "channel_builder/wizard/NodePairs.h"
 #include "framework/Configuration.h"
 #include "widgets/CpTableWidget.h"
+#include "widgets/IconOrText.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,14 +23,6 @@ QTableWidgetItem* Cell(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(kCellFlags);
     return item;
-}
-
-// Without the icon in the resources the button would show nothing at all.
-void SetIconOr(QPushButton* button, const QString& resource, const QString& text) {
-    if (QFile::exists(resource))
-        button->setIcon(QIcon(resource));
-    else
-        button->setText(text);
 }
 
 }  // namespace
@@ -69,12 +61,12 @@ ISIXtalkPage::ISIXtalkPage(ChannelBuilderScene* scene, QWidget* parent)
     xtalk_->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     add_ = new QPushButton(this);
-    SetIconOr(add_, QStringLiteral(":/images/add.png"), QStringLiteral("+"));
+    harlo::SetIconOrText(add_, QStringLiteral(":/images/add.png"), QStringLiteral("+"));
     add_->setFixedSize(20, 20);
     add_->setToolTip(QStringLiteral("Add Crosstalk"));
     connect(add_, &QPushButton::clicked, this, &ISIXtalkPage::addXTalk);
     remove_ = new QPushButton(this);
-    SetIconOr(remove_, QStringLiteral(":/images/delete.png"), QString(QChar(0x2212)));
+    harlo::SetIconOrText(remove_, QStringLiteral(":/images/delete.png"), QString(QChar(0x2212)));
     remove_->setFixedSize(20, 20);
     remove_->setToolTip(QStringLiteral("Remove selected crosstalk"));
     connect(remove_, &QPushButton::clicked, this, &ISIXtalkPage::removeXTalk);

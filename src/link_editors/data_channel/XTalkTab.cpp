@@ -18,11 +18,11 @@
 #include "widgets/CpTableWidget.h"
 #include "widgets/FileDialog.h"
 #include "widgets/HarloImages.h"
+#include "widgets/IconOrText.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -56,14 +56,6 @@ XTalkTab::BuilderMaker& BuilderMakerSlot() {
 XTalkTab::MenuRunner& MenuRunnerSlot() {
     static XTalkTab::MenuRunner runner;
     return runner;
-}
-
-// Without the picture the button would show nothing at all.
-void SetIconOr(QPushButton* button, const QString& resource, const QString& text) {
-    if (QFile::exists(resource))
-        button->setIcon(QIcon(resource));
-    else
-        button->setText(text);
 }
 
 }  // namespace
@@ -157,13 +149,13 @@ void XTalkTab::BuildTable() {
 
 void XTalkTab::BuildButtonRow(QVBoxLayout* pane) {
     addButton_ = new QPushButton(this);
-    SetIconOr(addButton_, QStringLiteral(":/images/add.png"), QStringLiteral("+"));
+    harlo::SetIconOrText(addButton_, QStringLiteral(":/images/add.png"), QStringLiteral("+"));
     addButton_->setFixedSize(20, 20);
     addButton_->setToolTip(tr("Add Cross-talk"));
     connect(addButton_, &QPushButton::clicked, this, &XTalkTab::addXTalk);
 
     removeButton_ = new QPushButton(this);
-    SetIconOr(removeButton_, QStringLiteral(":/images/delete.png"), QString(QChar(0x2212)));
+    harlo::SetIconOrText(removeButton_, QStringLiteral(":/images/delete.png"), QString(QChar(0x2212)));
     removeButton_->setFixedSize(20, 20);
     removeButton_->setToolTip(tr("Remove selected cross-talk"));
     connect(removeButton_, &QPushButton::clicked, this, &XTalkTab::removeXTalk);
