@@ -37,20 +37,33 @@ function(harlo_add_gtest name)
 endfunction()
 
 # harlo_add_fuzzer(<name> <source> LIBS ... [CORPUS <folder>])
-# A libFuzzer target, made only when HARLO_FUZZERS is on (a clang build whose flags carry the
+# A libFuzzer target, made when HARLO_FUZZERS is on (a clang build whose flags carry the
 # sanitizers and -fsanitize=fuzzer-no-link). Its name and seed folder are listed in
-# fuzzers.txt of the build folder, which scripts/fuzz-all reads.
+# fuzzers.txt of the build folder, which scripts/fuzz-all reads. In every other build the same
+# source is linked with a replay entry point as <name>_replay, and a test runs it over the seed
+# folder, so the target cannot rot and its seeds stay regression inputs.
 function(harlo_add_fuzzer name source)
-    if(NOT HARLO_FUZZERS)
-        return()
-    endif()
     cmake_parse_arguments(ARG "" "CORPUS" "LIBS" ${ARGN})
-    add_executable(${name} ${source})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(corpus "")
     if(ARG_CORPUS)
         set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
     endif()
-    file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${corpus}\n")
+    if(HARLO_FUZZERS)
+        add_executable(${name} ${source})
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${corpus}\n")
+        return()
+    endif()
+    add_executable(${name}_replay ${source} ${PROJECT_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+    set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                    ${CMAKE_BINARY_DIR}/tests)
+    if(corpus)
+        # Some readers write beside their input; each replay gets a folder of its own.
+        set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_replay.work)
+        file(MAKE_DIRECTORY ${work})
+        add_test(NAME ${name}_replay COMMAND ${name}_replay ${corpus} WORKING_DIRECTORY ${work})
+        set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
 endfunction()
