@@ -1,5 +1,6 @@
 #include "property_dialogs/AmiTab.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include "property_dialogs/PropertyDialog.h"
 #include "property_dialogs/PropertyDialogPrompts.h"
 #include "property_dialogs/RadioButton.h"
+#include "widgets/CpTreeWidget.h"
 #include "widgets/FileDialog.h"
 #include "widgets/QMessageBoxLoggerSink.h"
 
@@ -71,7 +73,8 @@ public:
         : harlo::Logger(kLevelCount), shared_(std::move(shared)) {
         levelSinks_[0] = std::make_shared<harlo::QMessageBoxLoggerSink>(
             [page](const QString& title, const QString& text) {
-                QWidget* parent = page->window();
+                // The box belongs to whichever window shows the page's top-left corner.
+                QWidget* parent = QApplication::topLevelAt(page->mapToGlobal(QPoint(0, 0)));
                 harlo::CurrentPropertyDialogPrompts()->ShowCritical(parent, title, text);
             });
         levelSinks_[1] = std::make_shared<ForwardingSink>(shared_->error());
@@ -93,7 +96,7 @@ std::shared_ptr<harlo::Logger> PageLoggerOf(std::shared_ptr<harlo::Logger> share
 }  // namespace
 
 AMITab::AMITab(std::shared_ptr<harlo::Logger> log, const QString& kind, PropertyDialog* owner)
-    : TxAmiPage(nullptr),
+    : QWidget(nullptr),
       harlo::LoggableObject(PageLoggerOf(log, this)),
       kind_(kind),
       owner_(owner) {
@@ -152,7 +155,7 @@ AMITab::AMITab(std::shared_ptr<harlo::Logger> log, const QString& kind, Property
         field->setProperty("Type", 1);
         field->setProperty("NeedSpecialProcessing", true);
     }
-    tree_ = new QTreeWidget;
+    tree_ = new harlo::CpTreeWidget;
     tree_->setSelectionBehavior(QAbstractItemView::SelectItems);
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setAlternatingRowColors(true);

@@ -2,10 +2,10 @@
 
 #include <QMap>
 #include <QString>
+#include <QWidget>
 #include <memory>
 
 #include "framework/LoggableObject.h"
-#include "property_dialogs/TxAmiPage.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -26,7 +26,7 @@ class IbisAmiParser;
 
 // The "AMI" page of the transmitter, receiver and repeater dialogs: the model slot in use, the
 // model library and `.ami` file, and the parameter tree kept in the component's `ami` section.
-class AMITab : public TxAmiPage, public harlo::LoggableObject {
+class AMITab : public QWidget, public harlo::LoggableObject {
     Q_OBJECT
 public:
     AMITab(std::shared_ptr<harlo::Logger> logger, const QString& kind, PropertyDialog* owner);
@@ -34,8 +34,8 @@ public:
     void setSelectedComponent(const QString& selector);
     void setAmiComponentName(const QString& name) { amiName_ = name; }
     const QString& amiComponentName() const { return amiName_; }
-    void loadFromProject(const QString& value) override;
-    void refreshComponent() override;
+    void loadFromProject(const QString& value);
+    void refreshComponent();
     QWidget* createListComboBox(const QStringList& items);
 
     int guiId(const QString& name) const { return guiIds_.value(name, 0); }
@@ -45,6 +45,10 @@ public:
     LineEdit* amiField() const { return amiFile_; }
     QPushButton* editButton() const { return edit_; }
     QComboBox* componentCombo() const { return combo_; }
+    // The receiver dialog asks its save questions only while this one is checked.
+    QRadioButton* rxAmiButton() const { return rxAmi_; }
+    QRadioButton* rxRhoButton() const { return rxRho_; }
+    QRadioButton* disableButton() const { return disable_; }
 
 signals:
     void rxAMIEnabled(bool enabled);

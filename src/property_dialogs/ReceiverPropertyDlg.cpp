@@ -8,7 +8,7 @@
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/ReceiverBinding.h"
 #include "property_dialogs/ReceiverTabs.h"
-#include "property_dialogs/RxAmiTab.h"
+#include "property_dialogs/AmiTab.h"
 #include "property_dialogs/RxSamplingTab.h"
 #include "property_dialogs/UserLevel.h"
 
@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 
@@ -46,7 +47,7 @@ void RXPropertyDlg::SetQuestionAnswerer(QuestionAnswerer answerer) {
 RXPropertyDlg::RXPropertyDlg(std::shared_ptr<harlo::Logger> logger, const QString& componentName,
                              bool singleColumn)
     : PropertyDialog(logger, componentName, singleColumn), config_(Configuration::instance()) {
-    ami_ = new RxAmiTab(QStringLiteral("RX"));
+    ami_ = new AMITab(logger, QStringLiteral("RX"), this);
     termination_ = new TerminationTab(logger, this);
     ctle_ = new CTLETab(logger, this);
     agc_ = new AGCTab(logger, this);
@@ -72,7 +73,7 @@ RXPropertyDlg::RXPropertyDlg(std::shared_ptr<harlo::Logger> logger, const QStrin
     // Before the questions below: on Apply and Ok the jitter edits are saved first.
     connect(this, &PropertyDialog::saveParamChanges, jitter_,
             &JitterPropertyTab::saveJitterChanges);
-    connect(ami_, &RxAmiTab::rxAMIEnabled, this, &RXPropertyDlg::updateRxAMISettings);
+    connect(ami_, &AMITab::rxAMIEnabled, this, &RXPropertyDlg::updateRxAMISettings);
     tabWidget_->addTab(ami_, QStringLiteral("AMI"));
 
     adjustTabsVisibility();
@@ -188,7 +189,7 @@ void RXPropertyDlg::InteractiveParamsValidator() {
 
 void RXPropertyDlg::InteractiveParamsValidator_AMI_CTLE() {
     QCheckBox* box = ctle_->enableBox();
-    if (!ami_->rxAmiChecked() || !box->isEnabled() || !box->isChecked()) return;
+    if (!ami_->rxAmiButton()->isChecked() || !box->isEnabled() || !box->isChecked()) return;
     if (!Ask(tr("Built-in VELDRA CTLE is enabled. Do you intend to disable it with AMI (yes) or "
                 "superimpose its behavior (no)?")))
         return;
@@ -199,7 +200,7 @@ void RXPropertyDlg::InteractiveParamsValidator_AMI_CTLE() {
 
 void RXPropertyDlg::InteractiveParamsValidator_AMI_AGC() {
     QCheckBox* box = agc_->enabledBox();
-    if (!ami_->rxAmiChecked() || !box->isEnabled() || !box->isChecked()) return;
+    if (!ami_->rxAmiButton()->isChecked() || !box->isEnabled() || !box->isChecked()) return;
     if (!Ask(tr("Built-in VELDRA AGC is enabled. Do you intend to disable it with AMI (yes) or "
                 "superimpose its behavior (no)?")))
         return;
@@ -209,7 +210,7 @@ void RXPropertyDlg::InteractiveParamsValidator_AMI_AGC() {
 
 void RXPropertyDlg::InteractiveParamsValidator_AMI_DFE() {
     QGroupBox* box = dfe_->adaptationBox();
-    if (!ami_->rxAmiChecked() || !box->isEnabled() || !box->isChecked()) return;
+    if (!ami_->rxAmiButton()->isChecked() || !box->isEnabled() || !box->isChecked()) return;
     if (!Ask(tr("Built-in VELDRA DFE is enabled. Do you intend to disable it with AMI (yes) or "
                 "superimpose its behavior (no)?")))
         return;

@@ -10,7 +10,7 @@ class CTLETab;
 class DFETab;
 class LineEdit;
 class NoiseTab;
-class RxAmiTab;
+class AMITab;
 class RxJitterPropertyTab;
 class TerminationTab;
 
@@ -38,7 +38,7 @@ public:
     NoiseTab* noiseTab() const { return noise_; }
     CTLETab* ctleTab() const { return ctle_; }
     DFETab* dfeTab() const { return dfe_; }
-    RxAmiTab* amiTab() const { return ami_; }
+    AMITab* amiTab() const { return ami_; }
 
 public slots:
     void loadXmlValues();
@@ -64,6 +64,6 @@ private:
     NoiseTab* noise_ = nullptr;
     CTLETab* ctle_ = nullptr;
     DFETab* dfe_ = nullptr;
-    RxAmiTab* ami_ = nullptr;
+    AMITab* ami_ = nullptr;
     Configuration* config_ = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "framework/Configuration.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/ReceiverBinding.h"
-#include "property_dialogs/RxAmiTab.h"
+#include "property_dialogs/AmiTab.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -81,7 +81,7 @@ void RepeaterTermTab::loadFromProject() {
 RepeaterPropertyDlg::RepeaterPropertyDlg(std::shared_ptr<harlo::Logger> logger,
                                          const QString& componentName, bool singleColumn)
     : PropertyDialog(std::move(logger), componentName, singleColumn) {
-    ami_ = new RxAmiTab(QStringLiteral("RRR"));
+    ami_ = new AMITab(this->logger(), QStringLiteral("RRR"), this);
     termination_ = new RepeaterTermTab(this);
     tabWidget_->insertTab(0, ami_, QStringLiteral("AMI"));
     tabWidget_->insertTab(1, termination_, tr("Termination"));

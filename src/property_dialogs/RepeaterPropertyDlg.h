@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class LineEdit;
-class RxAmiTab;
+class AMITab;
 
 // The repeater's termination: receive-side R, C, L and the transmit side's ideal source.
 class RepeaterTermTab : public QWidget {
@@ -39,7 +39,7 @@ public:
 
     void loadXmlValuesToWidgets() override;
 
-    RxAmiTab* amiTab() const { return ami_; }
+    AMITab* amiTab() const { return ami_; }
     RepeaterTermTab* terminationTab() const { return termination_; }
 
 public slots:
@@ -48,6 +48,6 @@ public slots:
 private:
     void EnableAmiByClockingMethod();
 
-    RxAmiTab* ami_ = nullptr;
+    AMITab* ami_ = nullptr;
     RepeaterTermTab* termination_ = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "property_dialogs/Plot.h"
 #include "property_dialogs/PropertyDialog.h"
 #include "property_dialogs/RadioButton.h"
-#include "property_dialogs/TxAmiPage.h"
+#include "property_dialogs/AmiTab.h"
 #include "property_dialogs/TxEqualiserTaps.h"
 
 #include <QButtonGroup>
@@ -38,7 +38,7 @@ constexpr int kStartCoefficients = 34;
 constexpr int kSweepValues = 401;
 constexpr int kFixedTaps = 402;
 constexpr int kModelChoice = 150;
-constexpr int kAmiComponent = 151;
+constexpr int kAmiValue = 151;
 
 const QString kValueListEngine = QStringLiteral("Tx LE Value List Optimization");
 
@@ -489,12 +489,13 @@ void EQTab::enableAMITab(bool toggle) {
         eqSettings_->applyChanges();
         ami_->setProperty("Value", QStringLiteral("other"));
         if (!amiPage_) {
-            const QString amiComponent = config_->GetParamValue(kAmiComponent, ComponentName());
-            amiPage_ = CreateTxAmiPage(logger(), QStringLiteral("TX"), dialog_);
-            if (tabs) tabs->addTab(amiPage_, tr("AMI"));
-            amiPage_->loadFromProject(amiComponent);
+            // The value names the model library, the .ami file and the instance.
+            const QString amiValue = config_->GetParamValue(kAmiValue, ComponentName());
+            amiPage_ = new AMITab(logger(), QStringLiteral("TX"), dialog_);
+            if (tabs) tabs->addTab(amiPage_, QStringLiteral("AMI"));
+            amiPage_->loadFromProject(amiValue);
         } else if (tabs && tabs->indexOf(amiPage_) < 0) {
-            tabs->addTab(amiPage_, tr("AMI"));
+            tabs->addTab(amiPage_, QStringLiteral("AMI"));
         }
     } else {
         ami_->setProperty("Value", QStringLiteral("analytical"));

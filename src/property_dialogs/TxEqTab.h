@@ -14,7 +14,7 @@ class QFrame;
 class QGroupBox;
 class QRadioButton;
 class RadioButton;
-class TxAmiPage;
+class AMITab;
 
 // The transmitter's "EQ" page: an adaptive FIR equaliser (placement, precision, bound and
 // starting coefficients), fixed taps from a de-emphasis, from a pre-shoot plus de-emphasis or
@@ -33,7 +33,7 @@ public:
     void syncPlacementWithCoefficients();
 
     const std::map<int, QString>& tapPositions() const { return tapPositions_; }
-    TxAmiPage* amiPage() const { return amiPage_; }
+    AMITab* amiPage() const { return amiPage_; }
 
     RadioButton* adaptiveButton() const { return adaptive_; }
     RadioButton* eqSettingsButton() const { return eqSettings_; }
@@ -83,7 +83,7 @@ private:
     Configuration* config_;
     PropertyDialog* dialog_;
     std::map<int, QString> tapPositions_;
-    TxAmiPage* amiPage_ = nullptr;
+    AMITab* amiPage_ = nullptr;
     bool loading_ = false;
 
     RadioButton* adaptive_ = nullptr;

@@ -1,9 +1,12 @@
 #include "property_dialogs/AmiTab.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDomElement>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -177,6 +180,21 @@ TEST_F(AmiTabTest, FatalMessagesBecomeBoxesOnlyForThePage) {
     EXPECT_TRUE(logged.contains("page error"));
     EXPECT_TRUE(logged.contains("owner fatal"));
     EXPECT_FALSE(logged.contains("bad file"));
+}
+
+TEST_F(AmiTabTest, ValuesArePastedDownTheParameterTree) {
+    AMITab tab(log_, "RX", nullptr);
+    tab.setAmiComponentName("AGC");
+    tab.loadFromProject(QString());
+    QTreeWidget* tree = tab.tree();
+    QTreeWidgetItem* veldra = tree->topLevelItem(0);
+    tree->setCurrentItem(veldra->child(0), 1);
+    QApplication::clipboard()->setText("YES\nYES\n");
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(tree, &paste);
+    EXPECT_EQ(veldra->child(0)->text(1), "YES");
+    EXPECT_EQ(veldra->child(1)->text(1), "YES");
+    EXPECT_EQ(veldra->child(2)->text(1), "NO") << "two lines fill two rows";
 }
 
 TEST_F(AmiTabTest, PageIsNotBlank) {

@@ -7,6 +7,7 @@
 #include "framework/tests/support/TestKey.h"
 #include "link_editors/Component.h"
 #include "link_editors/GuiConfiguration.h"
+#include "link_editors/IbisAmiParser.h"
 #include "property_dialogs/PropertyDialog.h"
 #include "property_dialogs/PropertyDialogPrompts.h"
 #include "property_dialogs/tests/support/LinkProject.h"
@@ -29,13 +30,29 @@ public:
     void ShowWarning(QWidget*, const QString& title, const QString& text) override {
         warnings << title + "::" + text;
     }
-    void ShowCritical(QWidget*, const QString& title, const QString& text) override {
+    void ShowCritical(QWidget* parent, const QString& title, const QString& text) override {
         criticals << title + "::" + text;
+        criticalParents << parent;
     }
     bool saveAnswer = false;
     QStringList asked;
     QStringList warnings;
     QStringList criticals;
+    QList<QWidget*> criticalParents;
+};
+
+// Records the `.ami` parser's questions: Abort on content errors, No to changing all corners.
+class ScriptedAmiParserPrompts : public AmiParserPrompts {
+public:
+    bool IgnoreContentErrors(QWidget*, const QString& text) override {
+        asked << text;
+        return false;
+    }
+    bool ChangeAllCorners(const QString& text) override {
+        asked << text;
+        return false;
+    }
+    QStringList asked;
 };
 
 // Declines every variable registration, so a %NAME% text never waits for a user.
@@ -58,6 +75,7 @@ protected:
         GuiConfiguration::instance()->ClearRegistry();
         SetPropertyDialogPrompts(&prompts_);
         SetRunPrompts(&runPrompts_);
+        SetAmiParserPrompts(&amiPrompts_);
         ASSERT_TRUE(dir_.isValid());
         // Projects are read enciphered, under the test key.
         const QString path = dir_.filePath("link.harloe");
@@ -78,6 +96,7 @@ protected:
         Configuration::ResetInstance();
         SetPropertyDialogPrompts(nullptr);
         SetRunPrompts(nullptr);
+        SetAmiParserPrompts(nullptr);
         QDir::setCurrent(cwd_);
     }
 
@@ -110,6 +129,7 @@ protected:
     std::shared_ptr<Logger> log_ = std::make_shared<StringListPrefixLogger>(5, &lines_);
     ScriptedDialogPrompts prompts_;
     DecliningRunPrompts runPrompts_;
+    ScriptedAmiParserPrompts amiPrompts_;
     Configuration* config_ = nullptr;
 };
 

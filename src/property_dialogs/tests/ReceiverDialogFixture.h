@@ -2,6 +2,7 @@
 
 #include "property_dialogs/ReceiverPropertyDlg.h"
 #include "property_dialogs/tests/PropertyDialogFixture.h"
+#include "property_dialogs/tests/support/AmiSample.h"
 #include "property_dialogs/tests/support/ReceiverProject.h"
 
 #include <QFile>
@@ -20,6 +21,9 @@ protected:
                 questions_ << title + "::" + text;
                 return answers_.isEmpty() ? false : answers_.takeFirst();
             });
+        // The AMI model values of the project name these files beside the project.
+        for (const char* name : {"rx.ami", "rho.ami", "first.ami", "second.ami"})
+            ASSERT_TRUE(WriteSampleAmi(dir_.path(), QString::fromLatin1(name)));
         LoadProject(QString::fromUtf8(kReceiverProject).arg("analytical"));
     }
     void TearDown() override {

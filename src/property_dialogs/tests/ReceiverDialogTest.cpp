@@ -1,11 +1,12 @@
+#include "property_dialogs/AmiTab.h"
 #include "property_dialogs/CtleTab.h"
 #include "property_dialogs/JitterPropertyTab.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/ReceiverTabs.h"
 #include "property_dialogs/RepeaterPropertyDlg.h"
-#include "property_dialogs/RxAmiTab.h"
 #include "property_dialogs/tests/ReceiverDialogFixture.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
 
 namespace harlo {
 namespace {
@@ -68,18 +71,28 @@ TEST_F(ReceiverDialogBehaviour, OpeningFixesOnlyWhatNeedsFixing) {
 TEST_F(ReceiverDialogBehaviour, AmiSelectionFollowsTheTypes) {
     struct Case {
         QString fullEqType, agcType;
-        QString selected, loaded;
+        QString checked, amiName, library, amiFile;
     };
-    const Case cases[] = {{"other", "other", "RX RHO", "rho.so rho.ami"},
-                          {"", "other", "RX AMI", "rx.so rx.ami"},
-                          {"", "analytical", "", ""}};
+    const Case cases[] = {{"other", "other", "RX RHO", "FullEQ", "rho.so", "rho.ami"},
+                          {"", "other", "RX AMI", "AGC", "rx.so", "rx.ami"},
+                          {"", "analytical", "Disable AMI", "", "", ""}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.checked.toStdString());
         Set(162, c.fullEqType);
         Set(92, c.agcType);
         const auto dialog = Open();
-        EXPECT_EQ(dialog->amiTab()->selectedComponent(), c.selected);
-        EXPECT_EQ(dialog->amiTab()->loadedValue(), c.loaded);
+        AMITab* ami = dialog->amiTab();
+        QAbstractButton* checked = ami->rxAmiButton()->group()->checkedButton();
+        ASSERT_NE(checked, nullptr);
+        EXPECT_EQ(checked->text(), c.checked);
+        EXPECT_EQ(ami->amiComponentName(), c.amiName);
+        EXPECT_EQ(ami->libraryField()->text(), c.library);
+        EXPECT_EQ(ami->amiField()->text(), c.amiFile);
+        // A chosen model shows its file's sections above the Veldra section; none, no tree.
+        EXPECT_EQ(ami->tree()->topLevelItemCount(), c.amiName.isEmpty() ? 0 : 3);
+        EXPECT_EQ(dialog->tabWidget()->indexOf(ami), dialog->tabWidget()->count() - 1);
     }
+    EXPECT_TRUE(prompts_.criticals.isEmpty()) << prompts_.criticals.join("\n").toStdString();
 }
 
 TEST_F(ReceiverDialogBehaviour, AmiAgcModelTurnsBuiltInBlocksToNone) {
@@ -103,7 +116,7 @@ TEST_F(ReceiverDialogBehaviour, ApplyAsksInOrderAndClearsWhatYesGivesUp) {
     Set(92, "other");
     Set(105, "[ ]");
     const auto dialog = Open();
-    ASSERT_TRUE(dialog->amiTab()->rxAmiChecked());
+    ASSERT_TRUE(dialog->amiTab()->rxAmiButton()->isChecked());
     answers_ = {false, true, true};  // keep the CTLE, give the AGC and DFE to AMI
     emit dialog->saveParamChanges();
     ASSERT_EQ(questions_.size(), 3);
@@ -178,6 +191,48 @@ TEST_F(ReceiverDialogBehaviour, RhoModelAsksNothing) {
     EXPECT_TRUE(questions_.isEmpty());
 }
 
+TEST_F(ReceiverDialogBehaviour, ChoosingTheAmiAgcModelOnThePageHandsTheBlocksToIt) {
+    const auto dialog = Open();
+    AMITab* ami = dialog->amiTab();
+    ASSERT_TRUE(ami->disableButton()->isChecked());
+    ami->rxAmiButton()->click();
+    EXPECT_EQ(Get(92), "other");
+    EXPECT_EQ(Get(87), "none");
+    EXPECT_EQ(Get(106), "none");
+    EXPECT_EQ(ami->libraryField()->text(), "rx.so");
+    EXPECT_TRUE(ami->isEnabled());
+
+    ami->disableButton()->click();
+    EXPECT_EQ(Get(92), "analytical");
+    EXPECT_EQ(Get(87), "analytical");
+    EXPECT_EQ(Get(106), "analytical");
+    EXPECT_EQ(ami->tree()->topLevelItemCount(), 0);
+}
+
+TEST_F(ReceiverDialogBehaviour, SaveWritesThePagesTreeIntoTheReceiver) {
+    Set(92, "other");
+    const auto dialog = Open();
+    emit dialog->saveParamChanges();
+    const QDomNodeList found = config_->document()->elementsByTagName("amicomp");
+    ASSERT_EQ(found.size(), 1);
+    const QDomElement amicomp = found.at(0).toElement();
+    EXPECT_EQ(amicomp.parentNode().parentNode().toElement().attribute("name"), "RX");
+    EXPECT_EQ(amicomp.attribute("name"), "Empirical AGC AMI col 1");
+    EXPECT_EQ(amicomp.attribute("file"), "rx.ami");
+    EXPECT_EQ(amicomp.elementsByTagName("section").size(), 3);
+}
+
+TEST_F(ReceiverDialogBehaviour, AmiPageBoxesBelongToTheDialogWindow) {
+    const auto dialog = Open();
+    dialog->resize(700, 500);
+    dialog->show();
+    dialog->tabWidget()->setCurrentWidget(dialog->amiTab());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    dialog->amiTab()->logger()->fatal()->Write("Parsing AMI::bad file");
+    ASSERT_EQ(prompts_.criticals, QStringList{"Parsing AMI::bad file"});
+    EXPECT_EQ(prompts_.criticalParents.value(0), dialog.get());
+}
+
 // ---------------------------------------------------------------- repeater
 
 class RepeaterDialogBehaviour : public ReceiverDialogBehaviour {};
@@ -185,14 +240,28 @@ class RepeaterDialogBehaviour : public ReceiverDialogBehaviour {};
 TEST_F(RepeaterDialogBehaviour, ReadsTheFirstAmiModelAndItsOwnTermination) {
     const auto dialog = std::make_unique<RepeaterPropertyDlg>(log_, "REP2", false);
     EXPECT_EQ(TabTitles(*dialog).join(","), "AMI,Termination,Advanced");
-    EXPECT_EQ(dialog->amiTab()->loadedValue(), "first.so first.ami");
-    EXPECT_EQ(dialog->amiTab()->selectedComponent(), "Repeater RX");
+    EXPECT_EQ(dialog->amiTab()->componentCombo()->currentText(), "Repeater RX");
     EXPECT_EQ(dialog->amiTab()->amiComponentName(), "RRR2");
+    // The page keeps its tree under the component named after its kind; there is none here.
+    EXPECT_EQ(dialog->amiTab()->tree()->topLevelItemCount(), 0);
     const QList<LineEdit*> edits = dialog->terminationTab()->edits();
     EXPECT_EQ(edits[0]->text(), "55");
     EXPECT_EQ(edits[3]->text(), "0.8");
     EXPECT_EQ(edits[1]->text(), "");
     EXPECT_TRUE(dialog->amiTab()->isEnabled());
+}
+
+TEST_F(RepeaterDialogBehaviour, AmiPageLoadsTheFirstModelIntoTheComponentOfItsKind) {
+    LoadProject(QString::fromUtf8(testing_support::kReceiverProject)
+                    .arg("analytical")
+                    .replace(R"(name="REP2")", R"(name="RRR")"));
+    const auto dialog = std::make_unique<RepeaterPropertyDlg>(log_, "RRR", false);
+    AMITab* ami = dialog->amiTab();
+    EXPECT_EQ(ami->libraryField()->text(), "first.so");
+    EXPECT_EQ(ami->amiField()->text(), "first.ami");
+    ASSERT_EQ(ami->tree()->topLevelItemCount(), 3);
+    EXPECT_EQ(ami->tree()->topLevelItem(2)->text(0), "Veldra section");
+    EXPECT_TRUE(prompts_.criticals.isEmpty()) << prompts_.criticals.join("\n").toStdString();
 }
 
 TEST_F(RepeaterDialogBehaviour, AmiTabFollowsTheClockingMethod) {

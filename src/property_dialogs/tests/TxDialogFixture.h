@@ -3,6 +3,7 @@
 #include "property_dialogs/TxDialogPrompts.h"
 #include "property_dialogs/TxPropertyDlg.h"
 #include "property_dialogs/tests/PropertyDialogFixture.h"
+#include "property_dialogs/tests/support/AmiSample.h"
 #include "property_dialogs/tests/support/TxLinkProject.h"
 
 #include <QTabWidget>
@@ -33,7 +34,10 @@ protected:
         SetPropertyDialogPrompts(&prompts_);
         SetRunPrompts(&runPrompts_);
         SetTxDialogPrompts(&txPrompts_);
+        SetAmiParserPrompts(&amiPrompts_);
         ASSERT_TRUE(dir_.isValid());
+        // The AMI model value of the project names this file beside the project.
+        ASSERT_TRUE(WriteSampleAmi(dir_.path(), QStringLiteral("tx.ami")));
         Load(QString::fromUtf8(kTxLinkProject));
     }
     void TearDown() override {

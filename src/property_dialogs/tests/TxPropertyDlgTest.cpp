@@ -1,7 +1,7 @@
+#include "property_dialogs/AmiTab.h"
 #include "property_dialogs/JitterPropertyTab.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/RadioButton.h"
-#include "property_dialogs/TxAmiPage.h"
 #include "property_dialogs/TxCircuitTab.h"
 #include "property_dialogs/TxEqTab.h"
 #include "property_dialogs/tests/TxDialogFixture.h"
@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace harlo {
 namespace testing_support {
@@ -38,9 +39,25 @@ TEST_F(TxDialog, FourTabsWithoutAnAmiModel) {
 TEST_F(TxDialog, AmiModelAddsTheAmiTabLast) {
     LoadWith(kModelChoice, kAmiChosen);
     EXPECT_EQ(TabTitles(), QStringList({"Circuit", "Bit Stream", "EQ", "Jitter", "AMI"}));
-    auto* page = qobject_cast<TxAmiStandInPage*>(Dialog()->eqTab()->amiPage());
+    AMITab* page = Dialog()->eqTab()->amiPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->amiComponent(), "TX_AMI");
+    EXPECT_EQ(Dialog()->tabWidget()->widget(4), page);
+    // Loaded from the AMI model value (151): library, .ami file and the file's sections.
+    EXPECT_EQ(page->amiComponentName(), "TXLE");
+    EXPECT_EQ(page->libraryField()->text(), "tx.so");
+    EXPECT_EQ(page->amiField()->text(), "tx.ami");
+    QStringList sections;
+    for (int i = 0; i < page->tree()->topLevelItemCount(); ++i)
+        sections << page->tree()->topLevelItem(i)->text(0);
+    EXPECT_EQ(sections, QStringList({"AMI Model Specific Parameters", "AMI Reserved Parameters",
+                                     "Veldra section"}));
+    EXPECT_EQ(Value(151, "TX"), "tx.so,tx.ami,Empirical TXLE AMI col 1");
+    EXPECT_TRUE(prompts_.criticals.isEmpty()) << prompts_.criticals.join("\n").toStdString();
+
+    // A reload re-applies the page's model from the project.
+    page->libraryField()->clear();
+    Dialog()->loadXmlValuesToWidgets();
+    EXPECT_EQ(page->libraryField()->text(), "tx.so");
     EXPECT_EQ(Value(150, "TX"), "other");
     EXPECT_EQ(Value(30, "TX"), "disable");
 

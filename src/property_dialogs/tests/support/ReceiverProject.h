@@ -36,7 +36,7 @@ inline const char kReceiverProject[] = R"xml(<HARLO columns="2" rows="1">
    <param name="AGC range" gui_index="91"><column no="1" value="[0.5 2]"/></param>
    <param name="AGC type" gui_index="92"><value_list a="analytical" b="Palvo" c="other" d="none"/><column no="1" value="analytical"/></param>
    <param name="Rx Vref" gui_index="93"><column no="1" value="0"/></param>
-   <param name="RX AMI" gui_index="94"><column no="1" value="rx.so rx.ami"/></param>
+   <param name="RX AMI" gui_index="94"><column no="1" value="rx.so,rx.ami,Empirical AGC AMI col 1"/></param>
    <param name="Tap number" gui_index="100"><column no="1" value="4"/></param>
    <param name="Tap placement" gui_index="101"><column no="1" value="[1:4]"/></param>
    <param name="DFE adaptation" gui_index="102"><column no="1" value="coefficient magnitude"/></param>
@@ -56,15 +56,15 @@ inline const char kReceiverProject[] = R"xml(<HARLO columns="2" rows="1">
    <param name="Sampling method" gui_index="140"><value_list a="analytical" b="empirical" c="hybrid"/><column no="1" value="analytical"/></param>
    <param name="Sampling engine" gui_index="141"><column no="1" value="EQ_MM"/></param>
    <param name="FullEQ type" gui_index="162"><column no="1" value=""/></param>
-   <param name="FullEQ" gui_index="163"><column no="1" value="rho.so rho.ami"/></param>
+   <param name="FullEQ" gui_index="163"><column no="1" value="rho.so,rho.ami,Analytical FullEQ AMI col 1"/></param>
    <param name="H1/H0" gui_index="403"><column no="1" value="0.3"/></param>
   </component>
   <component name="REP1" type="REPEATER" previous="-1" next="-1">
-   <param name="Repeater AMI" gui_index="157"><column no="1" value="first.so first.ami"/></param>
+   <param name="Repeater AMI" gui_index="157"><column no="1" value="first.so,first.ami,Empirical RRR2 AMI col 1"/></param>
    <param name="Rep Rx R" gui_index="71"><column no="1" value="45"/></param>
   </component>
   <component name="REP2" type="REPEATER" previous="-1" next="-1">
-   <param name="Repeater AMI" gui_index="157"><column no="1" value="second.so second.ami"/></param>
+   <param name="Repeater AMI" gui_index="157"><column no="1" value="second.so,second.ami,Empirical RRR2 AMI col 1"/></param>
    <param name="Rep Rx R" gui_index="71"><column no="1" value="55"/></param>
    <param name="Rep Tx V" gui_index="12"><column no="1" value="0.8"/></param>
   </component>

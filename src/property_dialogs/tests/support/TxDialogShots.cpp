@@ -9,6 +9,7 @@
 #include "property_dialogs/RadioButton.h"
 #include "property_dialogs/TxEqTab.h"
 #include "property_dialogs/TxPropertyDlg.h"
+#include "property_dialogs/tests/support/AmiSample.h"
 #include "property_dialogs/tests/support/TxLinkProject.h"
 
 #include <QApplication>
@@ -28,9 +29,11 @@ int main(int argc, char** argv) {
     auto logger = std::make_shared<harlo::StdoutPrefixLogger>(3);
     QTemporaryDir dir;
     QString project = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath("tx.harloe");
+    // The project's AMI model names tx.ami beside the project.
     if (argc <= 2 &&
-        !harlo::SaveStringToFileMaybeEncrypted(
-            QString::fromUtf8(harlo::testing_support::kTxLinkProject), project, logger, true))
+        (!harlo::testing_support::WriteSampleAmi(dir.path(), QStringLiteral("tx.ami")) ||
+         !harlo::SaveStringToFileMaybeEncrypted(
+             QString::fromUtf8(harlo::testing_support::kTxLinkProject), project, logger, true)))
         return 1;
     Configuration* config = Configuration::instance();
     if (!config->ReadInputFile(project)) return 1;

@@ -34,7 +34,7 @@ inline const char kTxLinkProject[] = R"xml(<HARLO columns="2" rows="1">
    <param name="Tx LE sweep values" gui_index="401"><column no="1" value=""/></param>
    <param name="Tx LE taps" gui_index="402"><column no="1" value="[-0.1 -0.2]"/></param>
    <param name="Tx model" gui_index="150"><column no="1" value="analytical"/></param>
-   <param name="Tx AMI component" gui_index="151"><column no="1" value="TX_AMI"/></param>
+   <param name="Tx AMI component" gui_index="151"><column no="1" value="tx.so,tx.ami,Empirical TXLE AMI col 1"/></param>
    <param name="Tx bi-modal jitter" gui_index="40" inherent="false"><column no="1" value="0" custom="0" inherent="0"/></param>
    <param name="Tx uniform jitter" gui_index="41" inherent="false"><column no="1" value="0" custom="0" inherent="2e-12"/></param>
    <param name="Tx random jitter" gui_index="42" inherent="false"><column no="1" value="1e-12" custom="1e-12" inherent="0.5e-12"/></param>
