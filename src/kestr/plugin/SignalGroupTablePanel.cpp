@@ -1,6 +1,8 @@
 #include "kestr/plugin/SignalGroupTablePanel.h"
 
 #include "kestr/KestrKeywords.h"
+#include "kestr/plugin/CtleParamsPanel.h"
+#include "kestr/plugin/DfeParamsPanel.h"
 #include "kestr/plugin/FileAliasesTablePanel.h"
 #include "kestr/plugin/KestrSettingsPanel.h"
 #include "kestr/plugin/KestrTablePrompts.h"
@@ -256,6 +258,10 @@ void SignalGroupTabsPanel::OnSignalGroupTablesUpdate() {
     for (int type = 0; type <= 1; ++type) {
         if (const auto table = case_->table(type))
             tabs_->addTab(new SignalGroupTablePanel(table, tabs_, logger_), tableTypeName(type));
+    }
+    if (tabs_->count() > 0) {
+        tabs_->addTab(new CtleParamsPanel(case_->ctle(), nullptr, logger_), QStringLiteral("CTLE"));
+        tabs_->addTab(new DfeParamsPanel(case_->dfe(), nullptr, logger_), QStringLiteral("DFE"));
     }
     if (tabs_->count() > 0) tabs_->setCurrentIndex(0);
 }

@@ -217,10 +217,11 @@ TEST_F(PluginFixture, PanelLayoutAndGrab) {
     EXPECT_NE(panel->findChild<QComboBox*>("KESTR_Signal_Group"), nullptr);
     QStringList buttons;
     for (QPushButton* button : panel->findChildren<QPushButton*>()) buttons << button->text();
-    // Two file rows of the panel, then the rise, fall and single-file rows of the table tab.
+    // Two file rows of the panel, the rise, fall and single-file rows of the table tab, then
+    // the CTLE file of the CTLE tab.
     EXPECT_EQ(buttons, (QStringList{"Load Config", "Browse", "Browse", "Browse", "Browse", "Browse",
-                                    "Clear All", "Run Case", "Generate Report", "Load Results",
-                                    "Batch Files"}));
+                                    "Browse", "Clear All", "Run Case", "Generate Report",
+                                    "Load Results", "Batch Files"}));
     auto* tabs = panel->findChild<QTabWidget*>("KestrSignalGrpTabs");
     ASSERT_NE(tabs, nullptr);
     EXPECT_GE(tabs->count(), 1);
