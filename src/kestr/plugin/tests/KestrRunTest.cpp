@@ -124,6 +124,11 @@ TEST_F(KestrRunTest, RunsThatCannotStartLeaveThePanelIdle) {
              t.WriteScript("install/bin/HARLO_converter/run_HARLO_converter.sh", "exit 1\n");
          },
          "ERROR: ******** Conversion from HARLO to KESTR xml: failed *************\n"},
+        {"output folder cannot be made",
+         [](KestrRunTest& t, KestrSettingsPanel*& p) {
+             p->settings()->caseData()->outputFolder_ = t.WriteFile("blocker", "x") + "/sub";
+         },
+         "ERROR: Results folder  doesn't exist.\n"},
         {"invalid case",
          [](KestrRunTest& t, KestrSettingsPanel*&) {
              t.WriteFile("proj/a.csv", "time,Other\n0,0\n");
