@@ -35,25 +35,32 @@ QVariant CtleParamsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole) return params_->file_;
     if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
     switch (index.column()) {
-    case kTypeColumn: return params_->type_;
-    case kFileColumn: return params_->file_;
-    default: return params_->column_;
+        case kTypeColumn:
+            return params_->type_;
+        case kFileColumn:
+            return params_->file_;
+        default:
+            return params_->column_;
     }
 }
 
 bool CtleParamsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !IsCell(index)) return false;
     switch (index.column()) {
-    case kTypeColumn: {
-        // An unselected combo box reports -1; only a named type is stored.
-        bool ok = false;
-        const int type = value.toInt(&ok);
-        if (!ok || type < CtleParams::kNone || type > CtleParams::kParamFile) return false;
-        params_->type_ = type;
-        break;
-    }
-    case kFileColumn: params_->file_ = value.toString(); break;
-    default: params_->column_ = value.toString(); break;
+        case kTypeColumn: {
+            // An unselected combo box reports -1; only a named type is stored.
+            bool ok = false;
+            const int type = value.toInt(&ok);
+            if (!ok || type < CtleParams::kNone || type > CtleParams::kParamFile) return false;
+            params_->type_ = type;
+            break;
+        }
+        case kFileColumn:
+            params_->file_ = value.toString();
+            break;
+        default:
+            params_->column_ = value.toString();
+            break;
     }
     emit dataChanged(index, index);
     return true;

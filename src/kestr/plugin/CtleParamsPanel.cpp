@@ -41,8 +41,8 @@ void CtleParamsPanel::DoLayout() {
     const bool readOnly = isFromPlatform();
     auto* layout = new QVBoxLayout(this);
     if (readOnly)
-        layout->addWidget(
-            new QLabel(tr("CTLE data was set in the platform file, thus can't be modified."), this));
+        layout->addWidget(new QLabel(
+            tr("CTLE data was set in the platform file, thus can't be modified."), this));
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
     layout->addStretch();

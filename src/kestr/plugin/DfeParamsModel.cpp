@@ -36,9 +36,12 @@ QVariant DfeParamsModel::data(const QModelIndex& index, int role) const {
     // The default set comes from the platform owner and is not shown.
     if (params_->choice() == DfeParams::kDefault) return kMask;
     switch (index.column()) {
-    case kLocationsColumn: return params_->TapLocations();
-    case kBoundsColumn: return params_->TapBounds();
-    default: return params_->TapSteps();
+        case kLocationsColumn:
+            return params_->TapLocations();
+        case kBoundsColumn:
+            return params_->TapBounds();
+        default:
+            return params_->TapSteps();
     }
 }
 
@@ -47,19 +50,25 @@ bool DfeParamsModel::setData(const QModelIndex& index, const QVariant& value, in
         index.row() >= rowCount() || index.column() < 0 || index.column() >= columnCount())
         return false;
     switch (index.column()) {
-    case kChoiceColumn: {
-        // An unselected combo box reports -1; only a named choice is stored.
-        bool ok = false;
-        const int choice = value.toInt(&ok);
-        if (!ok || choice < DfeParams::kDefault || choice > DfeParams::kUndefined) return false;
-        params_->setChoice(choice);
-        // The texts and the mask follow the choice.
-        emit dataChanged(this->index(0, kChoiceColumn), this->index(0, kStepsColumn));
-        return true;
-    }
-    case kLocationsColumn: params_->SetTapLocations(value.toString()); break;
-    case kBoundsColumn: params_->SetTapBounds(value.toString()); break;
-    default: params_->SetTapSteps(value.toString()); break;
+        case kChoiceColumn: {
+            // An unselected combo box reports -1; only a named choice is stored.
+            bool ok = false;
+            const int choice = value.toInt(&ok);
+            if (!ok || choice < DfeParams::kDefault || choice > DfeParams::kUndefined) return false;
+            params_->setChoice(choice);
+            // The texts and the mask follow the choice.
+            emit dataChanged(this->index(0, kChoiceColumn), this->index(0, kStepsColumn));
+            return true;
+        }
+        case kLocationsColumn:
+            params_->SetTapLocations(value.toString());
+            break;
+        case kBoundsColumn:
+            params_->SetTapBounds(value.toString());
+            break;
+        default:
+            params_->SetTapSteps(value.toString());
+            break;
     }
     emit dataChanged(index, index);
     return true;

@@ -52,8 +52,8 @@ QString AskSplitRange(QWidget* parent, int count) {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("KESTR multi-splits run"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* panel =
-        new harlo::CommandParamsAndSplitPanel(params, nullptr, harlo::CommandParamsAndSplitPanel::SplitRange);
+    auto* panel = new harlo::CommandParamsAndSplitPanel(
+        params, nullptr, harlo::CommandParamsAndSplitPanel::SplitRange);
     layout->addWidget(panel);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, panel]() {

@@ -2,17 +2,17 @@
 #include "framework/XmlHelpers.h"
 #include "kestr/KestrData.h"
 #include "kestr/KestrSettingsData.h"
-#include "kestr/plugin/KestrSettingsModel.h"
 #include "kestr/plugin/FileAliasesTablePanel.h"
+#include "kestr/plugin/KestrSettingsModel.h"
 #include "kestr/plugin/SignalGroupTablePanel.h"
 #include "widgets/CpTableView.h"
 
 #include <QApplication>
-#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -268,7 +268,8 @@ TEST_F(PluginFixture, WholeColumnSelectionAsksThePanelForItsLoad) {
     auto* table = panel->findChild<kestr::SignalGroupTablePanel*>();
     ASSERT_NE(table, nullptr);
     QAbstractItemModel* model = table->view()->model();
-    const QString asked = "DEBUG: KestrSettingsPanel::onLoadChanged was called with load_num = %1\n";
+    const QString asked =
+        "DEBUG: KestrSettingsPanel::onLoadChanged was called with load_num = %1\n";
     const std::pair<int, int> cases[] = {{8, 3}, {1, 0}, {4, -1}};
     for (const auto& c : cases) {
         table->view()->clearSelection();
@@ -292,7 +293,8 @@ TEST_F(PluginFixture, ModelLoadFailuresKeepThePanelAndSayWhy) {
         QString message;
         bool replaced;
     } cases[] = {
-        {"missing cfg", [this](KestrSettingsModel* m) { m->PopulateConfigFile(dir_.filePath("no.cfg")); },
+        {"missing cfg",
+         [this](KestrSettingsModel* m) { m->PopulateConfigFile(dir_.filePath("no.cfg")); },
          "ERROR: Failed to PopulateConfigFile.\n", false},
         {"missing platform",
          [this](KestrSettingsModel* m) { m->PopulatePlatformFile(dir_.filePath("no.xml")); },

@@ -1,16 +1,16 @@
 #include "KestrPluginFixture.h"
+#include "engine_runs/widgets/CommandParamsAndSplitPanel.h"
 #include "framework/Configuration.h"
 #include "kestr/KestrData.h"
 #include "kestr/KestrSettingsData.h"
-#include "engine_runs/widgets/CommandParamsAndSplitPanel.h"
 #include "kestr/plugin/KestrSettingsModel.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QSpinBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 namespace kestr {
