@@ -27,6 +27,8 @@ FileAliasesTablePanel::FileAliasesTablePanel(std::shared_ptr<AliasedTr0s> aliase
 void FileAliasesTablePanel::DoLayout() {
     setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
     layout->addWidget(new QLabel(QStringLiteral("File Aliases"), this));
     view_ = new harlo::CpTableView(this);
     view_->setModel(model_);

@@ -1,6 +1,8 @@
 #include "kestr/plugin/KestrSettingsModel.h"
 
+#include "engine_runs/CommandParamsAndSplit.h"
 #include "engine_runs/ConverterLaunch.h"
+#include "engine_runs/widgets/CommandParamsAndSplitPanel.h"
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/SplitVariableReferences.h"
@@ -19,15 +21,14 @@
 #include "kestr/plugin/SignalGroupTablePanel.h"
 
 #include <QComboBox>
+#include <QDataWidgetMapper>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDomElement>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -36,33 +37,34 @@
 namespace kestr {
 namespace {
 
-bool AskSplitRange(QWidget* parent, int count, int& firstSplit, int& lastSplit) {
+DialogRunner& Runner() {
+    static DialogRunner runner;
+    return runner;
+}
+
+// The split range of a split run within 1..count: "first:last", or empty when cancelled.
+QString AskSplitRange(QWidget* parent, int count) {
+    auto params = harlo::CommandParamsAndSplit::create();
+    for (harlo::CommandParamsAndSplit::Bounded* bound : {&params->splitStart, &params->splitEnd}) {
+        bound->minimum = 1;
+        bound->maximum = std::max(1, count);
+    }
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("KESTR multi-splits run"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* form = new QFormLayout;
-    auto* first = new QSpinBox(&dialog);
-    auto* last = new QSpinBox(&dialog);
-    for (QSpinBox* box : {first, last}) {
-        box->setRange(1, std::max(1, count));
-        box->setValue(1);
-    }
-    form->addRow(QStringLiteral("Splits range[startSplit:endSplit]"), first);
-    form->addRow(QStringLiteral(":"), last);
-    layout->addLayout(form);
+    auto* panel = new harlo::CommandParamsAndSplitPanel(
+        params, nullptr, harlo::CommandParamsAndSplitPanel::SplitRange);
+    layout->addWidget(panel);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, panel]() {
+        panel->mapper()->submit();
+        dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    firstSplit = first->value();
-    lastSplit = last->value();
-    return true;
-}
-
-SplitRangeChooser& Chooser() {
-    static SplitRangeChooser chooser = &AskSplitRange;
-    return chooser;
+    const int result = Runner() ? Runner()(dialog) : dialog.exec();
+    if (result != QDialog::Accepted) return QString();
+    return QStringLiteral("%1:%2").arg(params->splitStart.value).arg(params->splitEnd.value);
 }
 
 QString ResolvedFolder(const QString& path) {
@@ -71,8 +73,8 @@ QString ResolvedFolder(const QString& path) {
 
 }  // namespace
 
-void KestrSettingsModel::SetSplitRangeChooser(SplitRangeChooser chooser) {
-    Chooser() = chooser ? std::move(chooser) : SplitRangeChooser(&AskSplitRange);
+void KestrSettingsModel::SetDialogRunner(DialogRunner runner) {
+    Runner() = std::move(runner);
 }
 
 KestrSettingsModel::KestrSettingsModel(std::shared_ptr<KestrSettingsData> settings, QObject* parent,
@@ -364,13 +366,12 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
         table.setLogger(logger_);
         table.ReadFromElement(document.documentElement());
         const int count = table.VariableCount() > 0 ? table.SplitCount() : 0;
-        int first = 1;
-        int last = 1;
-        if (!Chooser()(qobject_cast<QWidget*>(parent()), count, first, last)) {
+        const QString range = AskSplitRange(qobject_cast<QWidget*>(parent()), count);
+        if (range.isEmpty()) {
             logger_->info()->Write(QStringLiteral("KESTR multi-splits run was not started.\n"));
             return nullptr;
         }
-        return startKestrSplitRun(project, QStringLiteral("%1:%2").arg(first).arg(last), logger_);
+        return startKestrSplitRun(project, range, logger_);
     }
 
     const QString baseName = QFileInfo(project).fileName().section(QLatin1Char('.'), 0, 0);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QTemporaryDir;
 class QWidget;
 
@@ -20,9 +21,8 @@ class KestrResults;
 class KestrSettingsData;
 class KestrSettingsPanel;
 
-// Asks the user for a split range within 1..count; false when cancelled.
-using SplitRangeChooser =
-    std::function<bool(QWidget* parent, int count, int& firstSplit, int& lastSplit)>;
+// Runs a modal dialog and gives its result code; tests answer the dialog instead.
+using DialogRunner = std::function<int(QDialog& dialog)>;
 
 // The logic behind one settings panel: combo-box choices, output folder, file loads and runs.
 class KestrSettingsModel : public QAbstractTableModel, public harlo::LoggableObject {
@@ -55,8 +55,8 @@ public:
 
     KestrResults& results() { return *results_; }
 
-    // The split-range question of a split run; a small dialog unless a test replaces it.
-    static void SetSplitRangeChooser(SplitRangeChooser chooser);
+    // How the split-range dialog of a split run is run; null puts back QDialog::exec.
+    static void SetDialogRunner(DialogRunner runner);
 
 private:
     KestrSettingsPanel* Panel() const;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -56,8 +57,18 @@ void KestrSettingsPanel::BuildLayout() {
     splitter->setObjectName(QStringLiteral("KestrVer"));
     outer->addWidget(splitter);
 
-    auto* left = new QWidget(splitter);
+    // In a small window the four steps scroll instead of squeezing the step-4 tables; the
+    // action buttons stay in view below them.
+    auto* leftColumn = new QWidget(splitter);
+    auto* columnLayout = new QVBoxLayout(leftColumn);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    auto* leftScroll = new QScrollArea;
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setWidgetResizable(true);
+    columnLayout->addWidget(leftScroll, 1);
+    auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 4, 0);
 
     auto* step1 = new QGroupBox(QStringLiteral("Step 1. Load Config File or Load Platform File"));
     step1->setFont(bold);
@@ -111,8 +122,10 @@ void KestrSettingsPanel::BuildLayout() {
     keepCheck_->setChecked(true);
     step4Layout->addWidget(keepCheck_);
     tabsLayout_ = new QHBoxLayout;
-    step4Layout->addLayout(tabsLayout_);
-    leftLayout->addWidget(step4);
+    tabsLayout_->setContentsMargins(0, 0, 0, 0);
+    step4Layout->addLayout(tabsLayout_, 1);
+    // The tables take whatever height the window has to spare.
+    leftLayout->addWidget(step4, 1);
 
     auto* buttons = new QHBoxLayout;
     clearButton_ = new QPushButton(QStringLiteral("Clear All"));
@@ -131,8 +144,9 @@ void KestrSettingsPanel::BuildLayout() {
     connect(loadButton_, &QPushButton::clicked, this, &KestrSettingsPanel::onLoadResultsClicked);
     connect(batchButton_, &QPushButton::clicked, this,
             &KestrSettingsPanel::onBatchFilesButtonClicked);
-    leftLayout->addLayout(buttons);
     leftLayout->addStretch();
+    leftScroll->setWidget(left);
+    columnLayout->addLayout(buttons);
 
     resultsGroup_ = new QGroupBox(splitter);
     auto* resultsLayout = new QVBoxLayout(resultsGroup_);

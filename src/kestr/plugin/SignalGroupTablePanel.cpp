@@ -1,6 +1,8 @@
 #include "kestr/plugin/SignalGroupTablePanel.h"
 
 #include "kestr/KestrKeywords.h"
+#include "kestr/plugin/CtleParamsPanel.h"
+#include "kestr/plugin/DfeParamsPanel.h"
 #include "kestr/plugin/FileAliasesTablePanel.h"
 #include "kestr/plugin/KestrSettingsPanel.h"
 #include "kestr/plugin/KestrTablePrompts.h"
@@ -83,6 +85,7 @@ SignalGroupTablePanel::SignalGroupTablePanel(std::shared_ptr<SignalGrpTable> sig
 
 void SignalGroupTablePanel::DoLayout() {
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     auto* switches = new QHBoxLayout;
     sameFilesBox_ = new QCheckBox(QStringLiteral("Use Same File(s) for all Signals"), this);
     sameFilesBox_->setToolTip(tr("Enables detailed view and set"));
@@ -132,7 +135,12 @@ void SignalGroupTablePanel::DoLayout() {
     splitter->addWidget(aliasPanel_);
     view_ = new harlo::CpTableView(splitter);
     splitter->addWidget(view_);
-    layout->addWidget(splitter);
+    // The signal rows matter more than the alias list; neither may vanish.
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
+    view_->setMinimumHeight(kMinimumTableHeight);
+    layout->addWidget(splitter, 1);
     setStyleSheet(QStringLiteral("QSplitter::handle{background-color: #333;}"));
 
     view_->setModel(model_);
@@ -240,6 +248,7 @@ SignalGroupTabsPanel::SignalGroupTabsPanel(std::shared_ptr<KestrData> kase, QWid
                                            std::shared_ptr<harlo::Logger> logger)
     : QWidget(parent), harlo::LoggableObject(std::move(logger)), case_(std::move(kase)) {
     auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("KestrSignalGrpTabs"));
     layout->addWidget(tabs_);
@@ -256,6 +265,10 @@ void SignalGroupTabsPanel::OnSignalGroupTablesUpdate() {
     for (int type = 0; type <= 1; ++type) {
         if (const auto table = case_->table(type))
             tabs_->addTab(new SignalGroupTablePanel(table, tabs_, logger_), tableTypeName(type));
+    }
+    if (tabs_->count() > 0) {
+        tabs_->addTab(new CtleParamsPanel(case_->ctle(), nullptr, logger_), QStringLiteral("CTLE"));
+        tabs_->addTab(new DfeParamsPanel(case_->dfe(), nullptr, logger_), QStringLiteral("DFE"));
     }
     if (tabs_->count() > 0) tabs_->setCurrentIndex(0);
 }

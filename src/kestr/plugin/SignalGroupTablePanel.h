@@ -32,6 +32,9 @@ public:
     SignalGroupTablePanel(std::shared_ptr<SignalGrpTable> signal_grp_table, QWidget* parent,
                           std::shared_ptr<harlo::Logger> logger);
 
+    // Room for the header and a few signal rows however small the window is.
+    static constexpr int kMinimumTableHeight = 110;
+
     // The load a fully selected column stands for: 1.. for load columns, 0 for the node
     // columns, -1 for any other.
     static int LoadOfColumn(int column);

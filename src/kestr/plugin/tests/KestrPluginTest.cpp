@@ -2,12 +2,17 @@
 #include "framework/XmlHelpers.h"
 #include "kestr/KestrData.h"
 #include "kestr/KestrSettingsData.h"
+#include "kestr/plugin/FileAliasesTablePanel.h"
 #include "kestr/plugin/KestrSettingsModel.h"
+#include "kestr/plugin/SignalGroupTablePanel.h"
+#include "widgets/CpTableView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -217,10 +222,11 @@ TEST_F(PluginFixture, PanelLayoutAndGrab) {
     EXPECT_NE(panel->findChild<QComboBox*>("KESTR_Signal_Group"), nullptr);
     QStringList buttons;
     for (QPushButton* button : panel->findChildren<QPushButton*>()) buttons << button->text();
-    // Two file rows of the panel, then the rise, fall and single-file rows of the table tab.
+    // Two file rows of the panel, the rise, fall and single-file rows of the table tab, then
+    // the CTLE file of the CTLE tab.
     EXPECT_EQ(buttons, (QStringList{"Load Config", "Browse", "Browse", "Browse", "Browse", "Browse",
-                                    "Clear All", "Run Case", "Generate Report", "Load Results",
-                                    "Batch Files"}));
+                                    "Browse", "Clear All", "Run Case", "Generate Report",
+                                    "Load Results", "Batch Files"}));
     auto* tabs = panel->findChild<QTabWidget*>("KestrSignalGrpTabs");
     ASSERT_NE(tabs, nullptr);
     EXPECT_GE(tabs->count(), 1);
@@ -232,6 +238,87 @@ TEST_F(PluginFixture, PanelLayoutAndGrab) {
     for (int y = 0; y < image.height(); y += 7)
         for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 4);
+}
+
+TEST_F(PluginFixture, StepFourTablesTakeTheSpareHeight) {
+    KestrSettingsPanel* panel = LoadCase();
+    page_->show();
+    auto tablePanel = [panel]() { return panel->findChild<kestr::SignalGroupTablePanel*>(); };
+    ASSERT_NE(tablePanel(), nullptr);
+    auto layOut = [this](int width, int height) {
+        page_->resize(width, height);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    };
+    // A small window keeps its size: the steps scroll, the buttons and a usable table stay.
+    layOut(1000, 520);
+    EXPECT_EQ(page_->height(), 520);
+    const QRect run(panel->runButton()->mapTo(page_.get(), QPoint(0, 0)),
+                    panel->runButton()->size());
+    EXPECT_TRUE(page_->rect().contains(run)) << run.y();
+    EXPECT_GE(tablePanel()->view()->height(), kestr::SignalGroupTablePanel::kMinimumTableHeight);
+    // A large one gives its spare height to the signal table rather than to the aliases.
+    layOut(1260, 1000);
+    const int table = tablePanel()->view()->height();
+    EXPECT_GT(table, 2 * tablePanel()->aliasPanel()->height());
+    EXPECT_GT(table, 300);
+}
+
+TEST_F(PluginFixture, WholeColumnSelectionAsksThePanelForItsLoad) {
+    KestrSettingsPanel* panel = LoadCase();
+    auto* table = panel->findChild<kestr::SignalGroupTablePanel*>();
+    ASSERT_NE(table, nullptr);
+    QAbstractItemModel* model = table->view()->model();
+    const QString asked =
+        "DEBUG: KestrSettingsPanel::onLoadChanged was called with load_num = %1\n";
+    const std::pair<int, int> cases[] = {{8, 3}, {1, 0}, {4, -1}};
+    for (const auto& c : cases) {
+        table->view()->clearSelection();
+        framework_.lines.clear();
+        table->view()->selectionModel()->select(
+            QItemSelection(model->index(0, c.first), model->index(model->rowCount() - 1, c.first)),
+            QItemSelectionModel::Select);
+        // Queued: nothing reaches the panel before the event loop runs.
+        EXPECT_FALSE(framework_.lines.contains(asked.arg(c.second))) << c.first;
+        QCoreApplication::processEvents();
+        QStringList calls = framework_.lines.filter("onLoadChanged");
+        EXPECT_EQ(calls, c.second < 0 ? QStringList() : QStringList{asked.arg(c.second)})
+            << c.first;
+    }
+}
+
+TEST_F(PluginFixture, ModelLoadFailuresKeepThePanelAndSayWhy) {
+    const struct {
+        const char* name;
+        std::function<void(KestrSettingsModel*)> act;
+        QString message;
+        bool replaced;
+    } cases[] = {
+        {"missing cfg",
+         [this](KestrSettingsModel* m) { m->PopulateConfigFile(dir_.filePath("no.cfg")); },
+         "ERROR: Failed to PopulateConfigFile.\n", false},
+        {"missing platform",
+         [this](KestrSettingsModel* m) { m->PopulatePlatformFile(dir_.filePath("no.xml")); },
+         "ERROR: Failed to PopulatePlatformFile.\n", false},
+        {"save fails, load goes on",
+         [this](KestrSettingsModel* m) {
+             framework_.failSave = true;
+             m->PopulateConfigFile(cfg_);
+         },
+         "ERROR: Failed to save project.\n", true},
+        {"picked folder cannot be made",
+         [this](KestrSettingsModel* m) { m->SetOutputFolder(dir_.filePath("blocker/sub")); },
+         QString("FATAL: Can't create folder %1").arg(dir_.filePath("blocker/sub")), false},
+    };
+    WriteFile("blocker", "x");
+    for (const auto& c : cases) {
+        framework_.failSave = false;
+        KestrSettingsPanel* panel = LoadCase();
+        framework_.lines.clear();
+        c.act(panel->model());
+        EXPECT_TRUE(framework_.lines.contains(c.message)) << c.name << "\n"
+                                                          << framework_.lines.join("");
+        EXPECT_EQ(Panel() != panel, c.replaced) << c.name;
+    }
 }
 
 }  // namespace

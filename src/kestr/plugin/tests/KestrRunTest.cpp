@@ -1,12 +1,16 @@
 #include "KestrPluginFixture.h"
+#include "engine_runs/widgets/CommandParamsAndSplitPanel.h"
 #include "framework/Configuration.h"
 #include "kestr/KestrData.h"
 #include "kestr/KestrSettingsData.h"
 #include "kestr/plugin/KestrSettingsModel.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 namespace kestr {
@@ -33,7 +37,7 @@ public:
     ~KestrRunTest() override {
         qputenv("HARLO_INSTALL_DIR", oldInstall_);
         qputenv("HARLO_SETTINGS_FILE", oldSettings_);
-        KestrSettingsModel::SetSplitRangeChooser({});
+        KestrSettingsModel::SetDialogRunner({});
         Configuration::ResetInstance();
     }
     void SetEngine(const QByteArray& body) {
@@ -120,6 +124,11 @@ TEST_F(KestrRunTest, RunsThatCannotStartLeaveThePanelIdle) {
              t.WriteScript("install/bin/HARLO_converter/run_HARLO_converter.sh", "exit 1\n");
          },
          "ERROR: ******** Conversion from HARLO to KESTR xml: failed *************\n"},
+        {"output folder cannot be made",
+         [](KestrRunTest& t, KestrSettingsPanel*& p) {
+             p->settings()->caseData()->outputFolder_ = t.WriteFile("blocker", "x") + "/sub";
+         },
+         "ERROR: Results folder  doesn't exist.\n"},
         {"invalid case",
          [](KestrRunTest& t, KestrSettingsPanel*&) {
              t.WriteFile("proj/a.csv", "time,Other\n0,0\n");
@@ -159,16 +168,23 @@ TEST_F(KestrRunTest, SplitDependentCaseAsksForRangeAndStartsBatchRun) {
         "<row value1=\"6\"/></variables></HARLO>";
     KestrSettingsPanel* panel = LoadCase();
     panel->settings()->caseData()->outFile_ = "out_%V%";
-    int asked = -1;
-    KestrSettingsModel::SetSplitRangeChooser([&](QWidget*, int count, int& first, int& last) {
-        asked = count;
-        first = 2;
-        last = 5;
-        return true;
+    // The user types 2 and 5 into the split-range panel and presses Ok.
+    QString title;
+    int maximum = -1;
+    KestrSettingsModel::SetDialogRunner([&](QDialog& dialog) {
+        title = dialog.windowTitle();
+        auto* range = dialog.findChild<harlo::CommandParamsAndSplitPanel*>();
+        if (!range) return int(QDialog::Rejected);
+        maximum = range->splitEndBox()->maximum();
+        range->splitStartBox()->setValue(2);
+        range->splitEndBox()->setValue(5);
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return dialog.result();
     });
     QTest::mouseClick(panel->runButton(), Qt::LeftButton);
     WaitForIdle(panel);
-    EXPECT_EQ(asked, 6) << framework_.lines.join("");  // limits 1..6
+    EXPECT_EQ(title, "KESTR multi-splits run");
+    EXPECT_EQ(maximum, 6) << framework_.lines.join("");  // limits 1..6
     const QString proj = QFileInfo(dir_.filePath("proj")).absoluteFilePath();
     EXPECT_EQ(Lines(engineLog_),
               (QStringList{proj, "--called_by_HARLO_GUI", "--run_tool", "kestr", "--splits", "2:5",
@@ -176,7 +192,10 @@ TEST_F(KestrRunTest, SplitDependentCaseAsksForRangeAndStartsBatchRun) {
 
     // Cancelled: nothing starts.
     QFile::remove(engineLog_);
-    KestrSettingsModel::SetSplitRangeChooser([](QWidget*, int, int&, int&) { return false; });
+    KestrSettingsModel::SetDialogRunner([](QDialog& dialog) {
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        return dialog.result();
+    });
     framework_.lines.clear();
     QTest::mouseClick(panel->runButton(), Qt::LeftButton);
     EXPECT_EQ(panel->runButton()->text(), "Run Case");

@@ -1,9 +1,12 @@
 // The signal-group and file-alias tables over a small case with CSV step responses.
+#include "kestr/plugin/CtleParamsModel.h"
+#include "kestr/plugin/CtleParamsPanel.h"
 #include "kestr/plugin/FileAliasesTableModel.h"
 #include "kestr/plugin/FileAliasesTablePanel.h"
 #include "kestr/plugin/KestrTablePrompts.h"
 #include "kestr/plugin/SignalGroupTableModel.h"
 #include "kestr/plugin/SignalGroupTablePanel.h"
+#include "kestr/plugin/tests/ScriptedChooser.h"
 #include "kestr/tests/support/KestrFixture.h"
 #include "widgets/CpTableView.h"
 #include "widgets/FileDialog.h"
@@ -30,29 +33,6 @@ public:
     QStringList warnings;
     bool remove = true;
     bool proceed = true;
-};
-
-class ScriptedChooser : public harlo::FileChooser {
-public:
-    QString ExistingDirectory(QWidget*, const QString&, const QString&,
-                              QFileDialog::Options) override {
-        return {};
-    }
-    QString OpenFileName(QWidget*, const QString& caption, const QString&,
-                         const QString&) override {
-        captions << caption;
-        return answer;
-    }
-    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&, QString*,
-                              QFileDialog::Options) override {
-        return {};
-    }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, QString*,
-                         QFileDialog::Options) override {
-        return {};
-    }
-    QString answer;
-    QStringList captions;
 };
 
 class KestrTablesTest : public KestrFixture {
@@ -219,8 +199,15 @@ TEST_F(KestrTablesTest, TabsFollowTheTablesOfTheCase) {
     auto strobe = std::make_shared<kestr::KestrData>(log_);
     ASSERT_TRUE(strobe->ReadTableLine(1, "STB " + dir_.filePath("a.csv") + " n1"));
     kestr::SignalGroupTabsPanel one(strobe, nullptr, log_);
-    ASSERT_GE(one.tabs()->count(), 1);
-    EXPECT_EQ(one.tabs()->tabText(0), "STROBE");
+    QStringList titles;
+    for (int i = 0; i < one.tabs()->count(); ++i) titles << one.tabs()->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"STROBE", "CTLE", "DFE"}));
+    EXPECT_EQ(one.tabs()->currentIndex(), 0);
+    // The parameter tabs edit the case's own objects.
+    auto* ctle = qobject_cast<kestr::CtleParamsPanel*>(one.tabs()->widget(1));
+    ASSERT_NE(ctle, nullptr);
+    ctle->model()->setData(ctle->model()->index(0, 1), "c.csv");
+    EXPECT_EQ(strobe->ctle()->file_, "c.csv");
     EXPECT_EQ(one.tabs()->objectName(), "KestrSignalGrpTabs");
 }
 
