@@ -1,0 +1,82 @@
+# Two conductors in a boundary box over a two-layer stack, lengths in micrometres.
+# The second conductor's left corners sit 1e-7 off the first one's right corners.
+19 1
+NODE_NAME
+0 0 1
+2 0 1
+2 1 1
+0 1 1
+0 0 0
+0 0 3
+2 0 0
+-5 -5 3
+7 -5 3
+7 6 3
+-5 6 3
+-1 -1 1
+3 -1 1
+3 2 1
+-1 2 1
+2.0000001 0 1
+3 0 1
+3 1 1
+2.0000001 1 1
+# edges
+20 0
+0 1
+1 2
+2 3
+3 0
+1 6
+6 4
+4 0
+0 5
+7 8
+8 9
+9 10
+10 7
+11 12
+12 13
+13 14
+14 11
+15 16
+16 17
+17 18
+18 15
+# facets
+9 4
+ROLE
+KIND
+NUMBER1
+NUMBER2
+4 0 1 2 3 NONE NONE 0 0
+4 0 4 5 6 PORT1_ NONE 0 0
+1 7 NONE NONE 0 0
+1 7 BOUNDARY_TOP OPEN 0 0
+1 5 BOUNDARY_BOTTOM CLOSE 0 0
+2 3 6 BOUNDARY_SIDE OPEN 0 0
+4 8 9 10 11 NONE NONE 0 0
+4 12 13 14 15 NONE NONE 0 0
+4 16 17 18 19 NONE NONE 0 0
+# solids
+6 4
+NAME
+TYPE
+MATERIAL
+MAX_ELEMENT_EDGE_LENGTH
+2 0 1 cond1 GEOM COPPER 0.5
+1 2 diel_top LAYER AIR 100
+1 1 diel_bot LAYER FR4 100
+1 6 pml GEOMETRY PML 100
+1 7 box BNDY AIR 2
+1 8 cond2 GEOM COPPER 0.25
+# materials
+MATERIAL_TABLE
+NO_OF_MATERIALS 4
+NAME EPSR MUR SIGMA TAND
+AIR 1 1 0 0
+FR4 4.4 1 0.002 0.02
+COPPER 1 1 5.8e7 0
+PML 1 1 0 0
+# units
+LINEAR_UNITS um
