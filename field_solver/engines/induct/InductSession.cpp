@@ -54,16 +54,14 @@ int processGeometry(orlaSession* s) {
         return readBoxFileGeometry(s, name, false);
     }
     if (!r->INCLSCATT) return 0;
-    if (!r->APPLYDLR) {
-        // The capacitance step left the file's conductors in the session; the run's own take
-        // their place, or each would be counted twice.
-        for (const SessionInputNode* n = s->inputs; n != nullptr;) {
-            const SessionInputNode* next = n->next;
-            if (n->type == 0 && n->value == 0) sessionDeleteInput(s, n->id);
-            n = next;
-        }
-        sessionClearTerminals(s);
+    // Without APPLYDLR the capacitance step has left the file's conductors in the session; the
+    // run's own take their place, or each would be counted twice.
+    for (const SessionInputNode* n = s->inputs; n != nullptr;) {
+        const SessionInputNode* next = n->next;
+        if (n->type == 0 && n->value == 0) sessionDeleteInput(s, n->id);
+        n = next;
     }
+    sessionClearTerminals(s);
     int number = 0;
     for (const ConductorNode* c = gSessionRoot->conductors; c != nullptr; c = c->next)
         if (c->conductor != nullptr && inductAddSessionConductor(s, c->conductor, ++number) != 0)
