@@ -1,5 +1,6 @@
 #include "CubeEngine.h"
 
+#include "BoxListSession.h"
 #include "CubeGrid.h"
 #include "CubeLinearSolvers.h"
 #include "CubeSolver.h"
@@ -230,12 +231,7 @@ int runCubeSolver(orlaSession* s) {
     if (s->rlgrpGeometry) {
         const bool applyDlc = gSessionRoot != nullptr && gSessionRoot->settings != nullptr &&
                               gSessionRoot->settings->APPLYDLC;
-        FILE* file = std::fopen(cubeBoxFileName(s->name, applyDlc).c_str(), "r");
-        if (file == nullptr) return -1;
-        std::fclose(file);
-        // The box-list reader of the stack flow's files is not part of this engine yet.
-        fail(s, "CUBE cannot read box-file geometry yet");
-        return -1;
+        if (readBoxFileGeometry(s, cubeBoxFileName(s->name, applyDlc), true) != 0) return -1;
     }
     CubePlacement placement;
     if (cubePlaceConductors(s, placement) != 0) return -1;

@@ -1,8 +1,13 @@
 #include "InductSession.h"
 
+#include "BoxListSession.h"
 #include "InductSolver.h"
+#include "LayerConductivity.h"
+#include "ProcessTables.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -39,11 +44,75 @@ InductKernelCache& runCache() {
     return cache;
 }
 
+// The conductors of a process-file run come from the box file the stack flow wrote, or, with
+// the scattering model, from the run's own conductor records.
+int processGeometry(orlaSession* s) {
+    const ModelSettings* r = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
+    if (r == nullptr) return 0;
+    if (r->APPLYDLR && !r->INCLSCATT) {
+        const std::string name = std::string(s->name) + "_dlr.rlgrp";
+        return readBoxFileGeometry(s, name, false);
+    }
+    if (!r->INCLSCATT) return 0;
+    // Without APPLYDLR the capacitance step has left the file's conductors in the session; the
+    // run's own take their place, or each would be counted twice.
+    for (const SessionInputNode* n = s->inputs; n != nullptr;) {
+        const SessionInputNode* next = n->next;
+        if (n->type == 0 && n->value == 0) sessionDeleteInput(s, n->id);
+        n = next;
+    }
+    sessionClearTerminals(s);
+    int number = 0;
+    for (const ConductorNode* c = gSessionRoot->conductors; c != nullptr; c = c->next)
+        if (c->conductor != nullptr && inductAddSessionConductor(s, c->conductor, ++number) != 0)
+            return -1;
+    return sessionGroupTerminals(s) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
+int inductAddSessionConductor(orlaSession* s, const ConductorRecord* c, int number) {
+    const ModelSettings* r = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
+    const DielectricTable* table =
+        s->dielectricTable != nullptr
+            ? s->dielectricTable
+            : (gSessionRoot != nullptr ? gSessionRoot->dielectricTable : nullptr);
+    const int metal = stackLayerIndex(c->layer);
+    if (r == nullptr || table == nullptr || metal < 1)
+        return fail(s, "Conductor layer is not a metal of the process");
+    const std::string entry = layerNameTable().names[static_cast<size_t>(metal)] + "_diel";
+    const int e = findNameIndex(table, entry.c_str());
+    if (e < 0) return fail(s, "Conductor layer is not a metal of the process");
+    const LayerCoeffTable* coefficients = layerCoeffTable();
+    if (coefficients == nullptr || static_cast<size_t>(metal) > coefficients->rows.size())
+        return fail(s, "No scattering coefficients for the conductor's layer");
+
+    const double shrink = r->SHRINKFACTOR > 0 ? r->SHRINKFACTOR : 1.0;
+    const double bias = r->APPLYDLR ? table->dlr[e] / 1e6 : 0.0;  // metres
+    SessionBox box{};
+    box.x0 = (c->originX - bias / 2) * shrink * 1e6;
+    box.x1 = (c->originX + c->width + bias / 2) * shrink * 1e6;
+    box.z0 = table->bottom[e];
+    box.z1 = table->top[e];
+    box.epsilon = 1.0;
+    const LayerCoeffRow& k = coefficients->rows[static_cast<size_t>(metal - 1)];
+    const LayerCoefficients layer{k.tc, k.dlr, k.dlc, k.cbs, k.mfp, k.rhob, k.rt,
+                                  k.a0, k.a1,  k.p,   k.tb,  k.te,  k.sld};
+    const bool fdev = std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0;
+    box.conductivity = layerEffectiveConductivity(layer, shrink, box.x0, box.x1, r->TEMP, fdev);
+    // Missing coefficients (a zero mean free path, tc equal to tb) give no usable conductivity.
+    if (!std::isfinite(box.conductivity) || !(box.conductivity > 0))
+        return fail(s, "Scattering coefficients give no conductivity");
+    if (sessionAddInput(s, &box, 0, 0, nullptr) != 0) return -1;
+    const SessionPoint centre{0.5 * (box.x0 + box.x1), 0.0, 0.5 * (box.z0 + box.z1)};
+    if (sessionAddPoint(s, &centre, number) != 0 ||
+        sessionAddTerminal(s, number, -1, c->groupID) != 0)
+        return -1;
+    return 0;
+}
+
 int runInductSolver(orlaSession* s) {
-    if (s->rlgrpGeometry)
-        return fail(s, "Induct geometry from a process file is not available in this build");
+    if (s->rlgrpGeometry && processGeometry(s) != 0) return -1;
     for (const SessionInputNode* n = s->inputs; n != nullptr; n = n->next)
         if (n->value == 0 && n->type != 0) return fail(s, "Unsupported Geometry Type");
 

@@ -1,5 +1,8 @@
-// libFuzzer target for the readers of the stack script's geometry files.
+// libFuzzer target for the readers of the stack script's geometry files, including the box-file
+// road of CUBE and INDUCT into a solver session.
 #include "BoxList.h"
+#include "BoxListSession.h"
+#include "Session.h"
 
 #include <unistd.h>
 
@@ -31,5 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BoxList list;
     readStackRlgrp(&list, scratchFile());
     readStackTmpRlgrp(&list, scratchFile());
+
+    FILE* in = std::fopen(scratchFile().c_str(), "r");
+    if (in == nullptr) return 0;
+    raphael::BoxList* boxes = raphael::boxListNew();
+    if (raphael::readRaphaelBoxFile(boxes, in) == 0) {
+        raphael::boxListFitWindow(boxes);
+        orlaSession* session = nullptr;
+        if (inductSessionCreate(&session, "ses") == 0) {
+            boxListToSession(session, boxes);
+            inductSessionRelease(session);
+        }
+    }
+    std::fclose(in);
+    raphael::boxListFree(boxes);
     return 0;
 }

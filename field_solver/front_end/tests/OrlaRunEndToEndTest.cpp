@@ -365,4 +365,55 @@ TEST(OrlaRunEndToEndTest, SfemCoupledPairHasASymmetricMatrixWithNegativeMutual) 
     EXPECT_EQ(values.size(), 1u) << lcf;
 }
 
+// A signal and a return side by side on one metal, 40 um of dielectric above and below, once
+// drawn from a manual process file (the stack flow's box files, CUBE and INDUCT reading them)
+// and once as a plain STACK section.
+const char kOneMetalProcess[] =
+    "* one metal between two dielectrics, top down\n"
+    "ILD2 H=40 E=3.0\n"
+    "M1 H=2 E=4.0 CONDUCTIVITY=5.8E7\n"
+    "ILD1 H=40 E=3.5\n";
+
+std::string oneMetalRun(const std::string& stack, const std::string& layerName) {
+    return "ORLA3D\nLINEARUNITS UM\nNAME PAIR\n" + stack +
+           "CONDUCTORS\n"
+           "SIGNAL X1=0 Z1=40 X2=4 Z2=42 SIGMA=5.8e7" +
+           layerName +
+           "\n"
+           "RETURN X1=8 Z1=40 X2=12 Z2=42 SIGMA=5.8e7" +
+           layerName +
+           "\n"
+           "ANALYSIS\nFREQUENCY\n1e9 1e9 1\nSOLVER induct:cube\nLENGTH 1000\n"
+           "SOLUTIONSETTING\nSOLVER INDUCT:CUBE\nINCLSCATT 0\nAPPLYDLR 0\nAPPLYDLC 0\nEND\n";
+}
+
+TEST(OrlaRunEndToEndTest, ProcessFileRunSolvesLikeThePlainStack) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/tech.stack", kOneMetalProcess);
+    writeFile(dir + "/pf.imp",
+              oneMetalRun("STACK tech.stack\nTOPPLANE 0 0\nGROUNDPLANE 0 0\n", " LAYERNAM=M1"));
+    writeFile(dir + "/plain.imp",
+              oneMetalRun("STACK\nTOPPLANE 0 0\nILD2 DIEL 40 3.0 0\nM1 DIEL 2 4.0 0\n"
+                          "ILD1 DIEL 40 3.5 0\nGROUNDPLANE 0 0\n",
+                          ""));
+    ChildResult r = runOrlaRun({"pf.imp", "-q"}, dir);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    std::map<std::string, double> fromProcess = lastBlock(readFile(dir + "/pf.lcf"));
+    r = runOrlaRun({"plain.imp", "-q"}, dir);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    std::map<std::string, double> plain = lastBlock(readFile(dir + "/plain.lcf"));
+    ASSERT_EQ(fromProcess.size(), 4u);
+    ASSERT_EQ(plain.size(), 4u);
+    EXPECT_GT(fromProcess["C1,1"], 0.0);
+    // INDUCT sees the same two boxes with the same conductivity on both roads.
+    EXPECT_NEAR(fromProcess["L1,1"] / plain["L1,1"], 1.0, 1e-6);
+    EXPECT_NEAR(fromProcess["R1,1"] / plain["R1,1"], 1.0, 1e-6);
+    // The box file's window shuts the section at the stack's top and bottom (no flux through
+    // them) where the plain run surrounds the stack with air; with 40 um of dielectric on
+    // either side of the pair the two differ by 0.3 % (1.7 % with 20 um, 1.5 % with 80 um).
+    EXPECT_NEAR(fromProcess["C1,1"] / plain["C1,1"], 1.0, 0.02)
+        << fromProcess["C1,1"] << " vs " << plain["C1,1"];
+}
+
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "CubeEngine.h"
 #include "CubeFixtures.h"
 #include "OrlaHelpers.h"
+#include "OutputDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,7 @@ TEST(CubeEngine, MissingBoxFileFailsWithoutMessage) {
     sessionSetParameter(s.get(), 1, 14);
     EXPECT_EQ(runCubeSolver(s.get()), -1);
     EXPECT_STREQ(s->message, "");
+    removeTemporaryFiles();  // the run's temporary folder the look-up made
 }
 
 TEST(CubeEngine, BoxFileNameIsBuiltWithoutLengthLimit) {
