@@ -11,11 +11,11 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/WindowPrompts.h"
-#include "widgets/CpTreeWidget.h"
 #include "property_dialogs/JitterPropertyTab.h"
 #include "property_dialogs/ReceiverPropertyDlg.h"
 #include "property_dialogs/RepeaterPropertyDlg.h"
 #include "property_dialogs/TxPropertyDlg.h"
+#include "widgets/CpTreeWidget.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -228,7 +228,8 @@ TEST_P(ShippedExample, OptionsPaneHasRowsAndEveryDialogOpensCleanly) {
         }
         dialog->hide();
     }
-    EXPECT_FALSE(LogText().contains("Failed to find requested parameter")) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains("Failed to find requested parameter"))
+        << LogText().toStdString();
     EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join("\n").toStdString();
 }
 
