@@ -5,16 +5,21 @@
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/Preferences.h"
+#include "link_editors/Component.h"
+#include "link_editors/GuiConfiguration.h"
 #include "link_editors/data_channel/DCPropertyDlg.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowForm.h"
 #include "mainwindow/WindowPrompts.h"
 #include "property_dialogs/JitterPropertyTab.h"
 #include "property_dialogs/ReceiverPropertyDlg.h"
 #include "property_dialogs/RepeaterPropertyDlg.h"
 #include "property_dialogs/TxPropertyDlg.h"
+#include "widgets/CpTreeWidget.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLayout>
@@ -23,6 +28,8 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeWidget>
 
 #include "QStringPrinter.h"
 
@@ -56,7 +63,9 @@ QString ExampleWithRepeater() {
                  "yloc=\"200\" tool_scope=\"veldra\" user_profile=\"2\"/>\n </topology>");
 }
 
-class ComponentDialogs : public ::testing::Test {
+// The window with the program's component dialogs installed, settings and projects in
+// temporary folders.
+class DialogWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(settingsStore_.isValid() && projectFolder_.isValid());
@@ -66,19 +75,21 @@ protected:
         MainWindow::SetWindowPrompts(prompts_);
         InstallComponentDialogs();
         window_ = MainWindow::instance();
-        const QString text = ExampleWithRepeater();
-        ASSERT_TRUE(text.contains("type=\"RRR\""));
-        const QString project = projectFolder_.filePath("short_link.harloe");
-        ASSERT_TRUE(
-            SaveStringToFileMaybeEncrypted(text, project, std::make_shared<DevNullLogger>(), true));
-        window_->openProjectFile(project);
-        ASSERT_EQ(window_->projectFileName(), project);
     }
     void TearDown() override {
         delete window_.data();
         MainWindow::SetComponentDialogFactory({});
         MainWindow::SetWindowPrompts({});
     }
+    // Saves the project text enciphered, as the program keeps projects, and opens it.
+    void OpenProject(const QString& text, const QString& fileName) {
+        const QString project = projectFolder_.filePath(fileName);
+        ASSERT_TRUE(
+            SaveStringToFileMaybeEncrypted(text, project, std::make_shared<DevNullLogger>(), true));
+        window_->openProjectFile(project);
+        ASSERT_EQ(window_->projectFileName(), project) << LogText().toStdString();
+    }
+    QString LogText() const { return window_->form()->messageBox->toPlainText(); }
     // The one dialog of the class that opening the component made, shown and owned by the window.
     template <typename Dialog>
     Dialog* Opened(const QString& name) {
@@ -91,6 +102,16 @@ protected:
     QTemporaryDir projectFolder_;
     std::shared_ptr<QuietPrompts> prompts_ = std::make_shared<QuietPrompts>();
     QPointer<MainWindow> window_;
+};
+
+class ComponentDialogs : public DialogWindow {
+protected:
+    void SetUp() override {
+        DialogWindow::SetUp();
+        const QString text = ExampleWithRepeater();
+        ASSERT_TRUE(text.contains("type=\"RRR\""));
+        OpenProject(text, "short_link.harloe");
+    }
 };
 
 TEST_F(ComponentDialogs, EachCoreComponentOpensItsOwnDialog) {
@@ -159,6 +180,63 @@ TEST_F(ComponentDialogs, DialogsOpenedFromTheWindowAreNotBlank) {
         dialog->hide();
     }
 }
+
+// Every shipped example as a new user first meets it: the options pane offers the settings to
+// set, and every component's dialog opens from the diagram without the data tree missing a
+// parameter the dialog looks up.
+class ShippedExample : public DialogWindow, public ::testing::WithParamInterface<QString> {};
+
+QStringList ShippedExampleNames() {
+    return QDir(QStringLiteral(HARLO_EXAMPLE_PROJECTS))
+        .entryList({QStringLiteral("*.harlo")}, QDir::Files, QDir::Name);
+}
+
+TEST_P(ShippedExample, OptionsPaneHasRowsAndEveryDialogOpensCleanly) {
+    QFile source(QDir(QStringLiteral(HARLO_EXAMPLE_PROJECTS)).filePath(GetParam()));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    OpenProject(QString::fromUtf8(source.readAll()), GetParam() + "e");
+
+    const QTreeWidget* pane = window_->form()->simOptionsTree;
+    for (const char* group : {"empirical", "simulation", "outputs"}) {
+        const QList<QTreeWidgetItem*> found =
+            pane->findItems(QString::fromLatin1(group), Qt::MatchExactly, 0);
+        EXPECT_EQ(found.size(), 1) << group;
+        if (found.size() == 1) EXPECT_GT(found.first()->childCount(), 0) << group;
+    }
+
+    NamedMap<Component>* registry = GuiConfiguration::instance()->componentRegistry();
+    ASSERT_NE(registry, nullptr);
+    QStringList names = registry->hash().keys();
+    names.sort();
+    ASSERT_GE(names.size(), 3);
+    const QByteArray shots = qgetenv("HARLO_SHOT_DIR");
+    for (const QString& name : names) {
+        window_->componentChanged(name);
+        PropertyDialog* dialog = nullptr;
+        for (PropertyDialog* candidate : window_->findChildren<PropertyDialog*>())
+            if (candidate->componentName() == name) dialog = candidate;
+        ASSERT_NE(dialog, nullptr) << name.toStdString();
+        EXPECT_TRUE(dialog->isVisible()) << name.toStdString();
+        for (int i = 0; i < dialog->tabWidget()->count(); ++i) {
+            dialog->tabWidget()->setCurrentIndex(i);
+            QApplication::processEvents();
+        }
+        if (!shots.isEmpty()) {
+            dialog->tabWidget()->setCurrentIndex(0);
+            dialog->grab().save(QStringLiteral("%1/%2_%3.png")
+                                    .arg(QString::fromLocal8Bit(shots), GetParam(), name));
+        }
+        dialog->hide();
+    }
+    EXPECT_FALSE(LogText().contains("Failed to find requested parameter"))
+        << LogText().toStdString();
+    EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ShippedExample, ::testing::ValuesIn(ShippedExampleNames()),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             return QString(info.param).replace('.', '_').toStdString();
+                         });
 
 }  // namespace
 }  // namespace harlo

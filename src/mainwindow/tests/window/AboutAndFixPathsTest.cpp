@@ -233,10 +233,10 @@ TEST_F(FixPathsTest, OnlySingleAbsolutePathsAreListedAndPlainModelsAreNotRebased
 TEST_F(FixPathsTest, WindowActionShowsTheDialogOverTheOpenProject) {
     QString xml = ExampleXml();
     const QString modelPath = folder_.filePath("models/a.s4p");
-    // The TX output swing of column 1 becomes an absolute model path.
-    ASSERT_TRUE(xml.contains("<column no=\"1\" value=\"800\"/>"));
-    xml.replace("<column no=\"1\" value=\"800\"/>",
-                "<column no=\"1\" value=\"" + modelPath + "\"/>");
+    // The data channel's S-parameter file of column 1 becomes an absolute model path.
+    const QString channelFile = "<column no=\"1\" value=\"channels/trace_%length%mm.s4p\"/>";
+    ASSERT_EQ(xml.count(channelFile), 1);
+    xml.replace(channelFile, "<column no=\"1\" value=\"" + modelPath + "\"/>");
     const QString project = WriteProject("paths.harloe", xml, true);
     window_->openProjectFile(project);
     ASSERT_EQ(window_->projectFileName(), project) << LogText().toStdString();
