@@ -1,6 +1,7 @@
 #include "property_dialogs/AdvancedTab.h"
 #include "property_dialogs/tests/PropertyDialogFixture.h"
 #include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -12,32 +13,6 @@ namespace harlo {
 namespace {
 
 using testing_support::PropertyDialogTest;
-
-// Answers every chooser at once and records which one was asked.
-class RecordingChooser : public FileChooser {
-public:
-    QString ExistingDirectory(QWidget*, const QString& caption, const QString&,
-                              QFileDialog::Options) override {
-        calls << "folder:" + caption;
-        return answer;
-    }
-    QString OpenFileName(QWidget*, const QString& caption, const QString&,
-                         const QString& filter) override {
-        calls << "open:" + caption + ":" + filter;
-        return answer;
-    }
-    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&, QString*,
-                              QFileDialog::Options) override {
-        return {};
-    }
-    QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString& filter,
-                         QString*, QFileDialog::Options) override {
-        calls << "save:" + caption + ":" + filter;
-        return answer;
-    }
-    QString answer;
-    QStringList calls;
-};
 
 class AdvancedTabTest : public PropertyDialogTest {
 protected:
@@ -235,7 +210,7 @@ TEST_F(AdvancedTabTest, DataChannelTypeEditWarnsOnlyInTheDefaultColumn) {
 }
 
 TEST_F(AdvancedTabTest, FileCellsChooseSaveOrFolderChooserAndWriteThePath) {
-    auto chooser = std::make_shared<RecordingChooser>();
+    auto chooser = std::make_shared<testing::ScriptedFileChooser>();
     FileDialog::SetChooser(chooser);
     QTreeWidget* tree = Open("TX")->tree();
     QTreeWidgetItem* output = Row("Model output");
@@ -246,12 +221,12 @@ TEST_F(AdvancedTabTest, FileCellsChooseSaveOrFolderChooserAndWriteThePath) {
 
     chooser->answer = dir_.filePath("new.sp");
     cell->findChild<QPushButton*>()->click();
-    EXPECT_EQ(chooser->calls.last(), "save:Model output:SPICE files (*.sp)");
+    EXPECT_EQ(chooser->Described().last(), "save:Model output:SPICE files (*.sp)");
     EXPECT_EQ(Value(350, "TX"), chooser->answer);
 
     chooser->answer = dir_.path();
     tree->itemWidget(Row("Model folder"), 1)->findChild<QPushButton*>()->click();
-    EXPECT_EQ(chooser->calls.last(), "folder:Model folder");
+    EXPECT_EQ(chooser->Described().last(), "folder:Model folder");
     EXPECT_EQ(Value(36, "TX"), dir_.path());
 
     // A cancelled chooser changes nothing.

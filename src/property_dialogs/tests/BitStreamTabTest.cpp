@@ -5,6 +5,7 @@
 #include "property_dialogs/TableWidget.h"
 #include "property_dialogs/tests/PropertyDialogFixture.h"
 #include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -197,32 +198,8 @@ TEST_F(BitStreamTabTest, BitPatternSourceOnlyForEmpiricalSignalling) {
     EXPECT_FALSE(tab_->bitPatternButton()->isEnabled());
 }
 
-// Answers the open chooser at once.
-class OpenChooser : public FileChooser {
-public:
-    QString ExistingDirectory(QWidget*, const QString&, const QString&,
-                              QFileDialog::Options) override {
-        return {};
-    }
-    QString OpenFileName(QWidget*, const QString& caption, const QString&,
-                         const QString& filter) override {
-        calls << caption + ":" + filter;
-        return answer;
-    }
-    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&, QString*,
-                              QFileDialog::Options) override {
-        return {};
-    }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, QString*,
-                         QFileDialog::Options) override {
-        return {};
-    }
-    QString answer;
-    QStringList calls;
-};
-
 TEST_F(BitStreamTabTest, ChosenFilesAreWrittenWhenThePathLosesTheFocus) {
-    auto chooser = std::make_shared<OpenChooser>();
+    auto chooser = std::make_shared<testing::ScriptedFileChooser>();
     FileDialog::SetChooser(chooser);
     dialog_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
@@ -232,7 +209,8 @@ TEST_F(BitStreamTabTest, ChosenFilesAreWrittenWhenThePathLosesTheFocus) {
 
     chooser->answer = dir_.filePath("codes.txt");
     tab_->getCodingFile();
-    EXPECT_EQ(chooser->calls.last(), "Coding file:TXT Files(*.txt);;CSV files(*.csv)");
+    EXPECT_EQ(chooser->CaptionsWithFilters(":").last(),
+              "Coding file:TXT Files(*.txt);;CSV files(*.csv)");
     EXPECT_EQ(tab_->codingFilePath()->text(), chooser->answer);
     tab_->randomButton()->setFocus();  // the path's focus-out writes it
     EXPECT_EQ(Value(21, "TX"), chooser->answer);

@@ -3,6 +3,7 @@
 #include "property_dialogs/Plot.h"
 #include "property_dialogs/tests/TxDialogFixture.h"
 #include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,29 +14,6 @@
 namespace harlo {
 namespace testing_support {
 namespace {
-
-class PdfChooser : public FileChooser {
-public:
-    QString ExistingDirectory(QWidget*, const QString&, const QString&,
-                              QFileDialog::Options) override {
-        return {};
-    }
-    QString OpenFileName(QWidget*, const QString& caption, const QString&,
-                         const QString& filter) override {
-        calls << caption + ":" + filter;
-        return answer;
-    }
-    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&, QString*,
-                              QFileDialog::Options) override {
-        return {};
-    }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, QString*,
-                         QFileDialog::Options) override {
-        return {};
-    }
-    QString answer;
-    QStringList calls;
-};
 
 const char kRandomParam[] =
     R"(<param name="Tx random jitter" gui_index="42" inherent="false"><column no="1" value="1e-12" custom="1e-12" inherent="0.5e-12"/></param>)";
@@ -158,7 +136,7 @@ TEST_F(JitterTab, ReloadKeepsAStoredPdfFile) {
 }
 
 TEST_F(JitterTab, ChosenPdfFileIsWrittenWhenTheEditLosesTheFocus) {
-    auto chooser = std::make_shared<PdfChooser>();
+    auto chooser = std::make_shared<testing::ScriptedFileChooser>();
     FileDialog::SetChooser(chooser);
     TxJitterPropertyTab* page = Page();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Dialog()));
@@ -170,7 +148,8 @@ TEST_F(JitterTab, ChosenPdfFileIsWrittenWhenTheEditLosesTheFocus) {
 
     chooser->answer = dir_.filePath("jitter.zvd");
     page->browseButton()->click();
-    EXPECT_EQ(chooser->calls.value(0), "Jitter PDF file:Zorvic files (*.zvd);;All files (*.*)");
+    EXPECT_EQ(chooser->CaptionsWithFilters(":").value(0),
+              "Jitter PDF file:Zorvic files (*.zvd);;All files (*.*)");
     EXPECT_EQ(page->pdfFileEdit()->text(), chooser->answer);
     EXPECT_TRUE(page->pdfFileEdit()->hasFocus());
     page->browseButton()->setFocus();

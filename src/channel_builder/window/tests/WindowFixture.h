@@ -12,8 +12,8 @@
 #include "framework/TreeDataAccessorLegacyDom.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
-#include "widgets/FileChooser.h"
 #include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,33 +48,6 @@ public:
     QMessageBox::StandardButton saveAnswer = QMessageBox::Discard;
     QStringList asked;
     QStringList critical;
-};
-
-// Every chooser answers with `answer` and records its caption.
-class ScriptedChooser : public harlo::FileChooser {
-public:
-    QString ExistingDirectory(QWidget*, const QString& caption, const QString&,
-                              QFileDialog::Options) override {
-        captions << caption;
-        return answer;
-    }
-    QString OpenFileName(QWidget*, const QString& caption, const QString&,
-                         const QString& filter) override {
-        captions << caption + QLatin1Char('|') + filter;
-        return answer;
-    }
-    QStringList OpenFileNames(QWidget*, const QString& caption, const QString&, const QString&,
-                              QString*, QFileDialog::Options) override {
-        captions << caption;
-        return {answer};
-    }
-    QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString& filter,
-                         QString*, QFileDialog::Options) override {
-        captions << caption + QLatin1Char('|') + filter;
-        return answer;
-    }
-    QString answer;
-    QStringList captions;
 };
 
 // Parameters of the transmitter, receiver and data channel that the window mirrors; `channel`
@@ -112,7 +85,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         Configuration::ResetInstance();
         Configuration::instance()->setLogger(log_);
-        chooser_ = std::make_shared<ScriptedChooser>();
+        chooser_ = std::make_shared<harlo::testing::ScriptedFileChooser>();
         FileDialog::SetChooser(chooser_);
     }
     void TearDown() override {
@@ -159,7 +132,7 @@ protected:
     std::shared_ptr<harlo::Logger> log_ =
         std::make_shared<harlo::StringListPrefixLogger>(5, &lines_);
     ScriptedPrompts prompts_;
-    std::shared_ptr<ScriptedChooser> chooser_;
+    std::shared_ptr<harlo::testing::ScriptedFileChooser> chooser_;
     std::unique_ptr<ChannelBuilder> window_;
 };
 

@@ -5,8 +5,9 @@
 #include "kestr/plugin/CtleParamsPanel.h"
 #include "kestr/plugin/DfeParamsModel.h"
 #include "kestr/plugin/DfeParamsPanel.h"
-#include "kestr/plugin/tests/ScriptedChooser.h"
 #include "kestr/tests/support/KestrFixture.h"
+#include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -31,7 +32,7 @@ using kestr::DfeParamsModel;
 class KestrParamsPanelsTest : public KestrFixture {
 protected:
     void SetUp() override {
-        chooser_ = std::make_shared<ScriptedChooser>();
+        chooser_ = std::make_shared<harlo::testing::ScriptedFileChooser>();
         FileDialog::SetChooser(chooser_);
         ctle_ = std::make_shared<CtleParams>(log_);
         ctle_->file_ = "/data/ctle.csv";
@@ -65,7 +66,7 @@ protected:
                 panel.stepsEdit()->isEnabled()};
     }
 
-    std::shared_ptr<ScriptedChooser> chooser_;
+    std::shared_ptr<harlo::testing::ScriptedFileChooser> chooser_;
     std::shared_ptr<CtleParams> ctle_;
 };
 
@@ -135,7 +136,7 @@ TEST_F(KestrParamsPanelsTest, CtleBrowseWritesTheChosenFile) {
     ctle_->type_ = CtleParams::kParamFile;
     kestr::CtleParamsPanel panel(ctle_, nullptr, log_);
     panel.browseButton()->click();  // cancelled
-    EXPECT_EQ(chooser_->captions, QStringList{"Open CTLE filter response File"});
+    EXPECT_EQ(chooser_->Captions(), QStringList{"Open CTLE filter response File"});
     EXPECT_EQ(ctle_->file_, "/data/ctle.csv");
     chooser_->answer = dir_.filePath("filter.csve");
     panel.browseButton()->click();

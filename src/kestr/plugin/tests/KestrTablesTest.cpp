@@ -6,10 +6,10 @@
 #include "kestr/plugin/KestrTablePrompts.h"
 #include "kestr/plugin/SignalGroupTableModel.h"
 #include "kestr/plugin/SignalGroupTablePanel.h"
-#include "kestr/plugin/tests/ScriptedChooser.h"
 #include "kestr/tests/support/KestrFixture.h"
 #include "widgets/CpTableView.h"
 #include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -39,7 +39,7 @@ class KestrTablesTest : public KestrFixture {
 protected:
     void SetUp() override {
         prompts_ = std::make_shared<ScriptedPrompts>();
-        chooser_ = std::make_shared<ScriptedChooser>();
+        chooser_ = std::make_shared<harlo::testing::ScriptedFileChooser>();
         kestr::KestrTablePrompts::Set(prompts_);
         FileDialog::SetChooser(chooser_);
         data_ = std::make_shared<kestr::KestrData>(log_);
@@ -55,7 +55,7 @@ protected:
     }
 
     std::shared_ptr<ScriptedPrompts> prompts_;
-    std::shared_ptr<ScriptedChooser> chooser_;
+    std::shared_ptr<harlo::testing::ScriptedFileChooser> chooser_;
     std::shared_ptr<kestr::KestrData> data_;
     std::shared_ptr<kestr::SignalGrpTable> table_;
 };
@@ -227,7 +227,7 @@ TEST_F(KestrTablesTest, AliasTableAddsRemovesAndChoosesFiles) {
     // The new alias sorts before "ab" and its chooser opens at once; cancel keeps it pathless.
     prompts_->name = "a";
     panel.onAddAlias();
-    EXPECT_EQ(chooser_->captions, QStringList{"Aliased File for a"});
+    EXPECT_EQ(chooser_->Captions(), QStringList{"Aliased File for a"});
     EXPECT_EQ(panel.view()->currentIndex().row(), 0);
     EXPECT_TRUE(aliases->Contains("a"));
     EXPECT_EQ(model->data(model->index(0, 1), Qt::ForegroundRole).value<QBrush>().color(),

@@ -57,7 +57,7 @@ TEST_F(DataChannelTest, ChoosingTwoFilesStoresASplitVariable) {
     Open();
     chooser_->files = QStringList{dir_.filePath("a.csv"), dir_.filePath("b.csv")};
     emit table_->cellDoubleClicked(kFileRow, 0);
-    EXPECT_EQ(chooser_->asked,
+    EXPECT_EQ(chooser_->CaptionsWithFilters("|"),
               QStringList({"Open Channel File|Step response file(*.tr0 *.csv)"}));
     EXPECT_EQ(Text(kFileRow, 0), QString("%_isifilename%"));
     EXPECT_EQ(Value(kIsiFile), QString("%_isifilename%"));
@@ -89,14 +89,15 @@ TEST_F(DataChannelTest, ChoosingOneStepResponsePlotsIt) {
     EXPECT_EQ(tab_->plotView()->chart()->series().size(), 1);
     // Other rows do not open the chooser.
     emit table_->cellDoubleClicked(kNodeRow, 0);
-    EXPECT_EQ(chooser_->asked.size(), 1);
+    EXPECT_EQ(chooser_->calls.size(), 1);
 }
 
 TEST_F(DataChannelTest, SParameterFileStoresItsPortCountAndFeedsEveryColumn) {
     Open({{kChannelType, "S-parameter synthesis"}});
     chooser_->files = QStringList{"/data/link.s12p"};
     emit table_->cellDoubleClicked(kFileRow, 0);
-    EXPECT_EQ(chooser_->asked, QStringList({"Open Channel File|S-parameter file(*.citi *.s*p)"}));
+    EXPECT_EQ(chooser_->CaptionsWithFilters("|"),
+              QStringList({"Open Channel File|S-parameter file(*.citi *.s*p)"}));
     EXPECT_EQ(Value(kSParameterFile), QString("/data/link.s12p"));
     EXPECT_EQ(Value(kPortCount), QString("12"));
     for (int col = 1; col <= 2; ++col) {

@@ -18,8 +18,8 @@
 #include "link_editors/data_channel/XTalkTab.h"
 #include "property_dialogs/PropertyDialogPrompts.h"
 #include "widgets/CpTableWidget.h"
-#include "widgets/FileChooser.h"
 #include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <QDir>
 #include <QMap>
@@ -63,29 +63,6 @@ public:
     bool ShowDontShowAgain(QWidget*, const QString&, const QString&) override { return false; }
     bool AskAbortProcessing() override { return false; }
     bool registerAnswer = false;
-    QStringList asked;
-};
-
-// The multi-file chooser answers with `files` and records its caption and filter.
-class ScriptedChooser : public harlo::FileChooser {
-public:
-    QString ExistingDirectory(QWidget*, const QString&, const QString&,
-                              QFileDialog::Options) override {
-        return {};
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QStringList OpenFileNames(QWidget*, const QString& caption, const QString&,
-                              const QString& filter, QString*, QFileDialog::Options) override {
-        asked << caption + "|" + filter;
-        return files;
-    }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, QString*,
-                         QFileDialog::Options) override {
-        return {};
-    }
-    QStringList files;
     QStringList asked;
 };
 
@@ -168,7 +145,7 @@ protected:
         GuiConfiguration::instance()->ClearRegistry();
         harlo::SetPropertyDialogPrompts(&prompts_);
         harlo::SetRunPrompts(&runPrompts_);
-        chooser_ = std::make_shared<ScriptedChooser>();
+        chooser_ = std::make_shared<harlo::testing::ScriptedFileChooser>();
         FileDialog::SetChooser(chooser_);
         XTalkTab::SetBuilderMaker([this](const QString& name, QWidget* parent) {
             ++buildersMade_;
@@ -249,7 +226,7 @@ protected:
     std::shared_ptr<harlo::Logger> log_ = std::make_shared<harlo::StringListPrefixLogger>(5, &lines_);
     ScriptedDialogPrompts prompts_;
     ScriptedRunPrompts runPrompts_;
-    std::shared_ptr<ScriptedChooser> chooser_;
+    std::shared_ptr<harlo::testing::ScriptedFileChooser> chooser_;
     Configuration* config_ = nullptr;
     std::unique_ptr<DCPropertyDlg> dialog_;
     XTalkTab* tab_ = nullptr;

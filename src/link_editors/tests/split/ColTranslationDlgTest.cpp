@@ -151,7 +151,7 @@ TEST_F(ColTranslationDlgTest, CsvLoadsIntoTheSectionAndAnUnreadableFileIsReporte
     ASSERT_TRUE(WriteText(csv, "c,speed\nlow,fast\nhigh,slow\n"));
     chooser_->answers << csv << PathOf("absent.csv");
     Button(dialog, "Load from CSV")->click();
-    EXPECT_EQ(chooser_->captions.value(0), "Sweeps file");
+    EXPECT_EQ(chooser_->Captions().value(0), "Sweeps file");
     const QDomElement list = Section("categorical_translation").firstChildElement("var_list");
     EXPECT_EQ(list.attribute("value4"), "speed");
     EXPECT_EQ(dialog.categoricalTable()->rowCount(), 4);

@@ -6,6 +6,7 @@
 #include "framework/tests/ConfigurationTestSupport.h"
 #include "link_editors/LinkEditorPrompts.h"
 #include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <QDialog>
 #include <QFile>
@@ -37,35 +38,6 @@ public:
     QStringList criticals;
     int dialogs = 0;
     std::function<int(QDialog*)> onDialog;
-};
-
-// Answers every file chooser with the next scripted path ("" cancels); records the captions.
-class ScriptedChooser : public FileChooser {
-public:
-    QString ExistingDirectory(QWidget*, const QString& caption, const QString&,
-                              QFileDialog::Options) override {
-        return Next(caption);
-    }
-    QString OpenFileName(QWidget*, const QString& caption, const QString&,
-                         const QString&) override {
-        return Next(caption);
-    }
-    QStringList OpenFileNames(QWidget*, const QString& caption, const QString&, const QString&,
-                              QString*, QFileDialog::Options) override {
-        return {Next(caption)};
-    }
-    QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString&, QString*,
-                         QFileDialog::Options) override {
-        return Next(caption);
-    }
-    QStringList answers;
-    QStringList captions;
-
-private:
-    QString Next(const QString& caption) {
-        captions << caption;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
 };
 
 class SplitEditorsTest : public testing_support::ConfigurationTest {
@@ -109,7 +81,8 @@ protected:
     }
 
     ScriptedPrompts prompts_;
-    std::shared_ptr<ScriptedChooser> chooser_ = std::make_shared<ScriptedChooser>();
+    std::shared_ptr<testing::ScriptedFileChooser> chooser_ =
+        std::make_shared<testing::ScriptedFileChooser>();
 };
 
 // Three variables over three splits; the data channel refers to an undefined one.

@@ -128,7 +128,7 @@ TEST_F(VariablesTableWidgetTest, SavingUnderAnUpperCaseSuffixAddsTheLowerCaseOne
     Attach();
     chooser_->answers << PathOf("table.CSV");
     widget_.findChildren<QPushButton*>().at(2)->click();
-    EXPECT_EQ(chooser_->captions, QStringList({"Save File"}));
+    EXPECT_EQ(chooser_->Captions(), QStringList({"Save File"}));
     EXPECT_FALSE(QFileInfo::exists(PathOf("table.CSV")));
     EXPECT_TRUE(ReadText(PathOf("table.CSV.csv")).startsWith("length,swing,width"));
 }

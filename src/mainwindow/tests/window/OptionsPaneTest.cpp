@@ -68,31 +68,6 @@ public:
     QStringList numbers;
 };
 
-class ScriptedChooser : public FileChooser {
-public:
-    QString ExistingDirectory(QWidget*, const QString& caption, const QString&,
-                              QFileDialog::Options) override {
-        captions << caption;
-        return answer;
-    }
-    QString OpenFileName(QWidget*, const QString& caption, const QString&,
-                         const QString&) override {
-        captions << caption;
-        return answer;
-    }
-    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&, QString*,
-                              QFileDialog::Options) override {
-        return {};
-    }
-    QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString&, QString*,
-                         QFileDialog::Options) override {
-        captions << caption;
-        return answer;
-    }
-    QString answer;
-    QStringList captions;
-};
-
 // The crosstalk rule reads the aggressor count of the data channel listed last.
 constexpr char kProject[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <HARLO columns="2" rows="2">
@@ -140,7 +115,7 @@ constexpr char kProject[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </HARLO>
 )xml";
 
-class OptionsPaneTest : public ScriptedProjectFixture<ScriptedPrompts, ScriptedChooser> {
+class OptionsPaneTest : public ScriptedProjectFixture<ScriptedPrompts> {
 protected:
     OptionsPaneTest() : ScriptedProjectFixture("options.harloe", kProject) {}
     void BeforeWindow() override {
@@ -170,7 +145,6 @@ protected:
         QMenu* menu = window_->form()->actionVELDRA->menu();
         return menu ? menu->actions().size() : 0;
     }
-
 };
 
 TEST_F(OptionsPaneTest, RowsOfProfileAboveZeroAreNotShown) {
@@ -320,7 +294,7 @@ TEST_F(OptionsPaneTest, ResultsPathIsAFolderChoice) {
     ASSERT_NE(cell, nullptr);
     chooser_->answer = folder_.filePath("results");
     cell->findChild<QPushButton*>()->click();
-    EXPECT_EQ(chooser_->captions, QStringList({"Results path"}));
+    EXPECT_EQ(chooser_->Captions(), QStringList({"Results path"}));
     EXPECT_EQ(cell->findChild<QLineEdit*>()->text(), folder_.filePath("results"));
     EXPECT_EQ(Value(400), folder_.filePath("results"));
     QLineEdit* edit = cell->findChild<QLineEdit*>();

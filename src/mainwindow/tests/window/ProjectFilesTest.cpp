@@ -47,8 +47,8 @@ TEST_F(ProjectFilesTest, NewCopiesTheTemplateUnderAnEncryptedName) {
         EXPECT_TRUE(QFileInfo(created).permissions() & QFileDevice::WriteOwner);
         EXPECT_FALSE(QFileInfo::exists(folder_.filePath(c.typed)) && c.typed != c.created);
     }
-    EXPECT_EQ(chooser_->captions.first(), "Specify a filename");
-    EXPECT_EQ(chooser_->filters.first(), "HARLO Files (*.harloe)");
+    EXPECT_EQ(chooser_->Captions().first(), "Specify a filename");
+    EXPECT_EQ(chooser_->Filters().first(), "HARLO Files (*.harloe)");
     EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join(",").toStdString();
 }
 
@@ -207,7 +207,7 @@ TEST_F(ProjectFilesTest, SaveAsWritesTheEncryptedNameAndPutsItFirst) {
     EXPECT_EQ(ReadProject(target).documentElement().tagName(), "HARLO");
     EXPECT_EQ(Preferences::instance()->recentFiles().first(), target);
     EXPECT_EQ(window_->windowTitle(), "HARLO: " + target);
-    EXPECT_EQ(chooser_->captions.last(), "Save File As");
+    EXPECT_EQ(chooser_->Captions().last(), "Save File As");
 }
 
 TEST_F(ProjectFilesTest, OpenStopsOnCancelAndAfterAFailedSave) {

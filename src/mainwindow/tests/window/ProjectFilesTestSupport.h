@@ -14,6 +14,7 @@
 #include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/WindowPrompts.h"
 #include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -70,38 +71,6 @@ public:
     QStringList informations;
 };
 
-// Answers every file dialog with the next scripted name ("" cancels); records the captions.
-class Chooser : public FileChooser {
-public:
-    QString ExistingDirectory(QWidget*, const QString& caption, const QString&,
-                              QFileDialog::Options) override {
-        return Next(caption);
-    }
-    QString OpenFileName(QWidget*, const QString& caption, const QString&,
-                         const QString& filter) override {
-        filters << filter;
-        return Next(caption);
-    }
-    QStringList OpenFileNames(QWidget*, const QString& caption, const QString&, const QString&,
-                              QString*, QFileDialog::Options) override {
-        return {Next(caption)};
-    }
-    QString SaveFileName(QWidget*, const QString& caption, const QString&, const QString& filter,
-                         QString*, QFileDialog::Options) override {
-        filters << filter;
-        return Next(caption);
-    }
-    QStringList answers;
-    QStringList captions;
-    QStringList filters;
-
-private:
-    QString Next(const QString& caption) {
-        captions << caption;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-};
-
 inline QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -125,7 +94,7 @@ protected:
         UseConverterForProjectLoads();
         QFile::remove(Preferences::instance()->filePath());
         prompts_ = std::make_shared<Prompts>();
-        chooser_ = std::make_shared<Chooser>();
+        chooser_ = std::make_shared<testing::ScriptedFileChooser>();
         MainWindow::SetWindowPrompts(prompts_);
         SetProjectFilePrompts(prompts_);
         FileDialog::SetChooser(chooser_);
@@ -175,7 +144,7 @@ protected:
     TestKey key_;
     ConverterInstall install_;
     std::shared_ptr<Prompts> prompts_;
-    std::shared_ptr<Chooser> chooser_;
+    std::shared_ptr<testing::ScriptedFileChooser> chooser_;
     QPointer<MainWindow> window_;
 };
 

@@ -268,7 +268,7 @@ TEST_F(ResultsTabTest, LoadExternalResultsReadsTheLayoutFromTheNames) {
     Write("1_3.old/notes.txt", "");
     chooser_->answers = QStringList{results_};
     window_->form()->actionLoadResults->trigger();
-    EXPECT_EQ(chooser_->captions, QStringList{"Open Directory"});
+    EXPECT_EQ(chooser_->Captions(), QStringList{"Open Directory"});
     QTabWidget* tabs = window_->form()->PluginViewTabs;
     auto* tab = qobject_cast<ResultsTab*>(tabs->currentWidget());
     ASSERT_NE(tab, nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 // Shared fixture of the window tests that open one scripted project offscreen: a settings
-// store and a project folder of their own, the case's scripted prompts and file chooser, and
+// store and a project folder of their own, the case's scripted prompts, a scripted file chooser and
 // the window with the project open.
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
@@ -9,6 +9,7 @@
 #include "framework/tests/support/TestKey.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace harlo {
 
-template <typename Prompts, typename Chooser>
+template <typename Prompts>
 class ScriptedProjectFixture : public ::testing::Test {
 protected:
     // The project text is saved enciphered as `fileName` in the test folder and opened.
@@ -62,7 +63,8 @@ protected:
     QTemporaryDir folder_;
     TestKey key_;
     std::shared_ptr<Prompts> prompts_ = std::make_shared<Prompts>();
-    std::shared_ptr<Chooser> chooser_ = std::make_shared<Chooser>();
+    std::shared_ptr<testing::ScriptedFileChooser> chooser_ =
+        std::make_shared<testing::ScriptedFileChooser>();
     QPointer<MainWindow> window_;
 
 private:

@@ -61,32 +61,6 @@ public:
     QStringList answers;
 };
 
-// Answers every file dialog with the next scripted path and records the filters asked for.
-class ScriptedChooser : public FileChooser {
-public:
-    QString ExistingDirectory(QWidget*, const QString&, const QString&,
-                              QFileDialog::Options) override {
-        return Next();
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString& filter) override {
-        filters << filter;
-        return Next();
-    }
-    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString& filter,
-                              QString*, QFileDialog::Options) override {
-        filters << filter;
-        return {Next()};
-    }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString& filter, QString*,
-                         QFileDialog::Options) override {
-        filters << filter;
-        return Next();
-    }
-    QString Next() { return paths.isEmpty() ? QString() : paths.takeFirst(); }
-    QStringList paths;
-    QStringList filters;
-};
-
 constexpr char kProject[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <HARLO columns="1" rows="1">
  <environment veldra="veldra_run.sh" dovel="dovel_run.sh" kestr="kestr_run.sh" veldra_workdir="~" veldra_doc="doc" linux_col_start="1" linux_col_end="1" linux_split_start="1" linux_split_end="1" site="north">
@@ -115,7 +89,7 @@ constexpr char kProject[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </HARLO>
 )xml";
 
-class TopologyEditingTest : public ScriptedProjectFixture<ScriptedPrompts, ScriptedChooser> {
+class TopologyEditingTest : public ScriptedProjectFixture<ScriptedPrompts> {
 protected:
     TopologyEditingTest() : ScriptedProjectFixture("repeated.harloe", kProject) {}
 
@@ -150,7 +124,6 @@ protected:
             if (top->child(i)->whatsThis(0) == attribute) return top->child(i);
         return nullptr;
     }
-
 };
 
 TEST_F(TopologyEditingTest, LoadedProjectFillsTheDiagramInMoveMode) {
@@ -271,19 +244,19 @@ TEST_F(TopologyEditingTest, LabelIsAskedAndWritten) {
 }
 
 TEST_F(TopologyEditingTest, ComponentFileRoundTripsAndGetsItsSuffix) {
-    chooser_->paths << folder_.filePath("transmitter");
+    chooser_->answers << folder_.filePath("transmitter");
     MenuEntry("TX", "Save TX")->trigger();
-    EXPECT_EQ(chooser_->filters.last(), "Encrypted Component file (*.txe)");
+    EXPECT_EQ(chooser_->Filters().last(), "Encrypted Component file (*.txe)");
     ASSERT_TRUE(QFile::exists(folder_.filePath("transmitter.txe")));
-    chooser_->paths << folder_.filePath("kept.txe");
+    chooser_->answers << folder_.filePath("kept.txe");
     MenuEntry("TX", "Save TX")->trigger();
     EXPECT_TRUE(QFile::exists(folder_.filePath("kept.txe")));
     EXPECT_FALSE(QFile::exists(folder_.filePath("kept.txe.txe")));
 
     Element("TX").setAttribute("label", "changed");
-    chooser_->paths << folder_.filePath("transmitter.txe");
+    chooser_->answers << folder_.filePath("transmitter.txe");
     MenuEntry("TX", "Load TX")->trigger();
-    EXPECT_EQ(chooser_->filters.last(), "Component file (*.txe);;Component XML(*.xml)");
+    EXPECT_EQ(chooser_->Filters().last(), "Component file (*.txe);;Component XML(*.xml)");
     EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join("\n").toStdString();
     EXPECT_FALSE(Element("TX").hasAttribute("label"));
     EXPECT_EQ(Element("TX").attribute("next"), "DATA_CHANNEL");
@@ -292,10 +265,10 @@ TEST_F(TopologyEditingTest, ComponentFileRoundTripsAndGetsItsSuffix) {
 }
 
 TEST_F(TopologyEditingTest, ChannelFileReplacesTheNamedChannelOnly) {
-    chooser_->paths << folder_.filePath("pre");
+    chooser_->answers << folder_.filePath("pre");
     MenuEntry("DATA_CHANNEL", "Save DATA CHANNEL")->trigger();
     ASSERT_TRUE(QFile::exists(folder_.filePath("pre.channele")));
-    chooser_->paths << folder_.filePath("pre.channele");
+    chooser_->answers << folder_.filePath("pre.channele");
     MenuEntry("DATA_CHANNEL2", "Load DATA CHANNEL")->trigger();
     const QDomNodeList channels =
         Configuration::instance()->document()->elementsByTagName("component");
@@ -318,16 +291,16 @@ TEST_F(TopologyEditingTest, ChannelFileReplacesTheNamedChannelOnly) {
 }
 
 TEST_F(TopologyEditingTest, BadComponentFilesChangeNothing) {
-    chooser_->paths << folder_.filePath("rx.rxe");
+    chooser_->answers << folder_.filePath("rx.rxe");
     MenuEntry("RX", "Save RX")->trigger();
     const QString before = Configuration::instance()->document()->toString();
-    chooser_->paths << folder_.filePath("rx.rxe");
+    chooser_->answers << folder_.filePath("rx.rxe");
     MenuEntry("TX", "Load TX")->trigger();
     QFile plain(folder_.filePath("plain.txe"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.write("<HARLO_Component/>");
     plain.close();
-    chooser_->paths << plain.fileName();
+    chooser_->answers << plain.fileName();
     MenuEntry("TX", "Load TX")->trigger();
     ASSERT_FALSE(prompts_->criticals.isEmpty());
     EXPECT_EQ(prompts_->criticals.first(),
@@ -337,7 +310,7 @@ TEST_F(TopologyEditingTest, BadComponentFilesChangeNothing) {
 }
 
 TEST_F(TopologyEditingTest, FailedComponentWriteIsReported) {
-    chooser_->paths << folder_.filePath("missing/folder/tx");
+    chooser_->answers << folder_.filePath("missing/folder/tx");
     MenuEntry("TX", "Save TX")->trigger();
     ASSERT_EQ(prompts_->criticals.size(), 1);
     EXPECT_TRUE(prompts_->criticals.first().startsWith("File Write Error|"));

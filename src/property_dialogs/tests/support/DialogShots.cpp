@@ -1,9 +1,6 @@
 // Renders the property dialog over a small link project to PNG files, for a look under Xvfb:
 // harlo_property_dialog_shots <folder> writes bitstream.png, advanced.png, plot.png and ami.png
 // there.
-#include "framework/Configuration.h"
-#include "framework/FileHelpers.h"
-#include "link_editors/GuiConfiguration.h"
 #include "property_dialogs/AdvancedTab.h"
 #include "property_dialogs/AmiTab.h"
 #include "property_dialogs/BitStreamTab.h"
@@ -12,11 +9,11 @@
 #include "property_dialogs/PropertyDialog.h"
 #include "property_dialogs/RadioButton.h"
 #include "property_dialogs/tests/support/LinkProject.h"
+#include "property_dialogs/tests/support/ShotProject.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -24,24 +21,16 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::cerr << "usage: harlo_property_dialog_shots <output folder>\n";
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    auto logger = std::make_shared<harlo::StdoutPrefixLogger>(3);
-    QTemporaryDir dir;
-    const QString project = dir.filePath("link.harloe");
-    if (!harlo::SaveStringToFileMaybeEncrypted(
-            QString::fromUtf8(harlo::testing_support::kLinkProject), project, logger, true))
+    const QString out = harlo::testing_support::ShotsFolder(
+        argc, argv, "harlo_property_dialog_shots <output folder>");
+    if (out.isEmpty()) return 2;
+    harlo::testing_support::ShotProject shot;
+    const auto logger = shot.logger();
+    if (!shot.Open(shot.Write(QStringLiteral("link.harloe"),
+                              QString::fromUtf8(harlo::testing_support::kLinkProject)),
+                   false))
         return 1;
     Configuration* config = Configuration::instance();
-    if (!config->ReadInputFile(project)) return 1;
-    config->SetProjectFilePath(project);
-    config->SetToolScope(QStringLiteral("veldra"));
-    GuiConfiguration* gui = GuiConfiguration::instance();
-    gui->readTopology(*config->document());
-    gui->updateAllComponentVisibility();
 
     PropertyDialog dialog(logger, QStringLiteral("TX"), false);
     auto* bits = new BitStreamTab(logger, &dialog);

@@ -1,49 +1,40 @@
 // Renders every page of the transmitter dialog over a small link project to PNG files, for a
 // look under Xvfb: harlo_tx_dialog_shots <folder> [project] writes tx_<page>.png there. Without
 // a project the transmitter project of the tests is used.
-#include "framework/Configuration.h"
-#include "framework/FileHelpers.h"
-#include "link_editors/GuiConfiguration.h"
 #include "property_dialogs/JitterPropertyTab.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/RadioButton.h"
 #include "property_dialogs/TxEqTab.h"
 #include "property_dialogs/TxPropertyDlg.h"
 #include "property_dialogs/tests/support/AmiSample.h"
+#include "property_dialogs/tests/support/ShotProject.h"
 #include "property_dialogs/tests/support/TxLinkProject.h"
 
 #include <QApplication>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 
 #include <iostream>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::cerr << "usage: harlo_tx_dialog_shots <output folder> [project]\n";
-        return 2;
+    const QString out = harlo::testing_support::ShotsFolder(
+        argc, argv, "harlo_tx_dialog_shots <output folder> [project]");
+    if (out.isEmpty()) return 2;
+    harlo::testing_support::ShotProject shot;
+    const auto logger = shot.logger();
+    QString project;
+    if (argc > 2) {
+        project = QString::fromLocal8Bit(argv[2]);
+    } else {
+        // The project's AMI model names tx.ami beside the project.
+        if (!harlo::testing_support::WriteSampleAmi(shot.folder(), QStringLiteral("tx.ami")))
+            return 1;
+        project = shot.Write(QStringLiteral("tx.harloe"),
+                             QString::fromUtf8(harlo::testing_support::kTxLinkProject));
     }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    auto logger = std::make_shared<harlo::StdoutPrefixLogger>(3);
-    QTemporaryDir dir;
-    QString project = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath("tx.harloe");
-    // The project's AMI model names tx.ami beside the project.
-    if (argc <= 2 &&
-        (!harlo::testing_support::WriteSampleAmi(dir.path(), QStringLiteral("tx.ami")) ||
-         !harlo::SaveStringToFileMaybeEncrypted(
-             QString::fromUtf8(harlo::testing_support::kTxLinkProject), project, logger, true)))
-        return 1;
+    if (!shot.Open(project, true)) return 1;
     Configuration* config = Configuration::instance();
-    if (!config->ReadInputFile(project)) return 1;
-    config->SetProjectFilePath(project);
-    config->SetToolScope(QStringLiteral("veldra"));
-    QObject methods;
-    config->SyncSimulationMethods(&methods, true);
-    GuiConfiguration* gui = GuiConfiguration::instance();
-    gui->readTopology(*config->document());
-    gui->updateAllComponentVisibility();
 
     TXPropertyDlg dialog(logger, nullptr, QStringLiteral("TX"), true);
     dialog.setWindowTitle(QStringLiteral("TX Properties"));
