@@ -143,11 +143,11 @@ MainWindow::MainWindow(QWidget* parent)
 // The logger may outlive the window (the project singleton keeps it); its pane sinks hold the
 // pane weakly, so lines written after the window is gone are dropped.
 MainWindow::~MainWindow() {
-    // The scene outlives this part of the window; its signals must not reach a window whose
-    // members are gone.
+    // The children are destroyed after this part of the window, and some signal on the way out
+    // (a tree's model is reset, the results tab closes): nothing of theirs may reach a window
+    // whose members are gone. The scene outlives the window for the same reason.
+    for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
     if (scene_) disconnect(scene_, nullptr, this, nullptr);
-    // The results tab goes with the window's children, after this part of the window is gone.
-    if (resultsTab_) disconnect(resultsTab_, nullptr, this, nullptr);
 }
 
 void MainWindow::BuildSimulationMethodMenus() {

@@ -137,8 +137,9 @@ public:
     }
 
 private:
-    static long long key(int a, int b) {
-        return (static_cast<long long>(std::min(a, b)) << 32) |
+    // Unsigned halves: a vertex without a point index is -1, which must not be shifted signed.
+    static unsigned long long key(int a, int b) {
+        return (static_cast<unsigned long long>(static_cast<unsigned>(std::min(a, b))) << 32) |
                static_cast<unsigned>(std::max(a, b));
     }
     int marker(int s) const { return in_.segmentMarkerList.empty() ? 1 : in_.segmentMarkerList[s]; }
@@ -157,7 +158,7 @@ private:
         return std::fabs(cross) <= tol * std::sqrt(len2);
     }
     const TriangleIo& in_;
-    std::unordered_map<long long, int> pairs_;
+    std::unordered_map<unsigned long long, int> pairs_;
 };
 
 bool onConstraint(const CDT& cdt, Vertex_handle v) {

@@ -41,6 +41,11 @@ int sfemSessionCreate(void** handle, const char* /*name*/) {
 
 int sfemSessionRelease(void* /*handle*/) {
     femCall(kFemFree);
+    // The INDUCT session made at creation carries the R and L solves; it goes with the family.
+    if (gSessionRoot != nullptr && gSessionRoot->session != nullptr) {
+        inductSessionRelease(gSessionRoot->session);
+        gSessionRoot->session = nullptr;
+    }
     return 0;
 }
 

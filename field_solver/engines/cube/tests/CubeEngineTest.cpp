@@ -147,9 +147,6 @@ TEST(CubeEngine, BoxFileNameIsBuiltWithoutLengthLimit) {
 }
 
 TEST(CubeEngineDeathTest, OutOfMemoryEndsWithStatusOneOnStandardError) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the address sanitizer's allocator ends the process before malloc returns";
-#endif
     EXPECT_EXIT(xmalloc(SIZE_MAX / 2), ::testing::ExitedWithCode(1), "Out of memory!");
 }
 

@@ -46,8 +46,7 @@ protected:
         std::strcpy(settings.solver, "INDUCT:SFEM");
     }
     void TearDown() override {
-        freeRows(holder.count, holder.C);
-        freeRows(holder.count, holder.G);
+        for (double** m : {holder.R, holder.L, holder.G, holder.C}) freeRows(holder.count, m);
         sessionCreateRelease(1);
         resetFamilyOps();
     }

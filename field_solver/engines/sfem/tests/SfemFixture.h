@@ -120,9 +120,9 @@ struct GeometryRun {
         std::snprintf(settings.rlgcfile, sizeof settings.rlgcfile, "%s",
                       dir.file("case.lcf").c_str());
     }
+    // The holder gets all four matrices, R and L empty, when SFEM fills it.
     ~GeometryRun() {
-        freeRows(holder.count, holder.C);
-        freeRows(holder.count, holder.G);
+        for (double** m : {holder.R, holder.L, holder.G, holder.C}) freeRows(holder.count, m);
     }
     int read(const std::string& text) {
         std::istringstream in(text);
