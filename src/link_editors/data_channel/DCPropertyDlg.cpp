@@ -36,6 +36,7 @@ DCPropertyDlg::DCPropertyDlg(std::shared_ptr<harlo::Logger> logger, QWidget*,
     tab_ = new XTalkTab(this);
     tabWidget()->insertTab(0, tab_, tr("ISI/XTalk"));
     tabWidget()->setCurrentIndex(0);
+    tab_->FitTableToRows();
     connect(this, &PropertyDialog::advOptionEdited, this, &DCPropertyDlg::loadXmlValues);
     connect(this, &PropertyDialog::saveParamChanges, this, &DCPropertyDlg::validateChanges);
 }

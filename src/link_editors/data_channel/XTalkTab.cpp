@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -93,6 +94,9 @@ XTalkTab::XTalkTab(DCPropertyDlg* dialog)
     splitter->setObjectName(QStringLiteral("DCHor"));
     splitter->addWidget(upper);
     splitter->addWidget(plotArea_);
+    // The table keeps its rows when the dialog is small; extra height goes mostly to the table,
+    // and neither pane can be dragged away.
+    splitter->setChildrenCollapsible(false);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(this);
@@ -333,6 +337,37 @@ void XTalkTab::showChannelSynthesis() {
 void XTalkTab::showAdvancedColumns(bool show) {
     for (int row = xtalk::kScaleRow; row < xtalk::kRowCount; ++row)
         table_->setRowHidden(row, !show);
+    FitTableToRows();
+}
+
+void XTalkTab::FitTableToRows() {
+    // The rows stretch, so without a floor the plot area squeezes them to a few pixels and a
+    // scroll bar: keep every shown row at least at the header's smallest section height.
+    int rows = 0;
+    for (int row = 0; row < table_->rowCount(); ++row)
+        if (!table_->isRowHidden(row)) ++rows;
+    const int height = table_->horizontalHeader()->sizeHint().height() +
+                       rows * table_->verticalHeader()->minimumSectionSize() +
+                       table_->horizontalScrollBar()->sizeHint().height() +
+                       2 * table_->frameWidth();
+    table_->setMinimumHeight(height);
+
+    // The dialog's own fixed minimum does not follow its layout: raise it to what the shown
+    // rows need (back to the dialog's own when they are hidden again) and grow an open dialog
+    // that no longer fits, as it is grown when it opens.
+    QWidget* top = window();
+    if (top == this || !top->layout()) return;
+    if (!dialogMinimum_.isValid()) dialogMinimum_ = top->minimumSize();
+    // The new floor reaches the outer layouts only through posted events: drop their caches now.
+    for (QWidget* w = table_; w != top; w = w->parentWidget()) {
+        w->updateGeometry();
+        if (w->layout()) w->layout()->invalidate();
+    }
+    top->layout()->invalidate();
+    top->layout()->activate();
+    const QSize needed = dialogMinimum_.expandedTo(top->layout()->minimumSize());
+    top->setMinimumSize(needed);
+    if (top->isVisible()) top->resize(top->size().expandedTo(needed));
 }
 
 void XTalkTab::onHorizontalHeaderClicked(int col) {

@@ -79,6 +79,9 @@ public:
     void saveRowToParam(const harlo::gui_id_comp_name_pair& target, int row);
     void saveXTalkColumn(int col);
     void plotStepResponse(const QString& text);
+    // A floor under the table's height that shows every row not hidden, and a dialog minimum
+    // that keeps that floor.
+    void FitTableToRows();
 
 public slots:
     void loadValuesToWidget();
@@ -168,4 +171,6 @@ private:
     RadioButton* freqDomainRadio_ = nullptr;
     ComboBoxDelegate* methodDelegate_ = nullptr;
     std::unique_ptr<harlo::StepResponceFile> preview_;
+    // The owning dialog's minimum size before the table raised it.
+    QSize dialogMinimum_;
 };

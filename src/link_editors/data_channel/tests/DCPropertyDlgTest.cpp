@@ -4,6 +4,7 @@
 
 #include "property_dialogs/Plot.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -258,6 +259,51 @@ TEST_F(DataChannelTest, ShownDialogIsNotBlank) {
     EXPECT_FALSE(table_->isRowHidden(kPhaseRow));
     EXPECT_TRUE(HasContent(tab_->grab().toImage()));
     EXPECT_TRUE(HasContent(tab_->plotView()->grab().toImage()));
+}
+
+// How many of the table's shown rows lie wholly inside its viewport, each at least as tall as the
+// header allows.
+int RowsInView(const QTableWidget* table) {
+    int rows = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->isRowHidden(row)) continue;
+        const int top = table->rowViewportPosition(row);
+        const int height = table->rowHeight(row);
+        if (top >= 0 && top + height <= table->viewport()->height() &&
+            height >= table->verticalHeader()->minimumSectionSize())
+            ++rows;
+    }
+    return rows;
+}
+
+TEST_F(DataChannelTest, TableKeepsEveryShownRowBesideThePlot) {
+    WriteResponse(dir_.filePath("isi.csv"));
+    Open();
+    dialog_->showAndFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(tab_->plotArea()->isVisible());
+    EXPECT_GT(tab_->plotView()->height(), 0);
+    EXPECT_EQ(RowsInView(table_), 3);
+
+    tab_->advancedButton()->click();
+    QApplication::processEvents();
+    // As opened, and squeezed to the smallest the dialog allows.
+    for (const QSize size : {dialog_->size(), QSize(600, 700)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        dialog_->resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(RowsInView(table_), kRowCount);
+        EXPECT_TRUE(tab_->plotArea()->isVisible());
+        EXPECT_GE(tab_->plotView()->height(), tab_->plotView()->minimumHeight());
+        EXPECT_TRUE(HasContent(tab_->plotView()->grab().toImage()));
+    }
+
+    // Hiding the rows again gives the height back to the dialog's own minimum.
+    tab_->advancedButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(RowsInView(table_), 3);
+    EXPECT_LT(dialog_->minimumHeight(), dialog_->height());
+    EXPECT_GE(dialog_->minimumHeight(), 700);
 }
 
 TEST_F(DataChannelTest, LaunchingTheBuilderTwiceRaisesTheSameOne) {

@@ -1,5 +1,6 @@
 // Opens the data-channel dialog over a small link with a step-response file and saves a grab of
-// it: `harlo_data_channel_snapshot out.png [s]` ("s": the S-parameter source).
+// it: `harlo_data_channel_snapshot out.png [s|t] [WxH]` ("s": the S-parameter source, "t": the
+// step response; WxH: the dialog's size, 760x940 when not given).
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/Logger.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSize>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -81,7 +84,12 @@ int main(int argc, char** argv) {
 
     DCPropertyDlg dialog(logger, nullptr, "DATA_CHANNEL", true);
     dialog.setWindowTitle("DATA CHANNEL Properties");
-    dialog.resize(760, 940);
+    QSize size(760, 940);
+    if (argc > 3) {
+        const QStringList wh = QString::fromLocal8Bit(argv[3]).split('x');
+        if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    dialog.resize(size);
     dialog.show();
     dialog.xtalkTab()->advancedButton()->click();
     for (int i = 0; i < 10; ++i) app.processEvents();
