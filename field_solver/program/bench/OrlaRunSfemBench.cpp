@@ -6,21 +6,13 @@
 //
 // Cases "Accuracy/<line>/<1/meshfact>" tighten SFEMGLMESHFACT (default 1, then 1/4, 1/16, 1/64).
 
+#include "program/bench/OrlaChildRun.h"
+
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,53 +30,21 @@ struct RunResult {
     double c11 = 0, c12 = 0, c21 = 0, c22 = 0;  // pF/cm of the last frequency point
 };
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-double entry(const std::string& block, const char* name) {
-    const std::regex re(std::string(name) + "= +(\\S+)");
-    std::smatch m;
-    return std::regex_search(block, m, re) ? std::stod(m[1]) : 0.0;
-}
-
-// Runs orlaRun on the text in a scratch folder and reads back what the run left.
+// Runs orlaRun on the text and reads back the capacitance of the last point and the mesh size.
 RunResult runOrlaRun(const std::string& imp) {
+    const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
     RunResult r;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orla_bench_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return r;
-    const std::string dir = pattern;
-    std::ofstream(dir + "/b.imp") << imp;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(dir.c_str()) == 0) execl(ORLARUN_PATH, "orlaRun", "b.imp", "-q", nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    const bool waited = pid > 0 && wait4(pid, &status, 0, &usage) == pid;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-    const std::string lcf = readAll(dir + "/b.lcf");
-    const std::string mlog = readAll(dir + "/b.lcf.mlog");
-    std::filesystem::remove_all(dir);
-    r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const size_t last = lcf.rfind("freq=");
-    if (!r.ok || last == std::string::npos) return r;
-    const std::string block = lcf.substr(last);
-    r.c11 = entry(block, "C1,1");
-    r.c12 = entry(block, "C1,2");
-    r.c21 = entry(block, "C2,1");
-    r.c22 = entry(block, "C2,2");
+    r.seconds = run.seconds;
+    r.peakMb = run.peakMb;
+    const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+    r.ok = run.ok;
+    if (!r.ok || block.empty()) return r;
+    r.c11 = orla_bench::lcfEntry(block, "C1,1");
+    r.c12 = orla_bench::lcfEntry(block, "C1,2");
+    r.c21 = orla_bench::lcfEntry(block, "C2,1");
+    r.c22 = orla_bench::lcfEntry(block, "C2,2");
     std::smatch m;
-    if (std::regex_search(mlog, m, std::regex("Mesh: (\\d+) points"))) r.nodes = std::stoi(m[1]);
+    if (std::regex_search(run.mlog, m, std::regex("Mesh: (\\d+) points"))) r.nodes = std::stoi(m[1]);
     return r;
 }
 

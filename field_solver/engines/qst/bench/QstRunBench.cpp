@@ -10,21 +10,12 @@
 // The two-wire counters give the error against the closed forms (12.134 pF/m, 917.0 nH/m and
 // 5.361 ohm/m at 1 GHz).
 
+#include "program/bench/OrlaChildRun.h"
+
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -38,54 +29,24 @@ struct RunResult {
     double r11 = 0, r12 = 0, l11 = 0, c11 = 0;  // per cm, last frequency point
 };
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-double entry(const std::string& block, const char* name) {
-    const std::regex re(std::string(name) + "= +(\\S+)");
-    std::smatch m;
-    return std::regex_search(block, m, re) ? std::stod(m[1]) : 0.0;
-}
-
+// The matrices of the last frequency point, as the program wrote them.
 RunResult runOrlaRun(const std::string& imp, int threads,
                      const std::vector<std::pair<const char*, const char*>>& env) {
-    RunResult r;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orla_qst_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return r;
-    const std::string dir = pattern;
-    std::ofstream(dir + "/b.imp") << imp;
     const std::string count = std::to_string(threads);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        setenv("OMP_NUM_THREADS", count.c_str(), 1);
-        setenv("OPENBLAS_NUM_THREADS", count.c_str(), 1);
-        for (const auto& [name, value] : env) setenv(name, value, 1);
-        if (chdir(dir.c_str()) == 0) execl(ORLARUN_PATH, "orlaRun", "b.imp", "-q", nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    const bool waited = pid > 0 && wait4(pid, &status, 0, &usage) == pid;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-    const std::string lcf = readAll(dir + "/b.lcf");
-    std::filesystem::remove_all(dir);
-    r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const size_t last = lcf.rfind("freq=");
-    if (!r.ok || last == std::string::npos) return r;
-    const std::string block = lcf.substr(last);
-    r.r11 = entry(block, "R1,1");
-    r.r12 = entry(block, "R1,2");
-    r.l11 = entry(block, "L1,1");
-    r.c11 = entry(block, "C1,1");
+    std::vector<std::pair<std::string, std::string>> all{{"OMP_NUM_THREADS", count},
+                                                         {"OPENBLAS_NUM_THREADS", count}};
+    for (const auto& [name, value] : env) all.emplace_back(name, value);
+    const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp, all);
+    RunResult r;
+    r.seconds = run.seconds;
+    r.peakMb = run.peakMb;
+    const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+    r.ok = run.ok;
+    if (!r.ok || block.empty()) return r;
+    r.r11 = orla_bench::lcfEntry(block, "R1,1");
+    r.r12 = orla_bench::lcfEntry(block, "R1,2");
+    r.l11 = orla_bench::lcfEntry(block, "L1,1");
+    r.c11 = orla_bench::lcfEntry(block, "C1,1");
     return r;
 }
 

@@ -1,0 +1,79 @@
+// One whole orlaRun run for the benchmarks: the input written into a scratch folder, the
+// program run there as a child process with its output silenced, and what it left read back.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orla_bench {
+
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0;  // the child's peak resident memory
+    std::string lcf;    // the model file
+    std::string mlog;   // the run's model-data log
+};
+
+inline std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A matrix entry ("C1,1= 1.23e+00") of a model-file block; 0 when it is missing.
+inline double lcfEntry(const std::string& block, const char* name) {
+    const std::regex re(std::string(name) + "= +(\\S+)");
+    std::smatch m;
+    return std::regex_search(block, m, re) ? std::stod(m[1]) : 0.0;
+}
+
+// The last frequency point of a model file; empty when there is none.
+inline std::string lastFrequencyBlock(const std::string& lcf) {
+    const size_t last = lcf.rfind("freq=");
+    return last == std::string::npos ? std::string() : lcf.substr(last);
+}
+
+inline ChildRun runOrlaChild(const char* program, const std::string& imp,
+                             const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    ChildRun r;
+    std::string pattern = (std::filesystem::temp_directory_path() / "orla_bench_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return r;
+    const std::string dir = pattern;
+    std::ofstream(dir + "/b.imp") << imp;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        if (chdir(dir.c_str()) == 0) execl(program, "orlaRun", "b.imp", "-q", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    const bool waited = pid > 0 && wait4(pid, &status, 0, &usage) == pid;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+    r.lcf = readAll(dir + "/b.lcf");
+    r.mlog = readAll(dir + "/b.lcf.mlog");
+    std::filesystem::remove_all(dir);
+    r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+}  // namespace orla_bench
