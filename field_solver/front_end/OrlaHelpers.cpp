@@ -41,11 +41,7 @@ void ensureResultHolder(RlgcResult* h, int n) {
     // Matrices of the right size keep what an earlier solve of the same point wrote: the SFEM
     // family fills C and G before the INDUCT solve adds R and L to the same holder.
     if (h->count != n) {
-        freeRows(h->count, h->R);
-        freeRows(h->count, h->L);
-        freeRows(h->count, h->G);
-        freeRows(h->count, h->C);
-        h->R = h->L = h->G = h->C = nullptr;
+        freeRlgcMatrices(h);
         h->count = n;
     }
     for (double*** m : {&h->R, &h->L, &h->G, &h->C})
@@ -78,12 +74,14 @@ void freeRows(int n, double** rows) {
     std::free(rows);
 }
 
+void freeRlgcMatrices(RlgcResult* h) {
+    for (double** m : {h->R, h->L, h->G, h->C}) freeRows(h->count, m);
+    h->R = h->L = h->G = h->C = nullptr;
+}
+
 void freeRlgcResult(RlgcResult* h) {
     if (h == nullptr) return;
-    freeRows(h->count, h->R);
-    freeRows(h->count, h->L);
-    freeRows(h->count, h->G);
-    freeRows(h->count, h->C);
+    freeRlgcMatrices(h);
     std::free(h);
 }
 

@@ -34,6 +34,8 @@ int allocSquareMatrix(int n, double*** matrix);
 void ensureResultHolder(RlgcResult* h, int n);
 int allocRlgcResult(int n, RlgcResult** holder);
 void freeRlgcResult(RlgcResult* holder);
+// Frees the holder's four matrices and leaves them null; the holder itself stays.
+void freeRlgcMatrices(RlgcResult* holder);
 void freeRows(int n, double** rows);
 
 char* readLineTrimmed(char* buffer, int length, FILE* file);

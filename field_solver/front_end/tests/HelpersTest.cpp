@@ -152,7 +152,7 @@ TEST(RlgcResultTest, SizingKeepsWhatAnEarlierSolveOfTheSameSizeWrote) {
     EXPECT_EQ(h.C[2][2], 0.0);
     EXPECT_EQ(h.C[1][0], 0.0);
     EXPECT_EQ(h.R[2][0], 0.0);
-    for (double** m : {h.R, h.L, h.G, h.C}) freeRows(h.count, m);
+    freeRlgcMatrices(&h);
 }
 
 }  // namespace

@@ -36,8 +36,7 @@ void runCase(benchmark::State& state, const std::string& geometry, double meshFa
         nodes = e.mesh.state.topology.mesh.nodeCount();
         band = e.bandSolver ? 1 : 0;
         c11 = holder.C != nullptr ? holder.C[0][0] : 0.0;
-        freeRows(holder.count, holder.C);
-        freeRows(holder.count, holder.G);
+        freeRlgcMatrices(&holder);
     }
     state.counters["nodes"] = nodes;
     state.counters["band"] = band;

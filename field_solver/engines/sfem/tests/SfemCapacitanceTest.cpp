@@ -179,7 +179,7 @@ TEST(SfemOutput, HolderGetsCapacitanceAndDerivedConductance) {
     const double unit = kEps0 * 2.5 * 3.0 * kPfPerCm;
     EXPECT_NEAR(holder.C[0][0], 2 * unit, 1e-12 * unit);
     EXPECT_NEAR(holder.G[0][1], -unit * kTwoPi * 0.01 * 1e-12, 1e-12 * unit * 1e-13);
-    for (double** m : {holder.R, holder.L, holder.G, holder.C}) freeRows(2, m);
+    freeRlgcMatrices(&holder);
 }
 
 TEST(SfemFiles, SolutionFileAndItsRefusals) {

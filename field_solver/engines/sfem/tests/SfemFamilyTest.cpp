@@ -46,7 +46,7 @@ protected:
         std::strcpy(settings.solver, "INDUCT:SFEM");
     }
     void TearDown() override {
-        for (double** m : {holder.R, holder.L, holder.G, holder.C}) freeRows(holder.count, m);
+        freeRlgcMatrices(&holder);
         sessionCreateRelease(1);
         resetFamilyOps();
     }

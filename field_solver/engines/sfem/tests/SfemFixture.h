@@ -121,9 +121,7 @@ struct GeometryRun {
                       dir.file("case.lcf").c_str());
     }
     // The holder gets all four matrices, R and L empty, when SFEM fills it.
-    ~GeometryRun() {
-        for (double** m : {holder.R, holder.L, holder.G, holder.C}) freeRows(holder.count, m);
-    }
+    ~GeometryRun() { freeRlgcMatrices(&holder); }
     int read(const std::string& text) {
         std::istringstream in(text);
         const int status = sfemReadRaphael2dStream(engine.mesh, in);
