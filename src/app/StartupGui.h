@@ -3,6 +3,7 @@
 #include <QString>
 
 class QApplication;
+class MainWindow;
 
 namespace harlo {
 
@@ -12,6 +13,13 @@ int registerMetaTypes();
 
 // The program style sheet: selectable message-box text and greyed read-only line edits.
 QString ProgramStyleSheet();
+
+class CommandLineOptions;
+
+// The GUI part of start-up up to the event loop: look and feel, splash screen, the main window
+// with its restored geometry and the command line's second pass over `options`. Null when the
+// command line is refused (the window is gone then).
+MainWindow* StartWorkbench(QApplication& app, const CommandLineOptions& options);
 
 // The GUI part of start-up: look and feel, splash screen, the main window with its restored
 // geometry, the command line's second pass and the event loop. -1 when the command line is

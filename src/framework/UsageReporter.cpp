@@ -111,10 +111,10 @@ QString ConverterProgramPath(const Logger* logger) {
     const QString relative = IsRunningOnLinux()
                                  ? QStringLiteral("bin/HARLO_converter/run_HARLO_converter.sh")
                                  : QStringLiteral("bin/HARLO_converter/HARLO_converter.exe");
-    const QString path = ResolveInstallPath(relative, logger);
+    const QString path = ResolveInstalledProgramPath(relative, logger);
     if (path.isEmpty() && logger)
         logger->error()->Write(
-            QStringLiteral("Failed to find HARLO_converter under HARLO install folder.n"));
+            QStringLiteral("Failed to find HARLO_converter under HARLO install folder.\n"));
     return path;
 }
 
