@@ -273,6 +273,8 @@ private:
     // The load sets HARLO_INSTALL_DIR in every split to this installation; the variable never
     // goes into the user's file.
     void SetInstallDirVariable();
+    // A request that cannot go on for want of something: said in the log and in a box.
+    void TellWhatIsMissing(const QString& title, const QString& text);
     // After a save: the title, the recent files and the log name the file really written.
     void ShowWrittenProject();
     void ReportLoadFailure(const QString& readPath);

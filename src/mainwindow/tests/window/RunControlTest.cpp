@@ -26,13 +26,41 @@ namespace {
 
 using RunControl = RunControlFixture;
 
-TEST_F(RunControl, SimulateWithoutAProjectChangesNothing) {
+// Each request that cannot go on says what is missing and where to set it, in the log and in
+// a box, and changes nothing.
+TEST_F(RunControl, RequestsWithoutWhatTheyNeedSayWhatIsMissing) {
     window_->simulateAction()->trigger();
     EXPECT_EQ(runPrompts_->rangeDialogs, 0);
     EXPECT_TRUE(Idle());
     EXPECT_TRUE(usage_.isEmpty());
-    EXPECT_TRUE(prompts_->criticals.isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    window_->form()->actionFixAbsPaths->trigger();
+    ASSERT_EQ(prompts_->criticals.size(), 2);
+    EXPECT_TRUE(prompts_->criticals[0].startsWith("Simulate|No project is open."));
+    EXPECT_TRUE(prompts_->criticals[1].startsWith("Fix Absolute Paths|No project is open."));
+    EXPECT_TRUE(LogText().contains("Simulate: No project is open."));
+    EXPECT_TRUE(LogText().contains("Fix Absolute Paths: No project is open."));
+
+    OpenLink(3, "");
+    prompts_->criticals.clear();
+    window_->simulateAction()->trigger();
+    EXPECT_EQ(runPrompts_->rangeDialogs, 0);
+    EXPECT_TRUE(Idle());
+    ASSERT_EQ(prompts_->criticals.size(), 1);
+    EXPECT_TRUE(prompts_->criticals[0].startsWith(
+        "Veldra Engine Missing|No Veldra engine is set for this project. Set the row \"veldra\" "
+        "of the Environment pane"));
+    EXPECT_TRUE(LogText().contains("Veldra Engine Missing: No Veldra engine is set"));
+
+    // A folder without results: no tab, and what a results folder holds.
+    const int tabs = window_->form()->PluginViewTabs->count();
+    prompts_->criticals.clear();
+    chooser_->answers = QStringList{folder_.path()};
+    window_->form()->actionLoadResults->trigger();
+    EXPECT_EQ(window_->form()->PluginViewTabs->count(), tabs);
+    ASSERT_EQ(prompts_->criticals.size(), 1);
+    EXPECT_TRUE(prompts_->criticals[0].startsWith("Load External Results|" + folder_.path() +
+                                                  " holds no Veldra results."));
 }
 
 TEST_F(RunControl, LocalRunStartsTheEngineAndShowsItsResults) {
