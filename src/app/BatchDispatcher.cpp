@@ -1,7 +1,7 @@
 #include "app/BatchDispatcher.h"
 
-#include "app/CommandLine.h"
 #include "app/BatchLogger.h"
+#include "app/CommandLine.h"
 #include "app/ProjectActions.h"
 #include "framework/FileHelpers.h"
 #include "framework/SaveFileWrite.h"
@@ -44,8 +44,9 @@ DispatchOutcome CopyProjectFile(const CommandLineOptions& options) {
     const QString destination = options.optionValue("copy");
     const QString source = options.positionalArgument(0);
     if (!options.hasPositional(0)) {
-        ToStderr(QStringLiteral("--copy option requires 2 parameters: --copy <destination> "
-                                "<source>.\n"));
+        ToStderr(
+            QStringLiteral("--copy option requires 2 parameters: --copy <destination> "
+                           "<source>.\n"));
         return Ended(-1);
     }
     if (!QFileInfo::exists(source)) {
@@ -236,7 +237,7 @@ DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindo
     if (options.isOptionSet("split_table"))
         request.splitTableFile = options.optionValue("split_table");
     // A project that cannot be loaded ends its action by an exception after its FATAL line has
-    // been written; the batch run ends there with exit code 1 instead of aborting.
+    // been written; the batch run ends there with -1, as every other batch failure does.
     try {
         if (options.isOptionSet("copy")) {
             return CopyProjectFile(options);
@@ -247,7 +248,7 @@ DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindo
         }
     } catch (const std::exception&) {
         std::fflush(stdout);
-        return Ended(1);
+        return Ended(-1);
     }
     if (!options.isOptionSet("copy") && window) return WindowActions(options, *window);
     return Returned(false);

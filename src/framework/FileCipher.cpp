@@ -53,7 +53,8 @@ CipherBuffer FileCipher::Decrypt(const CipherBuffer& cipherText) const {
 CipherBuffer FileCipher::DecryptHead(const CipherBuffer& cipherText, int blocks) const {
     const int whole = std::min<int>(blocks, static_cast<int>(cipherText.length() / kBlock));
     if (whole <= 0) return {};
-    const std::string head(reinterpret_cast<const char*>(cipherText.data()), static_cast<size_t>(whole) * kBlock);
+    const std::string head(reinterpret_cast<const char*>(cipherText.data()),
+                           static_cast<size_t>(whole) * kBlock);
     return RunFilter<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>(
         key_, iv_, CipherBuffer(head), head.size(), CryptoPP::BlockPaddingSchemeDef::NO_PADDING);
 }

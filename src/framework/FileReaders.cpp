@@ -99,8 +99,7 @@ bool LooksLikeText(const QString& path) {
 // The one read failure message says nothing of the cause; this line names it.
 void ReportWhy(const std::shared_ptr<Logger>& logger, const QString& path) {
     const QString why = EncryptedFileProblem(path);
-    if (!why.isEmpty())
-        logger->error()->Write(QStringLiteral("%1: %2\n").arg(Shown(path), why));
+    if (!why.isEmpty()) logger->error()->Write(QStringLiteral("%1: %2\n").arg(Shown(path), why));
 }
 
 bool ReadEncryptedXml(const QString& path, const std::shared_ptr<Logger>& logger,
@@ -131,15 +130,18 @@ QString EncryptedFileProblem(const QString& path) {
     // the document's own text.
     const QByteArray head = FileCipher().DecryptHead(CipherBuffer(bytes), 4).toByteArray();
     if (IsCleanText(head) && head.trimmed().startsWith('<'))
-        return QStringLiteral("the file is cut short or damaged: it begins as a file enciphered "
-                              "under this installation's key but does not end as one.");
+        return QStringLiteral(
+            "the file is cut short or damaged: it begins as a file enciphered "
+            "under this installation's key but does not end as one.");
     if (IsCleanText(bytes)) return QStringLiteral("the file is plain text, not enciphered.");
     if (bytes.size() % 16 != 0)
-        return QStringLiteral("the file holds bytes that are no enciphered file (its length is "
-                              "not a whole number of cipher blocks).");
-    return QStringLiteral("the file does not decipher under this installation's key file: it was "
-                          "written under another key file, or it is not an enciphered HARLO "
-                          "file.");
+        return QStringLiteral(
+            "the file holds bytes that are no enciphered file (its length is "
+            "not a whole number of cipher blocks).");
+    return QStringLiteral(
+        "the file does not decipher under this installation's key file: it was "
+        "written under another key file, or it is not an enciphered HARLO "
+        "file.");
 }
 
 bool ReportCipherKeyProblem(const std::shared_ptr<Logger>& logger, const QString& title) {

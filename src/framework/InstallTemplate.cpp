@@ -9,8 +9,7 @@
 
 namespace harlo {
 
-QString EncipheredInstallTemplate(const QString& encipheredRelative,
-                                  const QString& plainRelative,
+QString EncipheredInstallTemplate(const QString& encipheredRelative, const QString& plainRelative,
                                   const std::shared_ptr<Logger>& logger) {
     const QString enciphered = ResolveInstallPath(encipheredRelative, nullptr);
     if (!enciphered.isEmpty() && CanDecryptFile(enciphered.toStdString(), CallerToken()))

@@ -56,11 +56,11 @@ QString ResolveInstallPath(const QString& relativePath, const Logger* logger) {
         QCoreApplication::instance()
             ? QCoreApplication::instance()->property("cwd_on_start").toString()
             : QString();
-    return ResolveUnderRoots(relativePath,
-                             {ProgramFolder() + QStringLiteral("/.."),
-                              startFolder + QStringLiteral("/.."),
-                              qEnvironmentVariable("HARLO_INSTALL_DIR")},
-                             logger);
+    return ResolveUnderRoots(
+        relativePath,
+        {ProgramFolder() + QStringLiteral("/.."), startFolder + QStringLiteral("/.."),
+         qEnvironmentVariable("HARLO_INSTALL_DIR")},
+        logger);
 }
 
 QString ResolveInstalledProgramPath(const QString& relativePath, const Logger* logger) {

@@ -15,8 +15,9 @@ bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error) {
 bool CopyFileSafely(const QString& source, const QString& target, QString* error) {
     QFile in(source);
     if (QFileInfo(source).isDir() || !in.open(QIODevice::ReadOnly)) {
-        if (error) *error = QFileInfo(source).isDir() ? QStringLiteral("Is a directory")
-                                                      : in.errorString();
+        if (error)
+            *error =
+                QFileInfo(source).isDir() ? QStringLiteral("Is a directory") : in.errorString();
         return false;
     }
     const QByteArray bytes = in.readAll();

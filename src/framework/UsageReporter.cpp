@@ -47,9 +47,10 @@ QString FindProgram(const QString& settingKey, const QString& fallbackName) {
 }  // namespace
 
 QStringList UsageReportArguments(const QString& feature) {
-    const QString tool = InstallSetting(QStringLiteral("usage/tool_name"), QStringLiteral("HARLO"))
-                             .toString();
-    QStringList arguments{QStringLiteral("--tool=") + tool, QStringLiteral("--version=") + kVersion};
+    const QString tool =
+        InstallSetting(QStringLiteral("usage/tool_name"), QStringLiteral("HARLO")).toString();
+    QStringList arguments{QStringLiteral("--tool=") + tool,
+                          QStringLiteral("--version=") + kVersion};
     if (!feature.isEmpty()) {
         if (feature.contains(QLatin1Char(':')))
             arguments << QStringLiteral("--tag=") + feature.trimmed();
@@ -87,7 +88,8 @@ QString RunCountBucket(int first1, int last1, int first2, int last2) {
 }
 
 QString DefaultSshProgram() {
-    static const QString program = FindProgram(QStringLiteral("ssh/program"), QStringLiteral("ssh"));
+    static const QString program =
+        FindProgram(QStringLiteral("ssh/program"), QStringLiteral("ssh"));
     return program;
 }
 
@@ -118,12 +120,20 @@ QString ConverterProgramPath(const Logger* logger) {
     return path;
 }
 
-QString ProgramVersion() { return kVersion; }
-QString ProgramLongName() { return kLongName; }
-QString BuildString() { return kBuild; }
+QString ProgramVersion() {
+    return kVersion;
+}
+QString ProgramLongName() {
+    return kLongName;
+}
+QString BuildString() {
+    return kBuild;
+}
 QString VersionBanner() {
     return QStringLiteral("%1 version %2 %3").arg(kLongName, kVersion, kBuild);
 }
-QString VersionAndBuild() { return QStringLiteral("%1 %2").arg(kVersion, kBuild); }
+QString VersionAndBuild() {
+    return QStringLiteral("%1 %2").arg(kVersion, kBuild);
+}
 
 }  // namespace harlo

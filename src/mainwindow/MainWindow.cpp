@@ -2,8 +2,8 @@
 
 #include "framework/Configuration.h"
 #include "framework/HarloProjectXml.h"
-#include "framework/SplitVariablesTable.h"
 #include "framework/Preferences.h"
+#include "framework/SplitVariablesTable.h"
 #include "framework/UsageReporter.h"
 #include "link_editors/Component.h"
 #include "link_editors/DOESweepTable.h"

@@ -40,7 +40,7 @@ class Ui_MainWindow;
 namespace harlo {
 class RunWindowPrompts;
 class WindowPrompts;
-}
+}  // namespace harlo
 
 // The single top-level window of `harlo`: form, menus, toolbar, log pane and the plug-in host.
 class MainWindow : public QMainWindow,

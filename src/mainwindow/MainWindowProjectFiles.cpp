@@ -180,7 +180,8 @@ void MainWindow::fileNew() {
     cleanMainWindow();
     projectFileName_.clear();
     if (QFileInfo::exists(name) && !QFileInfo(name).isWritable()) {
-        prompts_->ShowCritical(this, kCopyError, QStringLiteral("Can not remove file %1").arg(name));
+        prompts_->ShowCritical(this, kCopyError,
+                               QStringLiteral("Can not remove file %1").arg(name));
         return;
     }
     if (templatePath.isEmpty() || !harlo::CopyFileSafely(templatePath, name)) {
@@ -376,8 +377,9 @@ QString MainWindow::InteractiveSetWorkingDir(QString dir, QWidget* parent_wondow
                            "files")))
         return QString();
     FileDialog dialog(parent_wondow, QString(), QString(), QString());
-    return dialog.getExistingDirectory(QStringLiteral("Choose work-run directory"), dir,
-                                       QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    return dialog.getExistingDirectory(
+        QStringLiteral("Choose work-run directory"), dir,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }
 
 void MainWindow::ReportLoadFailure(const QString& readPath) {

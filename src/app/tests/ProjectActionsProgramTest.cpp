@@ -137,7 +137,8 @@ TEST_F(ProjectActionsProgram, UpdateFailures) {
         EXPECT_EQ(run.exitCode, kExitMinusOne) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.errorLine))
             << run.err.toStdString() << "\nwanted " << c.errorLine.toStdString();
-        EXPECT_EQ(Bytes(output), "the user's earlier output") << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(Bytes(output), "the user's earlier output")
+            << c.arguments.join(' ').toStdString();
     }
 }
 
@@ -155,8 +156,9 @@ TEST_F(ProjectActionsProgram, ConverterBesideTheStartFolderIsNotRun) {
     const QString marker = dir_.filePath("converter-ran");
     ASSERT_TRUE(QDir().mkpath(dir_.filePath("bin/HARLO_converter")));
     ASSERT_TRUE(QDir().mkpath(dir_.filePath("work")));
-    const QString script = Write("bin/HARLO_converter/run_HARLO_converter.sh",
-                                 ("#!/bin/sh\ntouch '" + marker + "'\ncp \"$2\" \"$3\"\n").toUtf8());
+    const QString script =
+        Write("bin/HARLO_converter/run_HARLO_converter.sh",
+              ("#!/bin/sh\ntouch '" + marker + "'\ncp \"$2\" \"$3\"\n").toUtf8());
     QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
     QProcessEnvironment env;
     env.insert("HARLO_INSTALL_DIR", dir_.filePath("no-install"));

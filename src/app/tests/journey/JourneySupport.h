@@ -93,8 +93,7 @@ MainWindow* StartWindow(const QStringList& arguments);
 
 // Answers the next file chooser that opens: checks it, types `name` into its file name field
 // and presses Enter. `check` runs on the dialog first.
-void AnswerNextFileDialog(const QString& name,
-                          std::function<void(QFileDialog*)> check = nullptr);
+void AnswerNextFileDialog(const QString& name, std::function<void(QFileDialog*)> check = nullptr);
 
 QByteArray FileBytes(const QString& path);
 

@@ -65,12 +65,15 @@ TEST_F(Journey, ReadmeCommandsWorkAsWritten) {
         if (OpensWindow(command)) {
             Open(command.mid(1));
             ASSERT_FALSE(window_.isNull());
-            EXPECT_FALSE(window_->projectFileName().isEmpty()) << prompts_->shown.join('\n').toStdString();
+            EXPECT_FALSE(window_->projectFileName().isEmpty())
+                << prompts_->shown.join('\n').toStdString();
             EXPECT_TRUE(QFileInfo::exists(window_->projectFileName()));
-            EXPECT_EQ(Title(), "HARLO: " + QFileInfo(window_->projectFileName()).absoluteFilePath());
+            EXPECT_EQ(Title(),
+                      "HARLO: " + QFileInfo(window_->projectFileName()).absoluteFilePath());
             continue;
         }
-        const ProgramRun run = RunProgram(clone_.path(command[0]), command.mid(1), {}, clone_.path());
+        const ProgramRun run =
+            RunProgram(clone_.path(command[0]), command.mid(1), {}, clone_.path());
         if (command.contains("--run_tool")) {
             // Documented: without the engines installed the run stops and says which.
             EXPECT_TRUE(run.exitCode == 0 || run.err.contains("Can't find Veldra executable"))
@@ -110,9 +113,8 @@ TEST_F(Journey, NewOpenSaveSaveAsQuitAndReopen) {
         SCOPED_TRACE(example.toStdString());
         const QByteArray before = FileBytes(example);
         QStringList filters;
-        AnswerNextFileDialog(example, [&filters](QFileDialog* dialog) {
-            filters = dialog->nameFilters();
-        });
+        AnswerNextFileDialog(example,
+                             [&filters](QFileDialog* dialog) { filters = dialog->nameFilters(); });
         window_->form()->actionOpen->trigger();
         EXPECT_EQ(filters.value(0), "HARLO File(*.harloe *.harlo)");
         EXPECT_EQ(window_->projectFileName(), example) << prompts_->shown.join('\n').toStdString();
@@ -172,8 +174,8 @@ TEST_F(Journey, CopiesOntoTheirOwnSourceLoseNothing) {
     Open({"-s", clone_.path("examples/projects"), project});
     EXPECT_EQ(FileBytes(project), before);
 
-    const ProgramRun run = RunHarlo({"--copy", "./short_link.harlo", project}, {},
-                                    clone_.path("examples/projects"));
+    const ProgramRun run =
+        RunHarlo({"--copy", "./short_link.harlo", project}, {}, clone_.path("examples/projects"));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(FileBytes(project), before);
 }

@@ -50,9 +50,9 @@ TEST_F(ProjectFilesTest, NewCopiesTheTemplateUnderAnEncryptedName) {
         EXPECT_EQ(FileBytes(created), FileBytes(templ)) << c.typed.toStdString();
         EXPECT_TRUE(QFileInfo(created).permissions() & QFileDevice::WriteOwner);
         EXPECT_FALSE(QFileInfo::exists(folder_.filePath(c.typed)) && c.typed != c.created);
-        EXPECT_EQ(ReadProject(created).documentElement().firstChildElement("topology").attribute(
-                      "name"),
-                  "new link");
+        EXPECT_EQ(
+            ReadProject(created).documentElement().firstChildElement("topology").attribute("name"),
+            "new link");
     }
     EXPECT_EQ(chooser_->Captions().first(), "Specify a filename");
     EXPECT_EQ(chooser_->Filters().first(), "HARLO Files (*.harloe)");
@@ -66,8 +66,8 @@ TEST_F(ProjectFilesTest, NewOverAnExistingProjectAsksBeforeReplacingIt) {
     prompts_->yes = false;
     window_->fileNew();
     ASSERT_EQ(prompts_->questions.size(), 1);
-    EXPECT_TRUE(prompts_->questions[0].startsWith("Replace Project|" + existing +
-                                                  " already exists."));
+    EXPECT_TRUE(
+        prompts_->questions[0].startsWith("Replace Project|" + existing + " already exists."));
     EXPECT_EQ(FileBytes(existing), before);
     EXPECT_TRUE(window_->projectFileName().isEmpty());
 
@@ -331,9 +331,10 @@ TEST_F(ProjectFilesTest, TheInstallFolderVariableStaysOutOfTheSavedFile) {
     SplitVariablesTable* table = Configuration::instance()->project()->splitVariablesTable();
     ASSERT_EQ(table->VariableNames().count("HARLO_INSTALL_DIR"), 1u);
     ASSERT_TRUE(window_->saveProject());
-    const QDomElement varList =
-        ReadProject(project).documentElement().firstChildElement("variables").firstChildElement(
-            "var_list");
+    const QDomElement varList = ReadProject(project)
+                                    .documentElement()
+                                    .firstChildElement("variables")
+                                    .firstChildElement("var_list");
     EXPECT_EQ(varList.attribute("count"), "1");
     EXPECT_EQ(varList.attribute("value1"), "length");
     EXPECT_EQ(table->VariableNames().count("HARLO_INSTALL_DIR"), 1u);

@@ -320,8 +320,9 @@ TEST_F(RunControl, UndefinedVariablesAreListedAndTheirReferencesRemovedOnConsent
     window_->simulateAction()->trigger();
     ASSERT_TRUE(SpinUntil([this] { return Idle(); }));
     ASSERT_EQ(prompts_->questions.size(), 1);
-    EXPECT_TRUE(prompts_->questions.first().startsWith("Undefined Variables|The variable(s) "
-                                                       "\"width\" are referenced"));
+    EXPECT_TRUE(
+        prompts_->questions.first().startsWith("Undefined Variables|The variable(s) "
+                                               "\"width\" are referenced"));
     EXPECT_EQ(eyePlot(), "%width%");
 
     prompts_->yes = true;
@@ -383,8 +384,9 @@ TEST_F(RunControl, TheChannelDialogsSynthesisSignalsReachTheWindow) {
     for (const char* model : {"channels/package_short.s4p", "channels/package_long.s4p"})
         ASSERT_TRUE(QFile::copy(examples + "/" + model, folder_.filePath(model)));
     QDomDocument document = ReadProject(examples + "/channel_builder_link.harlo");
-    document.documentElement().firstChildElement("environment").setAttribute("veldra",
-                                                                             EngineSetting());
+    document.documentElement()
+        .firstChildElement("environment")
+        .setAttribute("veldra", EngineSetting());
     const QString project = WriteProject("cb_link.harloe", document.toString(1), true);
     window_->openProjectFile(project);
     ASSERT_EQ(window_->projectFileName(), project);
@@ -431,8 +433,8 @@ TEST_F(RunControl, OneStepRunSynthesisesTheChannelsBeforeTheEngine) {
     QDomDocument document = ReadProject(examples + "/channel_builder_link.harlo");
     QDomElement environment = document.documentElement().firstChildElement("environment");
     environment.setAttribute("veldra", EngineSetting());
-    environment.setAttribute("dovel", QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh ") +
-                                          folder_.path());
+    environment.setAttribute("dovel",
+                             QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh ") + folder_.path());
     const QString project = WriteProject("cb_link.harloe", document.toString(1), true);
     const QString tool = QStringLiteral(HARLO_CB_STUBS "/tline_tool_stub.sh");
     SetInstallSetting("channel_builder/tline_tool", tool);
