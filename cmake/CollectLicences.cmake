@@ -1,7 +1,8 @@
 # Run at build time (cmake -P): fills the installation's licence folder from the Debian copyright
 # files of the libraries the programs link, and writes the notices of the engine's codes.
-#   -DOUT=<folder> -DNOTICE=<engine notice template> -DPACKAGES=<pkg;pkg...> -DQWT_PACKAGE=<pkg>
+#   -DOUT=<folder> -DNOTICE=<engine notice template> -DPACKAGES=<pkg,pkg...> -DQWT_PACKAGE=<pkg>
 file(MAKE_DIRECTORY ${OUT})
+string(REPLACE "," ";" PACKAGES "${PACKAGES}")
 foreach(package IN LISTS PACKAGES)
     set(copyright /usr/share/doc/${package}/copyright)
     if(EXISTS ${copyright})

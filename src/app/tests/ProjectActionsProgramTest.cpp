@@ -195,7 +195,7 @@ TEST_F(ProjectActionsProgram, UnreadableProjectEndsTheDumpWithItsReason) {
         const ProgramRun run = RunHarlo({"--dump_split_table", dir_.filePath("x.csv"), input});
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, kExitMinusOne);
-        EXPECT_EQ(run.out, "dump_split_table \n");
+        EXPECT_EQ(run.out, "dump_split_table \n\n");
         EXPECT_TRUE(run.err.contains("FATAL: Can't load file: '" + input + "'. Exiting...\n"))
             << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(reason)) << run.err.toStdString();
