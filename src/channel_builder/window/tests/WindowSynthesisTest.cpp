@@ -336,6 +336,9 @@ TEST_F(CbFarmOverSshTest, LinuxRunWithoutMappedFolderUsesTheResultFolderAndCompl
     window_->setFarmRemoteAdjuster(nullptr);
     Configuration::instance()->SetEnvironmentElementAttribute(
         "linux_tolvar", "linux_host", harlo::test::PrivateSshServer::host());
+    // The task file's lines carry R unquoted, as the farm reads them: a folder without blanks.
+    farm_ = Path("farm_results");
+    ASSERT_TRUE(QDir().mkpath(farm_));
     SetFarmOptions();
     ASSERT_TRUE(
         cb_window::SetOptionValue(window_->dovelElement(), "Windows Mapped Result Directory", ""));

@@ -9,7 +9,6 @@
 #include "engine_runs/widgets/SimulationInputFactory.h"
 #include "engine_runs/widgets/TvCommandStarterPanel.h"
 #include "framework/tests/ConfigurationTestSupport.h"
-#include "widgets/FileBrowsableLineEdit.h"
 #include "widgets/FileDialog.h"
 #include "widgets/tests/support/ScriptedFileChooser.h"
 
@@ -149,9 +148,7 @@ TEST_F(ParallelSimulationOverSsh, ResubmitRunsAScriptChosenUnderTheInstallation)
         file.write("#!/bin/sh\npwd > resubmitted_here\n");
     }
     chooser_->answer = script;
-    auto* field = page_->findChild<FileBrowsableLineEdit*>();
-    ASSERT_NE(field, nullptr);
-    QTest::mouseClick(field->button(), Qt::LeftButton);
+    Click(page_, "...");
     const QString chosen =
         "%HARLO_INSTALL_DIR%/" + QFileInfo(scripts.path()).fileName() + "/harlo_tvflow.pl";
     EXPECT_EQ(page_->resubmitScript(), chosen);
