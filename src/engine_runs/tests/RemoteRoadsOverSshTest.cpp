@@ -13,15 +13,13 @@
 #include "framework/tests/ConfigurationTestSupport.h"
 #include "framework/tests/support/ConverterInstall.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QSettings>
-#include <QTimer>
 
 namespace harlo {
 namespace {
 
+using test::AwaitCondition;
 using test::StubPath;
 
 const char kProject[] =
@@ -39,19 +37,6 @@ bool WriteBytes(const QString& path, const QByteArray& bytes, bool executable = 
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
     file.close();
     return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
-// Lets the event loop run, in turns of 50 ms, until the condition holds or the limit passes.
-template <typename Condition>
-bool AwaitCondition(Condition done, int limitMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) {
-        QEventLoop turn;
-        QTimer::singleShot(50, &turn, &QEventLoop::quit);
-        turn.exec();
-    }
-    return done();
 }
 
 class RemoteRoadsTest : public testing_support::ConfigurationTest {

@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
@@ -350,9 +349,7 @@ TEST_F(CbFarmOverSshTest, LinuxRunWithoutMappedFolderUsesTheResultFolderAndCompl
     EXPECT_EQ(window_->farmInputFiles(),
               QStringList({farm_ + "/" + name + "_1.xml", farm_ + "/" + name + "_2.xml"}));
     // The host ran both jobs and the final step; the worker saw the marker in R.
-    QElapsedTimer clock;
-    clock.start();
-    while (done.count() == 0 && clock.elapsed() < 60000) done.wait(100);
+    ASSERT_TRUE(harlo::test::AwaitCondition([&] { return done.count() > 0; }));
     ASSERT_EQ(done.count(), 1) << PaneText().toStdString()
                                << ReadBytes(Path("record.terminal")).toStdString();
     EXPECT_TRUE(QFileInfo::exists(cb_data::DoneMarkerPath(farm_)));

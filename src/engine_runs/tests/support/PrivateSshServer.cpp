@@ -138,8 +138,18 @@ bool PrivateSshServer::Start() {
     sshd_->setStandardOutputFile(QProcess::nullDevice());
     sshd_->setStandardErrorFile(QProcess::nullDevice());
     const QString logFile = dir_.filePath(QStringLiteral("sshd.log"));
-    sshd_->start(QString::fromLatin1(kSshd),
-                 {"-D", "-E", logFile, "-f", dir_.filePath(QStringLiteral("sshd_config"))});
+    const QStringList sshd{QString::fromLatin1(kSshd),
+                           "-D",
+                           "-E",
+                           logFile,
+                           "-f",
+                           dir_.filePath(QStringLiteral("sshd_config"))};
+    // The server goes with the test program even when that one is killed.
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        sshd_->start(sshd.first(), sshd.mid(1));
+    else
+        sshd_->start(setpriv, QStringList{"--pdeathsig", "TERM", "--"} + sshd);
     if (!sshd_->waitForStarted(kToolLimitMs)) {
         failure_ = QStringLiteral("sshd did not start: ") + sshd_->errorString();
         return false;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -40,6 +43,20 @@ private:
     int port_ = 0;
     QString failure_;
 };
+
+// Lets the event loop run, in turns of 50 ms, until the condition holds or the limit passes:
+// the remote side (a console window, ssh, the feeder) works in processes of its own.
+template <typename Condition>
+bool AwaitCondition(Condition done, int limitMs = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs) {
+        QEventLoop turn;
+        QTimer::singleShot(50, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+    return done();
+}
 
 }  // namespace harlo::test
 

@@ -13,8 +13,6 @@
 #include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,12 +20,13 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace harlo {
 namespace {
+
+using test::AwaitCondition;
 
 const char kProject[] = R"xml(<HARLO columns="1" rows="2">
  <environment veldra_workdir="work"><linux_tolvar linux_host="127.0.0.1" linux_work_directory="%1" tolvar_parameters="--queue q1 --qslot s1 --class c1"/></environment>
@@ -38,19 +37,6 @@ const char kProject[] = R"xml(<HARLO columns="1" rows="2">
 QByteArray ReadBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Lets the event loop run, in turns of 50 ms, until the condition holds or the limit passes.
-template <typename Condition>
-bool AwaitCondition(Condition done, int limitMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) {
-        QEventLoop turn;
-        QTimer::singleShot(50, &turn, &QEventLoop::quit);
-        turn.exec();
-    }
-    return done();
 }
 
 class ParallelSimulationOverSsh : public testing_support::ConfigurationTest {
