@@ -88,6 +88,8 @@ private:
             QTimer::singleShot(0, this, &DialogAnswer::Try);
             return;
         }
+        if (qEnvironmentVariableIsSet("JOURNEY_DEBUG"))
+            qWarning("answering %s in %s", qPrintable(name_), qPrintable(dialog->windowTitle()));
         if (check_) check_(dialog);
         auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (field) {

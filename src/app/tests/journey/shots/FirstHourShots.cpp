@@ -40,6 +40,8 @@ void GrabNextMessageBox(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The chooser is answered as a widget; a desktop's native dialog is out of reach.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: harlo_first_hour_shots <output folder>\n");
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     AnswerNextFileDialog(projects.filePath("first_link"));
     window->findChild<QAction*>(QStringLiteral("actionNew"))->trigger();
     QCoreApplication::processEvents();
+    std::printf("after New: %s\n", qPrintable(window->windowTitle()));
     bool ok = Save(window, out + "/new_project.png");
 
     window->form()->actionAbout->trigger();
