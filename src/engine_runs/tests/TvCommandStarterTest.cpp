@@ -315,7 +315,8 @@ TEST_F(TvCommandStarterTest, ResubmitCopiesAndRunsTheScriptInTheResultsFolder) {
     ASSERT_TRUE(SaveStringToFile("#!/bin/bash\npwd > '" + PathOf("resubmitted") + "'\n",
                                  PathOf("harlo_tvflow.pl"), log_));
     ASSERT_TRUE(starter_.Resubmit(PathOf("harlo_tvflow.pl"))) << Log().toStdString();
-    EXPECT_TRUE(SpinUntil([&] { return QFileInfo::exists(PathOf("resubmitted")); }));
+    // The shell makes the file before it writes the line: wait for the line.
+    EXPECT_TRUE(SpinUntil([&] { return !ReadLines(PathOf("resubmitted")).isEmpty(); }));
     EXPECT_EQ(ReadLines(PathOf("resubmitted")), QStringList{results});
 }
 
