@@ -262,14 +262,11 @@ struct Lattice {
 
     long last2() const { return q.back(); }
     long sumBin(long sum) const { return binOfSum[static_cast<size_t>(sum)]; }
-    // Rows of side 2 that row j of side 1 adds to bin k: [first, end).
-    void rows(size_t j, long k, size_t& first, size_t& end) const {
-        const auto at = [&](long bin) {
-            const long t = sumStart[static_cast<size_t>(bin - firstBin)] - p[j];
-            return firstRow[static_cast<size_t>(std::clamp(t, 0L, last2() + 1))];
-        };
-        first = at(k);
-        end = at(k + 1);
+    // The first row of side 2 that row j of side 1 adds to bin k or above; bin k takes the rows
+    // from there to the first row for bin k + 1.
+    size_t firstRowAt(size_t j, long k) const {
+        const long t = sumStart[static_cast<size_t>(k - firstBin)] - p[j];
+        return firstRow[static_cast<size_t>(std::clamp(t, 0L, last2() + 1))];
     }
 };
 
@@ -389,46 +386,49 @@ bool latticeBinsHold(const Packed& pk, double width, size_t bins, const Lattice&
         for (size_t j = j0; j < std::min(n1, j0 + kRowsPerTask) && holds; ++j) {
             const double aj = pk.value1[j];
             const auto binAt = [&](size_t l) { return pairBin(pk.offset2[l], aj, width, bins); };
+            const long kBegin = lattice.sumBin(lattice.p[j]);
             const long kEnd = lattice.sumBin(lattice.p[j] + lattice.last2()) + 1;
-            for (long k = lattice.sumBin(lattice.p[j]); k < kEnd; ++k) {
-                size_t first, end;
-                lattice.rows(j, k, first, end);
+            size_t first = lattice.firstRowAt(j, kBegin);
+            for (long k = kBegin; k < kEnd; ++k) {
+                const size_t end = lattice.firstRowAt(j, k + 1);
                 if (first < end && (binAt(first) != k || binAt(end - 1) != k)) {
                     holds = false;
                     return;
                 }
+                first = end;
             }
         }
     });
     return holds;
 }
 
-// The runs of the bins [k0, k1) for every row of side 1, in row order, from the lattice.
-void accumulateLatticeBlock(const Packed& pk, const Lattice& lattice, long k0, long k1,
+// The runs of the lanes' bins [k0, k1) for every row of side 1 that reaches them, in row order,
+// from the lattice. The rows of side 2 that neighbouring rows of side 1 add to these bins
+// overlap, so they stay in the nearest cache from one row to the next.
+void accumulateLatticeLanes(const Packed& pk, const Lattice& lattice, long k0, long k1,
                             double* column) {
+    const long lanes = k1 - k0;
     for (size_t j = 0; j < pk.value1.size(); ++j) {
-        const long kBegin = std::max(k0, lattice.sumBin(lattice.p[j]));
-        const long kEnd = std::min(k1, lattice.sumBin(lattice.p[j] + lattice.last2()) + 1);
-        for (long k = kBegin; k < kEnd; k += kLanes) {
-            size_t begin[kLanes] = {}, length[kLanes] = {};
-            const long lanes = std::min<long>(kLanes, kEnd - k);
-            for (long lane = 0; lane < lanes; ++lane) {
-                size_t end;
-                lattice.rows(j, k + lane, begin[lane], end);
-                length[lane] = end - begin[lane];
-            }
-            addLaneRuns(pk.probability2.data(), pk.weight1[j], begin, length, lanes, column + k);
+        if (lattice.sumBin(lattice.p[j]) >= k1) break;  // and so every later row
+        if (lattice.sumBin(lattice.p[j] + lattice.last2()) < k0) continue;
+        size_t begin[kLanes] = {}, length[kLanes] = {};
+        size_t first = lattice.firstRowAt(j, k0);
+        for (long lane = 0; lane < lanes; ++lane) {
+            const size_t end = lattice.firstRowAt(j, k0 + lane + 1);
+            begin[lane] = first;
+            length[lane] = end - first;
+            first = end;
         }
+        addLaneRuns(pk.probability2.data(), pk.weight1[j], begin, length, lanes, column + k0);
     }
 }
 
 void accumulateLattice(const Packed& pk, const Lattice& lattice, double* column) {
     const long firstBin = lattice.firstBin;
-    const long binCount = static_cast<long>(lattice.sumStart.size()) - 1;
-    shareOut((binCount + kBlockBins - 1) / kBlockBins, [&](long block) {
-        const long k0 = firstBin + block * kBlockBins;
-        accumulateLatticeBlock(pk, lattice, k0, std::min(k0 + kBlockBins, firstBin + binCount),
-                               column);
+    const long endBin = firstBin + static_cast<long>(lattice.sumStart.size()) - 1;
+    shareOut((endBin - firstBin + kLanes - 1) / kLanes, [&](long task) {
+        const long k0 = firstBin + task * kLanes;
+        accumulateLatticeLanes(pk, lattice, k0, std::min(k0 + kLanes, endBin), column);
     });
 }
 
