@@ -291,18 +291,23 @@ TEST(PdfConvolveRoads, LatticeRoadGivesTheSearchingRoadsBits) {
 }
 
 // Where positions fall half way between two bins, pairs of one index sum may round to either
-// bin: whichever road the check lets through, the bits are the defining order's.
+// bin: whichever road the check lets through, the bits are the defining order's. With a step
+// of a power of two every sum is exact, the pairs of one sum all land on the same side of the
+// boundary, and the lattice holds.
 TEST(PdfConvolveRoads, PositionsHalfWayBetweenBinsKeepTheDefiningOrdersBits) {
     std::mt19937 random(7);
-    for (double step : {0.1, 0.003, 1.0 / 3}) {
+    for (double step : {0.1, 0.003, 1.0 / 3, 0.25}) {
         SCOPED_TRACE(step);
-        const Pdf first = latticePdf(random, 1200, -1.7, step, 1, 0);
-        const Pdf second = latticePdf(random, 1002, 0.4, step, 1, 0);
+        const Pdf first = latticePdf(random, 1200, -1.75, step, 1, 0);
+        const Pdf second = latticePdf(random, 1002, 0.5, step, 1, 0);
         // Index span 2200: a bin is two index sums wide and every odd sum lies on a boundary.
         size_t taken = 0;
         const std::vector<double> got =
             convolveBy(first, second, 1101, zvx::Road::LatticeWhereItHolds, taken);
         EXPECT_TRUE(sameBits(got, definingOrder(first, second, 1101)));
+        if (step == 0.25) {
+            EXPECT_EQ(taken, 1u);
+        }
     }
 }
 

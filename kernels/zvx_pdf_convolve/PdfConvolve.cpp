@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -372,12 +373,51 @@ bool proposeLattice(const Packed& pk, double width, size_t bins, Lattice& lattic
     return true;
 }
 
+// Doubles in their order as integers (NaNs outside the range of -inf .. +inf).
+std::uint64_t orderKey(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+double fromOrderKey(std::uint64_t key) {
+    const std::uint64_t bits = key >> 63 ? key & ~(std::uint64_t{1} << 63) : ~key;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// least[k - firstBin], k = firstBin + 1 .. lastBin + 1: the least sum offset + value whose bin
+// is k or above, found by halving the doubles between -inf and +inf (the bin never falls as
+// the sum rises); +inf where no sum reaches k.
+void binThresholds(const Lattice& lattice, double width, size_t bins, std::vector<double>& least) {
+    const long lastBin = lattice.firstBin + static_cast<long>(lattice.sumStart.size()) - 2;
+    least.assign(lattice.sumStart.size(), std::numeric_limits<double>::infinity());
+    const double inf = std::numeric_limits<double>::infinity();
+    for (long k = lattice.firstBin + 1; k <= lastBin + 1; ++k) {
+        std::uint64_t lo = orderKey(-inf), hi = orderKey(inf);
+        if (pairBin(inf, 0.0, width, bins) < k) continue;
+        while (lo < hi) {  // pairBin(hi) >= k throughout
+            const std::uint64_t mid = lo + (hi - lo) / 2;
+            if (pairBin(fromOrderKey(mid), 0.0, width, bins) >= k) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        least[static_cast<size_t>(k - lattice.firstBin)] = fromOrderKey(hi);
+    }
+}
+
 // The exact check: every pair's bin, as the defining order computes it, is the lattice's bin of
-// its index sum. For a row of side 1 the bin rises with the row of side 2 (every step of the
-// computation is monotonic and the offsets ascend), so a run of rows whose lattice bin is k
-// holds bin k throughout when its first and last rows do; those two are computed for every
-// run.
-bool latticeBinsHold(const Packed& pk, double width, size_t bins, const Lattice& lattice) {
+// its index sum. The bin is a function of the sum offset + value that never falls as the sum
+// rises, so bin k holds exactly the sums from least[k] up to least[k + 1]; and for a row of
+// side 1 that sum rises with the row of side 2, so a run of rows whose lattice bin is k holds
+// bin k throughout when its first row's sum reaches least[k] and its last row's stays below
+// least[k + 1].
+bool latticeBinsHold(const Packed& pk, double width, size_t bins, const Lattice& lattice,
+                     std::vector<double>& least) {
+    binThresholds(lattice, width, bins, least);
     const size_t n1 = pk.value1.size();
     constexpr size_t kRowsPerTask = 256;
     std::atomic<bool> holds{true};
@@ -385,13 +425,15 @@ bool latticeBinsHold(const Packed& pk, double width, size_t bins, const Lattice&
         const size_t j0 = static_cast<size_t>(task) * kRowsPerTask;
         for (size_t j = j0; j < std::min(n1, j0 + kRowsPerTask) && holds; ++j) {
             const double aj = pk.value1[j];
-            const auto binAt = [&](size_t l) { return pairBin(pk.offset2[l], aj, width, bins); };
             const long kBegin = lattice.sumBin(lattice.p[j]);
             const long kEnd = lattice.sumBin(lattice.p[j] + lattice.last2()) + 1;
             size_t first = lattice.firstRowAt(j, kBegin);
             for (long k = kBegin; k < kEnd; ++k) {
                 const size_t end = lattice.firstRowAt(j, k + 1);
-                if (first < end && (binAt(first) != k || binAt(end - 1) != k)) {
+                const auto at = static_cast<size_t>(k - lattice.firstBin);
+                // least[0] would be -inf: every sum reaches the first bin.
+                if (first < end && ((at > 0 && !(pk.offset2[first] + aj >= least[at])) ||
+                                    !(pk.offset2[end - 1] + aj < least[at + 1]))) {
                     holds = false;
                     return;
                 }
@@ -445,6 +487,7 @@ size_t convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pa
     Packed packed;
     Lattice lattice;
     std::vector<size_t> firstRow1;
+    std::vector<double> least;
     size_t latticePairs = 0;
     for (size_t i = 0; i < pairs; ++i) {
         const double* a = first.values + i * first.rows;
@@ -464,7 +507,7 @@ size_t convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pa
             if (work >= kRunsThreshold && runsApply(packed, width)) {
                 if (road != Road::Searched &&
                     proposeLattice(packed, width, bins, lattice, firstRow1) &&
-                    latticeBinsHold(packed, width, bins, lattice)) {
+                    latticeBinsHold(packed, width, bins, lattice, least)) {
                     accumulateLattice(packed, lattice, column);
                     ++latticePairs;
                 } else {
