@@ -321,8 +321,8 @@ void firstRows(const std::vector<long>& index, std::vector<size_t>& firstRow) {
     }
 }
 
-// Proposes a lattice for a pair that runsApply accepted (finite, side 2 ascending): the step is
-// the smallest gap, and the bin of an index sum is read off one pair with that sum.
+// Proposes a lattice for a pair that runsApply accepted (finite, side 2 ascending): the step
+// from both sides' smallest gaps, and the bin of an index sum read off one pair with that sum.
 bool proposeLattice(const Packed& pk, double width, size_t bins, Lattice& lattice,
                     std::vector<size_t>& firstRow1) {
     const size_t n1 = pk.value1.size(), n2 = pk.offset2.size();
@@ -395,9 +395,9 @@ void binThresholds(const Lattice& lattice, double width, size_t bins, std::vecto
     least.assign(lattice.sumStart.size(), std::numeric_limits<double>::infinity());
     const double inf = std::numeric_limits<double>::infinity();
     for (long k = lattice.firstBin + 1; k <= lastBin + 1; ++k) {
+        if (pairBin(inf, 0.0, width, bins) < k) continue;  // past the last bin
         std::uint64_t lo = orderKey(-inf), hi = orderKey(inf);
-        if (pairBin(inf, 0.0, width, bins) < k) continue;
-        while (lo < hi) {  // pairBin(hi) >= k throughout
+        while (lo < hi) {  // the bin at hi is k or above throughout
             const std::uint64_t mid = lo + (hi - lo) / 2;
             if (pairBin(fromOrderKey(mid), 0.0, width, bins) >= k) {
                 hi = mid;
