@@ -68,7 +68,8 @@ const std::map<int, const char*>& catalogue() {
         {MsgListTipWithoutList, "List_Tip of parameter %s needs a List format"},
         {MsgListTipCount, "List_Tip of parameter %s has %s entries for %s List values"},
         {MsgNonAscii, "The Parameter file %s holds non-ASCII text on line %s"},
-        {MsgReservedAfterSpecific, "Reserved_Parameters follows Model_Specific in the Parameter file %s"},
+        {MsgReservedAfterSpecific,
+         "Reserved_Parameters follows Model_Specific in the Parameter file %s"},
         {MsgReservedUsageType, "Reserved parameter %s must have Usage %s and Type %s"},
         {MsgMissingReserved, "The Parameter file %s lacks the reserved parameter %s"},
         {MsgFormatValueCount, "Format %s of parameter %s needs %s values"},
@@ -142,8 +143,8 @@ private:
     }
 
     static bool endsWord(char c) {
-        return c == '(' || c == ')' || c == '"' || c == '|' || c == ' ' || c == '\t' ||
-               c == '\r' || c == '\n' || c == '\f' || c == '\v';
+        return c == '(' || c == ')' || c == '"' || c == '|' || c == ' ' || c == '\t' || c == '\r' ||
+               c == '\n' || c == '\f' || c == '\v';
     }
 
     // One parenthesised line of a table: "(Labels a b)" or a row of one or more values, quoted or
@@ -330,9 +331,9 @@ struct ReservedRule {
     const char* type;
 };
 constexpr ReservedRule kReservedRules[] = {
-    {"AMI_Version", "Info", "String"},         {"Init_Returns_Impulse", "Info", "Boolean"},
-    {"GetWave_Exists", "Info", "Boolean"},     {"Use_Init_Output", "Info", "Boolean"},
-    {"Resolve_Exists", "Info", "Boolean"},     {"Max_Init_Aggressors", "Info", "Integer"},
+    {"AMI_Version", "Info", "String"},     {"Init_Returns_Impulse", "Info", "Boolean"},
+    {"GetWave_Exists", "Info", "Boolean"}, {"Use_Init_Output", "Info", "Boolean"},
+    {"Resolve_Exists", "Info", "Boolean"}, {"Max_Init_Aggressors", "Info", "Integer"},
     {"Ignore_Bits", "Info", "Integer"},
 };
 // Reserved parameters every model states.
@@ -381,8 +382,7 @@ public:
                 const AmiBranch* section = asBranch(model->children[i]);
                 if (!section) continue;
                 const std::string name = section->name;
-                if (!seen.insert(name).second)
-                    error(MsgDuplicateParameter, {name, model->name});
+                if (!seen.insert(name).second) error(MsgDuplicateParameter, {name, model->name});
                 if (name == "Reserved_Parameters") {
                     if (reserved < 0) reserved = i;
                     checkParameters(*section, true);
@@ -546,8 +546,8 @@ private:
             return false;
         }
         // Distributions are numbers whatever the Type; the rest follow the Type.
-        const bool distribution = code == FormatGaussian || code == FormatDualDirac ||
-                                  code == FormatDjRj;
+        const bool distribution =
+            code == FormatGaussian || code == FormatDualDirac || code == FormatDjRj;
         for (int i = 1; i <= needed; ++i)
             checkValue(tokenAt(format, i), distribution ? std::string("Float") : t, name);
         return false;
@@ -605,8 +605,7 @@ int ReadFile(const std::string& path, int fileKind) {
     // A folder opens as a stream on Linux but yields no text: it is no file to read.
     struct stat info {};
     std::ifstream in;
-    if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-        in.open(path, std::ios::binary);
+    if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) in.open(path, std::ios::binary);
     std::ostringstream text;
     // An empty file reads as empty text; only a missing or unreadable one is an error.
     if (!in.is_open() || (!(text << in.rdbuf()) && in.bad())) {

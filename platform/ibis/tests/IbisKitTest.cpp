@@ -165,7 +165,8 @@ TEST(IbisKitBuild, ExcerptIsBoundedAndPrintable) {
     long pos = -1;
     ASSERT_EQ(ibis::BuildAmiTree(&text, &tree, &pos), 9);
     ibis::PrintBuildError(9, pos, &text, "t.ami");
-    EXPECT_EQ(m.text(), "E4668 - An unexpected token found around: z " + std::string(29, 'y') + "\n");
+    EXPECT_EQ(m.text(),
+              "E4668 - An unexpected token found around: z " + std::string(29, 'y') + "\n");
 }
 
 TEST(IbisKitBuild, TreeHoldsNamesLeafTypesAndFormatCodes) {
@@ -233,7 +234,8 @@ struct CheckCase {
 // and whose model-specific section, when `specific` is not empty, holds `specific`.
 std::string amiFile(const std::string& reserved, const std::string& specific) {
     return "(m (Reserved_Parameters\n"
-           " (Init_Returns_Impulse (Usage Info) (Type Boolean) (Default True) (Description \"i\"))\n"
+           " (Init_Returns_Impulse (Usage Info) (Type Boolean) (Default True) (Description "
+           "\"i\"))\n"
            " (GetWave_Exists (Usage Info) (Type Boolean) (Default True) (Description \"g\"))\n" +
            reserved + ")\n" + (specific.empty() ? "" : " (Model_Specific\n" + specific + ")") +
            ")\n";
@@ -245,42 +247,57 @@ TEST(IbisKitCheck, GoodAndBadFiles) {
     const std::string p = "(p " + ok;
     const CheckCase cases[] = {
         {"clean", amiFile("", p + " (Format Range 1 0 2) (Default 1.5))"), {}},
-        {"list tip", amiFile("", "(p " + okInt + " (List 0 1 2) (List_Tip \"a\" \"b\" \"c\"))"), {}},
-        {"tables of strings",
-         amiFile("(Supporting_Files (Usage Info) (Type String) (Table (\"x.ens\")) "
-                 "(Description \"f\"))",
-                 "(q (Usage Info) (Type String) (Table (\"a.txt\" \"b.txt\")) (Description \"f\"))"),
+        {"list tip",
+         amiFile("", "(p " + okInt + " (List 0 1 2) (List_Tip \"a\" \"b\" \"c\"))"),
          {}},
-        {"default outside range", amiFile("", p + " (Format Range 1 0 2) (Default 9))"),
+        {"tables of strings",
+         amiFile(
+             "(Supporting_Files (Usage Info) (Type String) (Table (\"x.ens\")) "
+             "(Description \"f\"))",
+             "(q (Usage Info) (Type String) (Table (\"a.txt\" \"b.txt\")) (Description \"f\"))"),
+         {}},
+        {"default outside range",
+         amiFile("", p + " (Format Range 1 0 2) (Default 9))"),
          {"E4705 - Default 9 of parameter p is outside its Range 0 to 2"}},
-        {"typical outside range", amiFile("", p + " (Format Range 5 0 2))"),
+        {"typical outside range",
+         amiFile("", p + " (Format Range 5 0 2))"),
          {"E4711 - Typical value 5 of parameter p is outside its Range 0 to 2"}},
-        {"min above max", amiFile("", p + " (Format Range 1 3 2))"),
+        {"min above max",
+         amiFile("", p + " (Format Range 1 3 2))"),
          {"E4707 - Range of parameter p has a minimum 3 above its maximum 2"}},
-        {"unknown leaf", amiFile("", p + " (Format Value 1) (Colour red))"),
+        {"unknown leaf",
+         amiFile("", p + " (Format Value 1) (Colour red))"),
          {"E4702 - Unknown leaf Colour in parameter p"}},
         {"bad usage and type",
          amiFile("", "(p (Usage Sideways) (Type Colour) (Format Value 1) (Description \"d\"))"),
          {"E4703 - Invalid Usage Sideways of parameter p",
           "E4704 - Invalid Type Colour of parameter p"}},
-        {"not a number", amiFile("", p + " (Format Range 1 zero 2))"),
+        {"not a number",
+         amiFile("", p + " (Format Range 1 zero 2))"),
          {"E4708 - Value zero of parameter p is not a number"}},
         {"default not in list",
-         amiFile("", "(p (Usage In) (Type String) (Format List \"a\" \"b\") (Default \"c\") "
-                     "(Description \"d\"))"),
+         amiFile("",
+                 "(p (Usage In) (Type String) (Format List \"a\" \"b\") (Default \"c\") "
+                 "(Description \"d\"))"),
          {"E4706 - Default \"c\" of parameter p is not one of its List values"}},
-        {"missing leaves", amiFile("", "(p (Description \"d\") (Format Value 1))"),
+        {"missing leaves",
+         amiFile("", "(p (Description \"d\") (Format Value 1))"),
          {"E4710 - Parameter p lacks the Usage leaf", "E4710 - Parameter p lacks the Type leaf"}},
-        {"group member checked", amiFile("", "(g (a " + ok + " (Format Range 1 0 2) (Default 3)))"),
+        {"group member checked",
+         amiFile("", "(g (a " + ok + " (Format Range 1 0 2) (Default 3)))"),
          {"E4705 - Default 3 of parameter a is outside its Range 0 to 2"}},
-        {"integer with decimal range values", amiFile("", "(n " + okInt + " (Range 1.5 0 2.5))"),
+        {"integer with decimal range values",
+         amiFile("", "(n " + okInt + " (Range 1.5 0 2.5))"),
          {"E4712 - Value 1.5 of parameter n is not an Integer",
           "E4712 - Value 2.5 of parameter n is not an Integer"}},
-        {"integer default and list", amiFile("", "(n " + okInt + " (List 1 2.0) (Default 1e0))"),
+        {"integer default and list",
+         amiFile("", "(n " + okInt + " (List 1 2.0) (Default 1e0))"),
          {"E4712 - Value 2.0 of parameter n is not an Integer",
           "E4712 - Value 1e0 of parameter n is not an Integer"}},
-        {"boolean value", amiFile("", "(b (Usage In) (Type Boolean) (Default true) "
-                                      "(Description \"d\"))"),
+        {"boolean value",
+         amiFile("",
+                 "(b (Usage In) (Type Boolean) (Default true) "
+                 "(Description \"d\"))"),
          {"E4713 - Value true of parameter b is not True or False"}},
         {"duplicate parameter",
          amiFile("", p + " (Value 1)) " + p + " (Value 2))"),
@@ -292,16 +309,21 @@ TEST(IbisKitCheck, GoodAndBadFiles) {
         {"reserved parameter of the wrong type",
          amiFile("(Ignore_Bits (Usage Info) (Type Float) (Value 10) (Description \"i\"))", ""),
          {"E4720 - Reserved parameter Ignore_Bits must have Usage Info and Type Integer"}},
-        {"list tip without list", amiFile("", p + " (Value 1) (List_Tip \"a\"))"),
+        {"list tip without list",
+         amiFile("", p + " (Value 1) (List_Tip \"a\"))"),
          {"E4716 - List_Tip of parameter p needs a List format"}},
-        {"list tip count", amiFile("", p + " (List 1 2) (List_Tip \"a\"))"),
+        {"list tip count",
+         amiFile("", p + " (List 1 2) (List_Tip \"a\"))"),
          {"E4717 - List_Tip of parameter p has 1 entries for 2 List values"}},
-        {"too few corner values", amiFile("", p + " (Corner 1 0))"),
+        {"too few corner values",
+         amiFile("", p + " (Corner 1 0))"),
          {"E4722 - Format Corner of parameter p needs 3 values"}},
-        {"distribution value not a number", amiFile("", p + " (Gaussian 0 wide))"),
+        {"distribution value not a number",
+         amiFile("", p + " (Gaussian 0 wide))"),
          {"E4708 - Value wide of parameter p is not a number"}},
         // Warnings: reported, never counted as errors.
-        {"non-ASCII text", amiFile("", p + " (Value 1)) | caf\xc3\xa9\n"),
+        {"non-ASCII text",
+         amiFile("", p + " (Value 1)) | caf\xc3\xa9\n"),
          {"W4718 - The Parameter file t.ami holds non-ASCII text on line 6"}},
         {"reserved after model-specific",
          "(m (Model_Specific (p (Usage In) (Type Float) (Value 1) (Description \"d\")))\n"
@@ -314,8 +336,10 @@ TEST(IbisKitCheck, GoodAndBadFiles) {
          "(Description \"v\"))))",
          {"W4721 - The Parameter file t.ami lacks the reserved parameter Init_Returns_Impulse",
           "W4721 - The Parameter file t.ami lacks the reserved parameter GetWave_Exists"}},
-        {"unquoted string", amiFile("", "(s (Usage In) (Type String) (Value abc) "
-                                        "(Description \"d\"))"),
+        {"unquoted string",
+         amiFile("",
+                 "(s (Usage In) (Type String) (Value abc) "
+                 "(Description \"d\"))"),
          {"W4714 - String value abc of parameter s is not in double quotes"}},
     };
     for (const CheckCase& c : cases) {
@@ -366,8 +390,8 @@ TEST(IbisKitBuild, TableRowsAndListTipInTheTree) {
     auto child = [](const ibis::AmiBranch* b, const char* name) -> const ibis::AmiNode* {
         for (int i = 0; i < b->count; ++i) {
             const ibis::AmiNode& n = b->children[i];
-            const char* nn = n.kind == ibis::NodeBranch ? ibis::asBranch(n)->name
-                                                        : ibis::asLeaf(n)->name;
+            const char* nn =
+                n.kind == ibis::NodeBranch ? ibis::asBranch(n)->name : ibis::asLeaf(n)->name;
             if (std::string(nn) == name) return &n;
         }
         return nullptr;
@@ -384,17 +408,17 @@ TEST(IbisKitBuild, TableRowsAndListTipInTheTree) {
     EXPECT_STREQ(row->tokens[0].text, "\"tx_ffe.ens\"");
 
     const ibis::AmiBranch* specific = ibis::asBranch(*child(model, "Model_Specific"));
-    const ibis::AmiBranch* two = ibis::asBranch(
-        *child(ibis::asBranch(*child(specific, "tap_files")), "Table"));
+    const ibis::AmiBranch* two =
+        ibis::asBranch(*child(ibis::asBranch(*child(specific, "tap_files")), "Table"));
     ASSERT_EQ(ibis::asLeaf(two->children[0])->count, 2);
     EXPECT_STREQ(ibis::asLeaf(two->children[0])->tokens[1].text, "\"post.txt\"");
-    const ibis::AmiBranch* scales = ibis::asBranch(
-        *child(ibis::asBranch(*child(specific, "one_column")), "Format"));
+    const ibis::AmiBranch* scales =
+        ibis::asBranch(*child(ibis::asBranch(*child(specific, "one_column")), "Format"));
     ASSERT_EQ(scales->count, 4);
     EXPECT_EQ(ibis::asLeaf(scales->children[0])->leafType, ibis::LeafLabels);
     EXPECT_STREQ(ibis::asLeaf(scales->children[3])->tokens[0].text, "1.0");
-    const ibis::AmiLeaf* tip = ibis::asLeaf(*child(ibis::asBranch(*child(specific, "slew")),
-                                                   "List_Tip"));
+    const ibis::AmiLeaf* tip =
+        ibis::asLeaf(*child(ibis::asBranch(*child(specific, "slew")), "List_Tip"));
     EXPECT_EQ(tip->leafType, ibis::LeafListTip);
     EXPECT_EQ(tip->count, 2);
     ibis::FreeAmiTree(tree);
@@ -422,7 +446,8 @@ TEST(IbisKitRead, FilesLargeAndMissing) {
         std::ofstream out(path);
         out << "(big (Reserved_Parameters (AMI_Version (Usage Info) (Type String) "
                "(Default \"7\") (Description \"v\"))\n"
-               " (Init_Returns_Impulse (Usage Info) (Type Boolean) (Default True) (Description \"i\"))\n"
+               " (Init_Returns_Impulse (Usage Info) (Type Boolean) (Default True) (Description "
+               "\"i\"))\n"
                " (GetWave_Exists (Usage Info) (Type Boolean) (Default True) (Description \"g\")))\n"
                " (Model_Specific\n";
         for (int i = 0; i < 10000; ++i)
