@@ -22,6 +22,7 @@
 #include "widgets/tests/support/ScriptedFileChooser.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QDomDocument>
@@ -115,15 +116,26 @@ protected:
             SaveStringToFileMaybeEncrypted(xml, path, std::make_shared<DevNullLogger>(), true));
         return path;
     }
+    // An eye curve file of three loads (node, load 1, load 2) for the result named `name`.
+    static QByteArray EyeFile() {
+        return "x,u0,d0,u1,d1,u2,d2\n0,0.1,-0.1,0.1,-0.1,0.1,-0.1\n"
+               "1,0.3,-0.3,0.2,-0.2,0.1,-0.1\n"
+               "2,0.1,-0.1,0.1,-0.1,0.1,-0.1\n";
+    }
     // The engine stand-in: waits until the panel has cleaned the folder of its input, records
-    // its argument and writes the result files of `results` (name, text) beside its input.
+    // its argument and writes the result files of `results` (name, text) beside its input,
+    // each with its eye curves.
     void InstallEngine(const QList<QPair<QString, QByteArray>>& results) {
         QByteArray body =
             "#!/bin/sh\nout=$(dirname \"$1\")\nprintf '%s\\n' \"$1\" > \"$0.log\"\n"
             "n=0; while [ -e \"$out/stale.dat\" ] && [ $n -lt 200 ]; do "
             "sleep 0.05; n=$((n+1)); done\n";
-        for (const auto& result : results)
+        for (const auto& result : results) {
             body += "printf '" + result.second + "' > \"$out/" + result.first.toUtf8() + "\"\n";
+            const QByteArray base = result.first.toUtf8().replace("_ber_meas.dat", "");
+            body += "printf '" + EyeFile().replace("\n", "\\n") + "' > \"$out/" + base +
+                    ".eye_Vref.dat\"\n";
+        }
         const QString engine = Write("engines/run_tarsa.py", body);
         QFile(engine).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                      QFileDevice::ExeOwner);
@@ -133,7 +145,7 @@ protected:
     void Open(const QString& path) {
         chooser_->answers = QStringList{path};
         window_->form()->actionOpen->trigger();
-        ASSERT_EQ(window_->projectFileName(), path) << LogText();
+        ASSERT_EQ(window_->projectFileName(), path) << LogText().toStdString();
     }
     void Save() { window_->form()->actionSave->trigger(); }
     // Clicks the KESTR tab and gives the panel on it.
@@ -146,8 +158,13 @@ protected:
         EXPECT_GE(index, 0);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
         EXPECT_EQ(tabs->currentIndex(), index);
+        // A reload replaces the panel: the new one is shown by the event loop, the old one is
+        // hidden and deleted later.
         QCoreApplication::processEvents();
-        return tabs->widget(index)->findChild<kestr::KestrSettingsPanel*>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto* panel : tabs->widget(index)->findChildren<kestr::KestrSettingsPanel*>())
+            if (!panel->isHidden()) return panel;
+        return nullptr;
     }
     static void ClickCell(QAbstractItemView* view, const QModelIndex& index) {
         view->scrollTo(index);
@@ -205,7 +222,7 @@ TEST_F(KestrWindow, AliasPathWithBlanksSurvivesSaveAndOpen) {
     ASSERT_EQ(model->index(0, 1).data().toString(), chosen);
     Save();
     EXPECT_TRUE(SavedCfgLines(project).contains("ALIAS a.csv \"My Data/a.csv\""))
-        << SavedCfgLines(project).join("\n");
+        << SavedCfgLines(project).join("\n").toStdString();
 
     Open(project);
     panel = ShowKestrPage();
@@ -236,7 +253,7 @@ TEST_F(KestrWindow, OutputFolderIsTheCasesOutFileFolderThroughSaveOpenAndRun) {
     EXPECT_EQ(panel->outputFolderEdit()->text(), picked);
     Save();
     EXPECT_TRUE(SavedCfgLines(project).contains("OUT_FILE picked/out_file"))
-        << SavedCfgLines(project).join("\n");
+        << SavedCfgLines(project).join("\n").toStdString();
     Open(project);
     panel = ShowKestrPage();
     ASSERT_NE(panel, nullptr);
@@ -255,10 +272,10 @@ TEST_F(KestrWindow, OutputFolderIsTheCasesOutFileFolderThroughSaveOpenAndRun) {
     EXPECT_FALSE(QFile::exists(staleBin));
     EXPECT_TRUE(QFile::exists(elsewhere));
     QFile engineLog(folder_.filePath("engines/run_tarsa.py.log"));
-    ASSERT_TRUE(engineLog.open(QIODevice::ReadOnly)) << LogText();
+    ASSERT_TRUE(engineLog.open(QIODevice::ReadOnly)) << LogText().toStdString();
     EXPECT_EQ(QString::fromUtf8(engineLog.readAll()).trimmed(),
               QDir(folder_.path()).absoluteFilePath("picked/kestrxml_case.kxmle"));
-    ASSERT_TRUE(panel->resultsLoaded()) << LogText();
+    ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
     EXPECT_EQ(panel->measurementsCombo()->currentText(),
               QDir(folder_.path()).absoluteFilePath("picked/out_file_ber_meas.dat"));
     QAbstractItemModel* table = panel->resultTable()->model();
@@ -273,13 +290,15 @@ TEST_F(KestrWindow, PickedLoadIsHighlightedWhenTheVihlacColumnIsLeftOut) {
         "<eye_pass_fail>[1 1 1]</eye_pass_fail><eye_pass_fail_sign>[1 1 1]</eye_pass_fail_sign>");
     const QString result =
         Write("res/out_file_ber_meas.dat", "EH,CALC_VIHLAC,EW\n1,2,3\n4,5,6\n7,8,9\n");
+    Write("res/out_file.eye_Vref.dat", EyeFile());
     Open(project);
     kestr::KestrSettingsPanel* panel = ShowKestrPage();
     ASSERT_NE(panel, nullptr);
     chooser_->answers = QStringList{result};
     QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
-    ASSERT_TRUE(panel->resultsLoaded()) << LogText();
+    ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
 
+    QAbstractItemModel* before = panel->resultTable()->model();
     // The user selects the column of load 1 in the data table.
     auto* dataTable = panel->findChild<kestr::SignalGroupTablePanel*>();
     ASSERT_NE(dataTable, nullptr);
@@ -290,7 +309,11 @@ TEST_F(KestrWindow, PickedLoadIsHighlightedWhenTheVihlacColumnIsLeftOut) {
         header->viewport(), Qt::LeftButton, {},
         QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                header->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([panel]() { return panel->resultsLoaded(); }, 5000));
+    // The load's results replace the table's model.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [panel, before]() { return panel->resultTable()->model() != before; }, 5000))
+        << LogText().toStdString();
+    ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
     QAbstractItemModel* table = panel->resultTable()->model();
     ASSERT_NE(table, nullptr);
     QStringList highlighted;
@@ -298,12 +321,13 @@ TEST_F(KestrWindow, PickedLoadIsHighlightedWhenTheVihlacColumnIsLeftOut) {
         if (table->index(r, 0).data(Qt::BackgroundRole).isValid())
             highlighted << table->index(r, 0).data().toString() + " " +
                                table->index(r, 1).data().toString();
-    EXPECT_EQ(highlighted, QStringList({"Load 1 EH", "Load 1 EW"})) << LogText();
+    EXPECT_EQ(highlighted, QStringList({"Load 1 EH", "Load 1 EW"})) << LogText().toStdString();
 }
 
 TEST_F(KestrWindow, ReopeningACaseWithoutPlatformFileReportsNoError) {
     const QString project = WriteProject(QString());
     const QString result = Write("res/out_file_ber_meas.dat", "EYE_W\n0.5\n");
+    Write("res/out_file.eye_Vref.dat", EyeFile());
     Open(project);
     kestr::KestrSettingsPanel* panel = ShowKestrPage();
     ASSERT_NE(panel, nullptr);
@@ -311,11 +335,11 @@ TEST_F(KestrWindow, ReopeningACaseWithoutPlatformFileReportsNoError) {
     chooser_->answers = QStringList{result};
     QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
     Save();
-    ASSERT_FALSE(SavedCfgLines(project).isEmpty()) << LogText();
+    ASSERT_FALSE(SavedCfgLines(project).isEmpty()) << LogText().toStdString();
     Open(project);
     ShowKestrPage();
-    EXPECT_FALSE(LogText().contains("path is empty")) << LogText();
-    EXPECT_FALSE(LogText().contains("ERROR")) << LogText();
+    EXPECT_FALSE(LogText().contains("path is empty")) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains("ERROR")) << LogText().toStdString();
 }
 
 }  // namespace
