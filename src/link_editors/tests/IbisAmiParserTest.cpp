@@ -225,7 +225,9 @@ TEST_F(IbisAmiParserTest, KitFileWithTablesAndListTipsReadsWithoutQuestions) {
     ASSERT_NE(combo("ctle"), nullptr);
     EXPECT_EQ(combo("ctle")->currentText(), "1");
     ASSERT_NE(find("dfe"), nullptr);
-    EXPECT_EQ(find("dfe")->childCount(), 1);
+    // The group's description leaf is an item of its own, then the member.
+    ASSERT_EQ(find("dfe")->childCount(), 2);
+    EXPECT_EQ(find("dfe")->child(1)->text(0), "taps");
     EXPECT_EQ(find("taps")->text(1), "3");
 }
 
