@@ -281,6 +281,9 @@ TEST_F(KestrWindow, OutputFolderIsTheCasesOutFileFolderThroughSaveOpenAndRun) {
     QAbstractItemModel* table = panel->resultTable()->model();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->index(0, 2).data().toString(), "0.6");
+    // Kept for a look when asked: KESTR_SHOT_DIR=/some/folder
+    const QByteArray shots = qgetenv("KESTR_SHOT_DIR");
+    if (!shots.isEmpty()) window_->grab().save(QString::fromUtf8(shots) + "/kestr_window.png");
 }
 
 TEST_F(KestrWindow, PickedLoadIsHighlightedWhenTheVihlacColumnIsLeftOut) {
