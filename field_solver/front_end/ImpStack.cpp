@@ -79,6 +79,7 @@ int ImpReader::readStack() {
     std::string raw;
     bool done = false;
     while (!done) {
+        const int lineNumber = in_.lineNumber();
         if (!in_.readTrimmedLine(raw)) return -2324;
         std::string line = raw;
         line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
@@ -93,11 +94,11 @@ int ImpReader::readStack() {
         const std::string& key = w[0];
         int rc = 0;
         if (key == "TOPPLANE") {
-            rc = readPlane(w, stack_->topPlane, kTopPlane);
+            rc = readPlane(w, stack_->topPlane, kTopPlane, lineNumber);
         } else if (startsWith(key, "SILICON") || startsWith(key, "SUBSTRATE")) {
-            rc = readPlane(w, stack_->substrate, kSubstrate);
+            rc = readPlane(w, stack_->substrate, kSubstrate, lineNumber);
         } else if (startsWith(key, "GROUNDPLANE") || startsWith(key, "BACKPLANE")) {
-            rc = readPlane(w, stack_->backPlane, kBackPlane);
+            rc = readPlane(w, stack_->backPlane, kBackPlane, lineNumber);
             done = true;
         } else if (startsWith(key, "STACK")) {
             const size_t at = upperCased(raw).find("STACK");
@@ -113,6 +114,7 @@ int ImpReader::readStack() {
             layer.epsilon = parseValueAfterEquals(w[3]);
             layer.lossTan = parseValueAfterEquals(w[4]);
             layer.conductivity = w.size() > 5 ? parseValueAfterEquals(w[5]) : 0;
+            if (const int rc = checkLayerValues(layer, lineNumber)) return rc;
             layers.push_back(layer);
         }
         if (rc != 0) return rc;
@@ -131,8 +133,12 @@ int ImpReader::readStack() {
     return 0;
 }
 
-int ImpReader::readPlane(const ImpWords& w, PlaneRecord*& plane, int kind) {
+int ImpReader::readPlane(const ImpWords& w, PlaneRecord*& plane, int kind, int line) {
     const double thickness = w.size() > 1 ? parseValueAfterEquals(w[1]) * scale_ : 0;
+    // A thickness of 0 removes the plane; a negative one is no thickness at all.
+    if (thickness < 0) return inputError(-2322, line, "a plane's thickness cannot be negative");
+    if (w.size() > 2 && thickness >= 1e-20 && parseValueAfterEquals(w[2]) < 0)
+        return inputError(-2322, line, "a plane's conductivity cannot be negative");
     if (thickness < 1e-20) {
         std::free(plane);
         plane = nullptr;

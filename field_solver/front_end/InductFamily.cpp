@@ -218,8 +218,9 @@ void addConductorTerminals(orlaSession* s) {
 
 int setUpTerminals(orlaSession* s, int mode) {
     int n = 0;
-    if (conductorCountCheck(gSessionRoot->conductors, &n) != 0 || !conductorIndicesInSequence(n))
-        return -1058;
+    // An empty list (a GEOMFILE road gives INDUCT no conductors) says so with its own code.
+    if (const int rc = conductorCountCheck(gSessionRoot->conductors, &n)) return rc;
+    if (!conductorIndicesInSequence(n)) return -1058;
     bool returnConductor = false;
     for (ConductorNode* node = gSessionRoot->conductors;
          node != nullptr && node->conductor != nullptr; node = node->next)
@@ -240,6 +241,7 @@ int setUpTerminals(orlaSession* s, int mode) {
 }
 
 bool takeResult(orlaSession* s, int code, double** target, int n, double factor) {
+    if (!sessionResultMatches(s, n)) return false;
     double** rows = sessionGetResult(s, code);
     if (rows == nullptr) return false;
     for (int i = 0; i < n; ++i)

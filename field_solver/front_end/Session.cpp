@@ -276,6 +276,18 @@ int sessionResultSize(const orlaSession* s) {
     return s->loopMode ? s->groupCount : s->groupCount + 1;
 }
 
+bool sessionResultMatches(orlaSession* s, int n) {
+    if (s->result != nullptr && s->resultSize == n) return true;
+    // An engine that lost a conductor (painted over, snapped away) sizes its matrix from the
+    // conductors it kept; the groups of the session would read past it.
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The solver's result has %d conductors where the session has %d groups",
+                  s->result != nullptr ? s->resultSize : 0, n);
+    sessionMessage(s, -1, text);
+    return false;
+}
+
 int sessionAllocResult(orlaSession* s, int code) {
     if (code < 0 || code > 5) {
         sessionMessage(s, -1, "Unknown Result Code");
@@ -436,6 +448,7 @@ namespace {
 
 // Copies a result array into the holder's matrix with a factor, or reports it missing.
 bool takeResult(orlaSession* s, int code, double** target, int n, double factor, const char* missing) {
+    if (!sessionResultMatches(s, n)) return false;
     double** rows = sessionGetResult(s, code);
     if (rows == nullptr) {
         std::printf("%s", missing);
@@ -480,6 +493,7 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
             sessionFreeResult(s);
             s->gMode = 1;
             if (runSessionSolver(s) != 0) return -1;
+            if (!sessionResultMatches(s, n)) return -1;
             double** rows = sessionGetResult(s, 3);
             if (rows == nullptr) {
                 std::printf("Cannot recover conductance results");
