@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include <regex>
+
 #include "TempDir.h"
 
 #include <fcntl.h>
@@ -85,3 +87,14 @@ ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& 
 }
 
 ChildResult runInChild(const std::function<void()>& body) { return runChild(body); }
+
+std::map<std::string, double> lcfLastBlock(const std::string& lcf) {
+    std::map<std::string, double> values;
+    const size_t at = lcf.rfind("freq=");
+    if (at == std::string::npos) return values;
+    const std::string block = lcf.substr(at);
+    const std::regex entry("([LCRG][0-9]+,[0-9]+)= +(\\S+)");
+    for (std::sregex_iterator it(block.begin(), block.end(), entry), end; it != end; ++it)
+        values[(*it)[1]] = std::stod((*it)[2]);
+    return values;
+}

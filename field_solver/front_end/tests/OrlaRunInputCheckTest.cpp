@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,57 @@ TEST(OrlaRunInputCheckTest, ReadOnlyModelFileIsNotReplaced) {
     EXPECT_NE(r.err.find("Can't open file m.lcf to write"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(dir + "/m.lcf"), "kept\n");
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"m.imp", "m.lcf", "m.log"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Three strips on the microstrip's stack; the third is a signal or a floating conductor.
+std::string threeStrips(const char* solver, const char* third) {
+    return withConductors(std::string(kStrip) +
+                              "SIGNAL X1=0.7 Z1=0.2 X2=1.05 Z2=0.235 SIGMA=5.8e7\n" + third +
+                              " X1=1.4 Z1=0.2 X2=1.75 Z2=0.235 SIGMA=5.8e7\n",
+                          solver);
+}
+
+std::map<std::string, double> solvedBlock(const std::string& text) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", text);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    return lcfLastBlock(readFile(dir + "/m.lcf"));
+}
+
+std::string entry(char matrix, int i, int j) {
+    return std::string(1, matrix) + std::to_string(i) + "," + std::to_string(j);
+}
+
+TEST(OrlaRunFloatTest, FloatingConductorIsReducedOutOfTheModel) {
+    for (const char* solver : {"INDUCT:SFEM", "INDUCT:CUBE"}) {
+        SCOPED_TRACE(solver);
+        const auto full = solvedBlock(threeStrips(solver, "SIGNAL"));
+        const auto reduced = solvedBlock(threeStrips(solver, "FLOAT"));
+        ASSERT_EQ(full.size(), 36u);
+        ASSERT_EQ(reduced.size(), 16u);  // a 2 x 2 model: the float is no port
+        for (int i = 1; i <= 2; ++i)
+            for (int j = 1; j <= 2; ++j) {
+                // No net charge on the float: C' = Css - Csf Cff^-1 Cfs, the same for G.
+                for (char m : {'C', 'G'}) {
+                    const double expected = full.at(entry(m, i, j)) -
+                                            full.at(entry(m, i, 3)) * full.at(entry(m, 3, j)) /
+                                                full.at(entry(m, 3, 3));
+                    EXPECT_NEAR(reduced.at(entry(m, i, j)), expected,
+                                1e-6 * std::fabs(full.at(entry(m, i, i))))
+                        << entry(m, i, j);
+                }
+                // No net current on the float: R and L keep the signals' own entries.
+                for (char m : {'R', 'L'})
+                    EXPECT_NEAR(reduced.at(entry(m, i, j)), full.at(entry(m, i, j)),
+                                1e-7 * std::fabs(full.at(entry(m, i, i))))
+                        << entry(m, i, j);
+            }
+    }
 }
 
 }  // namespace
