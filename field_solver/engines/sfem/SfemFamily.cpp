@@ -197,4 +197,5 @@ void installSfemFamily() {
     ops.insertConductor = sfemInsertConductor;
     ops.solve = sfemSolve;
     setFamilyOps(kFamilySfem, ops);
+    setFemWriteMesh([] { return femCall(kFemWriteMesh); });
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -260,6 +261,70 @@ TEST(OrlaRunFloatTest, FloatingConductorIsReducedOutOfTheModel) {
                         << entry(m, i, j);
             }
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<long>> numberRows(const std::string& text) {
+    std::vector<std::vector<long>> rows;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+        std::vector<long> row;
+        for (size_t p = 0; p < line.size();) {
+            char* stop = nullptr;
+            const double v = std::strtod(line.c_str() + p, &stop);
+            if (stop == line.c_str() + p) break;
+            row.push_back(static_cast<long>(v));
+            p = static_cast<size_t>(stop - line.c_str());
+        }
+        if (!row.empty()) rows.push_back(row);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return rows;
+}
+
+TEST(OrlaRunMeshDisplayTest, SfemWritesItsMeshFilesInsteadOfAModel) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp",
+              withConductors(std::string(kStrip) +
+                                 "SIGNAL X1=0.7 Z1=0.2 X2=1.05 Z2=0.235 SIGMA=5.8e7\n",
+                             "INDUCT:SFEM"));
+    const ChildResult r = runOrlaRun({"m.imp", "-d", "-q"}, dir);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_FALSE(fileExists(dir + "/m.lcf"));
+    const auto nodes = numberRows(readFile(dir + "/m.node"));
+    const auto elements = numberRows(readFile(dir + "/m.ele"));
+    const auto parts = numberRows(readFile(dir + "/m.part"));
+    ASSERT_FALSE(nodes.empty());
+    ASSERT_FALSE(elements.empty());
+    ASSERT_FALSE(parts.empty());
+    // Headers: node count, element count; one row per node and per element.
+    const long nodeCount = nodes[0][0], elementCount = elements[0][0];
+    EXPECT_GT(nodeCount, 100);
+    EXPECT_EQ(static_cast<long>(nodes.size()) - 1, nodeCount);
+    EXPECT_EQ(static_cast<long>(elements.size()) - 1, elementCount);
+    EXPECT_EQ(parts[0][0], elementCount);
+    EXPECT_EQ(static_cast<long>(parts.size()) - 1, elementCount);
+    for (size_t e = 1; e < elements.size(); ++e) {
+        ASSERT_EQ(elements[e].size(), 5u);
+        for (size_t k = 1; k <= 3; ++k) {
+            EXPECT_GE(elements[e][k], 0);
+            EXPECT_LT(elements[e][k], nodeCount);
+        }
+    }
+}
+
+TEST(OrlaRunMeshDisplayTest, CubeHasNoMeshToDisplay) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", withConductors(kStrip));
+    const ChildResult r = runOrlaRun({"m.imp", "-d", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_NE(r.err.find(errorText(-1067)), std::string::npos) << r.err;
 }
 
 }  // namespace
