@@ -127,6 +127,10 @@ int orlaRunMain(int argc, char** argv) {
     processCpuSeconds(&cpuStart);
     cpuStart = 0;
 
+    // The run's temporary folder goes on every way out, failures included.
+    struct TemporaryFolderGuard {
+        ~TemporaryFolderGuard() { removeTemporaryFiles(); }
+    } temporaries;
     OptionRecord options{};
     options.verbose = 1;
     RunConsole console(true);
