@@ -76,6 +76,7 @@ int ImpReader::readStack() {
     positionAfterStackLine();
 
     std::vector<LayerRecord> layers;
+    std::vector<int> layerLines;
     std::string raw;
     bool done = false;
     while (!done) {
@@ -116,9 +117,16 @@ int ImpReader::readStack() {
             layer.conductivity = w.size() > 5 ? parseValueAfterEquals(w[5]) : 0;
             if (const int rc = checkLayerValues(layer, lineNumber)) return rc;
             layers.push_back(layer);
+            layerLines.push_back(lineNumber);
         }
         if (rc != 0) return rc;
     }
+    // A layer a millionth of the stack or less is no layer the mesher can resolve.
+    double total = 0;
+    for (const LayerRecord& l : layers) total += l.thickness;
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].thickness <= 1e-6 * total)
+            return inputError(-2322, layerLines[i], "the layer is too thin for the stack");
     std::free(stack_->layers);
     stack_->layers = nullptr;
     stack_->layerCount = 0;

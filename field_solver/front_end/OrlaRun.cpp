@@ -113,6 +113,12 @@ int outputKind(const char* format, int meshDisplay) {
     return kOutputLcf;
 }
 
+bool isListedCode(int code) {
+    for (int row = 0; row < errorTableSize(); ++row)
+        if (errorTableCode(row) == code) return true;
+    return false;
+}
+
 void upperCase(char* text) {
     for (; *text != '\0'; ++text)
         *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
@@ -289,7 +295,8 @@ int orlaRunMain(int argc, char** argv) {
     setSweepProgress(nullptr);
     // A solver that met input it cannot repair has printed its message: status 1.
     if (outputCode == kOrlaExitStatusOne) return 1;
-    if (outputCode != 0) return console.report(outputCode);
+    // An engine's own status (its message printed above) ends as the extraction failure.
+    if (outputCode != 0) return console.report(isListedCode(outputCode) ? outputCode : -1060);
     if (const int code = sessionCreateRelease(1)) return console.report(code);
 
     char timing[128];

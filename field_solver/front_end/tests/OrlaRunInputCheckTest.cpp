@@ -92,6 +92,9 @@ std::vector<Refusal> refusals() {
          "line 8: a dielectric layer needs a positive permittivity"},
         {"NegativePermittivity", microstrip("CORE DIEL 0.2 4.2", "CORE DIEL 0.2 -4.2"), -2322,
          "line 8: a dielectric layer needs a positive permittivity"},
+        {"LayerTooThinForTheStack",
+         microstrip("CORE DIEL 0.2 4.2 0.02\n", "CORE DIEL 0.2 4.2 0.02\nFILM DIEL 1e-9 3 0\n"),
+         -2322, "line 9: the layer is too thin for the stack"},
         {"ZeroThickness", microstrip("CORE DIEL 0.2", "CORE DIEL 0"), -2322,
          "line 8: a dielectric layer needs a positive thickness"},
         {"NegativeThickness", microstrip("CORE DIEL 0.2", "CORE DIEL -0.2"), -2322,
@@ -150,6 +153,19 @@ TEST(OrlaRunInputCheckTest, StripsThatOnlyTouchAreAccepted) {
     const std::string lcf = readFile(dir + "/m.lcf");
     EXPECT_NE(lcf.find("C2,2"), std::string::npos);
     EXPECT_EQ(lcf.substr(lcf.size() - 4), "end\n");
+}
+
+TEST(OrlaRunInputCheckTest, StripOnATwoLayerStackIsMeshed) {
+    // 0.1 + 0.2 mm is not 0.3 mm in binary: the strip's bottom must still meet the layer top
+    // (a sliver between them made the mesher refine without end).
+    const std::string dir = makeTempDir();
+    std::string text = withConductors("SIGNAL X1=0 Z1=0.3 X2=0.35 Z2=0.335 SIGMA=5.8e7\n",
+                                      "INDUCT:SFEM");
+    text = replaced(text, "CORE DIEL 0.2 4.2 0.02\n", "TOP DIEL 0.2 4.2 0.02\nBOTTOM DIEL 0.1 4.2 0.02\n");
+    writeFile(dir + "/m.imp", text);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(lcfLastBlock(readFile(dir + "/m.lcf")).size(), 4u);
 }
 
 TEST(OrlaRunInputCheckTest, GeometryFileRunsWithoutModelDataEndWithTheirReason) {
