@@ -224,6 +224,12 @@ int orlaRunMain(int argc, char** argv) {
 
     gSolverFamily = familyAtEntry(run.settings->solver);
     if (const int code = sessionCreateRelease(0)) return console.report(code);
+    // The session points into the run's records: it goes first, on every way out.
+    struct SessionGuard {
+        ~SessionGuard() {
+            if (gSessionRoot != nullptr) sessionCreateRelease(1);
+        }
+    } session;
     gSessionRoot->gcContainer = &run.gc;
     gSessionRoot->gcItems = run.gc.items;
 
