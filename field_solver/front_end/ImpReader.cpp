@@ -3,11 +3,11 @@
 #include "ErrorText.h"
 #include "OrlaHelpers.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -138,9 +138,9 @@ int ImpReader::checkFrequencyLine(int line) const {
     const ModelSettings* s = settings_;
     if (s->numFreq < 1) return inputError(-1079, line, "FREQUENCY needs at least one point");
     if (s->numFreq > kMaxFrequencyPoints)
-        return inputError(-1079, line,
-                          "FREQUENCY asks for more than " + std::to_string(kMaxFrequencyPoints) +
-                              " points");
+        return inputError(
+            -1079, line,
+            "FREQUENCY asks for more than " + std::to_string(kMaxFrequencyPoints) + " points");
     if (s->freqBeg < 0 || s->freqEnd < 0)
         return inputError(-1079, line, "a frequency cannot be negative");
     const bool linear = strncasecmp(s->freqScale, "LIN", 3) == 0;

@@ -450,8 +450,8 @@ namespace {
 
 // Copies a result array into the holder's matrix with a factor, or reports it missing.
 // Copies the leading keep x keep block of the n x n result (keep <= n).
-bool takeResult(orlaSession* s, int code, double** target, int n, double factor, const char* missing,
-                int keep) {
+bool takeResult(orlaSession* s, int code, double** target, int n, double factor,
+                const char* missing, int keep) {
     if (!sessionResultMatches(s, n) || keep > n) return false;
     double** rows = sessionGetResult(s, code);
     if (rows == nullptr) {
@@ -486,7 +486,8 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
         const int n = sessionResultSize(s);
         ensureResultHolder(holder, n);
         // Missing results end with a code here; the library never ends the process.
-        if (!takeResult(s, 2, holder->C, n, 0.01 * 1e12 / sc, "Cannot recover capacitance results", n))
+        if (!takeResult(s, 2, holder->C, n, 0.01 * 1e12 / sc, "Cannot recover capacitance results",
+                        n))
             return -1;
         bool wantG = false;
         for (int k = 0; stack != nullptr && k < stack->layerCount; ++k)
@@ -524,8 +525,10 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
     // Later points keep the first point's C, reduced when the run has floating conductors.
     const int keep = groupsKeptAfterFloats(holder, n);
     ensureResultHolder(holder, keep);
-    if (!takeResult(s, 0, holder->R, n, 0.01 / sc, "Cannot recover resistance results", keep)) return -1;
-    if (!takeResult(s, 1, holder->L, n, 0.01 / sc, "Cannot recover inductance results", keep)) return -1;
+    if (!takeResult(s, 0, holder->R, n, 0.01 / sc, "Cannot recover resistance results", keep))
+        return -1;
+    if (!takeResult(s, 1, holder->L, n, 0.01 / sc, "Cannot recover inductance results", keep))
+        return -1;
     sessionFreeResult(s);
     holder->count = keep;
     ++gRecoverCounter;

@@ -1,8 +1,8 @@
 #include "UsageReport.h"
 
 #include <arpa/inet.h>
-#include <pwd.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -75,7 +75,8 @@ std::string loginName() {
     std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr)
         return found->pw_name;
     return "";
 }
@@ -188,7 +189,9 @@ std::string buildOspreyRecord(const char* tool, const char* version, const char*
         cut(orEmptyMarker(cleanUsageField(hostName()), "UNKNOWN_HOST"), 32),
         cut(cleanUsageField(utcDate(), true), 20),
         cut(cleanUsageField(tool != nullptr ? tool : ""), 20),
-        cut(orEmptyMarker(cleanUsageField(version != nullptr ? version : ""), "NO_VERSION_WAS_GIVEN"), 30),
+        cut(orEmptyMarker(cleanUsageField(version != nullptr ? version : ""),
+                          "NO_VERSION_WAS_GIVEN"),
+            30),
         cut(orEmptyMarker(cleanUsageField(loginName()), "NO_NAME"), 10),
         cut(orEmptyMarker(cleanUsageField(osText(false)), "NO_NAME"), 64),
         "7",
@@ -256,10 +259,19 @@ int tlyLogUsage(const char* tool, const char* version) {
     const std::string v = version;
     char pid[32];
     std::snprintf(pid, sizeof pid, "%u", static_cast<unsigned>(getpid()));
-    const std::vector<std::string> fields = {
-        hostName(), utcDate(), noTabs(std::string(tool).substr(0, 21)),
-        noTabs(v.size() >= 31 ? v.substr(v.size() - 30) : v), noTabs(loginName()), osText(true), pid, "", "",
-        noTabs(qvzLog(false)), "", "", "1.0"};
+    const std::vector<std::string> fields = {hostName(),
+                                             utcDate(),
+                                             noTabs(std::string(tool).substr(0, 21)),
+                                             noTabs(v.size() >= 31 ? v.substr(v.size() - 30) : v),
+                                             noTabs(loginName()),
+                                             osText(true),
+                                             pid,
+                                             "",
+                                             "",
+                                             noTabs(qvzLog(false)),
+                                             "",
+                                             "",
+                                             "1.0"};
     const char* separator = debug ? "-X-" : "\t";
     std::string record;
     for (size_t i = 0; i < fields.size(); ++i) record += (i == 0 ? "" : separator) + fields[i];

@@ -1,13 +1,13 @@
 // The FEM engine frame: the engine of the process, the engine and variant tables, init and
 // free, and the mesh conversion of engine 2.
-#include "FamilyOps.h"
 #include "EfemPreprocess.h"
+#include "FamilyOps.h"
 #include "ProfileSolver.h"
 #include "RunRecords.h"
 #include "SfemEngine.h"
 
-#include <cstdio>
 #include <strings.h>
+#include <cstdio>
 #include <memory>
 #include <vector>
 

@@ -159,9 +159,10 @@ TEST(OrlaRunInputCheckTest, StripOnATwoLayerStackIsMeshed) {
     // 0.1 + 0.2 mm is not 0.3 mm in binary: the strip's bottom must still meet the layer top
     // (a sliver between them made the mesher refine without end).
     const std::string dir = makeTempDir();
-    std::string text = withConductors("SIGNAL X1=0 Z1=0.3 X2=0.35 Z2=0.335 SIGMA=5.8e7\n",
-                                      "INDUCT:SFEM");
-    text = replaced(text, "CORE DIEL 0.2 4.2 0.02\n", "TOP DIEL 0.2 4.2 0.02\nBOTTOM DIEL 0.1 4.2 0.02\n");
+    std::string text =
+        withConductors("SIGNAL X1=0 Z1=0.3 X2=0.35 Z2=0.335 SIGMA=5.8e7\n", "INDUCT:SFEM");
+    text = replaced(text, "CORE DIEL 0.2 4.2 0.02\n",
+                    "TOP DIEL 0.2 4.2 0.02\nBOTTOM DIEL 0.1 4.2 0.02\n");
     writeFile(dir + "/m.imp", text);
     const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -263,9 +264,9 @@ TEST(OrlaRunFloatTest, FloatingConductorIsReducedOutOfTheModel) {
             for (int j = 1; j <= 2; ++j) {
                 // No net charge on the float: C' = Css - Csf Cff^-1 Cfs, the same for G.
                 for (char m : {'C', 'G'}) {
-                    const double expected = full.at(entry(m, i, j)) -
-                                            full.at(entry(m, i, 3)) * full.at(entry(m, 3, j)) /
-                                                full.at(entry(m, 3, 3));
+                    const double expected = full.at(entry(m, i, j)) - full.at(entry(m, i, 3)) *
+                                                                          full.at(entry(m, 3, j)) /
+                                                                          full.at(entry(m, 3, 3));
                     EXPECT_NEAR(reduced.at(entry(m, i, j)), expected,
                                 1e-6 * std::fabs(full.at(entry(m, i, i))))
                         << entry(m, i, j);
@@ -306,10 +307,10 @@ std::vector<std::vector<long>> numberRows(const std::string& text) {
 
 TEST(OrlaRunMeshDisplayTest, SfemWritesItsMeshFilesInsteadOfAModel) {
     const std::string dir = makeTempDir();
-    writeFile(dir + "/m.imp",
-              withConductors(std::string(kStrip) +
-                                 "SIGNAL X1=0.7 Z1=0.2 X2=1.05 Z2=0.235 SIGMA=5.8e7\n",
-                             "INDUCT:SFEM"));
+    writeFile(
+        dir + "/m.imp",
+        withConductors(std::string(kStrip) + "SIGNAL X1=0.7 Z1=0.2 X2=1.05 Z2=0.235 SIGMA=5.8e7\n",
+                       "INDUCT:SFEM"));
     const ChildResult r = runOrlaRun({"m.imp", "-d", "-q"}, dir);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_FALSE(fileExists(dir + "/m.lcf"));

@@ -2,9 +2,9 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -145,5 +145,6 @@ TEST_F(FemFrameTest, MeshToVtkNamesTheFileItCannotUse) {
     std::ofstream(dir.file("huge.prism_mesh")) << "2000000000\n";
     testing::internal::CaptureStdout();
     EXPECT_EQ(mesh2vtk(dir.file("huge.prism_mesh"), dir.file("huge.vtk")), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cannot allocate memory in mesh2vtk\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: Cannot allocate memory in mesh2vtk\n");
 }
