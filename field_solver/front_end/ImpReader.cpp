@@ -121,6 +121,9 @@ int ImpReader::inputError(int code, int line, const std::string& what) const {
 }
 
 int ImpReader::checkLayerValues(const LayerRecord& layer, int line) const {
+    // Non-finite numbers are refused with the file once it is read.
+    for (double v : {layer.thickness, layer.epsilon, layer.lossTan, layer.conductivity})
+        if (!std::isfinite(v)) return 0;
     if (!(layer.thickness > 0))
         return inputError(-2322, line, "a dielectric layer needs a positive thickness");
     if (!(layer.epsilon > 0))
@@ -136,6 +139,8 @@ constexpr int kMaxFrequencyPoints = 1000000;
 
 int ImpReader::checkFrequencyLine(int line) const {
     const ModelSettings* s = settings_;
+    // Non-finite numbers are refused with the file once it is read.
+    if (!std::isfinite(s->freqBeg) || !std::isfinite(s->freqEnd)) return 0;
     if (s->numFreq < 1) return inputError(-1079, line, "FREQUENCY needs at least one point");
     if (s->numFreq > kMaxFrequencyPoints)
         return inputError(
@@ -495,7 +500,9 @@ int ImpReader::readFrequency() {
         } else {
             length = parseValueAfterEquals(word);
         }
-        if (!(length > 0)) return inputError(-2322, in_.lineNumber(), "LENGTH must be positive");
+        // (A non-finite length is refused with the file once it is read.)
+        if (std::isfinite(length) && !(length > 0))
+            return inputError(-2322, in_.lineNumber(), "LENGTH must be positive");
         stack_->lineLength = length * scale_;
         if (in_.readToken(word)) rematch({word});
         return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -124,7 +125,7 @@ int ImpReader::readStack() {
     // A layer a millionth of the stack or less is no layer the mesher can resolve.
     double total = 0;
     for (const LayerRecord& l : layers) total += l.thickness;
-    for (size_t i = 0; i < layers.size(); ++i)
+    for (size_t i = 0; i < layers.size() && std::isfinite(total); ++i)
         if (layers[i].thickness <= 1e-6 * total)
             return inputError(-2322, layerLines[i], "the layer is too thin for the stack");
     std::free(stack_->layers);
