@@ -1,18 +1,19 @@
 #include "ChildProcess.h"
 
-#include <regex>
-
 #include "TempDir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -97,4 +98,15 @@ std::map<std::string, double> lcfLastBlock(const std::string& lcf) {
     for (std::sregex_iterator it(block.begin(), block.end(), entry), end; it != end; ++it)
         values[(*it)[1]] = std::stod((*it)[2]);
     return values;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -25,3 +25,5 @@ ChildResult runInChild(const std::function<void()>& body);
 
 // Entries of the last frequency block of an LCF text, by name ("L1,1" ...).
 std::map<std::string, double> lcfLastBlock(const std::string& lcf);
+// Names in a folder, sorted, without the dot files.
+std::vector<std::string> filesIn(const std::string& dir);
