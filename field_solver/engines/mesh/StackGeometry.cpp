@@ -111,6 +111,8 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
     fillMaterials(ctx, stack);
 
     int k = static_cast<int>(ctx.layerThickness.size());
+    // The outline needs at least one layer between the bottom and the top boundary.
+    if (k == 0) return kGeometryInconsistent;
     std::vector<double> tops = layerTops(ctx);
     double bottomY = backPlane ? 0.0 : std::min(set->SFEMBTMBDRYDIM, -h);
     lists.points.assign(2 * k + 2, GeomPoint{0.0, 0.0, 0});

@@ -334,3 +334,18 @@ TEST(OrlaRunMeshDisplayTest, CubeHasNoMeshToDisplay) {
 }
 
 }  // namespace
+
+// A damaged file whose stack ends up with planes but no layer between them (found by fuzzing):
+// the mesher's outline needs a layer, so the run ends with the geometry error instead of
+// writing past the outline's points.
+TEST(OrlaRunInputCheckTest, StackWithoutALayerEndsWithTheGeometryError) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", readFile(std::string(ORLA_TEST_DIR) + "/stack_without_layers.imp"));
+    for (const char* flag : {"-g", "-q"}) {
+        SCOPED_TRACE(flag);
+        const ChildResult r = runOrlaRun({"m.imp", flag}, dir);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitStatus, 255) << r.out << r.err;
+        EXPECT_NE(r.err.find(errorText(-2504)), std::string::npos) << r.err;
+    }
+}
