@@ -3,6 +3,7 @@
 #include <QString>
 
 class QApplication;
+class MainWindow;
 
 namespace harlo {
 
@@ -12,6 +13,14 @@ int registerMetaTypes();
 
 // The program style sheet: selectable message-box text and greyed read-only line edits.
 QString ProgramStyleSheet();
+
+// Style, style sheet, pictures, icon and font of the program.
+void ApplyWorkbenchLook(QApplication& app);
+// What the window and its editors reach through the program's seams: the plug-in, the
+// component dialogs, the prompts of runs, the engine look-ups.
+void InstallWorkbenchServices();
+// The main window with its restored geometry, shown.
+MainWindow* ShowWorkbenchWindow();
 
 // The GUI part of start-up: look and feel, splash screen, the main window with its restored
 // geometry, the command line's second pass and the event loop. -1 when the command line is

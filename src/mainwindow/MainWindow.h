@@ -40,7 +40,7 @@ class Ui_MainWindow;
 namespace harlo {
 class RunWindowPrompts;
 class WindowPrompts;
-}
+}  // namespace harlo
 
 // The single top-level window of `harlo`: form, menus, toolbar, log pane and the plug-in host.
 class MainWindow : public QMainWindow,
@@ -282,6 +282,8 @@ private:
 
     // The topology scene of each init, and the window's one-time links to it.
     void MakeTopologyScene();
+    // Deletes the diagram and every property dialog of the project being closed.
+    void DropProjectEditors();
     void WireTopology();
     void ShowTopology();
     PropertyDialog* MakeComponentDialog(const QString& type, const QString& name);
