@@ -14,6 +14,7 @@
 #include "widgets/HarloImages.h"
 #include "widgets/MessageBoxRunPrompts.h"
 #include "widgets/WidgetGeometry.h"
+#include "widgets/WindowPlacement.h"
 #include "widgets/help/HelpBrowser.h"
 
 #include <QApplication>

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class QSize;
 class QWidget;
 
 namespace harlo {
@@ -13,8 +12,5 @@ void SaveWidgetGeometry(QWidget* widget, const QString& group);
 // Puts the stored geometry back when the screens are the ones it was saved under; false (and
 // nothing changed) for a null widget, an empty group or another screen arrangement.
 bool RestoreWidgetGeometry(QWidget* widget, const QString& group);
-// A window with no stored geometry: the preferred size, kept within the screen it opens on,
-// centred over `over` (its screen when null).
-void PlaceWindowAtFirstUse(QWidget* window, const QSize& preferred, const QWidget* over);
 
 }  // namespace harlo

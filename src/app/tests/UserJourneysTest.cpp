@@ -322,14 +322,17 @@ TEST_F(HelpJourney, F1OnAParameterOpensItsHelpPage) {
     WritePage("index3.txt", name.toUtf8() + ", tx_param.html\n");
     WritePage("tx_param.html", "<html>the parameter</html>");
 
-    // The first F1 starts the index downloads; once the parameter reference has arrived the
-    // next F1 finds the parameter's page.
+    // The first F1 starts the index downloads and, with no index yet, asks the site's search
+    // for the name's words; once the parameter reference has arrived F1 opens the page.
     entry->setFocus();
     QTest::keyClick(entry, Qt::Key_F1);
     HelpBrowser* browser = HelpBrowser::instance();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isLoaded(); }, 10000));
-    opened.clear();
     QSignalSpy shown(browser, &HelpBrowser::pageOpened);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown.count() == 1 && browser->topics().contains(name.toLower()); }, 10000));
+    EXPECT_EQ(opened, QStringList{server_->address() +
+                                  "search?q=" + name.split(' ', Qt::SkipEmptyParts).join('+')});
+    opened.clear();
     QTest::keyClick(entry, Qt::Key_F1);
     ASSERT_TRUE(shown.wait(10000));
     EXPECT_EQ(opened, QStringList{server_->address() + "tx_param.html"});

@@ -19,6 +19,7 @@
 #include "widgets/HarloImages.h"
 #include "widgets/LoggerToQTextEditWithFatalMessageBox.h"
 #include "widgets/WidgetGeometry.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
