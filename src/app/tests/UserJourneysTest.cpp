@@ -4,8 +4,8 @@
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/canvas/ChannelBuilderView.h"
 #include "channel_builder/canvas/ChannelComponent.h"
-#include "link_editors/data_channel/DCPropertyDlg.h"
-#include "link_editors/data_channel/XTalkTab.h"
+#include "property_dialogs/data_channel/DCPropertyDlg.h"
+#include "property_dialogs/data_channel/XTalkTab.h"
 #include "widgets/CpTableWidget.h"
 
 #include "framework/InstallSettings.h"
