@@ -16,8 +16,9 @@ QString ProgramStyleSheet();
 
 // Style, style sheet, pictures, icon and font of the program.
 void ApplyWorkbenchLook(QApplication& app);
-// What the window and its editors reach through the program's seams: the plug-in, the
-// component dialogs, the prompts of runs, the engine look-ups.
+// What the window and its editors reach through the program's seams: the environment hooks,
+// the run questions, the KESTR engine and plug-in, the component dialogs, the engine look-up,
+// the F1 help and the results-path hand-over. Called before the window is made.
 void InstallWorkbenchServices();
 // The main window with its restored geometry, shown.
 MainWindow* ShowWorkbenchWindow();
