@@ -2,6 +2,7 @@
 
 #include "app/BatchDispatcher.h"
 #include "app/CachedEngineLookup.h"
+#include "app/CommandLine.h"
 #include "app/ComponentDialogs.h"
 #include "app/DefaultEnvironment.h"
 #include "channel_builder/window/ChannelBuilder.h"
@@ -114,7 +115,7 @@ MainWindow* ShowWorkbenchWindow() {
     return window;
 }
 
-int RunWorkbench(QApplication& app) {
+MainWindow* StartWorkbench(QApplication& app, const CommandLineOptions& options) {
     ApplyWorkbenchLook(app);
     QSplashScreen splash(QPixmap(QStringLiteral(":/images/harlo_splash1.PNG")));
     splash.show();
@@ -127,11 +128,16 @@ int RunWorkbench(QApplication& app) {
     QPointer<MainWindow> window = ShowWorkbenchWindow();
     splash.finish(window);
 
-    if (!dispatchCommandLine(window.data()).accepted) {
+    if (!dispatchCommandLine(options, window.data()).accepted) {
         std::fputs("Bad command line arguments.Exiting...", stderr);
         delete window.data();
-        return -1;
+        return nullptr;
     }
+    return window.data();
+}
+
+int RunWorkbench(QApplication& app) {
+    if (!StartWorkbench(app, commandLine())) return -1;
     return QApplication::exec();
 }
 

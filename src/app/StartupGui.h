@@ -14,6 +14,13 @@ int registerMetaTypes();
 // The program style sheet: selectable message-box text and greyed read-only line edits.
 QString ProgramStyleSheet();
 
+class CommandLineOptions;
+
+// The GUI part of start-up up to the event loop: look and feel, splash screen, the main window
+// with its restored geometry and the command line's second pass over `options`. Null when the
+// command line is refused (the window is gone then).
+MainWindow* StartWorkbench(QApplication& app, const CommandLineOptions& options);
+
 // Style, style sheet, pictures, icon and font of the program.
 void ApplyWorkbenchLook(QApplication& app);
 // What the window and its editors reach through the program's seams: the environment hooks,
