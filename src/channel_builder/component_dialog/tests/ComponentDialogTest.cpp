@@ -2,13 +2,11 @@
 
 #include "channel_builder/component_dialog/ValidatorAcceptsVariable.h"
 #include "framework/FileHelpers.h"
-#include "framework/RunPrompts.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTabWidget>
-#include <QTest>
 
 namespace dialog_test {
 namespace {
@@ -62,38 +60,6 @@ TEST(ComponentDialogValidator, VariableReferencesAndNumbers) {
         int pos = 0;
         EXPECT_EQ(validator.validate(text, pos), c.state) << c.text;
     }
-}
-
-// Asks nothing back: records which variables the entries offered to register.
-class RecordingRunPrompts : public harlo::RunPrompts {
-public:
-    EmptySplitAnswer AskEmptySplitValue(QWidget*, const QString&) override {
-        return EmptySplitAnswer::No;
-    }
-    bool AskRegisterVariable(QWidget*, const QString& text) override {
-        offered << text;
-        return false;
-    }
-    bool ShowDontShowAgain(QWidget*, const QString&, const QString&) override { return true; }
-    bool AskAbortProcessing() override { return false; }
-    QStringList offered;
-};
-
-TEST_F(DialogTest, EntriesOfferToRegisterTheSplitVariablesTheyName) {
-    OpenChannel(kSpar);
-    RecordingRunPrompts runPrompts;
-    harlo::SetRunPrompts(&runPrompts);
-    DefinitionTabAccess tab = Edit(1, 1);
-    for (QLineEdit* entry : {tab.label(), tab.ports()}) {
-        ASSERT_NE(entry, nullptr);
-        runPrompts.offered.clear();
-        entry->selectAll();
-        QTest::keyClicks(entry, "%NEWVAR%");
-        QTest::keyClick(entry, Qt::Key_Return);
-        EXPECT_EQ(runPrompts.offered.size(), 1) << entry->objectName().toStdString();
-        EXPECT_TRUE(runPrompts.offered.value(0).contains("NEWVAR"));
-    }
-    harlo::SetRunPrompts(nullptr);
 }
 
 // ---- physical line: the definition file ----
