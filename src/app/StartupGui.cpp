@@ -5,14 +5,18 @@
 #include "app/CommandLine.h"
 #include "app/ComponentDialogs.h"
 #include "app/DefaultEnvironment.h"
+#include "channel_builder/window/ChannelBuilder.h"
 #include "framework/UsageReporter.h"
 #include "kestr/plugin/KestrEngineLaunch.h"
 #include "kestr/plugin/KestrPlugin.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ProjectFilePrompts.h"
+#include "property_dialogs/ParamHelp.h"
 #include "widgets/HarloImages.h"
 #include "widgets/MessageBoxRunPrompts.h"
 #include "widgets/WidgetGeometry.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/help/HelpBrowser.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -52,7 +56,38 @@ QString ProgramStyleSheet() {
         "border: 1px solid #B0B0B0;border-radius: 2px;}");
 }
 
+void ApplyWorkbenchLook(QApplication& app) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyleSheet(ProgramStyleSheet());
+    InitHarloImages();
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/images/eye.ico"))));
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/imageformats"));
+    QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 10));
+}
+
+namespace {
+
+// F1 on a parameter in the editors opens its page through the program's help browser.
+class BrowserParamHelp : public ParamHelpBrowser {
+public:
+    bool FindHelp(const QString& lowerCaseName, QString* page) override {
+        HelpBrowser* browser = HelpBrowser::instance(ProgramVersion());
+        const HelpBrowser::topicIter found = browser->findHelp(lowerCaseName);
+        if (found == browser->topics().cend()) return false;
+        *page = found->tail;
+        return true;
+    }
+    void InvokeUrlTail(const QString& tail) override {
+        HelpBrowser::instance(ProgramVersion())->invokeUrlTail(tail);
+    }
+};
+
+}  // namespace
+
 void InstallWorkbenchServices() {
+    static BrowserParamHelp paramHelp;
+    SetParamHelpBrowser(&paramHelp);
     SetDefaultEnvironmentHooks({&isDefaultEnvironment, &setDefaultEnvironment});
     // The run questions (empty split values, long waits) as message boxes while the window runs.
     static MessageBoxRunPrompts runPrompts;
@@ -64,30 +99,33 @@ void InstallWorkbenchServices() {
     MainWindow::SetDefaultEnvironmentWriter(&setDefaultEnvironment);
     // A project's engine other than this one runs only when the user agrees.
     MainWindow::SetInstalledEngineLookup([] { return findNewestEngine(tarsaToolLocation()); });
+    // A channel builder's new results path reaches the window's Simulation Options, and back.
+    ChannelBuilder::SetMainResultsPathSync([](const QString& path, bool ask, bool mapped) {
+        MainWindow::instance()->syncChannelBuilderResultsPath(path, ask, mapped);
+    });
+}
+
+MainWindow* ShowWorkbenchWindow() {
+    MainWindow* window = MainWindow::instance();
+    window->setWindowFlags(Qt::Window);
+    // At first use the pages and their tabs fit without scrolling.
+    if (!RestoreWidgetGeometry(window, QStringLiteral("MainWindow")))
+        PlaceWindowAtFirstUse(window, QSize(1200, 850), nullptr);
+    window->show();
+    return window;
 }
 
 MainWindow* StartWorkbench(QApplication& app, const CommandLineOptions& options) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    app.setStyleSheet(ProgramStyleSheet());
-    InitHarloImages();
-
+    ApplyWorkbenchLook(app);
     QSplashScreen splash(QPixmap(QStringLiteral(":/images/harlo_splash1.PNG")));
     splash.show();
     splash.showMessage(VersionBanner() + QStringLiteral("  Loading ..."),
                        Qt::AlignBottom | Qt::AlignRight, Qt::white);
     QCoreApplication::processEvents();
 
-    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/images/eye.ico"))));
-    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() +
-                                     QStringLiteral("/imageformats"));
-    QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 10));
-
     InstallWorkbenchServices();
     // Closing deletes the window; the weak pointer tells whether it still has to go.
-    QPointer<MainWindow> window = MainWindow::instance();
-    window->setWindowFlags(Qt::Window);
-    if (!RestoreWidgetGeometry(window, QStringLiteral("MainWindow"))) window->resize(486, 486);
-    window->show();
+    QPointer<MainWindow> window = ShowWorkbenchWindow();
     splash.finish(window);
 
     if (!dispatchCommandLine(options, window.data()).accepted) {

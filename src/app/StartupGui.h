@@ -21,10 +21,14 @@ class CommandLineOptions;
 // command line is refused (the window is gone then).
 MainWindow* StartWorkbench(QApplication& app, const CommandLineOptions& options);
 
-// What the window is made with: the environment hooks, the run questions, the KESTR engine and
-// plug-in, the component dialogs and the engine look-up. Called by RunWorkbench before the
-// window is made.
+// Style, style sheet, pictures, icon and font of the program.
+void ApplyWorkbenchLook(QApplication& app);
+// What the window and its editors reach through the program's seams: the environment hooks,
+// the run questions, the KESTR engine and plug-in, the component dialogs, the engine look-up,
+// the F1 help and the results-path hand-over. Called before the window is made.
 void InstallWorkbenchServices();
+// The main window with its restored geometry, shown.
+MainWindow* ShowWorkbenchWindow();
 
 // The GUI part of start-up: look and feel, splash screen, the main window with its restored
 // geometry, the command line's second pass and the event loop. -1 when the command line is

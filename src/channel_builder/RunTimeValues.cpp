@@ -7,6 +7,7 @@
 namespace cb_data {
 
 const char kCciQuantity[] = "CB_CCI_QUANTITY";
+const char kCurrentChannelBuilder[] = "CB_CURRENT_BUILDER";
 
 // Dynamic properties of the configuration: they live as long as the project holder does.
 void SetRunTimeValue(const char* name, const QString& value) {

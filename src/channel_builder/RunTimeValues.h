@@ -10,6 +10,8 @@ namespace cb_data {
 // Number of crosstalk rows the synthesis set-up wizard ended with; bounds the crosstalk entries
 // the window writes back after a synthesis.
 extern const char kCciQuantity[];
+// Builder name of the channel builder window built last.
+extern const char kCurrentChannelBuilder[];
 
 void SetRunTimeValue(const char* name, const QString& value);
 QString RunTimeValue(const char* name);

@@ -11,7 +11,9 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
@@ -29,6 +31,13 @@ QList<QGraphicsItem*> ItemsWithout(QList<QGraphicsItem*> items, QGraphicsItem* d
 
 Component* AsComponent(QGraphicsItem* item) {
     return item && item->type() == Component::kItemType ? static_cast<Component*>(item) : nullptr;
+}
+
+// The link's own components are not copied; extra ones (packages, crosstalk) are.
+bool IsCopyable(const Component* component) {
+    static const QStringList kCoreTypes{"TX",          "RX",  "DATA_CHANNEL",
+                                        "CLK_CHANNEL", "RRR", "Repeater"};
+    return !kCoreTypes.contains(component->typeName());
 }
 
 NamedMap<Component>* Registry() {
@@ -167,13 +176,22 @@ QMenu* GraphicsScene::buildContextMenu(const QPointF& scenePos) {
             connect(save, SIGNAL(triggered()), menuReceiver_, SLOT(saveComponent()));
             connect(label, SIGNAL(triggered()), menuReceiver_, SLOT(addLabelToComponent()));
         }
-        static const QStringList kCoreTypes{"TX",          "RX",  "DATA_CHANNEL",
-                                            "CLK_CHANNEL", "RRR", "Repeater"};
-        if (!kCoreTypes.contains(type)) {
+        if (IsCopyable(component)) {
             copyAction_ = contextMenu_->addAction(QStringLiteral("Copy component"));
             copyAction_->setProperty("Name", component->name());
             copyAction_->setProperty("Position", scenePos);
             connect(copyAction_, &QAction::triggered, this, &GraphicsScene::onCopy);
+            if (menuReceiver_) {
+                QAction* remove = contextMenu_->addAction(tr("Delete component"));
+                QPointer<Component> target = component;
+                connect(remove, &QAction::triggered, this, [this, target] {
+                    if (!target) return;
+                    // The window deletes what is selected, so the entry selects its component.
+                    clearSelection();
+                    target->setSelected(true);
+                    QMetaObject::invokeMethod(menuReceiver_, "deleteItem");
+                });
+            }
         }
     } else if (found.isEmpty() && !copiedComponent_.isNull()) {
         pasteAction_ = contextMenu_->addAction(tr("Paste component"));
@@ -188,9 +206,35 @@ void GraphicsScene::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
 }
 
 void GraphicsScene::onCopy() {
-    if (!copyAction_ || !Registry()) return;
-    if (Component* source = Registry()->value(copyAction_->property("Name").toString()))
-        copiedComponent_ = source->domNode();
+    if (copyAction_) CopyComponent(copyAction_->property("Name").toString());
+}
+
+void GraphicsScene::CopyComponent(const QString& name) {
+    if (!Registry()) return;
+    if (Component* source = Registry()->value(name)) copiedComponent_ = source->domNode();
+}
+
+void GraphicsScene::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        for (QGraphicsItem* item : selectedItems()) {
+            Component* component = AsComponent(item);
+            if (component && IsCopyable(component)) {
+                CopyComponent(component->name());
+                break;
+            }
+        }
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        // From the keyboard the copy lands below its source, clear of it.
+        const QString name = copiedComponent_.toElement().attribute(QStringLiteral("name"));
+        const Component* source = Registry() ? Registry()->value(name) : nullptr;
+        if (source) PasteComponentAt(source->pos() + QPointF(40, 80));
+        event->accept();
+        return;
+    }
+    QGraphicsScene::keyPressEvent(event);
 }
 
 bool GraphicsScene::AskName(const QString& label, QString& text) const {
@@ -205,10 +249,14 @@ bool GraphicsScene::AskName(const QString& label, QString& text) const {
 }
 
 void GraphicsScene::onPaste() {
+    if (pasteAction_) PasteComponentAt(pasteAction_->property("Position").toPointF());
+}
+
+void GraphicsScene::PasteComponentAt(const QPointF& position) {
     NamedMap<Component>* registry = Registry();
     QDomElement source = copiedComponent_.toElement();
     QDomElement topology = TopologyElement();
-    if (!registry || source.isNull() || !pasteAction_) return;
+    if (!registry || source.isNull()) return;
     // The copied component may have been deleted since: a clone could not be placed after it.
     if (topology.isNull() || source.parentNode() != topology) {
         logger()->warning()->Write(
@@ -259,7 +307,7 @@ void GraphicsScene::onPaste() {
         connect(pasted, SIGNAL(componentDoubleClicked(QString, QGraphicsSceneMouseEvent*)),
                 menuReceiver_, SLOT(componentChanged(QString, QGraphicsSceneMouseEvent*)));
     if (pasted->scene() != this) addItem(pasted);
-    pasted->setPos(pasteAction_->property("Position").toPointF());
+    pasted->setPos(position);
 }
 
 TopologyGenerator::TopologyGenerator(QGraphicsView* view, QGraphicsScene* scene)

@@ -53,9 +53,13 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    // Ctrl+C copies the selected extra component, Ctrl+V pastes the copy below its source.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FinishLink();
+    void CopyComponent(const QString& name);
+    void PasteComponentAt(const QPointF& position);
     bool AskName(const QString& label, QString& text) const;
 
     Mode mode_ = IdleMode;

@@ -2,6 +2,7 @@
 
 #include "framework/Configuration.h"
 #include "link_model/Connection.h"
+#include "link_model/GuiConfiguration.h"
 
 #include <QFont>
 #include <QGraphicsScene>
@@ -78,6 +79,10 @@ Component::Component(const QString& name, const QString& type, const QString& pr
 }
 
 Component::~Component() {
+    // The registry never names a component that is gone.
+    if (NamedMap<Component>* registry = GuiConfiguration::instance()->componentRegistry();
+        registry && registry->value(name_) == this)
+        registry->remove(name_);
     deleteParams();
     deleteModels();
 }

@@ -56,8 +56,14 @@ bool GuiConfiguration::readTopology(const QDomDocument& document) {
     bool metTx = false;
     bool metRx = false;
     for (const QDomElement& topology : ElementsBelow(root, "topology")) {
+        // A component read again stays the same object: the diagram and the open dialogs hold
+        // it, and a new one would be owned by nobody.
+        const std::unique_ptr<NamedMap<Component>> previous = std::move(registry_);
         registry_ = std::make_unique<NamedMap<Component>>(topology.attribute(QStringLiteral("name")));
         for (const QDomElement& component : ElementsBelow(topology, "component")) {
+            const QString name = component.attribute(QStringLiteral("name"));
+            if (Component* known = previous ? previous->value(name) : nullptr)
+                registry_->insert(name, known);
             readComponent(component);
             const QString type = component.attribute(QStringLiteral("type"));
             metTx = metTx || type == QLatin1String("TX");

@@ -76,12 +76,16 @@ void MainWindow::MakeTopologyScene() {
     scene_ = new GraphicsScene(this);
     scene_->setLogger(logger_);
     scene_->setMenuReceiver(this);
+    scene_->setNameAsker([this](const QString& title, const QString& label, QString& text) {
+        return prompts_->AskText(this, title, label, text);
+    });
     guiConfiguration_->setScene(scene_);
     generator_ = std::make_unique<TopologyGenerator>(ui_->veldraGraphicsView, scene_);
     connect(generator_.get(), &TopologyGenerator::componentDoubleClicked, this,
             qOverload<QString, QGraphicsSceneMouseEvent*>(&MainWindow::componentChanged));
     connect(scene_, &QGraphicsScene::selectionChanged, this, &MainWindow::selectionChanged);
     connect(scene_, &GraphicsScene::itemInserted, this, &MainWindow::itemInserted);
+    if (deleteAction_) selectionChanged();
 }
 
 void MainWindow::WireTopology() {
@@ -242,7 +246,8 @@ void MainWindow::deleteItem() {
 
 void MainWindow::selectionChanged() {
     if (!scene_) return;
-    deleteAction_->setEnabled(true);
+    // Nothing selected: nothing to delete.
+    deleteAction_->setEnabled(!scene_->selectedItems().isEmpty());
     for (QGraphicsItem* item : scene_->selectedItems()) {
         if (item->type() == Component::kItemType &&
             !isExtraComponentType(static_cast<Component*>(item)->typeName())) {

@@ -311,8 +311,6 @@ void MainWindow::init() {
             &GuiConfiguration::readTopology, Qt::UniqueConnection);
     configuration_->SetToolScope(ui_->actionVELDRA->text().toLower());
     configuration_->SetUserProfile(0);
-    // The previous scene stays with the window: its items may still be in the component
-    // registry until the next project read replaces it.
     MakeTopologyScene();
     configuration_->setLogger(logger_);
 }

@@ -294,6 +294,8 @@ private:
 
     // The topology scene of each init, and the window's one-time links to it.
     void MakeTopologyScene();
+    // Deletes the diagram and every property dialog of the project being closed.
+    void DropProjectEditors();
     void WireTopology();
     void ShowTopology();
     PropertyDialog* MakeComponentDialog(const QString& type, const QString& name);

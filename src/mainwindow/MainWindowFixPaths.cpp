@@ -38,4 +38,6 @@ void MainWindow::fixAbsolutePaths() {
                               Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     dialog.setWindowTitle(QStringLiteral("Fix  Project Paths"));
     dialog.exec();
+    // The open property dialogs show the rewritten paths.
+    reloadComponentProperties();
 }

@@ -23,6 +23,7 @@
 #include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/ProjectSave.h"
 #include "mainwindow/WindowPrompts.h"
+#include "property_dialogs/PropertyDialog.h"
 #include "widgets/CpTreeWidget.h"
 #include "widgets/FileDialog.h"
 
@@ -413,8 +414,30 @@ void MainWindow::cleanMainWindow() {
     ClearPane(ui_->simOptionsTree, true);
     ui_->varTableWidget->clear();
     DOESweepTable::instance(ui_->DOESweepTab)->clear();
+    DropProjectEditors();
     abortAction_->setEnabled(false);
     init();
+}
+
+void MainWindow::DropProjectEditors() {
+    // The scene owns the diagram's components; the next project reads a registry of its own.
+    if (guiConfiguration_) {
+        guiConfiguration_->ClearRegistry();
+        guiConfiguration_->setScene(nullptr);
+    }
+    delete scene_;
+    scene_ = nullptr;
+    generator_.reset();
+    // The dialogs (and the channel builders inside them) edit the project that goes away.
+    for (PropertyDialog** typed : {&txDialog_, &dataChannelDialog_, &secondDataChannelDialog_,
+                                   &rxDialog_, &repeaterDialog_}) {
+        delete *typed;
+        *typed = nullptr;
+    }
+    std::map<QString, DialogHolder> dialogs;
+    dialogs.swap(componentDialogs_);
+    for (auto& entry : dialogs)
+        if (entry.second.dialog && entry.second.deleter) entry.second.deleter(entry.second.dialog);
 }
 
 void MainWindow::prepareDocumentForSave() {

@@ -505,7 +505,10 @@ void AdvancedTab::saveParamToDom(const QDomElement& element, QTreeWidgetItem* it
     }
     for (const QDomElement& param : ElementsBelow(element, QStringLiteral("param"))) {
         if (param.attribute(QStringLiteral("name")) != item->text(0)) continue;
-        if (tree_->itemWidget(item, column) && !CellLineEdit(item, column)) return;
+        // A cell whose widget is not a line edit (a choice box) writes through that widget;
+        // the view's own editor, still open while it commits, does not stop the write.
+        QWidget* widget = tree_->itemWidget(item, column);
+        if (widget && !qobject_cast<QLineEdit*>(widget) && !CellLineEdit(item, column)) return;
         if (dialog_ && GetNodeColumnValue(param, column, false) != text) dialog_->setModified(true);
         configuration_->SetNodeValue(param, text, column, false);
         return;

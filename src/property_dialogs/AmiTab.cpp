@@ -96,10 +96,7 @@ std::shared_ptr<harlo::Logger> PageLoggerOf(std::shared_ptr<harlo::Logger> share
 }  // namespace
 
 AMITab::AMITab(std::shared_ptr<harlo::Logger> log, const QString& kind, PropertyDialog* owner)
-    : QWidget(nullptr),
-      harlo::LoggableObject(PageLoggerOf(log, this)),
-      kind_(kind),
-      owner_(owner) {
+    : QWidget(nullptr), harlo::LoggableObject(PageLoggerOf(log, this)), kind_(kind), owner_(owner) {
     guiIds_ = {{"TXLE", 151},        {"AGC", 94},   {"AGC_TYPE", 92},   {"FullEQ", 163},
                {"FullEQ_TYPE", 162}, {"RRR1", 161}, {"RRR1_TYPE", 160}, {"RRR2", 157},
                {"RRR2_TYPE", 156},   {"RRR3", 159}, {"RRR3_TYPE", 158}};
@@ -239,12 +236,29 @@ QDomElement AMITab::componentElement() const {
     return QDomElement();
 }
 
+namespace {
+
+// The parameter holds both paths separated by commas: a path with a comma cannot be stored.
+bool RefusedPathWithComma(QWidget* parent, const QString& path) {
+    if (!path.contains(QLatin1Char(','))) return false;
+    harlo::CurrentPropertyDialogPrompts()->ShowWarning(
+        parent, QStringLiteral("Invalid Path"),
+        QStringLiteral("The path %1 contains a comma, which the AMI parameter cannot hold. "
+                       "Please choose a path without a comma.")
+            .arg(path));
+    return true;
+}
+
+}  // namespace
+
 // "<library>,<ami file>,<instance>"; a path with a comma would cut the value, so it is refused.
 QString AMITab::parameterValue(int column) const {
     return harlo::AmiParameterValue(library_->text(), amiFile_->text(), amiName_, column);
 }
 
 void AMITab::writeField(LineEdit* field, const QString& value) {
+    for (const LineEdit* path : {library_, amiFile_})
+        if (RefusedPathWithComma(this, path->text())) return;
     field->setProperty(
         "DomNode", QVariant::fromValue(harlo::gui_id_comp_name_pair(guiId(amiName_), QString())));
     field->setProperty("Value", value);
@@ -372,8 +386,15 @@ void AMITab::loadFromProject(const QString& value) {
 }
 
 bool AMITab::readAMIFromXML(const QDomElement& compElem) {
-    return harlo::ReadAmiSection(compElem, tree_, amiName_,
-                                 Configuration::instance()->defaultColumn(), parser_);
+    const bool read = harlo::ReadAmiSection(compElem, tree_, amiName_,
+                                            Configuration::instance()->defaultColumn(), parser_);
+    // List boxes rebuilt from the section check and register what is typed, as fresh ones do.
+    for (QComboBox* box : tree_->findChildren<QComboBox*>()) {
+        if (box->lineEdit())
+            connect(box->lineEdit(), &QLineEdit::editingFinished, this,
+                    &AMITab::onCBoxEditTextChanged, Qt::UniqueConnection);
+    }
+    return read;
 }
 
 void AMITab::writeAMIToXML() {
@@ -399,6 +420,7 @@ void AMITab::loadDLL(bool browse) {
         path = dialog.getOpenFileName(
             QStringLiteral("Open DLL"), QString(),
             QStringLiteral("IBIS-AMI Shared Library(*.dll *.so);;Zorvic script(*.m)"));
+        if (RefusedPathWithComma(this, path)) return;
         if (!path.isEmpty()) library_->setText(path);
     } else {
         path = Configuration::instance()->ResolveWorkDirPath(library_->text(), 1);
@@ -446,7 +468,7 @@ void AMITab::browseAMI() {
                       QStringLiteral("AMI file(*.ami)"));
     const QString file = dialog.getOpenFileName(QStringLiteral("Open AMI"), QString(),
                                                 QStringLiteral("AMI file(*.ami)"));
-    if (file.isEmpty()) return;
+    if (file.isEmpty() || RefusedPathWithComma(this, file)) return;
     setAMIFile(file);
     loadAMIToTree();
     modified_ = true;
@@ -462,7 +484,7 @@ void AMITab::dllFileChanged() {
 }
 
 void AMITab::setAMIFile(const QString& fileName) {
-    if (amiName_.isEmpty()) return;
+    if (amiName_.isEmpty() || RefusedPathWithComma(this, fileName)) return;
     amiFile_->setText(fileName);
     writeField(amiFile_, parameterValue(Configuration::instance()->defaultColumn()));
 }

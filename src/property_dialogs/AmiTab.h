@@ -42,6 +42,7 @@ public:
     bool isModified() const { return modified_; }
     QTreeWidget* tree() const { return tree_; }
     LineEdit* libraryField() const { return library_; }
+    LineEdit* amiFileField() const { return amiFile_; }
     LineEdit* amiField() const { return amiFile_; }
     QPushButton* editButton() const { return edit_; }
     QComboBox* componentCombo() const { return combo_; }

@@ -2,7 +2,9 @@
 
 #include "property_dialogs/DomElementMetaType.h"
 
+#include "framework/Configuration.h"
 #include "framework/RunPreparation.h"
+#include "property_dialogs/GuiIdCompNamePair.h"
 #include "property_dialogs/ParamHelp.h"
 #include "property_dialogs/PropertyDialog.h"
 
@@ -15,8 +17,13 @@ LineEdit::~LineEdit() = default;
 
 void ShowHelpForBoundElement(const QObject* widget) {
     const QVariant node = widget->property("DomNode");
-    if (!node.canConvert<QDomElement>()) return;
-    const QDomElement element = node.value<QDomElement>();
+    QDomElement element;
+    if (node.canConvert<QDomElement>()) {
+        element = node.value<QDomElement>();
+    } else if (const harlo::gui_id_comp_name_pair pair = harlo::BindingOf(widget); pair.isBound()) {
+        // Most editors are bound by gui index and component: their parameter names the topic.
+        element = Configuration::instance()->FindParamNode(pair.gui_id, pair.comp_name).toElement();
+    }
     if (element.isNull()) return;
     const QString name = element.attribute(QStringLiteral("name"));
     if (!name.isEmpty()) showParamHelp(name);

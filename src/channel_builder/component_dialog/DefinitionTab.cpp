@@ -14,6 +14,7 @@
 #include "framework/ParamHelpers.h"
 #include "framework/PathHelpers.h"
 #include "framework/RunPreparation.h"
+#include "property_dialogs/LineEdit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,6 +40,13 @@
 #include <stdexcept>
 
 namespace {
+
+// The entries offer to register the split variables they name when an edit is committed.
+LineEdit* EditWithText(const QString& text) {
+    auto* edit = new LineEdit;
+    edit->setText(text);
+    return edit;
+}
 
 const char kPortWarning[] = "<b><font color='red'>Please enter valid number of ports.</font></b>";
 
@@ -109,7 +117,7 @@ void DefinitionTab::DoLayoutUniversal() {
     const ComponentType k = ComponentType(kind());
     const bool line = k == ComponentType::Welement || k == ComponentType::PhysicalTLine;
     auto* top = new QVBoxLayout(this);
-    labelEdit_ = new QLineEdit;
+    labelEdit_ = new LineEdit;
     top->addLayout(Row({new QLabel(tr("Label:")), labelEdit_}));
 
     newModelCheck_ = new QCheckBox(tr("New Model?"));
@@ -117,7 +125,7 @@ void DefinitionTab::DoLayoutUniversal() {
     auto* modelRow = new QHBoxLayout;
     modelRow->addWidget(newModelCheck_);
     if (k == ComponentType::PhysicalTLine) {
-        modelNameEdit_ = new QLineEdit;
+        modelNameEdit_ = new LineEdit;
         modelRow->addWidget(new QLabel(tr("Model name")));
         modelRow->addWidget(modelNameEdit_, 1);
     } else {
@@ -140,7 +148,7 @@ void DefinitionTab::DoLayoutUniversal() {
                             : k == ComponentType::Subcircuit
                                 ? "Load Subcircuit"
                                 : "Load existing t-line geometry definition";
-    fileNameEdit_ = new QLineEdit;
+    fileNameEdit_ = new LineEdit;
     browseButton_ = new QPushButton(tr("Browse"));
     browseWorkDirButton_ = new QPushButton(tr("Browse working dir"));
     for (QPushButton* b : {browseButton_, browseWorkDirButton_}) {
@@ -167,7 +175,7 @@ void DefinitionTab::DoLayoutUniversal() {
     }
 
     auto* portRow = new QHBoxLayout;
-    portNumberEdit_ = new QLineEdit;
+    portNumberEdit_ = new LineEdit;
     auto* countValidator = new QIntValidator(-1, 999, this);
     portNumberEdit_->setValidator(countValidator);
     connect(portNumberEdit_, &QLineEdit::editingFinished, this, &DefinitionTab::onPortNumberEdited);
@@ -178,7 +186,7 @@ void DefinitionTab::DoLayoutUniversal() {
     portRow->addWidget(portNumberEdit_, 1, Qt::AlignLeft);
     portRow->addWidget(portWarningLabel_, 2);
     if (k == ComponentType::Spar || k == ComponentType::Welement) {
-        expandPortsEdit_ = new QLineEdit;
+        expandPortsEdit_ = new LineEdit;
         expandPortsEdit_->setValidator(countValidator);
         connect(expandPortsEdit_, &QLineEdit::editingFinished, this,
                 &DefinitionTab::onExpandPortsEdited);
@@ -188,15 +196,15 @@ void DefinitionTab::DoLayoutUniversal() {
     top->addLayout(portRow);
 
     if (k == ComponentType::PhysicalTLine) {
-        freqStartEdit_ = new QLineEdit;
-        freqEndEdit_ = new QLineEdit;
-        freqPointsEdit_ = new QLineEdit;
+        freqStartEdit_ = new LineEdit;
+        freqEndEdit_ = new LineEdit;
+        freqPointsEdit_ = new LineEdit;
         top->addLayout(Row({new QLabel(tr("Start frequency (Hz):")), freqStartEdit_}));
         top->addLayout(Row({new QLabel(tr("End frequency (Hz):")), freqEndEdit_}));
         top->addLayout(Row({new QLabel(tr("Number of points in log scale:")), freqPointsEdit_}));
     }
 
-    multEdit_ = new QLineEdit;
+    multEdit_ = new LineEdit;
     connect(multEdit_, &QLineEdit::textChanged, this, &DefinitionTab::onNumOfRepeatsEdited);
     auto* multRow = new QHBoxLayout;
     if (k == ComponentType::Spar) {
@@ -217,7 +225,7 @@ void DefinitionTab::DoLayoutUniversal() {
         auto* skew = new QPushButton(tr("Skew:"));
         skew->setAutoDefault(false);
         connect(skew, &QPushButton::clicked, this, &DefinitionTab::editSkew);
-        skewEdit_ = new QLineEdit;
+        skewEdit_ = new LineEdit;
         skewEdit_->setEnabled(false);
         multRow->addWidget(skew);
         multRow->addWidget(skewEdit_);
@@ -240,7 +248,7 @@ void DefinitionTab::DoLayoutUniversal() {
 
     auto* options = new QHBoxLayout;
     if (k == ComponentType::Subcircuit) {
-        repeatsEdit_ = new QLineEdit(QStringLiteral("1"));
+        repeatsEdit_ = EditWithText(QStringLiteral("1"));
         options->addWidget(new QLabel(tr("Number of repeats:")));
         options->addWidget(repeatsEdit_);
         options->addStretch();
@@ -248,7 +256,7 @@ void DefinitionTab::DoLayoutUniversal() {
     removeDcCheck_ = new QCheckBox(tr("Remove DC"));
     options->addWidget(removeDcCheck_);
     options->addStretch();
-    reducePortsEdit_ = new QLineEdit;
+    reducePortsEdit_ = new LineEdit;
     connect(reducePortsEdit_, &QLineEdit::editingFinished, this,
             &DefinitionTab::onReducedPortsEdited);
     options->addWidget(new QLabel(tr("Reduce Ports:")));
@@ -256,7 +264,7 @@ void DefinitionTab::DoLayoutUniversal() {
     options->addStretch();
     terminationCombo_ = new QComboBox;
     terminationCombo_->addItems({"Off", "Open", "Short", "Value"});
-    terminationValueEdit_ = new QLineEdit;
+    terminationValueEdit_ = new LineEdit;
     terminationValueEdit_->setEnabled(false);
     connect(terminationCombo_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         terminationValueEdit_->setEnabled(text == QLatin1String("Value"));
@@ -287,7 +295,7 @@ void DefinitionTab::DoLayoutUniversal() {
 
 void DefinitionTab::DoLayoutLumped() {
     auto* top = new QVBoxLayout(this);
-    labelEdit_ = new QLineEdit;
+    labelEdit_ = new LineEdit;
     top->addLayout(Row({new QLabel(tr("Label:")), labelEdit_}));
     modelPropertyCombo_ = new QComboBox;
     modelPropertyCombo_->addItems({"Resistor", "Inductor", "Capacitor"});
@@ -303,13 +311,13 @@ void DefinitionTab::DoLayoutLumped() {
     row->addWidget(orientationCombo_);
     row->addStretch();
     top->addLayout(row);
-    valueEdit_ = new QLineEdit;
+    valueEdit_ = new LineEdit;
     valueEdit_->setValidator(new ValidatorAcceptsVariable<QDoubleValidator>(
         0, std::numeric_limits<double>::infinity(), 6, this));
     auto* valueRow = Row({new QLabel(tr("Value:")), valueEdit_});
     valueRow->addStretch();
     top->addLayout(valueRow);
-    portNumberEdit_ = new QLineEdit;
+    portNumberEdit_ = new LineEdit;
     portNumberEdit_->setValidator(new QIntValidator(-1, 999, this));
     connect(portNumberEdit_, &QLineEdit::editingFinished, this, &DefinitionTab::onPortNumberEdited);
     portWarningLabel_ = new QLabel(tr(kPortWarning));
@@ -326,10 +334,10 @@ void DefinitionTab::DoLayoutLumped() {
 void DefinitionTab::DoLayoutIdealJunc() {
     logger_->debug()->Write(QStringLiteral("DefinitionTab::DoLayoutIdealJunc()\n"));
     auto* top = new QVBoxLayout(this);
-    labelEdit_ = new QLineEdit;
+    labelEdit_ = new LineEdit;
     top->addLayout(Row({new QLabel(tr("Label:")), labelEdit_}));
-    conductorsEdit_ = new QLineEdit(QStringLiteral("1"));
-    splitsEdit_ = new QLineEdit(QStringLiteral("1"));
+    conductorsEdit_ = EditWithText(QStringLiteral("1"));
+    splitsEdit_ = EditWithText(QStringLiteral("1"));
     auto* validator = new ValidatorAcceptsVariable<QIntValidator>(1, 999, this);
     conductorsEdit_->setValidator(validator);
     splitsEdit_->setValidator(validator);
@@ -337,7 +345,7 @@ void DefinitionTab::DoLayoutIdealJunc() {
                      new QLabel(tr("Number of splits:")), splitsEdit_});
     row->addStretch();
     top->addLayout(row);
-    portNumberEdit_ = new QLineEdit;
+    portNumberEdit_ = new LineEdit;
     portNumberEdit_->setReadOnly(true);
     QPalette palette = portNumberEdit_->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -8,6 +8,7 @@
 #include "channel_builder/component_dialog/ComponentPropertyDlg.h"
 #include "channel_builder/component_dialog/DefinitionTab.h"
 #include "framework/Configuration.h"
+#include "property_dialogs/LineEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,6 +9,7 @@
 #include "framework/NumericHelpers.h"
 #include "framework/ParamHelpers.h"
 #include "framework/RunPreparation.h"
+#include "property_dialogs/LineEdit.h"
 
 #include <QAbstractButton>
 #include <QAction>

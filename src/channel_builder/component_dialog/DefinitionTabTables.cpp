@@ -6,6 +6,7 @@
 #include "channel_builder/component_dialog/ComponentDialogPrompts.h"
 #include "channel_builder/component_dialog/DefinitionTab.h"
 #include "framework/RunPreparation.h"
+#include "property_dialogs/LineEdit.h"
 #include "widgets/TableEditDlg.h"
 #include "widgets/TableEditPanel.h"
 

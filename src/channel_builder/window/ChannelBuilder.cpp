@@ -1,5 +1,6 @@
 #include "channel_builder/window/ChannelBuilder.h"
 
+#include "channel_builder/RunTimeValues.h"
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/canvas/ChannelBuilderView.h"
 #include "channel_builder/canvas/CompListWidget.h"
@@ -13,14 +14,17 @@
 #include "framework/Configuration.h"
 #include "framework/PathHelpers.h"
 #include "framework/SplitVariablesTableModel.h"
+#include "link_editors/VariablesTableWidget.h"
 #include "widgets/CpTreeWidget.h"
 #include "widgets/HarloImages.h"
 #include "widgets/LoggerToQTextEditWithFatalMessageBox.h"
 #include "widgets/WidgetGeometry.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -66,9 +70,22 @@ void ChannelBuilder::SetMainResultsPathSync(ResultsPathSync sync) {
     MainResultsPathSyncHook() = std::move(sync);
 }
 
+cb_window::ChannelBuilderPrompts*& DefaultPromptsSlot() {
+    static cb_window::ChannelBuilderPrompts* prompts = nullptr;
+    return prompts;
+}
+
+void ChannelBuilder::SetDefaultPrompts(cb_window::ChannelBuilderPrompts* prompts) {
+    DefaultPromptsSlot() = prompts;
+}
+
 ChannelBuilder::ChannelBuilder(const QString& name, QWidget* parent,
                                cb_window::ChannelBuilderPrompts* prompts)
-    : QMainWindow(parent), prompts_(prompts ? prompts : &dialogPrompts_), wizardPrompts_(prompts_) {
+    : QMainWindow(parent),
+      prompts_(prompts                ? prompts
+               : DefaultPromptsSlot() ? DefaultPromptsSlot()
+                                      : &dialogPrompts_),
+      wizardPrompts_(prompts_) {
     configuration_ = Configuration::instance();
     wizardMaker_ = [this](const SetupWizardArgs& args) -> std::unique_ptr<QDialog> {
         return std::make_unique<CBSetupWizard>(args.scene, args.resultDirectory, args.logger,
@@ -117,6 +134,10 @@ ChannelBuilder::ChannelBuilder(const QString& name, QWidget* parent,
         setDialogMakers({});
         connect(scene_, &ChannelBuilderScene::addConnectionModeToggled, connectionButton_,
                 &QToolButton::setChecked);
+        // Delete acts on the selection, so it is offered only while there is one.
+        connect(scene_, &QGraphicsScene::selectionChanged, this,
+                [this] { deleteAction_->setEnabled(!scene_->selectedItems().isEmpty()); });
+        deleteAction_->setEnabled(false);
         scene_->loadFromDocument();
     }
     loadTemplateExternalFlags();
@@ -143,14 +164,21 @@ ChannelBuilder::ChannelBuilder(const QString& name, QWidget* parent,
     connect(toolbarTimer_, &QTimer::timeout, this, &ChannelBuilder::updateToolBar);
     toolbarTimer_->start(kToolbarPeriodMs);
 
-    form_->variables->setModel(configuration_->splitVariablesTableModel());
-    connect(configuration_, &Configuration::DataReset, this, [this](QDomDocument) {
-        form_->variables->setModel(configuration_->splitVariablesTableModel());
-    });
+    cb_data::SetRunTimeValue(cb_data::kCurrentChannelBuilder, name_);
+
+    VariablesTableWidget* variables = form_->variables;
+    variables->config_ = configuration_;
+    variables->setLogger(logger_);
+    connect(configuration_, &Configuration::DataReset, variables,
+            &VariablesTableWidget::onDataReset);
+    variables->onDataReset();
     // Queued: an edit of a tree row changes the environment, and the refresh rebuilds the tree.
     connect(configuration_, &Configuration::EnvironmentChanged, this,
             &ChannelBuilder::updateEnvironmentOptions, Qt::QueuedConnection);
-    harlo::RestoreWidgetGeometry(this, kGeometryGroup);
+    // At first use: room for the canvas and the options, over the window that opened it.
+    if (!harlo::RestoreWidgetGeometry(this, kGeometryGroup))
+        harlo::PlaceWindowAtFirstUse(this, QSize(1150, 820),
+                                     parentWidget() ? parentWidget()->window() : nullptr);
 
     currentFileChanged_ = [this](const QString& file) {
         form_->actionSave->setEnabled(!file.isEmpty());
@@ -259,7 +287,8 @@ void ChannelBuilder::setTolvarOutput() {
 }
 
 void ChannelBuilder::onAddConnection(bool toggle) {
-    if (scene_) scene_->setConnectionMode(toggle);
+    // Checked: the pointer draws connections; unchecked: it selects and moves items again.
+    if (scene_) scene_->setSelectMode(!toggle);
 }
 
 void ChannelBuilder::abortSynthesis() {

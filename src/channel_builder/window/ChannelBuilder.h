@@ -57,6 +57,8 @@ public:
     // window writes the "Results path" parameter itself.
     using ResultsPathSync = std::function<void(const QString&, bool, bool)>;
     static void SetMainResultsPathSync(ResultsPathSync sync);
+    // The questions of windows made without prompts of their own; null: real message boxes.
+    static void SetDefaultPrompts(cb_window::ChannelBuilderPrompts* prompts);
     // The dialogs opened from the canvas (component, connection, Source and Sink tables) come
     // from the tiers that build them; a maker left empty gets the window's own component and
     // connection dialogs.
@@ -228,6 +230,7 @@ private:
     QStringList farmInputFiles_;
     QStringList farmOutputBases_;
     bool abort_ = false;
+    bool settingUp_ = false;
     Configuration* configuration_ = nullptr;
     QMap<QString, QString> environmentPaths_;
     cb_window::OptionComboBox* comboBox_ = nullptr;

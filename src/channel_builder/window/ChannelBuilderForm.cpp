@@ -1,5 +1,7 @@
 #include "channel_builder/window/ChannelBuilderForm.h"
 
+#include "link_editors/VariablesTableWidget.h"
+
 #include "channel_builder/canvas/ChannelBuilderView.h"
 #include "channel_builder/canvas/CompListWidget.h"
 #include "widgets/CpTreeWidget.h"
@@ -93,7 +95,7 @@ void ChannelBuilder::Form::setupUi(QMainWindow* window) {
     varTab->setObjectName(QStringLiteral("tabVariables"));
     auto* varLayout = new QVBoxLayout(varTab);
     varLayout->setObjectName(QStringLiteral("verticalLayout"));
-    variables = new QTableView(varTab);
+    variables = new VariablesTableWidget(varTab);
     variables->setObjectName(QStringLiteral("varTableWidget"));
     varLayout->addWidget(variables);
     optionTabs->addTab(varTab, Tr("Variables"));

@@ -3,6 +3,7 @@
 #include "channel_builder/window/ChannelBuilder.h"
 
 class QSplitter;
+class VariablesTableWidget;
 
 // The widgets and actions of the window, built in code with the object names users and tests
 // look for.
@@ -17,7 +18,7 @@ struct ChannelBuilder::Form {
     QSplitter* cbVer = nullptr;
     QTabWidget* optionTabs = nullptr;
     harlo::CpTreeWidget* optionsTree = nullptr;
-    QTableView* variables = nullptr;
+    VariablesTableWidget* variables = nullptr;
     QTextEdit* messageBox = nullptr;
     QMenu* menuFile = nullptr;
     QMenu* menuEdit = nullptr;

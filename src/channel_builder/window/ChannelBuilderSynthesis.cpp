@@ -99,6 +99,20 @@ bool ChannelBuilder::saveCascadedSParameterFile() {
 }
 
 void ChannelBuilder::runDOVEL(bool skip) {
+    // The wizard waits for port tracking in a nested event loop: a second click meanwhile must
+    // not start a second engine on the same port-tracking files.
+    if (settingUp_) return;
+    const EnterExitGuard setUp(
+        [this] {
+            settingUp_ = true;
+            buildAction_->setEnabled(false);
+            runDovelAction_->setEnabled(false);
+        },
+        [this] {
+            settingUp_ = false;
+            // A synthesis the wizard started keeps the button off until it ends.
+            if (!abortAction_->isEnabled()) buildAction_->setEnabled(true);
+        });
     if (!checkDovelBinary() || !validateChannel()) return;
     onSave();
     UpdateHarloFromDovel();

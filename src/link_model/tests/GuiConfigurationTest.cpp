@@ -47,7 +47,7 @@ protected:
     void TearDown() override {
         // The registry does not own the items; the test frees what it read.
         if (NamedMap<Component>* registry = gui_->componentRegistry())
-            qDeleteAll(registry->hash());
+            qDeleteAll(QHash<QString, Component*>(registry->hash()));  // each leaves the registry
         gui_->ClearRegistry();
         Configuration::ResetInstance();
     }

@@ -114,8 +114,9 @@ QString XTalkTab::LoadVictimColumn() {
     taps->setToolTip(QStringLiteral("Tx LE tap coefficients"));
     MakeReadOnly(taps);
     for (int row = kMultipleRow; row <= kPhaseRow; ++row) {
+        // The victim has no value here: a hatched grey cell, readable in every style.
         QTableWidgetItem* blank = Cell(row, 0);
-        blank->setBackground(Qt::black);
+        blank->setBackground(QBrush(Qt::gray, Qt::BDiagPattern));
         MakeReadOnly(blank);
     }
     return victimUi;

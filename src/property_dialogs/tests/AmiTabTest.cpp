@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "property_dialogs/LineEdit.h"
@@ -138,6 +139,54 @@ TEST_F(AmiTabTest, ListBoxTakesOnlyItemsOrVariableReferences) {
     }
     EXPECT_EQ(box->itemText(2), "%B%") << "a second reference replaces the first";
     EXPECT_TRUE(tab.isModified());
+}
+
+TEST_F(AmiTabTest, ListBoxRestoredFromTheSectionRefusesAnUnlistedValue) {
+    QDomDocument* document = config_->document();
+    QDomElement ami = Component("RX").appendChild(document->createElement("ami")).toElement();
+    QDomElement comp = ami.appendChild(document->createElement("amicomp")).toElement();
+    for (const auto& [key, value] : {std::pair{"type", "AGC"}, {"column", "1"}, {"maxcol", "1"}})
+        comp.setAttribute(key, value);
+    QDomElement section = comp.appendChild(document->createElement("section")).toElement();
+    section.setAttribute("name", "AMI Model Specific Parameters");
+    QDomElement param = section.appendChild(document->createElement("param")).toElement();
+    for (const auto& [key, value] :
+         {std::pair{"name", "mode"}, {"col1", "fast"}, {"val_list", "slow,fast"}})
+        param.setAttribute(key, value);
+
+    AMITab tab(log_, "RX", nullptr);
+    tab.setAmiComponentName("AGC");
+    tab.loadFromProject(QString());
+    const QList<QComboBox*> boxes = tab.tree()->findChildren<QComboBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    QComboBox* box = boxes.first();
+    ASSERT_EQ(box->currentText(), "fast");
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "bogus");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(prompts_.warnings.size(), 1);
+    EXPECT_EQ(box->currentText(), "fast");
+    tab.writeAMIToXML();
+    EXPECT_EQ(Component("RX")
+                  .firstChildElement("ami")
+                  .firstChildElement("amicomp")
+                  .firstChildElement("section")
+                  .firstChildElement("param")
+                  .attribute("col1"),
+              "fast");
+}
+
+TEST_F(AmiTabTest, PathWithACommaIsRefusedAndTheStoredValueKept) {
+    AMITab tab(log_, "RX", nullptr);
+    tab.setAmiComponentName("AGC");
+    tab.loadFromProject("lib.so,m.ami,Empirical AGC AMI col 1");
+    const QVariant stored = tab.amiFileField()->property("Value");
+    ASSERT_EQ(stored.toString(), "lib.so,m.ami,Empirical AGC AMI col 1");
+    prompts_.warnings.clear();
+    tab.setAMIFile(dir_.filePath("a,b.ami"));
+    EXPECT_EQ(prompts_.warnings.size(), 1);
+    EXPECT_EQ(tab.amiFileField()->property("Value"), stored);
+    EXPECT_EQ(tab.amiFileField()->text(), "m.ami");
 }
 
 TEST_F(AmiTabTest, ScriptCellCannotLeaveTheLibraryFolder) {

@@ -139,10 +139,14 @@ TEST_F(EditorWidgetsTest, F1ShowsHelpOfABoundElement) {
     EXPECT_TRUE(QApplication::sendEvent(radio, &f1)) << "F1 is consumed";
     EXPECT_EQ(help.shown, (QStringList{"swing.html", "Zero+level"}));
 
-    // A pair binding has no element: no help, still consumed.
+    // A pair binding names its parameter through the project; an unbound one shows nothing and
+    // the key is still consumed.
     radio->setProperty("DomNode", QVariant::fromValue(gui_id_comp_name_pair(33, "TX")));
     EXPECT_TRUE(QApplication::sendEvent(radio, &f1));
-    EXPECT_EQ(help.shown.size(), 2);
+    EXPECT_EQ(help.shown, (QStringList{"swing.html", "Zero+level", "Zero+level"}));
+    radio->setProperty("DomNode", QVariant::fromValue(gui_id_comp_name_pair(9999, "TX")));
+    EXPECT_TRUE(QApplication::sendEvent(radio, &f1));
+    EXPECT_EQ(help.shown.size(), 3);
 }
 
 TEST_F(EditorWidgetsTest, ComboBoxReportsEscapeAndFocusLoss) {

@@ -91,7 +91,8 @@ protected:
     }
     void TearDown() override {
         GuiConfiguration* gui = GuiConfiguration::instance();
-        if (NamedMap<Component>* registry = gui->componentRegistry()) qDeleteAll(registry->hash());
+        if (NamedMap<Component>* registry = gui->componentRegistry())
+            qDeleteAll(QHash<QString, Component*>(registry->hash()));  // each leaves the registry
         gui->ClearRegistry();
         Configuration::ResetInstance();
         SetPropertyDialogPrompts(nullptr);

@@ -33,7 +33,8 @@ protected:
 
     void LoadProject(const QString& text) {
         GuiConfiguration* gui = GuiConfiguration::instance();
-        if (NamedMap<Component>* registry = gui->componentRegistry()) qDeleteAll(registry->hash());
+        if (NamedMap<Component>* registry = gui->componentRegistry())
+            qDeleteAll(QHash<QString, Component*>(registry->hash()));  // each leaves the registry
         gui->ClearRegistry();
         Configuration::ResetInstance();
         const QString path = dir_.filePath("receiver.harloe");

@@ -66,7 +66,8 @@ protected:
         text.replace(from, to);
         dialog_.reset();
         GuiConfiguration* gui = GuiConfiguration::instance();
-        if (NamedMap<Component>* registry = gui->componentRegistry()) qDeleteAll(registry->hash());
+        if (NamedMap<Component>* registry = gui->componentRegistry())
+            qDeleteAll(QHash<QString, Component*>(registry->hash()));  // each leaves the registry
         gui->ClearRegistry();
         Configuration::ResetInstance();
         Load(text);

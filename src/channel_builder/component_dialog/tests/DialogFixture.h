@@ -6,6 +6,7 @@
 #include "channel_builder/component_dialog/DefinitionTab.h"
 #include "channel_builder/component_dialog/ElectricalsTab.h"
 #include "channel_builder/component_dialog/StackUpTab.h"
+#include "property_dialogs/LineEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,7 @@ class DefinitionTabAccess {
 public:
     explicit DefinitionTabAccess(DefinitionTab* tab) : t(tab) {}
     QLineEdit* ports() const { return t->portNumberEdit_; }
+    QLineEdit* label() const { return t->labelEdit_; }
     QLineEdit* expand() const { return t->expandPortsEdit_; }
     QLineEdit* reduce() const { return t->reducePortsEdit_; }
     QLineEdit* file() const { return t->fileNameEdit_; }

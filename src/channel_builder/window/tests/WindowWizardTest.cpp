@@ -8,6 +8,7 @@
 #include "channel_builder/connections/ConnectionDlg.h"
 #include "channel_builder/wizard/CBSetupWizard.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 
@@ -104,6 +105,41 @@ TEST_F(CbWizardWindowTest, WizardsCrosstalkCountBoundsTheEntriesWrittenBack) {
                   QString(quantity) == "2" ? QStringLiteral("[2,3]") : QStringLiteral("[2,3,4,5]"))
             << quantity;
     }
+}
+
+TEST_F(CbWizardWindowTest, BuildChannelClickedAgainWhilePortTrackingRunsStartsOneEngine) {
+    OpenChannel();
+    // The stand-in engine counts its starts and runs until the test lets it end.
+    const QString starts = Path("starts");
+    const QString release = Path("release");
+    ASSERT_TRUE(WriteText(engine_, QStringLiteral("#!/bin/sh\necho started >> '%1'\n"
+                                                  "while [ ! -f '%2' ]; do sleep 0.02; done\n")
+                                       .arg(starts, release)));
+    QAction* build = window_->buildAction();
+    bool clickedAgain = false;
+    QTimer second;
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        // The first set-up is waiting for its engine: the user clicks Build Channel again.
+        if (!QFile::exists(starts)) return;
+        second.stop();
+        clickedAgain = true;
+        EXPECT_FALSE(build->isEnabled());
+        build->trigger();
+        WriteText(release, QStringLiteral("go"));
+    });
+    second.start(10);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* wizard = qobject_cast<CBSetupWizard*>(QApplication::activeModalWidget()))
+            wizard->reject();
+    });
+    watch.start(10);
+    build->trigger();
+    EXPECT_TRUE(clickedAgain);
+    QFile counted(starts);
+    ASSERT_TRUE(counted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(counted.readAll().count('\n'), 1);
+    EXPECT_TRUE(build->isEnabled());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The run-range dialog: notice, end-after-start rules, disabled columns, results, reuse.
 #include "engine_runs/widgets/SimulationInputDialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -63,6 +66,20 @@ protected:
     SimulationInputDialog* dialog_ = nullptr;
     std::vector<Warning> warnings_;
 };
+
+TEST(SimulationInputDialogLabels, RangeLabelsShowTheirWholeTextInAWideFont) {
+    // A dialog of its own, made under the wide font.
+    delete SimulationInputDialog::instance(nullptr);
+    const QFont programFont = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 12));
+    std::unique_ptr<SimulationInputDialog> dialog(SimulationInputDialog::instance(nullptr));
+    QApplication::setFont(programFont);
+    for (const char* name : {"splitLbl", "columnLbl"}) {
+        const auto* label = dialog->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << name;
+    }
+}
 
 TEST_F(SimulationInputDialogTest, FormHasItsFixedSizeTitleAndButtons) {
     EXPECT_EQ(dialog_->size(), QSize(493, 169));

@@ -1,5 +1,6 @@
 // The window's topology diagram offscreen: property dialogs opened from it, deleting items,
 // labels, component files, and the environment pane. Every question is answered by a script.
+#include "channel_builder/window/ChannelBuilder.h"
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/Preferences.h"
@@ -10,7 +11,6 @@
 #include "link_model/GuiConfiguration.h"
 #include "property_dialogs/data_channel/DCPropertyDlg.h"
 #include "property_dialogs/data_channel/XTalkTab.h"
-#include "channel_builder/window/ChannelBuilder.h"
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
@@ -198,7 +198,7 @@ TEST_F(TopologyEditingTest, DeleteIsOfferedForLinksAndExtraComponentsOnly) {
     Connection* extraLink = LinkBetween("PKG1", "RX");
     ASSERT_NE(extraLink, nullptr);
     EXPECT_FALSE(LinkBetween("TX", "DATA_CHANNEL")->flags() & QGraphicsItem::ItemIsSelectable);
-    for (const Case& c : {Case{{extraLink}, true}, Case{{Item("PKG1")}, true},
+    for (const Case& c : {Case{{}, false}, Case{{extraLink}, true}, Case{{Item("PKG1")}, true},
                           Case{{Item("TX")}, false}, Case{{extraLink, Item("RRR")}, false}}) {
         window_->topologyScene()->clearSelection();
         for (QGraphicsItem* item : c.items) item->setSelected(true);
@@ -415,9 +415,7 @@ TEST_F(TopologyEditingTest, DiagramRendersOffscreen) {
 // The channel builders the hooks open answer nothing to a user.
 class SilentBuilderPrompts : public cb_window::ChannelBuilderPrompts {
 public:
-    void ShowCritical(QWidget*, const QString& title, const QString&) override {
-        shown << title;
-    }
+    void ShowCritical(QWidget*, const QString& title, const QString&) override { shown << title; }
     bool AskYesNo(QWidget*, const QString&, const QString&, bool) override { return false; }
     QMessageBox::StandardButton AskSaveChanges() override { return QMessageBox::Discard; }
     QStringList shown;
@@ -475,7 +473,8 @@ TEST_F(TopologyEditingTest, CommandLineHooksWithoutADataChannelOpenNothing) {
     const QString path = folder_.filePath("no_channel.harloe");
     QString text = QString::fromUtf8(kProject);
     text.replace("name=\"DATA_CHANNEL\" type=\"DATA_CHANNEL\"", "name=\"CH\" type=\"PKG\"");
-    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(text, path, std::make_shared<DevNullLogger>(), true));
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(text, path, std::make_shared<DevNullLogger>(), true));
     window_->openProjectFile(path);
     ASSERT_EQ(window_->projectFileName(), path);
 

@@ -38,7 +38,9 @@ TEST_F(DataChannelTest, ShowsEveryRowFromItsParameter) {
     EXPECT_EQ(table_->item(kMethodRow, 2)->flags(), Qt::NoItemFlags);
     EXPECT_TRUE(table_->item(kMethodRow, 1)->flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(table_->item(kScaleRow, 0)->flags() & Qt::ItemIsEditable);
-    EXPECT_EQ(table_->item(kMultipleRow, 0)->background().color(), QColor(Qt::black));
+    // Marked as not applicable, yet not a solid black block.
+    for (int row : {kMultipleRow, kMethodRow, kPhaseRow})
+        EXPECT_EQ(table_->item(row, 0)->background().style(), Qt::BDiagPattern) << row;
     EXPECT_EQ(table_->item(kUiRow, 1)->toolTip(), QString("Data CCI steps per UI"));
     EXPECT_EQ(table_->item(kPhaseRow, 2)->toolTip(), QString("Data CCI phase shift (time steps)"));
 

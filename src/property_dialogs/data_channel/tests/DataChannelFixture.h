@@ -96,11 +96,11 @@ inline QString ProjectXml(const QMap<int, QString>& channel, const QString& chan
     QString params;
     for (auto it = channel.begin(); it != channel.end(); ++it) {
         const QString extra = it.key() == xtalk::kChannelType ? channelTypeAttributes : QString();
-        const QString values =
-            it.key() == xtalk::kCrosstalkMethod
-                ? QStringLiteral("<value_list a=\"Peak CCI distribution\" b=\"Full CCI "
-                                 "distribution\"/>")
-                : QString();
+        const QString values = it.key() == xtalk::kCrosstalkMethod
+                                   ? QStringLiteral(
+                                         "<value_list a=\"Peak CCI distribution\" b=\"Full CCI "
+                                         "distribution\"/>")
+                                   : QString();
         // The channel type goes by its name in the write-back's type-change notice.
         const QString name = it.key() == xtalk::kChannelType
                                  ? QStringLiteral("Data channel file or S-parameter synthesis")
@@ -158,7 +158,8 @@ protected:
         XTalkTab::SetMenuRunner(nullptr);
         FileDialog::SetChooser(nullptr);
         GuiConfiguration* gui = GuiConfiguration::instance();
-        if (NamedMap<Component>* registry = gui->componentRegistry()) qDeleteAll(registry->hash());
+        if (NamedMap<Component>* registry = gui->componentRegistry())
+            qDeleteAll(QHash<QString, Component*>(registry->hash()));  // each leaves the registry
         gui->ClearRegistry();
         Configuration::ResetInstance();
         harlo::SetPropertyDialogPrompts(nullptr);
@@ -223,7 +224,8 @@ protected:
     harlo::TestKey key_{0};
     QTemporaryDir dir_;
     QStringList lines_;
-    std::shared_ptr<harlo::Logger> log_ = std::make_shared<harlo::StringListPrefixLogger>(5, &lines_);
+    std::shared_ptr<harlo::Logger> log_ =
+        std::make_shared<harlo::StringListPrefixLogger>(5, &lines_);
     ScriptedDialogPrompts prompts_;
     ScriptedRunPrompts runPrompts_;
     std::shared_ptr<harlo::testing::ScriptedFileChooser> chooser_;

@@ -1,0 +1,270 @@
+#pragma once
+// The workbench as the program starts it (look, services, window with its restored geometry),
+// driven through the user's own input: clicks, drags and keys on the widgets the user sees.
+// Questions are answered from a script through the program's prompt seams.
+#include "app/StartupGui.h"
+#include "channel_builder/window/ChannelBuilder.h"
+#include "channel_builder/window/ChannelBuilderPrompts.h"
+#include "framework/Configuration.h"
+#include "framework/FileHelpers.h"
+#include "framework/Logger.h"
+#include "framework/Preferences.h"
+#include "framework/RunPrompts.h"
+#include "link_model/Component.h"
+#include "link_model/GuiConfiguration.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowForm.h"
+#include "mainwindow/ProjectFilePrompts.h"
+#include "mainwindow/WindowPrompts.h"
+#include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDomDocument>
+#include <QFile>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace journey {
+
+class ScriptedWindowPrompts : public harlo::WindowPrompts {
+public:
+    CloseAnswer AskCloseApplication() override { return CloseAnswer::Close; }
+    bool ShowMessage(const QString& title, const QString& text, bool) override {
+        messages << title + "|" + text;
+        return false;
+    }
+    void ShowCritical(QWidget*, const QString& title, const QString& text) override {
+        criticals << title + "|" + text;
+    }
+    bool AskText(QWidget*, const QString& title, const QString& label, QString& text) override {
+        asked << title + "|" + label + "|" + text;
+        if (answers.isEmpty()) return false;
+        text = answers.takeFirst();
+        return true;
+    }
+    bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
+        asked << title + "|" + text;
+        return yes;
+    }
+    void ShowWarning(QWidget*, const QString& title, const QString& text) override {
+        criticals << title + "|" + text;
+    }
+    QStringList messages;
+    QStringList criticals;
+    QStringList asked;
+    QStringList answers;
+    bool yes = false;
+};
+
+class ScriptedBuilderPrompts : public cb_window::ChannelBuilderPrompts {
+public:
+    void ShowCritical(QWidget*, const QString& title, const QString& text) override {
+        criticals << title + "|" + text;
+    }
+    bool AskYesNo(QWidget*, const QString& title, const QString& text, bool) override {
+        asked << title + "|" + text;
+        return yes;
+    }
+    QMessageBox::StandardButton AskSaveChanges() override { return QMessageBox::Discard; }
+    bool yes = false;
+    QStringList asked;
+    QStringList criticals;
+};
+
+class ScriptedProjectFilePrompts : public harlo::ProjectFilePrompts {
+public:
+    int AskSaveChanges() override {
+        ++saveQuestions;
+        return QMessageBox::Discard;
+    }
+    bool AskSwitchToDefaultEnvironment() override { return false; }
+    void ShowInformation(QWidget*, const QString& title, const QString& text) override {
+        notices << title + "|" + text;
+    }
+    int saveQuestions = 0;
+    QStringList notices;
+};
+
+// The shipped example project, optionally edited, as the user keeps it (enciphered).
+inline QString ExampleText(const QString& name) {
+    QFile file(QStringLiteral(HARLO_EXAMPLE_PROJECTS "/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Where the scene point shows in the view, scrolled into sight first as the user would.
+inline QPoint ViewPoint(QGraphicsView* view, const QPointF& scenePoint) {
+    view->ensureVisible(QRectF(scenePoint, QSizeF(1, 1)), 20, 20);
+    return view->mapFromScene(scenePoint);
+}
+
+// A left drag on the view's viewport from one scene point to another.
+inline void Drag(QGraphicsView* view, const QPointF& from, const QPointF& to) {
+    QWidget* viewport = view->viewport();
+    const QPoint start = ViewPoint(view, from);
+    const QPoint end = ViewPoint(view, to);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    // Moves with the button held, as the window system delivers them (QTest's own move only
+    // places the cursor on this platform).
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = start + (end - start) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+}
+
+// A right click on the view's viewport: the context menu opens modally, `choose` picks the
+// entry by its text with the mouse. Returns the texts the menu offered.
+inline QStringList ContextMenuChoice(QGraphicsView* view, const QPointF& scenePoint,
+                                     const QString& choose) {
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            offered << action->text();
+            if (action->text() == choose) chosen = action;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            menu->close();
+    });
+    const QPoint at = ViewPoint(view, scenePoint);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    return offered;
+}
+
+// With HARLO_SHOT_DIR set (a run under Xvfb), the widget's window is kept as a picture to look at.
+inline void KeepShot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("HARLO_SHOT_DIR");
+    if (!folder.isEmpty()) widget->window()->grab().save(folder + "/" + name + ".png");
+}
+
+// Every tab of the bar is shown whole: no scroll buttons needed.
+inline bool AllTabsShown(const QTabWidget* tabs) {
+    const QTabBar* bar = tabs->tabBar();
+    return bar->count() == 0 || bar->tabRect(bar->count() - 1).right() < bar->width();
+}
+
+// Brings a tab to the front by clicking its tab on the bar.
+inline bool ClickTab(QTabWidget* tabs, const QString& text) {
+    QTabBar* bar = tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        if (bar->tabText(i) != text) continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        return tabs->currentIndex() == i;
+    }
+    return false;
+}
+
+template <typename Widget>
+Widget* FindByText(QWidget* root, const QString& text) {
+    for (Widget* widget : root->findChildren<Widget*>())
+        if (widget->text() == text) return widget;
+    return nullptr;
+}
+
+class WorkbenchJourney : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(settingsStore_.isValid() && folder_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsStore_.path());
+        QCoreApplication::setOrganizationName("ovrin");
+        QCoreApplication::setApplicationName("harlo");
+        ::Configuration::ResetInstance();
+        QFile::remove(harlo::Preferences::instance()->filePath());
+        harlo::ApplyWorkbenchLook(*qApp);
+        harlo::InstallWorkbenchServices();
+        // The program's seams, answered from the script instead of message boxes.
+        MainWindow::SetWindowPrompts(prompts_);
+        harlo::SetProjectFilePrompts(projectPrompts_);
+        ChannelBuilder::SetDefaultPrompts(&builderPrompts_);
+        FileDialog::SetChooser(chooser_);
+        window_ = harlo::ShowWorkbenchWindow();
+        QApplication::setActiveWindow(window_);
+    }
+    void TearDown() override {
+        delete window_.data();
+        FileDialog::SetChooser({});
+        ChannelBuilder::SetDefaultPrompts(nullptr);
+        MainWindow::SetWindowPrompts({});
+        harlo::SetProjectFilePrompts(nullptr);
+        MainWindow::SetComponentDialogFactory({});
+        harlo::SetRunPrompts(nullptr);
+    }
+
+    // Writes the project enciphered into the test folder and opens it with File > Open.
+    QString OpenWithMenu(const QString& text, const QString& fileName) {
+        const QString path = folder_.filePath(fileName);
+        EXPECT_TRUE(harlo::SaveStringToFileMaybeEncrypted(
+            text, path, std::make_shared<harlo::DevNullLogger>(), true));
+        chooser_->answers << path;
+        window_->form()->actionOpen->trigger();
+        EXPECT_EQ(window_->projectFileName(), path) << LogText().toStdString();
+        return path;
+    }
+    // Ctrl+S in the main window, as the user saves the project.
+    void SaveWithKeys() {
+        QApplication::setActiveWindow(window_);
+        QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier);
+    }
+    QString LogText() const { return window_->form()->messageBox->toPlainText(); }
+    QGraphicsView* TopologyView() const { return window_->form()->veldraGraphicsView; }
+    Component* Item(const QString& name) const {
+        NamedMap<Component>* registry = GuiConfiguration::instance()->componentRegistry();
+        return registry ? registry->value(name) : nullptr;
+    }
+    QPointF Centre(const QGraphicsItem* item) const {
+        return item->mapToScene(item->boundingRect().center());
+    }
+    // Double-clicks a component on the diagram, as the user opens its property dialog.
+    void DoubleClick(const QString& name) {
+        Component* item = Item(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        QTest::mouseDClick(TopologyView()->viewport(), Qt::LeftButton, {},
+                           ViewPoint(TopologyView(), Centre(item)));
+    }
+    QDomDocument ReadSaved(const QString& path) const {
+        QDomDocument document;
+        int mode = 0;
+        EXPECT_TRUE(harlo::ReadEncryptedXmlFile(path, std::make_shared<harlo::DevNullLogger>(),
+                                                document, mode));
+        return document;
+    }
+
+    QTemporaryDir settingsStore_;
+    QTemporaryDir folder_;
+    std::shared_ptr<ScriptedWindowPrompts> prompts_ = std::make_shared<ScriptedWindowPrompts>();
+    ScriptedBuilderPrompts builderPrompts_;
+    std::shared_ptr<ScriptedProjectFilePrompts> projectPrompts_ =
+        std::make_shared<ScriptedProjectFilePrompts>();
+    std::shared_ptr<harlo::testing::ScriptedFileChooser> chooser_ =
+        std::make_shared<harlo::testing::ScriptedFileChooser>();
+    QPointer<MainWindow> window_;
+};
+
+}  // namespace journey
