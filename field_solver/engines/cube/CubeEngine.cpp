@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -170,6 +172,29 @@ int placeBlocks(orlaSession* s, CubePlacement& pl, std::vector<bool>& dielectric
     return 0;
 }
 
+// Everything the solution depends on, as numbers: the placed boxes, the window, the grid and
+// the solver settings.
+std::vector<double> solutionKey(const CubePlacement& pl, const CubeSolverInput& in) {
+    std::vector<double> key = {pl.resolution, in.gridStep,    in.regridThresh,
+                               in.residError, in.regridFac,   static_cast<double>(in.maxRegrid),
+                               pl.window.x1,  pl.window.x2,   pl.window.y1,
+                               pl.window.y2,  pl.window.value};
+    for (const CubeBox& b : pl.boxes) key.insert(key.end(), {b.x1, b.x2, b.y1, b.y2, b.value});
+    return key;
+}
+
+// The last solutions of the process. Capacitance and conductance do not depend on frequency,
+// yet the sweep asks for both at every point: a placement equal to a kept one takes its result.
+struct KeptSolution {
+    std::vector<double> key;
+    CubeResult result;
+};
+constexpr size_t kKeptSolutions = 4;
+std::vector<KeptSolution>& keptSolutions() {
+    static std::vector<KeptSolution> kept;
+    return kept;
+}
+
 }  // namespace
 
 std::string cubeBoxFileName(const char* sessionName, bool applyDlc) {
@@ -304,16 +329,26 @@ int runCubeSolver(orlaSession* s) {
     input.regridFac = s->cubeRegridFac;
     input.maxRegrid = s->cubeMaxRegrid;
     input.excited = -1;
-    if (cubeBuildGrid(placement, input) != 0) {
-        fail(s, cubeStatusText(kCubeNoConductor));
-        return -1;
+    std::vector<KeptSolution>& kept = keptSolutions();
+    std::vector<double> key = solutionKey(placement, input);
+    auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const KeptSolution& k) { return k.key == key; });
+    if (found == kept.end()) {
+        if (cubeBuildGrid(placement, input) != 0) {
+            fail(s, cubeStatusText(kCubeNoConductor));
+            return -1;
+        }
+        CubeResult solved;
+        const int status = cubeSolve(input, solved);
+        if (status != kCubeOk) {
+            fail(s, cubeStatusText(status));
+            return -1;
+        }
+        if (kept.size() == kKeptSolutions) kept.erase(kept.begin());
+        kept.push_back({std::move(key), std::move(solved)});
+        found = kept.end() - 1;
     }
-    CubeResult result;
-    const int status = cubeSolve(input, result);
-    if (status != kCubeOk) {
-        fail(s, cubeStatusText(status));
-        return -1;
-    }
+    const CubeResult& result = found->result;
     std::free(s->result);
     s->result = nullptr;
     const int loop = s->loopMode != 0 ? 1 : 0;
