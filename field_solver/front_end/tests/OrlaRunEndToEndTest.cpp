@@ -64,7 +64,7 @@ TEST(OrlaRunEndToEndTest, RefusedRequestsEndWithTheirCodeAndLeaveNoModelFile) {
     const RefusedCase cases[] = {
         {"BackPlaneInPartialMode", "END\n", "SOLVMODE P\nEND\n", {}, -1056},
         {"UnknownPreconditioner", "END\n", "INDUCTPRECOND JACOBI\nEND\n", {}, -1044},
-        {"UnknownSolverName", "SOLVER INDUCT:CUBE\nCUBE", "SOLVER INDUCT:FASTCAP\nCUBE", {}, -1048},
+        {"UnknownSolverName", "SOLVER INDUCT:CUBE\nEND", "SOLVER INDUCT:FASTCAP\nEND", {}, -1048},
         {"NoReturnConductorAndNoPlane",
          "GROUNDPLANE 0.035 5.8e7\n",
          "GROUNDPLANE 0 0\n",
