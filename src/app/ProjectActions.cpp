@@ -7,6 +7,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -121,8 +122,11 @@ QString mergeSplitTableIntoCopy(const BatchRunRequest& request, QStringList& tem
     const std::shared_ptr<Logger> log = batchLogger();
     QString copyPath;
     {
-        TemporaryFile file(
-            QStringLiteral("tmp_XXXXXX_%1").arg(QFileInfo(request.projectFile).fileName()));
+        // Beside the project, so that its relative paths (and "~", the engine work folder taken
+        // against the project folder) resolve for the copy as for the project.
+        const QFileInfo project(request.projectFile);
+        TemporaryFile file(QDir(project.absolutePath())
+                               .filePath(QStringLiteral("tmp_XXXXXX_%1").arg(project.fileName())));
         if (file.open()) {
             file.setAutoRemove(false);
             copyPath = file.fileName();

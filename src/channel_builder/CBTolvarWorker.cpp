@@ -18,17 +18,21 @@ CBTolvarWorker::Remote CBTolvarWorker::Remote::FromSettings(const QString& host)
     remote.sshProgram = harlo::DefaultSshProgram();
     remote.scpProgram = harlo::DefaultScpProgram();
     remote.sshOptions = harlo::DefaultSshOptions() + QStringList{QStringLiteral("-q")};
+    remote.pollIntervalMs =
+        harlo::InstallSetting(QStringLiteral("tolvar/poll_interval_ms"), remote.pollIntervalMs)
+            .toInt();
+    if (remote.pollIntervalMs <= 0) remote.pollIntervalMs = Remote().pollIntervalMs;
     return remote;
 }
 
 CBTolvarWorker::CBTolvarWorker(const QString& taskFile, const QString& resultFolder,
-                               const QString& mappedResultFolder,
+                               const QString& localResultFolder,
                                const std::shared_ptr<harlo::Logger>& logger, Remote remote)
     : taskFile_(taskFile),
       sshCommand_(remote.sshProgram),
       pollTimer_(new QTimer(this)),
       resultFolder_(resultFolder),
-      mappedResultFolder_(mappedResultFolder),
+      localResultFolder_(localResultFolder),
       remote_(std::move(remote)) {
     setLogger(logger);
     remoteCommand_ = cb_data::ChannelFarmRemoteCommand(resultFolder_, remote_.feeder,
@@ -61,7 +65,7 @@ void CBTolvarWorker::runTVProcess() {
 }
 
 void CBTolvarWorker::checkTolvarStatus() {
-    if (QFileInfo::exists(cb_data::DoneMarkerPath(mappedResultFolder_))) {
+    if (QFileInfo::exists(cb_data::DoneMarkerPath(localResultFolder_))) {
         pollTimer_->stop();
         emit finished();
         return;

@@ -28,7 +28,7 @@ public:
     };
 
     CBTolvarWorker(const QString& taskFile, const QString& resultFolder,
-                   const QString& mappedResultFolder, const std::shared_ptr<harlo::Logger>& logger,
+                   const QString& localResultFolder, const std::shared_ptr<harlo::Logger>& logger,
                    Remote remote);
 
     const QString& remoteCommand() const { return remoteCommand_; }
@@ -49,7 +49,7 @@ private:
     QString sshCommand_;
     QTimer* pollTimer_;
     QString resultFolder_;
-    QString mappedResultFolder_;
+    QString localResultFolder_;
     Remote remote_;
     QString remoteCommand_;
     int polls_ = 0;

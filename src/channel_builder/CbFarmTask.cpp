@@ -48,13 +48,13 @@ bool IsSafeRemoteWord(const QString& word) {
 
 QString ChannelFarmRemoteCommand(const QString& resultFolder, const QString& feeder,
                                  const QString& taskFileName) {
-    const QString body =
-        QStringLiteral(
-            "mkdir -p \"%1\";cd \"%1\";rm -rf cbtvfeeder;rm -rf runCBlogs;mkdir "
-            "runCBlogs;setenv ZVRT_CACHE_ROOT /tmp/${USER};setenv DISPLAY 0:0;%2 start "
-            "--join  --work-area \"%1/tolvar\" --task \"%3\"  | tee cbtvfeeder")
-            .arg(resultFolder, feeder, resultFolder + QLatin1Char('/') + taskFileName);
-    return QLatin1Char('"') + body + QLatin1Char('"');
+    // The text reaches ssh as one word and the remote shell reads it as it stands: an outer
+    // pair of double quotes would turn its own quotes inside out.
+    return QStringLiteral(
+               "mkdir -p \"%1\";cd \"%1\";rm -rf cbtvfeeder;rm -rf runCBlogs;mkdir "
+               "runCBlogs;setenv ZVRT_CACHE_ROOT /tmp/${USER};setenv DISPLAY 0:0;%2 start "
+               "--join  --work-area \"%1/tolvar\" --task \"%3\"  | tee cbtvfeeder")
+        .arg(resultFolder, feeder, resultFolder + QLatin1Char('/') + taskFileName);
 }
 
 QString DoneMarkerPath(const QString& folder) {

@@ -8,6 +8,7 @@
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/InstallSettings.h"
+#include "framework/PathHelpers.h"
 #include "framework/UsageReporter.h"
 
 #include <QCoreApplication>
@@ -302,7 +303,17 @@ bool TvCommandStarter::Start() {
     return true;
 }
 
-bool TvCommandStarter::Resubmit(const QString& localScript) {
+QString TvCommandStarter::LocalScriptPath(const QString& chosen) {
+    // The file chooser writes a script under the installation as "%HARLO_INSTALL_DIR%/...".
+    static const QString variable = QStringLiteral("%HARLO_INSTALL_DIR%");
+    if (!QDir::fromNativeSeparators(chosen).startsWith(variable)) return chosen;
+    const QString resolved =
+        ResolveInstallPath(QDir::fromNativeSeparators(chosen).mid(variable.size()), nullptr);
+    return resolved.isEmpty() ? chosen : resolved;
+}
+
+bool TvCommandStarter::Resubmit(const QString& chosenScript) {
+    const QString localScript = LocalScriptPath(chosenScript);
     if (!file_system) {
         logger_->error()->Write(
             QStringLiteral("TvCommandStarter::Start file_system member was not set.\n"));

@@ -39,7 +39,11 @@ public:
     QString ComposeTask();
     QString ComposeSubmitScript(const QString& remoteTaskFile);
     bool Start();
+    // The script may be written under "%HARLO_INSTALL_DIR%", as the file chooser gives it.
     bool Resubmit(const QString& localScript);
+    // A chosen script path with "%HARLO_INSTALL_DIR%" in front made a real path; other paths,
+    // and one that names no file under the installation, as given.
+    static QString LocalScriptPath(const QString& chosen);
 
     const ExternalCommand::CommandList& jobs() const { return jobs_; }
     ExternalProcessSsh* executor() const { return executor_; }

@@ -97,7 +97,12 @@ QString composeTaskFileText(const ExternalCommand::CommandList& jobs,
          {TvProps::Queue, TvProps::Qslot, TvProps::Class, TvProps::MaxWaiting, TvProps::MaxJobs,
           TvProps::LogFileDir, TvProps::TaskName, TvProps::ResultsPath,
           TvProps::RemoteVeldraCommand, TvProps::RemoteDovelCommand}) {
-        if (IsSafeTaskValue(p[index].toString())) continue;
+        QString value = p[index].toString();
+        // An engine command quotes a program path with blanks; its quotes never reach the job
+        // line, which quotes every item itself.
+        if (index == TvProps::RemoteVeldraCommand || index == TvProps::RemoteDovelCommand)
+            value.remove(QLatin1Char('"'));
+        if (IsSafeTaskValue(value)) continue;
         if (logger)
             logger->error()->Write(
                 QStringLiteral("TvCommandStarter::ComposeTask farm value '%1' holds a line break, "

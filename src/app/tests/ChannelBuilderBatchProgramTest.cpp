@@ -103,5 +103,24 @@ TEST_F(ChannelBuilderBatch, SynthesisesEverySplitThenRunsTheEngine) {
     EXPECT_TRUE(saved.document()->toString().contains("value=\"%_stepResponse%\""));
 }
 
+// An external split table goes into a copy of the project; the copy lies beside the project, so
+// the example's relative channel paths ("channels/...") still name its files.
+TEST_F(ChannelBuilderBatch, SplitTableRunKeepsTheProjectsRelativePaths) {
+    const QString table = dir_.filePath("extra splits.csv");
+    ASSERT_TRUE(WriteText(table, "corner\nslow\nfast\n"));
+    const ProgramRun run = RunHarlo({"--run_tool", "veldra", "--no_default_env", "--cols", "1:1",
+                                     "--splits", "1:2", "--split_table", table, projectFile_},
+                                    env_);
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(Lines(dir_.filePath("dovel.log")).size(), 2);
+    const QStringList engine = Lines(engine_ + ".args");
+    ASSERT_EQ(engine.size(), 3);
+    EXPECT_EQ(engine.mid(1), (QStringList{"1:1", "1:2"}));
+    // The merged copy is gone again; the user's project keeps its own table.
+    EXPECT_TRUE(QDir(dir_.path()).entryList({"tmp_*"}, QDir::Files).isEmpty());
+    HarloProjectXml saved(projectFile_, quiet_);
+    EXPECT_EQ(saved.splitVariablesTable()->VariableNames().count("corner"), 0u);
+}
+
 }  // namespace
 }  // namespace harlo

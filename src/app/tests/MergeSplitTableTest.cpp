@@ -44,13 +44,14 @@ protected:
     std::shared_ptr<Logger> log_ = std::make_shared<DevNullLogger>();
 };
 
-TEST_F(MergeSplitTable, CopyInTheProcessFolderHoldsBothTables) {
+TEST_F(MergeSplitTable, CopyBesideTheProjectHoldsBothTables) {
     request_.splitTableFile = WriteCsv("width\n1\n2\n");
     QStringList files{"earlier"};
     const QString copy = mergeSplitTableIntoCopy(request_, files);
     ASSERT_FALSE(copy.isEmpty());
     EXPECT_EQ(files, (QStringList{"earlier", copy}));
-    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(procTemp_.path()).absoluteFilePath());
+    // Beside the project, so that the project's relative paths hold for the copy.
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(dir_.path()).absoluteFilePath());
     EXPECT_TRUE(QFileInfo(copy).fileName().startsWith("tmp_"));
     EXPECT_TRUE(copy.endsWith("_p.harloe"));
     HarloProjectXml merged(copy, log_);

@@ -84,10 +84,10 @@ TEST(ChannelFarmTask, TaskFileIsByteExactWithJobsAndDoneMarker) {
 
 TEST(ChannelFarmTask, RemoteCommandQuotesTheFoldersAndTheTask) {
     EXPECT_EQ(ChannelFarmRemoteCommand("/farm/res", "/site/tvfeeder", "a.tasks").toStdString(),
-              "\"mkdir -p \"/farm/res\";cd \"/farm/res\";rm -rf cbtvfeeder;rm -rf runCBlogs;"
+              "mkdir -p \"/farm/res\";cd \"/farm/res\";rm -rf cbtvfeeder;rm -rf runCBlogs;"
               "mkdir runCBlogs;setenv ZVRT_CACHE_ROOT /tmp/${USER};setenv DISPLAY 0:0;"
               "/site/tvfeeder start --join  --work-area \"/farm/res/tolvar\" --task "
-              "\"/farm/res/a.tasks\"  | tee cbtvfeeder\"");
+              "\"/farm/res/a.tasks\"  | tee cbtvfeeder");
 }
 
 TEST(ChannelFarmTask, TaskNameTurnsBlanksAndTabsIntoUnderscores) {

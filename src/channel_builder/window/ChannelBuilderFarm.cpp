@@ -124,7 +124,9 @@ bool ChannelBuilder::submitTolvarSynthesis(const QString& runDocument, const QSt
 
     const QString name = cb_data::RunDocumentTaskName(runDocument);
     const QString mappedWorkFolder = Option(dovel, "Windows Mapped Work Directory");
-    QString taskFolder;
+    // Where this host writes the task, the per-split inputs and looks for the done marker: on
+    // Windows the farm's result folder through its mapped drive, on Linux that folder itself.
+    QString localResultFolder;
     if (!harlo::IsRunningOnLinux()) {
         if (proxy.isEmpty()) {
             prompts_->ShowCritical(this, tr("DOVEL Linux Proxy Error"),
@@ -141,10 +143,10 @@ bool ChannelBuilder::submitTolvarSynthesis(const QString& runDocument, const QSt
                                    tr("\"Windows Mapped Result Directory\" is not specified."));
             return false;
         }
-        taskFolder = mappedResultFolder;
+        localResultFolder = mappedResultFolder;
     } else {
         if (!checkFarmLinuxSettings(proxy)) return false;
-        taskFolder = resultFolder;
+        localResultFolder = resultFolder;
     }
 
     cb_data::ChannelFarmTask task{WordAfter(words, "--queue"),
@@ -179,7 +181,7 @@ bool ChannelBuilder::submitTolvarSynthesis(const QString& runDocument, const QSt
         return false;
     }
 
-    const QString taskFile = taskFolder + QLatin1Char('/') + name + QStringLiteral(".tasks");
+    const QString taskFile = localResultFolder + QLatin1Char('/') + name + QStringLiteral(".tasks");
     if (QFileInfo::exists(taskFile) && !QFile::remove(taskFile)) {
         logger_->fatal()->Write(QStringLiteral("Failed to remove file %1\n").arg(taskFile));
         return false;
@@ -188,12 +190,11 @@ bool ChannelBuilder::submitTolvarSynthesis(const QString& runDocument, const QSt
     harlo::SplitVariablesTable* table = configuration_->splitVariablesTable();
     const int splitCount = table && table->VariableCount() > 0 ? table->SplitCount() : 0;
     const cb_data::ExpectedFarmOutputs expected = cb_data::ExpectedChannelFarmOutputs(
-        harlo::IsRunningOnLinux() ? resultFolder : mappedResultFolder, name, splitCount, portCount_,
-        mappedWorkFolder);
+        localResultFolder, name, splitCount, portCount_, mappedWorkFolder);
     farmTouchstoneOutputs_ = expected.touchstone;
     farmStepOutputs_ = expected.stepResponse;
 
-    if (QFile::remove(cb_data::DoneMarkerPath(mappedResultFolder)))
+    if (QFile::remove(cb_data::DoneMarkerPath(localResultFolder)))
         logger_->debug()->Write(QStringLiteral("'Done' file flag was successfully removed.\n"));
 
     const cb_data::LooseSplitRange range = cb_data::ParseLooseSplitRange(splits);
@@ -201,7 +202,7 @@ bool ChannelBuilder::submitTolvarSynthesis(const QString& runDocument, const QSt
     for (int n = range.first; n <= range.last; ++n) {
         logger_->info()->Write(QStringLiteral("Preparing split %1 ...\n").arg(n));
         const QString input =
-            cb_data::SplitFilePath(mappedResultFolder, name, n, QStringLiteral("xml"));
+            cb_data::SplitFilePath(localResultFolder, name, n, QStringLiteral("xml"));
         jobs.push_back({n, input});
         farmInputFiles_ << input;
         farmOutputBases_ << QStringLiteral("%1/%2_%3_output").arg(resultFolder, name).arg(n);
@@ -220,7 +221,7 @@ bool ChannelBuilder::submitTolvarSynthesis(const QString& runDocument, const QSt
         return false;
 
     auto* thread = new QThread;
-    auto* worker = new CBTolvarWorker(taskFile, resultFolder, mappedResultFolder, logger_, remote);
+    auto* worker = new CBTolvarWorker(taskFile, resultFolder, localResultFolder, logger_, remote);
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &CBTolvarWorker::runTVProcess);
     connect(worker, &CBTolvarWorker::finished, this, &ChannelBuilder::setTolvarOutput);

@@ -319,5 +319,34 @@ TEST_F(TvCommandStarterTest, ResubmitCopiesAndRunsTheScriptInTheResultsFolder) {
     EXPECT_EQ(ReadLines(PathOf("resubmitted")), QStringList{results});
 }
 
+TEST_F(TvCommandStarterTest, QuotedEngineProgramWithBlanksStaysOneQuotedItem) {
+    (*props_)[TvProps::RemoteVeldraCommand] = "\"/opt/my tools/run_veldra.sh\" /site/zvrt";
+    ASSERT_TRUE(starter_.Update()) << Log().toStdString();
+    const QString task = starter_.ComposeTask();
+    EXPECT_TRUE(
+        task.contains("\"split_1_col_1.log\" \"/opt/my tools/run_veldra.sh\" "
+                      "\"/site/zvrt\" \"" +
+                      farm_ + "/my results/link.xml\""))
+        << task.toStdString() << Log().toStdString();
+    // A brace inside the quotes would still change the task file's layout.
+    (*props_)[TvProps::RemoteVeldraCommand] = "\"/opt/{x}/run_veldra.sh\" /site/zvrt";
+    ASSERT_TRUE(starter_.Update());
+    EXPECT_TRUE(starter_.ComposeTask().isEmpty());
+}
+
+TEST_F(TvCommandStarterTest, ScriptChosenUnderTheInstallationResolvesToItsFile) {
+    ASSERT_TRUE(QDir().mkpath(install_.path() + "/scripts"));
+    QFile script(install_.path() + "/scripts/resubmit_only_here.pl");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.close();
+    EXPECT_EQ(
+        TvCommandStarter::LocalScriptPath("%HARLO_INSTALL_DIR%/scripts/resubmit_only_here.pl"),
+        QDir::cleanPath(script.fileName()));
+    // A name that is not there, and a plain path, stay as given.
+    EXPECT_EQ(TvCommandStarter::LocalScriptPath("%HARLO_INSTALL_DIR%/scripts/none.pl"),
+              "%HARLO_INSTALL_DIR%/scripts/none.pl");
+    EXPECT_EQ(TvCommandStarter::LocalScriptPath("/home/a/resubmit.pl"), "/home/a/resubmit.pl");
+}
+
 }  // namespace
 }  // namespace harlo

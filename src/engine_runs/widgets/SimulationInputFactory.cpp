@@ -209,9 +209,11 @@ TvCommandStarterPanel* SimulationInputFactory::CreateTvCommandStarterPanel(QWidg
     // The input folder goes with the panel that uses it.
     inputFolder->setParent(panel);
     panel->setProjectEngineCommands({veldraProxy, dovelProxy});
-    panel->setResubmitScript(
-        QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath())
-                                     .absoluteFilePath(QStringLiteral("harlo_tvflow.pl"))));
+    // Proposed only when the installation holds it; a name that is not there helps nobody.
+    const QString resubmitScript = QDir(QCoreApplication::applicationDirPath())
+                                       .absoluteFilePath(QStringLiteral("harlo_tvflow.pl"));
+    if (QFileInfo::exists(resubmitScript))
+        panel->setResubmitScript(QDir::toNativeSeparators(resubmitScript));
     return panel;
 }
 

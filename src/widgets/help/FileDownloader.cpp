@@ -27,7 +27,10 @@ void FileDownloader::fileDownloaded(QNetworkReply* pReply) {
     if (!pReply) return;
     pReply->deleteLater();
     const int status = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != kHttpOk) return;
+    if (status != kHttpOk) {
+        emit failed(index_);
+        return;
+    }
     data_ = pReply->readAll();
     emit downloaded(index_);
 }

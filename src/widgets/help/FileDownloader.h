@@ -11,7 +11,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // Fetches one index page of the help site; the login answers the site's challenge over https
-// only. A page that does not answer with status 200 is skipped: `downloaded` is not emitted.
+// only. A page that does not answer with status 200 is skipped: `failed` is emitted instead of
+// `downloaded`.
 class FileDownloader : public QObject {
     Q_OBJECT
 
@@ -24,6 +25,7 @@ public:
 
 signals:
     void downloaded(int index);
+    void failed(int index);
 
 private slots:
     void fileDownloaded(QNetworkReply* pReply);

@@ -49,11 +49,16 @@ HelpBrowser::HelpBrowser(QObject* parent, const harlo::HelpSettings& settings)
 void HelpBrowser::loadTopicMap() {
     if (loaded_) return;
     for (int i = 0; i < 4; ++i) {
+        // One download per page: a site that never answers must not get four more requests,
+        // and four more objects, with every search.
+        if (requested_[i]) continue;
         const QUrl url(settings_.indexPages[i]);
         if (!url.isValid() || url.isEmpty()) continue;
-        // Owned through the parent; with no parent, through the browser.
+        requested_[i] = true;
+        // Owned through the parent; with no parent, through the browser. Freed once answered.
         downloaders_[i] = new FileDownloader(url, i, parent_ ? parent_ : this, settings_);
         connect(downloaders_[i], &FileDownloader::downloaded, this, &HelpBrowser::loadedHelp);
+        connect(downloaders_[i], &FileDownloader::failed, this, &HelpBrowser::ReleaseDownloader);
     }
 }
 
@@ -61,6 +66,13 @@ void HelpBrowser::loadedHelp(int index) {
     if (index < 0 || index >= 4 || !downloaders_[index]) return;
     harlo::ParseHelpIndexPage(downloaders_[index]->data(), index, topics_);
     loaded_ = true;
+    ReleaseDownloader(index);
+}
+
+void HelpBrowser::ReleaseDownloader(int index) {
+    if (index < 0 || index >= 4 || !downloaders_[index]) return;
+    downloaders_[index]->deleteLater();
+    downloaders_[index] = nullptr;
 }
 
 HelpBrowser::topicIter HelpBrowser::findHelp(const QString& findString) {

@@ -58,11 +58,14 @@ public slots:
 
 private:
     void AddResult(topicIter entry);
+    void ReleaseDownloader(int index);
 
     QObject* parent_;
     harlo::HelpSettings settings_;
     bool loaded_ = false;
+    // A download still running; null before it starts and once it has been answered.
     FileDownloader* downloaders_[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool requested_[4] = {false, false, false, false};
     harlo::HelpTopicMap topics_;
     SearchDialog* searchDialog_ = nullptr;
     QNetworkAccessManager manager_;

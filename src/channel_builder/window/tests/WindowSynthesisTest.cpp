@@ -1,5 +1,6 @@
 // Synthesis runs of the channel builder window over stand-ins: engine check, node assignment,
 // the ends of a run in each mode, files only and the batch-farm submission.
+#include "PrivateSshServer.h"
 #include "WindowFixture.h"
 
 #include "channel_builder/CbFarmTask.h"
@@ -7,6 +8,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -302,6 +304,68 @@ TEST_F(CbFarmTest, RefusesProxyThatIsNotTwoAbsolutePathsAndUnsafeHosts) {
     EXPECT_TRUE(PaneText().contains("Invalid remote host for ssh: '-oProxyCommand=x'"))
         << PaneText().toStdString() << prompts_.critical.join("\n").toStdString();
     EXPECT_TRUE(QDir(farm_).entryList(QDir::Files).isEmpty());
+}
+
+// The farm road against a real OpenSSH server on 127.0.0.1, on Linux as a user has it: no
+// "Windows Mapped Result Directory". The feeder is the installation's stand-in, run on the host
+// over ssh in the console window; it runs each split's job and the task's final step.
+class CbFarmOverSshTest : public CbFarmTest {
+protected:
+    void SetUp() override {
+        HARLO_SKIP_WITHOUT_SSHD(server_);
+        CbFarmTest::SetUp();
+        {
+            QSettings ini(Path("harlo.ini"), QSettings::IniFormat);
+            ini.setValue("tolvar/feeder_program", HARLO_FARM_FEEDER);
+            ini.setValue("tolvar/poll_interval_ms", 50);
+        }
+        server_.WriteClientSettings(Path("harlo.ini"));
+        // The engine on the farm host records what it was given.
+        QFile engine(engine_);
+        ASSERT_TRUE(engine.open(QIODevice::WriteOnly));
+        engine.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$2.ran\"\n");
+        engine.close();
+        ASSERT_TRUE(engine.setPermissions(engine.permissions() | QFileDevice::ExeOwner));
+    }
+    harlo::test::PrivateSshServer server_;
+};
+
+TEST_F(CbFarmOverSshTest, LinuxRunWithoutMappedFolderUsesTheResultFolderAndCompletes) {
+    OpenFarm("--queue normal --qslot /slot --class c");
+    window_->setFarmRemoteAdjuster(nullptr);
+    Configuration::instance()->SetEnvironmentElementAttribute(
+        "linux_tolvar", "linux_host", harlo::test::PrivateSshServer::host());
+    // The task file's lines carry R unquoted, as the farm reads them: a folder without blanks.
+    farm_ = Path("farm_results");
+    ASSERT_TRUE(QDir().mkpath(farm_));
+    SetFarmOptions();
+    ASSERT_TRUE(
+        cb_window::SetOptionValue(window_->dovelElement(), "Windows Mapped Result Directory", ""));
+    window_->setSplits("1:2");
+    QSignalSpy done(window_.get(), &ChannelBuilder::channelSynthFinishedSuccessfully);
+    ASSERT_TRUE(window_->invokeDOVELEngine())
+        << PaneText().toStdString() << prompts_.critical.join("\n").toStdString();
+    const QString name = QFileInfo(window_->runDocumentPath()).baseName();
+    EXPECT_EQ(window_->farmInputFiles(),
+              QStringList({farm_ + "/" + name + "_1.xml", farm_ + "/" + name + "_2.xml"}));
+    // The host ran both jobs and the final step; the worker saw the marker in R.
+    ASSERT_TRUE(harlo::test::AwaitCondition([&] { return done.count() > 0; }));
+    ASSERT_EQ(done.count(), 1) << PaneText().toStdString()
+                               << ReadBytes(Path("record.terminal")).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(cb_data::DoneMarkerPath(farm_)));
+    for (int split : {1, 2}) {
+        const QString input = QStringLiteral("%1/%2_%3.xml").arg(farm_, name).arg(split);
+        const QStringList ran = QString::fromUtf8(ReadBytes(input + ".ran")).split('\n');
+        EXPECT_EQ(
+            ran.mid(0, 4),
+            (QStringList{Path("runtime"), input,
+                         QStringLiteral("%1/%2_%3_output").arg(farm_, name).arg(split), "xml"}))
+            << ran.join('|').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(farm_ + QStringLiteral("/runCBlogs/row_%1.log").arg(split)));
+        // Nothing went to the root folder.
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/%1_%2.xml").arg(name).arg(split)));
+    }
+    EXPECT_FALSE(QFileInfo::exists("/" + name + ".tasks"));
 }
 
 }  // namespace

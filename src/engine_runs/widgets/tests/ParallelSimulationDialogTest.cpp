@@ -87,7 +87,9 @@ TEST_F(ParallelSimulationTest, ReadsTheFarmSettingsOfTheProjectAndSavesThemBack)
     EXPECT_EQ(p[TvProps::LogFileDir].toString(), "/farm/work/res/runlogs");
     EXPECT_EQ(panel->starter()->executor()->remoteHost.toString(), "alice@farm-01");
     EXPECT_EQ(panel->propsPanel()->edit(TvProps::Qslot)->text(), "/s/x");
-    EXPECT_TRUE(panel->resubmitScript().endsWith("harlo_tvflow.pl"));
+    // The installation (the test program's folder) ships no re-submission script: none is
+    // proposed.
+    EXPECT_TRUE(panel->resubmitScript().isEmpty());
 
     // One column: the column boxes are off and show 1; the empty split start stays 1.
     CommandParamsAndSplitPanel* split = panel->splitPanel();

@@ -2,6 +2,7 @@
 // exact and pattern search, page requests with the search page for a missing page, and the
 // login that is never sent over plain http.
 #include "widgets/CpTreeWidget.h"
+#include "widgets/help/FileDownloader.h"
 #include "widgets/help/HelpBrowser.h"
 #include "widgets/help/HelpTopics.h"
 #include "widgets/help/SearchDialog.h"
@@ -232,6 +233,37 @@ TEST_F(HelpBrowserTest, TheLoginIsNotSentOverPlainHttp) {
     EXPECT_EQ(browser.topics().count("secret"), 0);
     for (const QByteArray& head : site.heads)
         EXPECT_FALSE(head.toLower().contains("authorization:")) << head.toStdString();
+}
+
+TEST_F(HelpBrowserTest, IndexPagesThatNeverAnswerAreAskedOnceAndTheirDownloadsFreed) {
+    for (const char* page : {"/idx/advanced", "/idx/basics", "/idx/quick", "/idx/reference"})
+        site.serve(page, 503, "busy");
+    QObject owner;
+    HelpBrowser browser(&owner, settings);
+    browser.loadTopicMap();
+    QTimer deadline;
+    deadline.start(10000);
+    // Every page has answered once its downloader is gone again.
+    while ((site.requestedPaths.size() < 4 || !owner.findChildren<FileDownloader*>().isEmpty()) &&
+           deadline.isActive()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(site.requestedPaths.size(), 4);
+    EXPECT_TRUE(owner.findChildren<FileDownloader*>().isEmpty());
+    EXPECT_FALSE(browser.isLoaded());
+
+    // Searches on the empty index start no new downloads.
+    EXPECT_EQ(browser.findHelp("jitter"), browser.topics().cend());
+    EXPECT_TRUE(Search(browser, "Jitter").isEmpty());
+    const HelpBrowser::searchPairType none = browser.searchHelp("eye width");
+    EXPECT_EQ(none.first, none.second);
+    EXPECT_TRUE(owner.findChildren<FileDownloader*>().isEmpty());
+    // A page request after them is the only further request the site sees.
+    browser.invokeUrlTail("Eye_Width");
+    EXPECT_EQ(AwaitOpened(browser), QUrl(site.url("/help/Eye_Width")));
+    EXPECT_EQ(site.requestedPaths.size(), 5);
+    EXPECT_EQ(site.requestedPaths.last(), "/help/Eye_Width");
 }
 
 }  // namespace
