@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -178,6 +179,18 @@ void PrivateSshServer::WriteClientSettings(const QString& settingsFile) const {
     ini.setValue(QStringLiteral("ssh/program"), QStandardPaths::findExecutable("ssh"));
     ini.setValue(QStringLiteral("ssh/scp_program"), QStandardPaths::findExecutable("scp"));
     ini.setValue(QStringLiteral("ssh/options"), clientOptions());
+}
+
+void RemoveScpTestCopy(const QString& log) {
+    // The copy on the host, and the one copied back beside the test's own file.
+    static const QRegularExpression copies(
+        QStringLiteral("to remote (/tmp/file4copy[.\\w]+) on |to local file "
+                       "(/\\S+/file4copy[.\\w]+_local_copied) "));
+    QRegularExpressionMatchIterator found = copies.globalMatch(log);
+    while (found.hasNext()) {
+        const QRegularExpressionMatch match = found.next();
+        QFile::remove(match.captured(1).isEmpty() ? match.captured(2) : match.captured(1));
+    }
 }
 
 }  // namespace harlo::test

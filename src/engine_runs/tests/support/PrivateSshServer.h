@@ -58,6 +58,10 @@ bool AwaitCondition(Condition done, int limitMs = 60000) {
     return done();
 }
 
+// Removes the two copies that the scp self test leaves: in "/tmp" of the host (this machine)
+// and beside its local file, both named in the log of the test.
+void RemoveScpTestCopy(const QString& log);
+
 }  // namespace harlo::test
 
 // In a test body or a SetUp: skip (never pass) when the machine cannot run the server.

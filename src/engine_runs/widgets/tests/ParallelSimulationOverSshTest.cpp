@@ -106,6 +106,8 @@ TEST_F(ParallelSimulationOverSsh, SshSettingsTestsReachTheHost) {
     Click(ssh, "Test SCP");
     EXPECT_TRUE(Pane().contains("Test Scp passed.")) << Pane().toStdString();
     EXPECT_FALSE(Pane().contains("verbose mode"));
+    // The test leaves its copy in the host's "/tmp", which is this machine's.
+    test::RemoveScpTestCopy(Pane());
 
     Click(ssh, "Test SSH");
     EXPECT_TRUE(Pane().contains("SSH Test runs in separate window.")) << Pane().toStdString();
