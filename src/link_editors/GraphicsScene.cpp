@@ -1,9 +1,9 @@
 #include "link_editors/GraphicsScene.h"
 
 #include "framework/Configuration.h"
-#include "link_editors/Component.h"
-#include "link_editors/Connection.h"
-#include "link_editors/GuiConfiguration.h"
+#include "link_model/Component.h"
+#include "link_model/Connection.h"
+#include "link_model/GuiConfiguration.h"
 
 #include <QAction>
 #include <QGraphicsLineItem>

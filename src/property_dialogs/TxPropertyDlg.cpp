@@ -1,7 +1,7 @@
 #include "property_dialogs/TxPropertyDlg.h"
 
 #include "framework/Configuration.h"
-#include "link_editors/GuiConfiguration.h"
+#include "link_model/GuiConfiguration.h"
 #include "property_dialogs/AdvancedTab.h"
 #include "property_dialogs/BitStreamTab.h"
 #include "property_dialogs/JitterPropertyTab.h"

@@ -5,9 +5,8 @@
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/Preferences.h"
-#include "link_editors/Component.h"
-#include "link_editors/GuiConfiguration.h"
-#include "link_editors/data_channel/DCPropertyDlg.h"
+#include "link_model/Component.h"
+#include "link_model/GuiConfiguration.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/WindowPrompts.h"
@@ -15,6 +14,7 @@
 #include "property_dialogs/ReceiverPropertyDlg.h"
 #include "property_dialogs/RepeaterPropertyDlg.h"
 #include "property_dialogs/TxPropertyDlg.h"
+#include "property_dialogs/data_channel/DCPropertyDlg.h"
 #include "widgets/CpTreeWidget.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "channel_builder/wizard/WizardPrompts.h"
 #include "framework/Configuration.h"
 #include "framework/RunPreparation.h"
-#include "link_editors/ComboBoxDelegate.h"
+#include "widgets/ComboBoxDelegate.h"
 #include "widgets/CpTableWidget.h"
 
 #include <QDir>

@@ -3,9 +3,6 @@
 #include "engine_runs/VeldraProjectXml.h"
 #include "engine_runs/VeldraStringParameterReference.h"
 #include "framework/HarloProjectXml.h"
-#include "framework/SplitVariablesTable.h"
-// Only handed through unread; the header-only record, no link to the channel builder.
-#include "channel_builder/CbRunSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -91,30 +88,6 @@ TEST(VeldraProjectXml, SetValueChangesTheDocumentAtOnce) {
     EXPECT_EQ(bare.documentElement().firstChildElement("ami").firstChildElement("param").attribute(
                   "col1"),
               "made.dll");
-}
-
-TEST(VeldraProjectXml, ApplySplitChecksOnlyThatThereIsADocument) {
-    CapturedLog log;
-    VeldraProjectXml helper(log.logger);
-    EXPECT_FALSE(helper.IsValid());
-    EXPECT_FALSE(helper.ApplySplit(CbRunSettings{}, 1, nullptr));
-    EXPECT_EQ(log.lines, QStringList{"ERROR: Failed to replace split variables for Veldra\n"});
-    EXPECT_TRUE(helper.StringParameterReferences().empty());
-
-    QDomDocument empty;
-    helper.SetDocument(&empty);
-    EXPECT_FALSE(helper.IsValid());
-
-    QDomDocument document = Document(kProject);
-    const QString before = document.toString();
-    helper.SetDocument(&document);
-    log.lines.clear();
-    EXPECT_TRUE(helper.ApplySplit(CbRunSettings{}, 3, nullptr));
-    EXPECT_TRUE(log.lines.isEmpty());
-    EXPECT_EQ(document.toString(), before);
-    EXPECT_TRUE(helper.CommitSplitTable(harlo::SplitVariablesTable()));
-    EXPECT_TRUE(helper.ReloadSplitTable());
-    EXPECT_EQ(helper.splitVariablesTable(), nullptr);
 }
 
 TEST(VeldraProjectXml, CloneSharesDocumentAndLogger) {

@@ -7,7 +7,7 @@
 #include "kestr/plugin/KestrSettingsPanel.h"
 #include "kestr/plugin/KestrTablePrompts.h"
 #include "kestr/plugin/SignalGroupTableModel.h"
-#include "link_editors/ComboBoxDelegate.h"
+#include "widgets/ComboBoxDelegate.h"
 #include "widgets/CpTableView.h"
 #include "widgets/FileDialog.h"
 

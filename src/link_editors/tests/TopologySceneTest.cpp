@@ -1,10 +1,10 @@
 // The topology diagram offscreen: link routing, drawing links with the mouse into the project,
 // removing them, the context menus, copy and paste, and the generator.
 #include "framework/Configuration.h"
-#include "link_editors/Component.h"
-#include "link_editors/Connection.h"
 #include "link_editors/GraphicsScene.h"
-#include "link_editors/GuiConfiguration.h"
+#include "link_model/Component.h"
+#include "link_model/Connection.h"
+#include "link_model/GuiConfiguration.h"
 
 #include <QApplication>
 #include <QGraphicsSceneMouseEvent>

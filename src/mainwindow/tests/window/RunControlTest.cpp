@@ -8,8 +8,8 @@
 #include "framework/ParamHelpers.h"
 #include "framework/Preferences.h"
 #include "framework/SplitVariablesTable.h"
-#include "link_editors/data_channel/DCPropertyDlg.h"
 #include "mainwindow/ResultsTabForm.h"
+#include "property_dialogs/data_channel/DCPropertyDlg.h"
 #include "widgets/CpTableView.h"
 
 #include <QAbstractItemModel>

@@ -4,7 +4,7 @@
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/Logger.h"
-#include "link_editors/GuiConfiguration.h"
+#include "link_model/GuiConfiguration.h"
 
 #include <QObject>
 #include <QString>
