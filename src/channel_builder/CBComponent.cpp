@@ -66,26 +66,12 @@ int CBLink::Validate(const CbRunSettings&, const Logger& logger) {
     return kCheckFailed;
 }
 
-std::vector<CBComponent::Field> CBSource::Fields() {
-    return {{"type", &type},
-            {"row", &row},
-            {"column", &column},
-            {"right_used_ports", &right_used_ports}};
+std::vector<CBComponent::Field> CBTerminal::Fields() {
+    return {{"type", &type}, {"row", &row}, {"column", &column}, {usedPortsName_, &used_ports}};
 }
 
-int CBSource::Validate(const CbRunSettings&, const Logger& logger) {
-    if (!right_used_ports.trimmed().isEmpty()) return kCheckPassed;
-    LogInvalidPorts(logger, row, column);
-    return kCheckFailed;
-}
-
-std::vector<CBComponent::Field> CBSink::Fields() {
-    return {
-        {"type", &type}, {"row", &row}, {"column", &column}, {"left_used_ports", &left_used_ports}};
-}
-
-int CBSink::Validate(const CbRunSettings&, const Logger& logger) {
-    if (!left_used_ports.trimmed().isEmpty()) return kCheckPassed;
+int CBTerminal::Validate(const CbRunSettings&, const Logger& logger) {
+    if (!used_ports.trimmed().isEmpty()) return kCheckPassed;
     LogInvalidPorts(logger, row, column);
     return kCheckFailed;
 }

@@ -69,30 +69,34 @@ protected:
     std::vector<Field> Fields() override;
 };
 
-class CBSource : public CBComponent {
+// A source or a sink: one cell and the ports it uses on its one side.
+class CBTerminal : public CBComponent {
 public:
     int Validate(const CbRunSettings& settings, const Logger& logger) override;
 
     QString row;
     QString column;
-    QString right_used_ports;
+    QString used_ports;  // written as right_used_ports of a source, left_used_ports of a sink
 
 protected:
-    QString Tag() const override { return QStringLiteral("Source"); }
+    CBTerminal(const char* tag, const char* usedPortsName)
+        : tag_(tag), usedPortsName_(usedPortsName) {}
+    QString Tag() const override { return QLatin1String(tag_); }
     std::vector<Field> Fields() override;
+
+private:
+    const char* tag_;
+    const char* usedPortsName_;
 };
 
-class CBSink : public CBComponent {
+class CBSource : public CBTerminal {
 public:
-    int Validate(const CbRunSettings& settings, const Logger& logger) override;
+    CBSource() : CBTerminal("Source", "right_used_ports") {}
+};
 
-    QString row;
-    QString column;
-    QString left_used_ports;
-
-protected:
-    QString Tag() const override { return QStringLiteral("Sink"); }
-    std::vector<Field> Fields() override;
+class CBSink : public CBTerminal {
+public:
+    CBSink() : CBTerminal("Sink", "left_used_ports") {}
 };
 
 // A block in one grid cell; the file-based kinds (S-parameter, W-element, sub-channel) keep

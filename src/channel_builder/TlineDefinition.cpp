@@ -168,33 +168,33 @@ void Rebuild(QDomDocument& document, bool legacy, const std::shared_ptr<harlo::L
     }
 }
 
+// The tool settings that came with `plot_only`, besides the sigmas of `Autotune`.
+const char* const kNewerSettings[] = {"single_Z_calc", "model_length_unit", "plot_only",
+                                      "xls_sheet",     "spar_freq_style",   "spar_freq_start",
+                                      "spar_freq_end", "spar_freq_points",  "victim_conductor",
+                                      "cleanup_orla",  "w_array",           "s_array",
+                                      "z_array",       "general_diff"};
+
+bool IsNewerSetting(const Attribute& a) {
+    const QString name = Latin(a.name);
+    if (QLatin1String(a.element) == QLatin1String("Autotune"))
+        return name.endsWith(QLatin1String("_pcb")) || name.endsWith(QLatin1String("_pkg"));
+    for (const char* newer : kNewerSettings)
+        if (name == QLatin1String(newer)) return true;
+    return false;
+}
+
 // A document of the current layout written before `plot_only` existed gets the newer tool
-// settings; values it held for them are replaced.
+// settings at their defaults; values it held for them are replaced.
 void Upgrade(const QDomElement& root) {
     QDomElement definition = Section(root, "Definition");
     if (definition.hasAttribute(QStringLiteral("plot_only"))) return;
-    definition.setAttribute(QStringLiteral("single_Z_calc"), QStringLiteral("0"));
     definition.setAttribute(QStringLiteral("length"), QString());
-    definition.setAttribute(QStringLiteral("model_length_unit"), QString());
-    definition.setAttribute(QStringLiteral("plot_only"), QStringLiteral("0"));
-    definition.setAttribute(QStringLiteral("xls_sheet"), QString());
     QDomElement settings = Section(root, "Settings");
     settings.removeAttribute(QStringLiteral("crosstalk_ports_se"));
     settings.removeAttribute(QStringLiteral("crosstalk_ports_diff"));
-    for (const char* name : {"spar_freq_style", "spar_freq_start", "spar_freq_end",
-                             "spar_freq_points", "victim_conductor"})
-        settings.setAttribute(Latin(name), QString());
-    settings.setAttribute(QStringLiteral("cleanup_orla"), QStringLiteral("1"));
-    QDomElement traces = Section(root, "Traces");
-    for (const char* name : {"w_array", "s_array", "z_array", "general_diff"})
-        traces.setAttribute(Latin(name), QString());
-    QDomElement autotune = Section(root, "Autotune");
-    for (const Attribute& a : kAttributes) {
-        const QString name = Latin(a.name);
-        if (QLatin1String(a.element) == QLatin1String("Autotune") &&
-            (name.endsWith(QLatin1String("_pcb")) || name.endsWith(QLatin1String("_pkg"))))
-            autotune.setAttribute(name, Latin(a.fresh));
-    }
+    for (const Attribute& a : kAttributes)
+        if (IsNewerSetting(a)) Section(root, a.element).setAttribute(Latin(a.name), Latin(a.fresh));
 }
 
 // A positive or negative number other than 0, else the fallback with the warning.

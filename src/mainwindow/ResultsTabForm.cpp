@@ -22,6 +22,27 @@ T* Named(Parent* parent, const char* name) {
     return object;
 }
 
+// A widget of the splitter with a column of no margin.
+QVBoxLayout* Pane(QWidget* splitter, QWidget** pane, const char* paneName, const char* columnName) {
+    *pane = Named<QWidget>(splitter, paneName);
+    auto* column = Named<QVBoxLayout>(*pane, columnName);
+    column->setContentsMargins(0, 0, 0, 0);
+    return column;
+}
+
+// Two widgets side by side, as one row of the column.
+template <typename First, typename Second>
+QHBoxLayout* Row(QVBoxLayout* column, QWidget* pane, const char* rowName, First** first,
+                 const char* firstName, Second** second, const char* secondName) {
+    auto* row = Named<QHBoxLayout, QWidget>(nullptr, rowName);
+    *first = Named<First>(pane, firstName);
+    *second = Named<Second>(pane, secondName);
+    row->addWidget(*first);
+    row->addWidget(*second);
+    column->addLayout(row);
+    return row;
+}
+
 QString Tr(const char* text) {
     return QCoreApplication::translate("ResultsTab", text);
 }
@@ -50,35 +71,19 @@ void Ui_ResultsTab::setupUi(QWidget* tab) {
     ResultsHor = Named<QSplitter>(ResultsVer, "ResultsHor");
     ResultsHor->setOrientation(Qt::Vertical);
 
-    layoutWidget = Named<QWidget>(ResultsHor, "layoutWidget");
-    verticalLayout_2 = Named<QVBoxLayout>(layoutWidget, "verticalLayout_2");
-    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
-    horizontalLayout_3 = Named<QHBoxLayout, QWidget>(nullptr, "horizontalLayout_3");
-    colLabel = Named<QLabel>(layoutWidget, "colLabel");
-    splitLabel = Named<QLabel>(layoutWidget, "splitLabel");
-    horizontalLayout_3->addWidget(colLabel);
-    horizontalLayout_3->addWidget(splitLabel);
-    verticalLayout_2->addLayout(horizontalLayout_3);
-    horizontalLayout_14 = Named<QHBoxLayout, QWidget>(nullptr, "horizontalLayout_14");
-    colSpinBox = Named<QSpinBox>(layoutWidget, "colSpinBox");
-    splitSpinBox = Named<QSpinBox>(layoutWidget, "splitSpinBox");
-    horizontalLayout_14->addWidget(colSpinBox);
-    horizontalLayout_14->addWidget(splitSpinBox);
-    verticalLayout_2->addLayout(horizontalLayout_14);
+    verticalLayout_2 = Pane(ResultsHor, &layoutWidget, "layoutWidget", "verticalLayout_2");
+    horizontalLayout_3 = Row(verticalLayout_2, layoutWidget, "horizontalLayout_3", &colLabel,
+                             "colLabel", &splitLabel, "splitLabel");
+    horizontalLayout_14 = Row(verticalLayout_2, layoutWidget, "horizontalLayout_14", &colSpinBox,
+                              "colSpinBox", &splitSpinBox, "splitSpinBox");
     outputTree = Named<harlo::CpTreeWidget>(layoutWidget, "outputTree");
     outputTree->setSelectionBehavior(QAbstractItemView::SelectItems);
     outputTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     verticalLayout_2->addWidget(outputTree);
 
-    layoutWidget1 = Named<QWidget>(ResultsHor, "layoutWidget1");
-    verticalLayout = Named<QVBoxLayout>(layoutWidget1, "verticalLayout");
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-    horizontalLayout = Named<QHBoxLayout, QWidget>(nullptr, "horizontalLayout");
-    filterPatternLabel = Named<QLabel>(layoutWidget1, "filterPatternLabel");
-    filterPatternLineEdit = Named<QLineEdit>(layoutWidget1, "filterPatternLineEdit");
-    horizontalLayout->addWidget(filterPatternLabel);
-    horizontalLayout->addWidget(filterPatternLineEdit);
-    verticalLayout->addLayout(horizontalLayout);
+    verticalLayout = Pane(ResultsHor, &layoutWidget1, "layoutWidget1", "verticalLayout");
+    horizontalLayout = Row(verticalLayout, layoutWidget1, "horizontalLayout", &filterPatternLabel,
+                           "filterPatternLabel", &filterPatternLineEdit, "filterPatternLineEdit");
     csvResultsTable = Named<harlo::CpTableView>(layoutWidget1, "csvResultsTable");
     verticalLayout->addWidget(csvResultsTable);
 

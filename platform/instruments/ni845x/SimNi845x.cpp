@@ -50,6 +50,18 @@ Sim& sim() {
     return instance;
 }
 
+// Runs change on the open device or configuration behind a handle, under the lock; an unknown
+// handle is refused.
+template <typename Entry, typename Change>
+std::int32_t withEntry(std::map<std::uint32_t, Entry> Sim::*table, std::uint32_t handle,
+                       Change change) {
+    Sim& s = sim();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = (s.*table).find(handle);
+    if (it == (s.*table).end()) return kInvalidHandle;
+    return change(it->second);
+}
+
 std::string resourceName(int index) {
     return "SIM845X::" + std::to_string(index) + "::INSTR";
 }
@@ -123,21 +135,17 @@ SIM_EXPORT std::int32_t ni845xClose(std::uint32_t device) {
 }
 
 SIM_EXPORT std::int32_t ni845xSetTimeout(std::uint32_t device, std::uint32_t ms) {
-    Sim& s = sim();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.open.find(device);
-    if (it == s.open.end()) return kInvalidHandle;
-    it->second.timeoutMs = ms;
-    return 0;
+    return withEntry(&Sim::open, device, [ms](Device& d) {
+        d.timeoutMs = ms;
+        return 0;
+    });
 }
 
 SIM_EXPORT std::int32_t ni845xI2cSetPullupEnable(std::uint32_t device, std::uint8_t enable) {
-    Sim& s = sim();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.open.find(device);
-    if (it == s.open.end()) return kInvalidHandle;
-    it->second.pullups = enable;
-    return 0;
+    return withEntry(&Sim::open, device, [enable](Device& d) {
+        d.pullups = enable;
+        return 0;
+    });
 }
 
 SIM_EXPORT std::int32_t ni845xI2cConfigurationOpen(std::uint32_t* config) {
@@ -156,46 +164,34 @@ SIM_EXPORT std::int32_t ni845xI2cConfigurationClose(std::uint32_t config) {
 
 SIM_EXPORT std::int32_t ni845xI2cConfigurationSetAddress(std::uint32_t config,
                                                          std::uint16_t address) {
-    Sim& s = sim();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.configs.find(config);
-    if (it == s.configs.end()) return kInvalidHandle;
-    it->second.address = address;
-    return 0;
+    return withEntry(&Sim::configs, config, [address](Config& c) {
+        c.address = address;
+        return 0;
+    });
 }
 
 SIM_EXPORT std::int32_t ni845xI2cConfigurationGetAddress(std::uint32_t config,
                                                          std::uint16_t* address) {
-    Sim& s = sim();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.configs.find(config);
-    if (it == s.configs.end()) return kInvalidHandle;
-    *address = it->second.address;
-    return 0;
+    return withEntry(&Sim::configs, config, [address](Config& c) {
+        *address = c.address;
+        return 0;
+    });
 }
 
 SIM_EXPORT std::int32_t ni845xI2cConfigurationSetClockRate(std::uint32_t config,
                                                            std::uint16_t kHz) {
-    Sim& s = sim();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.configs.find(config);
-    if (it == s.configs.end()) return kInvalidHandle;
-    if (kHz > kFastestKHz) {
-        it->second.kHz = kFastestKHz;
-        return kClockCoerced;
-    }
-    it->second.kHz = kHz;
-    return 0;
+    return withEntry(&Sim::configs, config, [kHz](Config& c) {
+        c.kHz = kHz > kFastestKHz ? kFastestKHz : kHz;
+        return kHz > kFastestKHz ? kClockCoerced : 0;
+    });
 }
 
 SIM_EXPORT std::int32_t ni845xI2cConfigurationGetClockRate(std::uint32_t config,
                                                            std::uint16_t* kHz) {
-    Sim& s = sim();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.configs.find(config);
-    if (it == s.configs.end()) return kInvalidHandle;
-    *kHz = it->second.kHz;
-    return 0;
+    return withEntry(&Sim::configs, config, [kHz](Config& c) {
+        *kHz = c.kHz;
+        return 0;
+    });
 }
 
 namespace {

@@ -72,6 +72,39 @@ QIcon ReorderIcon(const QString& resource, QStyle::StandardPixmap fallback, QWid
     return widget->style()->standardIcon(fallback);
 }
 
+QDomElement ElementOf(ChannelComponent* item) {
+    return item ? item->element().toElement() : QDomElement();
+}
+
+bool IsOfType(ChannelComponent* item, int type) {
+    return item && item->componentType() == type;
+}
+
+void ShowPlace(QLabel* caption, const QDomElement& component) {
+    caption->setText(QStringLiteral("Component at coord(%1,%2)")
+                         .arg(component.attribute(QStringLiteral("row")),
+                              component.attribute(QStringLiteral("column"))));
+}
+
+// A source or sink end shows its name and its list page; a component end its ports page.
+void ShowEndPage(QLabel* caption, QStackedLayout* stack, bool terminal, const QString& name) {
+    if (terminal) caption->setText(name);
+    stack->setCurrentIndex(terminal ? 0 : 1);
+}
+
+void FillPorts(QListWidget* list, const QString& attribute) {
+    list->clear();
+    list->addItems(SidePorts(attribute));
+}
+
+// The chosen ports at the other end, as "<port>@(row,column)" rows of a source or sink list.
+void AddEndPorts(QListWidget* list, const QStringList& ports, const QDomElement& link,
+                 const char* row, const char* column) {
+    const QString at = QStringLiteral("(%1,%2)").arg(link.attribute(QLatin1String(row)),
+                                                     link.attribute(QLatin1String(column)));
+    for (const QString& port : ports) list->addItem(QStringLiteral("<%1>@%2").arg(port, at));
+}
+
 // Selected rows in the order the user picked them.
 QList<int> SelectedRows(QListWidget* list) {
     QList<int> rows;
@@ -102,6 +135,13 @@ ConnectionDlg::ConnectionDlg(ChannelConnection* connection, QWidget* parent)
     sinkList_ = new QListWidget(this);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+
+    // Top to bottom: take all, take the chosen, give back the chosen, give back all. The in
+    // side is drawn mirrored, so its arrows point the other way.
+    const char* const kArrowSlots[] = {SLOT(onFullRightArrowClicked()), SLOT(onRightArrowClicked()),
+                                       SLOT(onLeftArrowClicked()), SLOT(onFullLeftArrowClicked())};
+    const char* const kOutArrows[] = {">>", ">", "<", "<<"};
+    const char* const kInArrows[] = {"<<", "<", ">", ">>"};
 
     auto makeColumn = [this](QFrame** frame) {
         *frame = new QFrame(this);
@@ -150,65 +190,56 @@ ConnectionDlg::ConnectionDlg(ChannelConnection* connection, QWidget* parent)
         }
     };
 
+    // One end of the arrow: a caption over the end's own list (a source's or a sink's) and
+    // its ports page; the page's grid is for the caller to fill.
+    auto makeEnd = [splitter](const QString& title, QLabel** caption, QStackedLayout** stack,
+                              QListWidget* endList) {
+        auto* pane = new QWidget(splitter);
+        auto* grid = new QGridLayout(pane);
+        *caption = BoldLabel(title, pane);
+        grid->addWidget(*caption, 0, 0, 1, 4, Qt::AlignCenter);
+        *stack = new QStackedLayout;
+        (*stack)->addWidget(endList);
+        auto* page = new QWidget(pane);
+        page->setMaximumWidth(300);
+        (*stack)->addWidget(page);
+        grid->addLayout(*stack, 1, 0, 1, 4);
+        return new QGridLayout(page);
+    };
+
     // Left pane: the Source list or the out-side ports.
-    auto* leftPane = new QWidget(splitter);
-    auto* leftGrid = new QGridLayout(leftPane);
-    captionA_ = BoldLabel(QStringLiteral("Component A"), leftPane);
-    leftGrid->addWidget(captionA_, 0, 0, 1, 4, Qt::AlignCenter);
-    leftStack_ = new QStackedLayout;
-    leftStack_->addWidget(sourceList_);
-    auto* outPage = new QWidget(leftPane);
-    outPage->setMaximumWidth(300);
-    auto* outGrid = new QGridLayout(outPage);
+    QGridLayout* outGrid =
+        makeEnd(QStringLiteral("Component A"), &captionA_, &leftStack_, sourceList_);
+    QWidget* outPage = outGrid->parentWidget();
     outGrid->addWidget(BoldLabel(QStringLiteral("All Out Nodes"), outPage), 1, 0, 1, 2);
     outGrid->addWidget(BoldLabel(QStringLiteral("Selected"), outPage), 1, 2, 1, 2);
     QVBoxLayout* outArrowColumn = makeColumn(&outArrows_);
-    addArrow(outArrowColumn, QStringLiteral(">>"), SLOT(onFullRightArrowClicked()), allOut_,
-             selOut_, "leftComponent");
-    addArrow(outArrowColumn, QStringLiteral(">"), SLOT(onRightArrowClicked()), allOut_, selOut_,
-             "leftComponent");
-    addArrow(outArrowColumn, QStringLiteral("<"), SLOT(onLeftArrowClicked()), allOut_, selOut_,
-             "leftComponent");
-    addArrow(outArrowColumn, QStringLiteral("<<"), SLOT(onFullLeftArrowClicked()), allOut_, selOut_,
-             "leftComponent");
+    for (int i = 0; i < 4; ++i)
+        addArrow(outArrowColumn, QLatin1String(kOutArrows[i]), kArrowSlots[i], allOut_, selOut_,
+                 "leftComponent");
     QVBoxLayout* outReorderColumn = makeColumn(&outReorder_);
     addReorder(outReorderColumn, selOut_);
     outGrid->addWidget(allOut_, 2, 0);
     outGrid->addWidget(outArrows_, 2, 1);
     outGrid->addWidget(selOut_, 2, 2);
     outGrid->addWidget(outReorder_, 2, 3);
-    leftStack_->addWidget(outPage);
-    leftGrid->addLayout(leftStack_, 1, 0, 1, 4);
 
     // Right pane: the Sink list or the in-side ports.
-    auto* rightPane = new QWidget(splitter);
-    auto* rightGrid = new QGridLayout(rightPane);
-    captionB_ = BoldLabel(QStringLiteral("Component B"), rightPane);
-    rightGrid->addWidget(captionB_, 0, 0, 1, 4, Qt::AlignCenter);
-    rightStack_ = new QStackedLayout;
-    rightStack_->addWidget(sinkList_);
-    auto* inPage = new QWidget(rightPane);
-    inPage->setMaximumWidth(300);
-    auto* inGrid = new QGridLayout(inPage);
+    QGridLayout* inGrid =
+        makeEnd(QStringLiteral("Component B"), &captionB_, &rightStack_, sinkList_);
+    QWidget* inPage = inGrid->parentWidget();
     inGrid->addWidget(BoldLabel(QStringLiteral("Selected"), inPage), 1, 1, 1, 2);
     inGrid->addWidget(BoldLabel(QStringLiteral("All In Nodes"), inPage), 1, 3, 1, 2);
     QVBoxLayout* inReorderColumn = makeColumn(&inReorder_);
     addReorder(inReorderColumn, selIn_);
     QVBoxLayout* inArrowColumn = makeColumn(&inArrows_);
-    addArrow(inArrowColumn, QStringLiteral("<<"), SLOT(onFullRightArrowClicked()), allIn_, selIn_,
-             "rightComponent");
-    addArrow(inArrowColumn, QStringLiteral("<"), SLOT(onRightArrowClicked()), allIn_, selIn_,
-             "rightComponent");
-    addArrow(inArrowColumn, QStringLiteral(">"), SLOT(onLeftArrowClicked()), allIn_, selIn_,
-             "rightComponent");
-    addArrow(inArrowColumn, QStringLiteral(">>"), SLOT(onFullLeftArrowClicked()), allIn_, selIn_,
-             "rightComponent");
+    for (int i = 0; i < 4; ++i)
+        addArrow(inArrowColumn, QLatin1String(kInArrows[i]), kArrowSlots[i], allIn_, selIn_,
+                 "rightComponent");
     inGrid->addWidget(inReorder_, 2, 0);
     inGrid->addWidget(selIn_, 2, 1);
     inGrid->addWidget(inArrows_, 2, 2);
     inGrid->addWidget(allIn_, 2, 3, Qt::AlignLeft);
-    rightStack_->addWidget(inPage);
-    rightGrid->addLayout(rightStack_, 1, 0, 1, 4);
 
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Apply | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -250,23 +281,19 @@ QPushButton* ConnectionDlg::reorderButton(int pane, int index) const {
 }
 
 QDomElement ConnectionDlg::StartElement() const {
-    return connection_ && connection_->startItem() ? connection_->startItem()->element().toElement()
-                                                   : QDomElement();
+    return ElementOf(connection_ ? connection_->startItem() : nullptr);
 }
 
 QDomElement ConnectionDlg::EndElement() const {
-    return connection_ && connection_->endItem() ? connection_->endItem()->element().toElement()
-                                                 : QDomElement();
+    return ElementOf(connection_ ? connection_->endItem() : nullptr);
 }
 
 bool ConnectionDlg::StartIsSource() const {
-    return connection_ && connection_->startItem() &&
-           connection_->startItem()->componentType() == kSourceType;
+    return IsOfType(connection_ ? connection_->startItem() : nullptr, kSourceType);
 }
 
 bool ConnectionDlg::EndIsSink() const {
-    return connection_ && connection_->endItem() &&
-           connection_->endItem()->componentType() == kSinkType;
+    return IsOfType(connection_ ? connection_->endItem() : nullptr, kSinkType);
 }
 
 bool ConnectionDlg::InBuilderScene() const {
@@ -276,44 +303,22 @@ bool ConnectionDlg::InBuilderScene() const {
 
 void ConnectionDlg::setComponentBCaption() {
     if (!connection_) return;
-    if (!EndIsSink()) {
-        const QDomElement end = EndElement();
-        captionB_->setText(QStringLiteral("Component at coord(%1,%2)")
-                               .arg(end.attribute(QStringLiteral("row")),
-                                    end.attribute(QStringLiteral("column"))));
-    }
-    if (StartIsSource()) {
-        captionA_->setText(QStringLiteral("Source"));
-        leftStack_->setCurrentIndex(0);
-    } else {
-        leftStack_->setCurrentIndex(1);
-    }
+    if (!EndIsSink()) ShowPlace(captionB_, EndElement());
+    ShowEndPage(captionA_, leftStack_, StartIsSource(), QStringLiteral("Source"));
 }
 
 void ConnectionDlg::setComponentACaption() {
     if (!connection_) return;
-    if (!StartIsSource()) {
-        const QDomElement start = StartElement();
-        captionA_->setText(QStringLiteral("Component at coord(%1,%2)")
-                               .arg(start.attribute(QStringLiteral("row")),
-                                    start.attribute(QStringLiteral("column"))));
-    }
-    if (EndIsSink()) {
-        captionB_->setText(QStringLiteral("Sink"));
-        rightStack_->setCurrentIndex(0);
-    } else {
-        rightStack_->setCurrentIndex(1);
-    }
+    if (!StartIsSource()) ShowPlace(captionA_, StartElement());
+    ShowEndPage(captionB_, rightStack_, EndIsSink(), QStringLiteral("Sink"));
 }
 
 void ConnectionDlg::fillAllOutPorts() {
-    allOut_->clear();
-    allOut_->addItems(SidePorts(StartElement().attribute(QStringLiteral("right_ports"))));
+    FillPorts(allOut_, StartElement().attribute(QStringLiteral("right_ports")));
 }
 
 void ConnectionDlg::fillAllInPorts() {
-    allIn_->clear();
-    allIn_->addItems(SidePorts(EndElement().attribute(QStringLiteral("left_ports"))));
+    FillPorts(allIn_, EndElement().attribute(QStringLiteral("left_ports")));
 }
 
 void ConnectionDlg::Refill(QListWidget* list, const QStringList& texts, const QStringList& used) {
@@ -390,15 +395,22 @@ void ConnectionDlg::sortPortList(QListWidget* list) {
     }
 }
 
-bool ConnectionDlg::SenderLists(QListWidget** all, QListWidget** selected, bool* left,
-                                bool* right) const {
+bool ConnectionDlg::SenderLists(ArrowLists* lists) const {
     auto* button = qobject_cast<QPushButton*>(sender());
     if (!button) return false;
-    *all = qobject_cast<QListWidget*>(button->property("AllNodesList").value<QObject*>());
-    *selected = qobject_cast<QListWidget*>(button->property("SelNodesList").value<QObject*>());
-    *left = button->property("leftComponent").toBool();
-    *right = button->property("rightComponent").toBool();
-    return *all && *selected;
+    lists->all = qobject_cast<QListWidget*>(button->property("AllNodesList").value<QObject*>());
+    lists->selected =
+        qobject_cast<QListWidget*>(button->property("SelNodesList").value<QObject*>());
+    lists->left = button->property("leftComponent").toBool();
+    lists->right = button->property("rightComponent").toBool();
+    return lists->all && lists->selected;
+}
+
+void ConnectionDlg::WarnPortsInUse(const QStringList& refused, const QString& advice) {
+    if (refused.isEmpty()) return;
+    CurrentWarner()(this, QStringLiteral("Port Mapping Error"),
+                    QStringLiteral("The port(s) ") + refused.join(QLatin1Char(' ')) +
+                        QStringLiteral(" have been used by another connection. ") + advice);
 }
 
 QListWidget* ConnectionDlg::SenderFriend() const {
@@ -419,77 +431,56 @@ QStringList ConnectionDlg::OtherUse(bool left, bool right) const {
 }
 
 void ConnectionDlg::onRightArrowClicked() {
-    QListWidget* all = nullptr;
-    QListWidget* selected = nullptr;
-    bool left = false;
-    bool right = false;
-    if (!SenderLists(&all, &selected, &left, &right)) return;
-    const QStringList otherUse = OtherUse(left, right);
+    ArrowLists lists;
+    if (!SenderLists(&lists)) return;
+    const QStringList otherUse = OtherUse(lists.left, lists.right);
     QStringList refused;
-    for (QListWidgetItem* item : all->selectedItems()) {
+    for (QListWidgetItem* item : lists.all->selectedItems()) {
         if (otherUse.contains(item->text())) {
             refused << item->text();
             continue;
         }
-        selected->addItem(item->text());
-        delete all->takeItem(all->row(item));
+        lists.selected->addItem(item->text());
+        delete lists.all->takeItem(lists.all->row(item));
     }
-    if (!refused.isEmpty())
-        CurrentWarner()(
-            this, QStringLiteral("Port Mapping Error"),
-            QStringLiteral("The port(s) ") + refused.join(QLatin1Char(' ')) +
-                QStringLiteral(
-                    " have been used by another connection. Please select another port."));
+    WarnPortsInUse(refused, QStringLiteral("Please select another port."));
 }
 
 void ConnectionDlg::onFullRightArrowClicked() {
-    QListWidget* all = nullptr;
-    QListWidget* selected = nullptr;
-    bool left = false;
-    bool right = false;
-    if (!SenderLists(&all, &selected, &left, &right)) return;
-    const QStringList otherUse = OtherUse(left, right);
+    ArrowLists lists;
+    if (!SenderLists(&lists)) return;
+    const QStringList otherUse = OtherUse(lists.left, lists.right);
     QStringList refused;
-    for (int row = 0; row < all->count();) {
-        const QString text = all->item(row)->text();
+    for (int row = 0; row < lists.all->count();) {
+        const QString text = lists.all->item(row)->text();
         if (otherUse.contains(text)) {
             refused << text;
             ++row;
             continue;
         }
-        if (Texts(selected).indexOf(text) < 0) selected->addItem(text);
-        delete all->takeItem(row);
+        if (Texts(lists.selected).indexOf(text) < 0) lists.selected->addItem(text);
+        delete lists.all->takeItem(row);
     }
     // A refusal leaves the earlier selection as it was; nothing is appended twice.
-    if (!refused.isEmpty())
-        CurrentWarner()(this, QStringLiteral("Port Mapping Error"),
-                        QStringLiteral("The port(s) ") + refused.join(QLatin1Char(' ')) +
-                            QStringLiteral(" have been used by another connection. Please "
-                                           "select other port(s)."));
+    WarnPortsInUse(refused, QStringLiteral("Please select other port(s)."));
 }
 
 void ConnectionDlg::onLeftArrowClicked() {
-    QListWidget* all = nullptr;
-    QListWidget* selected = nullptr;
-    bool left = false;
-    bool right = false;
-    if (!SenderLists(&all, &selected, &left, &right)) return;
-    for (QListWidgetItem* item : selected->selectedItems()) {
-        all->addItem(item->text());
-        delete selected->takeItem(selected->row(item));
+    ArrowLists lists;
+    if (!SenderLists(&lists)) return;
+    for (QListWidgetItem* item : lists.selected->selectedItems()) {
+        lists.all->addItem(item->text());
+        delete lists.selected->takeItem(lists.selected->row(item));
     }
-    sortPortList(all);
+    sortPortList(lists.all);
 }
 
 void ConnectionDlg::onFullLeftArrowClicked() {
-    QListWidget* all = nullptr;
-    QListWidget* selected = nullptr;
-    bool left = false;
-    bool right = false;
-    if (!SenderLists(&all, &selected, &left, &right)) return;
-    all->addItems(Texts(selected));
-    selected->clear();
-    sortPortList(all);
+    ArrowLists lists;
+    if (!SenderLists(&lists)) return;
+    lists.all->addItems(Texts(lists.selected));
+    lists.selected->clear();
+    sortPortList(lists.all);
 }
 
 void ConnectionDlg::onMoveOneLevelUp() {
@@ -554,19 +545,9 @@ void ConnectionDlg::onApplyAndClose() {
 void ConnectionDlg::onAddBtnClicked() {
     if (!connection_) return;
     const QDomElement link = connection_->linkElement();
-    if (StartIsSource()) {
-        const QString at = QStringLiteral("(%1,%2)").arg(
-            link.attribute(QStringLiteral("to_row")), link.attribute(QStringLiteral("to_column")));
-        for (const QString& port : getSelectedInPorts())
-            sourceList_->addItem(QStringLiteral("<%1>@%2").arg(port, at));
-    }
-    if (EndIsSink()) {
-        const QString at =
-            QStringLiteral("(%1,%2)").arg(link.attribute(QStringLiteral("from_row")),
-                                          link.attribute(QStringLiteral("from_column")));
-        for (const QString& port : getSelectedOutPorts())
-            sinkList_->addItem(QStringLiteral("<%1>@%2").arg(port, at));
-    }
+    if (StartIsSource())
+        AddEndPorts(sourceList_, getSelectedInPorts(), link, "to_row", "to_column");
+    if (EndIsSink()) AddEndPorts(sinkList_, getSelectedOutPorts(), link, "from_row", "from_column");
 }
 
 void ConnectionDlg::updateCompUsedPorts() {

@@ -74,7 +74,15 @@ public:
     QStringList getCurrentOutputPorts(const QDomElement& linkElem) const;
 
 private:
-    bool SenderLists(QListWidget** all, QListWidget** selected, bool* left, bool* right) const;
+    // The lists an arrow button moves between, and which end of the arrow it serves.
+    struct ArrowLists {
+        QListWidget* all = nullptr;
+        QListWidget* selected = nullptr;
+        bool left = false;
+        bool right = false;
+    };
+    bool SenderLists(ArrowLists* lists) const;
+    void WarnPortsInUse(const QStringList& refused, const QString& advice);
     QListWidget* SenderFriend() const;
     QStringList OtherUse(bool left, bool right) const;
     bool InBuilderScene() const;
