@@ -25,15 +25,14 @@ void gaussianPdf(size_t n, double lo, double hi, zorvic::Array& values, zorvic::
     }
 }
 
-// Two PDFs of n ascending points each onto 1024 bins: n * n pairs.
-void BM_PdfConvolveGrid(benchmark::State& state) {
+// Two PDFs of n1 and n2 ascending points onto 1024 bins: n1 * n2 pairs.
+void convolveGrids(benchmark::State& state, size_t n1, size_t n2) {
     auto kernel = loadKernel("zvx_pdf_convolve");
     if (!kernel) return state.SkipWithError("kernel not found");
-    const size_t n = static_cast<size_t>(state.range(0));
-    auto v1 = zorvic::Array::doubleMatrix(n, 1), p1 = zorvic::Array::doubleMatrix(n, 1);
-    auto v2 = zorvic::Array::doubleMatrix(n, 1), p2 = zorvic::Array::doubleMatrix(n, 1);
-    gaussianPdf(n, -1, 1, *v1, *p1);
-    gaussianPdf(n, -0.3, 0.7, *v2, *p2);
+    auto v1 = zorvic::Array::doubleMatrix(n1, 1), p1 = zorvic::Array::doubleMatrix(n1, 1);
+    auto v2 = zorvic::Array::doubleMatrix(n2, 1), p2 = zorvic::Array::doubleMatrix(n2, 1);
+    gaussianPdf(n1, -1, 1, *v1, *p1);
+    gaussianPdf(n2, -0.3, 0.7, *v2, *p2);
     auto bins = zorvic::Array::doubleScalar(1024);
     zorvic::Host host;
     for (auto _ : state) {
@@ -42,10 +41,23 @@ void BM_PdfConvolveGrid(benchmark::State& state) {
         if (!r.ok) return state.SkipWithError(r.message.c_str());
         benchmark::DoNotOptimize(r.outputs[1]->pr());
     }
-    state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(n * n),
+    state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(n1 * n2),
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// Steps 2 / (n - 1) and 1 / (n - 1): both grids lie on one lattice.
+void BM_PdfConvolveGrid(benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    convolveGrids(state, n, n);
+}
 BENCHMARK(BM_PdfConvolveGrid)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// Steps 2 / (n - 1) and 1 / (n - 2): no common lattice, so the runs are searched.
+void BM_PdfConvolveOffLattice(benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    convolveGrids(state, n, n - 1);
+}
+BENCHMARK(BM_PdfConvolveOffLattice)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
 
 // A step function of L ascending breakpoints evaluated on a grid of G points.
 void BM_BinCumulativePdf(benchmark::State& state) {

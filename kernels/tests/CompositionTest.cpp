@@ -55,8 +55,6 @@ TEST(WaveCompose, SegmentsCopyTheirPhaseRow) {
          8,
          {200, 201, 2, 3, 4, 105, 106, 107}},
         {"one segment", {3}, {2}, 1, 3, 5, {100, 101, 102, 103, 104}},
-        // More phases than samples: samples past the table's last column stay 0.
-        {"short table", {1, 2}, {4, 1}, 1, 4, 2, {300, 1, 0, 0}},
         {"no segments", {}, {}, 1, 2, 3, {0, 0, 0}},
     };
     for (const ComposeCase& c : cases) {

@@ -28,6 +28,33 @@ Inputs matrixInputs(int which = -1, std::unique_ptr<Array> replacement = nullptr
     return in;
 }
 
+// zvx_value_weight_shrink over three values with bin count `bins`.
+Inputs shrinkInputs(double bins) {
+    Inputs in;
+    in.add(matrix(1, 3, {0.1, 0.5, 0.9})).add(matrix(1, 3, {1, 1, 1}));
+    in.add(scalar(0)).add(scalar(1)).add(scalar(bins));
+    return in;
+}
+
+// zvx_wave_compose over two segments of a table of `phases` rows and `samples` columns.
+Inputs composeInputs(size_t phases, size_t samples) {
+    Inputs in;
+    in.add(matrix(1, 2, {1, 2})).add(matrix(1, 2, {1, 1}));
+    in.add(Array::numeric(zvINT16_CLASS, {phases, samples})).add(scalar(1));
+    return in;
+}
+
+// zvx_edge_accumulate with the given group starts over 13 edges at 1, 3, 5, ..., a response of
+// 2 samples and a waveform of 30.
+Inputs edgeInputs(const std::vector<double>& starts) {
+    std::vector<double> positions(13);
+    for (size_t u = 0; u < positions.size(); ++u) positions[u] = 1.0 + 2.0 * double(u);
+    Inputs in;
+    in.add(matrix(1, starts.size(), starts)).add(zeros(13, 1)).add(matrix(13, 1, positions));
+    in.add(zeros(2, 1)).add(zeros(30, 1));
+    return in;
+}
+
 Inputs firstInputs(Inputs in, size_t count) {
     in.arrays.resize(count);
     return in;
@@ -99,6 +126,19 @@ const std::vector<RefusalCase> kCases = {
     {kMatrix, "grid with fewer rows", [] { return matrixInputs(7, zeros(7, 3)); }, 0,
      "ZORVIC:zvx_pdf_convolve_matrix:gridMatrix",
      "Grid matrix must have as many rows as the PDF matrix for every pair."},
+    // Inputs outside a kernel's contract that would divide by zero or read past an array.
+    {"zvx_value_weight_shrink", "bin count 1", [] { return shrinkInputs(1); }, 3,
+     "MyToolbox:val_count_weight_zvx:bins",
+     "Bin count must not be 1: the grid step divides by the count less 1."},
+    {"zvx_value_weight_shrink", "bin count 1.5", [] { return shrinkInputs(1.5); }, 3,
+     "MyToolbox:val_count_weight_zvx:bins",
+     "Bin count must not be 1: the grid step divides by the count less 1."},
+    {"zvx_wave_compose", "more phases than samples", [] { return composeInputs(4, 3); }, 1,
+     "ZORVIC:zvx_wave_compose:tableShape",
+     "Phase table must have at least as many samples as phases."},
+    {"zvx_edge_accumulate", "no group", [] { return edgeInputs({}); }, 1,
+     "ZORVIC:zvx_edge_accumulate:noGroup",
+     "At least one group start required: the tail follows the last group."},
 };
 
 }  // namespace
@@ -114,6 +154,12 @@ TEST(GatewayErrors, ValidFixturesPass) {
     Inputs matrix = matrixInputs();
     EXPECT_TRUE(loadKernel(kConvolve)->call(host, 2, convolve.pointers()).ok);
     EXPECT_TRUE(loadKernel(kMatrix)->call(host, 0, matrix.pointers()).ok);
+    Inputs shrink = shrinkInputs(2);
+    EXPECT_TRUE(loadKernel("zvx_value_weight_shrink")->call(host, 3, shrink.pointers()).ok);
+    Inputs compose = composeInputs(3, 3);
+    EXPECT_TRUE(loadKernel("zvx_wave_compose")->call(host, 1, compose.pointers()).ok);
+    Inputs edge = edgeInputs({2});
+    EXPECT_TRUE(loadKernel("zvx_edge_accumulate")->call(host, 1, edge.pointers()).ok);
 }
 
 TEST(GatewayErrors, FailedScratchEndsWithOutOfMemoryAndIsReclaimed) {

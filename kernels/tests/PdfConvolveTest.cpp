@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 
 #include "KernelHarness.h"
 #include "PdfReference.h"
+#include "zvx_pdf_convolve/PdfConvolve.h"
 
 using namespace zvx_test;
 
@@ -216,5 +218,130 @@ TEST_F(PdfConvolve, LargePairsGiveTheDefiningOrdersBits) {
         size_t differing = 0;
         for (size_t k = 0; k < got.size(); ++k) differing += got[k] != expected[k];
         EXPECT_EQ(differing, 0u);
+    }
+}
+
+namespace {
+
+// One pair through the convolution loop itself, by the chosen road; `latticePairs` counts the
+// pairs that took the lattice.
+std::vector<double> convolveBy(const Pdf& first, const Pdf& second, size_t bins, zvx::Road road,
+                               size_t& latticePairs) {
+    const size_t rows1 = first.values.size(), rows2 = second.values.size();
+    std::vector<std::uint32_t> list1(rows1), list2(rows2);
+    std::vector<double> grid(bins), pdf(bins);
+    latticePairs =
+        zvx::convolvePdfs({first.values.data(), first.probabilities.data(), rows1},
+                          {second.values.data(), second.probabilities.data(), rows2}, 1, bins,
+                          {list1.data(), list2.data()}, grid.data(), pdf.data(), road);
+    return pdf;
+}
+
+// n points origin + (stride i) step of one lattice, each computed as a caller would, every
+// zeroStride-th inner probability zero (the extremes always count).
+Pdf latticePdf(std::mt19937& random, size_t n, double origin, double step, long stride,
+               size_t zeroStride) {
+    std::uniform_real_distribution<double> unit(0.01, 1.0);
+    Pdf pdf;
+    for (size_t i = 0; i < n; ++i) {
+        pdf.values.push_back(origin + static_cast<double>(stride * static_cast<long>(i)) * step);
+        const bool zero = zeroStride && i % zeroStride == 1 && i + 1 < n;
+        pdf.probabilities.push_back(zero ? 0.0 : unit(random));
+    }
+    return pdf;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+}  // namespace
+
+// Random pairs on one lattice (steps that are multiples of one step, gaps of zero probability,
+// bin counts from a few to more than the index sums): the lattice road gives the bits of the
+// searching road and of the defining order. With an odd index span no pair position lies half
+// way between bins, so the lattice must hold for every pair.
+TEST(PdfConvolveRoads, LatticeRoadGivesTheSearchingRoadsBits) {
+    std::mt19937 random(62);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int tried = 0;
+    while (tried < 12) {
+        const long stride1 = 1 + random() % 3, stride2 = 1 + random() % 3;
+        // Enough pairs for the threaded roads.
+        const size_t n1 = 1300 + random() % 400, n2 = 1100 + random() % 400;
+        const long span = stride1 * long(n1 - 1) + stride2 * long(n2 - 1);
+        if (span % 2 == 0) continue;
+        ++tried;
+        const double step = std::pow(10.0, -3.0 + 4.0 * unit(random));
+        const Pdf first = latticePdf(random, n1, -7.3 * unit(random), step, stride1, 5);
+        const Pdf second = latticePdf(random, n2, 3.1 * unit(random), step, stride2, 0);
+        const size_t bins = 2 + random() % (tried % 3 == 0 ? 2 * size_t(span) : 2000);
+        SCOPED_TRACE(::testing::Message() << "strides " << stride1 << ", " << stride2 << "; rows "
+                                          << n1 << ", " << n2 << "; bins " << bins);
+        size_t lattice = 0, searched = 0;
+        const std::vector<double> byLattice =
+            convolveBy(first, second, bins, zvx::Road::LatticeWhereItHolds, lattice);
+        const std::vector<double> bySearch =
+            convolveBy(first, second, bins, zvx::Road::Searched, searched);
+        EXPECT_EQ(lattice, 1u);
+        EXPECT_EQ(searched, 0u);
+        EXPECT_TRUE(sameBits(byLattice, bySearch));
+        EXPECT_TRUE(sameBits(byLattice, definingOrder(first, second, bins)));
+    }
+}
+
+// Where positions fall half way between two bins, pairs of one index sum may round to either
+// bin: whichever road the check lets through, the bits are the defining order's. With a step
+// of a power of two every sum is exact, the pairs of one sum all land on the same side of the
+// boundary, and the lattice holds.
+TEST(PdfConvolveRoads, PositionsHalfWayBetweenBinsKeepTheDefiningOrdersBits) {
+    std::mt19937 random(7);
+    for (double step : {0.1, 0.003, 1.0 / 3, 0.25}) {
+        SCOPED_TRACE(step);
+        const Pdf first = latticePdf(random, 1200, -1.75, step, 1, 0);
+        const Pdf second = latticePdf(random, 1002, 0.5, step, 1, 0);
+        // Index span 2200: a bin is two index sums wide and every odd sum lies on a boundary.
+        size_t taken = 0;
+        const std::vector<double> got =
+            convolveBy(first, second, 1101, zvx::Road::LatticeWhereItHolds, taken);
+        EXPECT_TRUE(sameBits(got, definingOrder(first, second, 1101)));
+        if (step == 0.25) {
+            EXPECT_EQ(taken, 1u);
+        }
+    }
+}
+
+// Off the lattice (random values, or steps with no common multiple) the check refuses and the
+// searching road runs, with the defining order's bits.
+TEST(PdfConvolveRoads, OffLatticePairsTakeTheSearchingRoad) {
+    std::mt19937 random(11);
+    Pdf sorted = randomPdf(3, 2000, -1, 1);
+    std::vector<size_t> order(sorted.values.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return sorted.values[a] < sorted.values[b]; });
+    Pdf ascending;
+    for (size_t i : order) {
+        ascending.values.push_back(sorted.values[i]);
+        ascending.probabilities.push_back(sorted.probabilities[i]);
+    }
+    struct Case {
+        const char* what;
+        Pdf first, second;
+        size_t bins;
+    };
+    const Case cases[] = {
+        {"random values", randomPdf(4, 2000, -2, 2), ascending, 700},
+        {"ascending random values", ascending, ascending, 300},
+        {"steps 1 and 1/sqrt 2", latticePdf(random, 1100, 0, 1.0, 1, 0),
+         latticePdf(random, 1100, 0, std::sqrt(0.5), 1, 0), 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t lattice = 0;
+        const std::vector<double> got =
+            convolveBy(c.first, c.second, c.bins, zvx::Road::LatticeWhereItHolds, lattice);
+        EXPECT_EQ(lattice, 0u);
+        EXPECT_TRUE(sameBits(got, definingOrder(c.first, c.second, c.bins)));
     }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <random>
+#include <utility>
 
 #include "KernelHarness.h"
 
@@ -146,6 +149,87 @@ TEST(PamTxWaveJitter, TwoLevelsReproduceNrzWhateverTheFirstEdge) {
         pam.add(matrix(1, 4, levels));
         EXPECT_EQ(run("zvx_pam_tx_wave_jitter", pam), run("zvx_nrz_tx_wave_jitter", nrz))
             << "bits " << ::testing::PrintToString(bits);
+    }
+}
+
+namespace {
+
+// A response that rises by `slope` per row and settles at `cap` from row cap / slope on; made
+// relative in place, it reads sign min(slope r, cap).
+std::unique_ptr<Array> settling(int sign, int slope, int cap, int offset) {
+    std::vector<int> v;
+    for (int r = 0; r < 15; ++r) v.push_back(offset + sign * std::min(slope * r, cap));
+    return int16Matrix(15, 1, v);
+}
+
+// The NRZ wave of `bits` seen through a two-level table: every window scaled by the level step
+// high - low, and the line standing at `low` times the held rise value (80) from position 0 to
+// the end of the last edge's window, as far as any hold reaches. Integer levels keep every
+// product exact.
+std::vector<int> twoLevelImage(const std::vector<int>& nrz, const std::vector<int>& bits, int low,
+                               int high) {
+    long long spanEnd = 0;
+    for (size_t k = 1; k < bits.size(); ++k) {
+        if (bits[k] != bits[k - 1]) spanEnd = (static_cast<long long>(k) - 1) * 2 + 4;  // sub, W
+    }
+    std::vector<int> image(nrz.size());
+    for (size_t i = 0; i < nrz.size(); ++i) {
+        image[i] = (high - low) * nrz[i] + (static_cast<long long>(i) < spanEnd ? 80 * low : 0);
+    }
+    return image;
+}
+
+std::vector<int> pamWave(const std::vector<int>& bits, const std::vector<int>& jitter, int low,
+                         int high, double length) {
+    Inputs pam = txInputs(int16Matrix(bits.size(), 1, bits), jitter, settling(1, 10, 80, 100),
+                          settling(-1, 10, 80, 7), length);
+    pam.add(matrix(1, 2, {double(low), double(high)}));
+    return run("zvx_pam_tx_wave_jitter", pam);
+}
+
+std::vector<int> nrzWave(const std::vector<int>& bits, const std::vector<int>& jitter,
+                         double length) {
+    return run("zvx_nrz_tx_wave_jitter", txInputs(bytes(bits), jitter, settling(1, 10, 80, 100),
+                                                  settling(-1, 10, 80, 7), length));
+}
+
+}  // namespace
+
+// Levels -1 and 1, symbols 1 0 1: the line starts high, falls towards the low level and rises
+// back to the high one, where the NRZ wave ends too (80), not to twice the high level.
+TEST(PamTxWaveJitter, RiseFromANegativeLevelEndsAtTheHighLevel) {
+    const std::vector<int> bits{1, 0, 1}, jitter{0, 0, 0};
+    const std::vector<int> pam = pamWave(bits, jitter, -1, 1, 8);
+    // Fall window 0..3 (rows 4, 6, 8, 10): 80 - 2 (40, 60, 80, 80); the rise window 2..5 adds
+    // 2 (40, 60, 80, 80), and the line stands at -80 from the end of the fall window on.
+    EXPECT_EQ(pam, (std::vector<int>{0, -40, 0, 40, 80, 80, 0, 0}));
+    const std::vector<int> nrz = nrzWave(bits, jitter, 8);
+    EXPECT_EQ(nrz, (std::vector<int>{40, 20, 40, 60, 80, 80, 0, 0}));
+    EXPECT_EQ(pam, twoLevelImage(nrz, bits, -1, 1));
+}
+
+// Random two-level streams, starting low or high, with jittered edges: levels 0 and 1 give the
+// NRZ wave itself, any other integer pair its image through the level table.
+TEST(PamTxWaveJitter, RandomTwoLevelStreamsMatchTheNrzWave) {
+    std::mt19937 random(62);
+    const std::pair<int, int> levelPairs[] = {{0, 1}, {-1, 1}, {-2, 1}, {1, 3}, {-3, -1}, {1, -1}};
+    for (int stream = 0; stream < 48; ++stream) {
+        const auto [low, high] = levelPairs[stream % 6];
+        const size_t count = 2 + random() % 30;
+        std::vector<int> bits(count), jitter(count);
+        for (size_t k = 0; k < count; ++k) {
+            bits[k] = static_cast<int>(random() % 2);
+            jitter[k] = static_cast<int>(random() % 9) - 4;  // rows 0 .. 14 of each window
+        }
+        const double length = 2.0 * double(count) + 4;
+        const std::vector<int> nrz = nrzWave(bits, jitter, length);
+        const std::vector<int> pam = pamWave(bits, jitter, low, high, length);
+        SCOPED_TRACE(::testing::Message() << "levels " << low << ", " << high << "; bits "
+                                          << ::testing::PrintToString(bits));
+        EXPECT_EQ(pam, twoLevelImage(nrz, bits, low, high));
+        if (low == 0 && high == 1) {
+            EXPECT_EQ(pam, nrz);
+        }
     }
 }
 

@@ -7,6 +7,8 @@ namespace {
 const zvx::Refusal kInputs{"ZORVIC:zvx_edge_accumulate:nrhs", "Five inputs required."};
 const zvx::Refusal kGroupStarts{"ZORVIC:zvx_edge_accumulate:groupStarts",
                                 "Group starts must be doubles."};
+const zvx::Refusal kNoGroup{"ZORVIC:zvx_edge_accumulate:noGroup",
+                            "At least one group start required: the tail follows the last group."};
 const zvx::Refusal kPositions{"ZORVIC:zvx_edge_accumulate:positions",
                               "Edge positions must be doubles."};
 const zvx::Refusal kWeights{"ZORVIC:zvx_edge_accumulate:weights",
@@ -25,6 +27,7 @@ ZVX_EXPORT void zvxFunction(int, ZvArray* plhs[], int nrhs, const ZvArray* prhs[
     zvx::requireInputCount(nrhs, 5, kInputs);
 
     size_t groups = zvGetNumberOfElements(prhs[0]);
+    if (groups == 0) zvx::refuse(kNoGroup);
     size_t edges = zvGetNumberOfElements(prhs[2]);
     size_t length = zvGetNumberOfElements(prhs[3]);
     size_t samples = zvGetNumberOfElements(prhs[4]);

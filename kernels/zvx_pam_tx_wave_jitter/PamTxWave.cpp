@@ -49,8 +49,11 @@ void synthesisePam(const PamInputs& in, const TxParams& p, std::int16_t* out) {
         scaleWindow(out, p, start, rises ? in.rise : in.fall, p.os + in.jitter[k],
                     rises ? step : -step);
         long long end = start + p.window;
-        // A rise holds only above level 0; a fall holds whatever the sign.
-        if (!rises || reached > 0.0) {
+        // The stretch since the previous window stands at the level reached then, below 0
+        // as well as above: a rise from a negative level that skipped it would overshoot
+        // the level it rises to. At level 0 the hold adds nothing; a NaN level holds only on
+        // a fall.
+        if (!rises || reached > 0.0 || reached < 0.0) {
             for (long long pos = std::max(0LL, hold); pos < std::min(end, p.length); ++pos) {
                 out[pos] = truncated16(held * reached + out[pos]);
             }

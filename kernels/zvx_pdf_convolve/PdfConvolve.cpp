@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -49,6 +51,12 @@ inline long binOf(double position, size_t bins) {
     return -1;
 }
 
+// The bin of the pair of a value of side 1 and an offset b - lo of side 2, as the defining
+// order computes it; every road finds its bins through this.
+inline long pairBin(double offset, double value, double width, size_t bins) {
+    return binOf((offset + value) / width + 0.5, bins);
+}
+
 // One pair's taking-part rows laid out contiguously: the offsets b - lo and probabilities of
 // side 2, and per row of side 1 its weight pa / (S2 * S1) and value.
 struct Packed {
@@ -82,7 +90,7 @@ void accumulatePlain(const Packed& p, double width, size_t bins, double* column)
         const double weight = p.weight1[jj];
         const double aj = p.value1[jj];
         for (size_t ll = 0; ll < n2; ++ll) {
-            long k = binOf((p.offset2[ll] + aj) / width + 0.5, bins);
+            long k = pairBin(p.offset2[ll], aj, width, bins);
             if (k >= 0) column[k] += weight * p.probability2[ll];
         }
     }
@@ -110,7 +118,7 @@ size_t firstRowAtBin(const double* offsets, size_t from, size_t to, double aj, d
     size_t lo = from, hi = to;
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
-        if (binOf((offsets[mid] + aj) / width + 0.5, bins) < k) {
+        if (pairBin(offsets[mid], aj, width, bins) < k) {
             lo = mid + 1;
         } else {
             hi = mid;
@@ -123,9 +131,7 @@ size_t firstRowAtBin(const double* offsets, size_t from, size_t to, double aj, d
 // length, so the previous run's length usually lands on the boundary in two probes.
 size_t nextRunEnd(const double* offsets, size_t start, size_t n2, size_t guess, double aj,
                   double width, size_t bins, long k) {
-    const auto below = [&](size_t row) {
-        return binOf((offsets[row] + aj) / width + 0.5, bins) < k;
-    };
+    const auto below = [&](size_t row) { return pairBin(offsets[row], aj, width, bins) < k; };
     size_t probe = std::min(n2, start + guess);
     if (probe < n2 && below(probe)) {
         // Boundary above the probe: gallop up.
@@ -161,21 +167,50 @@ size_t nextRunEnd(const double* offsets, size_t start, size_t n2, size_t guess, 
 constexpr long kLanes = 8;
 constexpr long kBlockBins = 64;
 
+// Adds weight * prob[begin[lane] + r] to column[lane] for r < length[lane], in row order, for
+// the first `lanes` lanes; the lanes from `lanes` on hold empty runs.
+void addLaneRuns(const double* prob, double weight, const size_t* begin, const size_t* length,
+                 long lanes, double* column) {
+    size_t longest = 0, shortest = SIZE_MAX;
+    for (long lane = 0; lane < kLanes; ++lane) {
+        longest = std::max(longest, length[lane]);
+        shortest = std::min(shortest, length[lane]);
+    }
+    if (longest == 0) return;
+    const double* run[kLanes];
+    double sum[kLanes];
+    for (long lane = 0; lane < kLanes; ++lane) {
+        run[lane] = prob + begin[lane];
+        sum[lane] = lane < lanes ? column[lane] : 0.0;
+    }
+    // Every lane has a term up to the shortest run: no tests in the hot loop, and the lanes
+    // unrolled so that the sums stay in registers.
+    for (size_t r = 0; r < shortest; ++r) {
+#pragma GCC unroll 8
+        for (long lane = 0; lane < kLanes; ++lane) sum[lane] += weight * run[lane][r];
+    }
+    for (size_t r = shortest; r < longest; ++r) {
+#pragma GCC unroll 8
+        for (long lane = 0; lane < kLanes; ++lane) {
+            const double term = r < length[lane] ? weight * run[lane][r] : 0.0;
+            sum[lane] += term;
+        }
+    }
+    for (long lane = 0; lane < lanes; ++lane) column[lane] = sum[lane];
+}
+
 // Adds the runs of the bins [k0, k1) for every row of side 1, in row order.
 void accumulateBlock(const Packed& p, double width, size_t bins, long k0, long k1, double* column) {
     const size_t n2 = p.offset2.size();
     const size_t n1 = p.value1.size();
     const double* offsets = p.offset2.data();
-    const double* prob = p.probability2.data();
     for (size_t jj = 0; jj < n1; ++jj) {
         const double aj = p.value1[jj];
-        const double weight = p.weight1[jj];
         size_t start = firstRowAtBin(offsets, 0, n2, aj, width, bins, k0);
         size_t guess = 1;
         for (long k = k0; k < k1 && start < n2; k += kLanes) {
             // Lanes past the block's last bin keep an empty run.
             size_t begin[kLanes] = {}, length[kLanes] = {};
-            size_t longest = 0, shortest = SIZE_MAX;
             const long lanes = std::min<long>(kLanes, k1 - k);
             for (long lane = 0; lane < lanes; ++lane) {
                 const size_t end =
@@ -183,48 +218,260 @@ void accumulateBlock(const Packed& p, double width, size_t bins, long k0, long k
                 guess = std::max<size_t>(end - start, 1);
                 begin[lane] = start;
                 length[lane] = end - start;
-                longest = std::max(longest, length[lane]);
                 start = end;
             }
-            if (longest == 0) continue;
-            for (long lane = 0; lane < kLanes; ++lane) shortest = std::min(shortest, length[lane]);
-            double sum[kLanes];
-            for (long lane = 0; lane < kLanes; ++lane)
-                sum[lane] = lane < lanes ? column[k + lane] : 0.0;
-            // Every lane has a term up to the shortest run: no tests in the hot loop.
-            for (size_t r = 0; r < shortest; ++r) {
-                for (long lane = 0; lane < kLanes; ++lane)
-                    sum[lane] += weight * prob[begin[lane] + r];
-            }
-            for (size_t r = shortest; r < longest; ++r) {
-                for (long lane = 0; lane < kLanes; ++lane) {
-                    const double term = r < length[lane] ? weight * prob[begin[lane] + r] : 0.0;
-                    sum[lane] += term;
-                }
-            }
-            for (long lane = 0; lane < lanes; ++lane) column[k + lane] = sum[lane];
+            addLaneRuns(p.probability2.data(), p.weight1[jj], begin, length, lanes, column + k);
         }
     }
 }
 
-// Threads take blocks of bins from a shared counter; they are joined before the call returns,
-// so nothing outlives the kernel library.
+// Runs work(0) .. work(tasks - 1) on the calling thread and helpers that take the next task from
+// a shared counter; the helpers are joined before it returns, so nothing outlives the kernel
+// library.
+template <typename Work>
+void shareOut(long tasks, const Work& work) {
+    std::atomic<long> next{0};
+    const auto run = [&] {
+        for (long task = next++; task < tasks; task = next++) work(task);
+    };
+    const long threads = std::min<long>(tasks, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (long t = 1; t < threads; ++t) pool.emplace_back(run);
+    run();
+    for (std::thread& thread : pool) thread.join();
+}
+
 void accumulateRuns(const Packed& p, double width, size_t bins, double* column) {
     const long blockCount = (static_cast<long>(bins) + kBlockBins - 1) / kBlockBins;
-    std::atomic<long> next{0};
-    const auto work = [&] {
-        for (long block = next++; block < blockCount; block = next++) {
-            const long k0 = block * kBlockBins;
-            accumulateBlock(p, width, bins, k0,
-                            std::min<long>(k0 + kBlockBins, static_cast<long>(bins)), column);
+    shareOut(blockCount, [&](long block) {
+        const long k0 = block * kBlockBins;
+        accumulateBlock(p, width, bins, k0,
+                        std::min<long>(k0 + kBlockBins, static_cast<long>(bins)), column);
+    });
+}
+
+// Both sides on one uniform lattice (PDFs from the same binning, or from binnings whose steps
+// are multiples of one step): row j of side 1 at lattice index p[j], row l of side 2 at q[l],
+// both counted from the side's first row. The bin of a pair is then a function of p + q alone,
+// so the run of side 2's rows that a row of side 1 adds to a bin is looked up, not searched.
+struct Lattice {
+    std::vector<long> p, q;
+    std::vector<long> binOfSum;    // s = 0 .. P + Q
+    std::vector<long> sumStart;    // k = firstBin .. lastBin + 1: first index sum in bin k
+    std::vector<size_t> firstRow;  // t = 0 .. Q + 1: first row of side 2 with q >= t
+    long firstBin = 0;
+
+    long last2() const { return q.back(); }
+    long sumBin(long sum) const { return binOfSum[static_cast<size_t>(sum)]; }
+    // The first row of side 2 that row j of side 1 adds to bin k or above; bin k takes the rows
+    // from there to the first row for bin k + 1.
+    size_t firstRowAt(size_t j, long k) const {
+        const long t = sumStart[static_cast<size_t>(k - firstBin)] - p[j];
+        return firstRow[static_cast<size_t>(std::clamp(t, 0L, last2() + 1))];
+    }
+};
+
+// Index of every value as the nearest lattice point from the first; false unless they strictly
+// ascend and stay below `limit`. Nearness only proposes the lattice: whether it holds is decided
+// by latticeBinsHold, exactly.
+bool latticeIndices(const std::vector<double>& values, double step, long limit,
+                    std::vector<long>& index) {
+    index.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double t = (values[i] - values[0]) / step;
+        if (!(t < static_cast<double>(limit))) return false;
+        index[i] = std::lround(t);
+        if (i > 0 && index[i] <= index[i - 1]) return false;
+    }
+    return true;
+}
+
+// Smallest gap between neighbouring values of one side: 0 unless they strictly ascend, infinite
+// for a single value.
+double smallestGap(const std::vector<double>& values) {
+    double gap = std::numeric_limits<double>::infinity();
+    for (size_t i = 1; i < values.size(); ++i) {
+        const double d = values[i] - values[i - 1];
+        if (!(d > 0.0)) return 0.0;
+        gap = std::min(gap, d);
+    }
+    return gap;
+}
+
+// The step of a lattice that holds both sides' smallest gaps as small multiples (a grid of
+// step 3h beside one of 2h lies on the lattice of step h); the smaller gap when they have
+// none. Only a proposal: a step from a near multiple that is not exact fails the exact check.
+double latticeStep(double gap1, double gap2) {
+    const double small = std::min(gap1, gap2), large = std::max(gap1, gap2);
+    if (!std::isfinite(large)) return small;
+    for (int m = 1; m <= 8; ++m) {
+        const double multiple = large * m / small;
+        if (std::fabs(multiple - std::round(multiple)) <= 1e-9 * multiple) return small / m;
+    }
+    return small;
+}
+
+// firstRow[t], t = 0 .. last index + 1: the first row whose index is at least t.
+void firstRows(const std::vector<long>& index, std::vector<size_t>& firstRow) {
+    firstRow.resize(static_cast<size_t>(index.back() + 2));
+    size_t row = 0;
+    for (long t = 0; t <= index.back() + 1; ++t) {
+        while (row < index.size() && index[row] < t) ++row;
+        firstRow[static_cast<size_t>(t)] = row;
+    }
+}
+
+// Proposes a lattice for a pair that runsApply accepted (finite, side 2 ascending): the step
+// from both sides' smallest gaps, and the bin of an index sum read off one pair with that sum.
+bool proposeLattice(const Packed& pk, double width, size_t bins, Lattice& lattice,
+                    std::vector<size_t>& firstRow1) {
+    const size_t n1 = pk.value1.size(), n2 = pk.offset2.size();
+    const double step = latticeStep(smallestGap(pk.value1), smallestGap(pk.offset2));
+    if (!(step > 0.0) || !std::isfinite(step)) return false;
+    // Tables of a few entries per row; a sparser lattice goes the searching road.
+    const long limit = 2 * static_cast<long>(n1 + n2) + 64;
+    if (!latticeIndices(pk.value1, step, limit, lattice.p) ||
+        !latticeIndices(pk.offset2, step, limit, lattice.q)) {
+        return false;
+    }
+    const std::vector<long>&p = lattice.p, &q = lattice.q;
+    const long last1 = p.back(), last2 = q.back();
+    firstRows(p, firstRow1);
+    firstRows(q, lattice.firstRow);
+    // A pair with index sum s: a row of side 1 from the first that reaches s with some index of
+    // side 2, tried upwards until side 2 has a row at the rest. Zero-probability gaps leave a
+    // few indices without a row, so a few tries find one; a sum with none takes the bin below.
+    std::vector<long>& g = lattice.binOfSum;
+    g.assign(static_cast<size_t>(last1 + last2 + 1), -1);
+    constexpr int kTries = 64;
+    for (long s = 0; s <= last1 + last2; ++s) {
+        size_t j = firstRow1[static_cast<size_t>(std::max(0L, s - last2))];
+        for (int tries = 0; j < n1 && p[j] <= s && tries < kTries; ++j, ++tries) {
+            const size_t l = lattice.firstRow[static_cast<size_t>(s - p[j])];
+            if (l < n2 && q[l] == s - p[j]) {
+                g[static_cast<size_t>(s)] = pairBin(pk.offset2[l], pk.value1[j], width, bins);
+                break;
+            }
         }
-    };
-    const long threads =
-        std::min<long>(blockCount, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (long t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& thread : pool) thread.join();
+    }
+    if (g[0] < 0) return false;  // a NaN position; not with finite inputs
+    for (size_t s = 1; s < g.size(); ++s) {
+        if (g[s] < 0) g[s] = g[s - 1];
+        // Bins rise with the sum wherever the computation is monotonic; where they do not, the
+        // pairs of one sum fall in different bins and no lattice holds.
+        if (g[s] < g[s - 1]) return false;
+    }
+    lattice.firstBin = g.front();
+    const long lastBin = g.back();
+    std::vector<long>& start = lattice.sumStart;
+    start.assign(static_cast<size_t>(lastBin - lattice.firstBin + 2), 0);
+    for (size_t s = 1; s < g.size(); ++s) {
+        for (long k = g[s - 1] + 1; k <= g[s]; ++k)
+            start[static_cast<size_t>(k - lattice.firstBin)] = static_cast<long>(s);
+    }
+    start.back() = static_cast<long>(g.size());
+    return true;
+}
+
+// Doubles in their order as integers (NaNs outside the range of -inf .. +inf).
+std::uint64_t orderKey(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+double fromOrderKey(std::uint64_t key) {
+    const std::uint64_t bits = key >> 63 ? key & ~(std::uint64_t{1} << 63) : ~key;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// least[k - firstBin], k = firstBin + 1 .. lastBin + 1: the least sum offset + value whose bin
+// is k or above, found by halving the doubles between -inf and +inf (the bin never falls as
+// the sum rises); +inf where no sum reaches k.
+void binThresholds(const Lattice& lattice, double width, size_t bins, std::vector<double>& least) {
+    const long lastBin = lattice.firstBin + static_cast<long>(lattice.sumStart.size()) - 2;
+    least.assign(lattice.sumStart.size(), std::numeric_limits<double>::infinity());
+    const double inf = std::numeric_limits<double>::infinity();
+    for (long k = lattice.firstBin + 1; k <= lastBin + 1; ++k) {
+        if (pairBin(inf, 0.0, width, bins) < k) continue;  // past the last bin
+        std::uint64_t lo = orderKey(-inf), hi = orderKey(inf);
+        while (lo < hi) {  // the bin at hi is k or above throughout
+            const std::uint64_t mid = lo + (hi - lo) / 2;
+            if (pairBin(fromOrderKey(mid), 0.0, width, bins) >= k) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        least[static_cast<size_t>(k - lattice.firstBin)] = fromOrderKey(hi);
+    }
+}
+
+// The exact check: every pair's bin, as the defining order computes it, is the lattice's bin of
+// its index sum. The bin is a function of the sum offset + value that never falls as the sum
+// rises, so bin k holds exactly the sums from least[k] up to least[k + 1]; and for a row of
+// side 1 that sum rises with the row of side 2, so a run of rows whose lattice bin is k holds
+// bin k throughout when its first row's sum reaches least[k] and its last row's stays below
+// least[k + 1].
+bool latticeBinsHold(const Packed& pk, double width, size_t bins, const Lattice& lattice,
+                     std::vector<double>& least) {
+    binThresholds(lattice, width, bins, least);
+    const size_t n1 = pk.value1.size();
+    constexpr size_t kRowsPerTask = 256;
+    std::atomic<bool> holds{true};
+    shareOut(static_cast<long>((n1 + kRowsPerTask - 1) / kRowsPerTask), [&](long task) {
+        const size_t j0 = static_cast<size_t>(task) * kRowsPerTask;
+        for (size_t j = j0; j < std::min(n1, j0 + kRowsPerTask) && holds; ++j) {
+            const double aj = pk.value1[j];
+            const long kBegin = lattice.sumBin(lattice.p[j]);
+            const long kEnd = lattice.sumBin(lattice.p[j] + lattice.last2()) + 1;
+            size_t first = lattice.firstRowAt(j, kBegin);
+            for (long k = kBegin; k < kEnd; ++k) {
+                const size_t end = lattice.firstRowAt(j, k + 1);
+                const auto at = static_cast<size_t>(k - lattice.firstBin);
+                // least[0] would be -inf: every sum reaches the first bin.
+                if (first < end && ((at > 0 && !(pk.offset2[first] + aj >= least[at])) ||
+                                    !(pk.offset2[end - 1] + aj < least[at + 1]))) {
+                    holds = false;
+                    return;
+                }
+                first = end;
+            }
+        }
+    });
+    return holds;
+}
+
+// The runs of the lanes' bins [k0, k1) for every row of side 1 that reaches them, in row order,
+// from the lattice. The rows of side 2 that neighbouring rows of side 1 add to these bins
+// overlap, so they stay in the nearest cache from one row to the next.
+void accumulateLatticeLanes(const Packed& pk, const Lattice& lattice, long k0, long k1,
+                            double* column) {
+    const long lanes = k1 - k0;
+    for (size_t j = 0; j < pk.value1.size(); ++j) {
+        if (lattice.sumBin(lattice.p[j]) >= k1) break;  // and so every later row
+        if (lattice.sumBin(lattice.p[j] + lattice.last2()) < k0) continue;
+        size_t begin[kLanes] = {}, length[kLanes] = {};
+        size_t first = lattice.firstRowAt(j, k0);
+        for (long lane = 0; lane < lanes; ++lane) {
+            const size_t end = lattice.firstRowAt(j, k0 + lane + 1);
+            begin[lane] = first;
+            length[lane] = end - first;
+            first = end;
+        }
+        addLaneRuns(pk.probability2.data(), pk.weight1[j], begin, length, lanes, column + k0);
+    }
+}
+
+void accumulateLattice(const Packed& pk, const Lattice& lattice, double* column) {
+    const long firstBin = lattice.firstBin;
+    const long endBin = firstBin + static_cast<long>(lattice.sumStart.size()) - 1;
+    shareOut((endBin - firstBin + kLanes - 1) / kLanes, [&](long task) {
+        const long k0 = firstBin + task * kLanes;
+        accumulateLatticeLanes(pk, lattice, k0, std::min(k0 + kLanes, endBin), column);
+    });
 }
 
 // Pairs below this count go the plain road: threads and searches would cost more than they
@@ -233,11 +480,15 @@ constexpr double kRunsThreshold = 1 << 20;
 
 }  // namespace
 
-void convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pairs, size_t bins,
-                  const RowLists& lists, double* grid, double* pdf) {
+size_t convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pairs, size_t bins,
+                    const RowLists& lists, double* grid, double* pdf, Road road) {
     Support s1;
     Support s2;
     Packed packed;
+    Lattice lattice;
+    std::vector<size_t> firstRow1;
+    std::vector<double> least;
+    size_t latticePairs = 0;
     for (size_t i = 0; i < pairs; ++i) {
         const double* a = first.values + i * first.rows;
         const double* pa = first.probabilities + i * first.rows;
@@ -254,7 +505,14 @@ void convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pair
             pack(s1, s2, lists.first, lists.second, a, pa, b, pb, lo, packed);
             const double work = static_cast<double>(s1.count) * static_cast<double>(s2.count);
             if (work >= kRunsThreshold && runsApply(packed, width)) {
-                accumulateRuns(packed, width, bins, column);
+                if (road != Road::Searched &&
+                    proposeLattice(packed, width, bins, lattice, firstRow1) &&
+                    latticeBinsHold(packed, width, bins, lattice, least)) {
+                    accumulateLattice(packed, lattice, column);
+                    ++latticePairs;
+                } else {
+                    accumulateRuns(packed, width, bins, column);
+                }
             } else {
                 accumulatePlain(packed, width, bins, column);
             }
@@ -264,6 +522,7 @@ void convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pair
         double* gridColumn = grid + i * bins;
         for (size_t k = 0; k < bins; ++k) gridColumn[k] = lo + static_cast<double>(k) * width;
     }
+    return latticePairs;
 }
 
 }  // namespace zvx

@@ -21,8 +21,14 @@ struct RowLists {
     std::uint32_t* second;
 };
 
-// grid and pdf are bins x pairs, zero on entry.
-void convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pairs, size_t bins,
-                  const RowLists& lists, double* grid, double* pdf);
+// How large pairs on ascending grids find the rows of side 2 that each bin takes: from one
+// lattice that both sides lie on when they do (else by search), or always by search.
+enum class Road { LatticeWhereItHolds, Searched };
+
+// grid and pdf are bins x pairs, zero on entry. Returns how many pairs took the lattice road;
+// every road gives the same bits.
+size_t convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pairs, size_t bins,
+                    const RowLists& lists, double* grid, double* pdf,
+                    Road road = Road::LatticeWhereItHolds);
 
 }  // namespace zvx

@@ -12,6 +12,8 @@ const zvx::Refusal kOutputs{"MyToolbox:val_count_weight_zvx:nlhs", "Three output
 const zvx::Refusal kValues{"MyToolbox:val_count_weight_zvx:values", "Values must be doubles."};
 const zvx::Refusal kWeights{"MyToolbox:val_count_weight_zvx:weights",
                             "Weights must be as long as values."};
+const zvx::Refusal kBins{"MyToolbox:val_count_weight_zvx:bins",
+                         "Bin count must not be 1: the grid step divides by the count less 1."};
 
 }  // namespace
 
@@ -25,6 +27,8 @@ ZVX_EXPORT void zvxFunction(int nlhs, ZvArray* plhs[], int nrhs, const ZvArray* 
     zvx::requireDoubles(prhs[1], length, kWeights);
     zvx::ShrinkGrid grid{zvGetScalar(prhs[2]), zvGetScalar(prhs[3]),
                          std::trunc(zvGetScalar(prhs[4]))};
+    // Refused before the values are overwritten with bin numbers.
+    if (grid.bins == 1.0) zvx::refuse(kBins);
 
     zvx::Shrunk shrunk = zvx::shrinkValues(zvGetPr(prhs[0]), zvGetPr(prhs[1]), length, grid);
     const size_t merged = shrunk.count;

@@ -14,6 +14,8 @@ const zvx::Refusal kPhases{"ZORVIC:zvx_wave_compose:phases",
                            "Phases must hold one double for every segment."};
 const zvx::Refusal kTable{"ZORVIC:zvx_wave_compose:phaseTable",
                           "Phase table must be 16-bit integers."};
+const zvx::Refusal kTableShape{"ZORVIC:zvx_wave_compose:tableShape",
+                               "Phase table must have at least as many samples as phases."};
 const zvx::Refusal kPhaseRange{"ZORVIC:zvx_wave_compose:phaseRange",
                                "Phases must name rows of the phase table."};
 const zvx::SegmentRefusals kSegments{
@@ -28,7 +30,10 @@ ZVX_EXPORT void zvxFunction(int, ZvArray* plhs[], int nrhs, const ZvArray* prhs[
     size_t count = zvx::lengthOf(prhs[0]);
     size_t phases = zvGetM(prhs[2]);
     size_t columns = zvGetN(prhs[2]);
-    size_t samples = std::max(phases, columns);
+    // The output is max(A, L) samples long; with more phases than samples it would run past
+    // the table's last column.
+    if (phases > columns) zvx::refuse(kTableShape);
+    size_t samples = columns;
     zvx::requireDoubles(prhs[0], count, kEnds);
     zvx::requireDoubles(prhs[1], count, kPhases);
     zvx::requireInt16s(prhs[2], zvx::checkedProduct(phases, columns, kTable), kTable);
@@ -46,9 +51,6 @@ ZVX_EXPORT void zvxFunction(int, ZvArray* plhs[], int nrhs, const ZvArray* prhs[
         // The continuation (j = count) keeps the last phase.
         double rowNumber = phase[std::min(j, count - 1)] - 1.0;
         const std::int16_t* row = table + static_cast<std::int16_t>(rowNumber);
-        // A table with more phases than samples has no column for the samples beyond its
-        // last one; they keep the zero of creation instead of being read past the table.
-        end = std::min(end, columns);
         for (size_t k = begin; k < end; ++k) out[k] = row[k * phases];
     });
     zvFree(ends);

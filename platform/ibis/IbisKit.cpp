@@ -6,7 +6,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace ibis {
 namespace {
@@ -58,6 +61,18 @@ const std::map<int, const char*>& catalogue() {
         {MsgNoDescription, "Parameter %s has no Description"},
         {MsgMissingLeaf, "Parameter %s lacks the %s leaf"},
         {MsgTypicalOutsideRange, "Typical value %s of parameter %s is outside its Range %s to %s"},
+        {MsgNotInteger, "Value %s of parameter %s is not an Integer"},
+        {MsgNotBoolean, "Value %s of parameter %s is not True or False"},
+        {MsgStringNotQuoted, "String value %s of parameter %s is not in double quotes"},
+        {MsgDuplicateParameter, "Parameter %s is defined more than once in %s"},
+        {MsgListTipWithoutList, "List_Tip of parameter %s needs a List format"},
+        {MsgListTipCount, "List_Tip of parameter %s has %s entries for %s List values"},
+        {MsgNonAscii, "The Parameter file %s holds non-ASCII text on line %s"},
+        {MsgReservedAfterSpecific,
+         "Reserved_Parameters follows Model_Specific in the Parameter file %s"},
+        {MsgReservedUsageType, "Reserved parameter %s must have Usage %s and Type %s"},
+        {MsgMissingReserved, "The Parameter file %s lacks the reserved parameter %s"},
+        {MsgFormatValueCount, "Format %s of parameter %s needs %s values"},
     };
     return texts;
 }
@@ -91,7 +106,8 @@ public:
         PNode root = readNode(0);
         skipBlank();
         if (pos_ < text_.size()) {
-            if (text_[pos_] == ')') throw Failure{BuildMismatchedParens, long(pos_)};
+            // A close parenthesis too many: the file's parentheses do not balance.
+            if (text_[pos_] == ')') throw Failure{BuildMismatchedParens, -1};
             throw Failure{BuildInvalidToken, long(pos_)};
         }
         return root;
@@ -111,23 +127,56 @@ private:
         }
     }
 
-    // A word or a quoted string (kept with its quotes, as the file has it).
+    // A word or a quoted string (kept with its quotes, as the file has it). A NUL byte would cut
+    // the token short once it is stored as C text, so it is refused where it stands.
     std::string readWord() {
         std::size_t start = pos_;
         if (text_[pos_] == '"') {
             std::size_t end = text_.find('"', pos_ + 1);
             if (end == std::string::npos) throw Failure{BuildInvalidSyntax, long(start)};
             pos_ = end + 1;
-            return text_.substr(start, pos_ - start);
+        } else {
+            while (pos_ < text_.size() && !endsWord(text_[pos_])) ++pos_;
         }
-        while (pos_ < text_.size()) {
-            char c = text_[pos_];
-            if (c == '(' || c == ')' || c == '"' || c == '|' || c == ' ' || c == '\t' ||
-                c == '\r' || c == '\n' || c == '\f' || c == '\v')
-                break;
-            ++pos_;
-        }
+        if (text_.find('\0', start) < pos_) throw Failure{BuildInvalidToken, long(start)};
         return text_.substr(start, pos_ - start);
+    }
+
+    static bool endsWord(char c) {
+        return c == '(' || c == ')' || c == '"' || c == '|' || c == ' ' || c == '\t' || c == '\r' ||
+               c == '\n' || c == '\f' || c == '\v';
+    }
+
+    // One parenthesised line of a table: "(Labels a b)" or a row of one or more values, quoted or
+    // not. A row has no name of its own; its first value names it and all values are its tokens.
+    PNode readTableLine() {
+        ++pos_;  // '('
+        std::vector<std::string> words;
+        for (;;) {
+            skipBlank();
+            if (pos_ >= text_.size()) throw Failure{BuildMismatchedParens, -1};
+            char c = text_[pos_];
+            if (c == ')') {
+                ++pos_;
+                break;
+            }
+            if (c == '(') throw Failure{BuildInvalidSyntax, long(pos_)};
+            words.push_back(readWord());
+        }
+        if (words.empty()) throw Failure{BuildTooFewNodes, -1};
+        PNode line;
+        line.name = words.front();
+        if (line.name == "Labels") {
+            words.erase(words.begin());
+            if (words.empty()) throw Failure{BuildEmptyLeaf, -1};
+        }
+        line.tokens = std::move(words);
+        return line;
+    }
+
+    static bool isTable(const PNode& node) {
+        return node.name == "Table" ||
+               (node.name == "Format" && !node.tokens.empty() && node.tokens[0] == "Table");
     }
 
     PNode readNode(int depth) {
@@ -149,7 +198,7 @@ private:
                 break;
             }
             if (c == '(') {
-                node.children.push_back(readNode(depth + 1));
+                node.children.push_back(isTable(node) ? readTableLine() : readNode(depth + 1));
             } else {
                 if (firstStray < 0) firstStray = long(pos_);
                 node.tokens.push_back(readWord());
@@ -193,6 +242,7 @@ int leafTypeOf(const std::string& name, bool inTable) {
         {"Default", LeafDefault},
         {"Description", LeafDescription},
         {"Labels", LeafLabels},
+        {"List_Tip", LeafListTip},
         {"AMI_Version", LeafVersion},
         {"Version", LeafVersion},
     };
@@ -250,6 +300,10 @@ std::string unquote(std::string s) {
     return s;
 }
 
+bool isQuoted(const std::string& s) {
+    return s.size() >= 2 && s.front() == '"' && s.back() == '"';
+}
+
 bool toNumber(const std::string& s, double* v) {
     if (s.empty()) return false;
     char* end = nullptr;
@@ -257,49 +311,148 @@ bool toNumber(const std::string& s, double* v) {
     return end && *end == '\0';
 }
 
+// Digits with an optional sign: "3.0" and "1e3" are not Integer values.
+bool isInteger(const std::string& s) {
+    std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+    if (i == s.size()) return false;
+    for (; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
 bool isNumericType(const std::string& t) {
     return t == "Float" || t == "Integer" || t == "UI" || t == "Tap";
 }
 
+// Usage and Type that the standard fixes for the common reserved parameters.
+struct ReservedRule {
+    const char* name;
+    const char* usage;
+    const char* type;
+};
+constexpr ReservedRule kReservedRules[] = {
+    {"AMI_Version", "Info", "String"},     {"Init_Returns_Impulse", "Info", "Boolean"},
+    {"GetWave_Exists", "Info", "Boolean"}, {"Use_Init_Output", "Info", "Boolean"},
+    {"Resolve_Exists", "Info", "Boolean"}, {"Max_Init_Aggressors", "Info", "Integer"},
+    {"Ignore_Bits", "Info", "Integer"},
+};
+// Reserved parameters every model states.
+constexpr const char* kRequiredReserved[] = {"Init_Returns_Impulse", "GetWave_Exists"};
+
+// Values a distribution or corner format carries after its keyword.
+int valuesNeeded(int code) {
+    switch (code) {
+        case FormatValue:
+            return 1;
+        case FormatGaussian:
+            return 2;
+        case FormatCorner:
+        case FormatDualDirac:
+        case FormatDjRj:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+// The content rules of the standard: breaking a core rule (names, leaves, types and values) is
+// an error, the rest (layout, text) a warning.
 class Checker {
 public:
+    explicit Checker(std::string path) : path_(std::move(path)) {}
     int errors = 0;
 
+    void checkText(const std::string& text) {
+        long line = 1;
+        for (unsigned char c : text) {
+            if (c == '\n') ++line;
+            if (c >= 0x80) {
+                PrintWarning(MsgNonAscii, {path_, std::to_string(line)});
+                return;
+            }
+        }
+    }
+
+    void checkRoot(const AmiNode& root) {
+        const AmiBranch* model = asBranch(root);
+        int reserved = -1, specific = -1;
+        if (model) {
+            std::set<std::string> seen;
+            for (int i = 0; i < model->count; ++i) {
+                const AmiBranch* section = asBranch(model->children[i]);
+                if (!section) continue;
+                const std::string name = section->name;
+                if (!seen.insert(name).second) error(MsgDuplicateParameter, {name, model->name});
+                if (name == "Reserved_Parameters") {
+                    if (reserved < 0) reserved = i;
+                    checkParameters(*section, true);
+                    checkRequiredReserved(*section);
+                } else if (name == "Model_Specific") {
+                    if (specific < 0) specific = i;
+                    checkParameters(*section, false);
+                }
+            }
+        }
+        if (reserved < 0)
+            error(MsgNoReserved, {path_});
+        else if (specific >= 0 && reserved > specific)
+            PrintWarning(MsgReservedAfterSpecific, {path_});
+    }
+
+private:
     void error(int n, const std::vector<std::string>& a) {
         PrintError(n, a);
         ++errors;
     }
 
-    void checkRoot(const AmiNode& root, const std::string& path) {
-        const AmiBranch* model = asBranch(root);
-        bool reserved = false;
-        if (model) {
-            for (int i = 0; i < model->count; ++i) {
-                const AmiBranch* section = asBranch(model->children[i]);
-                if (!section) continue;
-                std::string name = section->name;
-                if (name == "Reserved_Parameters") reserved = true;
-                if (name == "Reserved_Parameters" || name == "Model_Specific")
-                    checkParameters(*section);
-            }
+    void checkParameters(const AmiBranch& branch, bool reserved) {
+        std::set<std::string> seen;
+        for (int i = 0; i < branch.count; ++i) {
+            const AmiBranch* p = asBranch(branch.children[i]);
+            if (!p) continue;
+            if (!seen.insert(p->name).second) error(MsgDuplicateParameter, {p->name, branch.name});
+            checkParameter(*p, reserved);
         }
-        if (!reserved) error(MsgNoReserved, {path});
     }
 
-private:
-    void checkParameters(const AmiBranch& section) {
-        for (int i = 0; i < section.count; ++i)
-            if (const AmiBranch* p = asBranch(section.children[i])) checkParameter(*p);
+    void checkRequiredReserved(const AmiBranch& section) {
+        for (const char* required : kRequiredReserved) {
+            bool found = false;
+            for (int i = 0; i < section.count && !found; ++i) {
+                const AmiBranch* p = asBranch(section.children[i]);
+                found = p && std::strcmp(p->name, required) == 0;
+            }
+            if (!found) PrintWarning(MsgMissingReserved, {path_, required});
+        }
     }
 
     static std::string tokenAt(const AmiLeaf& l, int i) {
         return i < l.count ? l.tokens[i].text : std::string();
     }
 
-    void checkParameter(const AmiBranch& p) {
+    // One value against the parameter's Type; false when it breaks it.
+    bool checkValue(const std::string& value, const std::string& type, const std::string& name) {
+        double v = 0;
+        if (type == "Integer" && !isInteger(value)) {
+            error(toNumber(value, &v) ? MsgNotInteger : MsgNotNumber, {value, name});
+            return false;
+        }
+        if (isNumericType(type) && !toNumber(value, &v)) {
+            error(MsgNotNumber, {value, name});
+            return false;
+        }
+        if (type == "Boolean" && value != "True" && value != "False") {
+            error(MsgNotBoolean, {value, name});
+            return false;
+        }
+        if (type == "String" && !isQuoted(value)) PrintWarning(MsgStringNotQuoted, {value, name});
+        return true;
+    }
+
+    void checkParameter(const AmiBranch& p, bool reserved) {
         const std::string name = p.name;
         const AmiLeaf *usage = nullptr, *type = nullptr, *format = nullptr, *def = nullptr,
-                      *desc = nullptr;
+                      *desc = nullptr, *listTip = nullptr;
         bool group = false, tableFormat = false;
         for (int i = 0; i < p.count; ++i) {
             if (const AmiBranch* b = asBranch(p.children[i])) {
@@ -327,6 +480,9 @@ private:
                 case LeafDescription:
                     desc = l;
                     break;
+                case LeafListTip:
+                    listTip = l;
+                    break;
                 case LeafLabels:
                 case LeafVersion:
                     break;
@@ -336,65 +492,97 @@ private:
             }
         }
         if (group) {
-            checkParameters(p);
+            checkParameters(p, reserved);
             return;
         }
         if (!usage) error(MsgMissingLeaf, {name, "Usage"});
         if (!type) error(MsgMissingLeaf, {name, "Type"});
         if (!format && !tableFormat && !def) error(MsgMissingLeaf, {name, "Format"});
-        if (!desc) {
-            PrintWarning(MsgNoDescription, {name});
-        }
+        if (!desc) PrintWarning(MsgNoDescription, {name});
         static const std::vector<std::string> usages = {"In", "Out", "InOut", "Info", "Dep"};
         static const std::vector<std::string> types = {"Float",   "Integer", "String",
                                                        "Boolean", "UI",      "Tap"};
-        std::string u = usage ? tokenAt(*usage, 0) : std::string();
+        const std::string u = usage ? tokenAt(*usage, 0) : std::string();
         if (usage && std::find(usages.begin(), usages.end(), u) == usages.end())
             error(MsgBadUsage, {u, name});
-        std::string t = type ? tokenAt(*type, 0) : std::string();
+        const std::string t = type ? tokenAt(*type, 0) : std::string();
         if (type && std::find(types.begin(), types.end(), t) == types.end())
             error(MsgBadType, {t, name});
-        if (!format) return;
-        int code = format->tokens[0].code;
-        bool numeric = isNumericType(t);
-        if (code == FormatRange || code == FormatIncrement || code == FormatSteps) {
-            if (format->count < 4) {
-                error(MsgMissingLeaf, {name, "Range typical, minimum and maximum"});
-                return;
-            }
-            if (!numeric) return;
-            double typ = 0, lo = 0, hi = 0;
-            bool ok = true;
-            for (int i = 1; i < 4; ++i) {
-                double v = 0;
-                if (!toNumber(tokenAt(*format, i), &v)) {
-                    error(MsgNotNumber, {tokenAt(*format, i), name});
-                    ok = false;
-                }
-            }
-            if (!ok) return;
-            toNumber(tokenAt(*format, 1), &typ);
-            toNumber(tokenAt(*format, 2), &lo);
-            toNumber(tokenAt(*format, 3), &hi);
-            const std::string slo = tokenAt(*format, 2), shi = tokenAt(*format, 3);
-            if (lo > hi)
-                error(MsgRangeOrder, {name, slo, shi});
-            else if (typ < lo || typ > hi)
-                error(MsgTypicalOutsideRange, {tokenAt(*format, 1), name, slo, shi});
-            if (def && def->count > 0) {
-                double d = 0;
-                if (!toNumber(tokenAt(*def, 0), &d))
-                    error(MsgNotNumber, {tokenAt(*def, 0), name});
-                else if (lo <= hi && (d < lo || d > hi))
-                    error(MsgDefaultOutsideRange, {tokenAt(*def, 0), name, slo, shi});
-            }
-        } else if (code == FormatList && def && def->count > 0) {
-            bool found = false;
-            for (int i = 1; i < format->count; ++i)
-                found = found || unquote(format->tokens[i].text) == unquote(def->tokens[0].text);
-            if (!found) error(MsgDefaultNotInList, {tokenAt(*def, 0), name});
+        if (reserved && usage && type) {
+            for (const ReservedRule& r : kReservedRules)
+                if (name == r.name && (u != r.usage || t != r.type))
+                    error(MsgReservedUsageType, {name, r.usage, r.type});
         }
+        const int code = format ? format->tokens[0].code : FormatNone;
+        if (listTip && code != FormatList) error(MsgListTipWithoutList, {name});
+        const bool defaultDone = format && checkFormat(*format, t, name, def);
+        if (def && def->count > 0 && !defaultDone) checkValue(tokenAt(*def, 0), t, name);
+        if (listTip && code == FormatList && listTip->count != format->count - 1)
+            error(MsgListTipCount,
+                  {name, std::to_string(listTip->count), std::to_string(format->count - 1)});
     }
+
+    // Checks the format's values (and the default against them); true when the default was
+    // checked here.
+    bool checkFormat(const AmiLeaf& format, const std::string& t, const std::string& name,
+                     const AmiLeaf* def) {
+        const int code = format.tokens[0].code;
+        if (code == FormatRange || code == FormatIncrement || code == FormatSteps)
+            return checkRange(format, t, name, def);
+        if (code == FormatList) {
+            for (int i = 1; i < format.count; ++i) checkValue(format.tokens[i].text, t, name);
+            if (!def || def->count == 0) return false;
+            if (!checkValue(tokenAt(*def, 0), t, name)) return true;
+            bool found = false;
+            for (int i = 1; i < format.count; ++i)
+                found = found || unquote(format.tokens[i].text) == unquote(def->tokens[0].text);
+            if (!found) error(MsgDefaultNotInList, {tokenAt(*def, 0), name});
+            return true;
+        }
+        const int needed = valuesNeeded(code);
+        if (needed == 0) return false;
+        if (format.count - 1 < needed) {
+            error(MsgFormatValueCount, {tokenAt(format, 0), name, std::to_string(needed)});
+            return false;
+        }
+        // Distributions are numbers whatever the Type; the rest follow the Type.
+        const bool distribution =
+            code == FormatGaussian || code == FormatDualDirac || code == FormatDjRj;
+        for (int i = 1; i <= needed; ++i)
+            checkValue(tokenAt(format, i), distribution ? std::string("Float") : t, name);
+        return false;
+    }
+
+    bool checkRange(const AmiLeaf& format, const std::string& t, const std::string& name,
+                    const AmiLeaf* def) {
+        if (format.count < 4) {
+            error(MsgMissingLeaf, {name, "Range typical, minimum and maximum"});
+            return false;
+        }
+        if (!isNumericType(t)) return false;
+        bool ok = true;
+        for (int i = 1; i < 4; ++i) ok = checkValue(tokenAt(format, i), t, name) && ok;
+        if (!ok) return false;
+        double typ = 0, lo = 0, hi = 0;
+        toNumber(tokenAt(format, 1), &typ);
+        toNumber(tokenAt(format, 2), &lo);
+        toNumber(tokenAt(format, 3), &hi);
+        const std::string slo = tokenAt(format, 2), shi = tokenAt(format, 3);
+        if (lo > hi)
+            error(MsgRangeOrder, {name, slo, shi});
+        else if (typ < lo || typ > hi)
+            error(MsgTypicalOutsideRange, {tokenAt(format, 1), name, slo, shi});
+        if (!def || def->count == 0) return false;
+        double d = 0;
+        if (checkValue(tokenAt(*def, 0), t, name)) {
+            toNumber(tokenAt(*def, 0), &d);
+            if (lo <= hi && (d < lo || d > hi))
+                error(MsgDefaultOutsideRange, {tokenAt(*def, 0), name, slo, shi});
+        }
+        return true;
+    }
+
+    std::string path_;
 };
 
 }  // namespace
@@ -414,15 +602,16 @@ void SetCautionSuppression(bool on) {
 }
 
 int ReadFile(const std::string& path, int fileKind) {
-    std::ifstream in(path, std::ios::binary);
+    // A folder opens as a stream on Linux but yields no text: it is no file to read.
+    struct stat info {};
+    std::ifstream in;
+    if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) in.open(path, std::ios::binary);
     std::ostringstream text;
-    if (!in || !(text << in.rdbuf())) {
-        // An empty file reads as empty text; only a missing one is an error.
-        if (!in.is_open()) {
-            state().text.reset();
-            PrintError(MsgCannotReadFile, {path});
-            return 1;
-        }
+    // An empty file reads as empty text; only a missing or unreadable one is an error.
+    if (!in.is_open() || (!(text << in.rdbuf()) && in.bad())) {
+        state().text.reset();
+        PrintError(MsgCannotReadFile, {path});
+        return 1;
     }
     if (!state().quiet) {
         std::FILE* out = state().stream ? state().stream : stdout;
@@ -479,8 +668,9 @@ int CheckAmiFile(const std::string& path, int fileKind) {
         PrintBuildError(result, pos, text, path);
         errors = 1;
     } else {
-        Checker checker;
-        checker.checkRoot(*tree, path);
+        Checker checker(path);
+        checker.checkText(*text);
+        checker.checkRoot(*tree);
         errors = checker.errors;
     }
     FreeAmiTree(tree);

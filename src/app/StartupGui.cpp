@@ -51,6 +51,20 @@ QString ProgramStyleSheet() {
         "border: 1px solid #B0B0B0;border-radius: 2px;}");
 }
 
+void InstallWorkbenchServices() {
+    SetDefaultEnvironmentHooks({&isDefaultEnvironment, &setDefaultEnvironment});
+    // The run questions (empty split values, long waits) as message boxes while the window runs.
+    static MessageBoxRunPrompts runPrompts;
+    SetRunPrompts(&runPrompts);
+    kestr::setKestrDefaultProgram(
+        []() { return kestrEnginePath(QString(), std::make_shared<DevNullLogger>()); });
+    MainWindow::SetPluginFactory([]() -> HarloPlugin* { return new kestr::KestrPlugin; });
+    InstallComponentDialogs();
+    MainWindow::SetDefaultEnvironmentWriter(&setDefaultEnvironment);
+    // A project's engine other than this one runs only when the user agrees.
+    MainWindow::SetInstalledEngineLookup([] { return findNewestEngine(tarsaToolLocation()); });
+}
+
 int RunWorkbench(QApplication& app) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setStyleSheet(ProgramStyleSheet());
@@ -67,17 +81,7 @@ int RunWorkbench(QApplication& app) {
                                      QStringLiteral("/imageformats"));
     QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 10));
 
-    SetDefaultEnvironmentHooks({&isDefaultEnvironment, &setDefaultEnvironment});
-    // The run questions (empty split values, long waits) as message boxes while the window runs.
-    static MessageBoxRunPrompts runPrompts;
-    SetRunPrompts(&runPrompts);
-    kestr::setKestrDefaultProgram(
-        []() { return kestrEnginePath(QString(), std::make_shared<DevNullLogger>()); });
-    MainWindow::SetPluginFactory([]() -> HarloPlugin* { return new kestr::KestrPlugin; });
-    InstallComponentDialogs();
-    MainWindow::SetDefaultEnvironmentWriter(&setDefaultEnvironment);
-    // A project's engine other than this one runs only when the user agrees.
-    MainWindow::SetInstalledEngineLookup([] { return findNewestEngine(tarsaToolLocation()); });
+    InstallWorkbenchServices();
     // Closing deletes the window; the weak pointer tells whether it still has to go.
     QPointer<MainWindow> window = MainWindow::instance();
     window->setWindowFlags(Qt::Window);

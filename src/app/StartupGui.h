@@ -13,6 +13,11 @@ int registerMetaTypes();
 // The program style sheet: selectable message-box text and greyed read-only line edits.
 QString ProgramStyleSheet();
 
+// What the window is made with: the environment hooks, the run questions, the KESTR engine and
+// plug-in, the component dialogs and the engine look-up. Called by RunWorkbench before the
+// window is made.
+void InstallWorkbenchServices();
+
 // The GUI part of start-up: look and feel, splash screen, the main window with its restored
 // geometry, the command line's second pass and the event loop. -1 when the command line is
 // refused (after "Bad command line arguments.Exiting..." on the error stream), else the

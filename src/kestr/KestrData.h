@@ -43,7 +43,8 @@ public:
                         const QString& kind);
 
     // Result rows (load label, measurement, value, PASS/FAIL, limit) of an eye-measurement file
-    // checked against the case's pass-fail limits; columns is the file's column count.
+    // checked against the case's pass-fail limits; columns is the number of rows per load: the
+    // file's columns less the VIHLAC ones left out.
     bool LoadEyeMeasurements(const QString& path, int load, QList<QStringList>& rows, int& columns);
     // Complete HTML pages describing the case: summary, file aliases, one per table.
     QStringList ReportPages(int selectedLoad) const;
@@ -87,7 +88,6 @@ public:
     QString wfmPassFail_;
     QString wfmPassFailSign_;
     QString outFile_;
-    QString outputFolder_;  // where the panel runs the case; not part of the stored section
     QString baseFile_;
 
 private:

@@ -121,9 +121,15 @@ bool KestrData::ReadMultipleLoadLine(int type, const QString& line) {
 }
 
 bool KestrData::ReadAliasLine(const QString& line) {
-    const QStringList words = Words(line);
-    if (words.size() != 3) return false;
-    aliases_->SetAlias(words[1], words[2], true);
+    // "ALIAS <alias> <path>". A path holding blanks is written in double quotes; older saves
+    // wrote it bare, so everything after the alias is the path.
+    static const QRegularExpression form(QStringLiteral("^\\s*\\S+\\s+(\\S+)\\s+(.+?)\\s*$"));
+    const QRegularExpressionMatch match = form.match(line);
+    if (!match.hasMatch()) return false;
+    QString path = match.captured(2);
+    if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
+        path = path.mid(1, path.size() - 2);
+    aliases_->SetAlias(match.captured(1), path, true);
     return true;
 }
 
@@ -144,8 +150,11 @@ bool KestrData::ReadBerLevelsLine(const QString& line) {
 
 bool KestrData::ReadOutFileLine(const QString& line) {
     generalLines_ << line;
+    // The value is the folder followed by the file stem "out_file"; only that stem goes, so a
+    // folder whose name holds "out_file" keeps it.
+    static const QRegularExpression stem(QStringLiteral("(^|[/\\\\])out_file$"));
     outFile_ = ValueAfterKeyword(line, QStringLiteral("OUT_FILE"))
-                   .remove(QStringLiteral("out_file"))
+                   .replace(stem, QStringLiteral("\\1"))
                    .trimmed();
     return true;
 }

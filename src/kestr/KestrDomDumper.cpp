@@ -118,9 +118,13 @@ QStringList KestrDomDumper::AliasLines(const QString& projectFolder) const {
     QStringList lines;
     const auto& aliases = data_->aliases();
     if (!aliases) return lines;
-    for (const QString& alias : aliases->Aliases())
-        lines << QStringLiteral("ALIAS %1 %2")
-                     .arg(alias, harlo::MakeRelativePath(aliases->Path(alias), projectFolder));
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    for (const QString& alias : aliases->Aliases()) {
+        QString path = harlo::MakeRelativePath(aliases->Path(alias), projectFolder);
+        // Quoted, a path with blanks reads back as one word.
+        if (path.contains(blank)) path = QLatin1Char('"') + path + QLatin1Char('"');
+        lines << QStringLiteral("ALIAS %1 %2").arg(alias, path);
+    }
     return lines;
 }
 

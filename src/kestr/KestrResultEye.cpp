@@ -72,6 +72,11 @@ bool KestrData::LoadEyeMeasurements(const QString& path, int load, QList<QString
         return false;
     }
     const bool showVihlac = DataTableHasSeveralRows();
+    // The rows of one load are the columns shown; the result table and the report find a load's
+    // rows by this count.
+    columns = 0;
+    for (const QString& field : header)
+        if (showVihlac || !field.contains(QLatin1String("VIHLAC"))) ++columns;
     for (int i = 0; i + 1 < lines.size(); ++i) {
         const QStringList values = lines[i + 1].split(QLatin1Char(','));
         if (values.size() != header.size()) {

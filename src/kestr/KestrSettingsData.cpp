@@ -74,7 +74,9 @@ bool KestrSettingsData::PopulateFromDom(const QDomDocument& document, const QStr
         caseData_->group_ = settings.attribute(QStringLiteral("signal"));
     }
     platformFile_ = std::make_shared<KestrPlatformFile>(logger_);
-    platformFile_->setFile(platformPath);  // a missing platform file is logged, not fatal
+    // A case read from a cfg file or from results names no platform file: nothing to read and
+    // nothing to report. A named file that is missing is logged, not fatal.
+    if (!platformPath.isEmpty()) platformFile_->setFile(platformPath);
     caseData_->platformFile_ = platformPath;
     harlo::RegisterVariables(harlo::DomNodeToString(pelix));
     return true;

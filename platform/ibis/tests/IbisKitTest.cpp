@@ -119,8 +119,12 @@ TEST(IbisKitBuild, WellFormedAndMalformedFiles) {
         {"valid", kValid, 0, false, ""},
         {"unclosed", "(m (Reserved_Parameters (x (Usage In)", 1, false,
          "E4619 - The Parameter file t.ami has mismatched parenthesis"},
-        {"extra close", "(m (R (x (Usage In))))) trailing", 1, true,
-         "E4668 - An unexpected token found around: ) trailing"},
+        {"extra close", "(m (R (x (Usage In))))) trailing", 1, false,
+         "E4619 - The Parameter file t.ami has mismatched parenthesis"},
+        {"extra close at the end", "(m (R (x (Usage In)))))\n", 1, false,
+         "E4619 - The Parameter file t.ami has mismatched parenthesis"},
+        {"text after the model", "(m (R (x (Usage In)))) trailing", 9, true,
+         "E4668 - An unexpected token found around: trailing"},
         {"empty file", "", 2, false, "E4620"},
         {"text before", "junk (m (a b))", 2, false, "E4620"},
         {"empty parens", "(m ())", 3, false, "E4635"},
@@ -129,6 +133,12 @@ TEST(IbisKitBuild, WellFormedAndMalformedFiles) {
         {"unterminated quote", "(m (D \"abc))", 8, false, "E4634"},
         {"stray token in branch", "(m (R stray (x (Usage In))))", 9, true,
          "E4668 - An unexpected token found around: stray (x (Usage In))))"},
+        {"NUL inside a quoted token", std::string("(m (D \"A") + '\0' + "B\"))", 9, true,
+         "E4668 - An unexpected token found around: \"A B\"))"},
+        {"NUL inside a word", std::string("(m (Usage I") + '\0' + "n))", 9, true,
+         "E4668 - An unexpected token found around: I n))"},
+        {"nested list in a table row", "(m (p (Table (1 (2)))))", 8, false, "E4634"},
+        {"empty table row", "(m (p (Table ())))", 3, false, "E4635"},
         {"too deep", repeat("(a ", 200) + "b" + std::string(200, ')'), 10, false, "B4621"},
     };
     for (const BuildCase& c : cases) {
@@ -150,13 +160,13 @@ TEST(IbisKitBuild, WellFormedAndMalformedFiles) {
 
 TEST(IbisKitBuild, ExcerptIsBoundedAndPrintable) {
     KitMessages m;
-    std::string text = "(m (R (x (Usage In))))\n)" + std::string(100, 'z');
+    std::string text = "(m (R (x (Usage In)) z\n" + std::string(100, 'y') + "))";
     ibis::AmiNode* tree = nullptr;
     long pos = -1;
-    ASSERT_EQ(ibis::BuildAmiTree(&text, &tree, &pos), 1);
-    ibis::PrintBuildError(1, pos, &text, "t.ami");
+    ASSERT_EQ(ibis::BuildAmiTree(&text, &tree, &pos), 9);
+    ibis::PrintBuildError(9, pos, &text, "t.ami");
     EXPECT_EQ(m.text(),
-              "E4668 - An unexpected token found around: )" + std::string(30, 'z') + "\n");
+              "E4668 - An unexpected token found around: z " + std::string(29, 'y') + "\n");
 }
 
 TEST(IbisKitBuild, TreeHoldsNamesLeafTypesAndFormatCodes) {
@@ -216,57 +226,202 @@ TEST(IbisKitBuild, TreeHoldsNamesLeafTypesAndFormatCodes) {
 
 struct CheckCase {
     const char* name;
-    std::string params;              // body of Reserved_Parameters
-    std::vector<std::string> lines;  // error lines expected, in order
+    std::string text;                // the whole file
+    std::vector<std::string> lines;  // every message line expected, in order
 };
 
-TEST(IbisKitCheck, ContentErrors) {
-    const char* ok = "(Usage In) (Type Float) (Description \"d\")";
+// A file whose reserved section holds the two parameters every model states, then `reserved`,
+// and whose model-specific section, when `specific` is not empty, holds `specific`.
+std::string amiFile(const std::string& reserved, const std::string& specific) {
+    return "(m (Reserved_Parameters\n"
+           " (Init_Returns_Impulse (Usage Info) (Type Boolean) (Default True) (Description "
+           "\"i\"))\n"
+           " (GetWave_Exists (Usage Info) (Type Boolean) (Default True) (Description \"g\"))\n" +
+           reserved + ")\n" + (specific.empty() ? "" : " (Model_Specific\n" + specific + ")") +
+           ")\n";
+}
+
+TEST(IbisKitCheck, GoodAndBadFiles) {
+    const std::string ok = "(Usage In) (Type Float) (Description \"d\")";
+    const std::string okInt = "(Usage In) (Type Integer) (Description \"d\")";
+    const std::string p = "(p " + ok;
     const CheckCase cases[] = {
-        {"clean", std::string("(p ") + ok + " (Format Range 1 0 2) (Default 1.5))", {}},
+        {"clean", amiFile("", p + " (Format Range 1 0 2) (Default 1.5))"), {}},
+        {"list tip",
+         amiFile("", "(p " + okInt + " (List 0 1 2) (List_Tip \"a\" \"b\" \"c\"))"),
+         {}},
+        {"tables of strings",
+         amiFile(
+             "(Supporting_Files (Usage Info) (Type String) (Table (\"x.ens\")) "
+             "(Description \"f\"))",
+             "(q (Usage Info) (Type String) (Table (\"a.txt\" \"b.txt\")) (Description \"f\"))"),
+         {}},
         {"default outside range",
-         std::string("(p ") + ok + " (Format Range 1 0 2) (Default 9))",
+         amiFile("", p + " (Format Range 1 0 2) (Default 9))"),
          {"E4705 - Default 9 of parameter p is outside its Range 0 to 2"}},
         {"typical outside range",
-         std::string("(p ") + ok + " (Format Range 5 0 2))",
+         amiFile("", p + " (Format Range 5 0 2))"),
          {"E4711 - Typical value 5 of parameter p is outside its Range 0 to 2"}},
         {"min above max",
-         std::string("(p ") + ok + " (Format Range 1 3 2))",
+         amiFile("", p + " (Format Range 1 3 2))"),
          {"E4707 - Range of parameter p has a minimum 3 above its maximum 2"}},
         {"unknown leaf",
-         std::string("(p ") + ok + " (Format Value 1) (Colour red))",
+         amiFile("", p + " (Format Value 1) (Colour red))"),
          {"E4702 - Unknown leaf Colour in parameter p"}},
         {"bad usage and type",
-         "(p (Usage Sideways) (Type Colour) (Format Value 1) (Description \"d\"))",
+         amiFile("", "(p (Usage Sideways) (Type Colour) (Format Value 1) (Description \"d\"))"),
          {"E4703 - Invalid Usage Sideways of parameter p",
-          "E4704 - Invalid Type Colour of "
-          "parameter p"}},
+          "E4704 - Invalid Type Colour of parameter p"}},
         {"not a number",
-         std::string("(p ") + ok + " (Format Range 1 zero 2))",
+         amiFile("", p + " (Format Range 1 zero 2))"),
          {"E4708 - Value zero of parameter p is not a number"}},
         {"default not in list",
-         "(p (Usage In) (Type String) (Format List \"a\" \"b\") (Default \"c\") "
-         "(Description \"d\"))",
+         amiFile("",
+                 "(p (Usage In) (Type String) (Format List \"a\" \"b\") (Default \"c\") "
+                 "(Description \"d\"))"),
          {"E4706 - Default \"c\" of parameter p is not one of its List values"}},
         {"missing leaves",
-         "(p (Description \"d\") (Format Value 1))",
+         amiFile("", "(p (Description \"d\") (Format Value 1))"),
          {"E4710 - Parameter p lacks the Usage leaf", "E4710 - Parameter p lacks the Type leaf"}},
         {"group member checked",
-         std::string("(g (a ") + ok + " (Format Range 1 0 2) (Default 3)))",
+         amiFile("", "(g (a " + ok + " (Format Range 1 0 2) (Default 3)))"),
          {"E4705 - Default 3 of parameter a is outside its Range 0 to 2"}},
+        {"integer with decimal range values",
+         amiFile("", "(n " + okInt + " (Range 1.5 0 2.5))"),
+         {"E4712 - Value 1.5 of parameter n is not an Integer",
+          "E4712 - Value 2.5 of parameter n is not an Integer"}},
+        {"integer default and list",
+         amiFile("", "(n " + okInt + " (List 1 2.0) (Default 1e0))"),
+         {"E4712 - Value 2.0 of parameter n is not an Integer",
+          "E4712 - Value 1e0 of parameter n is not an Integer"}},
+        {"boolean value",
+         amiFile("",
+                 "(b (Usage In) (Type Boolean) (Default true) "
+                 "(Description \"d\"))"),
+         {"E4713 - Value true of parameter b is not True or False"}},
+        {"duplicate parameter",
+         amiFile("", p + " (Value 1)) " + p + " (Value 2))"),
+         {"E4715 - Parameter p is defined more than once in Model_Specific"}},
+        {"duplicate reserved parameter",
+         amiFile("(GetWave_Exists (Usage Info) (Type Boolean) (Default False) (Description \"g\"))",
+                 ""),
+         {"E4715 - Parameter GetWave_Exists is defined more than once in Reserved_Parameters"}},
+        {"reserved parameter of the wrong type",
+         amiFile("(Ignore_Bits (Usage Info) (Type Float) (Value 10) (Description \"i\"))", ""),
+         {"E4720 - Reserved parameter Ignore_Bits must have Usage Info and Type Integer"}},
+        {"list tip without list",
+         amiFile("", p + " (Value 1) (List_Tip \"a\"))"),
+         {"E4716 - List_Tip of parameter p needs a List format"}},
+        {"list tip count",
+         amiFile("", p + " (List 1 2) (List_Tip \"a\"))"),
+         {"E4717 - List_Tip of parameter p has 1 entries for 2 List values"}},
+        {"too few corner values",
+         amiFile("", p + " (Corner 1 0))"),
+         {"E4722 - Format Corner of parameter p needs 3 values"}},
+        {"distribution value not a number",
+         amiFile("", p + " (Gaussian 0 wide))"),
+         {"E4708 - Value wide of parameter p is not a number"}},
+        // Warnings: reported, never counted as errors.
+        {"non-ASCII text",
+         amiFile("", p + " (Value 1)) | caf\xc3\xa9\n"),
+         {"W4718 - The Parameter file t.ami holds non-ASCII text on line 6"}},
+        {"reserved after model-specific",
+         "(m (Model_Specific (p (Usage In) (Type Float) (Value 1) (Description \"d\")))\n"
+         " (Reserved_Parameters\n"
+         "  (Init_Returns_Impulse (Usage Info) (Type Boolean) (Default True) (Description \"i\"))\n"
+         "  (GetWave_Exists (Usage Info) (Type Boolean) (Default True) (Description \"g\"))))",
+         {"W4719 - Reserved_Parameters follows Model_Specific in the Parameter file t.ami"}},
+        {"required reserved parameter missing",
+         "(m (Reserved_Parameters (AMI_Version (Usage Info) (Type String) (Value \"7.0\") "
+         "(Description \"v\"))))",
+         {"W4721 - The Parameter file t.ami lacks the reserved parameter Init_Returns_Impulse",
+          "W4721 - The Parameter file t.ami lacks the reserved parameter GetWave_Exists"}},
+        {"unquoted string",
+         amiFile("",
+                 "(s (Usage In) (Type String) (Value abc) "
+                 "(Description \"d\"))"),
+         {"W4714 - String value abc of parameter s is not in double quotes"}},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         KitMessages m;
-        ibis::SetTextBuffer("(m (Reserved_Parameters " + c.params + "))");
+        ibis::SetTextBuffer(c.text);
         int found = ibis::CheckAmiFile("t.ami", ibis::FileKindAmi);
         std::string expected;
-        for (const std::string& l : c.lines) expected += l + "\n";
+        int errors = 0;
+        for (const std::string& l : c.lines) {
+            expected += l + "\n";
+            errors += l[0] == 'E';
+        }
         EXPECT_EQ(m.text(), expected);
-        EXPECT_EQ(found, int(c.lines.size()));
-        EXPECT_EQ(m.errors(), int(c.lines.size()));
+        EXPECT_EQ(found, errors);
+        EXPECT_EQ(m.errors(), errors);
         EXPECT_EQ(ibis::TextBuffer(), nullptr) << "the check frees the text buffer";
     }
+}
+
+// Hand-written model files in the public syntax: every one reads and passes the checks.
+TEST(IbisKitCheck, PublicConstructFilesReadClean) {
+    const char* files[] = {"tx_ffe.ami", "rx_ctle_dfe.ami", "pam4_rx.ami", "ibis50_style.ami"};
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        KitMessages m;
+        const std::string path = std::string(HARLO_AMI_SAMPLES) + "/" + name;
+        ASSERT_EQ(ibis::ReadFile(path, ibis::FileKindAmi), 0);
+        ibis::AmiNode* tree = nullptr;
+        long pos = -1;
+        EXPECT_EQ(ibis::BuildAmiTree(ibis::TextBuffer(), &tree, &pos), 0);
+        ibis::FreeAmiTree(tree);
+        EXPECT_EQ(ibis::CheckAmiFile(path, ibis::FileKindAmi), 0);
+        int b = 0, e = 0, w = 0;
+        ibis::GetMessageCounts(&b, &e, &w);
+        EXPECT_EQ(b + e, 0) << m.text();
+        if (std::string(name) != "ibis50_style.ami") {
+            EXPECT_EQ(w, 0) << m.text();
+        }
+    }
+}
+
+TEST(IbisKitBuild, TableRowsAndListTipInTheTree) {
+    KitMessages m;
+    ASSERT_EQ(ibis::ReadFile(std::string(HARLO_AMI_SAMPLES) + "/tx_ffe.ami", ibis::FileKindAmi), 0);
+    ibis::AmiNode* tree = nullptr;
+    ASSERT_EQ(ibis::BuildAmiTree(ibis::TextBuffer(), &tree, nullptr), 0);
+    auto child = [](const ibis::AmiBranch* b, const char* name) -> const ibis::AmiNode* {
+        for (int i = 0; i < b->count; ++i) {
+            const ibis::AmiNode& n = b->children[i];
+            const char* nn =
+                n.kind == ibis::NodeBranch ? ibis::asBranch(n)->name : ibis::asLeaf(n)->name;
+            if (std::string(nn) == name) return &n;
+        }
+        return nullptr;
+    };
+    const ibis::AmiBranch* model = ibis::asBranch(*tree);
+    const ibis::AmiBranch* reserved = ibis::asBranch(*child(model, "Reserved_Parameters"));
+    const ibis::AmiBranch* files = ibis::asBranch(*child(reserved, "Supporting_Files"));
+    const ibis::AmiBranch* table = ibis::asBranch(*child(files, "Table"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->count, 1);
+    const ibis::AmiLeaf* row = ibis::asLeaf(table->children[0]);
+    EXPECT_EQ(row->leafType, ibis::LeafTableRow);
+    ASSERT_EQ(row->count, 1);
+    EXPECT_STREQ(row->tokens[0].text, "\"tx_ffe.ens\"");
+
+    const ibis::AmiBranch* specific = ibis::asBranch(*child(model, "Model_Specific"));
+    const ibis::AmiBranch* two =
+        ibis::asBranch(*child(ibis::asBranch(*child(specific, "tap_files")), "Table"));
+    ASSERT_EQ(ibis::asLeaf(two->children[0])->count, 2);
+    EXPECT_STREQ(ibis::asLeaf(two->children[0])->tokens[1].text, "\"post.txt\"");
+    const ibis::AmiBranch* scales =
+        ibis::asBranch(*child(ibis::asBranch(*child(specific, "one_column")), "Format"));
+    ASSERT_EQ(scales->count, 4);
+    EXPECT_EQ(ibis::asLeaf(scales->children[0])->leafType, ibis::LeafLabels);
+    EXPECT_STREQ(ibis::asLeaf(scales->children[3])->tokens[0].text, "1.0");
+    const ibis::AmiLeaf* tip =
+        ibis::asLeaf(*child(ibis::asBranch(*child(specific, "slew")), "List_Tip"));
+    EXPECT_EQ(tip->leafType, ibis::LeafListTip);
+    EXPECT_EQ(tip->count, 2);
+    ibis::FreeAmiTree(tree);
 }
 
 TEST(IbisKitCheck, WarningsDoNotCountAsErrorsAndReservedIsRequired) {
@@ -290,7 +445,11 @@ TEST(IbisKitRead, FilesLargeAndMissing) {
         // About 1 MB of parameters.
         std::ofstream out(path);
         out << "(big (Reserved_Parameters (AMI_Version (Usage Info) (Type String) "
-               "(Default \"7\") (Description \"v\")))\n (Model_Specific\n";
+               "(Default \"7\") (Description \"v\"))\n"
+               " (Init_Returns_Impulse (Usage Info) (Type Boolean) (Default True) (Description "
+               "\"i\"))\n"
+               " (GetWave_Exists (Usage Info) (Type Boolean) (Default True) (Description \"g\")))\n"
+               " (Model_Specific\n";
         for (int i = 0; i < 10000; ++i)
             out << "  (p" << i << " (Usage In) (Type Float) (Format Range 0.5 0.1 0.9) "
                 << "(Default 0.5) (Description \"param " << i << "\"))\n";
@@ -315,6 +474,12 @@ TEST(IbisKitRead, FilesLargeAndMissing) {
     EXPECT_EQ(ibis::TextBuffer(), nullptr);
     EXPECT_EQ(m.text(),
               "E4700 - Cannot read the Parameter file " + std::string(dir) + "/none.ami\n");
+
+    // A folder named as the file: a "cannot read" line, no text.
+    EXPECT_EQ(ibis::ReadFile(dir, ibis::FileKindAmi), 1);
+    EXPECT_EQ(ibis::TextBuffer(), nullptr);
+    EXPECT_EQ(m.text(), "E4700 - Cannot read the Parameter file " + std::string(dir) +
+                            "/none.ami\nE4700 - Cannot read the Parameter file " + dir + "\n");
     std::remove(path.c_str());
     rmdir(dir);
 }

@@ -15,7 +15,6 @@ KestrResults::~KestrResults() = default;
 KestrResults::LoadStatus KestrResults::PopulateKestrResults(const QString& file, int load,
                                                             std::shared_ptr<KestrData>& kase,
                                                             const QString& outputFolder,
-                                                            const QString& outFile,
                                                             QWidget* plotsFrame) {
     if (!reports_.ready()) {
         logger_->fatal()->Write(
@@ -30,7 +29,9 @@ KestrResults::LoadStatus KestrResults::PopulateKestrResults(const QString& file,
         folder = QFileInfo(resultFile_).absolutePath();
     } else {
         folder = outputFolder;
-        resultFile_ = QStringLiteral("%1/%2_ber_meas.dat").arg(folder, outFile);
+        // The engine names its results after the file stem of the OUT_FILE line, which the
+        // section always writes as "out_file" inside the case's output folder.
+        resultFile_ = QStringLiteral("%1/%2_ber_meas.dat").arg(folder, QStringLiteral("out_file"));
     }
     const QFileInfoList listed =
         QDir(folder).entryInfoList({QStringLiteral("*_ber_meas.dat")}, QDir::Files | QDir::Readable,
@@ -73,8 +74,8 @@ KestrResults::LoadStatus KestrResults::PopulateKestrResults(const QString& file,
 namespace kestr {
 
 bool KestrResults::Reload(const QString& file, int load, bool wasLoaded, const Inputs& inputs) {
-    switch (PopulateKestrResults(file, load, *inputs.kase, inputs.outputFolder, inputs.outFile,
-                                 inputs.plotsFrame)) {
+    switch (
+        PopulateKestrResults(file, load, *inputs.kase, inputs.outputFolder, inputs.plotsFrame)) {
         case LoadStatus::Loaded:
             return true;
         case LoadStatus::Busy:

@@ -26,18 +26,16 @@ public:
     ~KestrResults() override;
 
     // Loads the rows and plots of a result file (empty: the current one, else the default
-    // "<output folder>/<out_file>_ber_meas.dat") for a load. A null case becomes a new empty
+    // "<output folder>/out_file_ber_meas.dat") for a load. A null case becomes a new empty
     // one. With a plots frame the plot is built in it. While a report is written nothing
     // changes and the answer is Busy.
     LoadStatus PopulateKestrResults(const QString& file, int load, std::shared_ptr<KestrData>& kase,
-                                    const QString& outputFolder, const QString& outFile,
-                                    QWidget* plotsFrame);
+                                    const QString& outputFolder, QWidget* plotsFrame);
 
     // What a load works on, held by the settings model and panel.
     struct Inputs {
         std::shared_ptr<KestrData>* kase;
         QString outputFolder;
-        QString outFile;
         QWidget* plotsFrame;
     };
     // The panel's three ways to a load; each keeps the panel's results-loaded flag and reports

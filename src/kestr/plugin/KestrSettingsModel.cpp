@@ -112,8 +112,7 @@ int KestrSettingsModel::columnCount(const QModelIndex& parent) const {
 QVariant KestrSettingsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !settings_ || index.row() != 0) return QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        if (index.column() == 7 && settings_->caseData())
-            return settings_->caseData()->outputFolder_;
+        if (index.column() == 7 && settings_->caseData()) return settings_->caseData()->outFile_;
         return QVariant();
     }
     if (role == Qt::ToolTipRole) return QString::number(index.column());
@@ -125,7 +124,7 @@ bool KestrSettingsModel::setData(const QModelIndex& index, const QVariant& value
         index.column() > 7)
         return false;
     if (index.column() == 7 && settings_ && settings_->caseData())
-        settings_->caseData()->outputFolder_ = value.toString();
+        settings_->caseData()->outFile_ = value.toString();
     emit dataChanged(index, index);
     return true;
 }
@@ -148,7 +147,9 @@ QString KestrSettingsModel::ResultFile() const {
 
 QString KestrSettingsModel::OutputFolder() {
     QString folder;
-    if (settings_ && settings_->caseData()) folder = settings_->caseData()->outputFolder_;
+    // The case's output folder is the folder of its OUT_FILE line: what the section stores and
+    // where the engine writes.
+    if (settings_ && settings_->caseData()) folder = settings_->caseData()->outFile_;
     if (folder.isEmpty()) folder = QStringLiteral("results");
     KestrPlugin* plugin = Plugin();
     const bool bound = plugin && plugin->framework();
@@ -163,6 +164,8 @@ QString KestrSettingsModel::OutputFolder() {
             folder = QDir(base).absoluteFilePath(folder);
         }
     }
+    // An OUT_FILE folder keeps the separator before its file stem ("custom/").
+    folder = QDir::cleanPath(folder);
     if (!QDir().mkpath(ResolvedFolder(folder))) {
         logger_->error()->Write(QStringLiteral("faild to create path: '%1'\n").arg(folder));
         folder.clear();
@@ -174,7 +177,7 @@ QString KestrSettingsModel::OutputFolder() {
 
 void KestrSettingsModel::SetOutputFolder(const QString& folder) {
     if (!settings_ || !settings_->caseData()) return;
-    settings_->caseData()->outputFolder_ = folder;
+    settings_->caseData()->outFile_ = folder;
     if (!QDir().mkpath(ResolvedFolder(folder)))
         logger_->fatal()->Write(QStringLiteral("Can't create folder %1").arg(folder));
 }

@@ -267,7 +267,7 @@ namespace {
 KestrResults::Inputs InputsOf(KestrSettingsModel* model, KestrSettingsData* settings,
                               QWidget* plotsFrame, std::shared_ptr<KestrData>& kase) {
     kase = settings ? settings->caseData() : nullptr;
-    return {&kase, model->OutputFolder(), kase ? kase->outFile_ : QString(), plotsFrame};
+    return {&kase, model->OutputFolder(), plotsFrame};
 }
 
 }  // namespace
@@ -344,8 +344,8 @@ void KestrSettingsPanel::onKestrProcessFinished(int exitCode, QProcess::ExitStat
     if (exitStatus != QProcess::NormalExit || exitCode != 0) return;
     std::shared_ptr<KestrData> kase;
     const auto inputs = InputsOf(model_, settings_.get(), plotsFrame_, kase);
-    const auto status = model_->results().PopulateKestrResults(
-        QString(), 0, *inputs.kase, inputs.outputFolder, inputs.outFile, plotsFrame_);
+    const auto status = model_->results().PopulateKestrResults(QString(), 0, *inputs.kase,
+                                                               inputs.outputFolder, plotsFrame_);
     if (settings_ && !settings_->caseData()) settings_->setCaseData(kase);
     resultsLoaded_ = status != KestrResults::LoadStatus::Failed;
     if (status == KestrResults::LoadStatus::Loaded) ShowLoadedResults();

@@ -186,6 +186,9 @@ TEST_F(KestrCfgFileTest, SettingsDataFromProjectSection) {
         ASSERT_TRUE(settings.PopulateFromDom(document, project));
         EXPECT_EQ(settings.caseData()->platformFile_, platform);
         EXPECT_TRUE(settings.platformFile()->BusNames().isEmpty());
+        if (QString(platform).isEmpty()) {
+            EXPECT_EQ(lines_, QStringList()) << "no platform file named, none reported";
+        }
     }
     EXPECT_EQ(lines_.last(), "ERROR: KestrPlatformFile::setFile can't access file %P%/board.xml\n");
 }

@@ -51,11 +51,26 @@ TEST_F(KestrLineReaderTest, TableLineBindsAliasOnceAliasLineOverwrites) {
     EXPECT_EQ(case_->aliases()->Path("a.tr0"), "d1/a.tr0");
     EXPECT_TRUE(case_->DispatchLine("ALIAS a.tr0 d3/a.tr0"));
     EXPECT_EQ(case_->aliases()->Path("a.tr0"), "d3/a.tr0");
-    // Alias lines need exactly three words and are not kept as general lines.
+    // An alias line needs a path and is not kept as a general line.
     EXPECT_FALSE(case_->DispatchLine("ALIAS a.tr0"));
-    EXPECT_FALSE(case_->DispatchLine("ALIAS a.tr0 x y"));
     EXPECT_EQ(case_->aliases()->Path("a.tr0"), "d3/a.tr0");
     EXPECT_TRUE(case_->generalLines().isEmpty());
+}
+
+TEST_F(KestrLineReaderTest, AliasPathsWithBlanksReadWholeQuotedOrNot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ALIAS a.csv \"My Data/a.csv\"", "My Data/a.csv"},
+        {"ALIAS a.csv   \"My  Data/a b.csv\"  ", "My  Data/a b.csv"},
+        // Written bare by older saves: the rest of the line is the path.
+        {"ALIAS a.csv My Data/a.csv", "My Data/a.csv"},
+        {"ALIAS a.csv \"plain.csv\"", "plain.csv"},
+        {"ALIAS a.csv plain.csv", "plain.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        EXPECT_TRUE(case_->DispatchLine(c.first));
+        EXPECT_EQ(case_->aliases()->Path("a.csv"), c.second);
+    }
 }
 
 TEST_F(KestrLineReaderTest, MultipleLoadLinesMatchRowsByPosition) {
@@ -112,6 +127,9 @@ TEST_F(KestrLineReaderTest, OutFileLineKeepsTheFolder) {
         {"OUT_FILE results/out_file", "results/"},
         {"OUT_FILE out_file", ""},
         {"OUT_FILE   my_runs  ", "my_runs"},
+        // Only the file stem goes; a folder named after it stays whole.
+        {"OUT_FILE /data/out_files/out_file", "/data/out_files/"},
+        {"OUT_FILE my_out_file/out_file", "my_out_file/"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(case_->DispatchLine(c.line));

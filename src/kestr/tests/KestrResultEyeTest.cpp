@@ -112,6 +112,30 @@ TEST_F(KestrResultEyeTest, VihlacColumnNeedsSeveralDataRows) {
     }
 }
 
+// With the VIHLAC column left out the rows of a load are the columns shown, so the selected
+// load's rows are the ones highlighted and bold, whatever the file's column count.
+TEST_F(KestrResultEyeTest, DroppedVihlacColumnKeepsTheSelectedLoadsRows) {
+    const QString path =
+        WriteFile("v.dat", "EH,CALC_VIHLAC,EW\n1,2,3\n4,5,6\n7,8,9\n");  // node, loads 1, 2
+    auto data = CaseWith("[5 5 5]", "[1 1 1]");
+    ASSERT_TRUE(data->DispatchLine("ISI a.tr0 n1"));
+    ASSERT_TRUE(data->LoadEyeMeasurements(path, 1, rows_, columns_));
+    EXPECT_EQ(columns_, 2);
+    KestrResultTableModel table(rows_, columns_);
+    table.setSelectedLoad(1);
+    ASSERT_EQ(table.rowCount(), 6);
+    EXPECT_EQ(table.loadCount(), 3);
+    QStringList highlighted;
+    for (int r = 0; r < table.rowCount(); ++r)
+        if (table.data(table.index(r, 0), Qt::BackgroundRole).isValid())
+            highlighted << table.data(table.index(r, 0)).toString() + " " +
+                               table.data(table.index(r, 1)).toString();
+    EXPECT_EQ(highlighted, QStringList({"Load 1 EH", "Load 1 EW"}));
+    const QString html = table.toHtml();
+    EXPECT_EQ(html.count("<tr style = \"font-weight:bold\"><td>Load 1</td>"), 2) << html;
+    EXPECT_EQ(html.count("font-weight:bold"), 2) << html;
+}
+
 TEST_F(KestrResultEyeTest, HeadTextIsExact) {
     const QString head = KestrReportHead();
     const QString start =

@@ -196,4 +196,67 @@ TEST_F(IbisAmiParserTest, ContentErrorsAskAbortOrIgnore) {
     EXPECT_EQ(QDir::currentPath(), cwd);
 }
 
+// A clean model file in the forms of published model kits: string tables of one or two
+// columns, List_Tip, Dual-Dirac, a group, the older formats without the Format keyword.
+const QByteArray kKitModel = R"ami(| a receiver as model kits ship it
+(kit_rx
+ (Reserved_Parameters
+   (AMI_Version (Usage Info) (Type String) (Value "7.0") (Description "v"))
+   (Init_Returns_Impulse (Usage Info) (Type Boolean) (Default True) (Description "i"))
+   (GetWave_Exists (Usage Info) (Type Boolean) (Default True) (Description "g"))
+   (Rx_Dj (Usage Info) (Type Float) (Format Dual-Dirac 0 0 1e-12) (Description "dj"))
+   (Supporting_Files (Usage Info) (Type String) (Table ("kit_rx.ens")) (Description "f")))
+ (Model_Specific
+   (ctle (Usage In) (Type Integer) (List 0 1 2) (Default 1)
+     (List_Tip "off" "low" "high") (Description "CTLE mode"))
+   (files (Usage Info) (Type String) (Table ("a.txt" "b.txt")) (Description "f"))
+   (dfe (Description "DFE")
+     (taps (Usage In) (Type Integer) (Range 3 1 5) (Description "t")))))
+)ami";
+
+TEST_F(IbisAmiParserTest, KitFileWithTablesAndListTipsReadsWithoutQuestions) {
+    ASSERT_EQ(parse(write("kit.ami", kKitModel)), 0) << log_.join("").toStdString();
+    EXPECT_TRUE(prompts_.asked.isEmpty()) << prompts_.asked.join("").toStdString();
+    EXPECT_TRUE(log_.filter("FATAL").isEmpty()) << log_.join("").toStdString();
+    EXPECT_EQ(topTexts(), (QStringList{"AMI Model Specific Parameters", "AMI Reserved Parameters",
+                                       "Veldra section"}));
+    ASSERT_NE(find("Supporting_Files"), nullptr);
+    EXPECT_EQ(find("Supporting_Files")->text(1), "");
+    ASSERT_NE(combo("ctle"), nullptr);
+    EXPECT_EQ(combo("ctle")->currentText(), "1");
+    ASSERT_NE(find("dfe"), nullptr);
+    // The group's description leaf is an item of its own, then the member.
+    ASSERT_EQ(find("dfe")->childCount(), 2);
+    EXPECT_EQ(find("dfe")->child(1)->text(0), "taps");
+    EXPECT_EQ(find("taps")->text(1), "3");
+}
+
+// Files the kit cannot read: one FATAL message that names the reason.
+TEST_F(IbisAmiParserTest, UnreadableFilesSayWhy) {
+    static const char kNul[] = "(m (Reserved_Parameters (p (Description \"A\0B\"))))";
+    const QString folder = dir_.filePath("folder.ami");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        QString path;
+        QString line;
+    } cases[] = {
+        {folder, "E4700 - Cannot read the Parameter file " + folder},
+        {write("nul.ami", QByteArray(kNul, sizeof(kNul) - 1)),
+         "E4668 - An unexpected token found around: \"A B\""},
+        {write("extra.ami", "(m (Reserved_Parameters (p (Usage In))))\n)\n"),
+         "E4619 - The Parameter file " + dir_.filePath("extra.ami") +
+             " has mismatched parenthesis"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        log_.clear();
+        EXPECT_EQ(parse(c.path), 1);
+        const QStringList fatal = log_.filter("Parsing AMI::");
+        ASSERT_EQ(fatal.size(), 1) << log_.join("").toStdString();
+        EXPECT_TRUE(fatal[0].contains(c.line)) << fatal[0].toStdString();
+        EXPECT_EQ(topTexts(), QStringList{"Veldra section"});
+    }
+    EXPECT_TRUE(prompts_.asked.isEmpty());
+}
+
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(PluginFixture, OutputFolderFollowsTheProjectAndMapperEdits) {
     QTest::keyClicks(panel->outputFolderEdit(), "out/a");
     QTest::keyClick(panel->outputFolderEdit(), Qt::Key_Return);
     QCoreApplication::processEvents();  // the delegate commits queued
-    EXPECT_EQ(panel->settings()->caseData()->outputFolder_, "out/a");
+    EXPECT_EQ(panel->settings()->caseData()->outFile_, "out/a");
     EXPECT_EQ(model->OutputFolder(), QDir(dir_.filePath("proj")).absoluteFilePath("out/a"));
 
     // With no project file a relative folder stays relative.
@@ -140,7 +140,7 @@ TEST_F(PluginFixture, OutputFolderFollowsTheProjectAndMapperEdits) {
 
     // A folder that cannot be made gives an empty answer and the reason.
     WriteFile("blocker", "x");
-    panel->settings()->caseData()->outputFolder_ = dir_.filePath("blocker/sub");
+    panel->settings()->caseData()->outFile_ = dir_.filePath("blocker/sub");
     framework_.lines.clear();
     EXPECT_EQ(model->OutputFolder(), QString());
     EXPECT_TRUE(framework_.lines.contains(
@@ -164,7 +164,7 @@ TEST_F(PluginFixture, BusAndGroupPicksSwitchAndCacheCases) {
     ASSERT_NE(second, first);
     EXPECT_EQ(second->bus_, "B2");
     EXPECT_EQ(second->group_, "H0");
-    second->outputFolder_ = "edited";
+    second->outFile_ = "edited";
 
     // Back to the first pair: the cached case object, then to the second one with its edit.
     panel->busCombo()->setCurrentText("B1");
@@ -207,7 +207,7 @@ TEST_F(PluginFixture, CleanResultFolderRemovesOnlyResultFiles) {
     // The project folder itself, the home folder or the root are never cleaned.
     const QString precious = WriteFile("proj/data.dat", "x");
     for (const QString& folder : {dir_.filePath("proj"), QDir::homePath(), QString("/")}) {
-        panel->settings()->caseData()->outputFolder_ = folder;
+        panel->settings()->caseData()->outFile_ = folder;
         panel->model()->CleanResultFolder();
         EXPECT_TRUE(QFile::exists(precious)) << folder;
     }

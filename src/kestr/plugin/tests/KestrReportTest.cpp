@@ -26,8 +26,7 @@ protected:
     }
 
     KestrResults::LoadStatus Load(const QString& file, int load) {
-        return results_.PopulateKestrResults(file, load, kase_, dir_.filePath("res"), "out_file",
-                                             &frame_);
+        return results_.PopulateKestrResults(file, load, kase_, dir_.filePath("res"), &frame_);
     }
 
     std::shared_ptr<KestrData> kase_ = std::make_shared<KestrData>(log_);
@@ -59,8 +58,7 @@ TEST_F(KestrReportTest, LoadsTheOnlyResultOfTheOutputFolder) {
 TEST_F(KestrReportTest, MissingDefaultResultNamesIt) {
     QDir().mkpath(dir_.filePath("res"));
     std::shared_ptr<KestrData> none;
-    EXPECT_EQ(results_.PopulateKestrResults(QString(), 0, none, dir_.filePath("res"), "out_file",
-                                            nullptr),
+    EXPECT_EQ(results_.PopulateKestrResults(QString(), 0, none, dir_.filePath("res"), nullptr),
               KestrResults::LoadStatus::Failed);
     EXPECT_EQ(lines_, QStringList{"FATAL: Eye Measurements File::Can not open eye measurements "
                                   "file : " +
@@ -152,7 +150,7 @@ namespace {
 
 class KestrResultsPanelLoadTest : public KestrReportTest {
 protected:
-    KestrResults::Inputs Inputs() { return {&kase_, dir_.filePath("res"), "out_file", &frame_}; }
+    KestrResults::Inputs Inputs() { return {&kase_, dir_.filePath("res"), &frame_}; }
     bool loaded_ = false;
 };
 

@@ -126,7 +126,7 @@ TEST_F(KestrRunTest, RunsThatCannotStartLeaveThePanelIdle) {
          "ERROR: ******** Conversion from HARLO to KESTR xml: failed *************\n"},
         {"output folder cannot be made",
          [](KestrRunTest& t, KestrSettingsPanel*& p) {
-             p->settings()->caseData()->outputFolder_ = t.WriteFile("blocker", "x") + "/sub";
+             p->settings()->caseData()->outFile_ = t.WriteFile("blocker", "x") + "/sub";
          },
          "ERROR: Results folder  doesn't exist.\n"},
         {"invalid case",

@@ -26,6 +26,7 @@ enum LeafType : std::int32_t {
     LeafLabels = 6,
     LeafTableRow = 7,
     LeafVersion = 8,
+    LeafListTip = 9,
 };
 
 enum FormatCode : std::int32_t {
@@ -141,6 +142,17 @@ enum MessageNumber : int {
     MsgNoDescription = 4709,
     MsgMissingLeaf = 4710,
     MsgTypicalOutsideRange = 4711,
+    MsgNotInteger = 4712,
+    MsgNotBoolean = 4713,
+    MsgStringNotQuoted = 4714,
+    MsgDuplicateParameter = 4715,
+    MsgListTipWithoutList = 4716,
+    MsgListTipCount = 4717,
+    MsgNonAscii = 4718,
+    MsgReservedAfterSpecific = 4719,
+    MsgReservedUsageType = 4720,
+    MsgMissingReserved = 4721,
+    MsgFormatValueCount = 4722,
 };
 
 // Writes the message of a non-zero BuildAmiTree result as an error (or internal error).

@@ -1,0 +1,349 @@
+// The KESTR page of the window as the program makes it, driven as the user drives it: what a
+// case stores (file aliases, the output folder) survives Save and Open, a run cleans and reads
+// the folder the engine writes, and a picked load is the one highlighted. The converter and the
+// engine are stand-ins named by the installation settings; file choices come from a script.
+#include "app/StartupGui.h"
+#include "framework/Configuration.h"
+#include "framework/FileHelpers.h"
+#include "framework/Logger.h"
+#include "framework/Preferences.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "framework/tests/support/TestKey.h"
+#include "kestr/plugin/FileAliasesTablePanel.h"
+#include "kestr/plugin/KestrSettingsPanel.h"
+#include "kestr/plugin/SignalGroupTableModel.h"
+#include "kestr/plugin/SignalGroupTablePanel.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowForm.h"
+#include "mainwindow/ProjectFilePrompts.h"
+#include "mainwindow/WindowPrompts.h"
+#include "widgets/CpTableView.h"
+#include "widgets/FileDialog.h"
+#include "widgets/tests/support/ScriptedFileChooser.h"
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include "QStringPrinter.h"
+
+namespace harlo {
+namespace {
+
+class QuietPrompts : public WindowPrompts, public ProjectFilePrompts {
+public:
+    CloseAnswer AskCloseApplication() override { return CloseAnswer::Close; }
+    bool ShowMessage(const QString& title, const QString& text, bool) override {
+        messages << title + "|" + text;
+        return false;
+    }
+    void ShowCritical(QWidget*, const QString& title, const QString& text) override {
+        messages << title + "|" + text;
+    }
+    int AskSaveChanges() override { return QMessageBox::Discard; }
+    bool AskSwitchToDefaultEnvironment() override { return false; }
+    void ShowInformation(QWidget*, const QString&, const QString&) override {}
+    QStringList messages;
+};
+
+// A step-response file with the nodes the cases name.
+const char kSteps[] = "time,Vout,Vin\n0,0,0\n1e-12,0.1,0.1\n2e-12,0.2,0.2\n";
+
+class KestrWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(settingsStore_.isValid() && folder_.isValid() && install_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsStore_.path());
+        // The engine stand-in is found where the installation keeps its engines.
+        QDir().mkpath(folder_.filePath("engines"));
+        QSettings ini(settingsStore_.filePath("install.ini"), QSettings::IniFormat);
+        ini.setValue("engines/veldra_scripts_dir", folder_.filePath("engines"));
+        ini.sync();
+        qputenv("HARLO_SETTINGS_FILE", settingsStore_.filePath("install.ini").toUtf8());
+        Configuration::ResetInstance();
+        QFile::remove(Preferences::instance()->filePath());
+        InstallWorkbenchServices();
+        MainWindow::SetWindowPrompts(prompts_);
+        SetProjectFilePrompts(prompts_);
+        FileDialog::SetChooser(chooser_);
+        window_ = MainWindow::instance();
+        window_->resize(1400, 1000);
+        window_->show();
+        Write("a.csv", kSteps);
+    }
+    void TearDown() override {
+        delete window_.data();
+        MainWindow::SetWindowPrompts({});
+        SetProjectFilePrompts({});
+        FileDialog::SetChooser({});
+        qunsetenv("HARLO_SETTINGS_FILE");
+    }
+
+    QString Write(const QString& relative, const QByteArray& bytes) {
+        const QString path = folder_.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+    // The example project with a KESTR section holding `grp`, saved encrypted.
+    QString WriteProject(const QString& grp) {
+        QFile example(QStringLiteral(HARLO_EXAMPLE_PROJECTS "/short_link.harlo"));
+        EXPECT_TRUE(example.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(example.readAll());
+        if (!grp.isEmpty())
+            xml.replace("</HARLO>",
+                        "<PELIX version=\"5.0\"><settings bus=\"\" signal=\"\" "
+                        "platform_file=\"\"/><grp>" +
+                            grp + "</grp></PELIX>\n</HARLO>");
+        const QString path = folder_.filePath("case.harloe");
+        EXPECT_TRUE(
+            SaveStringToFileMaybeEncrypted(xml, path, std::make_shared<DevNullLogger>(), true));
+        return path;
+    }
+    // An eye curve file of three loads (node, load 1, load 2) for the result named `name`.
+    static QByteArray EyeFile() {
+        return "x,u0,d0,u1,d1,u2,d2\n0,0.1,-0.1,0.1,-0.1,0.1,-0.1\n"
+               "1,0.3,-0.3,0.2,-0.2,0.1,-0.1\n"
+               "2,0.1,-0.1,0.1,-0.1,0.1,-0.1\n";
+    }
+    // The engine stand-in: waits until the panel has cleaned the folder of its input, records
+    // its argument and writes the result files of `results` (name, text) beside its input,
+    // each with its eye curves.
+    void InstallEngine(const QList<QPair<QString, QByteArray>>& results) {
+        QByteArray body =
+            "#!/bin/sh\nout=$(dirname \"$1\")\nprintf '%s\\n' \"$1\" > \"$0.log\"\n"
+            "n=0; while [ -e \"$out/stale.dat\" ] && [ $n -lt 200 ]; do "
+            "sleep 0.05; n=$((n+1)); done\n";
+        for (const auto& result : results) {
+            body += "printf '" + result.second + "' > \"$out/" + result.first.toUtf8() + "\"\n";
+            const QByteArray base = result.first.toUtf8().replace("_ber_meas.dat", "");
+            body += "printf '" + EyeFile().replace("\n", "\\n") + "' > \"$out/" + base +
+                    ".eye_Vref.dat\"\n";
+        }
+        const QString engine = Write("engines/run_tarsa.py", body);
+        QFile(engine).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+    }
+
+    // File > Open with the chooser answering `path`.
+    void Open(const QString& path) {
+        chooser_->answers = QStringList{path};
+        window_->form()->actionOpen->trigger();
+        ASSERT_EQ(window_->projectFileName(), path) << LogText().toStdString();
+    }
+    void Save() { window_->form()->actionSave->trigger(); }
+    // Clicks the KESTR tab and gives the panel on it.
+    kestr::KestrSettingsPanel* ShowKestrPage() {
+        QTabWidget* tabs = window_->form()->PluginViewTabs;
+        auto* bar = tabs->findChild<QTabBar*>();
+        int index = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == "KESTR") index = i;
+        EXPECT_GE(index, 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        EXPECT_EQ(tabs->currentIndex(), index);
+        // A reload replaces the panel: the new one is shown by the event loop, the old one is
+        // hidden and deleted later.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto* panel : tabs->widget(index)->findChildren<kestr::KestrSettingsPanel*>())
+            if (!panel->isHidden()) return panel;
+        return nullptr;
+    }
+    static void ClickCell(QAbstractItemView* view, const QModelIndex& index) {
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    }
+    static QPushButton* OutputBrowse(kestr::KestrSettingsPanel* panel) {
+        for (auto* button : panel->findChildren<QPushButton*>("Output Folder")) return button;
+        return nullptr;
+    }
+    QString LogText() const { return window_->form()->messageBox->toPlainText(); }
+    // The configuration lines of the saved project's KESTR section.
+    QStringList SavedCfgLines(const QString& path) const {
+        QDomDocument document;
+        int mode = kReadDetect;
+        ReadXmlFile(path, std::make_shared<DevNullLogger>(), document, mode);
+        QStringList lines;
+        const QDomNodeList cfgs =
+            document.documentElement().firstChildElement("PELIX").elementsByTagName("cfg");
+        for (int i = 0; i < cfgs.size(); ++i) lines << cfgs.at(i).toElement().text();
+        return lines;
+    }
+    // Waits for the run the panel started to end (the engine is a short script).
+    static void WaitForRun(kestr::KestrSettingsPanel* panel) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [panel]() { return panel->runButton()->text() == "Run Case" && panel->isEnabled(); },
+            20000));
+    }
+
+    QTemporaryDir settingsStore_;
+    QTemporaryDir folder_;
+    TestKey key_;
+    ConverterInstall install_;
+    std::shared_ptr<QuietPrompts> prompts_ = std::make_shared<QuietPrompts>();
+    std::shared_ptr<testing::ScriptedFileChooser> chooser_ =
+        std::make_shared<testing::ScriptedFileChooser>();
+    QPointer<MainWindow> window_;
+};
+
+TEST_F(KestrWindow, AliasPathWithBlanksSurvivesSaveAndOpen) {
+    Write("My Data/a.csv", kSteps);
+    const QString project = WriteProject("<cfg>ALIAS a.csv a.csv</cfg><cfg>ISI a.csv Vout</cfg>");
+    Open(project);
+    kestr::KestrSettingsPanel* panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    auto* aliases = panel->findChild<kestr::FileAliasesTablePanel*>();
+    ASSERT_NE(aliases, nullptr);
+    QAbstractItemModel* model = aliases->view()->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    ASSERT_EQ(model->index(0, 0).data().toString(), "a.csv");
+
+    // The user picks the step-response file of the alias in a folder with a blank.
+    const QString chosen = folder_.filePath("My Data/a.csv");
+    chooser_->answers = QStringList{chosen};
+    ClickCell(aliases->view(), model->index(0, 0));
+    ASSERT_EQ(model->index(0, 1).data().toString(), chosen);
+    Save();
+    EXPECT_TRUE(SavedCfgLines(project).contains("ALIAS a.csv \"My Data/a.csv\""))
+        << SavedCfgLines(project).join("\n").toStdString();
+
+    Open(project);
+    panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    aliases = panel->findChild<kestr::FileAliasesTablePanel*>();
+    ASSERT_NE(aliases, nullptr);
+    model = aliases->view()->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->index(0, 1).data().toString(), chosen) << "the alias kept its file";
+}
+
+TEST_F(KestrWindow, OutputFolderIsTheCasesOutFileFolderThroughSaveOpenAndRun) {
+    const QString project = WriteProject(
+        "<cfg>OUT_FILE custom/out_file</cfg><cfg>ISI a.csv Vout</cfg>"
+        "<eye_pass_fail>[0.5 0.2]</eye_pass_fail><eye_pass_fail_sign>[-1 -1]</eye_pass_fail_sign>");
+    Open(project);
+    kestr::KestrSettingsPanel* panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->outputFolderEdit()->text(), "custom/");
+
+    // Browse picks another folder; it reaches the section and comes back after Open.
+    const QString picked = folder_.filePath("picked");
+    QDir().mkpath(picked);
+    chooser_->answers = QStringList{picked};
+    QPushButton* browse = OutputBrowse(panel);
+    ASSERT_NE(browse, nullptr);
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_EQ(panel->outputFolderEdit()->text(), picked);
+    Save();
+    EXPECT_TRUE(SavedCfgLines(project).contains("OUT_FILE picked/out_file"))
+        << SavedCfgLines(project).join("\n").toStdString();
+    Open(project);
+    panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->outputFolderEdit()->text(), "picked/");
+
+    // Run Case cleans the folder the engine writes, and only that one; the default result is
+    // the one named after the OUT_FILE stem, not the first of the folder.
+    const QString stale = Write("picked/stale.dat", "x");
+    const QString staleBin = Write("picked/old.bin", "x");
+    const QString elsewhere = Write("results/keep.dat", "x");
+    InstallEngine({{"a_ber_meas.dat", "EYE_W,EYE_H\\n0.9,0.9\\n0.9,0.9\\n"},
+                   {"out_file_ber_meas.dat", "EYE_W,EYE_H\\n0.6,0.3\\n0.5,0.1\\n"}});
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    WaitForRun(panel);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_FALSE(QFile::exists(staleBin));
+    EXPECT_TRUE(QFile::exists(elsewhere));
+    QFile engineLog(folder_.filePath("engines/run_tarsa.py.log"));
+    ASSERT_TRUE(engineLog.open(QIODevice::ReadOnly)) << LogText().toStdString();
+    EXPECT_EQ(QString::fromUtf8(engineLog.readAll()).trimmed(),
+              QDir(folder_.path()).absoluteFilePath("picked/kestrxml_case.kxmle"));
+    ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
+    EXPECT_EQ(panel->measurementsCombo()->currentText(),
+              QDir(folder_.path()).absoluteFilePath("picked/out_file_ber_meas.dat"));
+    QAbstractItemModel* table = panel->resultTable()->model();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->index(0, 2).data().toString(), "0.6");
+    // Kept for a look when asked: KESTR_SHOT_DIR=/some/folder
+    const QByteArray shots = qgetenv("KESTR_SHOT_DIR");
+    if (!shots.isEmpty()) window_->grab().save(QString::fromUtf8(shots) + "/kestr_window.png");
+}
+
+TEST_F(KestrWindow, PickedLoadIsHighlightedWhenTheVihlacColumnIsLeftOut) {
+    // One data row: the engine's VIHLAC column is not shown.
+    const QString project = WriteProject(
+        "<cfg>OUT_FILE res/out_file</cfg><cfg>ISI a.csv Vout</cfg><cfg>M_ISI Vout Vin</cfg>"
+        "<eye_pass_fail>[1 1 1]</eye_pass_fail><eye_pass_fail_sign>[1 1 1]</eye_pass_fail_sign>");
+    const QString result =
+        Write("res/out_file_ber_meas.dat", "EH,CALC_VIHLAC,EW\n1,2,3\n4,5,6\n7,8,9\n");
+    Write("res/out_file.eye_Vref.dat", EyeFile());
+    Open(project);
+    kestr::KestrSettingsPanel* panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    chooser_->answers = QStringList{result};
+    QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
+    ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
+
+    QAbstractItemModel* before = panel->resultTable()->model();
+    // The user selects the column of load 1 in the data table.
+    auto* dataTable = panel->findChild<kestr::SignalGroupTablePanel*>();
+    ASSERT_NE(dataTable, nullptr);
+    QHeaderView* header = dataTable->view()->horizontalHeader();
+    const int column = kestr::SignalGroupTableModel::kFirstLoadColumn;
+    dataTable->view()->scrollTo(dataTable->view()->model()->index(0, column));
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+               header->height() / 2));
+    // The load's results replace the table's model.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [panel, before]() { return panel->resultTable()->model() != before; }, 5000))
+        << LogText().toStdString();
+    ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
+    QAbstractItemModel* table = panel->resultTable()->model();
+    ASSERT_NE(table, nullptr);
+    QStringList highlighted;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->index(r, 0).data(Qt::BackgroundRole).isValid())
+            highlighted << table->index(r, 0).data().toString() + " " +
+                               table->index(r, 1).data().toString();
+    EXPECT_EQ(highlighted, QStringList({"Load 1 EH", "Load 1 EW"})) << LogText().toStdString();
+}
+
+TEST_F(KestrWindow, ReopeningACaseWithoutPlatformFileReportsNoError) {
+    const QString project = WriteProject(QString());
+    const QString result = Write("res/out_file_ber_meas.dat", "EYE_W\n0.5\n");
+    Write("res/out_file.eye_Vref.dat", EyeFile());
+    Open(project);
+    kestr::KestrSettingsPanel* panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    // Loading results gives the page a case of its own, which the next save stores.
+    chooser_->answers = QStringList{result};
+    QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
+    Save();
+    ASSERT_FALSE(SavedCfgLines(project).isEmpty()) << LogText().toStdString();
+    Open(project);
+    ShowKestrPage();
+    EXPECT_FALSE(LogText().contains("path is empty")) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains("ERROR")) << LogText().toStdString();
+}
+
+}  // namespace
+}  // namespace harlo
