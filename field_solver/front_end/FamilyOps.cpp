@@ -14,8 +14,17 @@ FamilyOps defaultRow(int family) {
 }
 
 FamilyOps gFamilies[kFamilyCount] = {defaultRow(0), defaultRow(1), defaultRow(2), defaultRow(3)};
+FemWriteMesh gFemWriteMesh = nullptr;
 
 }  // namespace
+
+void setFemWriteMesh(FemWriteMesh writeMesh) {
+    gFemWriteMesh = writeMesh;
+}
+
+int femWriteMesh() {
+    return gFemWriteMesh != nullptr ? gFemWriteMesh() : -1067;
+}
 
 int gFemEngine = 0;
 double gFemMaxElementArea = 0;

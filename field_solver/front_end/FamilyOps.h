@@ -25,6 +25,12 @@ const FamilyOps& familyOps(int family);
 void setFamilyOps(int family, const FamilyOps& ops);
 void resetFamilyOps();
 
+// The FEM engine's write-mesh operation (the mesh display of output kind 7), installed with the
+// SFEM family; -1067 when no FEM engine is built in.
+using FemWriteMesh = int (*)();
+void setFemWriteMesh(FemWriteMesh writeMesh);
+int femWriteMesh();
+
 // FEM engine index chosen with the family: 0 for SFEM, 3 for EFEM.
 extern int gFemEngine;
 // Largest FEM element area of the run (mesh units squared), fixed by the entry for the SFEM and

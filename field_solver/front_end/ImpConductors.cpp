@@ -103,7 +103,8 @@ int ImpReader::readConductors() {
     groups_.clear();
     seen_[kSecConductors] = true;
     std::string raw;
-    while (in_.readTrimmedLine(raw)) {
+    for (int line = in_.lineNumber(); in_.readTrimmedLine(raw); line = in_.lineNumber()) {
+        conductorLine_ = line;
         const ImpWords w = splitTokens(raw);
         if (w.empty()) continue;
         if (w.size() <= 2) {
@@ -119,6 +120,7 @@ void ImpReader::appendConductor(int16_t group) {
     ConductorRecord c{};
     c.index = static_cast<int32_t>(conductors_.size());
     c.groupID = group;
+    c.sourceLine = conductorLine_;
     std::strcpy(c.shape, "RECTANGLE");
     conductors_.push_back(c);
 }

@@ -3,6 +3,7 @@
 #include "ErrorText.h"
 #include "OrlaHelpers.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -114,6 +115,52 @@ bool ImpReader::nextSectionWord(std::string& word) {
     return in_.readToken(word);
 }
 
+int ImpReader::inputError(int code, int line, const std::string& what) const {
+    std::fprintf(stderr, "ORLA input error: line %d: %s\n", line, what.c_str());
+    return code;
+}
+
+int ImpReader::checkLayerValues(const LayerRecord& layer, int line) const {
+    // Non-finite numbers are refused with the file once it is read.
+    for (double v : {layer.thickness, layer.epsilon, layer.lossTan, layer.conductivity})
+        if (!std::isfinite(v)) return 0;
+    if (!(layer.thickness > 0))
+        return inputError(-2322, line, "a dielectric layer needs a positive thickness");
+    if (!(layer.epsilon > 0))
+        return inputError(-2322, line, "a dielectric layer needs a positive permittivity");
+    if (layer.lossTan < 0) return inputError(-2322, line, "a loss tangent cannot be negative");
+    if (layer.conductivity < 0)
+        return inputError(-2322, line, "a layer's conductivity cannot be negative");
+    return 0;
+}
+
+// The sweep solves and writes every point: counts beyond this make files no one could read.
+constexpr int kMaxFrequencyPoints = 1000000;
+
+int ImpReader::checkFrequencyLine(int line) const {
+    const ModelSettings* s = settings_;
+    // Non-finite numbers are refused with the file once it is read.
+    if (!std::isfinite(s->freqBeg) || !std::isfinite(s->freqEnd)) return 0;
+    if (s->numFreq < 1) return inputError(-1079, line, "FREQUENCY needs at least one point");
+    if (s->numFreq > kMaxFrequencyPoints)
+        return inputError(
+            -1079, line,
+            "FREQUENCY asks for more than " + std::to_string(kMaxFrequencyPoints) + " points");
+    if (s->freqBeg < 0 || s->freqEnd < 0)
+        return inputError(-1079, line, "a frequency cannot be negative");
+    const bool linear = strncasecmp(s->freqScale, "LIN", 3) == 0;
+    if (!linear && (s->freqBeg <= 0 || (s->numFreq > 1 && s->freqEnd <= 0)))
+        return inputError(-1079, line, "a logarithmic sweep must start above 0 Hz");
+    return 0;
+}
+
+// Without a geometry file a run needs its stack; a file that ends before it (a misspelt
+// section word ends the sections) would otherwise solve nothing.
+int ImpReader::checkSectionsPresent() const {
+    if (settings_->geomFile[0] != '\0' || seen_[kSecStack]) return 0;
+    return inputError(-1068, in_.lineNumber(), "no STACK section was read");
+}
+
 int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
     if (const int rc = readHeader()) return rc;
     std::string word;
@@ -126,6 +173,8 @@ int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
         const int section = impSectionIndex(word);
         if (section < 0) break;
         if (const int rc = readSection(section, toSettings)) return rc;
+        if (in_.overlongLine() != 0)
+            return inputError(-2322, in_.overlongLine(), "the line is longer than 254 characters");
     }
     if (toSettings) {
         word = lastLine_;  // the raw SOLUTIONSETTING line is the first key
@@ -136,6 +185,7 @@ int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
                 std::printf("ORLA Input warning: Missing %s\n", kSectionWords[s]);
                 break;
             }
+        if (const int rc = checkSectionsPresent()) return rc;
     }
     if (!conductors_.empty()) {
         auto* out = static_cast<ConductorRecord*>(
@@ -424,11 +474,13 @@ int ImpReader::readFrequency() {
     ImpWords w;
     // The values may stand on the FREQUENCY line itself or on the next line with words.
     if (!in_.readLineWithWords(w)) return 0;
+    const int valuesLine = in_.lineNumber() - 1;
     settings_->freqBeg = w.size() > 0 ? parseValueAfterEquals(w[0]) : 0;
     settings_->freqEnd = w.size() > 1 ? parseValueAfterEquals(w[1]) : 0;
     settings_->numFreq = w.size() > 2 ? clampToInt32(parseValueAfterEquals(w[2])) : 0;
     copyText(settings_->freqScale,
              w.size() > 3 ? (w[3].size() > 10 ? w[3].substr(10) : "") : "log");
+    if (const int rc = checkFrequencyLine(valuesLine)) return rc;
     if (!in_.readLineWithWords(w, true)) return 0;
     if (w.size() > 1) copyText(settings_->solver, w[1]);
     std::string word;
@@ -448,6 +500,9 @@ int ImpReader::readFrequency() {
         } else {
             length = parseValueAfterEquals(word);
         }
+        // (A non-finite length is refused with the file once it is read.)
+        if (std::isfinite(length) && !(length > 0))
+            return inputError(-2322, in_.lineNumber(), "LENGTH must be positive");
         stack_->lineLength = length * scale_;
         if (in_.readToken(word)) rematch({word});
         return 0;

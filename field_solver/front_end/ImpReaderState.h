@@ -74,7 +74,7 @@ private:
     int stackLine(const std::string& raw, bool& done);
     void processFileFrom(const std::string& rest);
     void positionAfterStackLine();
-    int readPlane(const ImpWords& w, PlaneRecord*& plane, int kind);
+    int readPlane(const ImpWords& w, PlaneRecord*& plane, int kind, int line);
     int readEnclosure(const ImpWords& w);
 
     // Conductor list and solution settings (ImpConductors.cpp).
@@ -88,6 +88,11 @@ private:
     int readSolutionSettings(std::string word);
     void settingValue(int key);
     int finalChecks();
+    // Prints "ORLA input error: line N: what" and hands back the code.
+    int inputError(int code, int line, const std::string& what) const;
+    int checkLayerValues(const LayerRecord& layer, int line) const;
+    int checkFrequencyLine(int line) const;
+    int checkSectionsPresent() const;
 
     ImpTokenStream in_;
     char* outputFormat_;
@@ -107,6 +112,7 @@ private:
     int groupCounter_ = 0;
     int floatMarker_ = 0;
     double lastX3_ = 0;
+    int conductorLine_ = 0;
     std::string lastLine_;
     std::string pending_;
     bool hasPending_ = false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,9 +77,11 @@ int ImpReader::readStack() {
     positionAfterStackLine();
 
     std::vector<LayerRecord> layers;
+    std::vector<int> layerLines;
     std::string raw;
     bool done = false;
     while (!done) {
+        const int lineNumber = in_.lineNumber();
         if (!in_.readTrimmedLine(raw)) return -2324;
         std::string line = raw;
         line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
@@ -93,11 +96,11 @@ int ImpReader::readStack() {
         const std::string& key = w[0];
         int rc = 0;
         if (key == "TOPPLANE") {
-            rc = readPlane(w, stack_->topPlane, kTopPlane);
+            rc = readPlane(w, stack_->topPlane, kTopPlane, lineNumber);
         } else if (startsWith(key, "SILICON") || startsWith(key, "SUBSTRATE")) {
-            rc = readPlane(w, stack_->substrate, kSubstrate);
+            rc = readPlane(w, stack_->substrate, kSubstrate, lineNumber);
         } else if (startsWith(key, "GROUNDPLANE") || startsWith(key, "BACKPLANE")) {
-            rc = readPlane(w, stack_->backPlane, kBackPlane);
+            rc = readPlane(w, stack_->backPlane, kBackPlane, lineNumber);
             done = true;
         } else if (startsWith(key, "STACK")) {
             const size_t at = upperCased(raw).find("STACK");
@@ -113,10 +116,18 @@ int ImpReader::readStack() {
             layer.epsilon = parseValueAfterEquals(w[3]);
             layer.lossTan = parseValueAfterEquals(w[4]);
             layer.conductivity = w.size() > 5 ? parseValueAfterEquals(w[5]) : 0;
+            if (const int rc = checkLayerValues(layer, lineNumber)) return rc;
             layers.push_back(layer);
+            layerLines.push_back(lineNumber);
         }
         if (rc != 0) return rc;
     }
+    // A layer a millionth of the stack or less is no layer the mesher can resolve.
+    double total = 0;
+    for (const LayerRecord& l : layers) total += l.thickness;
+    for (size_t i = 0; i < layers.size() && std::isfinite(total); ++i)
+        if (layers[i].thickness <= 1e-6 * total)
+            return inputError(-2322, layerLines[i], "the layer is too thin for the stack");
     std::free(stack_->layers);
     stack_->layers = nullptr;
     stack_->layerCount = 0;
@@ -131,8 +142,12 @@ int ImpReader::readStack() {
     return 0;
 }
 
-int ImpReader::readPlane(const ImpWords& w, PlaneRecord*& plane, int kind) {
+int ImpReader::readPlane(const ImpWords& w, PlaneRecord*& plane, int kind, int line) {
     const double thickness = w.size() > 1 ? parseValueAfterEquals(w[1]) * scale_ : 0;
+    // A thickness of 0 removes the plane; a negative one is no thickness at all.
+    if (thickness < 0) return inputError(-2322, line, "a plane's thickness cannot be negative");
+    if (w.size() > 2 && thickness >= 1e-20 && parseValueAfterEquals(w[2]) < 0)
+        return inputError(-2322, line, "a plane's conductivity cannot be negative");
     if (thickness < 1e-20) {
         std::free(plane);
         plane = nullptr;

@@ -163,10 +163,28 @@ bool ImpTokenStream::readRestOfLine(std::string& text) {
 
 bool ImpTokenStream::readTrimmedLine(std::string& line) {
     queue_.clear();
-    char buffer[256];
-    if (readLineTrimmed(buffer, 256, file_) == nullptr) return false;
-    line = buffer;
-    // A line longer than the buffer goes on as the next line, as the fixed buffer did.
+    // At most 254 characters, newline included, like the fixed buffer of the line reader.
+    constexpr size_t kLimit = 254;
+    const int startLine = lineNumber();
+    line.clear();
+    int c = EOF;
+    while (line.size() < kLimit && (c = get()) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (line.empty()) return false;
+    if (line.back() != '\n' && line.size() == kLimit) {
+        // A longer line would go on as the next line and be read as something else: the file
+        // is refused instead (the reader reports the first such line).
+        const int next = get();
+        unget(next);
+        if (next != EOF && next != '\n' && overlongLine_ == 0) overlongLine_ = startLine;
+    }
+    if (line.size() < 2) return true;
+    size_t n = line.size();
+    while (n > 0 && std::strchr(" \t\r\n", line[n - 1]) != nullptr) --n;
+    line.resize(n);
+    line += '\n';
     return true;
 }
 

@@ -52,15 +52,27 @@ public:
     void clearQueue() { queue_.clear(); }
     bool hasQueued() const { return !queue_.empty(); }
 
-    int get() { return std::fgetc(file_); }
-    void unget(int c) {
-        if (c != EOF) std::ungetc(c, file_);
+    int get() {
+        const int c = std::fgetc(file_);
+        if (c == '\n') ++line_;
+        return c;
     }
+    void unget(int c) {
+        if (c == EOF) return;
+        if (c == '\n') --line_;
+        std::ungetc(c, file_);
+    }
+    // Number (from 1) of the line the next character belongs to.
+    int lineNumber() const { return line_ + 1; }
+    // Line number of the first line longer than the trimmed reader's 254 characters, 0 when none.
+    int overlongLine() const { return overlongLine_; }
 
 private:
     bool readRawWord(std::string& word);
 
     FILE* file_;
+    int line_ = 0;
+    int overlongLine_ = 0;
     std::deque<std::string> queue_;
 };
 

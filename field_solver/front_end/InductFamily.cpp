@@ -1,4 +1,5 @@
 #include "InductFamily.h"
+#include "PostProcess.h"
 
 #include "ConductorNodes.h"
 #include "ModelNameConductors.h"
@@ -218,8 +219,9 @@ void addConductorTerminals(orlaSession* s) {
 
 int setUpTerminals(orlaSession* s, int mode) {
     int n = 0;
-    if (conductorCountCheck(gSessionRoot->conductors, &n) != 0 || !conductorIndicesInSequence(n))
-        return -1058;
+    // An empty list (a GEOMFILE road gives INDUCT no conductors) says so with its own code.
+    if (const int rc = conductorCountCheck(gSessionRoot->conductors, &n)) return rc;
+    if (!conductorIndicesInSequence(n)) return -1058;
     bool returnConductor = false;
     for (ConductorNode* node = gSessionRoot->conductors;
          node != nullptr && node->conductor != nullptr; node = node->next)
@@ -239,11 +241,13 @@ int setUpTerminals(orlaSession* s, int mode) {
     return 0;
 }
 
-bool takeResult(orlaSession* s, int code, double** target, int n, double factor) {
+// Copies the leading keep x keep block of an n x n session result (keep <= n).
+bool takeResult(orlaSession* s, int code, double** target, int n, double factor, int keep) {
+    if (!sessionResultMatches(s, n) || keep > n) return false;
     double** rows = sessionGetResult(s, code);
     if (rows == nullptr) return false;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) target[i][j] = rows[i][j] * factor;
+    for (int i = 0; i < keep; ++i)
+        for (int j = 0; j < keep; ++j) target[i][j] = rows[i][j] * factor;
     sessionFreeResultArray(s, rows, code);
     return true;
 }
@@ -253,12 +257,14 @@ int solveRl(orlaSession* s, RlgcResult* h, double freqHz) {
     s->frequency = freqHz * 1e-6;
     if (runSessionSolver(s) != 0) return -1060;
     const int n = sessionResultSize(s);
-    ensureResultHolder(h, n);
+    const int keep = groupsKeptAfterFloats(h, n);
+    ensureResultHolder(h, keep);
     // The engine gives R and L of the whole line (scale micrometres long); per centimetre, as
     // the CUBE road gives them, they are divided by that length in metres (1 m by default).
     const double sc = s->scale * s->unit;
     const double factor = sc > 0.0 ? 0.01 / sc : 0.01;
-    const bool ok = takeResult(s, 1, h->L, n, factor) && takeResult(s, 0, h->R, n, factor);
+    const bool ok =
+        takeResult(s, 1, h->L, n, factor, keep) && takeResult(s, 0, h->R, n, factor, keep);
     sessionFreeResult(s);
     return ok ? 0 : -1060;
 }
@@ -270,7 +276,7 @@ int solveC(orlaSession* s, RlgcResult* h, const char* solver, double factor = 1.
     if (runSessionSolver(s) != 0) return -1060;
     const int n = sessionResultSize(s);
     ensureResultHolder(h, n);
-    const bool ok = takeResult(s, 2, h->C, n, factor);
+    const bool ok = takeResult(s, 2, h->C, n, factor, n);
     sessionFreeResult(s);
     return ok ? 0 : -1060;
 }
@@ -285,7 +291,8 @@ int solvePoint(orlaSession* s, RlgcResult* h, const ModelSettings* r) {
         return -1048;
     s->message[0] = '\0';
     const int rc = recoverResults(s, 1, cg, r->freqBeg, h);
-    if (rc == 0 && s->message[0] == '\0') return 0;
+    // Floating conductors carry no net charge or current: the model keeps the other groups.
+    if (rc == 0 && s->message[0] == '\0') return reduceFloatsOfSolvedHolder(h) == 0 ? 0 : -1060;
     // The engine's own lines say why; the code alone would not.
     std::fprintf(stderr, "%s", s->message);
     return -1060;
@@ -401,7 +408,8 @@ int solveEquivalentCircuit(orlaSession* s, RlgcResult* h, const ModelSettings* r
         sessionFreeResult(s);
         return engineFailure(s);
     }
-    const bool ok = takeResult(s, 1, h->L, n, perLength) && takeResult(s, 0, h->R, n, perLength);
+    const bool ok =
+        takeResult(s, 1, h->L, n, perLength, n) && takeResult(s, 0, h->R, n, perLength, n);
     sessionFreeResult(s);
     return ok ? 0 : -1060;
 }

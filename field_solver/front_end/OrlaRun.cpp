@@ -8,15 +8,18 @@
 #include "OrlaHelpers.h"
 #include "OutputDispatch.h"
 #include "PendingFile.h"
+#include "RunInputCheck.h"
 #include "RunRecords.h"
 #include "SessionOps.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,11 @@ public:
             std::fflush(log_);
         }
         return -1;
+    }
+    // An input check's own line, then its code.
+    int reject(const std::string& message, int code) {
+        fail(message.c_str());
+        return report(code);
     }
     int fail(const char* message) {
         std::fprintf(stderr, "%s", message);
@@ -105,6 +113,12 @@ int outputKind(const char* format, int meshDisplay) {
     return kOutputLcf;
 }
 
+bool isListedCode(int code) {
+    for (int row = 0; row < errorTableSize(); ++row)
+        if (errorTableCode(row) == code) return true;
+    return false;
+}
+
 void upperCase(char* text) {
     for (; *text != '\0'; ++text)
         *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
@@ -119,14 +133,16 @@ int orlaRunMain(int argc, char** argv) {
     processCpuSeconds(&cpuStart);
     cpuStart = 0;
 
+    // The run's temporary folder goes on every way out, failures included.
+    struct TemporaryFolderGuard {
+        ~TemporaryFolderGuard() { removeTemporaryFiles(); }
+    } temporaries;
     OptionRecord options{};
     options.verbose = 1;
     RunConsole console(true);
     if (argc < 2 || argc > 9) return console.report(-2300);
-    if (std::strlen(argv[1]) > 239) {
-        std::printf("Too long input file path!");
-        return kOrlaAbnormalEnd;
-    }
+    // Any path the system can open is taken: the files of the run are named from its last
+    // component only.
     const std::string inputPath = argv[1];
 
     if (const int code = parseCommandLine(argc, argv, &options)) return console.report(code);
@@ -142,15 +158,16 @@ int orlaRunMain(int argc, char** argv) {
     console = RunConsole(options.verbose != 0);
     if (options.verbose) printBanner(stdout);
 
-    char base[256];
+    std::vector<char> baseBuffer(std::max<size_t>(inputPath.size(), 256) + 1, '\0');
+    char* base = baseBuffer.data();
     if (options.outputName[0] != '\0') {
         if (std::strlen(options.outputName) > 240) {
             std::printf("Too long output filename");
             return kOrlaAbnormalEnd;
         }
-        std::snprintf(base, sizeof base, "%s", options.outputName);
+        std::snprintf(base, baseBuffer.size(), "%s", options.outputName);
     } else {
-        std::snprintf(base, sizeof base, "%s", inputPath.c_str());
+        std::snprintf(base, baseBuffer.size(), "%s", inputPath.c_str());
         if (const int code = deriveOutputName(base)) return console.report(code);
     }
     if (const int code = checkOutputName(base)) return console.report(code);
@@ -207,6 +224,12 @@ int orlaRunMain(int argc, char** argv) {
 
     gSolverFamily = familyAtEntry(run.settings->solver);
     if (const int code = sessionCreateRelease(0)) return console.report(code);
+    // The session points into the run's records: it goes first, on every way out.
+    struct SessionGuard {
+        ~SessionGuard() {
+            if (gSessionRoot != nullptr) sessionCreateRelease(1);
+        }
+    } session;
     gSessionRoot->gcContainer = &run.gc;
     gSessionRoot->gcItems = run.gc.items;
 
@@ -219,6 +242,12 @@ int orlaRunMain(int argc, char** argv) {
 
     if (run.settings->solver[0] == '\0')
         std::strcpy(run.settings->solver, fullWave ? "FDEV" : "INDUCT:CUBE");
+    {
+        std::string message;
+        if (const int code = checkRunGeometry(run.settings, run.stack, run.conductors,
+                                              run.conductorCount, &message))
+            return console.reject(message, code);
+    }
 
     if (gSolverFamily == kFamilySfem || gSolverFamily == kFamilyEfem)
         gFemMaxElementArea = femMaxElementArea(&run.settings->freqEnd, meshSize, lengthUnit);
@@ -240,6 +269,8 @@ int orlaRunMain(int argc, char** argv) {
             console.progress("Stack file generated\n\n");
             return 0;
         }
+        if (run.conductorCount == 0)
+            return console.reject("ORLA input error: no conductor was read\n", -1070);
         for (int i = 0; i < run.conductorCount; ++i)
             if (const int code = setStackOrConductor(&run.conductors[i], 1))
                 return console.report(code);
@@ -260,12 +291,18 @@ int orlaRunMain(int argc, char** argv) {
         setSweepProgress(printSweepPoint);
     }
     upperCase(options.format);
-    const int outputCode =
-        runModelAndWrite(nullptr, outputKind(options.format, options.meshDisplay));
+    const int kind = outputKind(options.format, options.meshDisplay);
+    if (kind == kOutputLcf || kind == kOutputSp || kind == kOutputTab) {
+        std::string message;
+        if (const int code = checkSweepPoints(run.settings, &message))
+            return console.reject(message, code);
+    }
+    const int outputCode = runModelAndWrite(nullptr, kind);
     setSweepProgress(nullptr);
     // A solver that met input it cannot repair has printed its message: status 1.
     if (outputCode == kOrlaExitStatusOne) return 1;
-    if (outputCode != 0) return console.report(outputCode);
+    // An engine's own status (its message printed above) ends as the extraction failure.
+    if (outputCode != 0) return console.report(isListedCode(outputCode) ? outputCode : -1060);
     if (const int code = sessionCreateRelease(1)) return console.report(code);
 
     char timing[128];

@@ -277,6 +277,13 @@ int runRlc(RlgcResult* caller, ModelSettings* r) {
     return cleanup();
 }
 
+// Mesh display: the FEM engine writes its mesh files instead of a model file.
+int runMeshDisplay() {
+    if (gSolverFamily != kFamilySfem && gSolverFamily != kFamilyEfem) return -1067;
+    if (const int rc = femWriteMesh()) return rc < 0 ? rc : -1075;
+    return cleanup();
+}
+
 }  // namespace
 
 int sweepFrequencies(int n, double b, double e, const char* scale, std::vector<double>* points) {
@@ -347,9 +354,10 @@ int runModelAndWrite(RlgcResult* caller, int kind) {
             return runTab(r);
         case kOutputSp:
             return runSp(r);
-        case kOutputCiti:
         case kOutputMeshDisplay:
-            // The CITI and mesh-display roads are not built.
+            return runMeshDisplay();
+        case kOutputCiti:
+            // The CITI road belongs to the FDEV and EFEM families, neither of which solves.
             return -1067;
         default:
             return -1066;

@@ -1,6 +1,7 @@
 #include "OutsideSolver.h"
 
 #include "ChildProgram.h"
+#include "OutputDispatch.h"
 #include "Session.h"
 
 #include <algorithm>
@@ -392,8 +393,17 @@ int runExternalSolver(orlaSession* s) {
     const ModelSettings* settings = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
     const OutsideProgram which = outsideProgramFor(settings != nullptr ? settings->solver : "");
     const std::string executable = outsideProgramPath(which);
-    std::string base(s->name);
-    if (settings != nullptr && settings->APPLYDLC) base += "_dlc";
+    // The work files of a bare session name live in the run's temporary folder, where the
+    // stack flow writes its geometry: two runs in one folder never meet, and the user's own
+    // files stay untouched. A session named by a path keeps that place.
+    std::string name(s->name);
+    if (settings != nullptr && settings->APPLYDLC) name += "_dlc";
+    const std::string base =
+        name.find('/') == std::string::npos ? runTemporaryPath(name.c_str()) : name;
+    if (base.empty()) {
+        sessionMessage(s, -1, "Can not create Raphael input file");
+        return -1;
+    }
 
     if (!s->rlgrpGeometry && writeRaphaelInput(s, base.c_str()) != 0) return -1;
     const std::string output = base + ".rlgrp.out";

@@ -3,12 +3,65 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstring>
 #include <utility>
 
+namespace {
+
+// Paths of the pending files, readable from a signal handler: fixed slots, each claimed and
+// released through its atomic flag, the path written before the flag is set.
+constexpr int kSlots = 16;
+constexpr size_t kPathSize = 4096;
+char gPendingPaths[kSlots][kPathSize];
+std::atomic<bool> gPendingUsed[kSlots];
+
+int claimSlot(const std::string& path) {
+    if (path.size() >= kPathSize) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        bool expected = false;
+        if (gPendingUsed[i].load()) continue;
+        std::memcpy(gPendingPaths[i], path.c_str(), path.size() + 1);
+        if (gPendingUsed[i].compare_exchange_strong(expected, true)) return i;
+    }
+    return -1;
+}
+
+void releaseSlot(int slot) {
+    if (slot >= 0) gPendingUsed[slot].store(false);
+}
+
+extern "C" void removePendingAndRaise(int signal) {
+    for (int i = 0; i < kSlots; ++i)
+        if (gPendingUsed[i].load()) unlink(gPendingPaths[i]);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+void removePendingFilesOnSignals() {
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
+        struct sigaction action {};
+        action.sa_handler = removePendingAndRaise;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(s, &action, nullptr);
+    }
+}
+
 PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
+    // A file made read-only is kept, not replaced through the rename (by the mode bits too:
+    // the superuser may write anything).
+    struct stat existing {};
+    if (stat(final_.c_str(), &existing) == 0 &&
+        (access(final_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0))
+        return;
     std::string pattern = final_ + ".XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return;
+    slot_ = claimSlot(pattern);
     // mkstemp makes the file private; the finished file gets the usual permissions.
     const mode_t mask = umask(0);
     umask(mask);
@@ -17,6 +70,8 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     if (file_ == nullptr) {
         close(fd);
         unlink(pattern.c_str());
+        releaseSlot(slot_);
+        slot_ = -1;
         return;
     }
     temporary_ = pattern;
@@ -31,13 +86,12 @@ bool PendingFile::commit() {
     const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!written || !closed || std::rename(temporary_.c_str(), final_.c_str()) != 0) {
-        unlink(temporary_.c_str());
-        temporary_.clear();
-        return false;
-    }
+    const bool renamed = written && closed && std::rename(temporary_.c_str(), final_.c_str()) == 0;
+    if (!renamed) unlink(temporary_.c_str());
     temporary_.clear();
-    return true;
+    releaseSlot(slot_);
+    slot_ = -1;
+    return renamed;
 }
 
 void PendingFile::drop() {
@@ -49,4 +103,6 @@ void PendingFile::drop() {
         unlink(temporary_.c_str());
         temporary_.clear();
     }
+    releaseSlot(slot_);
+    slot_ = -1;
 }

@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <string>
 
+// Removes every pending temporary file when the process is ended by SIGINT, SIGTERM or SIGHUP
+// (or dies of SIGSEGV, SIGBUS, SIGFPE or SIGABRT), then lets the signal take its usual effect.
+// The program calls it once at start.
+void removePendingFilesOnSignals();
+
 class PendingFile {
 public:
     explicit PendingFile(std::string finalPath);
@@ -13,7 +18,8 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    // False when the temporary file could not be made (the final path is not writable).
+    // False when the temporary file could not be made (the final path's folder is not
+    // writable) or the final path is a file its owner may not write (it is never replaced).
     bool isValid() const { return file_ != nullptr; }
     FILE* file() const { return file_; }
     const std::string& path() const { return final_; }
@@ -28,4 +34,5 @@ private:
     std::string final_;
     std::string temporary_;
     FILE* file_ = nullptr;
+    int slot_ = -1;  // entry in the signal handler's list
 };

@@ -78,6 +78,19 @@ int reduceFloatingConductors(RlgcResult* r) {
     return 0;
 }
 
+int groupsKeptAfterFloats(const RlgcResult* h, int n) {
+    // A float carries no net current, so its rows and columns drop out of R and L.
+    const int signals = firstFloatGroup() - 1;
+    const bool reduced = signals > 0 && signals < n && h->count == signals && h->C != nullptr;
+    return reduced ? signals : n;
+}
+
+int reduceFloatsOfSolvedHolder(RlgcResult* h) {
+    const int signals = firstFloatGroup() - 1;
+    if (h == nullptr || signals <= 0 || h->count <= signals) return 0;
+    return reduceFloatingConductors(h);
+}
+
 int rlgcResultFree(RlgcResult* r) {
     freeRlgcResult(r);
     return 0;

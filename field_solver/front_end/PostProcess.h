@@ -14,4 +14,10 @@ void eliminateRows(double*** matrix, int keep, int end);
 int firstFloatGroup();
 // Drops the trailing floating groups from C and G; -1 (and a message) when there are no floats.
 int reduceFloatingConductors(RlgcResult* result);
+// Groups a solve of n groups hands to a holder: the groups before the first floating
+// conductor when the holder has already been reduced to them (its C kept), else n.
+int groupsKeptAfterFloats(const RlgcResult* result, int n);
+// Reduces the floats of a holder solved with all its groups; a holder already reduced (or a
+// run without floats) is left as it is.
+int reduceFloatsOfSolvedHolder(RlgcResult* result);
 int rlgcResultFree(RlgcResult* result);

@@ -156,6 +156,7 @@ struct ConductorRecord {
     int16_t pointCount;
     double* polyX;
     double* polyZ;
+    int32_t sourceLine;  // line of the .imp file that opened it (0: not from a file)
 };
 
 struct GcModelRecord {

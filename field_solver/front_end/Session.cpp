@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "PostProcess.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -276,6 +278,18 @@ int sessionResultSize(const orlaSession* s) {
     return s->loopMode ? s->groupCount : s->groupCount + 1;
 }
 
+bool sessionResultMatches(orlaSession* s, int n) {
+    if (s->result != nullptr && s->resultSize == n) return true;
+    // An engine that lost a conductor (painted over, snapped away) sizes its matrix from the
+    // conductors it kept; the groups of the session would read past it.
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The solver's result has %d conductors where the session has %d groups",
+                  s->result != nullptr ? s->resultSize : 0, n);
+    sessionMessage(s, -1, text);
+    return false;
+}
+
 int sessionAllocResult(orlaSession* s, int code) {
     if (code < 0 || code > 5) {
         sessionMessage(s, -1, "Unknown Result Code");
@@ -435,14 +449,17 @@ void resetRecoverCounter() { gRecoverCounter = 0; }
 namespace {
 
 // Copies a result array into the holder's matrix with a factor, or reports it missing.
-bool takeResult(orlaSession* s, int code, double** target, int n, double factor, const char* missing) {
+// Copies the leading keep x keep block of the n x n result (keep <= n).
+bool takeResult(orlaSession* s, int code, double** target, int n, double factor,
+                const char* missing, int keep) {
+    if (!sessionResultMatches(s, n) || keep > n) return false;
     double** rows = sessionGetResult(s, code);
     if (rows == nullptr) {
         std::printf("%s", missing);
         return false;
     }
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) target[r][c] = rows[r][c] * factor;
+    for (int r = 0; r < keep; ++r)
+        for (int c = 0; c < keep; ++c) target[r][c] = rows[r][c] * factor;
     sessionFreeResultArray(s, rows, code);
     return true;
 }
@@ -469,7 +486,9 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
         const int n = sessionResultSize(s);
         ensureResultHolder(holder, n);
         // Missing results end with a code here; the library never ends the process.
-        if (!takeResult(s, 2, holder->C, n, 0.01 * 1e12 / sc, "Cannot recover capacitance results")) return -1;
+        if (!takeResult(s, 2, holder->C, n, 0.01 * 1e12 / sc, "Cannot recover capacitance results",
+                        n))
+            return -1;
         bool wantG = false;
         for (int k = 0; stack != nullptr && k < stack->layerCount; ++k)
             if (stack->layers[k].lossTan > 1e-6) wantG = true;
@@ -480,6 +499,7 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
             sessionFreeResult(s);
             s->gMode = 1;
             if (runSessionSolver(s) != 0) return -1;
+            if (!sessionResultMatches(s, n)) return -1;
             double** rows = sessionGetResult(s, 3);
             if (rows == nullptr) {
                 std::printf("Cannot recover conductance results");
@@ -502,11 +522,15 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
     s->frequency = frequencyHz / 1e6;
     if (runSessionSolver(s) != 0) return -1;
     const int n = sessionResultSize(s);
-    ensureResultHolder(holder, n);
-    if (!takeResult(s, 0, holder->R, n, 0.01 / sc, "Cannot recover resistance results")) return -1;
-    if (!takeResult(s, 1, holder->L, n, 0.01 / sc, "Cannot recover inductance results")) return -1;
+    // Later points keep the first point's C, reduced when the run has floating conductors.
+    const int keep = groupsKeptAfterFloats(holder, n);
+    ensureResultHolder(holder, keep);
+    if (!takeResult(s, 0, holder->R, n, 0.01 / sc, "Cannot recover resistance results", keep))
+        return -1;
+    if (!takeResult(s, 1, holder->L, n, 0.01 / sc, "Cannot recover inductance results", keep))
+        return -1;
     sessionFreeResult(s);
-    holder->count = n;
+    holder->count = keep;
     ++gRecoverCounter;
     const int numFreq = settings != nullptr ? settings->numFreq : 0;
     if (gRecoverCounter >= numFreq || (settings != nullptr && settings->mode == 1 && gRecoverCounter >= 2))

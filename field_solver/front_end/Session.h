@@ -105,6 +105,8 @@ SessionInputNode* sessionFindBoxAt(orlaSession* session, const SessionPoint* poi
 int sessionBoxIdOfPoint(orlaSession* session, int pointId);
 int sessionBoundingBox(orlaSession* session, int all, double* xMin, double* xMax, double* zMin, double* zMax);
 int sessionResultSize(const orlaSession* session);
+// True when the session holds a result of n conductors; else a session message and false.
+bool sessionResultMatches(orlaSession* session, int n);
 int sessionAllocResult(orlaSession* session, int code);
 double** sessionGetResult(orlaSession* session, int code);
 void sessionFreeResultArray(orlaSession* session, double** rows, int code);

@@ -103,7 +103,8 @@ int inductanceFromCapacitance(RlgcResult* low, RlgcResult* high, int k) {
         }
         gSessionRoot->stack = own;
         if (rc != 0) return rc;
-        high->count = n;
+        // The air solve must see the same conductors as the low-frequency one.
+        if (high->count != n || high->C == nullptr) return -1075;
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) rmatSet(c0.get(), i, j, high->C[i][j]);
     } else {

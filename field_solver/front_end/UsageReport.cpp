@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -66,6 +67,18 @@ std::string hostName() {
     std::string host = name;
     if (const char* domain = env("USERDNSDOMAIN")) host += std::string(".") + domain;
     return host;
+}
+
+// Login name of the user the process runs as.
+std::string loginName() {
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr)
+        return found->pw_name;
+    return "";
 }
 
 std::string utcDate() {
@@ -172,13 +185,14 @@ std::string cleanUsageField(const std::string& text, bool keepBlanks) {
 std::string buildOspreyRecord(const char* tool, const char* version, const char* feature) {
     char start[32];
     std::snprintf(start, sizeof start, "%ld", static_cast<long>(std::time(nullptr)));
-    // The login name is personal data: it is not reported (the field keeps its empty marker).
     const std::vector<std::string> fields = {
         cut(orEmptyMarker(cleanUsageField(hostName()), "UNKNOWN_HOST"), 32),
         cut(cleanUsageField(utcDate(), true), 20),
         cut(cleanUsageField(tool != nullptr ? tool : ""), 20),
-        cut(orEmptyMarker(cleanUsageField(version != nullptr ? version : ""), "NO_VERSION_WAS_GIVEN"), 30),
-        "NO_NAME",
+        cut(orEmptyMarker(cleanUsageField(version != nullptr ? version : ""),
+                          "NO_VERSION_WAS_GIVEN"),
+            30),
+        cut(orEmptyMarker(cleanUsageField(loginName()), "NO_NAME"), 10),
         cut(orEmptyMarker(cleanUsageField(osText(false)), "NO_NAME"), 64),
         "7",
         cut(cleanUsageField(start), 12),
@@ -245,10 +259,19 @@ int tlyLogUsage(const char* tool, const char* version) {
     const std::string v = version;
     char pid[32];
     std::snprintf(pid, sizeof pid, "%u", static_cast<unsigned>(getpid()));
-    const std::vector<std::string> fields = {
-        hostName(), utcDate(), noTabs(std::string(tool).substr(0, 21)),
-        noTabs(v.size() >= 31 ? v.substr(v.size() - 30) : v), "", osText(true), pid, "", "",
-        noTabs(qvzLog(false)), "", "", "1.0"};
+    const std::vector<std::string> fields = {hostName(),
+                                             utcDate(),
+                                             noTabs(std::string(tool).substr(0, 21)),
+                                             noTabs(v.size() >= 31 ? v.substr(v.size() - 30) : v),
+                                             noTabs(loginName()),
+                                             osText(true),
+                                             pid,
+                                             "",
+                                             "",
+                                             noTabs(qvzLog(false)),
+                                             "",
+                                             "",
+                                             "1.0"};
     const char* separator = debug ? "-X-" : "\t";
     std::string record;
     for (size_t i = 0; i < fields.size(); ++i) record += (i == 0 ? "" : separator) + fields[i];

@@ -2,10 +2,12 @@
 #include "EngineTable.h"
 #include "ErrorText.h"
 #include "OrlaRun.h"
+#include "PendingFile.h"
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    removePendingFilesOnSignals();
     setSessionEngines(orlaEngineTable());
     installSolverFamilies();
     const int status = orlaRunMain(argc, argv);

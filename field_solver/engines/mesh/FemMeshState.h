@@ -133,7 +133,9 @@ struct FemState {
 struct FemLink {
     std::string geometryFile;
     std::string meshBase;  // empty: the settings' rlgcfile
+    std::string simFile;   // engine 2 only
     double maxArea = 1e20;
+    double unit = 1.0;  // metres per length unit of an EFEM geometry file (engine 2)
 };
 
 struct SfemMeshContext {

@@ -31,6 +31,19 @@ std::vector<double> layerTops(const SfemMeshContext& ctx) {
     return tops;
 }
 
+// A height that differs from a layer top (or the stack's bottom) by rounding alone is that top:
+// the layer thicknesses and the conductor heights reach here through different sums, and a
+// sliver of 1e-16 between a conductor and the layer it sits on makes the mesher refine without
+// end.
+double snapToLayerTop(const std::vector<double>& tops, double y) {
+    const double height = tops.empty() ? 0.0 : std::fabs(tops.back());
+    const double tolerance = 1e-9 * std::max(height, std::fabs(y));
+    if (std::fabs(y) <= tolerance) return 0.0;
+    for (double top : tops)
+        if (std::fabs(y - top) <= tolerance) return top;
+    return y;
+}
+
 void fillMaterials(SfemMeshContext& ctx, const StackRecord& stack) {
     FemState& s = ctx.state;
     size_t layers = ctx.layerThickness.size();
@@ -175,7 +188,10 @@ int sfemAddConductor(SfemMeshContext& ctx, const ConductorRecord& c) {
     const double s = lists.scale;
     const double x = c.originX, z = c.originZ, w = c.width, h = c.height;
     double cx[4] = {x / s, (x + offset) / s, (x + offset + topWidth) / s, (x + w) / s};
-    double cy[4] = {z / s, (z + h) / s, (z + h) / s, z / s};
+    const std::vector<double> layerTopsNow = layerTops(ctx);
+    const double bottomY = snapToLayerTop(layerTopsNow, z / s);
+    const double topY = snapToLayerTop(layerTopsNow, (z + h) / s);
+    double cy[4] = {bottomY, topY, topY, bottomY};
     // The 2k + 2 outline points of the domain get their x only at domain set-up (0 until
     // then), so a corner never takes one of them: a conductor corner at x = 0 on a layer top
     // would otherwise join the domain's side wall.
@@ -189,7 +205,7 @@ int sfemAddConductor(SfemMeshContext& ctx, const ConductorRecord& c) {
     lists.growBounds((x + w) / s, (z + h) / s);
 
     double midX = (x + offset / 2.0 + (w + topWidth) / 4.0) / s;
-    double bottom = z / s, top = (z + h) / s;
+    double bottom = bottomY, top = topY;
     int span = sfemLayerSpan(ctx, bottom, top);
     if (span > 1) {
         std::vector<double> tops = layerTops(ctx);

@@ -1,10 +1,12 @@
 // The FEM engine frame: the engine of the process, the engine and variant tables, init and
 // free, and the mesh conversion of engine 2.
+#include "EfemPreprocess.h"
 #include "FamilyOps.h"
 #include "ProfileSolver.h"
 #include "RunRecords.h"
 #include "SfemEngine.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -137,14 +139,37 @@ int op1Free(void*, void*) {
     return 0;
 }
 
-// ---- engine 2: only the mesh conversion (its pre-processing chain is not in this build) ----
+// ---- engine 2: EFEM pre-processing of a ".geo" file, its mesh written for VTK ----
+int op2Init(void*, void*) {
+    if (!engineSlot()) engineSlot() = std::make_unique<SfemEngine>();
+    engine().mesh.link = FemLink{};  // maximum element area 1e20, unit 1
+    if (gSessionRoot != nullptr) gSessionRoot->femState = &engine().mesh.state;
+    return 0;
+}
+int op2Geometry(void*, void*) {
+    if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return -2400;
+    const std::string name = gSessionRoot->settings->geomFile;
+    const size_t n = name.size();
+    if (n < 4 || strcasecmp(name.c_str() + n - 4, ".geo") != 0) return -2400;
+    const std::string base = name.substr(0, n - 4);
+    FemLink& link = engine().mesh.link;
+    double unit = 0;
+    if (const int status =
+            efemPreprocess(name, base + ".prism_mesh", base + ".sim", link.maxArea, &unit))
+        return status;
+    link.unit = unit;
+    link.geometryFile = name;
+    link.meshBase = base;
+    link.simFile = base + ".sim";
+    return 0;
+}
 int op2WriteMesh(void*, void*) {
-    if (!engineSlot()) return -1;
     const std::string base = engine().mesh.link.meshBase;
     return mesh2vtk(base + ".prism_mesh", base + ".vtk");
 }
 int op2Free(void*, void*) {
     engineSlot().reset();
+    if (gSessionRoot != nullptr) gSessionRoot->femState = nullptr;
     return 0;
 }
 
@@ -153,7 +178,8 @@ const FemOperation kEngines[4][kFemSlotCount] = {
      op0Output, op0Free},
     {op1Init, op0Geometry, op1Mesh, femNoop, femNoop, femNoop, op0Solve, femNoop, op1Output,
      op1Free},
-    {nullptr, nullptr, femNoop, nullptr, nullptr, nullptr, nullptr, op2WriteMesh, femNoop, op2Free},
+    {op2Init, op2Geometry, femNoop, nullptr, nullptr, nullptr, nullptr, op2WriteMesh, femNoop,
+     op2Free},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -233,14 +259,26 @@ int mesh2vtk(const std::string& input, const std::string& output) {
     int n = 0, m = 0, regions = 0;
     std::vector<double> xy;
     std::vector<int> tri;
-    bool ok = std::fscanf(in, "%d", &n) == 1 && n >= 0 && n < (1 << 26);
+    // Counts no file of this kind could back are refused before anything is allocated.
+    constexpr int kMaxCount = 1 << 26;
+    bool ok = std::fscanf(in, "%d", &n) == 1;
+    if (ok && (n < 0 || n >= kMaxCount)) {
+        std::fclose(in);
+        std::printf("Error: Cannot allocate memory in mesh2vtk\n");
+        return 1;
+    }
     for (int i = 0; ok && i < n; ++i) {
         float x = 0, y = 0;
         ok = std::fscanf(in, "%f %f", &x, &y) == 2;
         xy.push_back(x);
         xy.push_back(y);
     }
-    ok = ok && std::fscanf(in, "%d", &m) == 1 && m >= 0 && m < (1 << 26);
+    ok = ok && std::fscanf(in, "%d", &m) == 1;
+    if (ok && (m < 0 || m >= kMaxCount)) {
+        std::fclose(in);
+        std::printf("Error: Cannot allocate memory in mesh2vtk\n");
+        return 1;
+    }
     for (int i = 0; ok && i < m; ++i) {
         int a = 0, b = 0, c = 0;
         ok = std::fscanf(in, "%d %d %d %*d %*d %*d", &a, &b, &c) == 3;

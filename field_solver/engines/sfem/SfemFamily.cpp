@@ -1,6 +1,7 @@
 // The SFEM solver family: capacitance and conductance from the FEM engine, resistance and
 // inductance from the INDUCT family's session, frequency-dependent materials pass by pass.
 #include "FamilyOps.h"
+#include "PostProcess.h"
 #include "RunRecords.h"
 #include "Session.h"
 #include "SfemEngine.h"
@@ -122,6 +123,11 @@ int sfemReadFrequencyTable(SfemEngine& e, const char* path) {
     return 0;
 }
 
+// Floating conductors carry no net charge: C and G keep the groups before the first float.
+static int reduceFloats(RlgcResult* holder) {
+    return reduceFloatsOfSolvedHolder(holder) == 0 ? 0 : -1000;
+}
+
 int sfemSolve(RlgcResult* holder, int mode) {
     SfemEngine* e = sfemEngine();
     if (e == nullptr || gSessionRoot == nullptr) return -1000;
@@ -159,7 +165,7 @@ int sfemSolve(RlgcResult* holder, int mode) {
                 holder->C[i][j] = e->cachedC[i * nc + j];
                 holder->G[i][j] = e->cachedG[i * nc + j];
             }
-        return 0;
+        return reduceFloats(holder);
     }
 
     e->pass = 0;
@@ -179,7 +185,7 @@ int sfemSolve(RlgcResult* holder, int mode) {
             }
         e->cachedCount = nc;
     }
-    return 0;
+    return holder != nullptr ? reduceFloats(holder) : 0;
 }
 
 void installSfemFamily() {
@@ -191,4 +197,5 @@ void installSfemFamily() {
     ops.insertConductor = sfemInsertConductor;
     ops.solve = sfemSolve;
     setFamilyOps(kFamilySfem, ops);
+    setFemWriteMesh([] { return femCall(kFemWriteMesh); });
 }

@@ -2,15 +2,18 @@
 
 #include "TempDir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -85,3 +88,25 @@ ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& 
 }
 
 ChildResult runInChild(const std::function<void()>& body) { return runChild(body); }
+
+std::map<std::string, double> lcfLastBlock(const std::string& lcf) {
+    std::map<std::string, double> values;
+    const size_t at = lcf.rfind("freq=");
+    if (at == std::string::npos) return values;
+    const std::string block = lcf.substr(at);
+    const std::regex entry("([LCRG][0-9]+,[0-9]+)= +(\\S+)");
+    for (std::sregex_iterator it(block.begin(), block.end(), entry), end; it != end; ++it)
+        values[(*it)[1]] = std::stod((*it)[2]);
+    return values;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}

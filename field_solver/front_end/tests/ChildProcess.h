@@ -3,6 +3,7 @@
 // Runs orlaRun or a function in a child process and collects what it printed.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,3 +22,8 @@ void writeFile(const std::string& path, const std::string& text);
 
 ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir);
 ChildResult runInChild(const std::function<void()>& body);
+
+// Entries of the last frequency block of an LCF text, by name ("L1,1" ...).
+std::map<std::string, double> lcfLastBlock(const std::string& lcf);
+// Names in a folder, sorted, without the dot files.
+std::vector<std::string> filesIn(const std::string& dir);

@@ -123,11 +123,13 @@ TEST(RoadOfARunTest, QuietRunPrintsNothingOnStandardOutputButLogsTheBanner) {
     EXPECT_TRUE(contains(readFile(dir + "/a.log"), "Command:  orlaRun inputFile.imp [options]"));
 }
 
-TEST(RoadOfARunTest, OverlongPathsAndModelNamesAbort) {
+TEST(RoadOfARunTest, LongInputPathIsTakenAndOverlongModelNamesAbort) {
     const std::string dir = makeTempDir();
+    // A long input path is no limit of the program: a missing file is reported, not aborted on.
     ChildResult r = runOrlaRun({std::string(240, 'p')}, dir);
-    EXPECT_EQ(r.signal, SIGABRT);
-    EXPECT_EQ(r.out, "Too long input file path!");
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_TRUE(contains(r.err, "Can't open file " + std::string(240, 'p') + " to read"));
     r = runOrlaRun({"a.imp", "-m", std::string(241, 'm')}, dir);
     EXPECT_EQ(r.signal, SIGABRT);
     EXPECT_EQ(r.out, "Too long model name");

@@ -31,28 +31,6 @@ void replaceLine(std::string& text, const std::string& from, const std::string& 
     text.replace(at, from.size(), to);
 }
 
-std::vector<std::string> filesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
-// Entries of the last frequency block of an LCF text, by name ("L1,1" ...).
-std::map<std::string, double> lastBlock(const std::string& lcf) {
-    std::map<std::string, double> values;
-    const size_t at = lcf.rfind("freq=");
-    if (at == std::string::npos) return values;
-    const std::string block = lcf.substr(at);
-    const std::regex entry("([LCRG][0-9]+,[0-9]+)= +(\\S+)");
-    for (std::sregex_iterator it(block.begin(), block.end(), entry), end; it != end; ++it)
-        values[(*it)[1]] = std::stod((*it)[2]);
-    return values;
-}
-
 struct RefusedCase {
     const char* name;
     const char* from;  // line of microstrip.imp replaced
@@ -103,7 +81,7 @@ TEST(OrlaRunEndToEndTest, LowerCasePreconditionerIsAccepted) {
     writeFile(dir + "/m.imp", text);
     const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(lastBlock(readFile(dir + "/m.lcf")).size(), 4u);
+    EXPECT_EQ(lcfLastBlock(readFile(dir + "/m.lcf")).size(), 4u);
 }
 
 TEST(OrlaRunEndToEndTest, StackOnlyAndGeometryOnlyStopBeforeTheSolve) {
@@ -137,7 +115,7 @@ TEST(OrlaRunEndToEndTest, ModelNameReturnAddsCapacitanceButLeavesRAndL) {
         ASSERT_EQ(r.exitStatus, 0) << r.err;
         const std::string lcf = readFile(dir + "/m.lcf");
         EXPECT_EQ(lcf.substr(lcf.size() - 4), "end\n");
-        block[por] = lastBlock(lcf);
+        block[por] = lcfLastBlock(lcf);
         ASSERT_EQ(block[por].size(), 4u);
     }
     // Parallel plates alone would add e0 x 0.35 / 0.165 = 0.19 pF/cm; the shielded fringe
@@ -256,7 +234,7 @@ TEST(OrlaRunEndToEndTest, ExamplesAgreeWithClosedFormsWithinTwoPercent) {
         writeFile(dir + "/x.imp", text);
         const ChildResult r = runOrlaRun({"x.imp", "-q"}, dir);
         ASSERT_EQ(r.exitStatus, 0) << r.err;
-        std::map<std::string, double> v = lastBlock(readFile(dir + "/x.lcf"));
+        std::map<std::string, double> v = lcfLastBlock(readFile(dir + "/x.lcf"));
         // L nH/cm = Z0 sqrt(eeff) / c x 1e7; C pF/cm = sqrt(eeff) / (c Z0) x 1e10.
         const double l = c.z0 * std::sqrt(c.eeff) / c0 * 1e7;
         const double cap = std::sqrt(c.eeff) / (c0 * c.z0) * 1e10;
@@ -291,7 +269,7 @@ TEST(OrlaRunEndToEndTest, SfemStriplineLiesJustAboveTheExactValue) {
         writeFile(dir + "/s.imp", sfemStripline(c.setting));
         const ChildResult r = runOrlaRun({"s.imp", "-q"}, dir);
         ASSERT_EQ(r.exitStatus, 0) << r.err;
-        const double cap = lastBlock(readFile(dir + "/s.lcf"))["C1,1"];
+        const double cap = lcfLastBlock(readFile(dir + "/s.lcf"))["C1,1"];
         // The field energy of a closed case bounds C from above; a finer mesh comes closer.
         EXPECT_GE(cap, exact);
         EXPECT_LT(cap / exact - 1, c.tolerance) << cap << " vs " << exact;
@@ -317,7 +295,7 @@ TEST(OrlaRunEndToEndTest, SfemMicrostripMatchesHammerstadJensenWithTheInductLAnd
         writeFile(dir + "/m.imp", text);
         const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
         ASSERT_EQ(r.exitStatus, 0) << r.err;
-        v[k] = lastBlock(readFile(dir + "/m.lcf"));
+        v[k] = lcfLastBlock(readFile(dir + "/m.lcf"));
     }
     EXPECT_NEAR(v[0]["C1,1"] / expected, 1.0, 0.005) << v[0]["C1,1"] << " vs " << expected;
     // R and L come from the same INDUCT engine on both roads, per centimetre of the 10 mm line.
@@ -333,7 +311,7 @@ TEST(OrlaRunEndToEndTest, SfemCoupledPairHasASymmetricMatrixWithNegativeMutual) 
     const ChildResult r = runOrlaRun({"p.imp", "-q"}, dir);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::string lcf = readFile(dir + "/p.lcf");
-    std::map<std::string, double> v = lastBlock(lcf);
+    std::map<std::string, double> v = lcfLastBlock(lcf);
     EXPECT_EQ(v["C1,2"], v["C2,1"]);
     EXPECT_LT(v["C1,2"], 0.0);
     EXPECT_GT(v["C1,1"], -v["C1,2"]);
@@ -380,10 +358,10 @@ TEST(OrlaRunEndToEndTest, ProcessFileRunSolvesLikeThePlainStack) {
                           ""));
     ChildResult r = runOrlaRun({"pf.imp", "-q"}, dir);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    std::map<std::string, double> fromProcess = lastBlock(readFile(dir + "/pf.lcf"));
+    std::map<std::string, double> fromProcess = lcfLastBlock(readFile(dir + "/pf.lcf"));
     r = runOrlaRun({"plain.imp", "-q"}, dir);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    std::map<std::string, double> plain = lastBlock(readFile(dir + "/plain.lcf"));
+    std::map<std::string, double> plain = lcfLastBlock(readFile(dir + "/plain.lcf"));
     ASSERT_EQ(fromProcess.size(), 4u);
     ASSERT_EQ(plain.size(), 4u);
     EXPECT_GT(fromProcess["C1,1"], 0.0);

@@ -58,3 +58,79 @@ TEST(OutsideSolverRunTest, FailedOrSilentSolverLeavesNoModelFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OutsideSolverRunTest, ProcessFileRunKeepsItsWorkFilesInTheTemporaryFolder) {
+    const std::string dir = makeTempDir();
+    mkdir((dir + "/tmp").c_str(), 0700);
+    writeFile(dir + "/tech.stack",
+              "M2 H=0.5 E=1 CONDUCTIVITY=5.8E7\nILD1 H=1 E=3.9\n"
+              "M1 H=0.5 E=1 CONDUCTIVITY=5.8E7\nSUB H=1 E=11.9\n");
+    writeFile(dir + "/run.imp",
+              "ORLA3D\nLINEARUNITS UM\nNAME PROC\nSTACK tech.stack\nTOPPLANE 0 0\n"
+              "GROUNDPLANE 1 5.8e7\nCONDUCTORS\n"
+              "SIGNAL X1=0 Z1=1 X2=2 Z2=1.5 SIGMA=5.8e7 LAYERNAM=M1\n"
+              "RETURN X1=3 Z1=1 X2=5 Z2=1.5 SIGMA=5.8e7 LAYERNAM=M1\n"
+              "ANALYSIS\nFREQUENCY\n1e6 1e9 2\nSOLVER induct:raphael\nLENGTH 1000\n"
+              "SOLUTIONSETTING\nSOLVER INDUCT:RAPHAEL\nSKEW tt\nINCLSCATT 0\nAPPLYDLR 0\n"
+              "APPLYDLC 0\nEND\n");
+    // The user's own files of the work files' names.
+    writeFile(dir + "/ses.rlgrp", "mine\n");
+    writeFile(dir + "/ses.rlgrp.out", "mine too\n");
+    // The stand-in keeps a copy of the input it was given and answers with a 1 x 1 table.
+    const std::string exe = dir + "/raphael.sh";
+    writeFile(exe,
+              "#!/bin/sh\n"
+              "d=$(dirname \"$0\")\n"
+              "echo \"$4\" >> \"$d/calls.log\"\n"
+              "cp \"$4\" \"$d/seen.rlgrp\" || exit 1\n"
+              "printf '*** CAPACITANCE [Farad / (1e-06*m)]\\n\\n"
+              "              signal1       signal0\\n"
+              "     signal1  1.0e-16  -1.0e-16\\n"
+              "     signal0  -1.0e-16  1.0e-16\\n' > \"$4.out\"\n");
+    chmod(exe.c_str(), 0755);
+    setenv("PATH_TO_RAPHAEL_EXE", exe.c_str(), 1);
+    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+    const ChildResult r = runOrlaRun({"run.imp", "-q"}, dir);
+    unsetenv("TMPDIR");
+    unsetenv("PATH_TO_RAPHAEL_EXE");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    // One call per frequency point on the stack flow's file in the run's own folder.
+    const std::string calls = readFile(dir + "/calls.log");
+    EXPECT_EQ(calls.rfind(dir + "/tmp/orlaRun.", 0), 0u) << calls;
+    EXPECT_NE(calls.find("/ses.rlgrp\n"), std::string::npos) << calls;
+    EXPECT_EQ(readFile(dir + "/seen.rlgrp").rfind("$ begin raphael input file", 0), 0u);
+    EXPECT_EQ(readFile(dir + "/ses.rlgrp"), "mine\n");
+    EXPECT_EQ(readFile(dir + "/ses.rlgrp.out"), "mine too\n");
+    EXPECT_NE(readFile(dir + "/run.lcf").find("C1,1="), std::string::npos);
+    // The temporary folder is gone with the run.
+    EXPECT_EQ(system(("test -z \"$(ls -A " + dir + "/tmp)\"").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OutsideSolverRunTest, SignalledRunLeavesNoPendingModelFile) {
+    for (const char* signal : {"INT", "TERM", "HUP"}) {
+        SCOPED_TRACE(signal);
+        const std::string dir = makeTempDir();
+        std::string text = readFile(std::string(ORLA_EXAMPLES_DIR) + "/microstrip.imp");
+        const std::string from = "SOLVER INDUCT:CUBE\n";
+        text.replace(text.find(from), from.size(), "SOLVER INDUCT:RAPHAEL\n");
+        writeFile(dir + "/m.imp", text);
+        // The solver is reached while the model file is being written: it stops its caller.
+        const std::string exe = dir + "/raphael.sh";
+        writeFile(exe, std::string("#!/bin/sh\nkill -") + signal + " $PPID\nexit 1\n");
+        chmod(exe.c_str(), 0755);
+        setenv("PATH_TO_RAPHAEL_EXE", exe.c_str(), 1);
+        const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+        unsetenv("PATH_TO_RAPHAEL_EXE");
+        EXPECT_NE(r.signal, 0) << r.err;
+        EXPECT_EQ(system(("ls " + dir + " | grep -q '^m\\.lcf'").c_str()) == 0, false)
+            << "a model file or its pending temporary is left";
+    }
+}
+
+}  // namespace

@@ -386,16 +386,6 @@ int fakeInduct(orlaSession* s) {
     return 0;
 }
 
-std::vector<std::string> filesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 TEST_F(SpFileTest, SpOutputWritesOneSubCircuitThroughATemporaryFile) {
     setSessionEngines(SessionEngines{fakeCube, fakeInduct, nullptr, nullptr});
     const std::string dir = makeTempDir();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,17 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The user field is the login name of the user the process runs as.
+std::string loginNameOfThisProcess() {
+    const passwd* p = getpwuid(geteuid());
+    EXPECT_NE(p, nullptr);
+    return p != nullptr ? p->pw_name : "";
+}
+
+}  // namespace
 
 namespace {
 
@@ -81,7 +93,7 @@ TEST_F(UsageReportTest, ListenerReceivesTheCleanedRecord) {
     ASSERT_EQ(f.size(), 13u);
     EXPECT_EQ(f[2], "ORLAx");
     EXPECT_EQ(f[3], std::string(30, 'v'));
-    EXPECT_EQ(f[4], "NO_NAME");  // the login name is never sent
+    EXPECT_EQ(f[4], loginNameOfThisProcess().substr(0, 10));
     EXPECT_EQ(f[6], "7");
     EXPECT_EQ(f[8], "0");
     EXPECT_EQ(f[9], "alpha_beta");
@@ -168,7 +180,7 @@ TEST_F(UsageReportTest, QvzDebugPrintsInsteadOfSending) {
     ASSERT_GE(f.size(), 13u);
     EXPECT_EQ(f[2], "quillet");
     EXPECT_EQ(f[3], std::string(30, 'b'));
-    EXPECT_EQ(f[4], "");
+    EXPECT_EQ(f[4], loginNameOfThisProcess());
     EXPECT_EQ(f[9], "beta");
     EXPECT_EQ(l.receive(150), "");
 

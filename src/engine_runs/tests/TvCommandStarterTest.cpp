@@ -315,7 +315,8 @@ TEST_F(TvCommandStarterTest, ResubmitCopiesAndRunsTheScriptInTheResultsFolder) {
     ASSERT_TRUE(SaveStringToFile("#!/bin/bash\npwd > '" + PathOf("resubmitted") + "'\n",
                                  PathOf("harlo_tvflow.pl"), log_));
     ASSERT_TRUE(starter_.Resubmit(PathOf("harlo_tvflow.pl"))) << Log().toStdString();
-    EXPECT_TRUE(SpinUntil([&] { return QFileInfo::exists(PathOf("resubmitted")); }));
+    // The shell creates the file before pwd writes into it: wait for the line itself.
+    EXPECT_TRUE(SpinUntil([&] { return !ReadLines(PathOf("resubmitted")).isEmpty(); }));
     EXPECT_EQ(ReadLines(PathOf("resubmitted")), QStringList{results});
 }
 

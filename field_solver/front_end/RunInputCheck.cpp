@@ -1,0 +1,273 @@
+#include "RunInputCheck.h"
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kMicron = 1e6;  // session length units (um) per metre
+// A dimension below this fraction of the cross-section is no conductor the engines can mesh
+// or grid: the SFEM mesher never finishes on it and CUBE snaps it away.
+constexpr double kThinFraction = 1e-6;
+// CUBE's grid coordinates are integers; its window reaches well beyond the conductors.
+constexpr double kCubeWindowFactor = 100;
+constexpr double kCubeMaxGridUnits = 1e9;
+
+struct Point {
+    double x;
+    double z;
+};
+using Outline = std::vector<Point>;
+
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool isBoxShape(const ConductorRecord& c) {
+    return startsWith(c.shape, "RECT") || startsWith(c.shape, "LONG") ||
+           startsWith(c.shape, "HORI");
+}
+
+// Outline in metres; empty for shapes the families refuse by themselves.
+Outline outlineOf(const ConductorRecord& c) {
+    const double x = c.originX, z = c.originZ;
+    if (isBoxShape(c))
+        return {{x, z}, {x + c.width, z}, {x + c.width, z + c.height}, {x, z + c.height}};
+    if (startsWith(c.shape, "TRAPEZ"))
+        return {{x, z},
+                {x + c.width, z},
+                {x + c.topOffset + c.topWidth, z + c.height},
+                {x + c.topOffset, z + c.height}};
+    Outline out;
+    if (startsWith(c.shape, "POLY") && c.polyX != nullptr && c.polyZ != nullptr)
+        for (int i = 0; i < c.pointCount; ++i) out.push_back({c.polyX[i], c.polyZ[i]});
+    return out;
+}
+
+double area(const Outline& o) {
+    double a = 0;
+    for (size_t i = 0; i < o.size(); ++i) {
+        const Point& p = o[i];
+        const Point& q = o[(i + 1) % o.size()];
+        a += p.x * q.z - q.x * p.z;
+    }
+    return a / 2;
+}
+
+struct Bounds {
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL, z0 = HUGE_VAL, z1 = -HUGE_VAL;
+    void add(const Point& p) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        z0 = std::min(z0, p.z);
+        z1 = std::max(z1, p.z);
+    }
+    bool overlaps(const Bounds& b) const {
+        return x0 < b.x1 && b.x0 < x1 && z0 < b.z1 && b.z0 < z1;
+    }
+};
+
+Bounds boundsOf(const Outline& o) {
+    Bounds b;
+    for (const Point& p : o) b.add(p);
+    return b;
+}
+
+std::string conductorName(const ConductorRecord& c) {
+    char text[64];
+    if (c.sourceLine > 0)
+        std::snprintf(text, sizeof text, "conductor %d (line %d)", c.index + 1, c.sourceLine);
+    else
+        std::snprintf(text, sizeof text, "conductor %d", c.index + 1);
+    return text;
+}
+
+int refuse(std::string* message, int code, const std::string& text) {
+    if (message != nullptr) *message = "ORLA input error: " + text + "\n";
+    return code;
+}
+
+// Outlines on an integer grid fine enough that rounding shifts no edge by a visible amount:
+// conductors that only touch share the same rounded edge and intersect with zero area.
+class OverlapTest {
+public:
+    explicit OverlapTest(double extent) : scale_(extent > 0 ? 1e12 / extent : 1) {}
+
+    bool overlap(const Outline& a, const Outline& b) const {
+        ClipperLib::Clipper clipper;
+        clipper.AddPath(path(a), ClipperLib::ptSubject, true);
+        clipper.AddPath(path(b), ClipperLib::ptClip, true);
+        ClipperLib::Paths common;
+        clipper.Execute(ClipperLib::ctIntersection, common, ClipperLib::pftNonZero,
+                        ClipperLib::pftNonZero);
+        double shared = 0;
+        for (const ClipperLib::Path& p : common) shared += std::fabs(ClipperLib::Area(p));
+        // Shared area above a millionth of a unit square of 1e-6 of the extent.
+        return shared > 1e6;
+    }
+
+private:
+    ClipperLib::Path path(const Outline& o) const {
+        ClipperLib::Path p;
+        for (const Point& q : o)
+            p.emplace_back(static_cast<ClipperLib::cInt>(std::llround(q.x * scale_)),
+                           static_cast<ClipperLib::cInt>(std::llround(q.z * scale_)));
+        return p;
+    }
+    double scale_;
+};
+
+double planeThickness(const PlaneRecord* plane) {
+    return plane != nullptr && plane->thickness >= 1e-20 ? plane->thickness : 0;
+}
+
+int checkShape(const ConductorRecord& c, const Outline& o, double extent, bool ownStack,
+               std::string* message) {
+    const std::string name = conductorName(c);
+    const double thin = kThinFraction * extent;
+    if (!ownStack) {
+        // The process layer gives the conductor its heights; only its x range is its own.
+        if (isBoxShape(c) && !(c.width > 0))
+            return refuse(message, -1076, name + ": X2 must be greater than X1");
+        return 0;
+    }
+    if (isBoxShape(c)) {
+        if (!(c.width > 0)) return refuse(message, -1076, name + ": X2 must be greater than X1");
+        if (!(c.height > 0)) return refuse(message, -1076, name + ": Z2 must be greater than Z1");
+        if (c.width < thin || c.height < thin)
+            return refuse(message, -1076, name + ": too thin for the size of the cross-section");
+        return 0;
+    }
+    if (startsWith(c.shape, "TRAPEZ")) {
+        if (!(c.height > 0))
+            return refuse(message, -1076, name + ": the top must lie above the bottom");
+        if (c.width < 0 || c.topWidth < 0 || !(c.width + c.topWidth > 0))
+            return refuse(message, -1076, name + ": the trapezoid's widths must be positive");
+        if (c.height < thin || c.width + c.topWidth < thin)
+            return refuse(message, -1076, name + ": too thin for the size of the cross-section");
+        return 0;
+    }
+    if (startsWith(c.shape, "POLY")) {
+        if (o.size() < 3 || !(std::fabs(area(o)) > thin * thin))
+            return refuse(message, -2330, name + ": the polygon encloses no area");
+    }
+    return 0;
+}
+
+// Conductors must lie outside the metal of the planes. Heights count from the top face of
+// the back plane (or substrate), where the engines put their ground; the top plane's lower
+// face is the top of the dielectric layers.
+int checkPlanes(const ConductorRecord& c, const Bounds& b, const StackRecord* stack,
+                std::string* message) {
+    const bool below = planeThickness(stack->backPlane) > 0 || planeThickness(stack->substrate) > 0;
+    const double tolerance = 1e-9 * std::max(1e-6, std::fabs(b.z1 - b.z0));
+    if (below && b.z0 < -tolerance)
+        return refuse(message, -1084,
+                      conductorName(c) + ": lies inside the back plane or the substrate");
+    if (planeThickness(stack->topPlane) > 0) {
+        double top = 0;
+        for (int k = 0; k < stack->layerCount; ++k) top += stack->layers[k].thickness;
+        if (b.z1 > top + tolerance)
+            return refuse(message, -1084, conductorName(c) + ": reaches into the top plane");
+    }
+    return 0;
+}
+
+// CUBE paints boxes on an integer grid of CUBEGRIDRESOL (um): each conductor must keep at
+// least one grid cell of its own and the window must fit the grid's integers.
+int checkCubeGrid(const ModelSettings* s, const ConductorRecord* conductors, int count,
+                  const std::vector<Bounds>& bounds, double extent, std::string* message) {
+    const double resolution = s->CUBEGRIDRESOL > 0 ? s->CUBEGRIDRESOL : 0.01;
+    if (!std::isfinite(resolution))
+        return refuse(message, -1040, "CUBEGRIDRESOL must be a finite number");
+    const double units = extent * kMicron * kCubeWindowFactor / resolution;
+    if (!(units < kCubeMaxGridUnits))
+        return refuse(message, -1040,
+                      "CUBEGRIDRESOL is too fine for the size of the cross-section");
+    const double r = 1 / resolution;
+    auto snap = [r](double metres) { return std::floor(metres * kMicron * r + 0.5); };
+    std::vector<Bounds> grid(bounds.size());
+    for (int i = 0; i < count; ++i) {
+        const Bounds& b = bounds[static_cast<size_t>(i)];
+        Bounds& g = grid[static_cast<size_t>(i)];
+        g.x0 = snap(b.x0);
+        g.x1 = snap(b.x1);
+        g.z0 = snap(b.z0);
+        g.z1 = snap(b.z1);
+        if (g.x1 <= g.x0 || g.z1 <= g.z0)
+            return refuse(
+                message, -1040,
+                conductorName(conductors[i]) + ": smaller than the CUBE grid (CUBEGRIDRESOL)");
+    }
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (isBoxShape(conductors[i]) && isBoxShape(conductors[j]) &&
+                grid[static_cast<size_t>(i)].overlaps(grid[static_cast<size_t>(j)]))
+                return refuse(message, -1040,
+                              conductorName(conductors[i]) + " and " +
+                                  conductorName(conductors[j]) +
+                                  ": closer than the CUBE grid (CUBEGRIDRESOL)");
+    return 0;
+}
+
+}  // namespace
+
+int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
+                     const ConductorRecord* conductors, int count, std::string* message) {
+    if (settings == nullptr || conductors == nullptr || count <= 0) return 0;
+    std::vector<Outline> outlines;
+    std::vector<Bounds> bounds;
+    Bounds all;
+    for (int i = 0; i < count; ++i) {
+        outlines.push_back(outlineOf(conductors[i]));
+        bounds.push_back(boundsOf(outlines.back()));
+        for (const Point& p : outlines.back()) all.add(p);
+    }
+    if (all.x1 < all.x0) return 0;  // only shapes the families refuse themselves
+    double extent = std::max(all.x1 - all.x0, all.z1 - all.z0);
+    extent = std::max(
+        {extent, std::fabs(all.x0), std::fabs(all.x1), std::fabs(all.z0), std::fabs(all.z1)});
+
+    // Heights of a process-driven stack come from the process file, not from these records.
+    const bool ownStack = settings->processFile[0] == '\0' && settings->geomFile[0] == '\0';
+    for (int i = 0; i < count; ++i)
+        if (const int rc = checkShape(conductors[i], outlines[static_cast<size_t>(i)], extent,
+                                      ownStack, message))
+            return rc;
+    if (!ownStack) return 0;
+
+    const OverlapTest test(extent);
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j) {
+            const auto a = static_cast<size_t>(i), b = static_cast<size_t>(j);
+            if (outlines[a].empty() || outlines[b].empty() || !bounds[a].overlaps(bounds[b]))
+                continue;
+            if (test.overlap(outlines[a], outlines[b]))
+                return refuse(message, -1084,
+                              conductorName(conductors[i]) + " and " +
+                                  conductorName(conductors[j]) + " share part of their area");
+        }
+
+    if (stack != nullptr)
+        for (int i = 0; i < count; ++i)
+            if (!outlines[static_cast<size_t>(i)].empty())
+                if (const int rc =
+                        checkPlanes(conductors[i], bounds[static_cast<size_t>(i)], stack, message))
+                    return rc;
+
+    if (std::strstr(settings->solver, "CUBE") != nullptr)
+        return checkCubeGrid(settings, conductors, count, bounds, extent, message);
+    return 0;
+}
+
+int checkSweepPoints(const ModelSettings* settings, std::string* message) {
+    if (settings != nullptr && settings->numFreq >= 1) return 0;
+    return refuse(message, -1079,
+                  "no frequency point to solve (FREQUENCY is missing, or follows GEOMFILE)");
+}

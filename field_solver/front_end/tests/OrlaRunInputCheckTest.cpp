@@ -1,0 +1,336 @@
+// orlaRun refuses cross-sections the engines cannot represent before any engine runs: each
+// refusal names the conductor or line, ends with its code and leaves no model file behind.
+
+#include "ChildProcess.h"
+#include "ErrorText.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string example(const char* name) {
+    return readFile(std::string(ORLA_EXAMPLES_DIR) + "/" + name);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+const char* const kStrip = "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7\n";
+
+struct Refusal {
+    const char* name;
+    std::string text;  // the whole .imp file
+    int code;
+    const char* message;  // the line that names the fault
+};
+
+std::string microstrip(const std::string& from, const std::string& to) {
+    return replaced(example("microstrip.imp"), from, to);
+}
+
+std::string withConductors(const std::string& lines, const char* solver = "INDUCT:CUBE") {
+    std::string text = microstrip(kStrip, lines);
+    text = replaced(text, "SOLVER INDUCT:CUBE\nCUBE", std::string("SOLVER ") + solver + "\nCUBE");
+    return replaced(text, "1e6 1e10 41", "1e9 1e9 1");
+}
+
+std::vector<Refusal> refusals() {
+    const std::string longComment(300, '*');
+    return {
+        // Conductors the engines cannot represent (line 11 is the first conductor).
+        {"ZeroWidth", withConductors("SIGNAL X1=0 Z1=0.2 X2=0 Z2=0.235\n"), -1076,
+         "conductor 1 (line 11): X2 must be greater than X1"},
+        {"ZeroHeight", withConductors("SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.2\n"), -1076,
+         "conductor 1 (line 11): Z2 must be greater than Z1"},
+        {"ZeroWidthSfem", withConductors("SIGNAL X1=0 Z1=0.2 X2=0 Z2=0.235\n", "INDUCT:SFEM"),
+         -1076, "conductor 1 (line 11): X2 must be greater than X1"},
+        {"IdenticalConductors", withConductors(std::string(kStrip) + kStrip), -1084,
+         "conductor 1 (line 11) and conductor 2 (line 12) share part of their area"},
+        {"NestedConductor",
+         withConductors(std::string(kStrip) + "SIGNAL X1=0.1 Z1=0.21 X2=0.2 Z2=0.22\n",
+                        "INDUCT:SFEM"),
+         -1084, "conductor 1 (line 11) and conductor 2 (line 12) share part of their area"},
+        {"PartlyOverlapping",
+         withConductors(std::string(kStrip) + "SIGNAL X1=0.3 Z1=0.21 X2=0.6 Z2=0.3\n"), -1084,
+         "conductor 1 (line 11) and conductor 2 (line 12) share part of their area"},
+        {"InsideTheGroundPlane", withConductors("SIGNAL X1=0 Z1=-0.03 X2=0.35 Z2=-0.01\n"), -1084,
+         "conductor 1 (line 11): lies inside the back plane or the substrate"},
+        {"IntoTheTopPlane", replaced(withConductors(kStrip), "TOPPLANE 0 0", "TOPPLANE 0.03 5.8e7"),
+         -1084, "conductor 1 (line 11): reaches into the top plane"},
+        {"CubeGridResolutionOverflows",
+         replaced(withConductors(kStrip), "END\n", "CUBEGRIDRESOL 1e-20\nEND\n"), -1040,
+         "CUBEGRIDRESOL is too fine for the size of the cross-section"},
+        {"CubeGridCoarserThanTheStrip",
+         replaced(withConductors(kStrip), "END\n", "CUBEGRIDRESOL 1000\nEND\n"), -1040,
+         "conductor 1 (line 11): smaller than the CUBE grid (CUBEGRIDRESOL)"},
+        // Stack and sweep numbers no model can hold.
+        {"ZeroPermittivity", microstrip("CORE DIEL 0.2 4.2", "CORE DIEL 0.2 0"), -2322,
+         "line 8: a dielectric layer needs a positive permittivity"},
+        {"NegativePermittivity", microstrip("CORE DIEL 0.2 4.2", "CORE DIEL 0.2 -4.2"), -2322,
+         "line 8: a dielectric layer needs a positive permittivity"},
+        {"LayerTooThinForTheStack",
+         microstrip("CORE DIEL 0.2 4.2 0.02\n", "CORE DIEL 0.2 4.2 0.02\nFILM DIEL 1e-9 3 0\n"),
+         -2322, "line 9: the layer is too thin for the stack"},
+        {"ZeroThickness", microstrip("CORE DIEL 0.2", "CORE DIEL 0"), -2322,
+         "line 8: a dielectric layer needs a positive thickness"},
+        {"NegativeThickness", microstrip("CORE DIEL 0.2", "CORE DIEL -0.2"), -2322,
+         "line 8: a dielectric layer needs a positive thickness"},
+        {"LogSweepFromZero", microstrip("1e6 1e10 41", "0 1e10 41"), -1079,
+         "line 14: a logarithmic sweep must start above 0 Hz"},
+        {"LogSweepFromBelowZero", microstrip("1e6 1e10 41", "-1e6 1e10 41"), -1079,
+         "line 14: a frequency cannot be negative"},
+        {"NoFrequencyPoints", microstrip("1e6 1e10 41", "1e6 1e10 0"), -1079,
+         "line 14: FREQUENCY needs at least one point"},
+        {"NegativePointCount", microstrip("1e6 1e10 41", "1e6 1e10 -5"), -1079,
+         "line 14: FREQUENCY needs at least one point"},
+        {"PointCountNoModelCouldHold", microstrip("1e6 1e10 41", "1e6 1e9 2000000000"), -1079,
+         "line 14: FREQUENCY asks for more than 1000000 points"},
+        {"ZeroLength", microstrip("LENGTH 10", "LENGTH 0"), -2322,
+         "line 17: LENGTH must be positive"},
+        {"NegativeLength", microstrip("LENGTH 10", "LENGTH -10"), -2322,
+         "line 17: LENGTH must be positive"},
+        // Files that used to end with a model holding only "end".
+        {"HeaderOnly", "ORLA3D\n", -1068, "no STACK section was read"},
+        {"HeaderAndBinaryBytes", std::string("ORLA3D\n\x01\xfe\x80\xff garbage\x7f\n", 20), -1068,
+         "no STACK section was read"},
+        {"NameWithABlank", microstrip("NAME MSTRIP", "NAME MY STRIP"), -1068,
+         "line 5: no STACK section was read"},
+        {"MisspeltStack", microstrip("\nSTACK\n", "\nSTAKC\n"), -1068, "no STACK section was read"},
+        {"LongConductorLine",
+         microstrip(kStrip, "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 " + longComment + "\n"), -2322,
+         "line 11: the line is longer than 254 characters"},
+        {"NoConductors", microstrip(kStrip, ""), -1070, "no conductor was read"},
+    };
+}
+
+TEST(OrlaRunInputCheckTest, RefusesWhatNoEngineCanSolveNamingTheLine) {
+    for (const Refusal& c : refusals()) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/m.imp", c.text);
+        const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitStatus, 255) << r.out << r.err;
+        EXPECT_NE(r.err.find(errorText(c.code)), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // Only the input and the run's .log: no model file, no pending temporary.
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"m.imp", "m.log"}));
+    }
+}
+
+TEST(OrlaRunInputCheckTest, StripsThatOnlyTouchAreAccepted) {
+    // Two strips side by side that share an edge but no area.
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp",
+              withConductors(std::string(kStrip) +
+                             "SIGNAL X1=0.35 Z1=0.2 X2=0.7 Z2=0.235 SIGMA=5.8e7 GROUP=A\n"));
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const std::string lcf = readFile(dir + "/m.lcf");
+    EXPECT_NE(lcf.find("C2,2"), std::string::npos);
+    EXPECT_EQ(lcf.substr(lcf.size() - 4), "end\n");
+}
+
+TEST(OrlaRunInputCheckTest, StripOnATwoLayerStackIsMeshed) {
+    // 0.1 + 0.2 mm is not 0.3 mm in binary: the strip's bottom must still meet the layer top
+    // (a sliver between them made the mesher refine without end).
+    const std::string dir = makeTempDir();
+    std::string text =
+        withConductors("SIGNAL X1=0 Z1=0.3 X2=0.35 Z2=0.335 SIGMA=5.8e7\n", "INDUCT:SFEM");
+    text = replaced(text, "CORE DIEL 0.2 4.2 0.02\n",
+                    "TOP DIEL 0.2 4.2 0.02\nBOTTOM DIEL 0.1 4.2 0.02\n");
+    writeFile(dir + "/m.imp", text);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(lcfLastBlock(readFile(dir + "/m.lcf")).size(), 4u);
+}
+
+TEST(OrlaRunInputCheckTest, GeometryFileRunsWithoutModelDataEndWithTheirReason) {
+    const std::string rlgrp =
+        readFile(std::string(ORLA_TEST_DIR) + "/../fuzz/rlgrp/pair_with_plane.rlgrp");
+    struct Case {
+        const char* name;
+        const char* text;
+        int code;
+    };
+    const Case cases[] = {
+        // FREQUENCY after GEOMFILE is skipped with the rest of the file: no point to solve.
+        {"FrequencyAfterTheGeometryFile",
+         "ORLA3D\nLINEARUNITS UM\nNAME G\nGEOMFILE cm.rlgrp\nFREQUENCY\n1e6 1e9 3\n"
+         "SOLUTIONSETTING\nMODE 0\nEND\n",
+         -1079},
+        // The INDUCT half of the SFEM family has no conductors on this road.
+        {"FrequencyBeforeTheGeometryFile",
+         "ORLA3D\nLINEARUNITS UM\nNAME G\nFREQUENCY\n1e6 1e9 3\nSOLVER induct:sfem\n"
+         "GEOMFILE cm.rlgrp\nSOLUTIONSETTING\nMODE 0\nEND\n",
+         -1070},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/cm.rlgrp", rlgrp);
+        writeFile(dir + "/g.imp", c.text);
+        const ChildResult r = runOrlaRun({"g.imp", "-q"}, dir);
+        EXPECT_EQ(r.exitStatus, 255) << r.out << r.err;
+        EXPECT_NE(r.err.find(errorText(c.code)), std::string::npos) << r.err;
+        EXPECT_FALSE(fileExists(dir + "/g.lcf"));
+    }
+}
+
+TEST(OrlaRunInputCheckTest, InputInADeepFolderIsRun) {
+    std::string dir = makeTempDir();
+    // Well beyond the 239 characters a fixed buffer once allowed.
+    for (int i = 0; i < 12; ++i) {
+        dir += "/a_rather_long_folder_name_" + std::to_string(i);
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    }
+    ASSERT_GT(dir.size(), 300u);
+    writeFile(dir + "/m.imp", microstrip("1e6 1e10 41", "1e9 1e9 1"));
+    const std::string work = makeTempDir();
+    const ChildResult r = runOrlaRun({dir + "/m.imp", "-q"}, work);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(fileExists(work + "/m.lcf"));
+}
+
+TEST(OrlaRunInputCheckTest, ReadOnlyModelFileIsNotReplaced) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", microstrip("1e6 1e10 41", "1e9 1e9 1"));
+    writeFile(dir + "/m.lcf", "kept\n");
+    ASSERT_EQ(chmod((dir + "/m.lcf").c_str(), 0444), 0);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_NE(r.err.find("Can't open file m.lcf to write"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir + "/m.lcf"), "kept\n");
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"m.imp", "m.lcf", "m.log"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Three strips on the microstrip's stack; the third is a signal or a floating conductor.
+std::string threeStrips(const char* solver, const char* third) {
+    return withConductors(std::string(kStrip) +
+                              "SIGNAL X1=0.7 Z1=0.2 X2=1.05 Z2=0.235 SIGMA=5.8e7\n" + third +
+                              " X1=1.4 Z1=0.2 X2=1.75 Z2=0.235 SIGMA=5.8e7\n",
+                          solver);
+}
+
+std::map<std::string, double> solvedBlock(const std::string& text) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", text);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    return lcfLastBlock(readFile(dir + "/m.lcf"));
+}
+
+std::string entry(char matrix, int i, int j) {
+    return std::string(1, matrix) + std::to_string(i) + "," + std::to_string(j);
+}
+
+TEST(OrlaRunFloatTest, FloatingConductorIsReducedOutOfTheModel) {
+    for (const char* solver : {"INDUCT:SFEM", "INDUCT:CUBE"}) {
+        SCOPED_TRACE(solver);
+        const auto full = solvedBlock(threeStrips(solver, "SIGNAL"));
+        const auto reduced = solvedBlock(threeStrips(solver, "FLOAT"));
+        ASSERT_EQ(full.size(), 36u);
+        ASSERT_EQ(reduced.size(), 16u);  // a 2 x 2 model: the float is no port
+        for (int i = 1; i <= 2; ++i)
+            for (int j = 1; j <= 2; ++j) {
+                // No net charge on the float: C' = Css - Csf Cff^-1 Cfs, the same for G.
+                for (char m : {'C', 'G'}) {
+                    const double expected = full.at(entry(m, i, j)) - full.at(entry(m, i, 3)) *
+                                                                          full.at(entry(m, 3, j)) /
+                                                                          full.at(entry(m, 3, 3));
+                    EXPECT_NEAR(reduced.at(entry(m, i, j)), expected,
+                                1e-6 * std::fabs(full.at(entry(m, i, i))))
+                        << entry(m, i, j);
+                }
+                // No net current on the float: R and L keep the signals' own entries.
+                for (char m : {'R', 'L'})
+                    EXPECT_NEAR(reduced.at(entry(m, i, j)), full.at(entry(m, i, j)),
+                                1e-7 * std::fabs(full.at(entry(m, i, i))))
+                        << entry(m, i, j);
+            }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<long>> numberRows(const std::string& text) {
+    std::vector<std::vector<long>> rows;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+        std::vector<long> row;
+        for (size_t p = 0; p < line.size();) {
+            char* stop = nullptr;
+            const double v = std::strtod(line.c_str() + p, &stop);
+            if (stop == line.c_str() + p) break;
+            row.push_back(static_cast<long>(v));
+            p = static_cast<size_t>(stop - line.c_str());
+        }
+        if (!row.empty()) rows.push_back(row);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return rows;
+}
+
+TEST(OrlaRunMeshDisplayTest, SfemWritesItsMeshFilesInsteadOfAModel) {
+    const std::string dir = makeTempDir();
+    writeFile(
+        dir + "/m.imp",
+        withConductors(std::string(kStrip) + "SIGNAL X1=0.7 Z1=0.2 X2=1.05 Z2=0.235 SIGMA=5.8e7\n",
+                       "INDUCT:SFEM"));
+    const ChildResult r = runOrlaRun({"m.imp", "-d", "-q"}, dir);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_FALSE(fileExists(dir + "/m.lcf"));
+    const auto nodes = numberRows(readFile(dir + "/m.node"));
+    const auto elements = numberRows(readFile(dir + "/m.ele"));
+    const auto parts = numberRows(readFile(dir + "/m.part"));
+    ASSERT_FALSE(nodes.empty());
+    ASSERT_FALSE(elements.empty());
+    ASSERT_FALSE(parts.empty());
+    // Headers: node count, element count; one row per node and per element.
+    const long nodeCount = nodes[0][0], elementCount = elements[0][0];
+    EXPECT_GT(nodeCount, 100);
+    EXPECT_EQ(static_cast<long>(nodes.size()) - 1, nodeCount);
+    EXPECT_EQ(static_cast<long>(elements.size()) - 1, elementCount);
+    EXPECT_EQ(parts[0][0], elementCount);
+    EXPECT_EQ(static_cast<long>(parts.size()) - 1, elementCount);
+    for (size_t e = 1; e < elements.size(); ++e) {
+        ASSERT_EQ(elements[e].size(), 5u);
+        for (size_t k = 1; k <= 3; ++k) {
+            EXPECT_GE(elements[e][k], 0);
+            EXPECT_LT(elements[e][k], nodeCount);
+        }
+    }
+}
+
+TEST(OrlaRunMeshDisplayTest, CubeHasNoMeshToDisplay) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", withConductors(kStrip));
+    const ChildResult r = runOrlaRun({"m.imp", "-d", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_NE(r.err.find(errorText(-1067)), std::string::npos) << r.err;
+}
+
+}  // namespace
