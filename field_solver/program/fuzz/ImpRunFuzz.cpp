@@ -10,9 +10,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
+
+std::string gScratch;
+
+void removeScratchFolder() {
+    if (!gScratch.empty()) std::filesystem::remove_all(gScratch);
+}
 
 // Runs in a scratch folder of its own: the run writes its .log and model-data log there, and
 // any process or geometry file an input names is looked for there (and not found).
@@ -24,6 +31,8 @@ void enterScratchFolder() {
     if (mkdtemp(pattern) != nullptr && chdir(pattern) == 0) {
         setenv("TMPDIR", pattern, 1);
         setenv("PELMOPATH", pattern, 1);
+        gScratch = pattern;
+        std::atexit(removeScratchFolder);
     }
     // No usage datagrams from a fuzzing run.
     setenv("NO_OSPREY", "1", 1);
