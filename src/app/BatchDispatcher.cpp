@@ -1,16 +1,20 @@
 #include "app/BatchDispatcher.h"
 
+#include "app/BatchLogger.h"
 #include "app/CommandLine.h"
 #include "app/ProjectActions.h"
+#include "framework/FileHelpers.h"
+#include "framework/SaveFileWrite.h"
 #include "mainwindow/MainWindowHooks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <cstdio>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 
 namespace harlo {
@@ -34,26 +38,41 @@ DispatchOutcome Returned(bool accepted) {
     return {false, 0, accepted};
 }
 
-// Copy: the option's value is the destination, arg1 the source; a missing source falls through
-// (no outcome).
-std::optional<DispatchOutcome> CopyProjectFile(const CommandLineOptions& options) {
+// Copy: the option's value is the destination, arg1 the source. The source must read as a
+// project of this installation, and the destination is replaced only by a complete copy.
+DispatchOutcome CopyProjectFile(const CommandLineOptions& options) {
     const QString destination = options.optionValue("copy");
     const QString source = options.positionalArgument(0);
-    if (!options.hasPositional(0) || !QFileInfo::exists(source)) return std::nullopt;
+    if (!options.hasPositional(0)) {
+        ToStderr(
+            QStringLiteral("--copy option requires 2 parameters: --copy <destination> "
+                           "<source>.\n"));
+        return Ended(-1);
+    }
+    if (!QFileInfo::exists(source)) {
+        ToStderr(QStringLiteral("Failed to copy: the source project file %1 does not exist.\n")
+                     .arg(source));
+        return Ended(-1);
+    }
+    if (!readsAsProject(source)) {
+        ToStderr(QStringLiteral("Failed to copy: %1 is not a HARLO project this installation "
+                                "can read; %2 is left as it was.\n")
+                     .arg(source, destination));
+        return Ended(-1);
+    }
     if (!QFileInfo(destination).absoluteDir().exists() &&
         !QDir().mkpath(QFileInfo(ResolveCopyDestination(destination)).absolutePath())) {
         ToStderr(QStringLiteral("Failed to  create path for  %1\n").arg(destination));
         return Ended(-1);
     }
-    // A copy onto the source itself must not remove the source first; the file already holds it.
-    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
-    if (!canonicalSource.isEmpty() && QFileInfo(destination).canonicalFilePath() == canonicalSource)
-        return Ended(0);
-    if (QFile::exists(destination) && !QFile::remove(destination)) {
+    // A copy onto the source itself has nothing to do; the file already holds it.
+    if (SameFile(source, destination)) return Ended(0);
+    const QFileInfo existing(destination);
+    if (existing.exists() && (existing.isDir() || !existing.isWritable())) {
         ToStderr(QStringLiteral("Failed to remove file %1\n").arg(destination));
         return Ended(-1);
     }
-    if (!QFile::copy(source, destination)) {
+    if (!CopyFileSafely(source, destination)) {
         ToStderr(QStringLiteral("Failed to copy to file %1\n").arg(destination));
         return Ended(-1);
     }
@@ -83,6 +102,27 @@ DispatchOutcome Dump(const CommandLineOptions& options, BatchRunRequest& request
     const int result = dumpSplitTable(request, options.optionValue("dump_split_table"));
     ToStdout(QStringLiteral("\n"));
     return Ended(result);
+}
+
+// The runs upgrade their project in place and save into it. A plain project keeps its file:
+// the run works on an enciphered copy beside it (relative paths still resolve), removed after.
+std::unique_ptr<QTemporaryFile> PlainProjectWorkingCopy(BatchRunRequest& request) {
+    if (DetectInputFileKind(request.projectFile) != kPlainProject) return nullptr;
+    const QFileInfo plain(request.projectFile);
+    auto copy = std::make_unique<QTemporaryFile>(plain.absolutePath() + QLatin1Char('/') +
+                                                 plain.completeBaseName() +
+                                                 QStringLiteral("_run_XXXXXX.harloe"));
+    QDomDocument document;
+    int mode = kReadPlain;
+    if (!copy->open() || !ReadXmlFile(request.projectFile, batchLogger(), document, mode) ||
+        !SaveStringToFileMaybeEncrypted(document.toString(1), copy->fileName(), batchLogger(),
+                                        true))
+        return nullptr;
+    batchLogger()->info()->Write(
+        QStringLiteral("Plain project %1 runs from its enciphered working copy %2\n")
+            .arg(request.projectFile, copy->fileName()));
+    request.projectFile = copy->fileName();
+    return copy;
 }
 
 // Only a "digits:digits" somewhere in the value; the runs parse the full form.
@@ -125,6 +165,8 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
 
     const QString needsProject =
         QStringLiteral("run_tool tool_name='%1' error: requires harlo file argument.\n").arg(tool);
+    // Lives until the run has ended; see PlainProjectWorkingCopy.
+    std::unique_ptr<QTemporaryFile> workingCopy;
     if (tool == QLatin1String("veldra")) {
         if (request.columnRange.isEmpty() || request.splitRange.isEmpty()) {
             ToStderr(QStringLiteral("run_tool tool_name='%1' error: requires --cols <start:end> "
@@ -137,7 +179,9 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
+        workingCopy = PlainProjectWorkingCopy(request);
         const int result = runVeldraBatch(request);
+        if (workingCopy) QFile::remove(workingCopy->fileName() + QStringLiteral(".bak"));
         ToStdout(QStringLiteral("\n"));
         return Ended(result);
     }
@@ -147,7 +191,9 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
+        workingCopy = PlainProjectWorkingCopy(request);
         const int result = runKestrBatch(request);
+        if (workingCopy) QFile::remove(workingCopy->fileName() + QStringLiteral(".bak"));
         ToStdout(QStringLiteral("\n"));
         return Ended(result);
     }
@@ -191,11 +237,10 @@ DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindo
     if (options.isOptionSet("split_table"))
         request.splitTableFile = options.optionValue("split_table");
     // A project that cannot be loaded ends its action by an exception after its FATAL line has
-    // been written; the batch run ends there with exit code 1 instead of aborting.
+    // been written; the batch run ends there with -1, as every other batch failure does.
     try {
         if (options.isOptionSet("copy")) {
-            if (const std::optional<DispatchOutcome> copied = CopyProjectFile(options))
-                return *copied;
+            return CopyProjectFile(options);
         } else {
             if (options.isOptionSet("update")) return Update(options, request);
             if (options.isOptionSet("dump_split_table")) return Dump(options, request);
@@ -203,7 +248,7 @@ DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindo
         }
     } catch (const std::exception&) {
         std::fflush(stdout);
-        return Ended(1);
+        return Ended(-1);
     }
     if (!options.isOptionSet("copy") && window) return WindowActions(options, *window);
     return Returned(false);

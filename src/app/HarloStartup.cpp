@@ -33,6 +33,13 @@ void ChooseHeadlessPlatformWithoutDisplay() {
 
 }  // namespace
 
+void NameProcessAndPreparePath() {
+    QCoreApplication::setOrganizationDomain(QStringLiteral(HARLO_ORGANIZATION_DOMAIN));
+    QCoreApplication::setOrganizationName(QStringLiteral("ovrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("harlo"));
+    preparePathVariable();
+}
+
 HarloStartup::HarloStartup() = default;
 HarloStartup::~HarloStartup() = default;
 
@@ -45,10 +52,7 @@ StartupResult HarloStartup::Run(int& argc, char** argv) {
     SetCwdOnStart(*app_);
     procTempDir_ = SetUpProcTempDir(*app_);
     setUpCommandLine(*app_);
-    QCoreApplication::setOrganizationDomain(QStringLiteral(HARLO_ORGANIZATION_DOMAIN));
-    QCoreApplication::setOrganizationName(QStringLiteral("ovrin"));
-    QCoreApplication::setApplicationName(QStringLiteral("harlo"));
-    preparePathVariable();
+    NameProcessAndPreparePath();
     startUsageReports();
     // Legacy engine documents given on the command line are converted on load.
     UseConverterForProjectLoads();

@@ -35,6 +35,9 @@ private:
     std::unique_ptr<QTemporaryDir> procTempDir_;
 };
 
+// Start-up's naming of the process (organisation, application) and its PATH rewrite.
+void NameProcessAndPreparePath();
+
 // Ends the process after a batch action: flushes the streams and skips static teardown, which
 // would race the detached usage-report threads.
 [[noreturn]] void endBatchProcess(int exitCode);

@@ -4,32 +4,20 @@
 #include "engine_runs/ProjectUpgrade.h"
 #include "engine_runs/TemporaryFile.h"
 #include "framework/Configuration.h"
+#include "framework/EnterExitGuard.h"
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
+#include "framework/SaveFileWrite.h"
+#include "framework/UsageReporter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 namespace harlo {
 
 namespace {
-
-// Replaces `target` by a copy of `source` in one step: a failed copy leaves the old file.
-bool ReplaceByCopy(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
-}
 
 void MakeBackup(const QString& projectFile, const std::shared_ptr<Logger>& log) {
     const QString backup = QFileInfo(projectFile).absoluteFilePath() + QStringLiteral(".bak");
@@ -60,6 +48,25 @@ bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
 
 }  // namespace
 
+bool readsAsProject(const QString& path) {
+    QDomDocument document;
+    int mode = kReadDetect;
+    if (!ReadXmlFile(path, batchLogger(), document, mode)) return false;
+    const QString root = document.documentElement().tagName();
+    if (root == QLatin1String("HARLO") || root == QLatin1String("VELDRA")) return true;
+    batchLogger()->error()->Write(
+        QStringLiteral("%1 is an XML file with the root element '%2', not a HARLO project.\n")
+            .arg(path, root));
+    return false;
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    const QString first = QFileInfo(a).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}
+
+// Everything happens on the upgraded temporary copy; the output is written once, at the end,
+// so a failure on the way (converter, split table, disk) leaves it as it was.
 int updateProject(const BatchRunRequest& request, const QString& outputFile) {
     const std::shared_ptr<Logger> log = batchLogger();
     const QString& projectFile = request.projectFile;
@@ -68,43 +75,40 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
             QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile));
         return -1;
     }
-    {
-        QDomDocument readable;
-        int mode = kReadEncrypted;
-        if (!ReadEncryptedXmlFile(projectFile, log, readable, mode)) {
+    if (!readsAsProject(projectFile)) {
+        log->error()->Write(QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
+        return -1;
+    }
+    QDomDocument document;
+    int mode = kReadDetect;
+    if (ConverterProgramPath(nullptr).isEmpty()) {
+        // As the window does: without a converter the project is taken in its present layout.
+        log->warning()->Write(
+            QStringLiteral("HARLO converter is not installed; %1 is written without upgrade.\n")
+                .arg(projectFile));
+        ReadXmlFile(projectFile, log, document, mode);
+    } else {
+        const QString upgraded = UpgradeProjectFile(projectFile, log, QString());
+        if (upgraded.isEmpty()) {
+            log->fatal()->Write(
+                QStringLiteral("Failed to upgrade harlo project file: %1\n").arg(projectFile));
+            return -1;
+        }
+        const EnterExitGuard removeUpgraded([] {}, [&upgraded] { QFile::remove(upgraded); });
+        if (!ReadEncryptedXmlFile(upgraded, log, document, mode)) {
             log->error()->Write(
                 QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
             return -1;
         }
     }
-    const QString upgraded = UpgradeProjectFile(projectFile, log, QString());
-    if (upgraded.isEmpty()) {
-        log->fatal()->Write(
-            QStringLiteral("Failed to upgrade harlo project file: %1\n").arg(projectFile));
-        return -1;
-    }
-    if (QFileInfo(outputFile).absoluteFilePath() == QFileInfo(projectFile).absoluteFilePath())
-        MakeBackup(projectFile, log);
-    const bool placed = ReplaceByCopy(upgraded, outputFile);
-    if (QFile::exists(upgraded)) QFile::remove(upgraded);
-    if (!placed) {
-        log->fatal()->Write(QStringLiteral("Failed to override %1 with upgraded version of harlo "
-                                           "project file: %2\n")
-                                .arg(outputFile, projectFile));
-        return -1;
-    }
-    QDomDocument document;
-    int mode = kReadEncrypted;
-    if (!ReadEncryptedXmlFile(outputFile, log, document, mode)) {
-        log->error()->Write(QStringLiteral("Failed to load harlo project %1\n").arg(outputFile));
-        return -1;
-    }
     if (!request.splitTableFile.isEmpty() &&
         !MergeSplitTableFile(document, request.splitTableFile, log))
         return -1;
+    if (SameFile(outputFile, projectFile)) MakeBackup(projectFile, log);
     if (!SaveStringToFileMaybeEncrypted(document.toString(1), outputFile, log, true)) {
-        log->error()->Write(
-            QStringLiteral("Failed to save back harlo project to %1\n").arg(outputFile));
+        log->fatal()->Write(QStringLiteral("Failed to override %1 with upgraded version of harlo "
+                                           "project file: %2\n")
+                                .arg(outputFile, projectFile));
         return -1;
     }
     return 0;
@@ -112,7 +116,16 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
 
 int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
     const std::shared_ptr<Logger> log = batchLogger();
-    HarloProjectXml project(request.projectFile, log);
+    // Plain or enciphered, as the window reads it; no converter needed to list the splits.
+    QDomDocument document;
+    int mode = kReadDetect;
+    if (!ReadXmlFile(request.projectFile, log, document, mode) ||
+        document.documentElement().tagName() != QLatin1String("HARLO")) {
+        log->fatal()->Write(
+            QStringLiteral("Can't load file: '%1'. Exiting...\n").arg(request.projectFile));
+        return -1;
+    }
+    HarloProjectXml project(document, request.projectFile, log);
     SplitVariablesTable* table = project.splitVariablesTable();
     table->setLogger(log);
     return table->DumpToCSV(csvFile) ? 0 : -1;

@@ -2,6 +2,7 @@
 
 #include "app/BatchDispatcher.h"
 #include "app/CachedEngineLookup.h"
+#include "app/CommandLine.h"
 #include "app/ComponentDialogs.h"
 #include "app/DefaultEnvironment.h"
 #include "framework/UsageReporter.h"
@@ -65,7 +66,7 @@ void InstallWorkbenchServices() {
     MainWindow::SetInstalledEngineLookup([] { return findNewestEngine(tarsaToolLocation()); });
 }
 
-int RunWorkbench(QApplication& app) {
+MainWindow* StartWorkbench(QApplication& app, const CommandLineOptions& options) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setStyleSheet(ProgramStyleSheet());
     InitHarloImages();
@@ -89,11 +90,16 @@ int RunWorkbench(QApplication& app) {
     window->show();
     splash.finish(window);
 
-    if (!dispatchCommandLine(window.data()).accepted) {
+    if (!dispatchCommandLine(options, window.data()).accepted) {
         std::fputs("Bad command line arguments.Exiting...", stderr);
         delete window.data();
-        return -1;
+        return nullptr;
     }
+    return window.data();
+}
+
+int RunWorkbench(QApplication& app) {
+    if (!StartWorkbench(app, commandLine())) return -1;
     return QApplication::exec();
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QApplication;
+class MainWindow;
 
 namespace harlo {
 
@@ -12,6 +13,13 @@ int registerMetaTypes();
 
 // The program style sheet: selectable message-box text and greyed read-only line edits.
 QString ProgramStyleSheet();
+
+class CommandLineOptions;
+
+// The GUI part of start-up up to the event loop: look and feel, splash screen, the main window
+// with its restored geometry and the command line's second pass over `options`. Null when the
+// command line is refused (the window is gone then).
+MainWindow* StartWorkbench(QApplication& app, const CommandLineOptions& options);
 
 // What the window is made with: the environment hooks, the run questions, the KESTR engine and
 // plug-in, the component dialogs and the engine look-up. Called by RunWorkbench before the

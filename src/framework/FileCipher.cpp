@@ -6,6 +6,8 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/modes.h>
 
+#include <algorithm>
+
 namespace harlo {
 
 namespace {
@@ -14,7 +16,9 @@ constexpr size_t kBlock = CryptoPP::AES::BLOCKSIZE;
 
 template <typename Mode>
 CipherBuffer RunFilter(const std::string& key, const std::string& iv, const CipherBuffer& input,
-                       size_t reserve) {
+                       size_t reserve,
+                       CryptoPP::BlockPaddingSchemeDef::BlockPaddingScheme padding =
+                           CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING) {
     if (input.isEmpty() || key.size() != CryptoPP::AES::MAX_KEYLENGTH || iv.size() < kBlock)
         return {};
     try {
@@ -25,8 +29,7 @@ CipherBuffer RunFilter(const std::string& key, const std::string& iv, const Ciph
         output.reserve(reserve);
         CryptoPP::StringSource source(input.data(), static_cast<size_t>(input.length()), true,
                                       new CryptoPP::StreamTransformationFilter(
-                                          mode, new CryptoPP::StringSink(output),
-                                          CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING));
+                                          mode, new CryptoPP::StringSink(output), padding));
         return CipherBuffer(output);
     } catch (const CryptoPP::Exception&) {
         // Not whole blocks, or padding that does not check out: not our cipher text.
@@ -45,6 +48,15 @@ FileCipher::FileCipher() {
 CipherBuffer FileCipher::Decrypt(const CipherBuffer& cipherText) const {
     return RunFilter<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>(
         key_, iv_, cipherText, static_cast<size_t>(2 * cipherText.length()));
+}
+
+CipherBuffer FileCipher::DecryptHead(const CipherBuffer& cipherText, int blocks) const {
+    const int whole = std::min<int>(blocks, static_cast<int>(cipherText.length() / kBlock));
+    if (whole <= 0) return {};
+    const std::string head(reinterpret_cast<const char*>(cipherText.data()),
+                           static_cast<size_t>(whole) * kBlock);
+    return RunFilter<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>(
+        key_, iv_, CipherBuffer(head), head.size(), CryptoPP::BlockPaddingSchemeDef::NO_PADDING);
 }
 
 CipherBuffer FileCipher::Encrypt(const CipherBuffer& plainBytes) const {

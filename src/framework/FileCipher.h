@@ -17,6 +17,9 @@ public:
 
     CipherBuffer Decrypt(const CipherBuffer& cipherText) const;
     CipherBuffer Encrypt(const CipherBuffer& plainBytes) const;
+    // The first whole blocks (at most `blocks`) deciphered without the padding check: tells a
+    // file of this key that was cut short from one of another key. Empty under 16 bytes.
+    CipherBuffer DecryptHead(const CipherBuffer& cipherText, int blocks) const;
 
 private:
     std::string key_;

@@ -49,6 +49,11 @@ bool SaveStringToFile(const QString& text, const QString& path,
 bool SaveStringToFileMaybeEncrypted(const QString& text, const QString& path,
                                     const std::shared_ptr<Logger>& logger, bool encrypted);
 
+// Why a file does not read as an enciphered document of this installation, in words for the
+// user: a folder, an empty file, a file cut short, a plain text file, bytes that are no
+// enciphered file at all, or one written under another key file. Empty when it reads.
+QString EncryptedFileProblem(const QString& path);
+
 // Logs the key file problem at FATAL as "<title>::<problem>\n" when there is one; true when it
 // logged. The readers and writers call it when a cipher operation failed.
 bool ReportCipherKeyProblem(const std::shared_ptr<Logger>& logger, const QString& title);

@@ -1,5 +1,6 @@
 #include "framework/CipherKey.h"
 #include "framework/EncryptedFile.h"
+#include "framework/FileCipher.h"
 #include "framework/FileHelpers.h"
 
 #include <QDir>
@@ -90,18 +91,58 @@ bool ParseInto(const QString& path, const std::shared_ptr<Logger>& logger, QDomD
     return true;
 }
 
+bool LooksLikeText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && IsCleanText(file.readAll());
+}
+
+// The one read failure message says nothing of the cause; this line names it.
+void ReportWhy(const std::shared_ptr<Logger>& logger, const QString& path) {
+    const QString why = EncryptedFileProblem(path);
+    if (!why.isEmpty()) logger->error()->Write(QStringLiteral("%1: %2\n").arg(Shown(path), why));
+}
+
 bool ReadEncryptedXml(const QString& path, const std::shared_ptr<Logger>& logger,
                       QDomDocument& doc) {
     const CipherBuffer plain = Decipher(path);
     if (plain.isEmpty()) {
         Fatal(logger, CannotReadXml(path));
-        ReportCipherKeyProblem(logger, QStringLiteral("File Read Error"));
+        if (!ReportCipherKeyProblem(logger, QStringLiteral("File Read Error")))
+            ReportWhy(logger, path);
         return false;
     }
     return ParseInto(path, logger, doc, QString::fromUtf8(plain.toByteArray()));
 }
 
 }  // namespace
+
+QString EncryptedFileProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("the file does not exist.");
+    if (info.isDir()) return QStringLiteral("this is a folder, not a file.");
+    if (info.size() == 0) return QStringLiteral("the file is empty.");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("the file cannot be opened.");
+    const QByteArray bytes = file.readAll();
+    if (!Decipher(path).isEmpty()) return QString();
+    if (!CipherKeyProblem().isEmpty()) return CipherKeyProblem();
+    // Cipher text of this key deciphers block by block, so a file cut short still begins with
+    // the document's own text.
+    const QByteArray head = FileCipher().DecryptHead(CipherBuffer(bytes), 4).toByteArray();
+    if (IsCleanText(head) && head.trimmed().startsWith('<'))
+        return QStringLiteral(
+            "the file is cut short or damaged: it begins as a file enciphered "
+            "under this installation's key but does not end as one.");
+    if (IsCleanText(bytes)) return QStringLiteral("the file is plain text, not enciphered.");
+    if (bytes.size() % 16 != 0)
+        return QStringLiteral(
+            "the file holds bytes that are no enciphered file (its length is "
+            "not a whole number of cipher blocks).");
+    return QStringLiteral(
+        "the file does not decipher under this installation's key file: it was "
+        "written under another key file, or it is not an enciphered HARLO "
+        "file.");
+}
 
 bool ReportCipherKeyProblem(const std::shared_ptr<Logger>& logger, const QString& title) {
     const QString problem = CipherKeyProblem();
@@ -171,10 +212,12 @@ bool ReadXmlFile(const QString& path, const std::shared_ptr<Logger>& logger, QDo
     }
     mode = kReadPlain;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
         Fatal(logger, CannotReadPlainXml(path));
+        ReportWhy(logger, path);
         return false;
     }
+
     doc.clear();
     QString message;
     int line = 0;
@@ -182,7 +225,11 @@ bool ReadXmlFile(const QString& path, const std::shared_ptr<Logger>& logger, QDo
     if (!doc.setContent(&file, false, &message, &line, &column)) {
         ReportParseError(logger, path, message, line, column);
         // An encrypted file read as plain because the key file is unusable: say so.
-        if (detecting) ReportCipherKeyProblem(logger, QStringLiteral("File Read Error"));
+        const bool keyProblem =
+            detecting && ReportCipherKeyProblem(logger, QStringLiteral("File Read Error"));
+        // Not XML: in detect mode it may as well be a damaged or foreign enciphered file.
+        if (!keyProblem && (file.size() == 0 || (detecting && !LooksLikeText(path))))
+            ReportWhy(logger, path);
         return false;
     }
     if (!IsPrintableText(doc.toString(1))) {

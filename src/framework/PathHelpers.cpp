@@ -26,20 +26,13 @@ QString CollapseRepeatedSlashes(const QString& path) {
     return slashed.left(1) + slashed.mid(1).replace(repeated, QStringLiteral("/"));
 }
 
-QString ResolveInstallPath(const QString& relativePath, const Logger* logger) {
+namespace {
+
+QString ResolveUnderRoots(const QString& relativePath, const QStringList& roots,
+                          const Logger* logger) {
     QString relative = relativePath;
     relative.remove(QLatin1Char('"'));
     relative = QDir::fromNativeSeparators(relative);
-
-    const QString programFolder =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    const QString startFolder =
-        QCoreApplication::instance()
-            ? QCoreApplication::instance()->property("cwd_on_start").toString()
-            : QString();
-    const QStringList roots = {programFolder + QStringLiteral("/.."),
-                               startFolder + QStringLiteral("/.."),
-                               qEnvironmentVariable("HARLO_INSTALL_DIR")};
     for (const QString& root : roots) {
         const QString candidate = root + QLatin1Char('/') + relative;
         if (QFileInfo::exists(candidate)) return QDir::cleanPath(candidate);
@@ -50,6 +43,31 @@ QString ResolveInstallPath(const QString& relativePath, const Logger* logger) {
             roots.join(QLatin1Char('\n')));
     }
     return {};
+}
+
+QString ProgramFolder() {
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
+}  // namespace
+
+QString ResolveInstallPath(const QString& relativePath, const Logger* logger) {
+    const QString startFolder =
+        QCoreApplication::instance()
+            ? QCoreApplication::instance()->property("cwd_on_start").toString()
+            : QString();
+    return ResolveUnderRoots(
+        relativePath,
+        {ProgramFolder() + QStringLiteral("/.."), startFolder + QStringLiteral("/.."),
+         qEnvironmentVariable("HARLO_INSTALL_DIR")},
+        logger);
+}
+
+QString ResolveInstalledProgramPath(const QString& relativePath, const Logger* logger) {
+    return ResolveUnderRoots(
+        relativePath,
+        {ProgramFolder() + QStringLiteral("/.."), qEnvironmentVariable("HARLO_INSTALL_DIR")},
+        logger);
 }
 
 bool IsRunningOnLinux() {

@@ -14,6 +14,9 @@ QString CollapseRepeatedSlashes(const QString& path);
 // Looks under <program folder>/.., <cwd_on_start>/.. and HARLO_INSTALL_DIR in that order; empty
 // when none holds it (logged as ERROR when a logger is given).
 QString ResolveInstallPath(const QString& relativePath, const Logger* logger);
+// For programs the process starts: only <program folder>/.. and HARLO_INSTALL_DIR. The start
+// folder is anybody's (a shared /tmp), so a program found there is not the installation's.
+QString ResolveInstalledProgramPath(const QString& relativePath, const Logger* logger);
 bool IsRunningOnLinux();
 // "data.csv", 3 -> "data_3.csv".
 QString InsertIndexBeforeSuffix(const QString& fileName, int index);

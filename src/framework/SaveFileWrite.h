@@ -12,4 +12,9 @@ namespace harlo {
 // file then stays as it was. On failure the device's error text goes to *error when given.
 bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error = nullptr);
 
+// Replaces `target` by a byte copy of `source` through a temporary file beside the target: a
+// source that cannot be read (a folder, no permission) or a failed write leaves the target as it
+// was. False then, with the reason in *error when given.
+bool CopyFileSafely(const QString& source, const QString& target, QString* error = nullptr);
+
 }  // namespace harlo

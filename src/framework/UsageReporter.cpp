@@ -47,9 +47,10 @@ QString FindProgram(const QString& settingKey, const QString& fallbackName) {
 }  // namespace
 
 QStringList UsageReportArguments(const QString& feature) {
-    const QString tool = InstallSetting(QStringLiteral("usage/tool_name"), QStringLiteral("HARLO"))
-                             .toString();
-    QStringList arguments{QStringLiteral("--tool=") + tool, QStringLiteral("--version=") + kVersion};
+    const QString tool =
+        InstallSetting(QStringLiteral("usage/tool_name"), QStringLiteral("HARLO")).toString();
+    QStringList arguments{QStringLiteral("--tool=") + tool,
+                          QStringLiteral("--version=") + kVersion};
     if (!feature.isEmpty()) {
         if (feature.contains(QLatin1Char(':')))
             arguments << QStringLiteral("--tag=") + feature.trimmed();
@@ -87,7 +88,8 @@ QString RunCountBucket(int first1, int last1, int first2, int last2) {
 }
 
 QString DefaultSshProgram() {
-    static const QString program = FindProgram(QStringLiteral("ssh/program"), QStringLiteral("ssh"));
+    static const QString program =
+        FindProgram(QStringLiteral("ssh/program"), QStringLiteral("ssh"));
     return program;
 }
 
@@ -111,19 +113,27 @@ QString ConverterProgramPath(const Logger* logger) {
     const QString relative = IsRunningOnLinux()
                                  ? QStringLiteral("bin/HARLO_converter/run_HARLO_converter.sh")
                                  : QStringLiteral("bin/HARLO_converter/HARLO_converter.exe");
-    const QString path = ResolveInstallPath(relative, logger);
+    const QString path = ResolveInstalledProgramPath(relative, logger);
     if (path.isEmpty() && logger)
         logger->error()->Write(
-            QStringLiteral("Failed to find HARLO_converter under HARLO install folder.n"));
+            QStringLiteral("Failed to find HARLO_converter under HARLO install folder.\n"));
     return path;
 }
 
-QString ProgramVersion() { return kVersion; }
-QString ProgramLongName() { return kLongName; }
-QString BuildString() { return kBuild; }
+QString ProgramVersion() {
+    return kVersion;
+}
+QString ProgramLongName() {
+    return kLongName;
+}
+QString BuildString() {
+    return kBuild;
+}
 QString VersionBanner() {
     return QStringLiteral("%1 version %2 %3").arg(kLongName, kVersion, kBuild);
 }
-QString VersionAndBuild() { return QStringLiteral("%1 %2").arg(kVersion, kBuild); }
+QString VersionAndBuild() {
+    return QStringLiteral("%1 %2").arg(kVersion, kBuild);
+}
 
 }  // namespace harlo

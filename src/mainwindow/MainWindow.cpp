@@ -1,7 +1,9 @@
 #include "mainwindow/MainWindow.h"
 
 #include "framework/Configuration.h"
+#include "framework/HarloProjectXml.h"
 #include "framework/Preferences.h"
+#include "framework/SplitVariablesTable.h"
 #include "framework/UsageReporter.h"
 #include "link_editors/DOESweepTable.h"
 #include "link_editors/GraphicsScene.h"
@@ -342,7 +344,19 @@ bool MainWindow::saveProject() {
     dumps.reserve(dumpCallbacks_.size());
     for (const ProjectCallback& callback : dumpCallbacks_)
         dumps.emplace_back([callback](QDomDocument document) { return callback(document); });
-    return ::saveProject(dumps, logger_, [this] { prepareDocumentForSave(); });
+    Configuration* configuration = Configuration::instance();
+    harlo::SplitVariablesTable* table =
+        configuration->project() ? configuration->project()->splitVariablesTable() : nullptr;
+    const QString installDir = QStringLiteral("HARLO_INSTALL_DIR");
+    const bool hidInstallDir = table && table->VariableNames().count(installDir) > 0;
+    if (hidInstallDir) table->RemoveVariable(installDir);
+    const bool saved = ::saveProject(dumps, logger_, [this] { prepareDocumentForSave(); });
+    if (hidInstallDir) SetInstallDirVariable();
+    if (saved) {
+        ShowWrittenProject();
+        MarkProjectUnchanged();
+    }
+    return saved;
 }
 
 void MainWindow::addDumpCallback(ProjectCallback callback) {
@@ -459,7 +473,7 @@ void MainWindow::StorePreferences() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     harlo::SaveWidgetGeometry(this, QStringLiteral("MainWindow"));
     bool closeWithoutSaving = false;
-    if (!projectFileName_.isEmpty()) {
+    if (!projectFileName_.isEmpty() && !ProjectUntouched()) {
         switch (prompts_->AskCloseApplication()) {
             case harlo::WindowPrompts::CloseAnswer::Save:
                 // A failed save keeps the window open, so the changes are not lost.

@@ -40,7 +40,7 @@ class Ui_MainWindow;
 namespace harlo {
 class RunWindowPrompts;
 class WindowPrompts;
-}
+}  // namespace harlo
 
 // The single top-level window of `harlo`: form, menus, toolbar, log pane and the plug-in host.
 class MainWindow : public QMainWindow,
@@ -161,6 +161,9 @@ public slots:
     int saveChangesDialog();
     void cleanMainWindow();
     bool ConvertFromXsl(QString filename, std::shared_ptr<harlo::Logger> logger);
+    // Asks for a writable folder when a project is opened from a read-only one; empty when the
+    // user gives none.
+    QString InteractiveSetWorkingDir(QString dir, QWidget* parent_wondow = nullptr);
     void updateRecentFilesMenu();
     void prepareDocumentForSave();
 
@@ -264,7 +267,16 @@ private:
     void ConnectProjectFileActions();
     // The save-changes question before the open project is dropped; false: keep it.
     bool AskToSaveChanges();
-    bool AskWritableFolder();
+    // The open document as it was after its load or last save: nothing to ask about then.
+    bool ProjectUntouched() const;
+    void MarkProjectUnchanged();
+    // The load sets HARLO_INSTALL_DIR in every split to this installation; the variable never
+    // goes into the user's file.
+    void SetInstallDirVariable();
+    // A request that cannot go on for want of something: said in the log and in a box.
+    void TellWhatIsMissing(const QString& title, const QString& text);
+    // After a save: the title, the recent files and the log name the file really written.
+    void ShowWrittenProject();
     void ReportLoadFailure(const QString& readPath);
 
     // Run control steps.
@@ -359,6 +371,7 @@ private:
     QList<ProjectCallback> populateCallbacks_;
     std::shared_ptr<harlo::WindowPrompts> prompts_;
     bool lastSaveFailed_ = false;
+    QString unchangedText_;
     // False while a load has stopped before dropping the open project.
     bool loadReachedClean_ = false;
 };

@@ -13,7 +13,12 @@
 
 void MainWindow::fixAbsolutePaths() {
     Configuration* configuration = Configuration::instance();
-    if (!configuration_ || configuration->document()->isNull()) return;
+    if (!configuration_ || configuration->document()->isNull() || projectFileName_.isEmpty()) {
+        TellWhatIsMissing(tr("Fix Absolute Paths"),
+                          tr("No project is open. Open the project whose paths are to be fixed "
+                             "(File > Open) first."));
+        return;
+    }
     auto discard = std::make_shared<harlo::DevNullLogger>();
     // Shares the open document: every edit in the dialog lands in the project.
     harlo::HarloProjectXml project(*configuration->document(), logger());

@@ -7,8 +7,10 @@
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/InstallSettings.h"
+#include "framework/InstallTemplate.h"
 #include "framework/PathHelpers.h"
 #include "framework/Preferences.h"
+#include "framework/SaveFileWrite.h"
 #include "framework/SplitVariablesTable.h"
 #include "framework/UsageReporter.h"
 #include "link_editors/DOESweepTable.h"
@@ -48,23 +50,14 @@ const QString kInputFileError = QStringLiteral("Input File Error");
 const QString kCopyError = QStringLiteral("Copy Error");
 const QString kFailedToSave = QStringLiteral("Failed to save project.\n");
 
-QString ProjectTemplatePath() {
-    return harlo::ResolveInstallPath(QStringLiteral("data/HARLO_template.harloe"), nullptr);
+QString ProjectTemplatePath(const std::shared_ptr<harlo::Logger>& logger) {
+    return harlo::EncipheredInstallTemplate(QStringLiteral("data/HARLO_template.harloe"),
+                                            QStringLiteral("data/HARLO_template.harlo"), logger);
 }
 
-// The template is copied byte for byte into a temporary file beside the target, which then
-// replaces the target: an existing project is never lost to a failed copy.
-bool CopyTemplateTo(const QString& templatePath, const QString& target) {
-    QFile source(templatePath);
-    if (templatePath.isEmpty() || !source.open(QIODevice::ReadOnly)) return false;
-    QSaveFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = source.readAll();
-    if (copy.write(bytes) != bytes.size()) {
-        copy.cancelWriting();
-        return false;
-    }
-    return copy.commit();
+QString InstallFolderShown() {
+    return QDir::toNativeSeparators(
+        QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath());
 }
 
 // The project upgraded by the converter into `folder`, always asked for in the encrypted form
@@ -99,8 +92,46 @@ void ClearPane(QTreeWidget* tree, bool dropColumns) {
 
 }  // namespace
 
+bool MainWindow::ProjectUntouched() const {
+    const QDomDocument* document = Configuration::instance()->document();
+    return !unchangedText_.isEmpty() && document->toString(1) == unchangedText_;
+}
+
+void MainWindow::MarkProjectUnchanged() {
+    unchangedText_ = Configuration::instance()->document()->toString(1);
+}
+
+void MainWindow::SetInstallDirVariable() {
+    harlo::HarloProjectXml* project = Configuration::instance()->project();
+    harlo::SplitVariablesTable* table = project ? project->splitVariablesTable() : nullptr;
+    if (!table) return;
+    const QString name = QStringLiteral("HARLO_INSTALL_DIR");
+    const QString folder =
+        QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+    table->AddVariableWithValue(folder, name);
+    // A project without splits still gets the value its paths may name.
+    if (table->SplitCount() == 0 && table->AddVarSplit()) table->AddVariableWithValue(folder, name);
+    project->DumpSplitTable();
+}
+
+void MainWindow::ShowWrittenProject() {
+    QString written = Configuration::instance()->projectFilePath();
+    if (QFileInfo(written).suffix().toLower() != QLatin1String("harloe"))
+        written += QStringLiteral(".harloe");
+    written = QFileInfo(written).absoluteFilePath();
+    logger_->info()->Write(QStringLiteral("Project saved to %1\n").arg(written));
+    if (written == QFileInfo(projectFileName_).absoluteFilePath()) return;
+    // A project read from a plain or legacy file is written beside it; from now on the window
+    // works on what it wrote.
+    projectFileName_ = written;
+    Configuration::instance()->SetProjectFilePath(written);
+    setWindowTitle(QStringLiteral("HARLO: ") + written);
+    harlo::Preferences::instance()->AddRecentFile(written);
+    updateRecentFilesMenu();
+}
+
 bool MainWindow::AskToSaveChanges() {
-    if (projectFileName_.isEmpty()) return true;
+    if (projectFileName_.isEmpty() || ProjectUntouched()) return true;
     const int answer = saveChangesDialog();
     // A save that failed must not be followed by dropping the project.
     return answer != QMessageBox::Cancel && !(answer == QMessageBox::Save && lastSaveFailed_);
@@ -128,10 +159,32 @@ void MainWindow::fileNew() {
     if (name.isEmpty()) return;
     harlo::Preferences::instance()->SetFileMapDefault(QStringLiteral("Specify a filename"),
                                                       QFileInfo(name).path());
+    if (QFileInfo(name).suffix() != QLatin1String("harloe")) name += QStringLiteral(".harloe");
+    // The chooser takes existing names too; a project there is not replaced unasked.
+    if (QFileInfo::exists(name) &&
+        !prompts_->AskYesNo(this, tr("Replace Project"),
+                            tr("%1 already exists. Do you want to replace it with a new project "
+                               "made from the template?")
+                                .arg(QDir::toNativeSeparators(name)))) {
+        logger_->info()->Write(QStringLiteral("New project not made: %1 was kept.\n").arg(name));
+        return;
+    }
+    const QString templatePath = ProjectTemplatePath(logger_);
+    if (templatePath.isEmpty()) {
+        logger_->error()->Write(
+            QStringLiteral("The project template data/HARLO_template.harloe (or the plain "
+                           "data/HARLO_template.harlo) is missing from the installation folder "
+                           "%1.\n")
+                .arg(InstallFolderShown()));
+    }
     cleanMainWindow();
     projectFileName_.clear();
-    if (QFileInfo(name).suffix() != QLatin1String("harloe")) name += QStringLiteral(".harloe");
-    if (!CopyTemplateTo(ProjectTemplatePath(), name)) {
+    if (QFileInfo::exists(name) && !QFileInfo(name).isWritable()) {
+        prompts_->ShowCritical(this, kCopyError,
+                               QStringLiteral("Can not remove file %1").arg(name));
+        return;
+    }
+    if (templatePath.isEmpty() || !harlo::CopyFileSafely(templatePath, name)) {
         prompts_->ShowCritical(this, kCopyError,
                                QStringLiteral("Can not copy HARLO template to specified file"));
         return;
@@ -159,7 +212,7 @@ void MainWindow::fileOpen(bool openFileDialog, QString newFileName) {
     if (openFileDialog) {
         FileDialog dialog(this, QString(), QString(), QString());
         name = dialog.getOpenFileName(tr("Open HARLO Input"), startFolder,
-                                      tr("HARLO File(*.harloe);;VELDRA XML (*.xmle)"));
+                                      tr("HARLO File(*.harloe *.harlo);;VELDRA XML (*.xmle)"));
     }
     if (name.isEmpty()) return;
     if (!QFileInfo::exists(name)) {
@@ -255,7 +308,7 @@ void MainWindow::readInputFile(bool is_newFile) {
         if (readPath.isEmpty()) return;
     }
     const QString folder = QFileInfo(projectFileName_).absolutePath();
-    if (!QFileInfo(folder).isWritable() && !AskWritableFolder()) {
+    if (!QFileInfo(folder).isWritable() && InteractiveSetWorkingDir(folder, this).isEmpty()) {
         logger_->error()->Write(QStringLiteral("Failed to specify writable project directory.\n"));
         return;
     }
@@ -299,15 +352,7 @@ void MainWindow::readInputFile(bool is_newFile) {
         logger_->info()->Write(QStringLiteral("Switched to default environment.\n"));
     }
 
-    if (harlo::HarloProjectXml* project = configuration->project()) {
-        if (harlo::SplitVariablesTable* table = project->splitVariablesTable();
-            table && !table->IsEmpty()) {
-            table->AddVariableWithValue(
-                QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath(),
-                QStringLiteral("HARLO_INSTALL_DIR"));
-            project->DumpSplitTable();
-        }
-    }
+    SetInstallDirVariable();
     ui_->PluginViewTabs->setCurrentIndex(currentPluginTab_);
     configuration->SyncSimulationMethods(signalingGroup_, true);
     GuiConfiguration::instance()->salientDataSummary();
@@ -322,13 +367,19 @@ void MainWindow::readInputFile(bool is_newFile) {
     RunPopulateCallbacks();
     parallelSimulationButton_->setEnabled(true);
     parallelSimulationAction_->setVisible(true);
+    MarkProjectUnchanged();
 }
 
-bool MainWindow::AskWritableFolder() {
-    FileDialog dialog(this, QString(), QString(), QString());
-    const QString folder =
-        dialog.getExistingDirectory(tr("Select a writable working directory"), QString());
-    return !folder.isEmpty() && QFileInfo(folder).isWritable();
+QString MainWindow::InteractiveSetWorkingDir(QString dir, QWidget* parent_wondow) {
+    if (!prompts_->AskOkCancel(
+            QStringLiteral("Create Directory"),
+            QStringLiteral("Please specify a writable project directory to dump intermediate "
+                           "files")))
+        return QString();
+    FileDialog dialog(parent_wondow, QString(), QString(), QString());
+    return dialog.getExistingDirectory(
+        QStringLiteral("Choose work-run directory"), dir,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }
 
 void MainWindow::ReportLoadFailure(const QString& readPath) {
@@ -353,6 +404,7 @@ void MainWindow::ReportLoadFailure(const QString& readPath) {
         prompts_->ShowCritical(this, kInputFileError, QStringLiteral("Can't open the file."));
     }
     projectFileName_.clear();
+    unchangedText_.clear();
 }
 
 void MainWindow::cleanMainWindow() {
@@ -447,12 +499,21 @@ QString MainWindow::copyProjectWithExtension(const QString& target, const QStrin
                                               QFileInfo(source).fileName());
     }
     if (!folderMade) return QString();
-    if (QFileInfo::exists(newPath) && !QFile::remove(newPath)) {
+    // The copy would replace its own source: refuse before anything is touched.
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    if (!canonicalSource.isEmpty() && QFileInfo(newPath).canonicalFilePath() == canonicalSource) {
+        logger_->fatal()->Write(QStringLiteral("Save As Error::The destination %1 is the source "
+                                               "project itself; nothing was copied.\n")
+                                    .arg(QDir::toNativeSeparators(newPath)));
+        return QString();
+    }
+    if (QFileInfo::exists(newPath) &&
+        (QFileInfo(newPath).isDir() || !QFileInfo(newPath).isWritable())) {
         logger_->fatal()->Write(QStringLiteral("Failed to remove file "));
         logger_->fatal()->Write(newPath);
         return QString();
     }
-    if (!QFile::copy(source, newPath)) {
+    if (!harlo::CopyFileSafely(source, newPath)) {
         logger_->fatal()->Write(QStringLiteral("Failed to copy to file "));
         logger_->fatal()->Write(newPath);
         return QString();

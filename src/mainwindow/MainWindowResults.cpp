@@ -11,6 +11,7 @@
 #include "widgets/FileDialog.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDomNamedNodeMap>
 #include <QTabWidget>
 
@@ -54,6 +55,16 @@ void MainWindow::loadExternalResults() {
         dialog.getExistingDirectory(tr("Open Directory"), QString(),
                                     QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty()) return;
+    const harlo::ResultsFolderScan scan = harlo::ScanResultsFolder(folder);
+    if (scan.columnMin > scan.columnMax || scan.splitMin > scan.splitMax) {
+        TellWhatIsMissing(
+            tr("Load External Results"),
+            tr("%1 holds no Veldra results. Choose the results folder of a run: it holds the "
+               "result files <column>_<split>.csv, directly or in one folder per result type, "
+               "or one folder <column>_<split> per run.")
+                .arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
     plotType_.clear();
     auto* tab = new ResultsTab(configuration_, this, folder, QString(), QString());
     tab->setObjectName(QStringLiteral("External_Results_panel"));
@@ -63,7 +74,6 @@ void MainWindow::loadExternalResults() {
     ui_->PluginViewTabs->setTabToolTip(index, folder);
     ui_->PluginViewTabs->setCurrentIndex(index);
 
-    const harlo::ResultsFolderScan scan = harlo::ScanResultsFolder(folder);
     tab->setResultHierarchy(scan.layout);
     tab->setPlotType(scan.plotType);
     // The window keeps the plot type of a folder with sub-folders until the next run.

@@ -107,6 +107,11 @@ void MainWindow::EndRun() {
     abortAction_->setEnabled(false);
 }
 
+void MainWindow::TellWhatIsMissing(const QString& title, const QString& text) {
+    logger_->error()->Write(QStringLiteral("%1: %2\n").arg(title, text));
+    prompts_->ShowCritical(this, title, text);
+}
+
 void MainWindow::runSimulation() {
     if (simulationLocation_ == 1 && oneStepSim_) {
         logger_->fatal()->Write(QStringLiteral(
@@ -124,8 +129,21 @@ void MainWindow::runSimulation() {
             QApplication::restoreOverrideCursor();
             QCoreApplication::processEvents();
         });
-    harlo::HarloProjectXml* project = configuration_->project();
-    if (projectFileName_.isEmpty() || !project) return;
+    harlo::HarloProjectXml* project = configuration_ ? configuration_->project() : nullptr;
+    if (projectFileName_.isEmpty() || !project) {
+        TellWhatIsMissing(tr("Simulate"), tr("No project is open. Open one (File > Open) or make "
+                                             "one (File > New), then press Simulate again."));
+        return;
+    }
+    if (!runFromCommandLine_ && simulationLocation_ == 0 &&
+        configuration_->environmentAttribute(QStringLiteral("veldra")).trimmed().isEmpty()) {
+        TellWhatIsMissing(
+            tr("Veldra Engine Missing"),
+            tr("No Veldra engine is set for this project. Set the row \"veldra\" of the "
+               "Environment pane to the engine's launch script, a blank and the zorvic runtime "
+               "folder. The engine is an outside program, installed separately."));
+        return;
+    }
 
     simulateAction_->setEnabled(false);
     abortAction_->setEnabled(true);

@@ -20,6 +20,12 @@ bool WindowPrompts::AskYesNo(QWidget* parent, const QString& title, const QStrin
                                  QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+bool WindowPrompts::AskOkCancel(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void WindowPrompts::ShowWarning(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::warning(parent, title, text, QMessageBox::Ok);
 }

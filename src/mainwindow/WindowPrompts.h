@@ -22,6 +22,8 @@ public:
                          QString& text);
     // A question with Yes (the default) and No; true for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text);
+    // A box without parent with Ok (the default) and Cancel; true for Ok.
+    virtual bool AskOkCancel(const QString& title, const QString& text);
     virtual void ShowWarning(QWidget* parent, const QString& title, const QString& text);
     // A whole number between minimum and maximum; false on cancel. `value` holds the initial
     // number and the answer.

@@ -148,8 +148,6 @@ TEST(Dispatcher, WindowActions) {
         {{"-c", "1:1", "p.harloe"}, true, {}},
         {{"p.harloe"}, true, {"open " + abs}},
         {{}, true, {}},
-        // A copy whose source is missing falls through both passes.
-        {{"--copy", "d.harloe", "missing.harloe"}, false, {}},
     };
     for (const Case& c : cases) {
         CommandLineOptions options;
@@ -164,6 +162,12 @@ TEST(Dispatcher, WindowActions) {
         EXPECT_FALSE(headless.batchEnded);
         EXPECT_FALSE(headless.accepted);
     }
+    // A copy whose source is missing ends the batch pass and says so; no window opens.
+    CommandLineOptions copy;
+    ASSERT_TRUE(copy.Parse(Args({"--copy", "d.harloe", "missing.harloe"})));
+    const DispatchOutcome ended = dispatchCommandLine(copy, nullptr);
+    EXPECT_TRUE(ended.batchEnded);
+    EXPECT_EQ(ended.exitCode, -1);
 }
 
 TEST(Dispatcher, AFailedSaveAsCopyOpensNoChannelBuilder) {

@@ -1,7 +1,9 @@
 // The program `harlo` run as a child process: its command line, argument errors and the copy.
 #include "ProgramRunner.h"
 
+#include "framework/FileHelpers.h"
 #include "framework/UsageReporter.h"
+#include "framework/tests/support/TestKey.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -118,12 +120,22 @@ TEST(HarloProgram, ToolRunsRefuseClearlyWhenTheyCannotRun) {
 
 // The window is made, then the second pass refuses the command line: no event loop runs.
 TEST(HarloProgram, ARefusedCommandLineEndsWithMinusOneAfterTheWindow) {
-    for (const QStringList& arguments : {QStringList{"--copy", "d.harloe", "missing.harloe"},
-                                         QStringList{"--save_as", "x.harloe"}}) {
+    const ProgramRun run = RunHarlo({"--save_as", "x.harloe"});
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
+    EXPECT_TRUE(run.err.endsWith("Bad command line arguments.Exiting..."));
+}
+
+TEST(HarloProgram, CopyWithoutASourceSaysWhatIsMissing) {
+    const std::pair<QStringList, QString> cases[] = {
+        {{"--copy", "d.harloe"},
+         "--copy option requires 2 parameters: --copy <destination> <source>.\n"},
+        {{"--copy", "d.harloe", "missing.harloe"},
+         "Failed to copy: the source project file missing.harloe does not exist.\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
         const ProgramRun run = RunHarlo(arguments);
-        const std::string label = arguments.join(' ').toStdString();
-        EXPECT_EQ(run.exitCode, kExitMinusOne) << label;
-        EXPECT_TRUE(run.err.endsWith("Bad command line arguments.Exiting...")) << label;
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.err, message);
     }
 }
 
@@ -132,18 +144,62 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         source_ = dir_.filePath("source.harloe");
-        QFile file(source_);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        // Any bytes: the copy neither decrypts nor converts.
-        file.write(QByteArray("\x00\x01 enciphered \xff bytes", 21));
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted("<HARLO columns=\"1\" rows=\"1\"/>\n", source_,
+                                                   std::make_shared<DevNullLogger>(), true));
     }
     QByteArray Read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
     }
+    QString Write(const QString& name, const QByteArray& bytes) {
+        QFile file(dir_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    TestKey key_;
     QTemporaryDir dir_;
     QString source_;
 };
+
+// Whatever the source is, a refused copy leaves the destination's bytes as they were.
+TEST_F(HarloCopy, RefusesSourcesThatAreNoProjectAndKeepsTheDestination) {
+    const QString destination = Write("keep.harloe", "the user's project bytes");
+    QString foreign;
+    {
+        TestKey other(1);
+        foreign = dir_.filePath("foreign.harloe");
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted("<HARLO/>", foreign,
+                                                   std::make_shared<DevNullLogger>(), true));
+    }
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("folder.harloe")));
+    const std::pair<QString, QString> cases[] = {
+        {Write("empty.harloe", ""), "the file is empty."},
+        {Write("random.harloe", QByteArray("\x93\x01\xfe\x7f random \xc8 bytes", 19)),
+         "the file holds bytes that are no enciphered file"},
+        {foreign, "the file does not decipher under this installation's key file"},
+        {dir_.filePath("folder.harloe"), "this is a folder, not a file."},
+        {Write("other.xml", "<NOTES/>\n"), "is an XML file with the root element 'NOTES'"},
+    };
+    for (const auto& [source, reason] : cases) {
+        const ProgramRun run = RunHarlo({"--copy", destination, source});
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << source.toStdString();
+        EXPECT_TRUE(run.err.contains(reason)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith("Failed to copy: " + source +
+                                     " is not a HARLO project this installation can read; " +
+                                     destination + " is left as it was.\n"))
+            << run.err.toStdString();
+        EXPECT_EQ(Read(destination), "the user's project bytes");
+    }
+}
+
+TEST_F(HarloCopy, CopiesAPlainProject) {
+    const QString plain = Write("plain.harlo", "<HARLO columns=\"1\"/>\n");
+    const QString target = dir_.filePath("copy.harlo");
+    const ProgramRun run = RunHarlo({"--copy", target, plain});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Read(target), Read(plain));
+}
 
 TEST_F(HarloCopy, CopiesByteForByteIntoNewFolders) {
     const QString target = dir_.filePath("new/deeper/copy.harloe");

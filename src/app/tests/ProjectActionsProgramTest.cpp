@@ -107,8 +107,9 @@ TEST_F(ProjectActionsProgram, UpdateMergesAnExternalSplitTable) {
     EXPECT_EQ(QString::fromUtf8(Bytes(dump)), "length,loss,width\n50,0.5,7\n100,1.5,8");
 }
 
+// Every failure leaves an existing output as it was.
 TEST_F(ProjectActionsProgram, UpdateFailures) {
-    const QString plain = Write("plain.harlo", kProject);
+    const QString random = Write("random.harloe", QByteArray("\x93\x01\xfe random \xc8", 13));
     const QString missing = dir_.filePath("missing.harloe");
     const QString output = dir_.filePath("out.harloe");
     struct Case {
@@ -122,7 +123,7 @@ TEST_F(ProjectActionsProgram, UpdateFailures) {
         {{"--update", missing, output},
          "FATAL: Can't access harlo project file: '" + missing + "'. Exiting...\n",
          {}},
-        {{"--update", plain, output}, "ERROR: Failed to load harlo project " + plain + "\n", {}},
+        {{"--update", random, output}, "ERROR: Failed to load harlo project " + random + "\n", {}},
         {{"--update", project_, output},
          "FATAL: Failed to upgrade harlo project file: " + project_ + "\n",
          failingConverter},
@@ -131,11 +132,44 @@ TEST_F(ProjectActionsProgram, UpdateFailures) {
          {}},
     };
     for (const Case& c : cases) {
+        Write("out.harloe", "the user's earlier output");
         const ProgramRun run = RunHarlo(c.arguments, c.env);
         EXPECT_EQ(run.exitCode, kExitMinusOne) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.errorLine))
             << run.err.toStdString() << "\nwanted " << c.errorLine.toStdString();
+        EXPECT_EQ(Bytes(output), "the user's earlier output")
+            << c.arguments.join(' ').toStdString();
     }
+}
+
+// An in-place update whose split table cannot be read keeps the project as it was.
+TEST_F(ProjectActionsProgram, AFailedInPlaceUpdateKeepsTheProject) {
+    const QByteArray original = Bytes(project_);
+    const ProgramRun run =
+        RunHarlo({"--update", "--split_table", "/nonexistent.csv", project_, project_});
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
+    EXPECT_EQ(Bytes(project_), original);
+}
+
+// A converter under <start folder>/../bin is anybody's (think /tmp): it is never run.
+TEST_F(ProjectActionsProgram, ConverterBesideTheStartFolderIsNotRun) {
+    const QString marker = dir_.filePath("converter-ran");
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("bin/HARLO_converter")));
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("work")));
+    const QString script =
+        Write("bin/HARLO_converter/run_HARLO_converter.sh",
+              ("#!/bin/sh\ntouch '" + marker + "'\ncp \"$2\" \"$3\"\n").toUtf8());
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+    QProcessEnvironment env;
+    env.insert("HARLO_INSTALL_DIR", dir_.filePath("no-install"));
+    const QString output = dir_.filePath("work/out.harloe");
+    const ProgramRun run = RunHarlo({"--update", project_, output}, env, dir_.filePath("work"));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("WARNING: HARLO converter is not installed; " + project_ +
+                                 " is written without upgrade.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(RootOf(output).attribute("columns"), "1");
 }
 
 TEST_F(ProjectActionsProgram, DumpWritesTheSplitTableAsCsv) {
@@ -146,26 +180,35 @@ TEST_F(ProjectActionsProgram, DumpWritesTheSplitTableAsCsv) {
     EXPECT_EQ(QString::fromUtf8(Bytes(csv)), "length,loss\n50,0.5\n100,1.5");
 }
 
-// An unreadable project ends the batch action with its FATAL line and exit code 1, never by an
-// uncaught exception turned into an abort.
-TEST_F(ProjectActionsProgram, UnreadableProjectEndsTheBatchActionWithItsFatal) {
+// An unreadable project ends the dump with its FATAL line, the reason and -1, as every other
+// failure of the dump does.
+TEST_F(ProjectActionsProgram, UnreadableProjectEndsTheDumpWithItsReason) {
     QByteArray random(4096, '\0');
     for (int i = 0; i < random.size(); ++i) random[i] = char((i * 7919 + 13) % 251);
     const QByteArray encrypted = Bytes(project_);
-    const QString inputs[] = {Write("plain.harlo", kProject),
-                              Write("cut.harloe", encrypted.left(encrypted.size() / 2)),
-                              Write("random.harloe", random)};
-    for (const QString& input : inputs) {
+    const std::pair<QString, QString> inputs[] = {
+        {Write("cut.harloe", encrypted.left(encrypted.size() / 2)), "cut short or damaged"},
+        {Write("random.harloe", random), "does not decipher under this installation's key"},
+        {Write("empty.harloe", ""), "the file is empty."}};
+    for (const auto& [input, reason] : inputs) {
         SCOPED_TRACE(input.toStdString());
         const ProgramRun run = RunHarlo({"--dump_split_table", dir_.filePath("x.csv"), input});
         EXPECT_EQ(run.status, QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.out, "dump_split_table \n");
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_EQ(run.out, "dump_split_table \n\n");
         EXPECT_TRUE(run.err.contains("FATAL: Can't load file: '" + input + "'. Exiting...\n"))
             << run.err.toStdString();
-        EXPECT_FALSE(run.err.contains("terminate called")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(reason)) << run.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir_.filePath("x.csv")));
     }
+}
+
+TEST_F(ProjectActionsProgram, DumpReadsAPlainProject) {
+    const QString plain = Write("plain.harlo", kProject);
+    const QString csv = dir_.filePath("plain.csv");
+    const ProgramRun run = RunHarlo({"--dump_split_table", csv, plain});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(Bytes(csv)), "length,loss\n50,0.5\n100,1.5");
 }
 
 TEST_F(ProjectActionsProgram, DumpIntoAnUnwritablePlaceFails) {

@@ -65,9 +65,12 @@ bool ChannelBuilder::checkDovelBinary() {
     }
     const QStringList parts = dovelProgram_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() != 2) {
-        prompts_->ShowCritical(
-            this, tr("Zorvic Runtime Is Missing"),
-            tr("Please add zorvic runtime to DOVEL binary path under Environment Settings"));
+        const QString text =
+            tr("Please add zorvic runtime to DOVEL binary path under Environment Settings (the "
+               "row \"KAVRO\" of the Environment pane: the engine's launch script, a blank and "
+               "the zorvic runtime folder)");
+        logger_->error()->Write(text + QStringLiteral("\n"));
+        prompts_->ShowCritical(this, tr("Zorvic Runtime Is Missing"), text);
         return false;
     }
     if (!configuration_->ResolvedFileExists(parts[0])) {

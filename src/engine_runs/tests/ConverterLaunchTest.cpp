@@ -89,7 +89,7 @@ TEST_F(ConverterFixture, MissingConverterIsNotRun) {
     EXPECT_EQ(Run(), 2);
     EXPECT_TRUE(log.lines.contains("FATAL: Failed to find HARLO_Converter application.\n"));
     EXPECT_TRUE(
-        log.lines.contains("ERROR: Failed to find HARLO_converter under HARLO install folder.n"));
+        log.lines.contains("ERROR: Failed to find HARLO_converter under HARLO install folder.\n"));
 }
 
 TEST_F(ConverterFixture, ConverterPastTheLimitIsKilledBeforeItWrites) {

@@ -73,13 +73,53 @@ TEST_F(FileReadersTest, EncryptedXmlReaderRefusesPlainAndForeignFiles) {
         int mode = 0;
         EXPECT_FALSE(ReadEncryptedXmlFile(PathOf(name), log_, doc, mode));
         EXPECT_EQ(mode, 1);
-        EXPECT_EQ(lines_, QStringList{"FATAL: File Read Error::Can not read the xml file: " +
-                                      Shown(name) + "\n"});
+        EXPECT_EQ(lines_.first(),
+                  "FATAL: File Read Error::Can not read the xml file: " + Shown(name) + "\n");
     }
     QDomDocument doc;
     int mode = 0;
     EXPECT_TRUE(ReadEncryptedXmlFile(Encrypted("own.harloe", kProject), log_, doc, mode));
     EXPECT_EQ(mode, 1);
+}
+
+// The failed read says why, one reason per kind of file that is not an enciphered project.
+TEST_F(FileReadersTest, FailedEncryptedReadNamesTheReason) {
+    QByteArray longProject = kProject;
+    for (int i = 0; i < 20; ++i) longProject += " <param name=\"p\"/>\n";
+    const QByteArray whole = [&] {
+        Encrypted("whole.harloe", longProject);
+        return FileBytes(PathOf("whole.harloe"));
+    }();
+    {
+        TestKey other(1);
+        Encrypted("foreign.harloe", longProject);
+    }
+    ASSERT_TRUE(QDir().mkpath(PathOf("folder.harloe")));
+    Plain("empty.harloe", "");
+    Plain("cut.harloe", whole.left(64));
+    Plain("cut_odd.harloe", whole.left(70));
+    Plain("plain.harloe", kProject);
+    Plain("random.harloe", QByteArray("\x93\x01\xfe\x7f\x00\x12 random \xc8 bytes", 22));
+    const std::pair<const char*, const char*> cases[] = {
+        {"folder.harloe", "this is a folder, not a file."},
+        {"empty.harloe", "the file is empty."},
+        {"cut.harloe", "the file is cut short or damaged"},
+        {"cut_odd.harloe", "the file is cut short or damaged"},
+        {"plain.harloe", "the file is plain text, not enciphered."},
+        {"random.harloe", "the file holds bytes that are no enciphered file"},
+        {"foreign.harloe", "the file does not decipher under this installation's key file"},
+    };
+    for (const auto& [name, reason] : cases) {
+        EXPECT_TRUE(EncryptedFileProblem(PathOf(name)).startsWith(reason))
+            << name << ": " << EncryptedFileProblem(PathOf(name)).toStdString();
+        lines_.clear();
+        QDomDocument doc;
+        int mode = kReadEncrypted;
+        EXPECT_FALSE(ReadEncryptedXmlFile(PathOf(name), log_, doc, mode)) << name;
+        ASSERT_EQ(lines_.size(), 2) << name;
+        EXPECT_TRUE(lines_[1].startsWith("ERROR: " + Shown(name) + ": " + reason)) << name;
+    }
+    EXPECT_TRUE(EncryptedFileProblem(PathOf("whole.harloe")).isEmpty());
 }
 
 TEST_F(FileReadersTest, TextReadModesAndMessages) {

@@ -59,7 +59,8 @@ TEST_F(CbSynthesisTest, EngineCheckOnLinuxNeedsProgramAndRuntime) {
     } cases[] = {
         {engine_,
          "Zorvic Runtime Is Missing|Please add zorvic runtime to DOVEL binary path under "
-         "Environment Settings"},
+         "Environment Settings (the row \"KAVRO\" of the Environment pane: the engine's launch "
+         "script, a blank and the zorvic runtime folder)"},
         {Path("none.sh") + " " + Path("runtime"), "DOVEL Binary Error|Dovel binary " +
                                                       Path("none.sh") + " " + Path("runtime") +
                                                       " is not accessible"},

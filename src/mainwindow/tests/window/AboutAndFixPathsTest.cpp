@@ -64,20 +64,32 @@ TEST_F(AboutTest, AboutOpenedTwiceIsOneDialogAndCloseOnlyHidesIt) {
     EXPECT_TRUE(about->isVisible());
 }
 
-TEST_F(AboutTest, LicenceLinksShowTheirFileAndUnknownAnchorsNothing) {
-    const QString licenses = install_.path() + "/licenses";
-    ASSERT_TRUE(QDir().mkpath(licenses));
-    ASSERT_TRUE(WriteBytes(licenses + "/QwtLicenseVersion1_0.txt", "Qwt licence text"));
+// The installation's licence folder, filled by the build: every link of the box shows a text.
+TEST_F(AboutTest, LicenceLinksShowTheShippedTextsAndUnknownAnchorsNothing) {
     window_->showAboutDlg();
-    // The label's link goes to the window's handler.
-    QLabel* qwt = nullptr;
-    for (QLabel* label : window_->findChildren<QLabel*>())
-        if (label->text().contains("#Qwt_License")) qwt = label;
-    ASSERT_NE(qwt, nullptr);
-    emit qwt->linkActivated("#Qwt_License");
+    const std::pair<const char*, const char*> links[] = {
+        {"#grid_fit", "gridfit"},
+        {"#struct_arrays", "nested cell and struct arrays"},
+        {"#excel_column", "column number to column name"},
+        {"#fast_2d", "fast 2-D convolution"},
+        {"#SXPParse_BSD", "S-parameter toolbox"},
+        {"#Qwt_License", "Qwt License"},
+    };
+    for (const auto& [anchor, text] : links) {
+        QLabel* label = nullptr;
+        for (QLabel* candidate : window_->findChildren<QLabel*>())
+            if (candidate->text().contains(QString("\"%1\"").arg(anchor))) label = candidate;
+        ASSERT_NE(label, nullptr) << anchor;
+        prompts_->informations.clear();
+        // The label's link goes to the window's handler.
+        emit label->linkActivated(anchor);
+        ASSERT_EQ(prompts_->informations.size(), 1) << anchor;
+        EXPECT_TRUE(prompts_->informations[0].startsWith("License Information|")) << anchor;
+        EXPECT_TRUE(prompts_->informations[0].contains(text)) << anchor;
+    }
+    prompts_->informations.clear();
     window_->onLicenseLinkActivated("#no_such_anchor");
-    window_->onLicenseLinkActivated("#grid_fit");  // listed, but its file is missing
-    EXPECT_EQ(prompts_->informations, QStringList({"License Information|Qwt licence text"}));
+    EXPECT_TRUE(prompts_->informations.isEmpty());
 }
 
 TEST_F(AboutTest, IssueReportPacksTheProjectWithTheConverter) {

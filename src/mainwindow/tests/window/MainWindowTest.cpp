@@ -359,6 +359,7 @@ TEST_F(MainWindowTest, ClosingWithoutProjectAsksNothingStoresPreferencesAndEndsW
 TEST_F(MainWindowTest, ClosingAProjectWithCloseEndsWithOneWithoutSaving) {
     const QString project = CopyOfExampleProject();
     window_->openProjectFile(project);
+    Configuration::instance()->document()->documentElement().setAttribute("edited", "1");
     const QByteArray before = [&] {
         QFile file(project);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -378,14 +379,22 @@ TEST_F(MainWindowTest, ClosingAProjectWithCloseEndsWithOneWithoutSaving) {
 
 TEST_F(MainWindowTest, ClosingAProjectWithSaveRunsTheDumpsAndEndsWithZero) {
     window_->openProjectFile(CopyOfExampleProject());
+    Configuration::instance()->document()->documentElement().setAttribute("edited", "1");
     plugin_->calls.clear();
     prompts_->closeAnswer = WindowPrompts::CloseAnswer::Save;
     EXPECT_EQ(CloseAndRunEventLoop(), 0);
     EXPECT_EQ(prompts_->closeQuestions, 1);
 }
 
+TEST_F(MainWindowTest, ClosingAnUntouchedProjectAsksNothing) {
+    window_->openProjectFile(CopyOfExampleProject());
+    EXPECT_EQ(CloseAndRunEventLoop(), 0);
+    EXPECT_EQ(prompts_->closeQuestions, 0);
+}
+
 TEST_F(MainWindowTest, CancelKeepsTheWindowAndStoresOnlyTheGeometry) {
     window_->openProjectFile(CopyOfExampleProject());
+    Configuration::instance()->document()->documentElement().setAttribute("edited", "1");
     prompts_->closeAnswer = WindowPrompts::CloseAnswer::Cancel;
     window_->show();
     EXPECT_FALSE(window_->close());

@@ -2,7 +2,11 @@
 // the stand-in converter and a stand-in spreadsheet tool.
 #include "mainwindow/tests/window/ProjectFilesTestSupport.h"
 
+#include "framework/HarloProjectXml.h"
+#include "framework/SplitVariablesTable.h"
+
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 namespace harlo {
@@ -11,14 +15,14 @@ namespace {
 
 class ProjectFilesTest : public WindowFixture {
 protected:
-    // The template: the example project, enciphered, where the installation keeps it.
-    QString InstallTemplate() {
-        const QString data = install_.path() + "/data";
-        EXPECT_TRUE(QDir().mkpath(data));
-        const QString path = data + "/HARLO_template.harloe";
-        EXPECT_TRUE(SaveStringToFileMaybeEncrypted(ExampleXml(), path,
-                                                   std::make_shared<DevNullLogger>(), true));
-        return path;
+    // The shipped template as New enciphers it under this installation's key.
+    static QString ShippedTemplate() {
+        return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                               "/../data/HARLO_template.harloe");
+    }
+    // An edit as the editors make them: straight into the document.
+    static void EditProject() {
+        Configuration::instance()->document()->documentElement().setAttribute("edited", "1");
     }
     QMenu* RecentMenu() const {
         for (QAction* action : window_->form()->menuFile->actions())
@@ -33,7 +37,7 @@ protected:
 };
 
 TEST_F(ProjectFilesTest, NewCopiesTheTemplateUnderAnEncryptedName) {
-    const QString templ = InstallTemplate();
+    const QString templ = ShippedTemplate();
     const struct {
         QString typed;
         QString created;
@@ -46,27 +50,39 @@ TEST_F(ProjectFilesTest, NewCopiesTheTemplateUnderAnEncryptedName) {
         EXPECT_EQ(FileBytes(created), FileBytes(templ)) << c.typed.toStdString();
         EXPECT_TRUE(QFileInfo(created).permissions() & QFileDevice::WriteOwner);
         EXPECT_FALSE(QFileInfo::exists(folder_.filePath(c.typed)) && c.typed != c.created);
+        EXPECT_EQ(
+            ReadProject(created).documentElement().firstChildElement("topology").attribute("name"),
+            "new link");
     }
     EXPECT_EQ(chooser_->Captions().first(), "Specify a filename");
     EXPECT_EQ(chooser_->Filters().first(), "HARLO Files (*.harloe)");
     EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join(",").toStdString();
 }
 
-TEST_F(ProjectFilesTest, NewWithoutTemplateKeepsTheExistingFile) {
+TEST_F(ProjectFilesTest, NewOverAnExistingProjectAsksBeforeReplacingIt) {
     const QString existing = WriteProject("p.harloe", ExampleXml(), true);
     const QByteArray before = FileBytes(existing);
     chooser_->answers = QStringList{existing};
+    prompts_->yes = false;
     window_->fileNew();
-    EXPECT_EQ(prompts_->criticals,
-              QStringList({"Copy Error|Can not copy HARLO template to specified file"}));
+    ASSERT_EQ(prompts_->questions.size(), 1);
+    EXPECT_TRUE(
+        prompts_->questions[0].startsWith("Replace Project|" + existing + " already exists."));
     EXPECT_EQ(FileBytes(existing), before);
     EXPECT_TRUE(window_->projectFileName().isEmpty());
+
+    chooser_->answers = QStringList{existing};
+    prompts_->yes = true;
+    window_->fileNew();
+    EXPECT_EQ(window_->projectFileName(), existing);
+    EXPECT_EQ(FileBytes(existing), FileBytes(ShippedTemplate()));
 }
 
 TEST_F(ProjectFilesTest, CancelledNewDialogKeepsTheOpenProject) {
     const QString project = WriteProject("open.harloe", ExampleXml(), true);
     window_->openProjectFile(project);
     ASSERT_EQ(window_->projectFileName(), project) << LogText().toStdString();
+    EditProject();
     chooser_->answers = QStringList{""};
     window_->fileNew();
     EXPECT_EQ(window_->projectFileName(), project);
@@ -92,6 +108,11 @@ TEST_F(ProjectFilesTest, PlainProjectLoadsThroughATemporaryUpgradeAndSavesBeside
     ASSERT_TRUE(window_->saveProject());
     EXPECT_EQ(FileBytes(plain), before);
     const QString saved = plain + ".harloe";
+    // From the save on, the window names the file it wrote.
+    EXPECT_EQ(window_->windowTitle(), "HARLO: " + saved);
+    EXPECT_EQ(Preferences::instance()->recentFiles().first(), saved);
+    EXPECT_TRUE(LogText().contains("Project saved to " + saved)) << LogText().toStdString();
+    EXPECT_EQ(window_->projectFilePath(), saved);
     int mode = kReadDetect;
     QDomDocument document;
     ASSERT_TRUE(ReadXmlFile(saved, std::make_shared<DevNullLogger>(), document, mode));
@@ -214,6 +235,7 @@ TEST_F(ProjectFilesTest, OpenStopsOnCancelAndAfterAFailedSave) {
     const QString first = WriteProject("first.harloe", ExampleXml(), true);
     const QString second = WriteProject("second.harloe", ExampleXml(), true);
     window_->openProjectFile(first);
+    EditProject();
     prompts_->saveAnswer = QMessageBox::Cancel;
     window_->openProjectFile(second);
     EXPECT_EQ(window_->projectFileName(), first);
@@ -259,6 +281,65 @@ TEST_F(ProjectFilesTest, CommandLineCopyReturnsThePathItOpens) {
         << prompts_->criticals.join("\n").toStdString();
 }
 
+// -s with a destination that resolves to the source: refused, the source kept byte for byte.
+TEST_F(ProjectFilesTest, CommandLineCopyOntoItsOwnSourceIsRefused) {
+    const QString source = WriteProject("self.harloe", ExampleXml(), true);
+    const QByteArray before = FileBytes(source);
+    for (const QString& target : {source, folder_.path(), folder_.path() + "/./self.harloe"}) {
+        prompts_->criticals.clear();
+        EXPECT_TRUE(window_->copyProjectWithExtension(target, source).isEmpty());
+        EXPECT_EQ(FileBytes(source), before);
+        EXPECT_EQ(prompts_->criticals,
+                  QStringList{"Save As Error|The destination " + source +
+                              " is the source project itself; nothing was copied.\n"});
+    }
+}
+
+// Reached by the load of a project in a read-only folder (not reproducible as root).
+TEST_F(ProjectFilesTest, InteractiveSetWorkingDirAsksThenChoosesAFolder) {
+    chooser_->answers = QStringList{folder_.path()};
+    EXPECT_EQ(window_->InteractiveSetWorkingDir("/start", window_), folder_.path());
+    EXPECT_EQ(prompts_->questions,
+              QStringList{"Create Directory|Please specify a writable project directory to dump "
+                          "intermediate files"});
+    EXPECT_EQ(chooser_->Described(), QStringList{"folder:Choose work-run directory"});
+    prompts_->yes = false;
+    EXPECT_TRUE(window_->InteractiveSetWorkingDir("/start", window_).isEmpty());
+    EXPECT_EQ(chooser_->Described().size(), 1);
+}
+
+TEST_F(ProjectFilesTest, AnUntouchedProjectIsDroppedWithoutTheQuestion) {
+    const QString first = WriteProject("first.harloe", ExampleXml(), true);
+    const QString second = WriteProject("second.harloe", ExampleXml(), true);
+    window_->openProjectFile(first);
+    window_->openProjectFile(second);
+    EXPECT_EQ(window_->projectFileName(), second);
+    EXPECT_EQ(prompts_->saveQuestions, 0);
+    EditProject();
+    ASSERT_TRUE(window_->saveProject());
+    window_->openProjectFile(first);
+    EXPECT_EQ(prompts_->saveQuestions, 0);
+    EditProject();
+    window_->openProjectFile(second);
+    EXPECT_EQ(prompts_->saveQuestions, 1);
+}
+
+// The load gives every split this installation's folder; the user's file never holds it.
+TEST_F(ProjectFilesTest, TheInstallFolderVariableStaysOutOfTheSavedFile) {
+    const QString project = WriteProject("vars.harloe", ExampleXml(), true);
+    window_->openProjectFile(project);
+    SplitVariablesTable* table = Configuration::instance()->project()->splitVariablesTable();
+    ASSERT_EQ(table->VariableNames().count("HARLO_INSTALL_DIR"), 1u);
+    ASSERT_TRUE(window_->saveProject());
+    const QDomElement varList = ReadProject(project)
+                                    .documentElement()
+                                    .firstChildElement("variables")
+                                    .firstChildElement("var_list");
+    EXPECT_EQ(varList.attribute("count"), "1");
+    EXPECT_EQ(varList.attribute("value1"), "length");
+    EXPECT_EQ(table->VariableNames().count("HARLO_INSTALL_DIR"), 1u);
+}
+
 TEST_F(ProjectFilesTest, AFailedUpgradeKeepsTheOpenProjectAndLeavesNoCopy) {
     const QString first = WriteProject("first.harloe", ExampleXml(), true);
     window_->openProjectFile(first);
@@ -274,7 +355,6 @@ TEST_F(ProjectFilesTest, AFailedUpgradeKeepsTheOpenProjectAndLeavesNoCopy) {
 }
 
 TEST_F(ProjectFilesTest, EnvironmentQuestionOnOpenAndDefaultsForANewProject) {
-    InstallTemplate();
     int defaultsWritten = 0;
     SetDefaultEnvironmentHooks({[] { return false; }, [&defaultsWritten] { ++defaultsWritten; }});
     prompts_->switchEnvironment = true;
@@ -297,6 +377,7 @@ TEST_F(ProjectFilesTest, EnvironmentQuestionOnOpenAndDefaultsForANewProject) {
 
 TEST_F(ProjectFilesTest, ClosingStaysOpenWhenTheSaveFails) {
     window_->openProjectFile(WriteProject("close.harloe", ExampleXml(), true));
+    EditProject();
     window_->addDumpCallback([](QDomDocument&) { return false; });
     prompts_->closeAnswer = WindowPrompts::CloseAnswer::Save;
     window_->show();

@@ -58,6 +58,10 @@ public:
         questions << title + "|" + text;
         return yes;
     }
+    bool AskOkCancel(const QString& title, const QString& text) override {
+        questions << title + "|" + text;
+        return yes;
+    }
 
     CloseAnswer closeAnswer = CloseAnswer::Close;
     bool yes = true;

@@ -26,13 +26,41 @@ namespace {
 
 using RunControl = RunControlFixture;
 
-TEST_F(RunControl, SimulateWithoutAProjectChangesNothing) {
+// Each request that cannot go on says what is missing and where to set it, in the log and in
+// a box, and changes nothing.
+TEST_F(RunControl, RequestsWithoutWhatTheyNeedSayWhatIsMissing) {
     window_->simulateAction()->trigger();
     EXPECT_EQ(runPrompts_->rangeDialogs, 0);
     EXPECT_TRUE(Idle());
     EXPECT_TRUE(usage_.isEmpty());
-    EXPECT_TRUE(prompts_->criticals.isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    window_->form()->actionFixAbsPaths->trigger();
+    ASSERT_EQ(prompts_->criticals.size(), 2);
+    EXPECT_TRUE(prompts_->criticals[0].startsWith("Simulate|No project is open."));
+    EXPECT_TRUE(prompts_->criticals[1].startsWith("Fix Absolute Paths|No project is open."));
+    EXPECT_TRUE(LogText().contains("Simulate: No project is open."));
+    EXPECT_TRUE(LogText().contains("Fix Absolute Paths: No project is open."));
+
+    OpenLink(3, "");
+    prompts_->criticals.clear();
+    window_->simulateAction()->trigger();
+    EXPECT_EQ(runPrompts_->rangeDialogs, 0);
+    EXPECT_TRUE(Idle());
+    ASSERT_EQ(prompts_->criticals.size(), 1);
+    EXPECT_TRUE(prompts_->criticals[0].startsWith(
+        "Veldra Engine Missing|No Veldra engine is set for this project. Set the row \"veldra\" "
+        "of the Environment pane"));
+    EXPECT_TRUE(LogText().contains("Veldra Engine Missing: No Veldra engine is set"));
+
+    // A folder without results: no tab, and what a results folder holds.
+    const int tabs = window_->form()->PluginViewTabs->count();
+    prompts_->criticals.clear();
+    chooser_->answers = QStringList{folder_.path()};
+    window_->form()->actionLoadResults->trigger();
+    EXPECT_EQ(window_->form()->PluginViewTabs->count(), tabs);
+    ASSERT_EQ(prompts_->criticals.size(), 1);
+    EXPECT_TRUE(prompts_->criticals[0].startsWith("Load External Results|" + folder_.path() +
+                                                  " holds no Veldra results."));
 }
 
 TEST_F(RunControl, LocalRunStartsTheEngineAndShowsItsResults) {
@@ -292,8 +320,9 @@ TEST_F(RunControl, UndefinedVariablesAreListedAndTheirReferencesRemovedOnConsent
     window_->simulateAction()->trigger();
     ASSERT_TRUE(SpinUntil([this] { return Idle(); }));
     ASSERT_EQ(prompts_->questions.size(), 1);
-    EXPECT_TRUE(prompts_->questions.first().startsWith("Undefined Variables|The variable(s) "
-                                                       "\"width\" are referenced"));
+    EXPECT_TRUE(
+        prompts_->questions.first().startsWith("Undefined Variables|The variable(s) "
+                                               "\"width\" are referenced"));
     EXPECT_EQ(eyePlot(), "%width%");
 
     prompts_->yes = true;
@@ -355,8 +384,9 @@ TEST_F(RunControl, TheChannelDialogsSynthesisSignalsReachTheWindow) {
     for (const char* model : {"channels/package_short.s4p", "channels/package_long.s4p"})
         ASSERT_TRUE(QFile::copy(examples + "/" + model, folder_.filePath(model)));
     QDomDocument document = ReadProject(examples + "/channel_builder_link.harlo");
-    document.documentElement().firstChildElement("environment").setAttribute("veldra",
-                                                                             EngineSetting());
+    document.documentElement()
+        .firstChildElement("environment")
+        .setAttribute("veldra", EngineSetting());
     const QString project = WriteProject("cb_link.harloe", document.toString(1), true);
     window_->openProjectFile(project);
     ASSERT_EQ(window_->projectFileName(), project);
@@ -403,8 +433,8 @@ TEST_F(RunControl, OneStepRunSynthesisesTheChannelsBeforeTheEngine) {
     QDomDocument document = ReadProject(examples + "/channel_builder_link.harlo");
     QDomElement environment = document.documentElement().firstChildElement("environment");
     environment.setAttribute("veldra", EngineSetting());
-    environment.setAttribute("dovel", QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh ") +
-                                          folder_.path());
+    environment.setAttribute("dovel",
+                             QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh ") + folder_.path());
     const QString project = WriteProject("cb_link.harloe", document.toString(1), true);
     const QString tool = QStringLiteral(HARLO_CB_STUBS "/tline_tool_stub.sh");
     SetInstallSetting("channel_builder/tline_tool", tool);
