@@ -12,7 +12,11 @@ struct cholmod_factor_struct;
 
 class SparseCholesky {
 public:
-    SparseCholesky();
+    // Supernodal: dense blocks through BLAS, for fill-heavy (3-D or dense-ish) patterns.
+    // Simplicial: column by column without BLAS or threads; on the sparse, low-fill factors of
+    // two-dimensional meshes it is many times faster than the many tiny supernodal BLAS calls.
+    enum class Kind { Supernodal, Simplicial };
+    explicit SparseCholesky(Kind kind = Kind::Supernodal);
     ~SparseCholesky();
     SparseCholesky(const SparseCholesky&) = delete;
     SparseCholesky& operator=(const SparseCholesky&) = delete;

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,19 +39,21 @@ struct Extent {
 };
 
 // Margin around a thin stack: the root of the conductor extent's area, but never less than a
-// thick stack's 10 S. A single thin strip would otherwise get a margin of a fraction of a
-// micrometre, and at S = t a window narrower than the strip itself.
+// thick stack's 10 S nor than the conductors' width. A single thin strip would otherwise get a
+// margin of a fraction of a micrometre, at S = t a window narrower than the strip itself, and
+// a wide strip a window whose closed top (zero flux) sits in its fringe field.
 double thinMargin(const Extent& ex) {
-    return std::max(std::sqrt(ex.width() * (ex.b - ex.a)), 10.0 * ex.stack);
+    return std::max({std::sqrt(ex.width() * (ex.b - ex.a)), 10.0 * ex.stack, ex.width()});
 }
 
 // Window, plane boxes and dielectric widening for a session drawn from its own boxes.
 int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& dielectric,
                 const Extent& ex) {
     const bool loop = s->loopMode != 0;
-    double margin = 0.0;  // A
+    // A. Partial mode keeps the dielectrics as given but still needs room around the
+    // conductors: a window of their own height holds no field.
+    const double margin = (ex.thin() ? thinMargin(ex) : 10.0 * ex.stack);
     if (loop) {
-        margin = ex.thin() ? thinMargin(ex) : 10.0 * ex.stack;
         for (size_t k = 0; k < pl.boxes.size(); ++k) {
             if (!dielectric[k]) continue;
             pl.boxes[k].x1 = ex.thin() ? ex.d - margin : ex.centre() - margin;
@@ -104,6 +108,91 @@ int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& diel
     pl.window.y1 = lowest;
     pl.window.y2 = highest + v;
     return 0;
+}
+
+// Relative permittivity (or, in a conductance run, conductivity) of a dielectric, the value
+// its placed box carries.
+double dielectricValue(const orlaSession* s, double epsilon, double conductivity) {
+    if (!s->gMode) return epsilon;
+    // A lossless dielectric in a conductance run would read as a ground conductor (value 0);
+    // it is kept a dielectric with the window's value instead.
+    return conductivity > 0 ? conductivity : 1.0;
+}
+
+// The corners of a block that is an axis-parallel rectangle (a closing point that repeats the
+// first is allowed); false for any other outline.
+bool blockRectangle(const DielectricBlock& block, double unit, CubeBox& box) {
+    int n = block.pointCount;
+    if (n == 5 && block.x[4] == block.x[0] && block.z[4] == block.z[0]) n = 4;
+    if (n != 4) return false;
+    box.x1 = box.y1 = HUGE_VAL;
+    box.x2 = box.y2 = -HUGE_VAL;
+    for (int k = 0; k < 4; ++k) {
+        box.x1 = std::min(box.x1, block.x[k] / unit);
+        box.x2 = std::max(box.x2, block.x[k] / unit);
+        box.y1 = std::min(box.y1, block.z[k] / unit);
+        box.y2 = std::max(box.y2, block.z[k] / unit);
+    }
+    for (int k = 0; k < 4; ++k) {
+        const double x = block.x[k] / unit, y = block.z[k] / unit;
+        if ((x != box.x1 && x != box.x2) || (y != box.y1 && y != box.y2)) return false;
+        // Each side runs along one axis: the next corner shares x or y.
+        const double nx = block.x[(k + 1) % 4] / unit, ny = block.z[(k + 1) % 4] / unit;
+        if (nx != x && ny != y) return false;
+    }
+    return box.x1 < box.x2 && box.y1 < box.y2;
+}
+
+// The stack's dielectric blocks as boxes (session units, the conductors' frame), inserted
+// before the first conductor so that a conductor inside a block stays a conductor while the
+// block covers the layers. Their outlines are kept, not widened with the layers.
+int placeBlocks(orlaSession* s, CubePlacement& pl, std::vector<bool>& dielectric) {
+    const StackRecord* stack = gSessionRoot != nullptr ? gSessionRoot->stack : nullptr;
+    if (stack == nullptr || stack->blocks == nullptr || stack->blockCount <= 0) return 0;
+    size_t at = 0;
+    while (at < pl.boxes.size() && dielectric[at]) ++at;
+    for (int b = 0; b < stack->blockCount; ++b) {
+        const DielectricBlock& block = stack->blocks[b];
+        CubeBox box{};
+        if (!blockRectangle(block, s->unit, box)) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "CUBE takes only axis-parallel rectangular dielectric blocks; block %d "
+                          "is not one (INDUCT:SFEM takes any polygon)",
+                          b + 1);
+            fail(s, text);
+            return -1;
+        }
+        box.value =
+            dielectricValue(s, block.epsilon, block.lossTan * block.epsilon * 2.0 * M_PI * 1000.0);
+        pl.boxes.insert(pl.boxes.begin() + static_cast<long>(at), box);
+        dielectric.insert(dielectric.begin() + static_cast<long>(at), false);
+        ++at;
+    }
+    return 0;
+}
+
+// Everything the solution depends on, as numbers: the placed boxes, the window, the grid and
+// the solver settings.
+std::vector<double> solutionKey(const CubePlacement& pl, const CubeSolverInput& in) {
+    std::vector<double> key = {pl.resolution, in.gridStep,    in.regridThresh,
+                               in.residError, in.regridFac,   static_cast<double>(in.maxRegrid),
+                               pl.window.x1,  pl.window.x2,   pl.window.y1,
+                               pl.window.y2,  pl.window.value};
+    for (const CubeBox& b : pl.boxes) key.insert(key.end(), {b.x1, b.x2, b.y1, b.y2, b.value});
+    return key;
+}
+
+// The last solutions of the process. Capacitance and conductance do not depend on frequency,
+// yet the sweep asks for both at every point: a placement equal to a kept one takes its result.
+struct KeptSolution {
+    std::vector<double> key;
+    CubeResult result;
+};
+constexpr size_t kKeptSolutions = 4;
+std::vector<KeptSolution>& keptSolutions() {
+    static std::vector<KeptSolution> kept;
+    return kept;
 }
 
 }  // namespace
@@ -163,11 +252,8 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl) {
                 pl.window = {b.x0, b.x1, b.z0, b.z1, 1.0};
                 continue;
             }
-            // A lossless layer in a conductance run would read as a ground conductor (value 0);
-            // it is kept a dielectric with the window's value instead.
-            double value = b.epsilon;
-            if (s->gMode) value = b.conductivity > 0 ? b.conductivity : 1.0;
-            pl.boxes.push_back({b.x0, b.x1, b.z0 - lowering, b.z1 - lowering, value});
+            pl.boxes.push_back({b.x0, b.x1, b.z0 - lowering, b.z1 - lowering,
+                                dielectricValue(s, b.epsilon, b.conductivity)});
             dielectric.push_back(true);
             ex.stack += b.z1 - b.z0;
             highestDielectric = std::max(highestDielectric, b.z1 - lowering);
@@ -203,6 +289,7 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl) {
     }
     if (!fromFile) {
         if (placeAround(s, pl, dielectric, ex) != 0) return -1;
+        if (placeBlocks(s, pl, dielectric) != 0) return -1;
     } else if (planes && returnPlane != nullptr) {
         const SessionBox& r = *returnPlane;
         if (s->substrate.present) pl.boxes.push_back({r.x0, r.x1, r.z0, r.z1, 0.0});
@@ -242,16 +329,26 @@ int runCubeSolver(orlaSession* s) {
     input.regridFac = s->cubeRegridFac;
     input.maxRegrid = s->cubeMaxRegrid;
     input.excited = -1;
-    if (cubeBuildGrid(placement, input) != 0) {
-        fail(s, cubeStatusText(kCubeNoConductor));
-        return -1;
+    std::vector<KeptSolution>& kept = keptSolutions();
+    std::vector<double> key = solutionKey(placement, input);
+    auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const KeptSolution& k) { return k.key == key; });
+    if (found == kept.end()) {
+        if (cubeBuildGrid(placement, input) != 0) {
+            fail(s, cubeStatusText(kCubeNoConductor));
+            return -1;
+        }
+        CubeResult solved;
+        const int status = cubeSolve(input, solved);
+        if (status != kCubeOk) {
+            fail(s, cubeStatusText(status));
+            return -1;
+        }
+        if (kept.size() == kKeptSolutions) kept.erase(kept.begin());
+        kept.push_back({std::move(key), std::move(solved)});
+        found = kept.end() - 1;
     }
-    CubeResult result;
-    const int status = cubeSolve(input, result);
-    if (status != kCubeOk) {
-        fail(s, cubeStatusText(status));
-        return -1;
-    }
+    const CubeResult& result = found->result;
     std::free(s->result);
     s->result = nullptr;
     const int loop = s->loopMode != 0 ? 1 : 0;

@@ -14,6 +14,8 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kEpsilon0 = 8.854e-12;  // F/m
+// Halvings of a first-level panel by the grading, at most.
+constexpr int kGradeDepth = 14;
 
 using EdgeKey = std::tuple<long, long, long, long>;
 
@@ -71,7 +73,44 @@ void multiply(const std::vector<double>& m, const std::vector<double>& v, std::v
     }
 }
 
+// Distance (metres) from a panel to a point.
+double panelDistance(const CubePanel& p, double x, double y) {
+    double c = 0, s = 0;
+    quarterTurn(p.direction, &c, &s);
+    const double along = std::clamp((x - p.x) * c + (y - p.y) * s, 0.0, p.length);
+    return std::hypot(x - (p.x + along * c), y - (p.y + along * s));
+}
+
+// Halves a panel while it is longer than its distance to the nearest conductor corner,
+// down to that corner's smallest panel: the charge density is singular at the corners and the
+// field varies on the scale of the distance to them. Panels so graded reach in the first pass
+// what residual-driven splits of a tenth of the panels per pass reach only after many, and no
+// long interface far from the conductors stays one panel that cannot carry its field.
+void gradePanel(CubeSystem& sys, int panel, int depth) {
+    const CubePanel& p = sys.panels[panel];
+    double nearest = HUGE_VAL, smallest = 0;
+    for (const CubeCorner& corner : sys.corners) {
+        const double d = panelDistance(p, corner.x, corner.y);
+        if (d < nearest) {
+            nearest = d;
+            smallest = corner.smallest;
+        }
+    }
+    if (depth >= kGradeDepth || p.length <= 2.0 * smallest || p.length <= nearest) return;
+    const int mark = sys.panels[panel].mark;
+    sys.panels[panel].mark = 1;
+    cubeSplitPanel(sys, panel);
+    sys.panels[panel].mark = mark;
+    const int first = sys.panels[panel].children[0], second = sys.panels[panel].children[1];
+    gradePanel(sys, first, depth + 1);
+    gradePanel(sys, second, depth + 1);
+}
+
 }  // namespace
+
+void cubeGradePanels(CubeSystem& sys) {
+    for (int k = 0; k < sys.firstLevel; ++k) gradePanel(sys, k, 0);
+}
 
 int cubeThresholdIndex(int count, double regridFac) {
     if (count <= 0) return 0;
@@ -115,6 +154,20 @@ int cubeSetupSolver(CubeSystem& sys, const CubeSolverInput& input) {
         for (CubeLink& link : sys.links[r]) link.global = global++;
     }
     const double h = input.gridStep;
+    // Conductor corners (metres), each with a quarter of the shortest side of its conductor
+    // (at least one grid step): the smallest panel the grading makes there.
+    sys.corners.clear();
+    for (int k = 0; k < input.conductorCount; ++k) {
+        long shortest = 0;
+        for (const CubeEdge& e : input.regions[dielectrics + k].edges) {
+            const long length = std::labs(e.x2 - e.x1) + std::labs(e.y2 - e.y1);
+            if (shortest == 0 || length < shortest) shortest = length;
+        }
+        const double smallest = std::max(1.0, 0.25 * static_cast<double>(shortest)) * h;
+        for (const CubeEdge& e : input.regions[dielectrics + k].edges)
+            sys.corners.push_back(
+                {static_cast<double>(e.x1) * h, static_cast<double>(e.y1) * h, smallest});
+    }
     for (const UniqueEdge& u : unique) {
         CubePanel p;
         p.x = static_cast<double>(u.edge.x1) * h;
@@ -141,6 +194,7 @@ int cubeSetupSolver(CubeSystem& sys, const CubeSolverInput& input) {
         }
     }
     sys.firstLevel = static_cast<int>(sys.panels.size());
+    cubeGradePanels(sys);
     sys.charges.assign(static_cast<size_t>(input.conductorCount) * input.conductorCount, 0.0);
     return kCubeOk;
 }
@@ -357,14 +411,19 @@ void cubeResetPanels(CubeSystem& sys) {
         p.childCount = 0;
         p.children[0] = p.children[1] = p.children[2] = -1;
     }
+    cubeGradePanels(sys);
 }
 
 int cubeIterate(CubeSystem& sys) {
     const int conductors = sys.input.conductorCount;
     std::vector<double> q(static_cast<size_t>(conductors), 0.0), old;
     double change = 1.0;
+    // Passes in a row whose change stayed at or below the threshold. One small change can be
+    // a refinement that happened to miss where the error sits; the passes end when the next
+    // refinement confirms it.
+    int settled = 0;
     sys.passes.clear();
-    for (int pass = 0; pass < sys.input.maxRegrid && change > sys.input.regridThresh; ++pass) {
+    for (int pass = 0; pass < sys.input.maxRegrid && settled < 2; ++pass) {
         old = q;
         if (pass > 0) cubeMarkPanels(sys);
         cubeNumberVariables(sys);
@@ -380,6 +439,7 @@ int cubeIterate(CubeSystem& sys) {
         change = std::sqrt(diff / total);
         sys.passes.back().change = change;
         if (!std::isfinite(change)) return kCubeNonFinite;
+        settled = change <= sys.input.regridThresh ? settled + 1 : 0;
     }
     for (int k = 0; k < conductors; ++k)
         sys.charges[static_cast<size_t>(k) * conductors + sys.excited] = q[k];

@@ -38,6 +38,11 @@ struct CubeEntry {
     int flux = -1, pot = -1;
 };
 
+// A conductor corner (metres) and the smallest panel the grading makes next to it.
+struct CubeCorner {
+    double x = 0, y = 0, smallest = 0;
+};
+
 struct CubePassInfo {
     int variables = 0;
     bool gmres = false;
@@ -59,6 +64,7 @@ struct CubeSystem {
     std::vector<double> A, A1, A2, A3, P, b, x;
     std::vector<double> charges;       // conductors by conductors, column j: conductor j at 1 V
     std::vector<CubePassInfo> passes;  // of the last excitation
+    std::vector<CubeCorner> corners;   // of every conductor outline, for the grading
 };
 
 // Unique edges, first-level panels and the edge tables.
@@ -74,6 +80,8 @@ void cubeMarkPanels(CubeSystem& system);
 void cubeSplitPanel(CubeSystem& system, int panel);
 // Removes every panel below the first level (first-level marks stay).
 void cubeResetPanels(CubeSystem& system);
+// Splits the first-level panels by their distance to the conductor corners.
+void cubeGradePanels(CubeSystem& system);
 // Refinement passes for system.excited; stores its column of charges.
 int cubeIterate(CubeSystem& system);
 // Symmetrises and completes the charge matrix from the excited columns.

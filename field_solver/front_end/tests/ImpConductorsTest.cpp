@@ -7,7 +7,8 @@
 namespace {
 
 const std::string kHead =
-    "ORLA3D\nLINEARUNITS MM\nNAME T\nSTACK\nTOPPLANE 0 0\nCORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 1 5e7\n";
+    "ORLA3D\nLINEARUNITS MM\nNAME T\nSTACK\nTOPPLANE 0 0\nCORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 1 "
+    "5e7\n";
 
 std::string withConductors(const std::string& lines, const std::string& settings = "END\n",
                            const std::string& solver = "INDUCT:SFEM") {
@@ -26,7 +27,9 @@ struct Case {
     std::function<void(const ParsedImp&)> check;
 };
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::vector<Case> cases() {
     return {
@@ -38,7 +41,8 @@ std::vector<Case> cases() {
              EXPECT_DOUBLE_EQ(p.conductors[0].height, 0.001);
              EXPECT_EQ(p.conductors[0].groupID, 1);
          }},
-        {"KeyBeforeSignalActsOnPreviousConductor", withConductors("SIGNAL X1=5 Z1=0\nX1=1 SIGNAL Z1=2\n"), 0,
+        {"KeyBeforeSignalActsOnPreviousConductor",
+         withConductors("SIGNAL X1=5 Z1=0\nX1=1 SIGNAL Z1=2\n"), 0,
          [](const ParsedImp& p) {
              ASSERT_EQ(p.count, 2);
              EXPECT_DOUBLE_EQ(p.conductors[0].originX, 0.001);
@@ -46,14 +50,16 @@ std::vector<Case> cases() {
              EXPECT_DOUBLE_EQ(p.conductors[1].originZ, 0.002);
              EXPECT_EQ(p.conductors[1].index, 1);
          }},
-        {"GroupNamesShareNumbers", withConductors("SIGNAL GROUP=A X1=0\nSIGNAL GROUP=B X1=1\nSIGNAL GROUP=A X1=2\n"), 0,
+        {"GroupNamesShareNumbers",
+         withConductors("SIGNAL GROUP=A X1=0\nSIGNAL GROUP=B X1=1\nSIGNAL GROUP=A X1=2\n"), 0,
          [](const ParsedImp& p) {
              ASSERT_EQ(p.count, 3);
              EXPECT_EQ(p.conductors[0].groupID, 1);
              EXPECT_EQ(p.conductors[1].groupID, 2);
              EXPECT_EQ(p.conductors[2].groupID, 1);
          }},
-        {"UngroupedSignalsNeverReuseANamedGroup", withConductors("SIGNAL GROUP=A X1=0\nSIGNAL X1=1 Z1=0\nRETURN X1=2 Z1=0\n"), 0,
+        {"UngroupedSignalsNeverReuseANamedGroup",
+         withConductors("SIGNAL GROUP=A X1=0\nSIGNAL X1=1 Z1=0\nRETURN X1=2 Z1=0\n"), 0,
          [](const ParsedImp& p) {
              EXPECT_EQ(p.conductors[0].groupID, 1);
              EXPECT_EQ(p.conductors[1].groupID, 2);
@@ -61,8 +67,11 @@ std::vector<Case> cases() {
          }},
         {"ReturnCannotBeGrouped", withConductors("RETURN GROUP=A X1=0\n"), -2332, nullptr},
         {"FloatFirstFails", withConductors("FLOAT X1=0 Z1=0\n"), -2334, nullptr},
-        {"SignalAfterFloatFails", withConductors("SIGNAL X1=0 Z1=0\nSIGNAL X1=1 Z1=0\nFLOAT X1=2 Z1=0\nSIGNAL X1=3 Z1=0\n"), -2334, nullptr},
-        {"OneConductorBeforeFloatsIsUnsupported", withConductors("SIGNAL X1=0 Z1=0\nFLOAT X1=2 Z1=0\n"), kOrlaExitStatusOne,
+        {"SignalAfterFloatFails",
+         withConductors("SIGNAL X1=0 Z1=0\nSIGNAL X1=1 Z1=0\nFLOAT X1=2 Z1=0\nSIGNAL X1=3 Z1=0\n"),
+         -2334, nullptr},
+        {"OneConductorBeforeFloatsIsUnsupported",
+         withConductors("SIGNAL X1=0 Z1=0\nFLOAT X1=2 Z1=0\n"), kOrlaExitStatusOne,
          [](const ParsedImp& p) { EXPECT_TRUE(has(p.err, "Unsupported solver choice")); }},
         {"TwoConductorsBeforeFloatsAreAccepted",
          withConductors("SIGNAL X1=0 Z1=0\nRETURN X1=1 Z1=0\nFLOAT X1=2 Z1=0 GROUP=X\n"), 0,
@@ -70,7 +79,8 @@ std::vector<Case> cases() {
              EXPECT_EQ(p.settings.firstFloat, 2);
              EXPECT_EQ(p.conductors[2].groupID, 1);  // own group "*_FLT_#0*"
          }},
-        {"PolygonAcrossTwoLines", withConductors("SIGNAL X1=0 Z1=0\nPOLYGON 4 0 0 1 0\n1 1 0 1\n"), 0,
+        {"PolygonAcrossTwoLines", withConductors("SIGNAL X1=0 Z1=0\nPOLYGON 4 0 0 1 0\n1 1 0 1\n"),
+         0,
          [](const ParsedImp& p) {
              ASSERT_EQ(p.count, 1);
              ASSERT_EQ(p.conductors[0].pointCount, 4);
@@ -78,12 +88,16 @@ std::vector<Case> cases() {
              EXPECT_DOUBLE_EQ(p.conductors[0].polyX[2], 0.001);
              EXPECT_DOUBLE_EQ(p.conductors[0].polyZ[3], 0.001);
          }},
-        {"PolygonWithOddWordCount", withConductors("SIGNAL X1=0 Z1=0\nPOLYGON 4 0 0 1\n"), -2330, nullptr},
-        {"PolygonWithTooManyPoints", withConductors("SIGNAL X1=0 Z1=0\nPOLYGON 1 0 0 1 0\n"), -2330, nullptr},
-        {"PolygonContinuationOverruns", withConductors("SIGNAL X1=0 Z1=0\nPOLYGON 3 0 0 1 0\n1 1 2 2\n"), -2330, nullptr},
+        {"PolygonWithOddWordCount", withConductors("SIGNAL X1=0 Z1=0\nPOLYGON 4 0 0 1\n"), -2330,
+         nullptr},
+        {"PolygonWithTooManyPoints", withConductors("SIGNAL X1=0 Z1=0\nPOLYGON 1 0 0 1 0\n"), -2330,
+         nullptr},
+        {"PolygonContinuationOverruns",
+         withConductors("SIGNAL X1=0 Z1=0\nPOLYGON 3 0 0 1 0\n1 1 2 2\n"), -2330, nullptr},
         {"PolygonBeforeAnyConductor", withConductors("POLYGON 2 0 0 1 0\n"), -2330, nullptr},
         {"PolygonNotFirstOnLine", withConductors("SIGNAL POLYGON 2 0 0 1 0\n"), -2330, nullptr},
-        {"PolygonContinuationEmpty", withConductors("SIGNAL X1=0 Z1=0\nPOLYGON 4 0 0 1 0\n* comment\n"), -2330, nullptr},
+        {"PolygonContinuationEmpty",
+         withConductors("SIGNAL X1=0 Z1=0\nPOLYGON 4 0 0 1 0\n* comment\n"), -2330, nullptr},
         {"TrapezoidFromX3AndX4", withConductors("SIGNAL X1=0 Z1=0 X2=4 X3=3 X4=1 Z3=1\n"), 0,
          [](const ParsedImp& p) {
              EXPECT_STREQ(p.conductors[0].shape, "TRAPEZOIDAL");
@@ -99,16 +113,23 @@ std::vector<Case> cases() {
              EXPECT_DOUBLE_EQ(p.meshSize, 5.0);
          }},
         {"GcFreqDivOneIsRefused",
-         kHead + "CONDUCTORS\nSIGNAL X1=0 Z1=0\nGCMODEL\nVER 3\nANALYSIS\nFREQUENCY\n1 2 3\nSOLVER x\nLENGTH 1\n"
+         kHead + "CONDUCTORS\nSIGNAL X1=0 Z1=0\nGCMODEL\nVER 3\nANALYSIS\nFREQUENCY\n1 2 3\nSOLVER "
+                 "x\nLENGTH 1\n"
                  "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nGCTLMODELA 1\nGCFREQDIV 1\nEND\n",
-         kOrlaExitStatusOne, [](const ParsedImp& p) { EXPECT_EQ(p.err, "ORLA error: GCFREQDIV needs to be > 1 or 0.\n"); }},
+         kOrlaExitStatusOne,
+         [](const ParsedImp& p) {
+             EXPECT_EQ(p.err, "ORLA error: GCFREQDIV needs to be > 1 or 0.\n");
+         }},
         {"GcFreqDivNeedsGcTlModel", withSettings("GCFREQDIV 2\nEND\n"), kOrlaExitStatusOne,
-         [](const ParsedImp& p) { EXPECT_EQ(p.err, "ORLA error: GCFREQDIV requires GCTLMODELA\n"); }},
+         [](const ParsedImp& p) {
+             EXPECT_EQ(p.err, "ORLA error: GCFREQDIV requires GCTLMODELA\n");
+         }},
         {"PolyindIsRefused", withSettings("END\n", "POLYIND:SFEM"), kOrlaExitStatusOne,
          [](const ParsedImp& p) { EXPECT_TRUE(has(p.err, "Unsupported solver choice")); }},
         {"ExactFdevIsRefused", withSettings("END\n", "FDEV"), kOrlaExitStatusOne, nullptr},
         {"EndAsFirstKeyResetsMeshSize",
-         kHead + "CONDUCTORS\nSIGNAL X1=0 Z1=0\nMESHSIZE 7\nANALYSIS\nFREQUENCY\n1 2 3\nSOLVER x\nLENGTH 1\n"
+         kHead + "CONDUCTORS\nSIGNAL X1=0 Z1=0\nMESHSIZE 7\nANALYSIS\nFREQUENCY\n1 2 3\nSOLVER "
+                 "x\nLENGTH 1\n"
                  "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\nTEMP 80\n",
          0,
          [](const ParsedImp& p) {
@@ -121,9 +142,11 @@ std::vector<Case> cases() {
          [](const ParsedImp& p) { EXPECT_EQ(p.settings.FDFILEOUTPUT, -1); }},
         {"InductPorKeepsTheRestOfItsLine", withSettings("INDUCTPOR {C4} wide\nEND\n"), 0,
          [](const ParsedImp& p) { EXPECT_STREQ(p.settings.INDUCTPOR, " {C4} wide\n"); }},
-        {"InductPorWithModeOneIsRefused", withSettings("INDUCTPOR {C4}\nMODE 1\nEND\n"), kOrlaExitStatusOne,
+        {"InductPorWithModeOneIsRefused", withSettings("INDUCTPOR {C4}\nMODE 1\nEND\n"),
+         kOrlaExitStatusOne,
          [](const ParsedImp& p) { EXPECT_TRUE(has(p.err, "Use MODE 0 with INDUCTPOR")); }},
-        {"LengthKeysAreScaled", withSettings("FDFILETLLENGTH 2\nSOLVMODE partial\nRAPHAELMAXREGRID 4\nEND\n"), 0,
+        {"LengthKeysAreScaled",
+         withSettings("FDFILETLLENGTH 2\nSOLVMODE partial\nRAPHAELMAXREGRID 4\nEND\n"), 0,
          [](const ParsedImp& p) {
              EXPECT_DOUBLE_EQ(p.settings.FDFILETLLENGTH, 0.002);
              EXPECT_EQ(p.settings.solvMode, 'P');
@@ -140,7 +163,8 @@ std::vector<Case> cases() {
              std::string s;
              for (int i = 0; i < 2561; ++i) s += "SIGNAL X1=0 GROUP=G" + std::to_string(i) + "\n";
              return s;
-         }()), -2322, nullptr},
+         }()),
+         -2322, nullptr},
     };
 }
 
@@ -178,7 +202,7 @@ TEST(ImpExamplesTest, ShippedCrossSectionsParse) {
         ASSERT_EQ(p.count, 1);
         EXPECT_DOUBLE_EQ(p.conductors[0].width, 0.35e-3);
         EXPECT_NEAR(p.conductors[0].height, 0.035e-3, 1e-15);
-        EXPECT_EQ(p.settings.CUBEMAXREGRID, 16);
+        EXPECT_EQ(p.settings.CUBEMAXREGRID, 0);  // not given: the defaults serve
         EXPECT_DOUBLE_EQ(p.stack->lineLength, 10e-3);
     }
     {

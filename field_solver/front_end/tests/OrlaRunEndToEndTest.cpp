@@ -3,6 +3,7 @@
 
 #include "ChildProcess.h"
 #include "ErrorText.h"
+#include "program/bench/LineReferences.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(OrlaRunEndToEndTest, RefusedRequestsEndWithTheirCodeAndLeaveNoModelFile) {
     const RefusedCase cases[] = {
         {"BackPlaneInPartialMode", "END\n", "SOLVMODE P\nEND\n", {}, -1056},
         {"UnknownPreconditioner", "END\n", "INDUCTPRECOND JACOBI\nEND\n", {}, -1044},
-        {"UnknownSolverName", "SOLVER INDUCT:CUBE\nCUBE", "SOLVER INDUCT:FASTCAP\nCUBE", {}, -1048},
+        {"UnknownSolverName", "SOLVER INDUCT:CUBE\nEND", "SOLVER INDUCT:FASTCAP\nEND", {}, -1048},
         {"NoReturnConductorAndNoPlane",
          "GROUNDPLANE 0.035 5.8e7\n",
          "GROUNDPLANE 0 0\n",
@@ -135,9 +136,15 @@ TEST(OrlaRunEndToEndTest, TwoFrequencyTabModelWithItsNetworkFiles) {
         std::vector<std::string> files;
     };
     const Case cases[] = {
-        {"SkinLaw", "MODE 1\nFDFILEOUTPUT 5\nFDFILETLLENGTH 10\nFDFILEREFIMP 50\n", "", 0,
+        {"SkinLaw",
+         "MODE 1\nFDFILEOUTPUT 5\nFDFILETLLENGTH 10\nFDFILEREFIMP 50\n",
+         "",
+         0,
          {"m.Gamma", "m.Zc", "m.imp", "m.log", "m.s2p", "m.tab"}},
-        {"GcModel", "MODE 1\nGCTLMODELA 1\n", "GCMODEL\nSRMS 1\nREFFREQ 1e9\nVER 1\n", 0,
+        {"GcModel",
+         "MODE 1\nGCTLMODELA 1\n",
+         "GCMODEL\nSRMS 1\nREFFREQ 1e9\nVER 1\n",
+         0,
          {"m.imp", "m.log", "m.tab"}},
         {"GcWithoutModel", "MODE 1\nGCTLMODELA 1\n", "", -2328, {"m.imp", "m.log"}},
     };
@@ -236,32 +243,6 @@ TEST(OrlaRunEndToEndTest, ExamplesAgreeWithClosedFormsWithinTwoPercent) {
     }
 }
 
-// Complete elliptic integral of the first kind by the arithmetic-geometric mean.
-double ellipticK(double k) {
-    double a = 1.0, b = std::sqrt(1.0 - k * k);
-    for (int i = 0; i < 40; ++i) {
-        const double m = (a + b) / 2;
-        b = std::sqrt(a * b);
-        a = m;
-    }
-    return M_PI / (2 * a);
-}
-
-// Centred stripline, F/m: Cohn's exact zero-thickness value, C = 4 eps K(tanh x) / K(sech x)
-// with x = pi w / 2b, plus the change that the thickness t makes in his wide-strip formula.
-double striplineCapacitance(double w, double b, double t, double er) {
-    const double eps0 = 8.854187817e-12;
-    const double x = M_PI * w / (2 * b);
-    const double thin = 4 * ellipticK(std::tanh(x)) / ellipticK(1 / std::cosh(x));
-    auto wide = [&](double thickness) {
-        if (thickness == 0) return 4 * w / b + 8 * std::log(2.0) / M_PI;
-        const double m = 1 / (1 - thickness / b);
-        return 4 * w / (b - thickness) +
-               4 * (2 * m * std::log(m + 1) - (m - 1) * std::log(m * m - 1)) / M_PI;
-    };
-    return eps0 * er * (thin + wide(t) - wide(0));
-}
-
 // A 1 mm wide, 20 um thick strip centred between planes 1 mm apart in eps 2.2, INDUCT:SFEM.
 std::string sfemStripline(const char* meshSetting) {
     return std::string(
@@ -274,7 +255,8 @@ std::string sfemStripline(const char* meshSetting) {
 }
 
 TEST(OrlaRunEndToEndTest, SfemStriplineLiesJustAboveTheExactValue) {
-    const double exact = striplineCapacitance(1e-3, 1e-3, 2e-5, 2.2) * 1e10;  // pF/cm
+    // Cohn's exact zero-thickness value plus the thickness term of his wide-strip formula.
+    const double exact = orla_lines::striplinePf(1, 1, 0.02, 2.2);  // pF/cm
     struct Case {
         const char* setting;
         double tolerance;
@@ -392,6 +374,5 @@ TEST(OrlaRunEndToEndTest, ProcessFileRunSolvesLikeThePlainStack) {
     EXPECT_NEAR(fromProcess["C1,1"] / plain["C1,1"], 1.0, 0.02)
         << fromProcess["C1,1"] << " vs " << plain["C1,1"];
 }
-
 
 }  // namespace

@@ -43,7 +43,7 @@ std::string microstrip(const std::string& from, const std::string& to) {
 
 std::string withConductors(const std::string& lines, const char* solver = "INDUCT:CUBE") {
     std::string text = microstrip(kStrip, lines);
-    text = replaced(text, "SOLVER INDUCT:CUBE\nCUBE", std::string("SOLVER ") + solver + "\nCUBE");
+    text = replaced(text, "SOLVER INDUCT:CUBE\nEND", std::string("SOLVER ") + solver + "\nEND");
     return replaced(text, "1e6 1e10 41", "1e9 1e9 1");
 }
 

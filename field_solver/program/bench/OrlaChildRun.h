@@ -25,6 +25,8 @@ struct ChildRun {
     double peakMb = 0;  // the child's peak resident memory
     std::string lcf;    // the model file
     std::string mlog;   // the run's model-data log
+    std::string log;    // the run's .log file
+    std::string err;    // what it wrote on standard error
 };
 
 inline std::string readAll(const std::string& path) {
@@ -58,8 +60,9 @@ inline ChildRun runOrlaChild(const char* program, const std::string& imp,
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
+        const int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(null, 1);
-        dup2(null, 2);
+        dup2(err >= 0 ? err : null, 2);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         if (chdir(dir.c_str()) == 0) execl(program, "orlaRun", "b.imp", "-q", nullptr);
         _exit(127);
@@ -71,6 +74,8 @@ inline ChildRun runOrlaChild(const char* program, const std::string& imp,
     r.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
     r.lcf = readAll(dir + "/b.lcf");
     r.mlog = readAll(dir + "/b.lcf.mlog");
+    r.log = readAll(dir + "/b.log");
+    r.err = readAll(dir + "/stderr.txt");
     std::filesystem::remove_all(dir);
     r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;

@@ -6,6 +6,7 @@
 //
 // Cases "Accuracy/<line>/<1/meshfact>" tighten SFEMGLMESHFACT (default 1, then 1/4, 1/16, 1/64).
 
+#include "program/bench/LineReferences.h"
 #include "program/bench/OrlaChildRun.h"
 
 #include <benchmark/benchmark.h>
@@ -18,9 +19,8 @@
 
 namespace {
 
-constexpr double kEps0 = 8.854187817e-12;  // F/m
-constexpr double kC0 = 299792458.0;        // m/s
-constexpr double kEta0 = 376.730313668;    // ohm
+using orla_lines::kC0;
+using orla_lines::kEps0;
 
 struct RunResult {
     bool ok = false;
@@ -44,7 +44,8 @@ RunResult runOrlaRun(const std::string& imp) {
     r.c21 = orla_bench::lcfEntry(block, "C2,1");
     r.c22 = orla_bench::lcfEntry(block, "C2,2");
     std::smatch m;
-    if (std::regex_search(run.mlog, m, std::regex("Mesh: (\\d+) points"))) r.nodes = std::stoi(m[1]);
+    if (std::regex_search(run.mlog, m, std::regex("Mesh: (\\d+) points")))
+        r.nodes = std::stoi(m[1]);
     return r;
 }
 
@@ -61,65 +62,9 @@ std::string imp(const std::string& stack, const std::string& conductors, const c
 
 // ---- closed forms ----
 
-double ellipticK(double k) {
-    double a = 1.0, b = std::sqrt(1.0 - k * k);
-    for (int i = 0; i < 40; ++i) {
-        const double m = (a + b) / 2;
-        b = std::sqrt(a * b);
-        a = m;
-    }
-    return M_PI / (2 * a);
-}
-
-// 4 K(k) / K(k'): C / eps of the zero-thickness stripline modes (Cohn 1954, 1955).
-double cohnRatio(double k) {
-    return 4 * ellipticK(k) / ellipticK(std::sqrt(1 - k * k));
-}
-
-// Centred stripline, pF/cm: Cohn's exact thin strip plus the change a thickness t makes in his
-// wide-strip formula.
-double striplinePf(double w, double b, double t, double er) {
-    const double x = M_PI * w / (2 * b);
-    auto wide = [&](double th) {
-        if (th == 0) return 4 * w / b + 8 * std::log(2.0) / M_PI;
-        const double m = 1 / (1 - th / b);
-        return 4 * w / (b - th) +
-               4 * (2 * m * std::log(m + 1) - (m - 1) * std::log(m * m - 1)) / M_PI;
-    };
-    return kEps0 * er * (cohnRatio(std::tanh(x)) + wide(t) - wide(0)) * 1e10;
-}
-
-// Edge-coupled zero-thickness striplines (Cohn 1955): C11 and C12 from the even and odd modes.
-void coupledStriplinePf(double w, double s, double b, double er, double* c11, double* c12) {
-    const double x = M_PI * w / (2 * b), y = M_PI * (w + s) / (2 * b);
-    const double even = kEps0 * er * cohnRatio(std::tanh(x) * std::tanh(y)) * 1e10;
-    const double odd = kEps0 * er * cohnRatio(std::tanh(x) / std::tanh(y)) * 1e10;
-    *c11 = (even + odd) / 2;
-    *c12 = (even - odd) / 2;
-}
-
-// Hammerstad and Jensen 1980 microstrip with their thickness correction, pF/cm.
-double microstripPf(double w, double h, double t, double er) {
-    auto z01 = [](double u) {
-        const double f = 6 + (2 * M_PI - 6) * std::exp(-std::pow(30.666 / u, 0.7528));
-        return kEta0 / (2 * M_PI) * std::log(f / u + std::sqrt(1 + 4 / (u * u)));
-    };
-    auto ee = [&](double u) {
-        const double a =
-            1 + std::log((std::pow(u, 4) + std::pow(u / 52, 2)) / (std::pow(u, 4) + 0.432)) / 49 +
-            std::log(1 + std::pow(u / 18.1, 3)) / 18.7;
-        const double b = 0.564 * std::pow((er - 0.9) / (er + 3), 0.053);
-        return (er + 1) / 2 + (er - 1) / 2 * std::pow(1 + 10 / u, -a * b);
-    };
-    const double u = w / h, t1 = t / h;
-    const double coth = 1 / std::tanh(std::sqrt(6.517 * u));
-    const double du1 = t1 / M_PI * std::log(1 + 4 * M_E / (t1 * coth * coth));
-    const double dur = 0.5 * (1 + 1 / std::cosh(std::sqrt(er - 1))) * du1;
-    const double e = ee(u + dur);
-    const double z0 = z01(u + dur) / std::sqrt(e);
-    const double eeff = e * std::pow(z01(u + du1) / z01(u + dur), 2);
-    return std::sqrt(eeff) / (kC0 * z0) * 1e10;
-}
+using orla_lines::coupledStriplinePf;
+using orla_lines::microstripPf;
+using orla_lines::striplinePf;
 
 // Square coax, inner side a inside outer side 2a, air: C / eps0 = 10.23409. No closed form is
 // known to us; the value is the energy capacitance of linear elements on uniform

@@ -80,15 +80,26 @@ TEST(CubeEngine, ConductorBelowThePlaneIsRefused) {
     }
 }
 
-TEST(CubeEngine, ZeroWidthWindowIsADefinedError) {
-    // Partial mode, no plane, a stack taller than the conductors are wide: no margin at all.
-    SessionPtr s = makeCubeSession(0);
-    addDielectric(s.get(), -5, 5, 0, 50, 4.0);
-    addConductor(s.get(), 0, 1, 10, 11, 0);
-    addConductor(s.get(), 2, 3, 10, 11, 1);
-    sessionGroupTerminals(s.get());
-    EXPECT_EQ(runCubeSolver(s.get()), -1);
-    EXPECT_EQ(std::string(s->message).rfind("-E- CUBE window has zero width", 0), 0u) << s->message;
+TEST(CubeEngine, PartialModeWithoutPlanesGivesTheLoopModePairCapacitance) {
+    // A signal and a return strip on a stack taller than they are wide, no plane. Partial mode
+    // once kept no margin (a window of zero width, or of the strips' own height: 15 % of the
+    // loop value); it now leaves the same room as loop mode, and the pair capacitance (the
+    // return is conductor 0) agrees with loop mode's single entry.
+    double pair[2] = {0, 0};
+    for (int loop : {0, 1}) {
+        SessionPtr s = makeCubeSession(loop);
+        // Wider than either window, so that both modes see the same dielectric.
+        addDielectric(s.get(), -1000, 1000, 0, 50, 4.0);
+        addConductor(s.get(), 0, 1, 10, 11, 0);
+        addConductor(s.get(), 2, 3, 10, 11, 1);
+        sessionGroupTerminals(s.get());
+        ASSERT_EQ(runCubeSolver(s.get()), 0) << s->message;
+        const auto m = sessionMatrix(s.get());
+        ASSERT_EQ(m.size(), loop ? 1u : 2u);
+        pair[loop] = loop ? m[0][0] : -m[0][1];
+    }
+    EXPECT_GT(pair[0], 0);
+    EXPECT_NEAR(pair[0], pair[1], 0.02 * pair[1]);
 }
 
 TEST(CubeEngine, ConductorWithoutGroupIsWarnedAboutAndTreatedAsAir) {

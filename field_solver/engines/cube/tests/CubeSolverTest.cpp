@@ -70,9 +70,10 @@ TEST(CubeSolver, OneRegridPassMeansNoRefinement) {
     CubeSystem sys;
     cubeSetupSolver(sys, stripOverPlane(1));
     sys.excited = 1;
+    const size_t graded = sys.panels.size();  // first-level panels and their grading
     ASSERT_EQ(cubeIterate(sys), kCubeOk);
     EXPECT_EQ(sys.passes.size(), 1u);
-    EXPECT_EQ(static_cast<int>(sys.panels.size()), sys.firstLevel);
+    EXPECT_EQ(sys.panels.size(), graded);
     // With more passes the panels are refined and the unknowns grow.
     CubeSystem refined;
     cubeSetupSolver(refined, stripOverPlane(4));
@@ -89,15 +90,19 @@ TEST(CubeSolver, MarkedTenPercentOfEntriesSplitTheirPanels) {
     ASSERT_EQ(cubeIterate(sys), kCubeOk);
     const int n = sys.n;
     const int before = static_cast<int>(sys.panels.size());
+    std::vector<bool> leaf(static_cast<size_t>(before));
+    for (int k = 0; k < before; ++k) leaf[k] = sys.panels[k].childCount == 0;
     cubeMarkPanels(sys);
     int marked = 0;
-    for (int k = 0; k < before; ++k) marked += sys.panels[k].mark != 0;
+    for (int k = 0; k < before; ++k) marked += leaf[k] && sys.panels[k].mark != 0;
     // At least ceil(n * 0.1) entries are at or above the threshold; an interface leaf has two.
     EXPECT_GE(marked, (cubeThresholdIndex(n, 0.1) + 2) / 2);
     EXPECT_LE(marked, n);
     for (int k = 0; k < before; ++k)
-        EXPECT_EQ(sys.panels[k].childCount,
-                  sys.panels[k].mark == 0 ? 0 : (sys.panels[k].mark == 2 ? 3 : 2));
+        if (leaf[k]) {
+            EXPECT_EQ(sys.panels[k].childCount,
+                      sys.panels[k].mark == 0 ? 0 : (sys.panels[k].mark == 2 ? 3 : 2));
+        }
 }
 
 TEST(CubeSolver, CompletesTheMatrixFromTheExcitedColumns) {

@@ -1,0 +1,138 @@
+// Whole orlaRun runs on the table of line types (program/tests/lines) and on buses of many
+// strips, one child process per iteration: wall time, the child's peak resident memory, the
+// mesh size (SFEM) and C against the line's closed form.
+//
+//   orla_run_lines_bench --benchmark_filter=Lines/     the accuracy table
+//   orla_run_lines_bench --benchmark_filter=Bus/       the scaling table
+//
+// Settings: "cube" is INDUCT:CUBE with its defaults, "sfem" INDUCT:SFEM with its defaults,
+// "sfem16" INDUCT:SFEM with SFEMGLMESHFACT 1/16.
+
+#include "program/bench/LineReferences.h"
+#include "program/bench/OrlaChildRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Setting {
+    const char* name;
+    const char* solver;
+    const char* extra;  // solution-setting lines
+};
+
+const Setting kSettings[] = {
+    {"cube", "INDUCT:CUBE", ""},
+    {"sfem", "INDUCT:SFEM", ""},
+    {"sfem16", "INDUCT:SFEM", "SFEMGLMESHFACT 0.0625\n"},
+};
+
+// The input with its solver names replaced and the extra settings added.
+std::string withSetting(std::string imp, const Setting& setting) {
+    for (const char* from : {"SOLVER induct:cube", "SOLVER INDUCT:CUBE"}) {
+        const size_t at = imp.find(from);
+        if (at != std::string::npos)
+            imp.replace(at, std::string(from).size(), std::string("SOLVER ") + setting.solver);
+    }
+    const size_t end = imp.rfind("END");
+    if (end != std::string::npos) imp.insert(end, setting.extra);
+    return imp;
+}
+
+void report(benchmark::State& state, const orla_bench::ChildRun& run) {
+    state.counters["peak_MB"] = run.peakMb;
+    std::smatch m;
+    if (std::regex_search(run.mlog, m, std::regex("Mesh: (\\d+) points")))
+        state.counters["nodes"] = std::stoi(m[1]);
+}
+
+orla_bench::ChildRun runTimed(benchmark::State& state, const std::string& imp) {
+    orla_bench::ChildRun run;
+    for (auto _ : state) {
+        run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
+        if (!run.ok) {
+            state.SkipWithError("orlaRun failed");
+            return run;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    return run;
+}
+
+void runLine(benchmark::State& state, const orla_lines::LineCase& line, const Setting& setting) {
+    const std::string imp = withSetting(
+        orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + line.name + ".imp"), setting);
+    const orla_bench::ChildRun run = runTimed(state, imp);
+    if (!run.ok) return;
+    report(state, run);
+    const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+    const double c11 = orla_bench::lcfEntry(block, "C1,1");
+    state.counters["C11_pF_cm"] = c11;
+    state.counters["C11_err_pct"] = 100 * (c11 / line.c11 - 1);
+    if (line.c12 != 0) {
+        const double c12 = orla_bench::lcfEntry(block, "C1,2");
+        state.counters["C12_err_pct"] = 100 * (c12 / line.c12 - 1);
+    }
+}
+
+// n strips of 0.1 mm at a 0.2 mm pitch on 0.1 mm of er 4 over a ground plane, one frequency.
+std::string bus(int strips, const Setting& setting) {
+    std::string conductors;
+    for (int k = 0; k < strips; ++k) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "SIGNAL X1=%g Z1=0.1 X2=%g Z2=0.118 SIGMA=5.8e7 GROUP=S%d\n", 0.2 * k,
+                      0.2 * k + 0.1, k + 1);
+        conductors += text;
+    }
+    return withSetting(
+        "ORLA3D\nLINEARUNITS MM\nNAME BUS\nSTACK\nTOPPLANE 0 0\n"
+        "CORE DIEL 0.1 4.0 0\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n" +
+            conductors +
+            "ANALYSIS\nFREQUENCY\n1e9 1e9 1 FREQSCALE=log\nSOLVER induct:cube\n"
+            "LENGTH 10\nSOLUTIONSETTING\nSOLVER INDUCT:CUBE\nEND\n",
+        setting);
+}
+
+void registerAll() {
+    static const std::vector<orla_lines::LineCase> lines = orla_lines::lineCases();
+    for (const orla_lines::LineCase& line : lines)
+        for (const Setting& setting : kSettings) {
+            const std::string name = std::string("Lines/") + line.name + "/" + setting.name;
+            benchmark::RegisterBenchmark(
+                name.c_str(), [&line, &setting](benchmark::State& s) { runLine(s, line, setting); })
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    for (const Setting& setting : kSettings)
+        for (int strips : {2, 8, 32, 128, 200}) {
+            const std::string name =
+                std::string("Bus/") + setting.name + "/" + std::to_string(strips);
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [strips, &setting](benchmark::State& s) {
+                                             const orla_bench::ChildRun run =
+                                                 runTimed(s, bus(strips, setting));
+                                             if (run.ok) report(s, run);
+                                         })
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

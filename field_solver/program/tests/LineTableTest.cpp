@@ -1,0 +1,80 @@
+// The default solver on the table of line types: each input in tests/lines run through the
+// built orlaRun as a child process with its default INDUCT:CUBE settings, C of the model file
+// against the line's closed form within the table's tolerance.
+
+#include "program/bench/LineReferences.h"
+#include "program/bench/OrlaChildRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+std::string lineInput(const std::string& name) {
+    return orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + name + ".imp");
+}
+
+class LineTable : public testing::TestWithParam<orla_lines::LineCase> {};
+
+TEST_P(LineTable, DefaultCubeRunMatchesTheClosedForm) {
+    const orla_lines::LineCase& line = GetParam();
+    const std::string imp = lineInput(line.name);
+    ASSERT_FALSE(imp.empty()) << line.name;
+    const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
+    ASSERT_TRUE(run.ok) << line.name;
+    const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+    ASSERT_FALSE(block.empty()) << line.name;
+    const double c11 = orla_bench::lcfEntry(block, "C1,1");
+    EXPECT_NEAR(c11 / line.c11 - 1, 0, line.tol11)
+        << line.name << ": C11 " << c11 << " pF/cm, reference " << line.c11;
+    if (line.c12 != 0) {
+        const double c12 = orla_bench::lcfEntry(block, "C1,2");
+        EXPECT_NEAR(c12 / line.c12 - 1, 0, line.tol12)
+            << line.name << ": C12 " << c12 << " pF/cm, reference " << line.c12;
+        // Both lines of a symmetric pair see the same field.
+        EXPECT_NEAR(orla_bench::lcfEntry(block, "C2,2"), c11, 1e-3 * c11) << line.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineTable, testing::ValuesIn(orla_lines::lineCases()),
+                         [](const testing::TestParamInfo<orla_lines::LineCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// A dielectric block CUBE cannot place (a triangle) ends the run with an error, not a number.
+TEST(LineTableErrors, SlopedDielectricBlockIsRefusedByCube) {
+    const std::string imp =
+        replaced(lineInput("stripline_block"), "FILL POINTS=4 -30 0 31 0 31 1 -30 1",
+                 "FILL POINTS=3 -30 0 31 0 31 1");
+    const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "");
+    EXPECT_NE(run.err.find("CUBE takes only axis-parallel rectangular dielectric blocks"),
+              std::string::npos)
+        << run.err;
+}
+
+// Partial mode without planes gives the loop-mode pair capacitance (the return is conductor
+// 0 of the partial matrix); it once came out at a seventh of it.
+TEST(LineTableErrors, PartialModeWithoutPlanesMatchesLoopMode) {
+    const std::string loopImp = lineInput("strip_pair");
+    const orla_bench::ChildRun loop = orla_bench::runOrlaChild(ORLARUN_PATH, loopImp);
+    const orla_bench::ChildRun partial = orla_bench::runOrlaChild(
+        ORLARUN_PATH, replaced(loopImp, "\nSOLVMODE L\n", "\nSOLVMODE P\n"));
+    ASSERT_TRUE(loop.ok && partial.ok);
+    const double loopC = orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(loop.lcf), "C1,1");
+    const double pairC = -orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(partial.lcf), "C1,2");
+    EXPECT_GT(loopC, 0) << loop.lcf;
+    EXPECT_GT(pairC, 0) << partial.lcf;
+    EXPECT_NEAR(pairC, loopC, 0.01 * loopC);
+}
+
+}  // namespace
