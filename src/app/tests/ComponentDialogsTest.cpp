@@ -201,7 +201,9 @@ TEST_P(ShippedExample, OptionsPaneHasRowsAndEveryDialogOpensCleanly) {
         const QList<QTreeWidgetItem*> found =
             pane->findItems(QString::fromLatin1(group), Qt::MatchExactly, 0);
         EXPECT_EQ(found.size(), 1) << group;
-        if (found.size() == 1) EXPECT_GT(found.first()->childCount(), 0) << group;
+        if (found.size() == 1) {
+            EXPECT_GT(found.first()->childCount(), 0) << group;
+        }
     }
 
     NamedMap<Component>* registry = GuiConfiguration::instance()->componentRegistry();
