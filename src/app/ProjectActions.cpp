@@ -48,8 +48,10 @@ bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
 
 }  // namespace
 
-bool readsAsProject(const QString& path) {
-    QDomDocument document;
+namespace {
+
+// Reads the file (plain or enciphered) into `document` and checks its root.
+bool ReadProjectDocument(const QString& path, QDomDocument& document) {
     int mode = kReadDetect;
     if (!ReadXmlFile(path, batchLogger(), document, mode)) return false;
     const QString root = document.documentElement().tagName();
@@ -60,9 +62,11 @@ bool readsAsProject(const QString& path) {
     return false;
 }
 
-bool SameFile(const QString& a, const QString& b) {
-    const QString first = QFileInfo(a).canonicalFilePath();
-    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}  // namespace
+
+bool readsAsProject(const QString& path) {
+    QDomDocument document;
+    return ReadProjectDocument(path, document);
 }
 
 // Everything happens on the upgraded temporary copy; the output is written once, at the end,
@@ -75,19 +79,18 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
             QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile));
         return -1;
     }
-    if (!readsAsProject(projectFile)) {
+    QDomDocument document;
+    if (!ReadProjectDocument(projectFile, document)) {
         log->error()->Write(QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
         return -1;
     }
-    QDomDocument document;
-    int mode = kReadDetect;
     if (ConverterProgramPath(nullptr).isEmpty()) {
         // As the window does: without a converter the project is taken in its present layout.
         log->warning()->Write(
             QStringLiteral("HARLO converter is not installed; %1 is written without upgrade.\n")
                 .arg(projectFile));
-        ReadXmlFile(projectFile, log, document, mode);
     } else {
+        int mode = kReadDetect;
         const QString upgraded = UpgradeProjectFile(projectFile, log, QString());
         if (upgraded.isEmpty()) {
             log->fatal()->Write(

@@ -22,8 +22,6 @@ QString mergeSplitTableIntoCopy(const BatchRunRequest& request, QStringList& tem
 // True when the file reads (plain or enciphered under this installation's key) as a project or
 // a legacy engine document; otherwise the reader's messages, with the reason, are logged.
 bool readsAsProject(const QString& path);
-// Whether two paths name one existing file (links and "./" resolved).
-bool SameFile(const QString& a, const QString& b);
 
 // The path whose folder the copy action creates for its destination (split 1).
 QString ResolveCopyDestination(const QString& destination);

@@ -33,4 +33,9 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
     return WriteAndCommit(out, bytes, error);
 }
 
+bool SameFile(const QString& a, const QString& b) {
+    const QString first = QFileInfo(a).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}
+
 }  // namespace harlo

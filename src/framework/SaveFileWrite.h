@@ -17,4 +17,7 @@ bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error = n
 // was. False then, with the reason in *error when given.
 bool CopyFileSafely(const QString& source, const QString& target, QString* error = nullptr);
 
+// Whether two paths name one existing file (links and "./" resolved).
+bool SameFile(const QString& a, const QString& b);
+
 }  // namespace harlo

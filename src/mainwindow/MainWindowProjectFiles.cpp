@@ -523,8 +523,7 @@ QString MainWindow::copyProjectWithExtension(const QString& target, const QStrin
     }
     if (!folderMade) return QString();
     // The copy would replace its own source: refuse before anything is touched.
-    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
-    if (!canonicalSource.isEmpty() && QFileInfo(newPath).canonicalFilePath() == canonicalSource) {
+    if (harlo::SameFile(source, newPath)) {
         logger_->fatal()->Write(QStringLiteral("Save As Error::The destination %1 is the source "
                                                "project itself; nothing was copied.\n")
                                     .arg(QDir::toNativeSeparators(newPath)));
