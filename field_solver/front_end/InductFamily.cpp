@@ -241,17 +241,6 @@ int setUpTerminals(orlaSession* s, int mode) {
     return 0;
 }
 
-// Copies the leading keep x keep block of an n x n session result (keep <= n).
-bool takeResult(orlaSession* s, int code, double** target, int n, double factor, int keep) {
-    if (!sessionResultMatches(s, n) || keep > n) return false;
-    double** rows = sessionGetResult(s, code);
-    if (rows == nullptr) return false;
-    for (int i = 0; i < keep; ++i)
-        for (int j = 0; j < keep; ++j) target[i][j] = rows[i][j] * factor;
-    sessionFreeResultArray(s, rows, code);
-    return true;
-}
-
 int solveRl(orlaSession* s, RlgcResult* h, double freqHz) {
     s->solverCode = 1;
     s->frequency = freqHz * 1e-6;
@@ -263,8 +252,8 @@ int solveRl(orlaSession* s, RlgcResult* h, double freqHz) {
     // the CUBE road gives them, they are divided by that length in metres (1 m by default).
     const double sc = s->scale * s->unit;
     const double factor = sc > 0.0 ? 0.01 / sc : 0.01;
-    const bool ok =
-        takeResult(s, 1, h->L, n, factor, keep) && takeResult(s, 0, h->R, n, factor, keep);
+    const bool ok = sessionTakeResult(s, 1, h->L, n, factor, keep) &&
+                    sessionTakeResult(s, 0, h->R, n, factor, keep);
     sessionFreeResult(s);
     return ok ? 0 : -1060;
 }
@@ -276,7 +265,7 @@ int solveC(orlaSession* s, RlgcResult* h, const char* solver, double factor = 1.
     if (runSessionSolver(s) != 0) return -1060;
     const int n = sessionResultSize(s);
     ensureResultHolder(h, n);
-    const bool ok = takeResult(s, 2, h->C, n, factor, n);
+    const bool ok = sessionTakeResult(s, 2, h->C, n, factor, n);
     sessionFreeResult(s);
     return ok ? 0 : -1060;
 }
@@ -408,8 +397,8 @@ int solveEquivalentCircuit(orlaSession* s, RlgcResult* h, const ModelSettings* r
         sessionFreeResult(s);
         return engineFailure(s);
     }
-    const bool ok =
-        takeResult(s, 1, h->L, n, perLength, n) && takeResult(s, 0, h->R, n, perLength, n);
+    const bool ok = sessionTakeResult(s, 1, h->L, n, perLength, n) &&
+                    sessionTakeResult(s, 0, h->R, n, perLength, n);
     sessionFreeResult(s);
     return ok ? 0 : -1060;
 }

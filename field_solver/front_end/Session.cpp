@@ -446,16 +446,12 @@ int runSessionSolver(orlaSession* s) {
 
 void resetRecoverCounter() { gRecoverCounter = 0; }
 
-namespace {
-
-// Copies a result array into the holder's matrix with a factor, or reports it missing.
-// Copies the leading keep x keep block of the n x n result (keep <= n).
-bool takeResult(orlaSession* s, int code, double** target, int n, double factor,
-                const char* missing, int keep) {
+bool sessionTakeResult(orlaSession* s, int code, double** target, int n, double factor, int keep,
+                       const char* missing) {
     if (!sessionResultMatches(s, n) || keep > n) return false;
     double** rows = sessionGetResult(s, code);
     if (rows == nullptr) {
-        std::printf("%s", missing);
+        if (missing != nullptr) std::printf("%s", missing);
         return false;
     }
     for (int r = 0; r < keep; ++r)
@@ -463,8 +459,6 @@ bool takeResult(orlaSession* s, int code, double** target, int n, double factor,
     sessionFreeResultArray(s, rows, code);
     return true;
 }
-
-}  // namespace
 
 int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyHz, RlgcResult* holder) {
     if (s == nullptr) {
@@ -486,8 +480,8 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
         const int n = sessionResultSize(s);
         ensureResultHolder(holder, n);
         // Missing results end with a code here; the library never ends the process.
-        if (!takeResult(s, 2, holder->C, n, 0.01 * 1e12 / sc, "Cannot recover capacitance results",
-                        n))
+        if (!sessionTakeResult(s, 2, holder->C, n, 0.01 * 1e12 / sc, n,
+                               "Cannot recover capacitance results"))
             return -1;
         bool wantG = false;
         for (int k = 0; stack != nullptr && k < stack->layerCount; ++k)
@@ -525,9 +519,11 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
     // Later points keep the first point's C, reduced when the run has floating conductors.
     const int keep = groupsKeptAfterFloats(holder, n);
     ensureResultHolder(holder, keep);
-    if (!takeResult(s, 0, holder->R, n, 0.01 / sc, "Cannot recover resistance results", keep))
+    if (!sessionTakeResult(s, 0, holder->R, n, 0.01 / sc, keep,
+                           "Cannot recover resistance results"))
         return -1;
-    if (!takeResult(s, 1, holder->L, n, 0.01 / sc, "Cannot recover inductance results", keep))
+    if (!sessionTakeResult(s, 1, holder->L, n, 0.01 / sc, keep,
+                           "Cannot recover inductance results"))
         return -1;
     sessionFreeResult(s);
     holder->count = keep;

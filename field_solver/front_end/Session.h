@@ -107,6 +107,11 @@ int sessionBoundingBox(orlaSession* session, int all, double* xMin, double* xMax
 int sessionResultSize(const orlaSession* session);
 // True when the session holds a result of n conductors; else a session message and false.
 bool sessionResultMatches(orlaSession* session, int n);
+// Copies the leading keep x keep block (keep <= n) of the session's n x n result `code` into
+// `target`, times `factor`. False on a size mismatch or a missing result, whose `missing` text
+// (when given) is printed.
+bool sessionTakeResult(orlaSession* session, int code, double** target, int n, double factor,
+                       int keep, const char* missing = nullptr);
 int sessionAllocResult(orlaSession* session, int code);
 double** sessionGetResult(orlaSession* session, int code);
 void sessionFreeResultArray(orlaSession* session, double** rows, int code);
