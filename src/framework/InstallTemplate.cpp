@@ -5,7 +5,13 @@
 #include "framework/PathHelpers.h"
 
 #include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace harlo {
 
@@ -21,8 +27,22 @@ QString EncipheredInstallTemplate(const QString& encipheredRelative, const QStri
     if (!ReadXmlFile(plain, logger, document, mode)) return {};
     const QString target = QFileInfo(plain).absolutePath() + QLatin1Char('/') +
                            QFileInfo(encipheredRelative).fileName();
-    if (!SaveStringToFileMaybeEncrypted(document.toString(1), target, logger, true)) return {};
-    return target;
+    // Present but not readable under this key: a stale copy, replaced.
+    const bool stale = QFileInfo::exists(target);
+    QTemporaryFile scratch(target + QStringLiteral(".XXXXXX"));
+    if (!scratch.open()) return {};
+    scratch.close();
+    if (!SaveStringToFileMaybeEncrypted(document.toString(1), scratch.fileName(), logger, true))
+        return {};
+    const QByteArray from = QFile::encodeName(scratch.fileName());
+    const QByteArray to = QFile::encodeName(target);
+    if (stale) return std::rename(from.constData(), to.constData()) == 0 ? target : QString();
+    // Several programs may meet the first use at once: the first complete copy stays, so a
+    // template already handed out never changes under its users.
+    if (::link(from.constData(), to.constData()) == 0 ||
+        CanDecryptFile(target.toStdString(), CallerToken()))
+        return target;
+    return {};
 }
 
 }  // namespace harlo
