@@ -302,9 +302,10 @@ int sfemSolveSystem(SfemEngine& e) {
         }
     }
 
-    if (e.bandSolver) return assembleBand(e);
+    const bool profile = e.bandSolver && (reuse ? !s.compressed : n < kSfemCholmodFromRows);
+    if (profile) return assembleBand(e);
     if (!reuse) {
-        // The direct solver works in mesh numbering.
+        // The direct solvers work in mesh numbering.
         std::vector<int>& perm = e.mesh.state.topology.permutation;
         perm.resize(n);
         for (int i = 0; i < n; ++i) perm[i] = i;

@@ -26,9 +26,6 @@ int conductorCount(const SfemEngine& e) {
     return e.mesh.state.topology.conductorListCount();
 }
 
-// From this many rows on, the profile system goes to the sparse Cholesky factorisation.
-constexpr int kCholmodFromRows = 3000;
-
 double unitFactor(int unit) {
     return unit == 0 ? 1e10 : unit == 1 ? 0.01 : 0.0;
 }
@@ -42,38 +39,25 @@ std::string modelBase(const SfemEngine& e) {
     return name;
 }
 
-// The profile system (rows in reverse Cuthill-McKee order, row[d] = A[i][i - d]) factorised by
-// CHOLMOD: the nonzeros become the upper triangle by rows, a fill-reducing ordering replaces the
-// band, one supernodal factor serves every right-hand side in one solve. The profile's fill
-// grows like n^1.5 on these meshes and its factorisation was nearly all of a fine run's time.
-int solveProfileByCholmod(SfemSystem& s, int vectors) {
+// A large band system, held as compressed upper rows (1-based, diagonal first): one CHOLMOD
+// factor serves every right-hand side in one solve. The entries that the fixed rows and the
+// excitations zeroed are left out, so the ordering does not join the nodes through them.
+int solveCompressedByCholmod(SfemSystem& s, int vectors) {
     const int n = s.nodeCount;
-    std::vector<int> count(static_cast<size_t>(n), 1);  // the diagonal
-    for (int i = 0; i < n; ++i)
-        for (int d = 1; d < s.rowPtr[i + 1] - s.rowPtr[i]; ++d)
-            if (s.values[s.rowPtr[i] + d] != 0.0) ++count[i - d];
-    std::vector<int> rowIndex(static_cast<size_t>(n) + 1, 1);
-    for (int r = 0; r < n; ++r) rowIndex[r + 1] = rowIndex[r] + count[r];
-    const int nonZeros = rowIndex[n] - 1;
-    std::vector<int> columns(static_cast<size_t>(nonZeros));
-    std::vector<double> values(static_cast<size_t>(nonZeros));
-    std::vector<int> next(rowIndex.begin(), rowIndex.end() - 1);
+    std::vector<int> rowIndex(static_cast<size_t>(n) + 1, 1), columns;
+    std::vector<double> values;
+    columns.reserve(s.columns.size());
+    values.reserve(s.columns.size());
     for (int r = 0; r < n; ++r) {
-        columns[next[r] - 1] = r + 1;
-        values[next[r] - 1] = s.values[s.rowPtr[r]];
-        ++next[r];
+        for (int m = s.rowPtr[r] - 1; m < s.rowPtr[r + 1] - 1; ++m)
+            if (m == s.rowPtr[r] - 1 || s.values[m] != 0.0) {
+                columns.push_back(s.columns[m]);
+                values.push_back(s.values[m]);
+            }
+        rowIndex[r + 1] = static_cast<int>(columns.size()) + 1;
     }
-    for (int i = 0; i < n; ++i)
-        for (int d = 1; d < s.rowPtr[i + 1] - s.rowPtr[i]; ++d) {
-            const double v = s.values[s.rowPtr[i] + d];
-            if (v == 0.0) continue;
-            const int r = i - d;
-            columns[next[r] - 1] = i + 1;
-            values[next[r] - 1] = v;
-            ++next[r];
-        }
     SparseCholesky solver(SparseCholesky::Kind::Simplicial);
-    if (!solver.analyse(n, rowIndex.data(), columns.data(), nonZeros) ||
+    if (!solver.analyse(n, rowIndex.data(), columns.data(), rowIndex[n] - 1) ||
         !solver.factorise(values.data())) {
         std::fputs("Error in Posiveness!\n", stderr);
         return -1;
@@ -105,9 +89,9 @@ int sfemSolveSystems(SfemEngine& e) {
     const int nc = conductorCount(e);
     const int vectors = nc * (nc + 1) / 2;
     if (n == 0) return 0;
+    if (e.bandSolver && s.compressed) return solveCompressedByCholmod(s, vectors);
     if (e.bandSolver) {
         if (std::fabs(s.values[0]) < 1e-20) return -1;
-        if (n >= kCholmodFromRows) return solveProfileByCholmod(s, vectors);
         if (profileFactor(s.values.data(), n, s.rowPtr.data()) != 0) return -1;
         for (int i = 0; i < vectors; ++i)
             profileSolve(s.rhs[i].data(), n, s.rowPtr.data(), s.values.data());

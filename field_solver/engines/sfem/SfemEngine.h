@@ -21,6 +21,11 @@ constexpr const char* kSfemVersion = "2.0.0";
 
 // Linear systems of one run: nc single-conductor right-hand sides, then one per pair (j, k),
 // j < k, in the order (0,1), (0,2), ..., (nc-2,nc-1). After the solve each holds its solution.
+// From this many rows on, a system for the band solver is factorised by CHOLMOD (simplicial
+// LDL', its own fill-reducing ordering) instead of the profile factorisation, and is assembled
+// straight into compressed rows: the profile of such a mesh is mostly zeros.
+constexpr int kSfemCholmodFromRows = 3000;
+
 struct SfemSystem {
     int nodeCount = 0;
     std::vector<int> rowPtr;   // profile: 0-based offsets; compressed: 1-based row starts
