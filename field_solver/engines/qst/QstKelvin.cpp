@@ -34,11 +34,14 @@ void besselKSeries(Complex z, Complex* k0, Complex* k1) {
         i1 += term1;
         s0 += harmonic * term0;
         s1 += (harmonic + nextHarmonic) * term1;
-        // Every sum stops when its last term is below 1e-15 of it.
-        const double tol = 1e-15;
-        if (k > 0 && std::abs(term0) < tol * std::abs(i0) && std::abs(term1) < tol * std::abs(i1) &&
-            harmonic * std::abs(term0) < tol * std::abs(s0) &&
-            (harmonic + nextHarmonic) * std::abs(term1) < tol * std::abs(s1))
+        // Every sum stops when its last term is below 1e-15 of it (compared squared: the
+        // moduli were a third of a partial-impedance fill).
+        const double tol2 = 1e-30;
+        const double h1 = harmonic + nextHarmonic;
+        if (k > 0 && std::norm(term0) < tol2 * std::norm(i0) &&
+            std::norm(term1) < tol2 * std::norm(i1) &&
+            harmonic * harmonic * std::norm(term0) < tol2 * std::norm(s0) &&
+            h1 * h1 * std::norm(term1) < tol2 * std::norm(s1))
             break;
     }
     *k0 = -logTerm * i0 + s0;
@@ -50,10 +53,11 @@ void besselKSeries(Complex z, Complex* k0, Complex* k1) {
 void besselKAsymptotic(Complex z, int terms, Complex* k0, Complex* k1) {
     const Complex front = std::sqrt(kPi / (2.0 * z)) * std::exp(-z);
     Complex sum0 = 1.0, sum1 = 1.0, t0 = 1.0, t1 = 1.0;
+    const Complex inverse = 1.0 / z;
     for (int k = 1; k < terms; ++k) {
         const double odd = (2.0 * k - 1) * (2.0 * k - 1);
-        t0 *= (0.0 - odd) / (8.0 * k) / z;
-        t1 *= (4.0 - odd) / (8.0 * k) / z;
+        t0 *= (0.0 - odd) / (8.0 * k) * inverse;
+        t1 *= (4.0 - odd) / (8.0 * k) * inverse;
         sum0 += t0;
         sum1 += t1;
     }

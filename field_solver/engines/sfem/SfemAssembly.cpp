@@ -132,23 +132,31 @@ void newProfile(SfemEngine& e, int* d) {
     s.maxRowLength = *d;
 }
 
+// Compressed upper rows in the current node order (the band order for a large band system, the
+// mesh order for the direct solver): row r holds its diagonal, then its higher neighbours.
 void newCompressed(SfemEngine& e) {
     const FemTopology& topo = e.mesh.state.topology;
     SfemSystem& s = e.system;
     const int n = topo.mesh.nodeCount();
+    s.meshNode.assign(n, 0);
+    for (int node = 0; node < n; ++node) s.meshNode[sfemRow(e, node)] = node;
     s.rowPtr.assign(n + 1, 1);
     s.columns.clear();
+    std::vector<int> higher;
     for (int r = 0; r < n; ++r) {
         s.rowPtr[r] = static_cast<int>(s.columns.size()) + 1;
         s.columns.push_back(r + 1);
-        forNeighbours(topo, r, [&](int m) {
-            if (m > r) s.columns.push_back(m + 1);
+        higher.clear();
+        forNeighbours(topo, s.meshNode[r], [&](int m) {
+            const int c = sfemRow(e, m);
+            if (c > r) higher.push_back(c + 1);
         });
+        std::sort(higher.begin(), higher.end());
+        s.columns.insert(s.columns.end(), higher.begin(), higher.end());
     }
     s.rowPtr[n] = static_cast<int>(s.columns.size()) + 1;
     s.values.assign(s.columns.size(), 0.0);
     s.compressed = true;
-    for (int node = 0; node < n; ++node) s.meshNode[node] = node;
 }
 
 int assembleBand(SfemEngine& e) {
@@ -192,14 +200,16 @@ int assembleCompressed(SfemEngine& e) {
     for (const FemElement& el : e.mesh.state.topology.mesh.elements) {
         const int count = sfemElementStiffness(e, el, k, nodes);
         if (count < 0) return count;
+        int rows[6];
+        for (int j = 0; j < count; ++j) rows[j] = sfemRow(e, nodes[j]);
         for (int j = 0; j < count; ++j) {
-            const int p = nodes[j];
+            const int p = rows[j];
             const int start = s.rowPtr[p] - 1, end = s.rowPtr[p + 1] - 1;
             s.values[start] += k[j * count + j];
             for (int m = start; m < end; ++m) marker[s.columns[m] - 1] = m - start;
             for (int l = 0; l < count; ++l) {
-                if (nodes[l] <= p) continue;
-                const int offset = marker[nodes[l]];
+                if (rows[l] <= p) continue;
+                const int offset = marker[rows[l]];
                 if (offset > 0) s.values[start + offset] += k[j * count + l];
             }
         }
@@ -229,10 +239,11 @@ void forCross(const SfemEngine& e, int p, F f) {
     if (s.compressed) {
         for (int m = s.rowPtr[p]; m < s.rowPtr[p + 1] - 1; ++m)
             f(static_cast<long>(m), s.columns[m] - 1);
-        forNeighbours(topo, p, [&](int m) {
-            if (m < p) {
-                const long at = entryIndex(s, m, p);
-                if (at >= 0) f(at, m);
+        forNeighbours(topo, s.meshNode[p], [&](int m) {
+            const int r = sfemRow(e, m);
+            if (r < p) {
+                const long at = entryIndex(s, r, p);
+                if (at >= 0) f(at, r);
             }
         });
         return;
@@ -305,10 +316,12 @@ int sfemSolveSystem(SfemEngine& e) {
     const bool profile = e.bandSolver && (reuse ? !s.compressed : n < kSfemCholmodFromRows);
     if (profile) return assembleBand(e);
     if (!reuse) {
-        // The direct solvers work in mesh numbering.
-        std::vector<int>& perm = e.mesh.state.topology.permutation;
-        perm.resize(n);
-        for (int i = 0; i < n; ++i) perm[i] = i;
+        // The direct solver works in mesh numbering; a large band system keeps the band order.
+        if (!e.bandSolver) {
+            std::vector<int>& perm = e.mesh.state.topology.permutation;
+            perm.resize(n);
+            for (int i = 0; i < n; ++i) perm[i] = i;
+        }
         newCompressed(e);
     }
     return assembleCompressed(e);
