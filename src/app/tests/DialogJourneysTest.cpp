@@ -9,7 +9,11 @@
 #include "property_dialogs/TxPropertyDlg.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+
+#include <limits>
+#include <set>
 
 #include "QStringPrinter.h"
 
@@ -79,6 +83,120 @@ TEST_F(TxQuestionJourney, TxleQuestionIsAskedOncePerApplyAndOncePerOk) {
     EXPECT_EQ(txPrompts_.asked.size(), 3);
     QTest::mouseClick(Button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     EXPECT_EQ(txPrompts_.asked.size(), 3) << txPrompts_.asked.join("\n").toStdString();
+}
+
+class ScriptedRunPrompts : public harlo::RunPrompts {
+public:
+    EmptySplitAnswer AskEmptySplitValue(QWidget*, const QString&) override {
+        return EmptySplitAnswer::Yes;
+    }
+    bool AskRegisterVariable(QWidget*, const QString& text) override {
+        offers << text;
+        return true;
+    }
+    bool ShowDontShowAgain(QWidget*, const QString&, const QString&) override { return true; }
+    bool AskAbortProcessing() override { return false; }
+    QStringList offers;
+};
+
+class ComponentDialogJourney : public ChannelJourney {
+protected:
+    void SetUp() override {
+        ChannelJourney::SetUp();
+        harlo::SetRunPrompts(&runPrompts_);
+    }
+    // Double-clicks the canvas component in the cell; the dialog it opens becomes the active
+    // window, as the window system makes it.
+    ComponentPropertyDlg* OpenComponent(ChannelBuilder* builder, int row, int column) {
+        ChannelComponent* item = CanvasComponentAt(builder, row, column);
+        auto* view = builder->findChild<ChannelBuilderView*>();
+        if (!item || !view) return nullptr;
+        const QPoint at = ViewPoint(view, item->sceneBoundingRect().center());
+        // A double-click as the mouse makes it: a click, then the second press.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<ComponentPropertyDlg*>(top);
+            if (dialog && dialog->isVisible()) {
+                QApplication::setActiveWindow(dialog);
+                return dialog;
+            }
+        }
+        return nullptr;
+    }
+    // The entry on the same row as, and right of, the label with the text.
+    static QLineEdit* EntryBeside(QWidget* dialog, const QString& labelText) {
+        QLabel* label = FindByText<QLabel>(dialog, labelText);
+        if (!label) return nullptr;
+        const QPoint at = label->mapTo(dialog, label->rect().center());
+        QLineEdit* nearest = nullptr;
+        int best = std::numeric_limits<int>::max();
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (!edit->isVisible()) continue;
+            const QPoint centre = edit->mapTo(dialog, edit->rect().center());
+            if (centre.x() <= at.x() || std::abs(centre.y() - at.y()) > label->height()) continue;
+            if (centre.x() - at.x() < best) {
+                best = centre.x() - at.x();
+                nearest = edit;
+            }
+        }
+        return nearest;
+    }
+    std::set<QString> Registered() const {
+        return ::Configuration::instance()->splitVariablesTable()->VariableNames();
+    }
+    ScriptedRunPrompts runPrompts_;
+};
+
+TEST_F(ComponentDialogJourney, TypedReferenceIsOfferedForRegistration) {
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "channel_link.harloe");
+    ChannelBuilder* builder = LaunchBuilder();
+    ASSERT_NE(builder, nullptr);
+
+    // Each entry with the key that ends its edit: Return, or Tab on to the next entry. The
+    // port count takes digits only, so a reference cannot be typed there.
+    struct Typed {
+        int column;
+        const char* label;
+        const char* text;
+        Qt::Key leave;
+        bool takesReference;
+    };
+    const Typed cases[] = {
+        {1, "Number of repeats:", "%PKG_REPEATS%", Qt::Key_Tab, true},
+        {1, "Reduce Ports:", "%PKG_REDUCED%", Qt::Key_Return, true},
+        {1, "Number of ports:", "%PKG_PORTS%", Qt::Key_Return, false},
+        {2, "Label:", "cap_%CAP_NAME%", Qt::Key_Return, true},
+        {2, "Value:", "%CAP_VALUE%", Qt::Key_Tab, true},
+    };
+    for (const Typed& typed : cases) {
+        SCOPED_TRACE(typed.label);
+        runPrompts_.offers.clear();
+        ComponentPropertyDlg* dialog = OpenComponent(builder, 1, typed.column);
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* entry = EntryBeside(dialog, typed.label);
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        entry->selectAll();
+        QTest::keyClicks(entry, typed.text);
+        QTest::keyClick(entry, typed.leave);
+        const QString name = QString(typed.text).section('%', 1, 1);
+        if (!typed.takesReference) {
+            EXPECT_FALSE(entry->text().contains('%'));
+            EXPECT_TRUE(runPrompts_.offers.isEmpty());
+            EXPECT_EQ(Registered().count(name), 0u);
+            dialog->close();
+            continue;
+        }
+        EXPECT_EQ(runPrompts_.offers,
+                  QStringList{"Do you want to register the variable '" + name + "'?"});
+        EXPECT_EQ(Registered().count(name), 1u);
+        // Leaving the entry again without typing offers nothing more.
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Return);
+        EXPECT_EQ(runPrompts_.offers.size(), 1);
+        dialog->close();
+    }
 }
 
 }  // namespace
