@@ -5,12 +5,15 @@
 #include "channel_builder/canvas/ChannelBuilderView.h"
 #include "channel_builder/component_dialog/ComponentPropertyDlg.h"
 #include "framework/SplitVariablesTable.h"
+#include "link_editors/VariablesTableWidget.h"
 #include "property_dialogs/TxDialogPrompts.h"
 #include "property_dialogs/TxPropertyDlg.h"
 
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 
 #include <limits>
 #include <set>
@@ -197,6 +200,63 @@ TEST_F(ComponentDialogJourney, TypedReferenceIsOfferedForRegistration) {
         EXPECT_EQ(runPrompts_.offers.size(), 1);
         dialog->close();
     }
+}
+
+class VariablesJourney : public WorkbenchJourney {
+protected:
+    QTableView* Table() const { return window_->form()->varTableWidget->findChild<QTableView*>(); }
+    QPoint SectionPoint(int section) const {
+        QHeaderView* header = Table()->horizontalHeader();
+        return {header->sectionViewportPosition(section) + 5, header->height() / 2};
+    }
+    // The header's menu on a section, with the sections picked before by left clicks.
+    void HeaderMenu(int section, const QString& choose, std::initializer_list<int> picked = {}) {
+        QWidget* header = Table()->horizontalHeader()->viewport();
+        Table()->clearSelection();
+        for (int column : picked)
+            QTest::mouseClick(header, Qt::LeftButton, Qt::ControlModifier, SectionPoint(column));
+        EXPECT_EQ(ContextMenuChoiceAt(header, SectionPoint(section), choose),
+                  QStringList({"Add split", "Remove split(s)"}));
+    }
+    QStringList Row(const QString& variable) const {
+        QAbstractItemModel* model = Table()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() != variable) continue;
+            QStringList values;
+            for (int column = 1; column < model->columnCount(); ++column)
+                values << model->index(row, column).data().toString();
+            return values;
+        }
+        return {};
+    }
+};
+
+TEST_F(VariablesJourney, VariableColumnHeaderOffersTheSplitActions) {
+    const QString path = OpenWithMenu(ExampleText("short_link.harlo"), "variables.harloe");
+    ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, "Variables"));
+    ASSERT_EQ(Row("length"), QStringList({"50", "100", "150"}));
+
+    // From the "Variable" header as from a split's: a new split copies the last one...
+    HeaderMenu(0, "Add split");
+    EXPECT_EQ(Row("length"), QStringList({"50", "100", "150", "150"}));
+    // ... or the split picked; the names column is no split to copy, a new split from it
+    // starts empty.
+    HeaderMenu(0, "Add split", {2});
+    EXPECT_EQ(Row("length"), QStringList({"50", "100", "150", "150", "100"}));
+    HeaderMenu(0, "Add split", {0});
+    EXPECT_EQ(Row("length"), QStringList({"50", "100", "150", "150", "100", ""}));
+
+    // Removal takes the picked splits; the names column stays whatever is picked.
+    HeaderMenu(0, "Remove split(s)", {0, 4, 6});
+    EXPECT_EQ(Row("length"), QStringList({"50", "100", "150", "100"}));
+
+    SaveWithKeys();
+    const QDomElement variables = ReadSaved(path).documentElement().firstChildElement("variables");
+    QStringList saved;
+    for (QDomElement row = variables.firstChildElement("row"); !row.isNull();
+         row = row.nextSiblingElement("row"))
+        saved << row.attribute("value1");
+    EXPECT_EQ(saved, QStringList({"50", "100", "150", "100"}));
 }
 
 }  // namespace

@@ -138,10 +138,9 @@ inline void Drag(QGraphicsView* view, const QPointF& from, const QPointF& to) {
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
 }
 
-// A right click on the view's viewport: the context menu opens modally, `choose` picks the
+// A right click on the widget at the point: the context menu opens modally, `choose` picks the
 // entry by its text with the mouse. Returns the texts the menu offered.
-inline QStringList ContextMenuChoice(QGraphicsView* view, const QPointF& scenePoint,
-                                     const QString& choose) {
+inline QStringList ContextMenuChoiceAt(QWidget* target, const QPoint& at, const QString& choose) {
     QStringList offered;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -157,11 +156,16 @@ inline QStringList ContextMenuChoice(QGraphicsView* view, const QPointF& scenePo
         else
             menu->close();
     });
-    const QPoint at = ViewPoint(view, scenePoint);
-    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &event);
+    QTest::mouseClick(target, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
     return offered;
+}
+
+// The same on a scene point of a graphics view, scrolled into sight first.
+inline QStringList ContextMenuChoice(QGraphicsView* view, const QPointF& scenePoint,
+                                     const QString& choose) {
+    return ContextMenuChoiceAt(view->viewport(), ViewPoint(view, scenePoint), choose);
 }
 
 // With HARLO_SHOT_DIR set (a run under Xvfb), the widget's window is kept as a picture to look at.
