@@ -6,6 +6,7 @@
 #include "channel_builder/component_dialog/ComponentPropertyDlg.h"
 #include "framework/SplitVariablesTable.h"
 #include "link_editors/VariablesTableWidget.h"
+#include "property_dialogs/AmiTab.h"
 #include "property_dialogs/TxDialogPrompts.h"
 #include "property_dialogs/TxPropertyDlg.h"
 
@@ -13,7 +14,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTreeWidget>
 
 #include <limits>
 #include <set>
@@ -257,6 +260,32 @@ TEST_F(VariablesJourney, VariableColumnHeaderOffersTheSplitActions) {
          row = row.nextSiblingElement("row"))
         saved << row.attribute("value1");
     EXPECT_EQ(saved, QStringList({"50", "100", "150", "100"}));
+}
+
+TEST_F(DialogJourney, AmiParameterColumnShowsItsHeaderWhole) {
+    OpenWithMenu(ExampleText("short_link.harlo"), "rx.harloe");
+    DoubleClick("RX");
+    auto* dialog = window_->findChild<RXPropertyDlg*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    ASSERT_TRUE(ClickTab(dialog->tabWidget(), "AMI"));
+    QTreeWidget* tree = dialog->findChild<AMITab*>()->tree();
+    QHeaderView* header = tree->header();
+    ASSERT_EQ(tree->headerItem()->text(0), "Parameter Name");
+    const int whole = header->fontMetrics().horizontalAdvance("Parameter Name");
+    // The example has its AMI switched off: an empty tree, still with a readable header.
+    KeepShot(dialog, "rx_ami_disabled");
+    EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+    EXPECT_GT(header->sectionSize(0), whole);
+
+    // Switched on with a click on the choice's text: the default parameters, header whole.
+    QRadioButton* on = FindByText<QRadioButton>(dialog, "RX AMI");
+    ASSERT_NE(on, nullptr);
+    QTest::mouseClick(on, Qt::LeftButton, {},
+                      QPoint(on->iconSize().width() + 10, on->height() / 2));
+    ASSERT_TRUE(on->isChecked());
+    KeepShot(dialog, "rx_ami_on");
+    EXPECT_GT(tree->topLevelItemCount(), 0);
+    EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
 }
 
 }  // namespace
