@@ -125,6 +125,7 @@ TEST_F(Journey, NewOpenSaveSaveAsQuitAndReopen) {
 
     // Open each shipped example through the Open dialog, which offers plain projects.
     const QStringList examples{clone_.path("examples/projects/short_link.harlo"),
+                               clone_.path("examples/projects/kestr_link.harlo"),
                                clone_.path("examples/projects/channel_builder_link.harlo")};
     for (const QString& example : examples) {
         SCOPED_TRACE(example.toStdString());
