@@ -86,6 +86,35 @@ TEST(SfemAssembly, BandAndDirectSolutionsAgree) {
     EXPECT_NEAR(band.phi(0, 10 + 3), 0.5, 1e-12);
 }
 
+// From kSfemCholmodFromRows rows on, a band system is assembled into compressed rows in its
+// band order (no profile of mostly zeros) and factorised by CHOLMOD: the same potentials as
+// the direct solver, and the band order stays for a later structure on the same mesh.
+TEST(SfemAssembly, LargeBandSystemKeepsItsOrderAndMatchesTheDirectSolver) {
+    const int nx = kSfemCholmodFromRows / 5 + 10;  // five rows of nodes
+    GridMesh band = threePlates(nx);
+    const std::vector<int> order = band.engine.mesh.state.topology.permutation;
+    ASSERT_EQ(band.solve(), 0);
+    ASSERT_TRUE(band.engine.bandSolver);
+    EXPECT_TRUE(band.engine.system.compressed);
+    EXPECT_EQ(band.engine.mesh.state.topology.permutation, order);
+
+    GridMesh direct = threePlates(nx);
+    direct.engine.solverChoice = 1;
+    ASSERT_EQ(direct.solve(), 0);
+    const int n = band.engine.mesh.state.topology.mesh.nodeCount();
+    ASSERT_GE(n, kSfemCholmodFromRows);
+    for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < n; i += 7)
+            ASSERT_NEAR(band.phi(v, i), direct.phi(v, i), 1e-10) << v << " " << i;
+    EXPECT_NEAR(band.phi(0, (nx + 1) + nx / 2), 0.5, 1e-10);
+
+    // A new structure on the same mesh (the air solve of the two-frequency flow) is again a
+    // band system in the same order.
+    ASSERT_EQ(band.solve(), 0);
+    EXPECT_TRUE(band.engine.bandSolver);
+    EXPECT_EQ(band.engine.mesh.state.topology.permutation, order);
+}
+
 TEST(SfemAssembly, NoEntryFallsOutsideTheProfileOfAnOrderedOrUnorderedMesh) {
     for (bool order : {true, false}) {
         GridMesh g = threePlates(12, order);
