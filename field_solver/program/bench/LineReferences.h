@@ -133,6 +133,31 @@ struct LineCase {
     bool open;     // a microstrip: the geometry as written has no top
     double tol11;  // relative
     double tol12;  // relative
+    // The same capacitances for the cross-section exactly as the field solver closes it: an open
+    // stack under an air layer of four stack heights whose top is a natural boundary, natural
+    // side walls five domain heights beyond the conductors, the strips' own thickness. These
+    // are second-order finite-element solutions of that drawing (gmsh and GetDP, graded meshes
+    // refined by steps of 1/sqrt(2), extrapolated over the last three levels; the correction
+    // was at most 1.3e-5, 1.7e-5 on the square coax whose re-entrant corners converge slowest;
+    // scripts/fem-chain-compare --fine). The closed lines agree with the closed forms to 3e-5.
+    double written11 = 0;  // pF/cm
+    double written12 = 0;  // pF/cm
+};
+
+// The geometry-as-written references of scripts/fem-chain-compare --fine (pF/cm).
+struct WrittenReference {
+    const char* name;
+    double c11, c12;
+};
+constexpr WrittenReference kWritten[] = {
+    {"stripline_air", 0.53050134, 0},
+    {"stripline_er4", 2.12200536, 0},
+    {"stripline_block", 2.12200536, 0},
+    {"coupled_stripline", 0.980138012, -0.0730205113},
+    {"microstrip", 1.15034535, 0},
+    {"wide_microstrip", 7.56103237, 0},
+    {"coupled_microstrip", 0.813234815, -0.16459004},
+    {"square_coax", 0.5503369, 0},
 };
 
 inline std::vector<LineCase> lineCases() {
@@ -153,6 +178,12 @@ inline std::vector<LineCase> lineCases() {
     c11 += microstripPf(0.2, 0.2, 0.001, 4.0) - microstripPf(0.2, 0.2, 0, 4.0);
     out.push_back({"coupled_microstrip", c11, c12, true, 0.01, 0.02});
     out.push_back({"square_coax", kSquareCoax13Ratio * kEps0 * 1e10, 0, false, 0.01, 0});
+    for (LineCase& line : out)
+        for (const WrittenReference& w : kWritten)
+            if (std::string(w.name) == line.name) {
+                line.written11 = w.c11;
+                line.written12 = w.c12;
+            }
     return out;
 }
 

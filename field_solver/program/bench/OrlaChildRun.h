@@ -49,6 +49,19 @@ inline std::string lastFrequencyBlock(const std::string& lcf) {
     return last == std::string::npos ? std::string() : lcf.substr(last);
 }
 
+// A line input with its solver names replaced and extra solution-setting lines added before
+// the final END.
+inline std::string withSolver(std::string imp, const char* solver, const char* extra) {
+    for (const char* from : {"SOLVER induct:cube", "SOLVER INDUCT:CUBE"}) {
+        const size_t at = imp.find(from);
+        if (at != std::string::npos)
+            imp.replace(at, std::string(from).size(), std::string("SOLVER ") + solver);
+    }
+    const size_t end = imp.rfind("END");
+    if (end != std::string::npos) imp.insert(end, extra);
+    return imp;
+}
+
 inline ChildRun runOrlaChild(const char* program, const std::string& imp,
                              const std::vector<std::pair<std::string, std::string>>& env = {}) {
     ChildRun r;

@@ -1,6 +1,8 @@
 // Whole orlaRun runs on the table of line types (program/tests/lines) and on buses of many
 // strips, one child process per iteration: wall time, the child's peak resident memory, the
-// mesh size (SFEM) and C against the line's closed form.
+// mesh size (SFEM) and C against the line's closed form and against the finite-element
+// reference of the geometry as written ("_written" counters; scripts/fem-chain-compare runs
+// gmsh + GetDP beside it for the time ratio).
 //
 //   orla_run_lines_bench --benchmark_filter=Lines/     the accuracy table
 //   orla_run_lines_bench --benchmark_filter=Bus/       the scaling table
@@ -32,16 +34,8 @@ const Setting kSettings[] = {
     {"sfem16", "INDUCT:SFEM", "SFEMGLMESHFACT 0.0625\n"},
 };
 
-// The input with its solver names replaced and the extra settings added.
-std::string withSetting(std::string imp, const Setting& setting) {
-    for (const char* from : {"SOLVER induct:cube", "SOLVER INDUCT:CUBE"}) {
-        const size_t at = imp.find(from);
-        if (at != std::string::npos)
-            imp.replace(at, std::string(from).size(), std::string("SOLVER ") + setting.solver);
-    }
-    const size_t end = imp.rfind("END");
-    if (end != std::string::npos) imp.insert(end, setting.extra);
-    return imp;
+std::string withSetting(const std::string& imp, const Setting& setting) {
+    return orla_bench::withSolver(imp, setting.solver, setting.extra);
 }
 
 void report(benchmark::State& state, const orla_bench::ChildRun& run) {
@@ -74,9 +68,11 @@ void runLine(benchmark::State& state, const orla_lines::LineCase& line, const Se
     const double c11 = orla_bench::lcfEntry(block, "C1,1");
     state.counters["C11_pF_cm"] = c11;
     state.counters["C11_err_pct"] = 100 * (c11 / line.c11 - 1);
+    state.counters["C11_err_written_pct"] = 100 * (c11 / line.written11 - 1);
     if (line.c12 != 0) {
         const double c12 = orla_bench::lcfEntry(block, "C1,2");
         state.counters["C12_err_pct"] = 100 * (c12 / line.c12 - 1);
+        state.counters["C12_err_written_pct"] = 100 * (c12 / line.written12 - 1);
     }
 }
 

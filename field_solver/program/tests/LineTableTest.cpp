@@ -38,6 +38,34 @@ TEST_P(LineTable, DefaultCubeRunMatchesTheClosedForm) {
     }
 }
 
+// SFEM with the fine mesh factor against the finite-element reference of the same drawing:
+// within 0.1 % on the closed lines and 0.2 % on the open ones, for C11 and, on a pair, for the
+// even- and odd-mode capacitances C11 + C12 and C11 - C12 that set its impedances (C12 alone,
+// a small difference of field energies, is a few tenths of a percent off at this mesh).
+TEST_P(LineTable, FineSfemRunMatchesTheGeometryAsWritten) {
+    const orla_lines::LineCase& line = GetParam();
+    const std::string imp =
+        orla_bench::withSolver(lineInput(line.name), "INDUCT:SFEM", "SFEMGLMESHFACT 0.0625\n");
+    const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
+    ASSERT_TRUE(run.ok) << line.name << run.err;
+    const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+    const double tol = line.open ? 0.002 : 0.001;
+    ASSERT_GT(line.written11, 0) << line.name;
+    const double c11 = orla_bench::lcfEntry(block, "C1,1");
+    EXPECT_NEAR(c11 / line.written11 - 1, 0, tol)
+        << line.name << ": C11 " << c11 << " pF/cm, reference " << line.written11;
+    if (line.written12 != 0) {
+        const double c12 = orla_bench::lcfEntry(block, "C1,2");
+        for (double sign : {1.0, -1.0}) {
+            const double mode = c11 + sign * c12,
+                         reference = line.written11 + sign * line.written12;
+            EXPECT_NEAR(mode / reference - 1, 0, tol)
+                << line.name << (sign > 0 ? ": even" : ": odd") << " mode " << mode
+                << " pF/cm, reference " << reference;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, LineTable, testing::ValuesIn(orla_lines::lineCases()),
                          [](const testing::TestParamInfo<orla_lines::LineCase>& info) {
                              return std::string(info.param.name);
