@@ -288,7 +288,7 @@ double sfemEntry(const SfemEngine& e, int r, int c) {
 }
 
 bool sfemStreams(int n, int nc, double budget) {
-    if (budget < 0) budget = std::min(512e6, orlaAvailableBytes() / 4);
+    if (budget < 0) budget = std::min(64e6, orlaAvailableBytes() / 4);
     const double vectors = static_cast<double>(nc) * (nc + 1) / 2;
     return vectors * (static_cast<double>(n) + 1) * sizeof(double) > budget;
 }

@@ -50,7 +50,7 @@ struct SfemEngine {
     int solverChoice = 0;       // 1 forces the sparse direct solver
     double storageLimit = 0.0;  // bytes; below 1e9 counts as 1e9
     // Bytes the stored right-hand sides may take before the system is streamed; negative: the
-    // smaller of 512 MB and a quarter of what the process can still allocate.
+    // smaller of 64 MB and a quarter of what the process can still allocate.
     double storedBudget = -1.0;
     bool bandSolver = true;
     int freqIndex = 0;
