@@ -3,6 +3,8 @@
 #include <QDirIterator>
 #include <QMessageBox>
 
+#include <unistd.h>
+
 namespace harlo {
 namespace journey {
 
@@ -115,6 +117,26 @@ void AnswerNextFileDialog(const QString& name, std::function<void(QFileDialog*)>
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ActAsNobody::ActAsNobody() {
+    if (geteuid() != 0) {
+        active_ = true;  // already unprivileged
+        return;
+    }
+    const uid_t nobody = 65534;
+    // The saved ids stay root's, so the destructor can switch back.
+    if (setresgid(nobody, nobody, 0) != 0) return;
+    if (setresuid(nobody, nobody, 0) != 0) {
+        setresgid(0, 0, 0);
+        return;
+    }
+    active_ = switched_ = true;
+}
+
+ActAsNobody::~ActAsNobody() {
+    if (!switched_) return;
+    if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0) std::abort();
 }
 
 }  // namespace journey

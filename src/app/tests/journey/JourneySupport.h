@@ -97,5 +97,19 @@ void AnswerNextFileDialog(const QString& name, std::function<void(QFileDialog*)>
 
 QByteArray FileBytes(const QString& path);
 
+// For its lifetime the process acts as the unprivileged user "nobody", so folders without write
+// permission are not writable to it even when the tests run as root. `isActive` is false when
+// the switch is not possible (then the test cannot show what it is about).
+class ActAsNobody {
+public:
+    ActAsNobody();
+    ~ActAsNobody();
+    bool isActive() const { return active_; }
+
+private:
+    bool active_ = false;
+    bool switched_ = false;
+};
+
 }  // namespace journey
 }  // namespace harlo

@@ -7,11 +7,25 @@
 #include "framework/FileHelpers.h"
 #include "framework/Logger.h"
 #include "framework/Preferences.h"
+#include "kestr/plugin/BerPlot.h"
+#include "kestr/plugin/KestrResults.h"
+#include "kestr/plugin/KestrSettingsModel.h"
+#include "kestr/plugin/KestrSettingsPanel.h"
+#include "kestr/plugin/SignalGroupTableModel.h"
+#include "kestr/plugin/SignalGroupTablePanel.h"
 #include "mainwindow/MainWindowForm.h"
+#include "widgets/CpTableView.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
 
 #include "../QStringPrinter.h"
 
@@ -47,6 +61,7 @@ protected:
     }
     QString Title() const { return window_ ? window_->windowTitle() : QString(); }
     QAction* NewAction() const { return window_->findChild<QAction*>("actionNew"); }
+    QString LogText() const { return window_->form()->messageBox->toPlainText(); }
 
     ScratchClone clone_;
     std::shared_ptr<Prompts> prompts_ = std::make_shared<Prompts>();
@@ -63,6 +78,8 @@ TEST_F(Journey, ReadmeCommandsWorkAsWritten) {
         const std::string shown = command.join(' ').toStdString();
         SCOPED_TRACE(shown);
         if (OpensWindow(command)) {
+            // Each line is a new program started in the clone.
+            QDir::setCurrent(clone_.path());
             Open(command.mid(1));
             ASSERT_FALSE(window_.isNull());
             EXPECT_FALSE(window_->projectFileName().isEmpty())
@@ -108,6 +125,7 @@ TEST_F(Journey, NewOpenSaveSaveAsQuitAndReopen) {
 
     // Open each shipped example through the Open dialog, which offers plain projects.
     const QStringList examples{clone_.path("examples/projects/short_link.harlo"),
+                               clone_.path("examples/projects/kestr_link.harlo"),
                                clone_.path("examples/projects/channel_builder_link.harlo")};
     for (const QString& example : examples) {
         SCOPED_TRACE(example.toStdString());
@@ -178,6 +196,158 @@ TEST_F(Journey, CopiesOntoTheirOwnSourceLoseNothing) {
         RunHarlo({"--copy", "./short_link.harlo", project}, {}, clone_.path("examples/projects"));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(FileBytes(project), before);
+}
+
+// A project in a folder the user cannot write, opened through File > Open: the load first asks
+// for a writable folder; Cancel stops it, Ok and a folder from the chooser let it go on.
+TEST_F(Journey, ProjectInAReadOnlyFolderAsksForAWritableOne) {
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    const QString shared = place.filePath("shared");
+    const QString work = place.filePath("work");
+    const QString project = shared + "/short_link.harlo";
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(work));
+    ASSERT_TRUE(QFile::copy(clone_.path("examples/projects/short_link.harlo"), project));
+    const QFileDevice::Permissions readAndList = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                 QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions all =
+        readAndList | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(place.path(), readAndList | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(work, all));
+    ASSERT_TRUE(QFile::setPermissions(shared, readAndList));
+    // The installation key, readable by its users as an installation for several users has it.
+    const QString key = place.filePath("harlo.key");
+    ASSERT_TRUE(QFile::copy(HARLO_BUILD_DIR "/etc/harlo.key", key));
+    ASSERT_TRUE(QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    qputenv("HARLO_KEY_FILE", key.toUtf8());
+    const QByteArray before = FileBytes(project);
+    Open({});
+    ASSERT_FALSE(window_.isNull());
+    const QString emptyTitle = Title();
+    {
+        ActAsNobody user;
+        if (!user.isActive()) GTEST_SKIP() << "cannot act as an unprivileged user here";
+        ASSERT_FALSE(QFileInfo(shared).isWritable());
+
+        // Cancel: the load stops before the window changes.
+        prompts_->yes = false;
+        AnswerNextFileDialog(project);
+        window_->form()->actionOpen->trigger();
+        EXPECT_EQ(prompts_->asked, QStringList{"Create Directory"})
+            << prompts_->shown.join('\n').toStdString() << LogText().toStdString();
+        EXPECT_TRUE(LogText().contains("Failed to specify writable project directory."));
+        EXPECT_EQ(Title(), emptyTitle);
+
+        // Ok: the work-run folder chooser opens at the project's folder; the load goes on.
+        prompts_->yes = true;
+        prompts_->asked.clear();
+        QString chooserTitle, chooserStart;
+        bool foldersOnly = false;
+        AnswerNextFileDialog(project, [&](QFileDialog*) {
+            AnswerNextFileDialog(work, [&](QFileDialog* chooser) {
+                chooserTitle = chooser->windowTitle();
+                chooserStart = chooser->directory().absolutePath();
+                foldersOnly = chooser->testOption(QFileDialog::ShowDirsOnly);
+            });
+        });
+        window_->form()->actionOpen->trigger();
+        EXPECT_EQ(prompts_->asked, QStringList{"Create Directory"});
+        EXPECT_EQ(chooserTitle, "Choose work-run directory");
+        EXPECT_EQ(chooserStart, shared);
+        EXPECT_TRUE(foldersOnly);
+        EXPECT_EQ(window_->projectFileName(), project);
+        EXPECT_EQ(Title(), "HARLO: " + project);
+    }
+    qunsetenv("HARLO_KEY_FILE");
+    EXPECT_EQ(FileBytes(project), before);
+}
+
+// The shipped KESTR example as a user meets it: open it, click the KESTR tab, Load Results,
+// then the header of a load column of the ISI table.
+TEST_F(Journey, ShippedKestrCaseShowsVerdictsAndPlots) {
+    const QString project = clone_.path("examples/projects/kestr_link.harlo");
+    Open({project});
+    ASSERT_FALSE(window_.isNull());
+    ASSERT_EQ(window_->projectFileName(), project) << prompts_->shown.join('\n').toStdString();
+
+    QTabWidget* tabs = window_->form()->PluginViewTabs;
+    auto* bar = tabs->findChild<QTabBar*>();
+    int kestrTab = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "KESTR") kestrTab = i;
+    ASSERT_GE(kestrTab, 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(kestrTab).center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kestr::KestrSettingsPanel* panel = nullptr;
+    for (auto* candidate : tabs->widget(kestrTab)->findChildren<kestr::KestrSettingsPanel*>())
+        if (!candidate->isHidden()) panel = candidate;
+    ASSERT_NE(panel, nullptr);
+    const QString log = LogText();
+    EXPECT_FALSE(log.contains("ERROR")) << log.toStdString();
+    EXPECT_EQ(panel->busCombo()->currentText(), "DDR5 channel A");
+    EXPECT_EQ(panel->signalGroupCombo()->currentText(), "DQ byte 0");
+
+    // Every file and node the ISI table names is shipped: no cell is red.
+    auto* isi = panel->findChild<kestr::SignalGroupTablePanel*>();
+    ASSERT_NE(isi, nullptr);
+    QAbstractItemModel* rows = isi->view()->model();
+    ASSERT_EQ(rows->rowCount(), 3);
+    const int load2 = kestr::SignalGroupTableModel::kFirstLoadColumn + 1;
+    ASSERT_EQ(rows->headerData(load2, Qt::Horizontal).toString(), "Load 2");
+    for (int r = 0; r < rows->rowCount(); ++r)
+        for (int c : {0, 1, load2 - 1, load2})
+            EXPECT_FALSE(rows->index(r, c).data(Qt::ForegroundRole).isValid())
+                << "row " << r << " column " << c;
+
+    // Load Results, answered in the real chooser.
+    AnswerNextFileDialog(clone_.path("examples/projects/kestr/results/out_file_ber_meas.dat"));
+    QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
+    ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
+    EXPECT_FALSE(panel->resultsGroup()->isHidden());
+    auto verdicts = [panel](QStringList* highlighted) {
+        QAbstractItemModel* table = panel->resultTable()->model();
+        QStringList rows;
+        for (int r = 0; table && r < table->rowCount(); ++r) {
+            rows << QStringList{table->index(r, 0).data().toString(),
+                                table->index(r, 1).data().toString(),
+                                table->index(r, 3).data().toString()}
+                        .join(' ');
+            if (table->index(r, 0).data(Qt::BackgroundRole).isValid()) *highlighted << rows.last();
+        }
+        return rows;
+    };
+    QStringList highlighted;
+    EXPECT_EQ(verdicts(&highlighted),
+              QStringList({"Node EYE_WIDTH PASS", "Node EYE_HEIGHT PASS", "Node TJ PASS",
+                           "Load 1 EYE_WIDTH PASS", "Load 1 EYE_HEIGHT PASS", "Load 1 TJ PASS",
+                           "Load 2 EYE_WIDTH FAIL", "Load 2 EYE_HEIGHT FAIL", "Load 2 TJ FAIL"}));
+    EXPECT_EQ(highlighted.size(), 3);
+    kestr::KestrPlots& plots = panel->model()->results().plots();
+    EXPECT_EQ(plots.LegendTitles(),
+              QStringList({"BER Gradient ", "BER -12 Contour ", "PDA ", "OS/US "}));
+    EXPECT_EQ(plots.AxisRanges(), QVector<double>({-1, 1, -0.2, 0.2}));
+
+    // The header of the Load 2 column: that load's rows are the highlighted ones.
+    isi->view()->scrollTo(rows->index(0, load2));
+    QHeaderView* header = isi->view()->horizontalHeader();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(load2) + header->sectionSize(load2) / 2,
+               header->height() / 2));
+    const QStringList load2Rows{"Load 2 EYE_WIDTH FAIL", "Load 2 EYE_HEIGHT FAIL",
+                                "Load 2 TJ FAIL"};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]() {
+            highlighted.clear();
+            verdicts(&highlighted);
+            return highlighted == load2Rows;
+        },
+        5000))
+        << highlighted.join(',').toStdString();
+    ASSERT_TRUE(panel->resultsLoaded());
+    EXPECT_TRUE(plots.hasBerItem() && plots.hasPdaItem() && plots.hasOsUsItem())
+        << LogText().toStdString();
 }
 
 }  // namespace
