@@ -11,11 +11,13 @@
 #include "property_dialogs/TxPropertyDlg.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <limits>
@@ -286,6 +288,76 @@ TEST_F(DialogJourney, AmiParameterColumnShowsItsHeaderWhole) {
     KeepShot(dialog, "rx_ami_on");
     EXPECT_GT(tree->topLevelItemCount(), 0);
     EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+}
+
+class SynthesisJourney : public ChannelJourney {
+protected:
+    // The example with its channel files beside it and the project's DOVEL setting naming a
+    // stand-in engine that notes each start and runs until the test lets it end.
+    QString ExampleWithStandInEngine() {
+        const QString channels = folder_.filePath("channels");
+        EXPECT_TRUE(QDir().mkpath(channels));
+        const QDir shipped(QStringLiteral(HARLO_EXAMPLE_PROJECTS "/channels"));
+        for (const QString& name : shipped.entryList(QDir::Files))
+            QFile::copy(shipped.filePath(name), channels + "/" + name);
+        const QString engine = folder_.filePath("dovel.sh");
+        QFile script(engine);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho started >> '%1'\n"
+                                    "while [ ! -f '%2' ]; do sleep 0.02; done\n")
+                         .arg(starts_, release_)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_TRUE(QDir().mkpath(folder_.filePath("runtime")));
+        return ExampleText("channel_builder_link.harlo")
+            .replace(R"(dovel="")",
+                     QStringLiteral(R"(dovel="%1 %2")").arg(engine, folder_.filePath("runtime")));
+    }
+    static QToolButton* ToolButtonOf(QWidget* window, QAction* action) {
+        for (QToolButton* button : window->findChildren<QToolButton*>())
+            if (button->defaultAction() == action) return button;
+        return nullptr;
+    }
+    const QString starts_ = folder_.filePath("starts");
+    const QString release_ = folder_.filePath("release");
+};
+
+TEST_F(SynthesisJourney, BuildChannelClickedTwiceQuicklyStartsOneEngine) {
+    OpenWithMenu(ExampleWithStandInEngine(), "synthesis.harloe");
+    ChannelBuilder* builder = LaunchBuilder();
+    ASSERT_NE(builder, nullptr);
+    QToolButton* build = ToolButtonOf(builder, builder->buildAction());
+    ASSERT_TRUE(build && build->isEnabled());
+
+    bool clickedAgain = false;
+    QTimer second;
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        // The set-up waits for its engine's port tracking: the user clicks again.
+        if (!QFile::exists(starts_)) return;
+        second.stop();
+        clickedAgain = true;
+        QTest::mouseClick(build, Qt::LeftButton);
+        QFile release(release_);
+        release.open(QIODevice::WriteOnly);
+    });
+    second.start(10);
+    QTimer wizardWatch;
+    QObject::connect(&wizardWatch, &QTimer::timeout, [&] {
+        if (auto* wizard = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            if (wizard->windowTitle() == "Channel Synthesis Setup Wizard") wizard->reject();
+    });
+    wizardWatch.start(10);
+    QTest::mouseClick(build, Qt::LeftButton);
+    second.stop();
+    wizardWatch.stop();
+
+    EXPECT_TRUE(clickedAgain) << LogText().toStdString()
+                              << builderPrompts_.criticals.join("\n").toStdString();
+    QFile counted(starts_);
+    ASSERT_TRUE(counted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(counted.readAll().count('\n'), 1);
+    EXPECT_TRUE(build->isEnabled());
 }
 
 }  // namespace
