@@ -7,6 +7,8 @@
 #include "framework/SplitVariablesTable.h"
 #include "link_editors/VariablesTableWidget.h"
 #include "property_dialogs/AmiTab.h"
+#include "property_dialogs/GuiIdCompNamePair.h"
+#include "property_dialogs/LineEdit.h"
 #include "property_dialogs/TxDialogPrompts.h"
 #include "property_dialogs/TxPropertyDlg.h"
 
@@ -358,6 +360,61 @@ TEST_F(SynthesisJourney, BuildChannelClickedTwiceQuicklyStartsOneEngine) {
     ASSERT_TRUE(counted.open(QIODevice::ReadOnly));
     EXPECT_EQ(counted.readAll().count('\n'), 1);
     EXPECT_TRUE(build->isEnabled());
+}
+
+class FixPathsJourney : public WorkbenchJourney {
+protected:
+    // The edit of the open dialog bound to the parameter.
+    static QLineEdit* BoundEdit(QWidget* dialog, int guiId) {
+        for (LineEdit* edit : dialog->findChildren<LineEdit*>())
+            if (harlo::BindingOf(edit).gui_id == guiId) return edit;
+        return nullptr;
+    }
+};
+
+TEST_F(FixPathsJourney, OpenPropertyDialogsShowTheRebasedPaths) {
+    const QString absolute = folder_.filePath("pdf/jitter.txt");
+    const QString path = OpenWithMenu(ExampleText("short_link.harlo")
+                                          .replace(R"(gui_index="44" user_profile="0">
+     <column no="1" value=""/>)",
+                                                   QStringLiteral(R"(gui_index="44" user_profile="0">
+     <column no="1" value="%1"/>)")
+                                                       .arg(absolute)),
+                                      "paths.harloe");
+    DoubleClick("TX");
+    auto* dialog = window_->findChild<TXPropertyDlg*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QLineEdit* pdf = BoundEdit(dialog, 44);
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_EQ(pdf->text(), absolute);
+
+    // In the fix-paths dialog the user selects every listed path, rebases it on the project
+    // folder and closes with OK.
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto* fix = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!fix) return;
+        auto* table = fix->findChild<QTableView*>();
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            for (int column = 0; column < table->model()->columnCount(); ++column)
+                listed << table->model()->index(row, column).data().toString();
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QTest::mouseClick(FindByText<QPushButton>(fix, "Rebase selected using ./"), Qt::LeftButton);
+        QTest::mouseClick(fix->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    window_->form()->actionFixAbsPaths->trigger();
+    EXPECT_TRUE(listed.contains(absolute)) << listed.join("\n").toStdString();
+    EXPECT_EQ(pdf->text(), "./pdf/jitter.txt");
+
+    SaveWithKeys();
+    const QDomNodeList params = FirstTopologyComponent(ReadSaved(path), "TX").elementsByTagName("param");
+    QString saved;
+    for (int i = 0; i < params.size(); ++i)
+        if (params.at(i).toElement().attribute("gui_index") == "44")
+            saved = params.at(i).firstChildElement("column").attribute("value");
+    EXPECT_EQ(saved, "./pdf/jitter.txt");
 }
 
 }  // namespace
