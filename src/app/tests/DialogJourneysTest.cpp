@@ -11,6 +11,7 @@
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/TxDialogPrompts.h"
 #include "property_dialogs/TxPropertyDlg.h"
+#include "widgets/CpTreeWidget.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -374,13 +375,14 @@ protected:
 
 TEST_F(FixPathsJourney, OpenPropertyDialogsShowTheRebasedPaths) {
     const QString absolute = folder_.filePath("pdf/jitter.txt");
-    const QString path = OpenWithMenu(ExampleText("short_link.harlo")
-                                          .replace(R"(gui_index="44" user_profile="0">
+    const QString path =
+        OpenWithMenu(ExampleText("short_link.harlo")
+                         .replace(R"(gui_index="44" user_profile="0">
      <column no="1" value=""/>)",
-                                                   QStringLiteral(R"(gui_index="44" user_profile="0">
+                                  QStringLiteral(R"(gui_index="44" user_profile="0">
      <column no="1" value="%1"/>)")
-                                                       .arg(absolute)),
-                                      "paths.harloe");
+                                      .arg(absolute)),
+                     "paths.harloe");
     DoubleClick("TX");
     auto* dialog = window_->findChild<TXPropertyDlg*>();
     ASSERT_TRUE(dialog && dialog->isVisible());
@@ -409,12 +411,67 @@ TEST_F(FixPathsJourney, OpenPropertyDialogsShowTheRebasedPaths) {
     EXPECT_EQ(pdf->text(), "./pdf/jitter.txt");
 
     SaveWithKeys();
-    const QDomNodeList params = FirstTopologyComponent(ReadSaved(path), "TX").elementsByTagName("param");
+    const QDomNodeList params =
+        FirstTopologyComponent(ReadSaved(path), "TX").elementsByTagName("param");
     QString saved;
     for (int i = 0; i < params.size(); ++i)
         if (params.at(i).toElement().attribute("gui_index") == "44")
             saved = params.at(i).firstChildElement("column").attribute("value");
     EXPECT_EQ(saved, "./pdf/jitter.txt");
+}
+
+TEST_F(ChannelJourney, BuilderResultDirectoryReachesTheWindowsResultsPath) {
+    cb_data::SetRunTimeValue(cb_data::kCurrentChannelBuilder, QString());
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "results.harloe");
+    ChannelBuilder* builder = LaunchBuilder();
+    ASSERT_NE(builder, nullptr);
+    // The builder built last is the one the run-time values name.
+    EXPECT_EQ(cb_data::RunTimeValue(cb_data::kCurrentChannelBuilder), "DATA_CHANNEL");
+
+    QTreeWidget* options = nullptr;
+    QTreeWidgetItem* row = nullptr;
+    for (QTreeWidget* tree : builder->findChildren<QTreeWidget*>()) {
+        const QList<QTreeWidgetItem*> found =
+            tree->findItems("Result Directory", Qt::MatchExactly | Qt::MatchRecursive, 0);
+        if (!found.isEmpty()) {
+            options = tree;
+            row = found.first();
+        }
+    }
+    ASSERT_TRUE(options && row);
+    ASSERT_TRUE(ClickTab(builder->findChild<QTabWidget*>(), "Simulation Options"));
+    options->scrollToItem(row);
+    const QPoint cell(options->columnViewportPosition(1) + 5,
+                      options->visualItemRect(row).center().y());
+    QTest::mouseClick(options->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(options->viewport(), Qt::LeftButton, {}, cell);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* edit : options->viewport()->findChildren<QLineEdit*>())
+        if (edit->isVisible()) editor = edit;
+    ASSERT_NE(editor, nullptr);
+    const QString chosen = folder_.filePath("cb_results");
+    editor->selectAll();
+    QTest::keyClicks(editor, chosen);
+    builderPrompts_.yes = true;
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(builderPrompts_.asked.contains(
+        "Update Veldra Results Path?|Would you like to update Veldra results path to the same "
+        "location?"))
+        << builderPrompts_.asked.join("\n").toStdString();
+
+    // The main window's Simulation Options show the path in the "Results path" row.
+    QTreeWidget* simulation = window_->form()->simOptionsTree;
+    const QList<QTreeWidgetItem*> results =
+        simulation->findItems("Results path", Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_EQ(results.size(), 1);
+    const int column = ::Configuration::instance()->defaultColumn();
+    QWidget* shown = simulation->itemWidget(results.first(), column);
+    const QString text = shown && shown->findChild<QLineEdit*>()
+                             ? shown->findChild<QLineEdit*>()->text()
+                             : results.first()->text(column);
+    EXPECT_EQ(text, chosen);
+    EXPECT_EQ(::Configuration::instance()->GetParamValue(400, QString()), chosen);
 }
 
 }  // namespace
