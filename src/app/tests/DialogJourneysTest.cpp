@@ -272,6 +272,11 @@ TEST_F(DialogJourney, AmiParameterColumnShowsItsHeaderWhole) {
     DoubleClick("RX");
     auto* dialog = window_->findChild<RXPropertyDlg*>();
     ASSERT_TRUE(dialog && dialog->isVisible());
+    // At user level 0 the AGC/VGA and Advanced pages are built but not shown.
+    QStringList pages;
+    for (int i = 0; i < dialog->tabWidget()->count(); ++i) pages << dialog->tabWidget()->tabText(i);
+    EXPECT_EQ(pages,
+              QStringList({"Termination", "CTLE", "DFE", "Jitter", "Noise", "Sampling", "AMI"}));
     ASSERT_TRUE(ClickTab(dialog->tabWidget(), "AMI"));
     QTreeWidget* tree = dialog->findChild<AMITab*>()->tree();
     QHeaderView* header = tree->header();
