@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "ErrorText.h"
+
 #include <strings.h>
 #include <sys/resource.h>
 
@@ -98,8 +100,7 @@ int parseCommandLine(int argc, char** argv, OptionRecord* o) {
             if ((value = optionValue(argc, argv, &i)) == nullptr) return -2320;
             if (std::strlen(value) > 240) {
                 std::printf("Too long model name");
-                o->endAction = kOptionAbort;
-                return 0;
+                return kNameTooLong;
             }
             copyText(o->modelName, value);
             break;

@@ -8,7 +8,7 @@ constexpr const char* kOrlaVersion = "19.1.0";
 constexpr const char* kOrlaBuildDate = "Jan  7 2019";
 
 // What the entry does after the options instead of running (library code never ends).
-enum OptionEnd { kOptionGoOn = 0, kOptionHelp = 1, kOptionVersion = 2, kOptionAbort = 3 };
+enum OptionEnd { kOptionGoOn = 0, kOptionHelp = 1, kOptionVersion = 2 };
 
 struct OptionRecord {
     char outputName[256];
@@ -23,7 +23,8 @@ struct OptionRecord {
 };
 
 // Fills the record from argv[1..argc-1]; 0 or the first error code. -h and -v stop the scan
-// and set endAction; so does a model name that is too long (after its message).
+// and set endAction; a model name that is too long ends it with kNameTooLong (after its
+// message).
 int parseCommandLine(int argc, char** argv, OptionRecord* options);
 int deriveOutputName(char* path);
 int checkOutputName(char* path);

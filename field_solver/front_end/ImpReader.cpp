@@ -277,7 +277,7 @@ int ImpReader::readName() {
     if (!in_.readToken(name)) name.clear();
     if (name.size() > 240) {
         std::printf("Too long model name");
-        return kOrlaAbnormalEnd;
+        return kNameTooLong;
     }
     copyText(settings_->model, name);
     seen_[kSecName] = true;

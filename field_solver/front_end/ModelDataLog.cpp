@@ -2,20 +2,16 @@
 
 #include "CommandLine.h"
 #include "ErrorText.h"
+#include "PendingFile.h"
 #include "RunRecords.h"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
 
 bool gLogFailed = false;
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 void writePlane(FILE* f, const char* title, const PlaneRecord* plane) {
     std::fprintf(f, "%s", title);
@@ -104,7 +100,8 @@ void failWith(const char* message) {
     gLogFailed = true;
 }
 
-// Validated before anything is written: the log is built in memory and renamed into place.
+// Validated before anything is written: the log goes to a pending file, renamed into place
+// when complete.
 bool writeLog() {
     const SessionRoot* root = gSessionRoot;
     if (root == nullptr || root->stack == nullptr) {
@@ -113,20 +110,19 @@ bool writeLog() {
     }
     const std::string name =
         std::string(root->settings != nullptr ? root->settings->model : "") + "_modelData.log";
-    const std::string temporary = name + ".tmp";
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(temporary.c_str(), "w"));
-    if (!f) {
+    PendingFile log(name);
+    if (!log.isValid()) {
         failWith("Cannot write logfile");
         return false;
     }
-    std::fprintf(f.get(), "ORLA-API version %s\n\n\n", kOrlaVersion);
-    std::fprintf(f.get(), "======= MODEL DATA TABLE =======\n\n");
-    std::fprintf(f.get(), "--- STACK: ---\n\n");
-    writeStack(f.get(), root->stack);
-    writeConductors(f.get(), root->conductors);
-    writeSettings(f.get(), root->settings);
-    if (std::fclose(f.release()) != 0 || std::rename(temporary.c_str(), name.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    FILE* f = log.file();
+    std::fprintf(f, "ORLA-API version %s\n\n\n", kOrlaVersion);
+    std::fprintf(f, "======= MODEL DATA TABLE =======\n\n");
+    std::fprintf(f, "--- STACK: ---\n\n");
+    writeStack(f, root->stack);
+    writeConductors(f, root->conductors);
+    writeSettings(f, root->settings);
+    if (!log.commit()) {
         failWith("Cannot write logfile");
         return false;
     }
@@ -143,7 +139,9 @@ void buildVersionText() {
 
 }  // namespace
 
-bool modelDataLogFailed() { return gLogFailed; }
+bool modelDataLogFailed() {
+    return gLogFailed;
+}
 
 const char* writeModelDataLog(int code) {
     gLogFailed = false;

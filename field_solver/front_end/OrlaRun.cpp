@@ -154,7 +154,6 @@ int orlaRunMain(int argc, char** argv) {
         std::printf("\n%s\n\n", writeModelDataLog(1));
         return -1;
     }
-    if (options.endAction == kOptionAbort) return kOrlaAbnormalEnd;
     console = RunConsole(options.verbose != 0);
     if (options.verbose) printBanner(stdout);
 
@@ -163,7 +162,7 @@ int orlaRunMain(int argc, char** argv) {
     if (options.outputName[0] != '\0') {
         if (std::strlen(options.outputName) > 240) {
             std::printf("Too long output filename");
-            return kOrlaAbnormalEnd;
+            return console.report(kNameTooLong);
         }
         std::snprintf(base, baseBuffer.size(), "%s", options.outputName);
     } else {

@@ -14,6 +14,7 @@ namespace {
 // released through its atomic flag, the path written before the flag is set.
 constexpr int kSlots = 16;
 constexpr size_t kPathSize = 4096;
+constexpr size_t kLongestFileName = 255;
 char gPendingPaths[kSlots][kPathSize];
 std::atomic<bool> gPendingUsed[kSlots];
 
@@ -59,6 +60,12 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
         (access(final_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0))
         return;
     std::string pattern = final_ + ".XXXXXX";
+    // A name that already fills nearly all the room of a file name gets a short temporary
+    // name of the run's own kind in the same folder.
+    const size_t slash = final_.rfind('/');
+    const size_t folderLength = slash == std::string::npos ? 0 : slash + 1;
+    if (final_.size() - folderLength + 7 > kLongestFileName)
+        pattern = final_.substr(0, folderLength) + "sestmp.XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return;
     slot_ = claimSlot(pattern);

@@ -579,6 +579,15 @@ void AMITab::restartAMI() {
     }
 }
 
+void AMITab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The names column keeps its header whole also while the tree is empty (AMI disabled), in
+    // the font the tab is finally shown with.
+    QHeaderView* header = tree_->header();
+    if (header->sectionSize(0) < header->sectionSizeHint(0))
+        header->resizeSection(0, header->sectionSizeHint(0));
+}
+
 void AMITab::loadDefaultVeldraParameters() {
     harlo::LoadDefaultVeldraParameters(tree_);
 }

@@ -73,6 +73,9 @@ public slots:
     void dllFileChanged();
     void amiFileChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QDomElement componentElement() const;
     QString parameterValue(int column) const;

@@ -107,6 +107,31 @@ struct FemTopology {
     int conductorListCount() const { return static_cast<int>(conductorNodes.size()); }
 };
 
+// Mesh of the grid test: every node and cell of a graded rectangular grid over the window;
+// what lies inside conductors stays in the lists as inactive.
+struct GridTestNode {
+    double x = 0, y = 0;
+    int marker = 0;
+    bool active = false;          // used by an active element
+    std::vector<int> neighbours;  // ascending, each once
+};
+
+struct GridTestElement {
+    std::array<int, 6> nodes{};  // corners counter-clockwise, then the mid-sides of 01, 12, 20
+    int region = 0;
+    int type = 0;  // 0 linear, 1 quadratic triangle
+    double area = 0;
+    bool active = false;
+};
+
+struct GridTestMesh {
+    std::vector<GridTestNode> nodes;
+    std::vector<GridTestElement> elements;
+    int conductorCount = 0;
+    int regionCount = 0;
+    bool empty() const { return nodes.empty(); }
+};
+
 struct FemState {
     int orlaFileMode = 0;
     int geomScan = 0;
@@ -122,6 +147,7 @@ struct FemState {
     int polygonCount = 0;
     int gridSize = 0;    // SET_GRID
     int outputMode = 1;  // 0 capacitance matrix, 1 charges for given potentials
+    GridTestMesh testMesh;
     MaterialTable materials;
     MeshLimits meshLimits;
     FemTopology topology;

@@ -145,6 +145,28 @@ int sfemRegionOf(const SfemMeshContext& ctx, double x, double y, int* region) {
     return flag;
 }
 
+int sfemCheckConductorLists(const FemTopology& topo) {
+    for (size_t c = 0; c < topo.conductorNodes.size(); ++c)
+        if (topo.conductorNodes[c].empty()) {
+            std::fprintf(stderr, "Conductor %d has no node in the mesh\n", static_cast<int>(c) + 1);
+            return kMeshEmptyConductor;
+        }
+    return 0;
+}
+
+int sfemOrderNodes(FemTopology& topo, NodeOrdering ordering) {
+    topo.permutation.clear();
+    if (ordering == nullptr) return 0;
+    const int n = topo.mesh.nodeCount();
+    std::vector<int> xadj(topo.rowStart.begin() + 1, topo.rowStart.end());
+    std::vector<int> order;
+    if (const int status = ordering(xadj, topo.columns, order)) return status;
+    if (static_cast<int>(order.size()) != n) return kMeshRowsMismatch;
+    topo.permutation.assign(n, 0);
+    for (int j = 0; j < n; ++j) topo.permutation[order[j]] = j;
+    return 0;
+}
+
 int sfemBuildMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
     FemState& s = ctx.state;
     FemTopology& topo = s.topology;
@@ -170,12 +192,7 @@ int sfemBuildMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
             topo.conductorNodes[c - 1].push_back(e);
         }
     }
-    for (size_t c = 0; c < topo.conductorNodes.size(); ++c)
-        if (topo.conductorNodes[c].empty()) {
-            // The assembly needs every conductor up to the highest one in the mesh.
-            std::fprintf(stderr, "Conductor %d has no node in the mesh\n", static_cast<int>(c) + 1);
-            return kMeshEmptyConductor;
-        }
+    if (const int status = sfemCheckConductorLists(topo)) return status;
     s.conductorCount = topo.conductorListCount();
 
     if (out.triangleAreaList.size() < static_cast<size_t>(out.numberOfTriangles))
@@ -222,16 +239,7 @@ int sfemBuildMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
     topo.rowStart[n + 1] = static_cast<int>(topo.columns.size()) + 1;
     if (static_cast<long>(topo.columns.size()) != expected) return kMeshRowsMismatch;
 
-    topo.permutation.clear();
-    if (ordering != nullptr) {
-        std::vector<int> xadj(topo.rowStart.begin() + 1, topo.rowStart.end());
-        std::vector<int> order;
-        int status = ordering(xadj, topo.columns, order);
-        if (status != 0) return status;
-        if (static_cast<int>(order.size()) != n) return kMeshRowsMismatch;
-        topo.permutation.assign(n, 0);
-        for (int j = 0; j < n; ++j) topo.permutation[order[j]] = j;
-    }
+    if (const int status = sfemOrderNodes(topo, ordering)) return status;
     for (FemNode& node : mesh.nodes) {
         node.neighbours.clear();
         node.neighbours.shrink_to_fit();
@@ -281,7 +289,7 @@ int writeMeshNodeEle(const std::string& name, const TriangleIo& t, int elementNo
 }
 
 int sfemVariantMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
-    if (ctx.state.refineFlag != 0) return kMeshFailure;  // the grid-test mesh is not built here
+    if (ctx.state.refineFlag != 0) return sfemRefineMesh(ctx, ordering);
     int status = sfemMeshDomain(ctx);
     if (status != 0) return status;
     return sfemBuildMesh(ctx, ordering);

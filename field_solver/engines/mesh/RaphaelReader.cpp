@@ -474,7 +474,8 @@ private:
         s.boxCount = static_cast<int>(g_.boxes.size());
         s.polygonCount = static_cast<int>(g_.polygons.size());
         int status =
-            std::getenv("SFEM_NONGPC") != nullptr
+            s.refineFlag != 0 ? sfemGridTest(ctx_)
+            : std::getenv("SFEM_NONGPC") != nullptr
                 ? sfemDirectRectangles(ctx_, s.boxCount, st_.dielectricCount, st_.voltCount)
                 : sfemClippingBuilder(ctx_, s.boxCount, st_.dielectricCount);
         if (status != 0) return status;

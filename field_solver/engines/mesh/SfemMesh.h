@@ -63,6 +63,10 @@ int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const
 // Band-reducing order: order[i] is the node (from 0) numbered i. Supplied by the solver.
 using NodeOrdering = int (*)(const std::vector<int>& xadj, const std::vector<int>& adjncy,
                              std::vector<int>& order);
+// Every conductor list up to the highest conductor must hold a node (the assembly needs them).
+int sfemCheckConductorLists(const FemTopology& topo);
+// The permutation of the topology from its rows; none without an ordering.
+int sfemOrderNodes(FemTopology& topo, NodeOrdering ordering);
 int sfemBuildMesh(SfemMeshContext& ctx, NodeOrdering ordering);
 int sfemElementNodeCount(int type, int* out);
 int sfemRegionOf(const SfemMeshContext& ctx, double x, double y, int* region);
@@ -70,6 +74,11 @@ int writeMeshNodeEle(const std::string& name, const TriangleIo& triangulation, i
 // Mesh, then the records (full-solve variant); the mesh alone (mesh-only variant).
 int sfemVariantMesh(SfemMeshContext& ctx, NodeOrdering ordering);
 int sfemVariantMeshOnly(SfemMeshContext& ctx);
+// ---- grid test (only a set refineFlag leads here) ----
+// Test mesh over the window of the geometry read; dumped as "test__".
+int sfemGridTest(SfemMeshContext& ctx);
+// Mesh records from the test mesh instead of a triangulation.
+int sfemRefineMesh(SfemMeshContext& ctx, NodeOrdering ordering);
 // Engine mesh operation: closes the stack-road domain, then the variant mesh.
 int sfemMesh(SfemMeshContext& ctx, NodeOrdering ordering);
 // Engine write-mesh operation: the mesh (refined when one exists) and its dumps.

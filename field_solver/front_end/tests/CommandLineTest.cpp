@@ -15,6 +15,10 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+std::string example(const char* name) {
+    return std::string(ORLA_EXAMPLES_DIR) + "/" + name;
+}
+
 struct RoadCase {
     const char* name;
     std::vector<std::string> args;
@@ -123,16 +127,63 @@ TEST(RoadOfARunTest, QuietRunPrintsNothingOnStandardOutputButLogsTheBanner) {
     EXPECT_TRUE(contains(readFile(dir + "/a.log"), "Command:  orlaRun inputFile.imp [options]"));
 }
 
-TEST(RoadOfARunTest, LongInputPathIsTakenAndOverlongModelNamesAbort) {
+TEST(RoadOfARunTest, LongInputPathIsTaken) {
     const std::string dir = makeTempDir();
     // A long input path is no limit of the program: a missing file is reported, not aborted on.
     ChildResult r = runOrlaRun({std::string(240, 'p')}, dir);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_TRUE(contains(r.err, "Can't open file " + std::string(240, 'p') + " to read"));
-    r = runOrlaRun({"a.imp", "-m", std::string(241, 'm')}, dir);
-    EXPECT_EQ(r.signal, SIGABRT);
-    EXPECT_EQ(r.out, "Too long model name");
+}
+
+// Model and output names over 240 characters end the run with their message and the code of a
+// bad file name, never with an abnormal end; 240 characters still run.
+TEST(RoadOfARunTest, OverlongModelAndOutputNamesEndWithTheirCode) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string modelName;  // NAME line of m.imp
+        const char* message;    // on standard output; nullptr: the run goes through
+        std::string made;       // file the run leaves when it goes through
+    };
+    const std::string n240(240, 'n'), n241(241, 'n');
+    const std::string upper240(240, 'N'), upper241(241, 'N');
+    const Case cases[] = {
+        {"OptionM", {"m.imp", "-g", "-m", n241}, "MSTRIP", "Too long model name", ""},
+        {"OptionF", {"m.imp", "-g", "-f", n241}, "MSTRIP", "Too long output filename", ""},
+        {"NameLine", {"m.imp", "-g"}, upper241, "Too long model name", ""},
+        {"OptionMAtTheLimit",
+         {"m.imp", "-g", "-q", "-m", n240},
+         "MSTRIP",
+         nullptr,
+         n240 + "_modelData.log"},
+        {"OptionFAtTheLimit", {"m.imp", "-g", "-q", "-f", n240}, "MSTRIP", nullptr, n240 + ".log"},
+        {"NameLineAtTheLimit",
+         {"m.imp", "-g", "-q"},
+         upper240,
+         nullptr,
+         upper240 + "_modelData.log"},
+    };
+    std::string text = readFile(example("microstrip.imp"));
+    const size_t at = text.find("NAME MSTRIP");
+    ASSERT_NE(at, std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        std::string input = text;
+        input.replace(at, std::strlen("NAME MSTRIP"), "NAME " + c.modelName);
+        writeFile(dir + "/m.imp", input);
+        const ChildResult r = runOrlaRun(c.args, dir);
+        EXPECT_EQ(r.signal, 0);
+        if (c.message == nullptr) {
+            EXPECT_EQ(r.exitStatus, 0) << r.err;
+            EXPECT_TRUE(fileExists(dir + "/" + c.made));
+            continue;
+        }
+        EXPECT_EQ(r.exitStatus, 255);
+        EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+        EXPECT_TRUE(contains(r.err, std::string(errorText(-2310)) + "\n")) << r.err;
+    }
 }
 
 TEST(OutputNameTest, DeriveAndCheckFollowTheSeparators) {
@@ -189,10 +240,6 @@ TEST(UnsafeNamesTest, OnlyKnownFormatsAndPlainModelNames) {
 }  // namespace
 
 namespace {
-
-std::string example(const char* name) {
-    return std::string(ORLA_EXAMPLES_DIR) + "/" + name;
-}
 
 TEST(RoadOfARunTest, ExampleRunsToItsModelFile) {
     const std::string dir = makeTempDir();

@@ -3,6 +3,8 @@
 // driven through the user's own input: clicks, drags and keys on the widgets the user sees.
 // Questions are answered from a script through the program's prompt seams.
 #include "app/StartupGui.h"
+#include "channel_builder/canvas/ChannelBuilderScene.h"
+#include "channel_builder/canvas/ChannelComponent.h"
 #include "channel_builder/window/ChannelBuilder.h"
 #include "channel_builder/window/ChannelBuilderPrompts.h"
 #include "framework/Configuration.h"
@@ -16,6 +18,9 @@
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/WindowPrompts.h"
+#include "property_dialogs/PropertyDialogPrompts.h"
+#include "property_dialogs/ReceiverPropertyDlg.h"
+#include "property_dialogs/data_channel/DCPropertyDlg.h"
 #include "widgets/FileDialog.h"
 #include "widgets/tests/support/ScriptedFileChooser.h"
 
@@ -31,6 +36,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
@@ -132,10 +138,9 @@ inline void Drag(QGraphicsView* view, const QPointF& from, const QPointF& to) {
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
 }
 
-// A right click on the view's viewport: the context menu opens modally, `choose` picks the
+// A right click on the widget at the point: the context menu opens modally, `choose` picks the
 // entry by its text with the mouse. Returns the texts the menu offered.
-inline QStringList ContextMenuChoice(QGraphicsView* view, const QPointF& scenePoint,
-                                     const QString& choose) {
+inline QStringList ContextMenuChoiceAt(QWidget* target, const QPoint& at, const QString& choose) {
     QStringList offered;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -151,11 +156,16 @@ inline QStringList ContextMenuChoice(QGraphicsView* view, const QPointF& scenePo
         else
             menu->close();
     });
-    const QPoint at = ViewPoint(view, scenePoint);
-    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &event);
+    QTest::mouseClick(target, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
     return offered;
+}
+
+// The same on a scene point of a graphics view, scrolled into sight first.
+inline QStringList ContextMenuChoice(QGraphicsView* view, const QPointF& scenePoint,
+                                     const QString& choose) {
+    return ContextMenuChoiceAt(view->viewport(), ViewPoint(view, scenePoint), choose);
 }
 
 // With HARLO_SHOT_DIR set (a run under Xvfb), the widget's window is kept as a picture to look at.
@@ -265,6 +275,67 @@ protected:
     std::shared_ptr<harlo::testing::ScriptedFileChooser> chooser_ =
         std::make_shared<harlo::testing::ScriptedFileChooser>();
     QPointer<MainWindow> window_;
+};
+
+// The named component of the saved topology.
+inline QDomElement FirstTopologyComponent(const QDomDocument& document, const QString& name) {
+    for (QDomElement c = document.documentElement()
+                             .firstChildElement("topology")
+                             .firstChildElement("component");
+         !c.isNull(); c = c.nextSiblingElement("component"))
+        if (c.attribute("name") == name) return c;
+    return {};
+}
+
+class ChannelJourney : public WorkbenchJourney {
+protected:
+    // Opens the data channel's dialog from the diagram and launches its channel builder.
+    ChannelBuilder* LaunchBuilder() {
+        DoubleClick("DATA_CHANNEL");
+        auto* dialog = window_->findChild<DCPropertyDlg*>();
+        if (!dialog || !dialog->isVisible()) return nullptr;
+        if (!ClickTab(dialog->tabWidget(), "ISI/XTalk")) return nullptr;
+        QPushButton* launch = FindByText<QPushButton>(dialog, "Launch ChannelBuilder");
+        if (!launch) return nullptr;
+        QTest::mouseClick(launch, Qt::LeftButton);
+        const QList<ChannelBuilder*> builders = dialog->findChildren<ChannelBuilder*>();
+        return builders.size() == 1 && builders.first()->isVisible() ? builders.first() : nullptr;
+    }
+    static ChannelComponent* CanvasComponentAt(ChannelBuilder* builder, int row, int column) {
+        for (QGraphicsItem* item : builder->scene()->items()) {
+            auto* component = qgraphicsitem_cast<ChannelComponent*>(item);
+            if (component && component->cell() == qMakePair(row, column)) return component;
+        }
+        return nullptr;
+    }
+};
+
+class ScriptedDialogPrompts : public harlo::PropertyDialogPrompts {
+public:
+    bool AskSaveChanges(QWidget*, const QString&, const QString&) override { return false; }
+    void ShowWarning(QWidget*, const QString& title, const QString& text) override {
+        warnings << title + "::" + text;
+    }
+    void ShowCritical(QWidget*, const QString& title, const QString& text) override {
+        warnings << title + "::" + text;
+    }
+    QStringList warnings;
+};
+
+class DialogJourney : public WorkbenchJourney {
+protected:
+    void SetUp() override {
+        WorkbenchJourney::SetUp();
+        harlo::SetPropertyDialogPrompts(&dialogPrompts_);
+        RXPropertyDlg::SetQuestionAnswerer(
+            [](QWidget*, const QString&, const QString&) { return false; });
+    }
+    void TearDown() override {
+        WorkbenchJourney::TearDown();
+        RXPropertyDlg::SetQuestionAnswerer({});
+        harlo::SetPropertyDialogPrompts(nullptr);
+    }
+    ScriptedDialogPrompts dialogPrompts_;
 };
 
 }  // namespace journey

@@ -34,15 +34,6 @@
 namespace journey {
 namespace {
 
-QDomElement FirstTopologyComponent(const QDomDocument& document, const QString& name) {
-    for (QDomElement c = document.documentElement()
-                             .firstChildElement("topology")
-                             .firstChildElement("component");
-         !c.isNull(); c = c.nextSiblingElement("component"))
-        if (c.attribute("name") == name) return c;
-    return {};
-}
-
 // The example's channel with its package and capacitor both four-port and not yet joined, so
 // that a link drawn between them takes the default mapping.
 QString ChannelExampleToJoin() {
@@ -64,29 +55,6 @@ QString ExampleWithPackage() {
             R"(<component name="PKG1" type="PKG" previous="-1" next="-1" xloc="200" yloc="260" tool_scope="veldra" user_profile="0"><param name="pkg1_len" gui_index="9001" user_profile="0"><column no="1" value="3"/></param><model name="m" tool_scope="veldra"><param name="x" user_profile="0"/></model></component>
  </topology>)");
 }
-
-class ChannelJourney : public WorkbenchJourney {
-protected:
-    // Opens the data channel's dialog from the diagram and launches its channel builder.
-    ChannelBuilder* LaunchBuilder() {
-        DoubleClick("DATA_CHANNEL");
-        auto* dialog = window_->findChild<DCPropertyDlg*>();
-        if (!dialog || !dialog->isVisible()) return nullptr;
-        if (!ClickTab(dialog->tabWidget(), "ISI/XTalk")) return nullptr;
-        QPushButton* launch = FindByText<QPushButton>(dialog, "Launch ChannelBuilder");
-        if (!launch) return nullptr;
-        QTest::mouseClick(launch, Qt::LeftButton);
-        const QList<ChannelBuilder*> builders = dialog->findChildren<ChannelBuilder*>();
-        return builders.size() == 1 && builders.first()->isVisible() ? builders.first() : nullptr;
-    }
-    static ChannelComponent* CanvasComponentAt(ChannelBuilder* builder, int row, int column) {
-        for (QGraphicsItem* item : builder->scene()->items()) {
-            auto* component = qgraphicsitem_cast<ChannelComponent*>(item);
-            if (component && component->cell() == qMakePair(row, column)) return component;
-        }
-        return nullptr;
-    }
-};
 
 TEST_F(ChannelJourney, ConnectionDrawnWithTheMouseIsSavedWithItsDefaultMapping) {
     const QString path = OpenWithMenu(ChannelExampleToJoin(), "channel_link.harloe");
@@ -404,18 +372,6 @@ TEST_F(TopologyJourney, AdvancedTabEditAfterCancelIsKept) {
     EXPECT_EQ(saved.firstChildElement("param").firstChildElement("column").attribute("value"), "9");
 }
 
-class ScriptedDialogPrompts : public harlo::PropertyDialogPrompts {
-public:
-    bool AskSaveChanges(QWidget*, const QString&, const QString&) override { return false; }
-    void ShowWarning(QWidget*, const QString& title, const QString& text) override {
-        warnings << title + "::" + text;
-    }
-    void ShowCritical(QWidget*, const QString& title, const QString& text) override {
-        warnings << title + "::" + text;
-    }
-    QStringList warnings;
-};
-
 // The receiver's AGC comes from an AMI model whose section, saved with the project, lists the
 // values of one parameter.
 QString ExampleWithAgcAmi() {
@@ -436,22 +392,6 @@ QString ExampleWithAgcAmi() {
 )");
     return text;
 }
-
-class DialogJourney : public WorkbenchJourney {
-protected:
-    void SetUp() override {
-        WorkbenchJourney::SetUp();
-        harlo::SetPropertyDialogPrompts(&dialogPrompts_);
-        RXPropertyDlg::SetQuestionAnswerer(
-            [](QWidget*, const QString&, const QString&) { return false; });
-    }
-    void TearDown() override {
-        WorkbenchJourney::TearDown();
-        RXPropertyDlg::SetQuestionAnswerer({});
-        harlo::SetPropertyDialogPrompts(nullptr);
-    }
-    ScriptedDialogPrompts dialogPrompts_;
-};
 
 TEST_F(DialogJourney, RestoredAmiListBoxRefusesAValueItDoesNotList) {
     const QString path = OpenWithMenu(ExampleWithAgcAmi(), "agc.harloe");

@@ -282,6 +282,9 @@ void ChannelComponent::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 void ChannelComponent::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     if (builderScene_ && !builderScene_->isSelectMode()) builderScene_->setConnectionMode(false);
+    // The dialog opens modally before the button is let go: that release never reaches the
+    // scene, so the item must not keep the mouse, or the next click anywhere comes back here.
+    if (scene() && scene()->mouseGrabberItem() == this) ungrabMouse();
     if (cb_canvas::IsTerminal(componentType_)) {
         emit sourceSinkDlgRequested(ComponentType(componentType_));
     } else if (builderScene_ && builderScene_->dialogMakers().component) {

@@ -18,17 +18,6 @@ void twoBars(QstRun& run) {
     run.rectangle(0, 0.3e-3, 0.4e-3, 0.1e-3, 0.05e-3);
 }
 
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& path) : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(path);
-    }
-    ~CurrentDirectory() { std::filesystem::current_path(old_); }
-
-private:
-    std::filesystem::path old_;
-};
-
 TEST(QstFlowTest, NothingIsWrittenAtTraceLevelZero) {
     QstRun run;
     twoBars(run);
@@ -104,7 +93,7 @@ TEST(QstFlowTest, TraceFilesLandBesideTheModelFile) {
     QstRun run;
     twoBars(run);
     ScratchDir elsewhere;
-    CurrentDirectory cwd(elsewhere.path());
+    ScopedWorkingDir cwd(elsewhere.path());
     ScopedEnv trace("ORLA_QST_DEBUG", "4");
     RlgcHolder surface;
     testing::internal::CaptureStdout();

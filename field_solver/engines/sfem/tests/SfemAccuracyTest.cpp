@@ -150,3 +150,25 @@ TEST(SfemAccuracy, CoupledPairIsSymmetricWithNegativeMutual) {
     EXPECT_GT(c[0][0] * 1e-10, single);  // the neighbour draws field lines: more to ground
     EXPECT_LT(-c[0][1], 0.2 * c[0][0]);
 }
+
+// The records built from the grid test's mesh instead of a triangulation solve the stripline
+// too, bounded from above like any conforming mesh; six-node elements come closer.
+TEST(SfemAccuracy, StriplineOnTheGridTestMesh) {
+    const double exact = striplineExact(1, 1, 0.02, 2.2);
+    double error[2] = {0, 0};
+    for (int order : {1, 2}) {
+        SCOPED_TRACE(order);
+        GeometryRun run;
+        ScopedWorkingDir cwd(run.dir.path());  // the test mesh is dumped as "test__" here
+        run.engine.mesh.state.refineFlag = 1;
+        run.engine.mesh.state.elementNodes = 3 * order;
+        ASSERT_EQ(run.read(stripline()), 0);
+        ASSERT_EQ(run.solve(), 0);
+        ASSERT_EQ(run.holder.count, 1);
+        const double c = run.holder.C[0][0] * 1e-10;
+        EXPECT_GE(c, exact);
+        error[order - 1] = c / exact - 1;
+    }
+    EXPECT_LT(error[0], 0.03);
+    EXPECT_LT(error[1], 0.005);
+}

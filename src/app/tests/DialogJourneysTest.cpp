@@ -1,0 +1,292 @@
+// Dialogs of the workbench driven the way a user drives them: the window comes from the
+// program's own start-up path with the shipped example, questions are counted at their seams.
+#include "app/tests/JourneyFixture.h"
+#include "channel_builder/RunTimeValues.h"
+#include "channel_builder/canvas/ChannelBuilderView.h"
+#include "channel_builder/component_dialog/ComponentPropertyDlg.h"
+#include "framework/SplitVariablesTable.h"
+#include "link_editors/VariablesTableWidget.h"
+#include "property_dialogs/AmiTab.h"
+#include "property_dialogs/TxDialogPrompts.h"
+#include "property_dialogs/TxPropertyDlg.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <limits>
+#include <set>
+
+#include "QStringPrinter.h"
+
+namespace journey {
+namespace {
+
+class CountedTxPrompts : public harlo::TxDialogPrompts {
+public:
+    bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
+        asked << title + "::" + text;
+        return yes;
+    }
+    QStringList asked;
+    bool yes = false;
+};
+
+class TxQuestionJourney : public DialogJourney {
+protected:
+    void SetUp() override {
+        DialogJourney::SetUp();
+        harlo::SetTxDialogPrompts(&txPrompts_);
+    }
+    void TearDown() override {
+        DialogJourney::TearDown();
+        harlo::SetTxDialogPrompts(nullptr);
+    }
+    QAbstractButton* Button(QDialog* dialog, QDialogButtonBox::StandardButton which) {
+        return dialog->findChild<QDialogButtonBox*>()->button(which);
+    }
+    CountedTxPrompts txPrompts_;
+};
+
+// The transmitter takes its equaliser from an IBIS-AMI model while its built-in taps are set.
+QString ExampleWithTxAmi() {
+    return ExampleText("short_link.harlo")
+        .replace(R"(gui_index="150" user_profile="0">
+     <column no="1" value="analytical"/>)",
+                 R"(gui_index="150" user_profile="0">
+     <column no="1" value="other"/>)");
+}
+
+TEST_F(TxQuestionJourney, TxleQuestionIsAskedOncePerApplyAndOncePerOk) {
+    // A first project with its dialog opened, then the project the user works on: the first
+    // one's dialog must not ask along.
+    OpenWithMenu(ExampleWithTxAmi(), "first.harloe");
+    DoubleClick("TX");
+    OpenWithMenu(ExampleWithTxAmi(), "tx.harloe");
+    DoubleClick("TX");
+    const QList<TXPropertyDlg*> dialogs = window_->findChildren<TXPropertyDlg*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    TXPropertyDlg* dialog = dialogs.first();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(txPrompts_.asked.isEmpty()) << txPrompts_.asked.join("\n").toStdString();
+
+    QTest::mouseClick(Button(dialog, QDialogButtonBox::Apply), Qt::LeftButton);
+    EXPECT_EQ(txPrompts_.asked.size(), 1) << txPrompts_.asked.join("\n").toStdString();
+    QTest::mouseClick(Button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(txPrompts_.asked.size(), 2) << txPrompts_.asked.join("\n").toStdString();
+    EXPECT_EQ(txPrompts_.asked.value(0),
+              "Tx Property Params::Built-in VELDRA TXLE is enabled. Do you intend to disable it "
+              "with AMI (yes) or superimpose its behavior (no)?");
+
+    // Yes clears the built-in settings: the next save has nothing to ask about.
+    txPrompts_.yes = true;
+    DoubleClick("TX");
+    QTest::mouseClick(Button(dialog, QDialogButtonBox::Apply), Qt::LeftButton);
+    EXPECT_EQ(txPrompts_.asked.size(), 3);
+    QTest::mouseClick(Button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(txPrompts_.asked.size(), 3) << txPrompts_.asked.join("\n").toStdString();
+}
+
+class ScriptedRunPrompts : public harlo::RunPrompts {
+public:
+    EmptySplitAnswer AskEmptySplitValue(QWidget*, const QString&) override {
+        return EmptySplitAnswer::Yes;
+    }
+    bool AskRegisterVariable(QWidget*, const QString& text) override {
+        offers << text;
+        return true;
+    }
+    bool ShowDontShowAgain(QWidget*, const QString&, const QString&) override { return true; }
+    bool AskAbortProcessing() override { return false; }
+    QStringList offers;
+};
+
+class ComponentDialogJourney : public ChannelJourney {
+protected:
+    void SetUp() override {
+        ChannelJourney::SetUp();
+        harlo::SetRunPrompts(&runPrompts_);
+    }
+    // Double-clicks the canvas component in the cell; the dialog it opens becomes the active
+    // window, as the window system makes it.
+    ComponentPropertyDlg* OpenComponent(ChannelBuilder* builder, int row, int column) {
+        ChannelComponent* item = CanvasComponentAt(builder, row, column);
+        auto* view = builder->findChild<ChannelBuilderView*>();
+        if (!item || !view) return nullptr;
+        const QPoint at = ViewPoint(view, item->sceneBoundingRect().center());
+        // A double-click as the mouse makes it: a click, then the second press.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<ComponentPropertyDlg*>(top);
+            if (dialog && dialog->isVisible()) {
+                QApplication::setActiveWindow(dialog);
+                return dialog;
+            }
+        }
+        return nullptr;
+    }
+    // The entry on the same row as, and right of, the label with the text.
+    static QLineEdit* EntryBeside(QWidget* dialog, const QString& labelText) {
+        QLabel* label = FindByText<QLabel>(dialog, labelText);
+        if (!label) return nullptr;
+        const QPoint at = label->mapTo(dialog, label->rect().center());
+        QLineEdit* nearest = nullptr;
+        int best = std::numeric_limits<int>::max();
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (!edit->isVisible()) continue;
+            const QPoint centre = edit->mapTo(dialog, edit->rect().center());
+            if (centre.x() <= at.x() || std::abs(centre.y() - at.y()) > label->height()) continue;
+            if (centre.x() - at.x() < best) {
+                best = centre.x() - at.x();
+                nearest = edit;
+            }
+        }
+        return nearest;
+    }
+    std::set<QString> Registered() const {
+        return ::Configuration::instance()->splitVariablesTable()->VariableNames();
+    }
+    ScriptedRunPrompts runPrompts_;
+};
+
+TEST_F(ComponentDialogJourney, TypedReferenceIsOfferedForRegistration) {
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "channel_link.harloe");
+    ChannelBuilder* builder = LaunchBuilder();
+    ASSERT_NE(builder, nullptr);
+
+    // Each entry with the key that ends its edit: Return, or Tab on to the next entry. The
+    // port count takes digits only, so a reference cannot be typed there.
+    struct Typed {
+        int column;
+        const char* label;
+        const char* text;
+        Qt::Key leave;
+        bool takesReference;
+    };
+    const Typed cases[] = {
+        {1, "Number of repeats:", "%PKG_REPEATS%", Qt::Key_Tab, true},
+        {1, "Reduce Ports:", "%PKG_REDUCED%", Qt::Key_Return, true},
+        {1, "Number of ports:", "%PKG_PORTS%", Qt::Key_Return, false},
+        {2, "Label:", "cap_%CAP_NAME%", Qt::Key_Return, true},
+        {2, "Value:", "%CAP_VALUE%", Qt::Key_Tab, true},
+    };
+    for (const Typed& typed : cases) {
+        SCOPED_TRACE(typed.label);
+        runPrompts_.offers.clear();
+        ComponentPropertyDlg* dialog = OpenComponent(builder, 1, typed.column);
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* entry = EntryBeside(dialog, typed.label);
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        entry->selectAll();
+        QTest::keyClicks(entry, typed.text);
+        QTest::keyClick(entry, typed.leave);
+        const QString name = QString(typed.text).section('%', 1, 1);
+        if (!typed.takesReference) {
+            EXPECT_FALSE(entry->text().contains('%'));
+            EXPECT_TRUE(runPrompts_.offers.isEmpty());
+            EXPECT_EQ(Registered().count(name), 0u);
+            dialog->close();
+            continue;
+        }
+        EXPECT_EQ(runPrompts_.offers,
+                  QStringList{"Do you want to register the variable '" + name + "'?"});
+        EXPECT_EQ(Registered().count(name), 1u);
+        // Leaving the entry again without typing offers nothing more.
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Return);
+        EXPECT_EQ(runPrompts_.offers.size(), 1);
+        dialog->close();
+    }
+}
+
+class VariablesJourney : public WorkbenchJourney {
+protected:
+    QTableView* Table() const { return window_->form()->varTableWidget->findChild<QTableView*>(); }
+    QPoint SectionPoint(int section) const {
+        QHeaderView* header = Table()->horizontalHeader();
+        return {header->sectionViewportPosition(section) + 5, header->height() / 2};
+    }
+    // The header's menu on a section, with the sections picked before by left clicks.
+    void HeaderMenu(int section, const QString& choose, std::initializer_list<int> picked = {}) {
+        QWidget* header = Table()->horizontalHeader()->viewport();
+        Table()->clearSelection();
+        for (int column : picked)
+            QTest::mouseClick(header, Qt::LeftButton, Qt::ControlModifier, SectionPoint(column));
+        EXPECT_EQ(ContextMenuChoiceAt(header, SectionPoint(section), choose),
+                  QStringList({"Add split", "Remove split(s)"}));
+    }
+    QStringList Row(const QString& variable) const {
+        QAbstractItemModel* model = Table()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() != variable) continue;
+            QStringList values;
+            for (int column = 1; column < model->columnCount(); ++column)
+                values << model->index(row, column).data().toString();
+            return values;
+        }
+        return {};
+    }
+};
+
+TEST_F(VariablesJourney, VariableColumnHeaderOffersTheSplitActions) {
+    const QString path = OpenWithMenu(ExampleText("short_link.harlo"), "variables.harloe");
+    ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, "Variables"));
+    ASSERT_EQ(Row("length"), QStringList({"50", "100", "150"}));
+
+    // From the "Variable" header as from a split's: a new split copies the last one...
+    HeaderMenu(0, "Add split");
+    EXPECT_EQ(Row("length"), QStringList({"50", "100", "150", "150"}));
+    // ... or the split picked; the names column is no split to copy, a new split from it
+    // starts empty.
+    HeaderMenu(0, "Add split", {2});
+    EXPECT_EQ(Row("length"), QStringList({"50", "100", "150", "150", "100"}));
+    HeaderMenu(0, "Add split", {0});
+    EXPECT_EQ(Row("length"), QStringList({"50", "100", "150", "150", "100", ""}));
+
+    // Removal takes the picked splits; the names column stays whatever is picked.
+    HeaderMenu(0, "Remove split(s)", {0, 4, 6});
+    EXPECT_EQ(Row("length"), QStringList({"50", "100", "150", "100"}));
+
+    SaveWithKeys();
+    const QDomElement variables = ReadSaved(path).documentElement().firstChildElement("variables");
+    QStringList saved;
+    for (QDomElement row = variables.firstChildElement("row"); !row.isNull();
+         row = row.nextSiblingElement("row"))
+        saved << row.attribute("value1");
+    EXPECT_EQ(saved, QStringList({"50", "100", "150", "100"}));
+}
+
+TEST_F(DialogJourney, AmiParameterColumnShowsItsHeaderWhole) {
+    OpenWithMenu(ExampleText("short_link.harlo"), "rx.harloe");
+    DoubleClick("RX");
+    auto* dialog = window_->findChild<RXPropertyDlg*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    ASSERT_TRUE(ClickTab(dialog->tabWidget(), "AMI"));
+    QTreeWidget* tree = dialog->findChild<AMITab*>()->tree();
+    QHeaderView* header = tree->header();
+    ASSERT_EQ(tree->headerItem()->text(0), "Parameter Name");
+    const int whole = header->fontMetrics().horizontalAdvance("Parameter Name");
+    // The example has its AMI switched off: an empty tree, still with a readable header.
+    KeepShot(dialog, "rx_ami_disabled");
+    EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+    EXPECT_GT(header->sectionSize(0), whole);
+
+    // Switched on with a click on the choice's text: the default parameters, header whole.
+    QRadioButton* on = FindByText<QRadioButton>(dialog, "RX AMI");
+    ASSERT_NE(on, nullptr);
+    QTest::mouseClick(on, Qt::LeftButton, {},
+                      QPoint(on->iconSize().width() + 10, on->height() / 2));
+    ASSERT_TRUE(on->isChecked());
+    KeepShot(dialog, "rx_ami_on");
+    EXPECT_GT(tree->topLevelItemCount(), 0);
+    EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+}
+
+}  // namespace
+}  // namespace journey
