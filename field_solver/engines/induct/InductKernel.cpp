@@ -13,6 +13,14 @@
 
 namespace {
 
+constexpr double kHalfPi = 1.5707963267948966;
+
+// asinh(a / b) for a, b > 0 with r = sqrt(a^2 + b^2) at hand: log1p(t + t^2 / (1 + sqrt(1 +
+// t^2))), t = a / b, without the square root of its own.
+double asinhRatio(double a, double b, double r) {
+    return std::log1p(a * (a + b + r) / (b * (b + r)));
+}
+
 // d4/dx2dy2 of this is ln(x^2 + y^2); even in x and y and C1 across both axes, so the corner
 // sum holds for overlapping bars too. Zero arguments take the limits of the terms.
 double antiLog(double x, double y) {
@@ -21,7 +29,13 @@ double antiLog(double x, double y) {
     const double x2 = x * x, y2 = y * y, r2 = x2 + y2;
     double v = -25.0 / 24.0 * x2 * y2;
     if (r2 > 0) v -= (x2 * x2 - 6.0 * x2 * y2 + y2 * y2) * std::log(r2) / 24.0;
-    if (x > 0 && y > 0) v += (x2 * x * y * std::atan(y / x) + x * y2 * y * std::atan(x / y)) / 3.0;
+    if (x > 0 && y > 0) {
+        // atan(y/x) + atan(x/y) = pi/2: one arctangent, of the smaller ratio.
+        const double small = std::atan(y <= x ? y / x : x / y);
+        const double ofYx = y <= x ? small : kHalfPi - small;
+        const double ofXy = y <= x ? kHalfPi - small : small;
+        v += (x2 * x * y * ofYx + x * y2 * y * ofXy) / 3.0;
+    }
     return v;
 }
 
@@ -32,7 +46,7 @@ double antiDistance(double x, double y) {
     const double x2 = x * x, y2 = y * y, r = std::sqrt(x2 + y2);
     double v = r * (-x2 * x2 + 3.0 * x2 * y2 - y2 * y2) / 60.0;
     if (x > 0 && y > 0)
-        v += (x2 * x2 * y * std::asinh(y / x) + x * y2 * y2 * std::asinh(x / y)) / 24.0;
+        v += (x2 * x2 * y * asinhRatio(y, x, r) + x * y2 * y2 * asinhRatio(x, y, r)) / 24.0;
     return v;
 }
 

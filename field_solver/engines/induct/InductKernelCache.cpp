@@ -3,17 +3,51 @@
 #include "InductKernel.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
-size_t InductKernelCache::KeyHash::operator()(const Key& k) const {
-    size_t h = 1469598103934665603ull;
+namespace {
+
+constexpr size_t kFirstCapacity = 1024;
+
+size_t hashKey(const std::array<double, 6>& k) {
+    uint64_t h = 1469598103934665603ull;
     for (double v : k) {
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     }
-    return h;
+    // Spread the high bits into the low ones that the mask keeps.
+    return static_cast<size_t>((h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull >> 16);
+}
+
+}  // namespace
+
+InductKernelCache::InductKernelCache(size_t limit) : limit_(limit) {
+    // The table doubles at a load of one half; the last size holds `limit` entries at a load
+    // of at most three quarters (380000 entries: 2^19 slots, 29 MB).
+    capacityLimit_ = kFirstCapacity;
+    while (3 * capacityLimit_ < 4 * limit_) capacityLimit_ *= 2;
+}
+
+void InductKernelCache::reset(size_t capacity) {
+    slots_.assign(capacity, Slot{Key{}, 0.0});
+    size_ = 0;
+}
+
+void InductKernelCache::grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    reset(old.size() * 2);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.key[2] == 0) continue;
+        size_t at = hashKey(s.key) & mask;
+        while (slots_[at].key[2] != 0) at = (at + 1) & mask;
+        slots_[at] = s;
+        ++size_;
+    }
 }
 
 double InductKernelCache::mutual(double ax, double ay, double aw, double ah, double bx, double by,
@@ -23,16 +57,34 @@ double InductKernelCache::mutual(double ax, double ay, double aw, double ah, dou
         std::swap(aw, bw);
         std::swap(ah, bh);
     }
-    const Key key{std::fabs(ax - bx), std::fabs(ay - by), aw, ah, bw, bh, lineLength};
-    const auto found = table_.find(key);
-    if (found != table_.end()) {
-        ++hits_;
-        return found->second;
+    const Key key{std::fabs(ax - bx), std::fabs(ay - by), aw, ah, bw, bh};
+    const double gx = key[0] - (aw + bw) / 2.0, gy = key[1] - (ah + bh) / 2.0;
+    if (!(aw > 0)) return inductMutual(gx, gy, ah, aw, bw, bh, lineLength);
+    if (slots_.empty() || lineLength != lineLength_) {
+        reset(kFirstCapacity);
+        lineLength_ = lineLength;
+    }
+    size_t mask = slots_.size() - 1;
+    size_t at = hashKey(key) & mask;
+    while (slots_[at].key[2] != 0) {
+        if (slots_[at].key == key) {
+            ++hits_;
+            return slots_[at].value;
+        }
+        at = (at + 1) & mask;
     }
     ++misses_;
-    const double gx = key[0] - (aw + bw) / 2.0, gy = key[1] - (ah + bh) / 2.0;
     const double m = inductMutual(gx, gy, ah, aw, bw, bh, lineLength);
-    if (table_.size() >= limit_) table_.clear();
-    table_.emplace(key, m);
+    if (size_ >= limit_) {
+        reset(slots_.size());
+        at = hashKey(key) & mask;
+    } else if (2 * (size_ + 1) > slots_.size() && slots_.size() < capacityLimit_) {
+        grow();
+        mask = slots_.size() - 1;
+        at = hashKey(key) & mask;
+        while (slots_[at].key[2] != 0) at = (at + 1) & mask;
+    }
+    slots_[at] = Slot{key, m};
+    ++size_;
     return m;
 }

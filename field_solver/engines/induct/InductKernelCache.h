@@ -6,25 +6,34 @@
 
 #include <array>
 #include <cstddef>
-#include <unordered_map>
+#include <vector>
 
 class InductKernelCache {
 public:
-    explicit InductKernelCache(size_t limit = 400000) : limit_(limit) {}
+    // Past `limit` entries the memo starts again empty.
+    explicit InductKernelCache(size_t limit = 380000);
 
     // inductMutual for bars (centre x, centre y, width, height) a and b.
     double mutual(double ax, double ay, double aw, double ah, double bx, double by, double bw,
                   double bh, double lineLength);
-    size_t size() const { return table_.size(); }
+    size_t size() const { return size_; }
     size_t hits() const { return hits_; }
     size_t misses() const { return misses_; }
 
 private:
-    using Key = std::array<double, 7>;
-    struct KeyHash {
-        size_t operator()(const Key& k) const;
+    // |dx|, |dy| and the two sizes, the narrower bar first; a width of 0 marks a free slot.
+    using Key = std::array<double, 6>;
+    struct Slot {
+        Key key;
+        double value;
     };
-    std::unordered_map<Key, double, KeyHash> table_;
-    size_t limit_;
+    // One flat table with linear probing: a lookup touches one or two cache lines where a
+    // node-based map chased a pointer per bucket entry, most of a sweep's time in this memo.
+    std::vector<Slot> slots_;
+    size_t size_ = 0, limit_, capacityLimit_;
+    double lineLength_ = 0;  // every entry's; another length starts the memo again
     size_t hits_ = 0, misses_ = 0;
+
+    void reset(size_t capacity);
+    void grow();
 };

@@ -171,7 +171,16 @@ InductStatus packedCholesky(const ComplexPacked& a, ComplexPacked& factor) {
         for (int j = 0; j <= i; ++j) {
             const InductComplex* rowJ = &factor.cells[ComplexPacked::index(j, 0)];
             InductComplex s = rowI[j];
-            for (int k = 0; k < j; ++k) s -= rowI[k] * rowJ[k];
+            // In real arithmetic: a product of std::complex also checks its result for NaN,
+            // which doubled the time of this loop, the factorisation's whole work.
+            double sr = s.real(), si = s.imag();
+            for (int k = 0; k < j; ++k) {
+                const double ar = rowI[k].real(), ai = rowI[k].imag();
+                const double br = rowJ[k].real(), bi = rowJ[k].imag();
+                sr -= ar * br - ai * bi;
+                si -= ar * bi + ai * br;
+            }
+            s = InductComplex(sr, si);
             if (j == i) {
                 rowI[i] = inductSqrt(s);
                 if (!usablePivot(rowI[i]))

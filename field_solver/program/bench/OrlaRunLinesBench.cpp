@@ -4,16 +4,23 @@
 //
 //   orla_run_lines_bench --benchmark_filter=Lines/     the accuracy table
 //   orla_run_lines_bench --benchmark_filter=Bus/       the scaling table
+//   orla_run_lines_bench --benchmark_filter=InductL/   L11 at 10 GHz against L_ext
 //
 // Settings: "cube" is INDUCT:CUBE with its defaults, "sfem" INDUCT:SFEM with its defaults,
-// "sfem16" INDUCT:SFEM with SFEMGLMESHFACT 1/16.
+// "sfem16" INDUCT:SFEM with SFEMGLMESHFACT 1/16. The InductL runs are INDUCT:CUBE at 10 GHz
+// with INDUCT's default refinement ("default") and with 30 % of the strongest filaments
+// cut per pass ("fine").
+//
+// ORLA_BENCH_PROGRAM, when set, names the orlaRun to run (to compare two builds).
 
+#include "program/bench/LineInductance.h"
 #include "program/bench/LineReferences.h"
 #include "program/bench/OrlaChildRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -51,10 +58,15 @@ void report(benchmark::State& state, const orla_bench::ChildRun& run) {
         state.counters["nodes"] = std::stoi(m[1]);
 }
 
+const char* program() {
+    const char* chosen = std::getenv("ORLA_BENCH_PROGRAM");
+    return chosen != nullptr && *chosen != 0 ? chosen : ORLARUN_PATH;
+}
+
 orla_bench::ChildRun runTimed(benchmark::State& state, const std::string& imp) {
     orla_bench::ChildRun run;
     for (auto _ : state) {
-        run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
+        run = orla_bench::runOrlaChild(program(), imp);
         if (!run.ok) {
             state.SkipWithError("orlaRun failed");
             return run;
@@ -78,6 +90,24 @@ void runLine(benchmark::State& state, const orla_lines::LineCase& line, const Se
         const double c12 = orla_bench::lcfEntry(block, "C1,2");
         state.counters["C12_err_pct"] = 100 * (c12 / line.c12 - 1);
     }
+}
+
+const Setting kInductSettings[] = {
+    {"default", "INDUCT:CUBE", ""},
+    {"fine", "INDUCT:CUBE", "INDUCTREGRIDFAC 0.3\n"},
+};
+
+void runInductL(benchmark::State& state, const orla_lines::LineCase& line, const Setting& setting) {
+    std::string imp = withSetting(
+        orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + line.name + ".imp"), setting);
+    imp = std::regex_replace(imp, std::regex("\n1e9 1e9 1 "), "\n1e10 1e10 1 ");
+    const orla_bench::ChildRun run = runTimed(state, imp);
+    if (!run.ok) return;
+    report(state, run);
+    const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+    const double l11 = orla_bench::lcfEntry(block, "L1,1");
+    state.counters["L11_nH_cm"] = l11;
+    state.counters["L11_vs_Lext_pct"] = 100 * (l11 / orla_lines::externalL11NhPerCm(line.name) - 1);
 }
 
 // n strips of 0.1 mm at a 0.2 mm pitch on 0.1 mm of er 4 over a ground plane, one frequency.
@@ -106,6 +136,16 @@ void registerAll() {
             const std::string name = std::string("Lines/") + line.name + "/" + setting.name;
             benchmark::RegisterBenchmark(
                 name.c_str(), [&line, &setting](benchmark::State& s) { runLine(s, line, setting); })
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    for (const orla_lines::LineCase& line : lines)
+        for (const Setting& setting : kInductSettings) {
+            const std::string name = std::string("InductL/") + line.name + "/" + setting.name;
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [&line, &setting](benchmark::State& s) { runInductL(s, line, setting); })
                 ->UseManualTime()
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);

@@ -147,6 +147,32 @@ TEST(InductSolveTest, PlaneIsTheReturnPath) {
     EXPECT_GT(p.R[0][0], 0);
 }
 
+// A thick square copper bar (side a) over a copper back plane at 10 GHz, 1 m long: the loop
+// inductance approaches the external inductance of perfect conductors plus the internal
+// inductance of the skin layers. L_ext = (mu0 / 2 pi) acosh(h / r) for a round wire with its
+// centre h above the plane; a square acts as a circle of radius r = 0.59017 a (its logarithmic
+// capacity, Gamma(1/4)^2 / (4 pi^1.5) a) up to terms of order (a / 2h)^4. The internal part
+// equals R / omega once the skin depth (0.66 um) is far below every size. The plane spans
+// about 5.4 h on either side, which leaves L some 0.3 to 0.6 % above this; on a line of only a
+// few plane distances the filaments' finite-length terms pull L below it.
+TEST(InductSolveTest, ThickBarOverPlaneReachesExternalInductance) {
+    const double a = 100, f = 1e4;  // um, MHz
+    for (double h : {500.0, 2000.0}) {
+        InductProblem p;
+        p.lineLength = kMetre;
+        p.frequency = f;
+        p.loopMode = true;
+        p.backPlane = {true, kCopper, 35, 0};
+        p.signalSlots = {{{-a / 2, h - a / 2, a / 2, h + a / 2, kCopper}}};
+        InductKernelCache cache;
+        ASSERT_TRUE(inductAdaptiveSolve(p, &cache).ok);
+        const double external = kMu0 / (2 * M_PI) * std::acosh(h / (0.59017 * a)) * 1e9;
+        const double internal = p.R[0][0] / (2 * M_PI * f * 1e6) * 1e9;
+        EXPECT_LT(internal / external, 0.01);
+        EXPECT_NEAR(p.L[0][0] / (external + internal), 1.0, 0.01) << "h = " << h << " um";
+    }
+}
+
 TEST(InductSolveTest, SingleSolvePerExcitationWithOneRegrid) {
     InductProblem p = isolated({0, 0, 100, 35, kCopper}, 5000);
     p.settings.maxRegrid = 1;
