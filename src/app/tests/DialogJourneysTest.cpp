@@ -7,15 +7,20 @@
 #include "framework/SplitVariablesTable.h"
 #include "link_editors/VariablesTableWidget.h"
 #include "property_dialogs/AmiTab.h"
+#include "property_dialogs/GuiIdCompNamePair.h"
+#include "property_dialogs/LineEdit.h"
 #include "property_dialogs/TxDialogPrompts.h"
 #include "property_dialogs/TxPropertyDlg.h"
+#include "widgets/CpTreeWidget.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <limits>
@@ -267,6 +272,11 @@ TEST_F(DialogJourney, AmiParameterColumnShowsItsHeaderWhole) {
     DoubleClick("RX");
     auto* dialog = window_->findChild<RXPropertyDlg*>();
     ASSERT_TRUE(dialog && dialog->isVisible());
+    // At user level 0 the AGC/VGA and Advanced pages are built but not shown.
+    QStringList pages;
+    for (int i = 0; i < dialog->tabWidget()->count(); ++i) pages << dialog->tabWidget()->tabText(i);
+    EXPECT_EQ(pages,
+              QStringList({"Termination", "CTLE", "DFE", "Jitter", "Noise", "Sampling", "AMI"}));
     ASSERT_TRUE(ClickTab(dialog->tabWidget(), "AMI"));
     QTreeWidget* tree = dialog->findChild<AMITab*>()->tree();
     QHeaderView* header = tree->header();
@@ -286,6 +296,187 @@ TEST_F(DialogJourney, AmiParameterColumnShowsItsHeaderWhole) {
     KeepShot(dialog, "rx_ami_on");
     EXPECT_GT(tree->topLevelItemCount(), 0);
     EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+}
+
+class SynthesisJourney : public ChannelJourney {
+protected:
+    // The example with its channel files beside it and the project's DOVEL setting naming a
+    // stand-in engine that notes each start and runs until the test lets it end.
+    QString ExampleWithStandInEngine() {
+        const QString channels = folder_.filePath("channels");
+        EXPECT_TRUE(QDir().mkpath(channels));
+        const QDir shipped(QStringLiteral(HARLO_EXAMPLE_PROJECTS "/channels"));
+        for (const QString& name : shipped.entryList(QDir::Files))
+            QFile::copy(shipped.filePath(name), channels + "/" + name);
+        const QString engine = folder_.filePath("dovel.sh");
+        QFile script(engine);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho started >> '%1'\n"
+                                    "while [ ! -f '%2' ]; do sleep 0.02; done\n")
+                         .arg(starts_, release_)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_TRUE(QDir().mkpath(folder_.filePath("runtime")));
+        return ExampleText("channel_builder_link.harlo")
+            .replace(R"(dovel="")",
+                     QStringLiteral(R"(dovel="%1 %2")").arg(engine, folder_.filePath("runtime")));
+    }
+    static QToolButton* ToolButtonOf(QWidget* window, QAction* action) {
+        for (QToolButton* button : window->findChildren<QToolButton*>())
+            if (button->defaultAction() == action) return button;
+        return nullptr;
+    }
+    const QString starts_ = folder_.filePath("starts");
+    const QString release_ = folder_.filePath("release");
+};
+
+TEST_F(SynthesisJourney, BuildChannelClickedTwiceQuicklyStartsOneEngine) {
+    OpenWithMenu(ExampleWithStandInEngine(), "synthesis.harloe");
+    ChannelBuilder* builder = LaunchBuilder();
+    ASSERT_NE(builder, nullptr);
+    QToolButton* build = ToolButtonOf(builder, builder->buildAction());
+    ASSERT_TRUE(build && build->isEnabled());
+
+    bool clickedAgain = false;
+    QTimer second;
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        // The set-up waits for its engine's port tracking: the user clicks again.
+        if (!QFile::exists(starts_)) return;
+        second.stop();
+        clickedAgain = true;
+        QTest::mouseClick(build, Qt::LeftButton);
+        QFile release(release_);
+        release.open(QIODevice::WriteOnly);
+    });
+    second.start(10);
+    QTimer wizardWatch;
+    QObject::connect(&wizardWatch, &QTimer::timeout, [&] {
+        if (auto* wizard = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            if (wizard->windowTitle() == "Channel Synthesis Setup Wizard") wizard->reject();
+    });
+    wizardWatch.start(10);
+    QTest::mouseClick(build, Qt::LeftButton);
+    second.stop();
+    wizardWatch.stop();
+
+    EXPECT_TRUE(clickedAgain) << LogText().toStdString()
+                              << builderPrompts_.criticals.join("\n").toStdString();
+    QFile counted(starts_);
+    ASSERT_TRUE(counted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(counted.readAll().count('\n'), 1);
+    EXPECT_TRUE(build->isEnabled());
+}
+
+class FixPathsJourney : public WorkbenchJourney {
+protected:
+    // The edit of the open dialog bound to the parameter.
+    static QLineEdit* BoundEdit(QWidget* dialog, int guiId) {
+        for (LineEdit* edit : dialog->findChildren<LineEdit*>())
+            if (harlo::BindingOf(edit).gui_id == guiId) return edit;
+        return nullptr;
+    }
+};
+
+TEST_F(FixPathsJourney, OpenPropertyDialogsShowTheRebasedPaths) {
+    const QString absolute = folder_.filePath("pdf/jitter.txt");
+    const QString path =
+        OpenWithMenu(ExampleText("short_link.harlo")
+                         .replace(R"(gui_index="44" user_profile="0">
+     <column no="1" value=""/>)",
+                                  QStringLiteral(R"(gui_index="44" user_profile="0">
+     <column no="1" value="%1"/>)")
+                                      .arg(absolute)),
+                     "paths.harloe");
+    DoubleClick("TX");
+    auto* dialog = window_->findChild<TXPropertyDlg*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QLineEdit* pdf = BoundEdit(dialog, 44);
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_EQ(pdf->text(), absolute);
+
+    // In the fix-paths dialog the user selects every listed path, rebases it on the project
+    // folder and closes with OK.
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto* fix = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!fix) return;
+        auto* table = fix->findChild<QTableView*>();
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            for (int column = 0; column < table->model()->columnCount(); ++column)
+                listed << table->model()->index(row, column).data().toString();
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QTest::mouseClick(FindByText<QPushButton>(fix, "Rebase selected using ./"), Qt::LeftButton);
+        QTest::mouseClick(fix->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    window_->form()->actionFixAbsPaths->trigger();
+    EXPECT_TRUE(listed.contains(absolute)) << listed.join("\n").toStdString();
+    EXPECT_EQ(pdf->text(), "./pdf/jitter.txt");
+
+    SaveWithKeys();
+    const QDomNodeList params =
+        FirstTopologyComponent(ReadSaved(path), "TX").elementsByTagName("param");
+    QString saved;
+    for (int i = 0; i < params.size(); ++i)
+        if (params.at(i).toElement().attribute("gui_index") == "44")
+            saved = params.at(i).firstChildElement("column").attribute("value");
+    EXPECT_EQ(saved, "./pdf/jitter.txt");
+}
+
+TEST_F(ChannelJourney, BuilderResultDirectoryReachesTheWindowsResultsPath) {
+    cb_data::SetRunTimeValue(cb_data::kCurrentChannelBuilder, QString());
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "results.harloe");
+    ChannelBuilder* builder = LaunchBuilder();
+    ASSERT_NE(builder, nullptr);
+    // The builder built last is the one the run-time values name.
+    EXPECT_EQ(cb_data::RunTimeValue(cb_data::kCurrentChannelBuilder), "DATA_CHANNEL");
+
+    QTreeWidget* options = nullptr;
+    QTreeWidgetItem* row = nullptr;
+    for (QTreeWidget* tree : builder->findChildren<QTreeWidget*>()) {
+        const QList<QTreeWidgetItem*> found =
+            tree->findItems("Result Directory", Qt::MatchExactly | Qt::MatchRecursive, 0);
+        if (!found.isEmpty()) {
+            options = tree;
+            row = found.first();
+        }
+    }
+    ASSERT_TRUE(options && row);
+    ASSERT_TRUE(ClickTab(builder->findChild<QTabWidget*>(), "Simulation Options"));
+    options->scrollToItem(row);
+    const QPoint cell(options->columnViewportPosition(1) + 5,
+                      options->visualItemRect(row).center().y());
+    QTest::mouseClick(options->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(options->viewport(), Qt::LeftButton, {}, cell);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* edit : options->viewport()->findChildren<QLineEdit*>())
+        if (edit->isVisible()) editor = edit;
+    ASSERT_NE(editor, nullptr);
+    const QString chosen = folder_.filePath("cb_results");
+    editor->selectAll();
+    QTest::keyClicks(editor, chosen);
+    builderPrompts_.yes = true;
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(builderPrompts_.asked.contains(
+        "Update Veldra Results Path?|Would you like to update Veldra results path to the same "
+        "location?"))
+        << builderPrompts_.asked.join("\n").toStdString();
+
+    // The main window's Simulation Options show the path in the "Results path" row.
+    QTreeWidget* simulation = window_->form()->simOptionsTree;
+    const QList<QTreeWidgetItem*> results =
+        simulation->findItems("Results path", Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_EQ(results.size(), 1);
+    const int column = ::Configuration::instance()->defaultColumn();
+    QWidget* shown = simulation->itemWidget(results.first(), column);
+    const QString text = shown && shown->findChild<QLineEdit*>()
+                             ? shown->findChild<QLineEdit*>()->text()
+                             : results.first()->text(column);
+    EXPECT_EQ(text, chosen);
+    EXPECT_EQ(::Configuration::instance()->GetParamValue(400, QString()), chosen);
 }
 
 }  // namespace
