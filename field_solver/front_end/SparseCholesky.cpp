@@ -31,6 +31,12 @@ void SparseCholesky::releaseFactor() {
     factored_ = false;
 }
 
+double SparseCholesky::factorBytes() const {
+    if (factor_ == nullptr) return 0.0;
+    // Values and row indices of L, plus the column pointers and counts.
+    return common_->lnz * (sizeof(double) + sizeof(int)) + 4.0 * sizeof(int) * n_;
+}
+
 bool SparseCholesky::samePattern(int n, const int* rowIndex, const int* columns,
                                  int nonZeros) const {
     if (matrix_ == nullptr || n != n_ || nonZeros != static_cast<int>(columns_.size()))

@@ -25,6 +25,9 @@ public:
     bool factorise(const double* values);
     bool solve(const double* rhs, int rhsCount, double* x);
 
+    // Bytes of the numeric factor, known from the analysis (0 before it).
+    double factorBytes() const;
+
     bool samePattern(int n, const int* rowIndex, const int* columns, int nonZeros) const;
     int analysisCount() const { return analysisCount_; }
 

@@ -341,7 +341,7 @@ int runCubeSolver(orlaSession* s) {
         CubeResult solved;
         const int status = cubeSolve(input, solved);
         if (status != kCubeOk) {
-            fail(s, cubeStatusText(status));
+            fail(s, solved.message.empty() ? cubeStatusText(status) : solved.message.c_str());
             return -1;
         }
         if (kept.size() == kKeptSolutions) kept.erase(kept.begin());

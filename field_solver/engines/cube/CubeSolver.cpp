@@ -2,9 +2,11 @@
 
 #include "CubeKernels.h"
 #include "CubeLinearSolvers.h"
+#include "MemoryBudget.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <new>
@@ -16,6 +18,10 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kEpsilon0 = 8.854e-12;  // F/m
 // Halvings of a first-level panel by the grading, at most.
 constexpr int kGradeDepth = 14;
+// Conductors farther from the excited one than this many of its largest sides keep coarse
+// panels: its field barely reaches them, and grading every conductor of a wide bus for every
+// excitation made the unknowns (and five dense matrices of their square) grow with the bus.
+constexpr double kGradeReach = 4.0;
 
 using EdgeKey = std::tuple<long, long, long, long>;
 
@@ -90,6 +96,7 @@ void gradePanel(CubeSystem& sys, int panel, int depth) {
     const CubePanel& p = sys.panels[panel];
     double nearest = HUGE_VAL, smallest = 0;
     for (const CubeCorner& corner : sys.corners) {
+        if (!sys.graded[corner.conductor]) continue;
         const double d = panelDistance(p, corner.x, corner.y);
         if (d < nearest) {
             nearest = d;
@@ -109,6 +116,18 @@ void gradePanel(CubeSystem& sys, int panel, int depth) {
 }  // namespace
 
 void cubeGradePanels(CubeSystem& sys) {
+    const int count = static_cast<int>(sys.conductorBoxes.size());
+    sys.graded.assign(static_cast<size_t>(count), 1);
+    if (sys.excited > 0 && sys.excited < count) {
+        const std::array<double, 4>& e = sys.conductorBoxes[sys.excited];
+        const double reach = kGradeReach * std::max(e[2] - e[0], e[3] - e[1]);
+        for (int c = 1; c < count; ++c) {
+            const std::array<double, 4>& b = sys.conductorBoxes[c];
+            const double gx = std::max({0.0, b[0] - e[2], e[0] - b[2]});
+            const double gy = std::max({0.0, b[1] - e[3], e[1] - b[3]});
+            sys.graded[c] = std::hypot(gx, gy) <= reach;
+        }
+    }
     for (int k = 0; k < sys.firstLevel; ++k) gradePanel(sys, k, 0);
 }
 
@@ -157,6 +176,8 @@ int cubeSetupSolver(CubeSystem& sys, const CubeSolverInput& input) {
     // Conductor corners (metres), each with a quarter of the shortest side of its conductor
     // (at least one grid step): the smallest panel the grading makes there.
     sys.corners.clear();
+    sys.conductorBoxes.assign(static_cast<size_t>(input.conductorCount),
+                              {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
     for (int k = 0; k < input.conductorCount; ++k) {
         long shortest = 0;
         for (const CubeEdge& e : input.regions[dielectrics + k].edges) {
@@ -164,9 +185,13 @@ int cubeSetupSolver(CubeSystem& sys, const CubeSolverInput& input) {
             if (shortest == 0 || length < shortest) shortest = length;
         }
         const double smallest = std::max(1.0, 0.25 * static_cast<double>(shortest)) * h;
-        for (const CubeEdge& e : input.regions[dielectrics + k].edges)
-            sys.corners.push_back(
-                {static_cast<double>(e.x1) * h, static_cast<double>(e.y1) * h, smallest});
+        std::array<double, 4>& box = sys.conductorBoxes[k];
+        for (const CubeEdge& e : input.regions[dielectrics + k].edges) {
+            const double x = static_cast<double>(e.x1) * h, y = static_cast<double>(e.y1) * h;
+            sys.corners.push_back({x, y, smallest, k});
+            box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
+                   std::max(box[3], y)};
+        }
     }
     for (const UniqueEdge& u : unique) {
         CubePanel p;
@@ -243,8 +268,21 @@ void cubeNumberVariables(CubeSystem& sys) {
 int cubeAssemble(CubeSystem& sys) {
     const int n = sys.n;
     const bool preconditioned = n > sys.directLimit;
-    // Five n x n matrices at most; refuse sizes that overflow or do not fit.
-    if (n > 0 && cubeMatrixBytes(n, preconditioned ? 5 : 4) == 0) return kCubeTooLarge;
+    // Five n x n matrices at most, and the GMRES basis beside them; refuse sizes that overflow
+    // or do not fit before allocating any.
+    const size_t need = cubeMatrixBytes(n, preconditioned ? 6 : 5);
+    const double available = orlaAvailableBytes();
+    if (n > 0 && (need == 0 || static_cast<double>(need) > available)) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "CUBE system too large for memory: %d panel unknowns need about %s, but "
+                      "this run can take only %s more; use INDUCT:SFEM, or loosen "
+                      "CUBEREGRIDTHRESH or lower CUBEMAXREGRID or CUBEREGRIDFAC",
+                      n, need == 0 ? "more than can be addressed" : orlaBytesText(need).c_str(),
+                      orlaBytesText(available).c_str());
+        sys.message = text;
+        return kCubeTooLarge;
+    }
     const size_t s = static_cast<size_t>(n);
     if (!allocate(sys.A, s * s) || !allocate(sys.A1, s * s) || !allocate(sys.A2, s * s) ||
         !allocate(sys.A3, s * s) || !allocate(sys.P, preconditioned ? s * s : 0) ||
@@ -464,18 +502,25 @@ int cubeSolve(const CubeSolverInput& input, CubeResult& result) {
     int status = cubeSetupSolver(sys, input);
     if (status != kCubeOk) return status;
     const int conductors = input.conductorCount;
-    if (input.excited >= 0) {
-        sys.excited = input.excited;
-        status = cubeIterate(sys);
-    } else {
-        for (int k = 1; k < conductors && status == kCubeOk; ++k) {
+    // The set-up graded the panels for conductor 1; each other excitation starts from the first
+    // level again, graded for its own conductor.
+    auto excite = [&](int k) {
+        if (k != sys.excited) {
             sys.excited = k;
-            status = cubeIterate(sys);
             cubeResetPanels(sys);
         }
+        return cubeIterate(sys);
+    };
+    if (input.excited >= 0) {
+        status = excite(input.excited);
+    } else {
+        for (int k = 1; k < conductors && status == kCubeOk; ++k) status = excite(k);
         if (status == kCubeOk) cubeCompleteMatrix(sys.charges, conductors, false);
     }
-    if (status != kCubeOk) return status;
+    if (status != kCubeOk) {
+        result.message = sys.message;
+        return status;
+    }
     result.excited = input.excited;
     result.conductorCount = conductors;
     result.charges = sys.charges;

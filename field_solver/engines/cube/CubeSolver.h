@@ -6,6 +6,8 @@
 
 #include "CubeTypes.h"
 
+#include <array>
+#include <string>
 #include <vector>
 
 // A straight panel (metres). Only leaves carry unknowns.
@@ -41,6 +43,7 @@ struct CubeEntry {
 // A conductor corner (metres) and the smallest panel the grading makes next to it.
 struct CubeCorner {
     double x = 0, y = 0, smallest = 0;
+    int conductor = 0;
 };
 
 struct CubePassInfo {
@@ -65,6 +68,11 @@ struct CubeSystem {
     std::vector<double> charges;       // conductors by conductors, column j: conductor j at 1 V
     std::vector<CubePassInfo> passes;  // of the last excitation
     std::vector<CubeCorner> corners;   // of every conductor outline, for the grading
+    // Per conductor its outline's bounding box (metres: x1, y1, x2, y2) and whether the grading
+    // of the present excitation follows its corners.
+    std::vector<std::array<double, 4>> conductorBoxes;
+    std::vector<char> graded;
+    std::string message;  // why the last step failed, for the user
 };
 
 // Unique edges, first-level panels and the edge tables.
@@ -80,7 +88,8 @@ void cubeMarkPanels(CubeSystem& system);
 void cubeSplitPanel(CubeSystem& system, int panel);
 // Removes every panel below the first level (first-level marks stay).
 void cubeResetPanels(CubeSystem& system);
-// Splits the first-level panels by their distance to the conductor corners.
+// Splits the first-level panels by their distance to the corners of the conductors near the
+// excited one (every conductor of a small problem).
 void cubeGradePanels(CubeSystem& system);
 // Refinement passes for system.excited; stores its column of charges.
 int cubeIterate(CubeSystem& system);

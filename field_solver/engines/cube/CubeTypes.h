@@ -4,6 +4,7 @@
 // the region outlines and the input of the boundary-element solution.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // One placed rectangle in session length units. value > 0: dielectric of that relative
@@ -65,6 +66,7 @@ struct CubeSolverInput {
 struct CubeResult {
     int excited = -1;
     int conductorCount = 0;
+    std::string message;          // why the solve failed, when a status text alone does not say
     std::vector<double> charges;  // row-major
     double at(int i, int j) const {
         return charges[static_cast<std::size_t>(i) * conductorCount + j];

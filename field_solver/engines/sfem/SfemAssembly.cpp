@@ -1,11 +1,13 @@
 // Element matrices, assembly into profile or compressed storage with the solver choice, the
 // fixed-potential rows and the right-hand sides of every conductor and pair of conductors.
+#include "MemoryBudget.h"
 #include "ProfileSolver.h"
 #include "RunRecords.h"
 #include "SfemEngine.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 int SfemSystem::pairIndex(int j, int k, int nc) const {
@@ -254,11 +256,50 @@ long diagonalIndex(const SfemSystem& s, int p) {
     return s.compressed ? s.rowPtr[p] - 1 : s.rowPtr[p];
 }
 
+// The excitations of a streamed system: the same moves of the conductors' columns as for
+// stored vectors, each conductor's sums kept as (row, value) pairs, the driven rows in owner.
+// A row that two conductors drive belongs to the later one, as in the stored vectors.
+int exciteStreamed(SfemEngine& e) {
+    SfemSystem& s = e.system;
+    const FemTopology& topo = e.mesh.state.topology;
+    const int nc = conductorCount(e);
+    s.owner.assign(static_cast<size_t>(s.nodeCount), -1);
+    s.moved.assign(static_cast<size_t>(nc), {});
+    for (int k = 0; k < nc; ++k) {
+        if (e.mesh.state.outputMode != 0 && e.mesh.state.outputMode != 1) return kSfemBadOutputMode;
+        for (int node : topo.conductorNodes[k]) {
+            const int p = sfemRow(e, node);
+            forCross(e, p, [&](long at, int m) {
+                if (s.values[at] != 0.0) s.moved[k].push_back({m, -s.values[at]});
+                s.values[at] = 0.0;
+            });
+            s.values[diagonalIndex(s, p)] = 1.0;
+            s.owner[p] = k;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 double sfemEntry(const SfemEngine& e, int r, int c) {
     const long at = entryIndex(e.system, r, c);
     return at >= 0 ? e.system.values[at] : 0.0;
+}
+
+bool sfemStreams(int n, int nc, double budget) {
+    if (budget < 0) budget = std::min(64e6, orlaAvailableBytes() / 4);
+    const double vectors = static_cast<double>(nc) * (nc + 1) / 2;
+    return vectors * (static_cast<double>(n) + 1) * sizeof(double) > budget;
+}
+
+int sfemTooLarge(int n, int nc, double need, double available) {
+    std::fprintf(stderr,
+                 "SFEM: the mesh of %d nodes with %d conductors needs about %s more, but this run "
+                 "can take only %s more; coarsen the mesh (a larger SFEMGLMESHFACT), solve fewer "
+                 "conductors per run or raise the memory limit\n",
+                 n, nc, orlaBytesText(need).c_str(), orlaBytesText(available).c_str());
+    return -1002;
 }
 
 bool sfemChooseBand(int n, int d, double g, double storageLimit) {
@@ -277,11 +318,14 @@ int sfemSolveSystem(SfemEngine& e) {
         std::fill(s.values.begin(), s.values.end(), 0.0);
         for (int k = 0; k < nc && k < static_cast<int>(s.rhs.size()); ++k)
             std::fill(s.rhs[k].begin(), s.rhs[k].end(), 0.0);
+        s.moved.clear();
     } else {
         s = SfemSystem{};
         s.nodeCount = n;
         newProfile(e, &d);
-        s.rhs.assign(static_cast<size_t>(nc) * (nc + 1) / 2, std::vector<double>(n + 1, 0.0));
+        s.streamed = sfemStreams(n, nc, e.storedBudget);
+        if (!s.streamed)
+            s.rhs.assign(static_cast<size_t>(nc) * (nc + 1) / 2, std::vector<double>(n + 1, 0.0));
         s.built = true;
     }
 
@@ -302,7 +346,13 @@ int sfemSolveSystem(SfemEngine& e) {
         }
     }
 
-    if (e.bandSolver) return assembleBand(e);
+    if (e.bandSolver) {
+        // The profile is the first large allocation: refuse it when it cannot fit.
+        const double bytes = static_cast<double>(s.rowPtr[n]) * sizeof(double);
+        const double available = orlaAvailableBytes();
+        if (!reuse && bytes > available) return sfemTooLarge(n, nc, bytes, available);
+        return assembleBand(e);
+    }
     if (!reuse) {
         // The direct solver works in mesh numbering.
         std::vector<int>& perm = e.mesh.state.topology.permutation;
@@ -328,6 +378,7 @@ int sfemExciteConductors(SfemEngine& e) {
     SfemSystem& s = e.system;
     const FemTopology& topo = e.mesh.state.topology;
     const int nc = conductorCount(e);
+    if (s.streamed) return exciteStreamed(e);
     for (int k = 0; k < nc; ++k) {
         if (e.mesh.state.outputMode != 0 && e.mesh.state.outputMode != 1) return kSfemBadOutputMode;
         std::vector<double>& rhs = s.rhs[k];

@@ -1,6 +1,7 @@
 // Solve of every right-hand side, capacitance by field energy with the charge estimate that
 // bounds it from below, the blended convergence table, the solution and capacitance files, and
 // the release of the FEM records.
+#include "MemoryBudget.h"
 #include "OrlaHelpers.h"
 #include "ProfileSolver.h"
 #include "RunRecords.h"
@@ -42,11 +43,13 @@ std::string modelBase(const SfemEngine& e) {
     return name;
 }
 
-// The profile system (rows in reverse Cuthill-McKee order, row[d] = A[i][i - d]) factorised by
-// CHOLMOD: the nonzeros become the upper triangle by rows, a fill-reducing ordering replaces the
-// band, one supernodal factor serves every right-hand side in one solve. The profile's fill
-// grows like n^1.5 on these meshes and its factorisation was nearly all of a fine run's time.
-int solveProfileByCholmod(SfemSystem& s, int vectors) {
+// The profile system (rows in reverse Cuthill-McKee order, row[d] = A[i][i - d]) handed to
+// CHOLMOD: the nonzeros become the upper triangle by rows and a fill-reducing ordering replaces
+// the band. The profile's fill grows like n^1.5 on these meshes and its factorisation was nearly
+// all of a fine run's time. -1 when the matrix is not positive definite, -1002 when the factor
+// would not fit in what the run can still allocate (reserve: bytes wanted beside it).
+int factoriseProfileByCholmod(const SfemEngine& e, SparseCholesky& solver, double reserve) {
+    const SfemSystem& s = e.system;
     const int n = s.nodeCount;
     std::vector<int> count(static_cast<size_t>(n), 1);  // the diagonal
     for (int i = 0; i < n; ++i)
@@ -72,19 +75,146 @@ int solveProfileByCholmod(SfemSystem& s, int vectors) {
             values[next[r] - 1] = v;
             ++next[r];
         }
-    SparseCholesky solver(SparseCholesky::Kind::Simplicial);
-    if (!solver.analyse(n, rowIndex.data(), columns.data(), nonZeros) ||
-        !solver.factorise(values.data())) {
+    if (!solver.analyse(n, rowIndex.data(), columns.data(), nonZeros)) {
         std::fputs("Error in Posiveness!\n", stderr);
         return -1;
     }
-    std::vector<double> rhs(static_cast<size_t>(n) * static_cast<size_t>(vectors));
-    for (int k = 0; k < vectors; ++k)
-        std::copy(s.rhs[k].begin(), s.rhs[k].begin() + n, rhs.begin() + static_cast<long>(k) * n);
-    if (!solver.solve(rhs.data(), vectors, rhs.data())) return -1;
-    for (int k = 0; k < vectors; ++k)
-        std::copy(rhs.begin() + static_cast<long>(k) * n,
-                  rhs.begin() + static_cast<long>(k + 1) * n, s.rhs[k].begin());
+    const double available = orlaAvailableBytes();
+    if (solver.factorBytes() + reserve > available)
+        return sfemTooLarge(n, conductorCount(e), solver.factorBytes() + reserve, available);
+    if (!solver.factorise(values.data())) {
+        std::fputs("Error in Posiveness!\n", stderr);
+        return -1;
+    }
+    return 0;
+}
+
+// One factorisation of the assembled system in whichever storage it has, solving blocks of
+// right-hand sides (count vectors of n values, one after the other) in place.
+class SfemFactor {
+public:
+    explicit SfemFactor(SfemEngine& e) : e_(e) {}
+    ~SfemFactor() {
+        if (compressed_) sparseSymSolve(nullptr, nullptr, 2);
+    }
+    SfemFactor(const SfemFactor&) = delete;
+    SfemFactor& operator=(const SfemFactor&) = delete;
+
+    // 0, -1 (not positive definite) or -1002 (does not fit beside reserve bytes).
+    int factorise(double reserve) {
+        SfemSystem& s = e_.system;
+        const int n = s.nodeCount;
+        if (e_.bandSolver) {
+            if (std::fabs(s.values[0]) < 1e-20) return -1;
+            if (n >= kCholmodFromRows) {
+                cholmod_ = std::make_unique<SparseCholesky>(SparseCholesky::Kind::Simplicial);
+                return factoriseProfileByCholmod(e_, *cholmod_, reserve);
+            }
+            return profileFactor(s.values.data(), n, s.rowPtr.data()) != 0 ? -1 : 0;
+        }
+        work_.resize(static_cast<size_t>(n));
+        system_ = SparseSystem{
+            n, 1, s.rowPtr[n] - 1, s.rowPtr.data(), s.columns.data(), s.values.data(), nullptr};
+        compressed_ = true;
+        if (!sparseSymSolve(&system_, work_.data(), 0)) {
+            std::fputs("PKX failed during factorization\n", stderr);
+            return -1;
+        }
+        return 0;
+    }
+
+    bool solve(double* x, int count) {
+        SfemSystem& s = e_.system;
+        const size_t n = static_cast<size_t>(s.nodeCount);
+        if (cholmod_) return cholmod_->solve(x, count, x);
+        for (int k = 0; k < count; ++k) {
+            double* v = x + k * n;
+            if (!compressed_) {
+                profileSolve(v, s.nodeCount, s.rowPtr.data(), s.values.data());
+                continue;
+            }
+            system_.rhs = v;
+            if (!sparseSymSolve(&system_, work_.data(), 1)) {
+                std::fputs("PKX failed during back-substitution\n", stderr);
+                return false;
+            }
+            std::copy(work_.begin(), work_.end(), v);
+        }
+        return true;
+    }
+
+private:
+    SfemEngine& e_;
+    std::unique_ptr<SparseCholesky> cholmod_;
+    SparseSystem system_{};
+    std::vector<double> work_;
+    bool compressed_ = false;
+};
+
+// Right-hand side of excitation k of a streamed system: the moved column sums, 1 on the rows
+// that k drives, 0 on those of the other conductors.
+void streamedRhs(const SfemEngine& e, int k, double* rhs) {
+    const SfemSystem& s = e.system;
+    std::fill(rhs, rhs + s.nodeCount, 0.0);
+    for (const auto& [row, value] : s.moved[k]) rhs[row] += value;
+    for (const std::vector<int>& list : e.mesh.state.topology.conductorNodes)
+        for (int node : list) {
+            const int p = sfemRow(e, node);
+            rhs[p] = s.owner[p] == k ? 1.0 : 0.0;
+        }
+}
+
+// Streamed solve: one factorisation, the excitations in blocks. Each block's charges are the
+// rows of K phi (the unconstrained stiffness) on the driven nodes, summed per conductor:
+// phi_i^T K phi_k, since phi_i is 1 on conductor i, 0 on the other fixed rows, and K phi_k
+// vanishes on the free rows. That is the pair energy's cross term, without the pair solutions.
+int solveStreamed(SfemEngine& e) {
+    SfemSystem& s = e.system;
+    const int n = s.nodeCount;
+    const int nc = conductorCount(e);
+    const double vectorBytes = static_cast<double>(n) * sizeof(double);
+    // The block and the solver's two copies of it take a quarter of what is left at most.
+    const double left = orlaAvailableBytes();
+    const int block =
+        std::clamp(static_cast<int>(left / 4 / (3 * vectorBytes)), 1, std::min(32, nc));
+    SfemFactor factor(e);
+    if (const int status = factor.factorise(3 * block * vectorBytes)) return status;
+
+    std::vector<int> elements;  // those with a driven node
+    const FemMesh& mesh = e.mesh.state.topology.mesh;
+    for (size_t j = 0; j < mesh.elements.size(); ++j) {
+        int count = 0;
+        sfemElementNodeCount(mesh.elements[j].type, &count);
+        for (int a = 0; a < count; ++a)
+            if (s.owner[sfemRow(e, mesh.elements[j].nodes[a])] >= 0) {
+                elements.push_back(static_cast<int>(j));
+                break;
+            }
+    }
+    s.cross.assign(static_cast<size_t>(nc) * nc, 0.0);
+    std::vector<double> x(static_cast<size_t>(block) * n);
+    double k[36];
+    int nodes[6], rows[6];
+    for (int first = 0; first < nc; first += block) {
+        const int count = std::min(block, nc - first);
+        for (int b = 0; b < count; ++b) streamedRhs(e, first + b, x.data() + b * size_t(n));
+        if (!factor.solve(x.data(), count)) return -1;
+        for (int j : elements) {
+            const int m = sfemElementStiffness(e, mesh.elements[j], k, nodes);
+            if (m < 0) return m;
+            for (int a = 0; a < m; ++a) rows[a] = sfemRow(e, nodes[a]);
+            for (int a = 0; a < m; ++a) {
+                const int i = s.owner[rows[a]];
+                if (i < 0) continue;
+                for (int b = 0; b < count; ++b) {
+                    const double* phi = x.data() + b * size_t(n);
+                    double q = 0.0;
+                    for (int c = 0; c < m; ++c) q += k[a * m + c] * phi[rows[c]];
+                    s.cross[static_cast<size_t>(i) * nc + first + b] += kEps0 * q;
+                }
+            }
+        }
+    }
     return 0;
 }
 
@@ -105,34 +235,26 @@ int sfemSolveSystems(SfemEngine& e) {
     const int nc = conductorCount(e);
     const int vectors = nc * (nc + 1) / 2;
     if (n == 0) return 0;
-    if (e.bandSolver) {
-        if (std::fabs(s.values[0]) < 1e-20) return -1;
-        if (n >= kCholmodFromRows) return solveProfileByCholmod(s, vectors);
-        if (profileFactor(s.values.data(), n, s.rowPtr.data()) != 0) return -1;
-        for (int i = 0; i < vectors; ++i)
-            profileSolve(s.rhs[i].data(), n, s.rowPtr.data(), s.values.data());
+    if (s.streamed) return solveStreamed(e);
+    SfemFactor factor(e);
+    const double vectorBytes = static_cast<double>(n) * sizeof(double);
+    const bool allAtOnce = e.bandSolver && n >= kCholmodFromRows;
+    // CHOLMOD takes every vector in one call, with two copies of them.
+    if (const int status = factor.factorise(allAtOnce ? 2 * vectors * vectorBytes : 0))
+        return status;
+    if (allAtOnce) {
+        std::vector<double> rhs(static_cast<size_t>(n) * static_cast<size_t>(vectors));
+        for (int k = 0; k < vectors; ++k)
+            std::copy(s.rhs[k].begin(), s.rhs[k].begin() + n,
+                      rhs.begin() + static_cast<long>(k) * n);
+        if (!factor.solve(rhs.data(), vectors)) return -1;
+        for (int k = 0; k < vectors; ++k)
+            std::copy(rhs.begin() + static_cast<long>(k) * n,
+                      rhs.begin() + static_cast<long>(k + 1) * n, s.rhs[k].begin());
         return 0;
     }
-    std::vector<double> work(n);
-    SparseSystem system{
-        n, 1, s.rowPtr[n] - 1, s.rowPtr.data(), s.columns.data(), s.values.data(), nullptr};
-    if (!sparseSymSolve(&system, work.data(), 0)) {
-        std::fputs("PKX failed during factorization\n", stderr);
-        return -1;
-    }
-    for (int i = 0; i < vectors; ++i) {
-        system.rhs = s.rhs[i].data();
-        if (!sparseSymSolve(&system, work.data(), 1)) {
-            std::fputs("PKX failed during back-substitution\n", stderr);
-            sparseSymSolve(&system, work.data(), 2);
-            return -1;
-        }
-        std::copy(work.begin(), work.end(), s.rhs[i].begin());
-    }
-    if (!sparseSymSolve(&system, work.data(), 2)) {
-        std::fputs("PKX failed during cleanup\n", stderr);
-        return -1;
-    }
+    for (int i = 0; i < vectors; ++i)
+        if (!factor.solve(s.rhs[i].data(), 1)) return -1;
     return 0;
 }
 
@@ -154,7 +276,9 @@ double sfemEnergy(const SfemEngine& e, const std::vector<double>& phi) {
 void sfemEnergyDiagonal(const SfemEngine& e, std::vector<double>& out) {
     const int nc = conductorCount(e);
     out.resize(nc, 0.0);
-    for (int k = 0; k < nc; ++k) out[k] += sfemEnergy(e, e.system.rhs[k]);
+    const SfemSystem& s = e.system;
+    for (int k = 0; k < nc; ++k)
+        out[k] += s.streamed ? s.cross[static_cast<size_t>(k) * nc + k] : sfemEnergy(e, s.rhs[k]);
 }
 
 int sfemCapacitanceMatrix(SfemEngine& e, int unit, int row) {
@@ -166,6 +290,10 @@ int sfemCapacitanceMatrix(SfemEngine& e, int unit, int row) {
     const SfemSystem& s = e.system;
     auto pairEnergy = [&](int j, int k) {
         if (j > k) std::swap(j, k);
+        // A streamed system keeps the cross terms: E(phi_j + phi_k) = E_j + E_k + 2 phi_j K phi_k.
+        if (s.streamed)
+            return energy[j] + energy[k] + s.cross[static_cast<size_t>(j) * nc + k] +
+                   s.cross[static_cast<size_t>(k) * nc + j];
         return sfemEnergy(e, s.rhs[s.pairIndex(j, k, nc)]);
     };
     if (row < 0) {
@@ -189,6 +317,7 @@ int sfemCapacitanceMatrix(SfemEngine& e, int unit, int row) {
 
 int sfemChargeMatrix(SfemEngine& e) {
     const int nc = conductorCount(e);
+    if (e.system.streamed) return -1;  // the solutions were not kept
     e.solution.assign(static_cast<size_t>(nc) * nc, 0.0);
     const FemMesh& mesh = e.mesh.state.topology.mesh;
     for (const FemElement& el : mesh.elements) {
@@ -285,6 +414,10 @@ int writeSolutionDat(const SfemEngine& e, const std::string& path, int k) {
         return -1;
     }
     const int nc = conductorCount(e);
+    if (e.system.streamed) {
+        std::fputs("Solutions of a system this large are not kept\n", stdout);
+        return -1;
+    }
     if (k >= nc || k < 0) {
         std::fputs("Query solution for excitation on non-existent condutors\n", stdout);
         return -1;

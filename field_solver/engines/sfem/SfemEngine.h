@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct RlgcResult;
@@ -21,6 +22,9 @@ constexpr const char* kSfemVersion = "2.0.0";
 
 // Linear systems of one run: nc single-conductor right-hand sides, then one per pair (j, k),
 // j < k, in the order (0,1), (0,2), ..., (nc-2,nc-1). After the solve each holds its solution.
+// When those vectors would not fit in memory (nc^2/2 of mesh size) the system is streamed: no
+// vector is kept, each excitation's right-hand side is kept as the sparse sum of its moved
+// columns, the solve takes the excitations in blocks and keeps only their charges.
 struct SfemSystem {
     int nodeCount = 0;
     std::vector<int> rowPtr;   // profile: 0-based offsets; compressed: 1-based row starts
@@ -32,6 +36,11 @@ struct SfemSystem {
     bool built = false;
     bool compressed = false;  // structure of the sparse direct solver
     long outsideProfile = 0;  // entries the band path had to drop (none in a sound mesh)
+    bool streamed = false;
+    std::vector<int> owner;  // streamed: row -> conductor whose potential is set there, or -1
+    std::vector<std::vector<std::pair<int, double>>> moved;  // streamed: per conductor
+    // Streamed: phi_i^T K phi_k (eps0 included), the charge on i with k at 1 V, row-major.
+    std::vector<double> cross;
     int pairIndex(int j, int k, int nc) const;  // vector of pair j < k
 };
 
@@ -40,6 +49,9 @@ struct SfemEngine {
     SfemSystem system;
     int solverChoice = 0;       // 1 forces the sparse direct solver
     double storageLimit = 0.0;  // bytes; below 1e9 counts as 1e9
+    // Bytes the stored right-hand sides may take before the system is streamed; negative: the
+    // smaller of 64 MB and a quarter of what the process can still allocate.
+    double storedBudget = -1.0;
     bool bandSolver = true;
     int freqIndex = 0;
     unsigned pass = 0;             // 1 capacitance, 2 conductance
@@ -65,6 +77,10 @@ int sfemSolveSystem(SfemEngine& e);
 int sfemSetDirichlet(SfemEngine& e);
 int sfemExciteConductors(SfemEngine& e);
 int sfemSolveSystems(SfemEngine& e);
+// Whether the nc(nc+1)/2 vectors of n + 1 doubles pass the budget (bytes; negative: default).
+bool sfemStreams(int n, int nc, double budget);
+// Prints why a system does not fit and gives -1002 (the run ends "Can not allocate memory").
+int sfemTooLarge(int n, int nc, double need, double available);
 // Permuted row of a mesh node.
 int sfemRow(const SfemEngine& e, int node);
 // Matrix entry A[r][c] in the current storage (0 when not stored).

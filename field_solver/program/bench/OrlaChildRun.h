@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,8 +50,10 @@ inline std::string lastFrequencyBlock(const std::string& lcf) {
     return last == std::string::npos ? std::string() : lcf.substr(last);
 }
 
+// addressLimit: bytes of address space the child may take (RLIMIT_AS); 0 for no limit.
 inline ChildRun runOrlaChild(const char* program, const std::string& imp,
-                             const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                             const std::vector<std::pair<std::string, std::string>>& env = {},
+                             double addressLimit = 0) {
     ChildRun r;
     std::string pattern = (std::filesystem::temp_directory_path() / "orla_bench_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return r;
@@ -64,6 +67,11 @@ inline ChildRun runOrlaChild(const char* program, const std::string& imp,
         dup2(null, 1);
         dup2(err >= 0 ? err : null, 2);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        if (addressLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(addressLimit),
+                               static_cast<rlim_t>(addressLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         if (chdir(dir.c_str()) == 0) execl(program, "orlaRun", "b.imp", "-q", nullptr);
         _exit(127);
     }
@@ -79,6 +87,24 @@ inline ChildRun runOrlaChild(const char* program, const std::string& imp,
     std::filesystem::remove_all(dir);
     r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
+}
+
+// A bus of strips 0.1 mm wide and height mm high at the given pitch (mm) on 0.1 mm of er 4
+// over a ground plane, one frequency, solved by solver ("INDUCT:CUBE", "INDUCT:SFEM") with
+// extra settings.
+inline std::string busInput(int strips, double pitch, const std::string& solver,
+                            const std::string& extra = "", double height = 0.018) {
+    std::string text =
+        "ORLA3D\nLINEARUNITS MM\nNAME BUS\nSTACK\nTOPPLANE 0 0\n"
+        "CORE DIEL 0.1 4.0 0\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n";
+    for (int k = 0; k < strips; ++k) {
+        char line[128];
+        std::snprintf(line, sizeof line, "SIGNAL X1=%g Z1=0.1 X2=%g Z2=%g SIGMA=5.8e7 GROUP=S%d\n",
+                      pitch * k, pitch * k + 0.1, 0.1 + height, k + 1);
+        text += line;
+    }
+    return text + "ANALYSIS\nFREQUENCY\n1e9 1e9 1 FREQSCALE=log\nSOLVER " + solver +
+           "\nLENGTH 10\nSOLUTIONSETTING\nSOLVER " + solver + "\n" + extra + "END\n";
 }
 
 }  // namespace orla_bench

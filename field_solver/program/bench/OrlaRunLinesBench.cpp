@@ -117,21 +117,7 @@ void runInductL(benchmark::State& state, const orla_lines::LineCase& line, const
 
 // n strips of 0.1 mm at a 0.2 mm pitch on 0.1 mm of er 4 over a ground plane, one frequency.
 std::string bus(int strips, const Setting& setting) {
-    std::string conductors;
-    for (int k = 0; k < strips; ++k) {
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "SIGNAL X1=%g Z1=0.1 X2=%g Z2=0.118 SIGMA=5.8e7 GROUP=S%d\n", 0.2 * k,
-                      0.2 * k + 0.1, k + 1);
-        conductors += text;
-    }
-    return withSetting(
-        "ORLA3D\nLINEARUNITS MM\nNAME BUS\nSTACK\nTOPPLANE 0 0\n"
-        "CORE DIEL 0.1 4.0 0\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n" +
-            conductors +
-            "ANALYSIS\nFREQUENCY\n1e9 1e9 1 FREQSCALE=log\nSOLVER induct:cube\n"
-            "LENGTH 10\nSOLUTIONSETTING\nSOLVER INDUCT:CUBE\nEND\n",
-        setting);
+    return orla_bench::busInput(strips, 0.2, setting.solver, setting.extra);
 }
 
 void registerAll() {

@@ -77,4 +77,20 @@ TEST(LineTableErrors, PartialModeWithoutPlanesMatchesLoopMode) {
     EXPECT_NEAR(pairC, loopC, 0.01 * loopC);
 }
 
+// A CUBE system that cannot fit ends the run before its matrices are allocated, with a text
+// that gives the size and what to change: 200 strips 10 mm high are all near one another, so
+// every excitation grades all of them (over ten thousand unknowns, several GB).
+TEST(LineTableErrors, CubeSystemBeyondTheMemoryLimitIsRefusedBeforeAllocating) {
+    const double limit = 4294967296.0;
+    const orla_bench::ChildRun run = orla_bench::runOrlaChild(
+        ORLARUN_PATH, orla_bench::busInput(200, 0.2, "INDUCT:CUBE", "", 10.0), {}, limit);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "");
+    EXPECT_NE(run.err.find("CUBE system too large for memory: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("panel unknowns need about "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("use INDUCT:SFEM"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Out of memory"), std::string::npos) << run.err;
+    EXPECT_LT(run.peakMb, limit / 1e6 / 4) << "the matrices were allocated";
+}
+
 }  // namespace
