@@ -1,9 +1,12 @@
 #include "InductSolver.h"
 
+#include "MemoryBudget.h"
+
 #include "InductKernel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -262,6 +265,27 @@ void inductBuildPlanes(InductSolver& s, int excitedSlot) {
     if (s.backPlane.present) addPlane(s.backPlane, tb / 2, 11, true, !s.substrate.present);
 }
 
+namespace {
+
+// The branch and mesh matrices of the filaments that the bars now hold, against what the run
+// can still take: a refinement that outgrows memory ends with its size instead of being killed.
+InductStatus inductFits(InductSolver& s) {
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    const double n = static_cast<double>(s.filaments.size());
+    const double need = n * (n + 1) * sizeof(InductComplex);  // two packed triangles
+    const double available = orlaAvailableBytes();
+    if (need <= available) return {};
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "Induct system too large for memory: %.0f filaments need about %s, but this "
+                  "run can take only %s more; loosen INDUCTREGRIDTHRESH, or lower "
+                  "INDUCTMAXREGRID or INDUCTREGRIDFAC",
+                  n, orlaBytesText(need).c_str(), orlaBytesText(available).c_str());
+    return {false, text};
+}
+
+}  // namespace
+
 InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cache) {
     InductSolver s;
     InductStatus st = inductBuildSolver(problem, s);
@@ -285,6 +309,8 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
              ++pass) {
             if (pass > 0)
                 inductRefine(s.slots, inductBranchCurrents(s, solution), s.settings.regridFac);
+            st = inductFits(s);
+            if (!st.ok) return st;
             inductAssemble(s);
             const int m = meshSize(s);
             if (m <= 0) return {false, "Induct geometry gives no current path"};

@@ -101,7 +101,7 @@ private:
 
 typedef CGAL::Delaunay_mesher_2<CDT, SfemCriteria> Mesher;
 
-constexpr size_t kMaxMeshVertices = 4000000;
+constexpr size_t kMaxMeshVertices = 1000000;
 
 // Marker of a point from the input segments it lies on: a conductor marker (3 or more) wins,
 // then a boundary marker, then any other non-zero one.

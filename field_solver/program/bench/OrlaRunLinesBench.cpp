@@ -70,13 +70,23 @@ orla_bench::ChildRun runTimed(benchmark::State& state, const std::string& imp) {
     return run;
 }
 
-void runLine(benchmark::State& state, const orla_lines::LineCase& line, const Setting& setting) {
-    const std::string imp = withSetting(
+// The line's input with the setting, run and reported; its last frequency block, empty when
+// the run failed.
+std::string runLineInput(benchmark::State& state, const orla_lines::LineCase& line,
+                         const Setting& setting, const char* frequencyLine = nullptr) {
+    std::string imp = withSetting(
         orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + line.name + ".imp"), setting);
+    if (frequencyLine != nullptr)
+        imp = std::regex_replace(imp, std::regex("\n1e9 1e9 1 "), frequencyLine);
     const orla_bench::ChildRun run = runTimed(state, imp);
-    if (!run.ok) return;
+    if (!run.ok) return std::string();
     report(state, run);
-    const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+    return orla_bench::lastFrequencyBlock(run.lcf);
+}
+
+void runLine(benchmark::State& state, const orla_lines::LineCase& line, const Setting& setting) {
+    const std::string block = runLineInput(state, line, setting);
+    if (block.empty()) return;
     const double c11 = orla_bench::lcfEntry(block, "C1,1");
     state.counters["C11_pF_cm"] = c11;
     state.counters["C11_err_pct"] = 100 * (c11 / line.c11 - 1);
@@ -94,13 +104,8 @@ const Setting kInductSettings[] = {
 };
 
 void runInductL(benchmark::State& state, const orla_lines::LineCase& line, const Setting& setting) {
-    std::string imp = withSetting(
-        orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + line.name + ".imp"), setting);
-    imp = std::regex_replace(imp, std::regex("\n1e9 1e9 1 "), "\n1e10 1e10 1 ");
-    const orla_bench::ChildRun run = runTimed(state, imp);
-    if (!run.ok) return;
-    report(state, run);
-    const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+    const std::string block = runLineInput(state, line, setting, "\n1e10 1e10 1 ");
+    if (block.empty()) return;
     const double l11 = orla_bench::lcfEntry(block, "L1,1");
     state.counters["L11_nH_cm"] = l11;
     state.counters["L11_vs_Lext_pct"] = 100 * (l11 / orla_lines::externalL11NhPerCm(line.name) - 1);

@@ -249,6 +249,8 @@ void KestrSettingsPanel::ShowLoadedResults() {
     KestrResults& results = model_->results();
     resultsGroup_->show();
     resultTable_->setModel(results.tableModel());
+    // The measurement names are longer than their header.
+    resultTable_->resizeColumnsToContents();
     const QStringList files = results.resultFiles();
     if (files.size() < 2) {
         measurementsCombo_->hide();

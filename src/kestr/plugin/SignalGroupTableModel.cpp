@@ -22,9 +22,10 @@ const QStringList& combinedHeaders() {
 }
 
 const QStringList& separateHeaders() {
-    static const QStringList headers{QStringLiteral("Rise File"), QStringLiteral("Rise Node"),
-                                     QStringLiteral("Fall File"), QStringLiteral("Fall Node"),
-                                     QStringLiteral("Extras"),    QStringLiteral("HIDDEN INFO_COL")};
+    static const QStringList headers{
+        QStringLiteral("Rise File"), QStringLiteral("Rise Node"),
+        QStringLiteral("Fall File"), QStringLiteral("Fall Node"),
+        QStringLiteral("Extras"),    QStringLiteral("HIDDEN INFO_COL")};
     return headers;
 }
 
@@ -36,7 +37,9 @@ bool listHasNode(const std::shared_ptr<QStringList>& nodes, const QString& node)
 
 SignalGroupTableModel::SignalGroupTableModel(QObject* parent, std::shared_ptr<harlo::Logger> logger,
                                              std::shared_ptr<SignalGrpTable> table)
-    : QAbstractTableModel(parent), harlo::LoggableObject(std::move(logger)), table_(std::move(table)) {}
+    : QAbstractTableModel(parent),
+      harlo::LoggableObject(std::move(logger)),
+      table_(std::move(table)) {}
 
 SignalGroupTableModel::~SignalGroupTableModel() = default;
 
@@ -64,16 +67,16 @@ bool SignalGroupTableModel::isRed(const SignalGrpRow& row, int column) const {
     KestrData* owner = table_->owner();
     const auto aliases = owner ? owner->aliases() : nullptr;
     switch (column) {
-    case 0:
-        return !aliases || aliases->Path(row.riseFile).isEmpty();
-    case 1:
-        return !listHasNode(nodeNames(row.riseFile), row.riseNode);
-    case 2:
-        return !aliases || aliases->Path(row.fallFile).isEmpty();
-    case 3:
-        return !listHasNode(nodeNames(row.fallFile), row.fallNode);
-    default:
-        break;
+        case 0:
+            return !aliases || aliases->Path(row.riseFile).isEmpty();
+        case 1:
+            return !listHasNode(nodeNames(row.riseFile), row.riseNode);
+        case 2:
+            return !aliases || aliases->Path(row.fallFile).isEmpty();
+        case 3:
+            return !listHasNode(nodeNames(row.fallFile), row.fallNode);
+        default:
+            break;
     }
     if (column >= kFirstLoadColumn && column <= kLastLoadColumn) {
         const int load = column - kFirstLoadColumn;
@@ -88,34 +91,32 @@ QVariant SignalGroupTableModel::data(const QModelIndex& index, int role) const {
         index.column() >= kColumnCount)
         return QVariant();
     const int column = index.column();
-    // Column widths come from the header texts, not from the cells.
-    if (role == Qt::SizeHintRole) return QString::number(column);
     const SignalGrpRow& row = table_->rows().at(index.row());
     if (role == Qt::ForegroundRole) {
         return isRed(row, column) ? QVariant(QBrush(QColor(Qt::red))) : QVariant();
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
     switch (column) {
-    case 0:
-        return row.riseFile;
-    case 1:
-        return row.riseNode;
-    case 2:
-        return row.fallFile;
-    case 3:
-        return row.fallNode;
-    case 4:
-        return row.extras;
-    case kRisePathColumn:
-        return table_->RiseAliasPath();
-    case kFallPathColumn:
-        return table_->FallAliasPath();
-    case kHasFallColumn:
-        return table_->hasFall();
-    case kSameFilesColumn:
-        return table_->useSameFiles();
-    default:
-        break;
+        case 0:
+            return row.riseFile;
+        case 1:
+            return row.riseNode;
+        case 2:
+            return row.fallFile;
+        case 3:
+            return row.fallNode;
+        case 4:
+            return row.extras;
+        case kRisePathColumn:
+            return table_->RiseAliasPath();
+        case kFallPathColumn:
+            return table_->FallAliasPath();
+        case kHasFallColumn:
+            return table_->hasFall();
+        case kSameFilesColumn:
+            return table_->useSameFiles();
+        default:
+            break;
     }
     if (column >= kFirstLoadColumn && column <= kLastLoadColumn) {
         const int load = column - kFirstLoadColumn;
@@ -132,46 +133,47 @@ bool SignalGroupTableModel::setData(const QModelIndex& index, const QVariant& va
     const int column = index.column();
     const QString text = value.toString();
     switch (column) {
-    case 0:
-        row.riseFile = text;
-        break;
-    case 1:
-        row.riseNode = text;
-        break;
-    case 2:
-        row.fallFile = text;
-        break;
-    case 3:
-        row.fallNode = text;
-        break;
-    case 4:
-        row.extras = text;
-        break;
-    case 5:
-        row.type = text;
-        break;
-    case kRisePathColumn:
-    case kFallPathColumn:
-        if (!text.isEmpty() && table_->owner()) {
-            table_->owner()->SetAlias(
-                column == kRisePathColumn ? table_->riseAlias() : table_->fallAlias(), text, true);
-        }
-        break;
-    case kHasFallColumn:
-    case kSameFilesColumn:
-        if (column == kHasFallColumn)
-            table_->setHasFall(value.toBool());
-        else
-            table_->setUseSameFiles(value.toBool());
-        // Headers and colours depend on the flags.
-        emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, kColumnCount - 1));
-        break;
-    default:
-        if (column >= kFirstLoadColumn && column <= kLastLoadColumn) {
-            const int load = column - kFirstLoadColumn;
-            if (load < row.loads.size()) row.loads[load] = text;
-        }
-        break;
+        case 0:
+            row.riseFile = text;
+            break;
+        case 1:
+            row.riseNode = text;
+            break;
+        case 2:
+            row.fallFile = text;
+            break;
+        case 3:
+            row.fallNode = text;
+            break;
+        case 4:
+            row.extras = text;
+            break;
+        case 5:
+            row.type = text;
+            break;
+        case kRisePathColumn:
+        case kFallPathColumn:
+            if (!text.isEmpty() && table_->owner()) {
+                table_->owner()->SetAlias(
+                    column == kRisePathColumn ? table_->riseAlias() : table_->fallAlias(), text,
+                    true);
+            }
+            break;
+        case kHasFallColumn:
+        case kSameFilesColumn:
+            if (column == kHasFallColumn)
+                table_->setHasFall(value.toBool());
+            else
+                table_->setUseSameFiles(value.toBool());
+            // Headers and colours depend on the flags.
+            emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, kColumnCount - 1));
+            break;
+        default:
+            if (column >= kFirstLoadColumn && column <= kLastLoadColumn) {
+                const int load = column - kFirstLoadColumn;
+                if (load < row.loads.size()) row.loads[load] = text;
+            }
+            break;
     }
     emit dataChanged(index, index);
     return true;
@@ -185,7 +187,8 @@ QVariant SignalGroupTableModel::headerData(int section, Qt::Orientation orientat
         return table_->rows().at(section).type;
     }
     const bool separate = table_ && table_->hasFall();
-    if (section < kFirstLoadColumn) return (separate ? separateHeaders() : combinedHeaders()).at(section);
+    if (section < kFirstLoadColumn)
+        return (separate ? separateHeaders() : combinedHeaders()).at(section);
     if (section <= kLastLoadColumn)
         return QStringLiteral("Load %1").arg(section - kFirstLoadColumn + 1);
     return QVariant();

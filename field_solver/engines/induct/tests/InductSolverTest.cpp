@@ -5,6 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -319,3 +324,46 @@ TEST(InductSolveTest, SettlingIsNotJudgedOnTheFirstQuarterCuts) {
 }
 
 }  // namespace
+
+// Filament matrices that do not fit in what the process may still take end the solve with
+// their size before they are allocated. Run in a child process whose address space is capped
+// a few megabytes above its present size; 60 bars cut by the skin depth hold about a thousand
+// filaments, some 15 MB of packed matrices.
+TEST(InductSolveTest, FilamentMatricesBeyondTheMemoryLimitAreRefused) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 5000;
+    for (int k = 0; k < 60; ++k)
+        p.signalSlots.push_back({{200.0 * k, 0, 200.0 * k + 100, 35, kCopper}});
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t cap = static_cast<rlim_t>(pages) * 4096 + (4 << 20);
+        const rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+        const InductStatus st = inductAdaptiveSolve(p);
+        const ssize_t written = write(pipeEnds[1], st.message.data(), st.message.size());
+        _exit(!st.ok && written > 0 ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, got);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+    EXPECT_EQ(message.rfind("Induct system too large for memory: ", 0), 0u) << message;
+    EXPECT_NE(message.find(" filaments need about "), std::string::npos) << message;
+    EXPECT_NE(message.find("INDUCTREGRIDTHRESH"), std::string::npos) << message;
+}

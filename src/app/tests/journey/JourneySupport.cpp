@@ -1,7 +1,11 @@
 #include "JourneySupport.h"
 
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QCompleter>
 #include <QDirIterator>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <unistd.h>
 
@@ -94,11 +98,40 @@ private:
             qWarning("answering %s in %s", qPrintable(name_), qPrintable(dialog->windowTitle()));
         if (check_) check_(dialog);
         auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        // Under X (the screenshot programs) without a window manager the chooser behaves
+        // otherwise than offscreen: typed key by key it follows every folder of the path into
+        // its list and keeps the last part only, and the Return may not reach its default
+        // button. There the name is pasted whole and the button clicked.
+        const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
         if (field) {
             field->clear();
-            QTest::keyClicks(field, name_);
+            if (x11) {
+                QGuiApplication::clipboard()->setText(name_);
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(field, name_);
+            }
+            // The completion list may be up; a user closes it with Escape, else it swallows
+            // the Return.
+            QCompleter* completer = field->completer();
+            if (completer && completer->popup() && completer->popup()->isVisible())
+                QTest::keyClick(completer->popup(), Qt::Key_Escape);
             QTest::keyClick(field, Qt::Key_Return);
         }
+        if (x11 && dialog->isVisible()) {
+            for (auto* button : dialog->findChildren<QPushButton*>())
+                if (button->isDefault() && button->isEnabled())
+                    QTest::mouseClick(button, Qt::LeftButton);
+            // A save chooser may keep its button disabled for a pasted name: the name is
+            // selected and accepted as the button would.
+            if (dialog->isVisible()) {
+                dialog->selectFile(name_);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        }
+        if (qEnvironmentVariableIsSet("JOURNEY_DEBUG"))
+            qWarning("field '%s', chooser still up: %d", field ? qPrintable(field->text()) : "-",
+                     dialog->isVisible());
         // A dialog that did not take the name must not hold the test.
         if (dialog->isVisible()) dialog->reject();
         deleteLater();

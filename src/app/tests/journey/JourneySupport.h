@@ -91,7 +91,7 @@ bool OpensWindow(const QStringList& command);
 // the arguments parsed by the program's own parser. Null when the command line is refused.
 MainWindow* StartWindow(const QStringList& arguments);
 
-// Answers the next file chooser that opens: checks it, types `name` into its file name field
+// Answers the next file chooser that opens: checks it, pastes `name` into its file name field
 // and presses Enter. `check` runs on the dialog first.
 void AnswerNextFileDialog(const QString& name, std::function<void(QFileDialog*)> check = nullptr);
 

@@ -295,6 +295,9 @@ TEST_F(Journey, ShippedKestrCaseShowsVerdictsAndPlots) {
     ASSERT_EQ(rows->rowCount(), 3);
     const int load2 = kestr::SignalGroupTableModel::kFirstLoadColumn + 1;
     ASSERT_EQ(rows->headerData(load2, Qt::Horizontal).toString(), "Load 2");
+    // The cells are readable: the columns are as wide as their texts.
+    const QFontMetrics metrics(isi->view()->font());
+    EXPECT_GE(isi->view()->columnWidth(0), metrics.horizontalAdvance("dq_byte0_steps.csv"));
     for (int r = 0; r < rows->rowCount(); ++r)
         for (int c : {0, 1, load2 - 1, load2})
             EXPECT_FALSE(rows->index(r, c).data(Qt::ForegroundRole).isValid())
@@ -323,6 +326,8 @@ TEST_F(Journey, ShippedKestrCaseShowsVerdictsAndPlots) {
                            "Load 1 EYE_WIDTH PASS", "Load 1 EYE_HEIGHT PASS", "Load 1 TJ PASS",
                            "Load 2 EYE_WIDTH FAIL", "Load 2 EYE_HEIGHT FAIL", "Load 2 TJ FAIL"}));
     EXPECT_EQ(highlighted.size(), 3);
+    EXPECT_GE(panel->resultTable()->columnWidth(1),
+              QFontMetrics(panel->resultTable()->font()).horizontalAdvance("EYE_HEIGHT"));
     kestr::KestrPlots& plots = panel->model()->results().plots();
     EXPECT_EQ(plots.LegendTitles(),
               QStringList({"BER Gradient ", "BER -12 Contour ", "PDA ", "OS/US "}));

@@ -130,8 +130,11 @@ TEST_F(KestrRunTest, RunsThatCannotStartLeaveThePanelIdle) {
          },
          "ERROR: Results folder  doesn't exist.\n"},
         {"invalid case",
-         [](KestrRunTest& t, KestrSettingsPanel*&) {
-             t.WriteFile("proj/a.csv", "time,Other\n0,0\n");
+         [](KestrRunTest& t, KestrSettingsPanel*& p) {
+             // The alias is bound to a file without the row's node (the panel has already
+             // read the nodes of the first one).
+             p->settings()->caseData()->aliases()->SetAlias(
+                 "a.csv", t.WriteFile("proj/other.csv", "time,Other\n0,0\n"), true);
          },
          "ERROR: Prerun Kestr Simulation Check failed. No simulation run.\n"},
     };
