@@ -12,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "TestTemporaryFolder.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    // Targets keep scratch files for the whole run; they go with this folder.
+    const harlo::test::TestTemporaryFolder temporary;
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         const fs::path path(argv[i]);

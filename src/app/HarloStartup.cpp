@@ -50,8 +50,10 @@ StartupResult HarloStartup::Run(int& argc, char** argv) {
     ChooseHeadlessPlatformWithoutDisplay();
     app_ = std::make_unique<QApplication>(argc, argv);
     SetCwdOnStart(*app_);
-    procTempDir_ = SetUpProcTempDir(*app_);
+    // --help, --version and a bad option end the process inside the command-line set-up, before
+    // any cleanup could run: the process folder is made only once past it.
     setUpCommandLine(*app_);
+    procTempDir_ = SetUpProcTempDir(*app_);
     NameProcessAndPreparePath();
     startUsageReports();
     // Legacy engine documents given on the command line are converted on load.

@@ -11,7 +11,8 @@ void SetCwdOnStart(QCoreApplication& app) {
 }
 
 std::unique_ptr<QTemporaryDir> SetUpProcTempDir(QCoreApplication& app) {
-    auto folder = std::make_unique<QTemporaryDir>();
+    auto folder =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/harlo-XXXXXX"));
     app.setProperty("proc_temp_dir", folder->isValid() ? folder->path() : QDir::tempPath());
     return folder;
 }

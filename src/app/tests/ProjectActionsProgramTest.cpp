@@ -75,12 +75,27 @@ TEST_F(ProjectActionsProgram, UpdateInPlaceKeepsABackupAndReplacesAnOldOne) {
 }
 
 TEST_F(ProjectActionsProgram, BatchActionLeavesNoTemporaryFolderBehind) {
-    QTemporaryDir tmp;
-    QProcessEnvironment env;
-    env.insert("TMPDIR", tmp.path());
-    const ProgramRun run = RunHarlo({"--update", project_, dir_.filePath("c.harloe")}, env);
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    // --help, --version and a bad option end inside the command-line set-up.
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } cases[] = {
+        {{"--update", project_, dir_.filePath("c.harloe")}, 0},
+        {{"--help"}, 0},
+        {{"--version"}, 0},
+        {{"--no-such-option"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QTemporaryDir tmp;
+        QProcessEnvironment env;
+        env.insert("TMPDIR", tmp.path());
+        const ProgramRun run = RunHarlo(c.arguments, env);
+        ASSERT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(
+            QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+    }
 }
 
 TEST_F(ProjectActionsProgram, UpdateIntoAnotherFileLeavesTheProjectAlone) {
