@@ -80,14 +80,16 @@ bool RoundTrip(const QString& plainPath, const QString& workFolder,
                            .arg(Describe(back))
                            .arg(same ? "same document" : "DIFFERENT document"));
 
-    // A project opens only encrypted: the plain example is refused by the project reader.
+    // The enciphered-project reader must refuse the plain example (the window reads plain
+    // projects as they stand, through another road).
     QStringList refused;
     auto quiet = std::make_shared<harlo::StringListPrefixLogger>(0, &refused);
     QDomDocument ignored;
     const bool plainOpened = harlo::ReadEncryptedXmlFile(plainPath, quiet, ignored, mode);
     log->info()->Write(
-        QStringLiteral("project reader on the plain file: %1")
-            .arg(plainOpened ? "opened (unexpected)" : "refused: " + refused.join("").trimmed()));
+        QStringLiteral("enciphered-project reader on the plain file: %1")
+            .arg(plainOpened ? "opened (unexpected)"
+                             : "refused, as it should be (" + refused.join("").trimmed() + ")"));
     return same && mode == harlo::kReadEncrypted && !plainOpened;
 }
 
