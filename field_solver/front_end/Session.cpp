@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "ImpTokenStream.h"
 #include "PostProcess.h"
 
 #include <algorithm>
@@ -40,7 +41,8 @@ SessionInputNode* appendNode(SessionInputNode** list, int type, const void* data
 }
 
 void freeGroups(orlaSession* s) {
-    for (int g = 0; g < s->groupCount && s->groupMembers != nullptr; ++g) std::free(s->groupMembers[g]);
+    for (int g = 0; g < s->groupCount && s->groupMembers != nullptr; ++g)
+        std::free(s->groupMembers[g]);
     std::free(s->groupMembers);
     std::free(s->groupSizes);
     std::free(s->groupLabels);
@@ -196,40 +198,87 @@ void sessionClearTerminals(orlaSession* s) {
 }
 
 int sessionSetParameter(orlaSession* s, double value, int code) {
-    const int32_t integer = static_cast<int32_t>(value);
+    // Real-valued settings pass through here too; a huge one must not overflow the integer view.
+    const int32_t integer = clampToInt32(value);
     switch (code) {
-    case 2: s->solverCode = integer; break;
-    case 3: s->frequency = value; break;
-    case 4: s->scale = value; break;
-    case 10: s->loopMode = integer; break;
-    case 11: s->substrate.present = integer; break;
-    case 12: s->topPlane.present = integer; break;
-    case 13: s->backPlane.present = integer; break;
-    case 14: s->rlgrpGeometry = integer; break;
-    case 18: s->inductResidError = value; break;
-    case 19: s->inductRegridThresh = value; break;
-    case 20: s->inductRegridFac = value; break;
-    case 21: s->inductMaxRegrid = integer; break;
-    case 22: s->inductPrecond = integer; break;
-    case 23: s->raphaelIterChgTol = value; break;
-    case 24: s->raphaelRegridRatio = value; break;
-    case 25: s->raphaelMaxRegrid = integer; break;
-    case 26: s->raphaelInitGrid = integer; break;
-    case 27: s->cubeResidError = value; break;
-    case 28: s->cubeRegridThresh = value; break;
-    case 29: s->cubeRegridFac = value; break;
-    case 30: s->cubeMaxRegrid = integer; break;
-    case 31: s->cubeGridResol = value; break;
-    default:
-        sessionMessage(s, -1, "invalid parameter code");
-        return -1;
+        case 2:
+            s->solverCode = integer;
+            break;
+        case 3:
+            s->frequency = value;
+            break;
+        case 4:
+            s->scale = value;
+            break;
+        case 10:
+            s->loopMode = integer;
+            break;
+        case 11:
+            s->substrate.present = integer;
+            break;
+        case 12:
+            s->topPlane.present = integer;
+            break;
+        case 13:
+            s->backPlane.present = integer;
+            break;
+        case 14:
+            s->rlgrpGeometry = integer;
+            break;
+        case 18:
+            s->inductResidError = value;
+            break;
+        case 19:
+            s->inductRegridThresh = value;
+            break;
+        case 20:
+            s->inductRegridFac = value;
+            break;
+        case 21:
+            s->inductMaxRegrid = integer;
+            break;
+        case 22:
+            s->inductPrecond = integer;
+            break;
+        case 23:
+            s->raphaelIterChgTol = value;
+            break;
+        case 24:
+            s->raphaelRegridRatio = value;
+            break;
+        case 25:
+            s->raphaelMaxRegrid = integer;
+            break;
+        case 26:
+            s->raphaelInitGrid = integer;
+            break;
+        case 27:
+            s->cubeResidError = value;
+            break;
+        case 28:
+            s->cubeRegridThresh = value;
+            break;
+        case 29:
+            s->cubeRegridFac = value;
+            break;
+        case 30:
+            s->cubeMaxRegrid = integer;
+            break;
+        case 31:
+            s->cubeGridResol = value;
+            break;
+        default:
+            sessionMessage(s, -1, "invalid parameter code");
+            return -1;
     }
     return 0;
 }
 
 SessionInputNode* sessionFindBoxAt(orlaSession* s, const SessionPoint* p) {
     for (SessionInputNode* n = s->inputs; n != nullptr; n = n->next)
-        if (n->type == 0 && n->value == 0 && contains(*static_cast<SessionBox*>(n->data), p->x, p->z)) return n;
+        if (n->type == 0 && n->value == 0 &&
+            contains(*static_cast<SessionBox*>(n->data), p->x, p->z))
+            return n;
     return nullptr;
 }
 
@@ -238,11 +287,14 @@ int sessionBoxIdOfPoint(orlaSession* s, int pointId) {
     const SessionPoint* p = pointById(s, pointId);
     if (p == nullptr) p = &origin;
     for (SessionInputNode* n = s->inputs; n != nullptr; n = n->next)
-        if (n->type == 0 && n->value == 0 && contains(*static_cast<SessionBox*>(n->data), p->x, p->z)) return n->id;
+        if (n->type == 0 && n->value == 0 &&
+            contains(*static_cast<SessionBox*>(n->data), p->x, p->z))
+            return n->id;
     return 0;
 }
 
-int sessionBoundingBox(orlaSession* s, int all, double* xMin, double* xMax, double* zMin, double* zMax) {
+int sessionBoundingBox(orlaSession* s, int all, double* xMin, double* xMax, double* zMin,
+                       double* zMax) {
     *xMin = *zMin = HUGE_VAL;
     *xMax = *zMax = -HUGE_VAL;
     for (SessionInputNode* n = s->inputs; n != nullptr; n = n->next) {
@@ -300,8 +352,8 @@ int sessionAllocResult(orlaSession* s, int code) {
     const bool pairs = code == 0 || code == 1 || code == 4 || code == 5;
     s->resultType = pairs ? 1 : 2;
     s->resultSize = n;
-    s->result = static_cast<double*>(
-        checkedCalloc(static_cast<size_t>(n) * static_cast<size_t>(n) * (pairs ? 2 : 1), sizeof(double)));
+    s->result = static_cast<double*>(checkedCalloc(
+        static_cast<size_t>(n) * static_cast<size_t>(n) * (pairs ? 2 : 1), sizeof(double)));
     return 0;
 }
 
@@ -409,7 +461,8 @@ int sessionGroupTerminals(orlaSession* s) {
         s->groupLabels[g] = labels[g];
         s->groupSizes[g] = static_cast<int32_t>(members.size());
         s->groupMembers[g] = static_cast<int32_t*>(checkedCalloc(members.size(), sizeof(int32_t)));
-        if (!members.empty()) std::memcpy(s->groupMembers[g], members.data(), members.size() * sizeof(int32_t));
+        if (!members.empty())
+            std::memcpy(s->groupMembers[g], members.data(), members.size() * sizeof(int32_t));
     }
     s->groupCount = static_cast<int32_t>(count);
     return 0;
@@ -419,23 +472,23 @@ int runSessionSolver(orlaSession* s) {
     if (s->rlgrpGeometry == 0 || s->solverCode == 4) sessionGroupTerminals(s);
     int (*engine)(orlaSession*) = nullptr;
     switch (s->solverCode) {
-    case 0:
-    case 6:
-        if (s->rlgrpGeometry) emptyGeometry(s);
-        engine = gEngines.cube;
-        break;
-    case 1:
-        if (s->rlgrpGeometry && gSessionRoot != nullptr && gSessionRoot->settings != nullptr &&
-            gSessionRoot->settings->APPLYDLR)
-            emptyGeometry(s);
-        engine = gEngines.induct;
-        break;
-    case 4:
-        engine = gEngines.outside;
-        break;
-    default:
-        sessionMessage(s, -1, "Unknown Solver");
-        return -1;
+        case 0:
+        case 6:
+            if (s->rlgrpGeometry) emptyGeometry(s);
+            engine = gEngines.cube;
+            break;
+        case 1:
+            if (s->rlgrpGeometry && gSessionRoot != nullptr && gSessionRoot->settings != nullptr &&
+                gSessionRoot->settings->APPLYDLR)
+                emptyGeometry(s);
+            engine = gEngines.induct;
+            break;
+        case 4:
+            engine = gEngines.outside;
+            break;
+        default:
+            sessionMessage(s, -1, "Unknown Solver");
+            return -1;
     }
     if (engine == nullptr) {
         sessionMessage(s, -1, "Solver engine not available");
@@ -444,7 +497,9 @@ int runSessionSolver(orlaSession* s) {
     return engine(s) == -1 ? -1 : 0;
 }
 
-void resetRecoverCounter() { gRecoverCounter = 0; }
+void resetRecoverCounter() {
+    gRecoverCounter = 0;
+}
 
 bool sessionTakeResult(orlaSession* s, int code, double** target, int n, double factor, int keep,
                        const char* missing) {
@@ -460,7 +515,8 @@ bool sessionTakeResult(orlaSession* s, int code, double** target, int n, double 
     return true;
 }
 
-int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyHz, RlgcResult* holder) {
+int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyHz,
+                   RlgcResult* holder) {
     if (s == nullptr) {
         std::fprintf(stderr, "***** Error...\n");
         std::fprintf(stderr, "***** orlaSession not allocated!!!\n");
@@ -529,7 +585,8 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
     holder->count = keep;
     ++gRecoverCounter;
     const int numFreq = settings != nullptr ? settings->numFreq : 0;
-    if (gRecoverCounter >= numFreq || (settings != nullptr && settings->mode == 1 && gRecoverCounter >= 2))
+    if (gRecoverCounter >= numFreq ||
+        (settings != nullptr && settings->mode == 1 && gRecoverCounter >= 2))
         gRecoverCounter = 0;
     return 0;
 }

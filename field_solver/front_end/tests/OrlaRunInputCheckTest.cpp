@@ -349,3 +349,17 @@ TEST(OrlaRunInputCheckTest, StackWithoutALayerEndsWithTheGeometryError) {
         EXPECT_NE(r.err.find(errorText(-2504)), std::string::npos) << r.err;
     }
 }
+
+// A damaged file that sets a real-valued setting to 1e72 (found by fuzzing): the session's
+// integer view of every setting overflowed; the sanitizer build checks the run stays defined.
+TEST(OrlaRunInputCheckTest, HugeSettingInADamagedFileEndsWithItsError) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", readFile(std::string(ORLA_TEST_DIR) + "/huge_setting.imp"));
+    for (const char* flag : {"-g", "-q"}) {
+        SCOPED_TRACE(flag);
+        const ChildResult r = runOrlaRun({"m.imp", flag}, dir);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitStatus, 255) << r.out << r.err;
+        EXPECT_NE(r.err.find(errorText(-1070)), std::string::npos) << r.err;
+    }
+}
