@@ -21,8 +21,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -67,6 +69,52 @@ protected:
     std::shared_ptr<Prompts> prompts_ = std::make_shared<Prompts>();
     QPointer<MainWindow> window_;
 };
+
+// Help > About, then a click on each licence link of the box, as the user does: the link's
+// place is found by hovering over the label until it reports that link.
+TEST_F(Journey, AboutLicenceLinksOpenTheirTextsWhenClicked) {
+    Open({});
+    ASSERT_FALSE(window_.isNull());
+    window_->findChild<QAction*>("actionAbout")->trigger();
+    QDialog* about = nullptr;
+    for (QDialog* dialog : window_->findChildren<QDialog*>())
+        if (dialog->windowTitle() == "About HARLO") about = dialog;
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    const std::pair<const char*, const char*> links[] = {
+        {"#grid_fit", "gridfit"},
+        {"#struct_arrays", "nested cell and struct arrays"},
+        {"#excel_column", "column number to column name"},
+        {"#fast_2d", "fast 2-D convolution"},
+        {"#SXPParse_BSD", "S-parameter toolbox"},
+        {"#Qwt_License", "Qwt License"},
+    };
+    const auto labels = about->findChildren<QLabel*>();
+    for (const auto& [anchor, text] : links) {
+        SCOPED_TRACE(anchor);
+        QLabel* label = nullptr;
+        for (QLabel* candidate : labels)
+            if (candidate->text().contains(QString("\"%1\"").arg(anchor))) label = candidate;
+        ASSERT_NE(label, nullptr);
+        QPoint spot(-1, -1);
+        for (int y = 1; y < label->height() && spot.x() < 0; y += 3) {
+            for (int x = 1; x < label->width() && spot.x() < 0; x += 3) {
+                QSignalSpy hovered(label, &QLabel::linkHovered);
+                QMouseEvent move(QEvent::MouseMove, QPointF(x, y), label->mapToGlobal(QPoint(x, y)),
+                                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(label, &move);
+                if (!hovered.isEmpty() && hovered.last().at(0).toString() == anchor)
+                    spot = QPoint(x, y);
+            }
+        }
+        ASSERT_GE(spot.x(), 0) << "no place on the label leads to the link";
+        prompts_->shown.clear();
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, spot);
+        ASSERT_EQ(prompts_->shown.size(), 1);
+        EXPECT_TRUE(prompts_->shown[0].startsWith("License Information|"));
+        EXPECT_TRUE(prompts_->shown[0].contains(text));
+    }
+}
 
 // Every command line of the two READMEs, in order, in a copy of the clone: batch commands as
 // child processes of the built program, window commands through the start-up path.
