@@ -335,31 +335,27 @@ TEST(OrlaRunMeshDisplayTest, CubeHasNoMeshToDisplay) {
 
 }  // namespace
 
-// A damaged file whose stack ends up with planes but no layer between them (found by fuzzing):
-// the mesher's outline needs a layer, so the run ends with the geometry error instead of
-// writing past the outline's points.
-TEST(OrlaRunInputCheckTest, StackWithoutALayerEndsWithTheGeometryError) {
-    const std::string dir = makeTempDir();
-    writeFile(dir + "/m.imp", readFile(std::string(ORLA_TEST_DIR) + "/stack_without_layers.imp"));
-    for (const char* flag : {"-g", "-q"}) {
-        SCOPED_TRACE(flag);
-        const ChildResult r = runOrlaRun({"m.imp", flag}, dir);
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.exitStatus, 255) << r.out << r.err;
-        EXPECT_NE(r.err.find(errorText(-2504)), std::string::npos) << r.err;
-    }
-}
-
-// A damaged file that sets a real-valued setting to 1e72 (found by fuzzing): the session's
-// integer view of every setting overflowed; the sanitizer build checks the run stays defined.
-TEST(OrlaRunInputCheckTest, HugeSettingInADamagedFileEndsWithItsError) {
-    const std::string dir = makeTempDir();
-    writeFile(dir + "/m.imp", readFile(std::string(ORLA_TEST_DIR) + "/huge_setting.imp"));
-    for (const char* flag : {"-g", "-q"}) {
-        SCOPED_TRACE(flag);
-        const ChildResult r = runOrlaRun({"m.imp", flag}, dir);
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.exitStatus, 255) << r.out << r.err;
-        EXPECT_NE(r.err.find(errorText(-1070)), std::string::npos) << r.err;
+// Damaged files found by fuzzing end with their error, with and without the solve: a stack
+// with planes but no layer between them (the mesher's outline needs a layer; it wrote past its
+// points), and a real-valued setting of 1e72 (the session's integer view of every setting
+// overflowed; the sanitizer build checks that the run stays defined).
+TEST(OrlaRunInputCheckTest, DamagedFilesFoundByFuzzingEndWithTheirError) {
+    const struct {
+        const char* file;
+        int code;
+    } cases[] = {
+        {"stack_without_layers.imp", -2504},
+        {"huge_setting.imp", -1070},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/m.imp", readFile(std::string(ORLA_TEST_DIR) + "/" + c.file));
+        for (const char* flag : {"-g", "-q"}) {
+            SCOPED_TRACE(std::string(c.file) + " " + flag);
+            const ChildResult r = runOrlaRun({"m.imp", flag}, dir);
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_EQ(r.exitStatus, 255) << r.out << r.err;
+            EXPECT_NE(r.err.find(errorText(c.code)), std::string::npos) << r.err;
+        }
     }
 }

@@ -22,8 +22,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -70,8 +72,9 @@ protected:
     QPointer<MainWindow> window_;
 };
 
-// Help > About, then a click on each licence link of the box, as the user does: the link's
-// place is found by hovering over the label until it reports that link.
+// Help > About, then a click on each licence link of the box, as the user does: the links'
+// places are found by hovering over the labels. Which text goes with which link is the window
+// test's; here every link must open a text of its own.
 TEST_F(Journey, AboutLicenceLinksOpenTheirTextsWhenClicked) {
     Open({});
     ASSERT_FALSE(window_.isNull());
@@ -81,39 +84,34 @@ TEST_F(Journey, AboutLicenceLinksOpenTheirTextsWhenClicked) {
         if (dialog->windowTitle() == "About HARLO") about = dialog;
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
-    const std::pair<const char*, const char*> links[] = {
-        {"#grid_fit", "gridfit"},
-        {"#struct_arrays", "nested cell and struct arrays"},
-        {"#excel_column", "column number to column name"},
-        {"#fast_2d", "fast 2-D convolution"},
-        {"#SXPParse_BSD", "S-parameter toolbox"},
-        {"#Qwt_License", "Qwt License"},
-    };
-    const auto labels = about->findChildren<QLabel*>();
-    for (const auto& [anchor, text] : links) {
-        SCOPED_TRACE(anchor);
-        QLabel* label = nullptr;
-        for (QLabel* candidate : labels)
-            if (candidate->text().contains(QString("\"%1\"").arg(anchor))) label = candidate;
-        ASSERT_NE(label, nullptr);
-        QPoint spot(-1, -1);
-        for (int y = 1; y < label->height() && spot.x() < 0; y += 3) {
-            for (int x = 1; x < label->width() && spot.x() < 0; x += 3) {
+    ASSERT_NE(about->findChild<QGroupBox*>(), nullptr);
+
+    QMap<QString, QPair<QLabel*, QPoint>> links;  // anchor -> where a click reaches it
+    for (QLabel* label : about->findChild<QGroupBox*>()->findChildren<QLabel*>()) {
+        for (int y = 1; y < label->height(); y += 3) {
+            for (int x = 1; x < label->width(); x += 3) {
                 QSignalSpy hovered(label, &QLabel::linkHovered);
                 QMouseEvent move(QEvent::MouseMove, QPointF(x, y), label->mapToGlobal(QPoint(x, y)),
                                  Qt::NoButton, Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(label, &move);
-                if (!hovered.isEmpty() && hovered.last().at(0).toString() == anchor)
-                    spot = QPoint(x, y);
+                if (hovered.isEmpty()) continue;
+                const QString anchor = hovered.last().at(0).toString();
+                if (!anchor.isEmpty() && !links.contains(anchor)) links[anchor] = {label, {x, y}};
             }
         }
-        ASSERT_GE(spot.x(), 0) << "no place on the label leads to the link";
+    }
+    ASSERT_EQ(links.size(), 6) << links.keys().join(' ').toStdString();
+    QSet<QString> texts;
+    for (auto link = links.cbegin(); link != links.cend(); ++link) {
+        SCOPED_TRACE(link.key().toStdString());
         prompts_->shown.clear();
-        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, spot);
+        QTest::mouseClick(link.value().first, Qt::LeftButton, Qt::NoModifier, link.value().second);
         ASSERT_EQ(prompts_->shown.size(), 1);
         EXPECT_TRUE(prompts_->shown[0].startsWith("License Information|"));
-        EXPECT_TRUE(prompts_->shown[0].contains(text));
+        EXPECT_GT(prompts_->shown[0].size(), 200);
+        texts.insert(prompts_->shown[0]);
     }
+    EXPECT_EQ(texts.size(), 6);
 }
 
 // Every command line of the two READMEs, in order, in a copy of the clone: batch commands as
