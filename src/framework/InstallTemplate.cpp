@@ -4,16 +4,51 @@
 #include "framework/FileHelpers.h"
 #include "framework/PathHelpers.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QVariant>
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
 namespace harlo {
+
+namespace {
+
+// Where this process keeps templates enciphered under its own key when the installation's copy
+// is under another key or the installation cannot be written: beside the process's other
+// temporary files, removed when the process ends.
+QString PrivateTemplateFolder() {
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !folder->isValid()) {
+        QString base;
+        if (QCoreApplication::instance())
+            base = QCoreApplication::instance()->property("proc_temp_dir").toString();
+        if (base.isEmpty()) base = QDir::tempPath();
+        folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/templates-XXXXXX"));
+    }
+    return folder->isValid() ? folder->path() : QString();
+}
+
+// `text` enciphered into a scratch file beside `target`; empty when it cannot be written.
+QString EncipheredScratch(const QString& text, const QString& target,
+                          const std::shared_ptr<Logger>& logger) {
+    QTemporaryFile scratch(target + QStringLiteral(".XXXXXX"));
+    if (!scratch.open()) return {};
+    scratch.close();
+    if (!SaveStringToFileMaybeEncrypted(text, scratch.fileName(), logger, true)) return {};
+    scratch.setAutoRemove(false);
+    return scratch.fileName();
+}
+
+}  // namespace
 
 QString EncipheredInstallTemplate(const QString& encipheredRelative, const QString& plainRelative,
                                   const std::shared_ptr<Logger>& logger) {
@@ -25,24 +60,35 @@ QString EncipheredInstallTemplate(const QString& encipheredRelative, const QStri
     QDomDocument document;
     int mode = kReadPlain;
     if (!ReadXmlFile(plain, logger, document, mode)) return {};
-    const QString target = QFileInfo(plain).absolutePath() + QLatin1Char('/') +
-                           QFileInfo(encipheredRelative).fileName();
-    // Present but not readable under this key: a stale copy, replaced.
-    const bool stale = QFileInfo::exists(target);
-    QTemporaryFile scratch(target + QStringLiteral(".XXXXXX"));
-    if (!scratch.open()) return {};
-    scratch.close();
-    if (!SaveStringToFileMaybeEncrypted(document.toString(1), scratch.fileName(), logger, true))
+    const QString text = document.toString(1);
+    const QString name = QFileInfo(encipheredRelative).fileName();
+    const QString installed = QFileInfo(plain).absolutePath() + QLatin1Char('/') + name;
+    // First use: the installation keeps the first complete copy, so a template already handed
+    // out never changes under its users when several programs start at once.
+    if (!QFileInfo::exists(installed)) {
+        const QString scratch = EncipheredScratch(text, installed, logger);
+        if (!scratch.isEmpty()) {
+            const bool linked =
+                ::link(QFile::encodeName(scratch).constData(),
+                       QFile::encodeName(installed).constData()) == 0;
+            QFile::remove(scratch);
+            if (linked || CanDecryptFile(installed.toStdString(), CallerToken())) return installed;
+        }
+    }
+    // The installation's copy is under another key (programs with their own key files share
+    // it) or cannot be written: this process enciphers its own and leaves the shared one alone.
+    const QString folder = PrivateTemplateFolder();
+    if (folder.isEmpty()) return {};
+    const QString own = folder + QLatin1Char('/') + name;
+    if (CanDecryptFile(own.toStdString(), CallerToken())) return own;
+    const QString scratch = EncipheredScratch(text, own, logger);
+    if (scratch.isEmpty()) return {};
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(own).constData()) !=
+        0) {
+        QFile::remove(scratch);
         return {};
-    const QByteArray from = QFile::encodeName(scratch.fileName());
-    const QByteArray to = QFile::encodeName(target);
-    if (stale) return std::rename(from.constData(), to.constData()) == 0 ? target : QString();
-    // Several programs may meet the first use at once: the first complete copy stays, so a
-    // template already handed out never changes under its users.
-    if (::link(from.constData(), to.constData()) == 0 ||
-        CanDecryptFile(target.toStdString(), CallerToken()))
-        return target;
-    return {};
+    }
+    return own;
 }
 
 }  // namespace harlo

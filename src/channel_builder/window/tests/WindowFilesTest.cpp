@@ -2,6 +2,7 @@
 #include "WindowFixture.h"
 
 #include "channel_builder/canvas/ChannelComponent.h"
+#include "channel_builder/window/ChannelTemplate.h"
 #include "framework/EncryptedFile.h"
 
 #include <QAction>
@@ -81,7 +82,9 @@ TEST_F(CbWindowTest, NewChannelComesFromTheTemplateEncipheredUnderThisInstallati
     EXPECT_EQ(Option("ir step"), "");
     EXPECT_FALSE(cb_data::FirstCascadeList(dovel).isNull());
 
-    const QString enciphered = QCoreApplication::applicationDirPath() + "/../data/CB_template.xmle";
+    // The copy handed out: the installation's, or the process's own when that one is under
+    // another key.
+    const QString enciphered = cb_window::ChannelTemplatePath(std::make_shared<harlo::DevNullLogger>());
     ASSERT_TRUE(QFileInfo::exists(enciphered));
     EXPECT_FALSE(ReadBytes(enciphered).contains("<OPTIONS"));
     EXPECT_TRUE(harlo::CanDecryptFile(enciphered.toStdString(), harlo::CallerToken()));

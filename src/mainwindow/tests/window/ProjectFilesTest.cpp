@@ -2,6 +2,8 @@
 // the stand-in converter and a stand-in spreadsheet tool.
 #include "mainwindow/tests/window/ProjectFilesTestSupport.h"
 
+#include "channel_builder/ContentKeys.h"
+#include "framework/EncryptedFile.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/SplitVariablesTable.h"
 
@@ -15,10 +17,18 @@ namespace {
 
 class ProjectFilesTest : public WindowFixture {
 protected:
-    // The shipped template as New enciphers it under this installation's key.
+    // The shipped plain template: New hands out its enciphered form.
     static QString ShippedTemplate() {
-        return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                               "/../data/HARLO_template.harloe");
+        return QString::fromUtf8(FileBytes(QDir::cleanPath(
+            QCoreApplication::applicationDirPath() + "/../data/HARLO_template.harlo")));
+    }
+    // True when `path` is enciphered under this test's key and holds the shipped template.
+    static bool HoldsTheTemplate(const QString& path) {
+        if (!CanDecryptFile(path.toStdString(), CallerToken())) return false;
+        QDomDocument shipped;
+        shipped.setContent(ShippedTemplate());
+        // Attribute order is the DOM's own from run to run: compared in name order.
+        return cb_data::CanonicalXml(ReadProject(path)) == cb_data::CanonicalXml(shipped);
     }
     // An edit as the editors make them: straight into the document.
     static void EditProject() {
@@ -37,7 +47,6 @@ protected:
 };
 
 TEST_F(ProjectFilesTest, NewCopiesTheTemplateUnderAnEncryptedName) {
-    const QString templ = ShippedTemplate();
     const struct {
         QString typed;
         QString created;
@@ -47,7 +56,7 @@ TEST_F(ProjectFilesTest, NewCopiesTheTemplateUnderAnEncryptedName) {
         window_->fileNew();
         const QString created = folder_.filePath(c.created);
         EXPECT_EQ(window_->projectFileName(), created) << LogText().toStdString();
-        EXPECT_EQ(FileBytes(created), FileBytes(templ)) << c.typed.toStdString();
+        EXPECT_TRUE(HoldsTheTemplate(created)) << c.typed.toStdString();
         EXPECT_TRUE(QFileInfo(created).permissions() & QFileDevice::WriteOwner);
         EXPECT_FALSE(QFileInfo::exists(folder_.filePath(c.typed)) && c.typed != c.created);
         EXPECT_EQ(
@@ -75,7 +84,7 @@ TEST_F(ProjectFilesTest, NewOverAnExistingProjectAsksBeforeReplacingIt) {
     prompts_->yes = true;
     window_->fileNew();
     EXPECT_EQ(window_->projectFileName(), existing);
-    EXPECT_EQ(FileBytes(existing), FileBytes(ShippedTemplate()));
+    EXPECT_TRUE(HoldsTheTemplate(existing));
 }
 
 TEST_F(ProjectFilesTest, CancelledNewDialogKeepsTheOpenProject) {
