@@ -33,15 +33,24 @@ double norm(const std::vector<InductComplex>& x) {
 void multiply(const ComplexPacked& a, const std::vector<InductComplex>& x,
               std::vector<InductComplex>& y) {
     y.assign(static_cast<size_t>(a.n), InductComplex(0));
-    const InductComplex* cell = a.cells.data();
+    // In real arithmetic, as in packedCholesky: this product is the whole cost of an iteration,
+    // and std::complex's checked product made it several times slower.
+    const double* cell = reinterpret_cast<const double*>(a.cells.data());
+    const double* xv = reinterpret_cast<const double*>(x.data());
+    double* yv = reinterpret_cast<double*>(y.data());
     for (int i = 0; i < a.n; ++i) {
-        InductComplex row = 0;
-        const InductComplex xi = x[i];
-        for (int j = 0; j < i; ++j, ++cell) {
-            row += *cell * x[j];
-            y[j] += *cell * xi;
+        double rr = 0, ri = 0;
+        const double xr = xv[2 * i], xi = xv[2 * i + 1];
+        for (int j = 0; j < i; ++j, cell += 2) {
+            const double cr = cell[0], ci = cell[1];
+            rr += cr * xv[2 * j] - ci * xv[2 * j + 1];
+            ri += cr * xv[2 * j + 1] + ci * xv[2 * j];
+            yv[2 * j] += cr * xr - ci * xi;
+            yv[2 * j + 1] += cr * xi + ci * xr;
         }
-        y[i] += row + *cell++ * xi;
+        yv[2 * i] += rr + (cell[0] * xr - cell[1] * xi);
+        yv[2 * i + 1] += ri + (cell[0] * xi + cell[1] * xr);
+        cell += 2;
     }
 }
 

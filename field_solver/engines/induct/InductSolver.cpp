@@ -4,7 +4,12 @@
 
 #include "InductKernel.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -114,7 +119,9 @@ void inductAssemble(InductSolver& s) {
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
     const int n = static_cast<int>(s.filaments.size());
     const double omega = kTwoPiMega * s.reactanceFrequency;
-    s.branch = ComplexPacked(n);
+    ComplexPacked& z = s.mesh;
+    z = ComplexPacked(n);
+    s.branchDiagonal.resize(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) {
         const InductFilament& a = s.filaments[j];
         for (int k = 0; k <= j; ++k) {
@@ -125,23 +132,28 @@ void inductAssemble(InductSolver& s) {
                                  : inductMutual(std::fabs(a.cx - b.cx) - (a.width + b.width) / 2,
                                                 std::fabs(a.cy - b.cy) - (a.height + b.height) / 2,
                                                 a.height, a.width, b.width, b.height, s.lineLength);
-            s.branch.at(j, k) = InductComplex(0, omega * m);
+            z.at(j, k) = InductComplex(0, omega * m);
         }
-        s.branch.at(j, j) += s.lineLength * 1e6 / (a.conductivity * a.width * a.height);
+        z.at(j, j) += s.lineLength * 1e6 / (a.conductivity * a.width * a.height);
+        s.branchDiagonal[j] = z.at(j, j);
     }
-    // Mesh matrix T^T Z T: column k of T is e_k - e_(k+1) inside a chain, e_k at its end.
+    // Mesh matrix T^T Z T: column k of T is e_k - e_(k+1) inside a chain, e_k at its end. Cell
+    // (i, j) reads branch cells of rows i and i + 1 at columns j and j + 1 only, none of them
+    // overwritten yet when the rows are taken in order, so the transform runs in place; the m
+    // rows of the result are the first cells of the n-row triangle.
     const int m = meshSize(s);
     std::vector<char> next(static_cast<size_t>(std::max(m, 0)));
     for (int k = 0; k < m; ++k) next[k] = hasNext(s, k, n);
-    s.mesh = ComplexPacked(m);
     for (int i = 0; i < m; ++i)
         for (int j = 0; j <= i; ++j) {
-            InductComplex v = s.branch.at(i, j);
-            if (next[i]) v -= s.branch.at(i + 1, j);
-            if (next[j]) v -= s.branch.at(i, j + 1);
-            if (next[i] && next[j]) v += s.branch.at(i + 1, j + 1);
-            s.mesh.at(i, j) = v;
+            InductComplex v = z.at(i, j);
+            if (next[i]) v -= z.at(i + 1, j);
+            if (next[j]) v -= z.at(i, j + 1);
+            if (next[i] && next[j]) v += z.at(i + 1, j + 1);
+            z.at(i, j) = v;
         }
+    z.n = std::max(m, 0);
+    z.cells.resize(static_cast<size_t>(z.n) * (z.n + 1) / 2);
     s.options.residError = s.settings.residError;
     s.options.preconditioner = s.settings.preconditioner;
     s.options.triDiagonal.clear();
@@ -150,10 +162,10 @@ void inductAssemble(InductSolver& s) {
         s.options.triDiagonal.resize(m);
         s.options.triLower.assign(std::max(m - 1, 0), InductComplex(0));
         for (int k = 0; k < m; ++k) {
-            s.options.triDiagonal[k] = s.branch.at(k, k);
+            s.options.triDiagonal[k] = s.branchDiagonal[k];
             if (next[k]) {
-                s.options.triDiagonal[k] += s.branch.at(k + 1, k + 1);
-                if (k + 1 < m) s.options.triLower[k] = -s.branch.at(k + 1, k + 1);
+                s.options.triDiagonal[k] += s.branchDiagonal[k + 1];
+                if (k + 1 < m) s.options.triLower[k] = -s.branchDiagonal[k + 1];
             }
         }
     }
@@ -272,7 +284,7 @@ namespace {
 InductStatus inductFits(InductSolver& s) {
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
     const double n = static_cast<double>(s.filaments.size());
-    const double need = n * (n + 1) * sizeof(InductComplex);  // two packed triangles
+    const double need = n * (n + 1) / 2 * sizeof(InductComplex);  // one packed triangle
     const double available = orlaAvailableBytes();
     if (need <= available) return {};
     char text[300];
@@ -284,69 +296,132 @@ InductStatus inductFits(InductSolver& s) {
     return {false, text};
 }
 
+// Slot `i` excited on its own copy of the solver: the passes of refinement until its own
+// current settles, then `column` holds the currents of every excited slot.
+InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>& column) {
+    double errRe = 1, errIm = 1;
+    for (InductSlot& slot : s.slots)
+        for (int b = 0; b < slot.conductorBars; ++b) {
+            InductBar& bar = slot.bars[b];
+            inductSkinSplit(bar, inductSkinDepth(bar.conductivity, s.frequency));
+        }
+    inductBuildPlanes(s, i);
+    InductComplex previous = 0;
+    std::vector<InductComplex> solution, rhs;
+    const int passes = std::max(1, s.settings.maxRegrid);
+    for (int pass = 0;
+         pass < passes && (s.settings.regridThresh < errRe || s.settings.regridThresh < errIm);
+         ++pass) {
+        if (pass > 0)
+            inductRefine(s.slots, inductBranchCurrents(s, solution), s.settings.regridFac);
+        InductStatus st = inductFits(s);
+        if (!st.ok) return st;
+        inductAssemble(s);
+        const int m = meshSize(s);
+        if (m <= 0) return {false, "Induct geometry gives no current path"};
+        rhs.assign(static_cast<size_t>(m), InductComplex(0));
+        rhs[lastFilament(s, i)] = 1;
+        if (s.loopMode && i > 0) rhs[lastFilament(s, i - 1)] = -1;
+        st = inductSolveCurrents(s, rhs, solution);
+        if (!st.ok) return st;
+        column = slotCurrents(s, solution);
+        errRe = inductRelativeChange(previous.real(), column[i].real());
+        errIm = inductRelativeChange(previous.imag(), column[i].imag());
+        // The first refinement only cuts leaves into equal quarters, which hardly moves the
+        // current; the cuts take the current's shape at the next pass. Settling judged on
+        // that first step stops short (R of a skin-effect bar 30 % low), so it is judged from
+        // the second refinement on.
+        if (pass == 1) errRe = errIm = 1;
+        previous = column[i];
+    }
+    // The next excitation starts again from the skin-depth subdivision.
+    inductResetBars(s.slots);
+    s.slots.back().bars.resize(static_cast<size_t>(s.slots.back().conductorBars));
+    return {};
+}
+
+// The kernel memo of a worker thread: OpenMP keeps its threads, so the memo serves every
+// frequency of the run as the caller's does.
+InductKernelCache& workerCache() {
+    static thread_local InductKernelCache cache;
+    return cache;
+}
+
+// Bytes one excitation grows to: its first pass's filaments, each refinement cutting a share of
+// them into four, in one packed triangle; with a worker's kernel memo.
+double excitationBytes(const InductSolver& base) {
+    InductSolver s = base;
+    for (InductSlot& slot : s.slots)
+        for (int b = 0; b < slot.conductorBars; ++b)
+            inductSkinSplit(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency));
+    inductBuildPlanes(s, 0);
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    double n = static_cast<double>(s.filaments.size());
+    for (int pass = 1; pass < std::max(1, s.settings.maxRegrid); ++pass)
+        n *= 1 + 3 * std::min(1.0, std::max(0.0, s.settings.regridFac));
+    return n * (n + 1) / 2 * sizeof(InductComplex) + 32e6;
+}
+
 }  // namespace
 
+int inductParallelExcitations(int threads, int excitations, double bytesEach, double available) {
+    int count = std::min(threads, excitations);
+    if (bytesEach > 0) count = std::min<double>(count, std::floor(available / bytesEach));
+    return std::max(1, count);
+}
+
 InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cache) {
-    InductSolver s;
-    InductStatus st = inductBuildSolver(problem, s);
+    InductSolver base;
+    InductStatus st = inductBuildSolver(problem, base);
     if (!st.ok) return st;
-    s.cache = cache;
-    const int N = s.excited;
-    std::vector<InductComplex> solution, rhs;
-    for (int i = 0; i < N; ++i) {
-        double errRe = 1, errIm = 1;
-        for (InductSlot& slot : s.slots)
-            for (int b = 0; b < slot.conductorBars; ++b) {
-                InductBar& bar = slot.bars[b];
-                inductSkinSplit(bar, inductSkinDepth(bar.conductivity, s.frequency));
-            }
-        inductBuildPlanes(s, i);
-        InductComplex previous = 0;
-        std::vector<InductComplex> currents;
-        const int passes = std::max(1, s.settings.maxRegrid);
-        for (int pass = 0;
-             pass < passes && (s.settings.regridThresh < errRe || s.settings.regridThresh < errIm);
-             ++pass) {
-            if (pass > 0)
-                inductRefine(s.slots, inductBranchCurrents(s, solution), s.settings.regridFac);
-            st = inductFits(s);
-            if (!st.ok) return st;
-            inductAssemble(s);
-            const int m = meshSize(s);
-            if (m <= 0) return {false, "Induct geometry gives no current path"};
-            rhs.assign(static_cast<size_t>(m), InductComplex(0));
-            rhs[lastFilament(s, i)] = 1;
-            if (s.loopMode && i > 0) rhs[lastFilament(s, i - 1)] = -1;
-            st = inductSolveCurrents(s, rhs, solution);
-            if (!st.ok) return st;
-            currents = slotCurrents(s, solution);
-            errRe = inductRelativeChange(previous.real(), currents[i].real());
-            errIm = inductRelativeChange(previous.imag(), currents[i].imag());
-            // The first refinement only cuts leaves into equal quarters, which hardly moves
-            // the current; the cuts take the current's shape at the next pass. Settling
-            // judged on that first step stops short (R of a skin-effect bar 30 % low), so it
-            // is judged from the second refinement on.
-            if (pass == 1) errRe = errIm = 1;
-            previous = currents[i];
+    const int N = base.excited;
+    std::vector<std::vector<InductComplex>> columns(static_cast<size_t>(N));
+    std::vector<InductStatus> outcomes(static_cast<size_t>(N));
+    int threads = 1;
+#ifdef _OPENMP
+    if (N > 1)
+        threads = inductParallelExcitations(omp_get_max_threads(), N, excitationBytes(base),
+                                            orlaAvailableBytes());
+#endif
+    // Excitations after a failed one are skipped, those before it all run: the error reported
+    // is the first a serial run would meet.
+    std::atomic<int> firstFailure{N};
+    // Each excitation refines its own copy of the bars, so they run side by side; the columns
+    // are combined below in the order of a serial run, which gives the same matrix.
+#pragma omp parallel num_threads(threads)
+    {
+        InductSolver s = base;
+#ifdef _OPENMP
+        s.cache = cache == nullptr ? nullptr : omp_get_thread_num() == 0 ? cache : &workerCache();
+#else
+        s.cache = cache;
+#endif
+#pragma omp for schedule(dynamic, 1)
+        for (int i = 0; i < N; ++i) {
+            if (i > firstFailure.load()) continue;
+            outcomes[i] = solveExcitation(s, i, columns[i]);
+            for (int seen = firstFailure.load(); !outcomes[i].ok && i < seen;)
+                firstFailure.compare_exchange_weak(seen, i);
         }
+    }
+    for (const InductStatus& outcome : outcomes)
+        if (!outcome.ok) return outcome;
+    for (int i = 0; i < N; ++i)
         for (int k = 0; k < N; ++k) {
             if (k < i)
-                s.admittance.at(k, i) = (s.admittance.at(k, i) + currents[k]) / 2.0;
+                base.admittance.at(k, i) = (base.admittance.at(k, i) + columns[i][k]) / 2.0;
             else
-                s.admittance.at(k, i) = currents[k];
+                base.admittance.at(k, i) = columns[i][k];
         }
-        inductResetBars(s.slots);
-        s.slots.back().bars.resize(static_cast<size_t>(s.slots.back().conductorBars));
-    }
-    st = packedInverse(s.admittance, s.impedance);
+    st = packedInverse(base.admittance, base.impedance);
     if (!st.ok) return {false, "Induct admittance matrix is singular"};
-    const double omega = kTwoPiMega * s.reactanceFrequency;
+    const double omega = kTwoPiMega * base.reactanceFrequency;
     problem.R.assign(N, std::vector<double>(N));
     problem.L.assign(N, std::vector<double>(N));
     for (int j = 0; j < N; ++j)
         for (int k = 0; k < N; ++k) {
-            problem.R[j][k] = s.impedance.at(j, k).real();
-            problem.L[j][k] = s.impedance.at(j, k).imag() / omega * 1e9;
+            problem.R[j][k] = base.impedance.at(j, k).real();
+            problem.L[j][k] = base.impedance.at(j, k).imag() / omega * 1e9;
         }
     return {};
 }

@@ -53,8 +53,10 @@ struct InductSolver {
     // Per pass:
     std::vector<InductBar*> leaves;
     std::vector<InductFilament> filaments;
-    ComplexPacked branch;  // filament impedances, ohm
-    ComplexPacked mesh;    // chain-transformed system
+    // The filament impedances (ohm) are assembled in the mesh matrix's storage and transformed
+    // there into the chain system, so a pass holds one triangle; their diagonal is kept.
+    std::vector<InductComplex> branchDiagonal;
+    ComplexPacked mesh;  // chain-transformed system
     InductSolveOptions options;
     ComplexPacked admittance;
     ComplexPacked impedance;
@@ -65,7 +67,7 @@ struct InductSolver {
 // Builds the solver record: slots, root bars, matrices. Fails for loop mode without any
 // return path, for planes in partial mode and for a problem without conductors.
 InductStatus inductBuildSolver(const InductProblem& problem, InductSolver& solver);
-// Fills the branch and mesh matrices for the current filaments.
+// Fills the mesh matrix (and the branch diagonal) for the current filaments.
 void inductAssemble(InductSolver& solver);
 // Solves the mesh system for one right-hand side.
 InductStatus inductSolveCurrents(InductSolver& solver, const std::vector<InductComplex>& rhs,
@@ -79,5 +81,10 @@ void inductBuildPlanes(InductSolver& solver, int excitedSlot);
 // |(before - now) / now|, the settling measure of a slot current between passes; 0 when
 // both are 0 and 1 when only the new one is.
 double inductRelativeChange(double before, double now);
-// Fills problem.R and problem.L. A cache, when given, keeps kernel values across calls.
+// Fills problem.R and problem.L. A cache, when given, keeps kernel values across calls (the
+// calling thread's; the other threads keep one each). The excitations are solved on as many
+// threads as OpenMP offers and the memory allows; the result does not depend on their number.
 InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cache = nullptr);
+// How many excitations of `excitations`, each growing to about `bytesEach`, can be solved at
+// once with `available` bytes on `threads` threads; at least 1.
+int inductParallelExcitations(int threads, int excitations, double bytesEach, double available);

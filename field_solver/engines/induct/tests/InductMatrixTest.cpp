@@ -79,7 +79,7 @@ TEST(InductSolveSystemTest, DirectAndIterativeAgreeAtTheSwitchSize) {
         cg.residError = 1e-10;
         cg.triDiagonal.resize(300);
         cg.triLower.assign(299, 0);
-        for (int k = 0; k < 300; ++k) cg.triDiagonal[k] = s.branch.at(k, k);  // chains of one
+        for (int k = 0; k < 300; ++k) cg.triDiagonal[k] = s.branchDiagonal[k];  // chains of one
         std::vector<InductComplex> x;
         const InductStatus st = inductSolveSystem(s.mesh, b, cg, x, &iterations);
         ASSERT_TRUE(st.ok) << pre << ": " << st.message;

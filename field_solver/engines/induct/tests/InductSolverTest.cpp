@@ -2,6 +2,7 @@
 #include "InductSolver.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstdio>
@@ -208,6 +209,55 @@ TEST(InductSolveTest, RefinementKeepsMirrorSymmetryAndCacheChangesNothing) {
             EXPECT_NEAR(cached.R[j][k], p.R[j][k], 1e-9 * p.R[0][0]);
             EXPECT_NEAR(cached.L[j][k], p.L[j][k], 1e-9 * p.L[0][0]);
         }
+}
+
+// Excitations run side by side, each refining its own bars: a bus over a plane, refined over
+// several passes, must give the very matrix of a serial run, with and without kernel memos.
+TEST(InductSolveTest, ExcitationsSideBySideGiveTheSerialMatrix) {
+    InductProblem p;
+    p.lineLength = 10000;
+    p.frequency = 1000;
+    p.loopMode = true;
+    p.backPlane = {true, kCopper, 35, 0};
+    for (int k = 0; k < 6; ++k)
+        p.signalSlots.push_back({{200.0 * k, 100, 200.0 * k + 100, 118, kCopper}});
+    const int before = omp_get_max_threads();
+    auto solve = [&](int threads, bool memo) {
+        omp_set_num_threads(threads);
+        InductProblem q = p;
+        InductKernelCache cache;
+        EXPECT_TRUE(inductAdaptiveSolve(q, memo ? &cache : nullptr).ok);
+        return q;
+    };
+    for (bool memo : {false, true}) {
+        const InductProblem serial = solve(1, memo);
+        const InductProblem side = solve(4, memo);
+        ASSERT_EQ(serial.L.size(), 6u);
+        for (int j = 0; j < 6; ++j)
+            for (int k = 0; k < 6; ++k) {
+                EXPECT_EQ(side.L[j][k], serial.L[j][k]) << j << "," << k << " memo " << memo;
+                EXPECT_EQ(side.R[j][k], serial.R[j][k]) << j << "," << k << " memo " << memo;
+            }
+    }
+    omp_set_num_threads(before);
+}
+
+TEST(InductParallelExcitationsTest, ThreadsBoundedByExcitationsAndMemory) {
+    const struct {
+        int threads, excitations;
+        double each, available;
+        int expected;
+    } cases[] = {
+        {8, 128, 1e8, 1e10, 8},   // threads bound
+        {8, 3, 1e8, 1e10, 3},     // excitations bound
+        {8, 128, 1e9, 3.5e9, 3},  // memory bound
+        {8, 128, 1e9, 5e8, 1},    // short of memory: one at a time, the passes then check
+        {1, 128, 1e6, 1e10, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inductParallelExcitations(c.threads, c.excitations, c.each, c.available),
+                  c.expected)
+            << c.threads << " " << c.excitations << " " << c.each << " " << c.available;
 }
 
 TEST(InductRelativeChangeTest, ZeroCurrentsAreNoDivision) {
