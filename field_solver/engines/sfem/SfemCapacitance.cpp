@@ -243,43 +243,78 @@ int sfemSolveSystems(SfemEngine& e) {
     return 0;
 }
 
-double sfemEnergy(const SfemEngine& e, const std::vector<double>& phi) {
+void sfemEnergies(const SfemEngine& e, const std::vector<const double*>& phis, double* out) {
+    std::vector<double> total(phis.size(), 0.0);
     double k[36];
-    int nodes[6];
-    double total = 0.0;
+    int nodes[6], rows[6];
     for (const FemElement& el : e.mesh.state.topology.mesh.elements) {
         const int count = sfemElementStiffness(e, el, k, nodes);
         if (count < 0) continue;
-        double v[6];
-        for (int a = 0; a < count; ++a) v[a] = phi[sfemRow(e, nodes[a])];
-        for (int a = 0; a < count; ++a)
-            for (int b = 0; b < count; ++b) total += k[a * count + b] * v[a] * v[b];
+        for (int a = 0; a < count; ++a) rows[a] = sfemRow(e, nodes[a]);
+        for (size_t i = 0; i < phis.size(); ++i) {
+            double v[6];
+            for (int a = 0; a < count; ++a) v[a] = phis[i][rows[a]];
+            double sum = total[i];
+            for (int a = 0; a < count; ++a)
+                for (int b = 0; b < count; ++b) sum += k[a * count + b] * v[a] * v[b];
+            total[i] = sum;
+        }
     }
-    return kEps0 * total;
+    for (size_t i = 0; i < phis.size(); ++i) out[i] = kEps0 * total[i];
+}
+
+double sfemEnergy(const SfemEngine& e, const std::vector<double>& phi) {
+    double energy = 0.0;
+    sfemEnergies(e, {phi.data()}, &energy);
+    return energy;
 }
 
 void sfemEnergyDiagonal(const SfemEngine& e, std::vector<double>& out) {
     const int nc = conductorCount(e);
     out.resize(nc, 0.0);
     const SfemSystem& s = e.system;
+    std::vector<double> energy(nc, 0.0);
+    if (!s.streamed) {
+        std::vector<const double*> phis;
+        for (int k = 0; k < nc; ++k) phis.push_back(s.rhs[k].data());
+        sfemEnergies(e, phis, energy.data());
+    }
     for (int k = 0; k < nc; ++k)
-        out[k] += s.streamed ? s.cross[static_cast<size_t>(k) * nc + k] : sfemEnergy(e, s.rhs[k]);
+        out[k] += s.streamed ? s.cross[static_cast<size_t>(k) * nc + k] : energy[k];
 }
 
 int sfemCapacitanceMatrix(SfemEngine& e, int unit, int row) {
     const int nc = conductorCount(e);
     e.solution.assign(static_cast<size_t>(nc) * nc, 0.0);
-    std::vector<double> energy(nc, 0.0);
-    sfemEnergyDiagonal(e, energy);
     const double factor = unitFactor(unit);
     const SfemSystem& s = e.system;
+    // Every energy the matrix needs, from one sweep over the elements: the single excitations,
+    // then the pairs that the matrix or the row reads.
+    std::vector<double> energy(nc, 0.0), all;
+    std::vector<int> pairAt;  // pair (j, k), j < k, at j * nc + k: its place in all
+    if (s.streamed) {
+        sfemEnergyDiagonal(e, energy);
+    } else {
+        std::vector<const double*> phis;
+        for (int k = 0; k < nc; ++k) phis.push_back(s.rhs[k].data());
+        pairAt.assign(static_cast<size_t>(nc) * nc, -1);
+        for (int j = 0; j < nc; ++j)
+            for (int k = j + 1; k < nc; ++k)
+                if (row < 0 || j == row || k == row) {
+                    pairAt[static_cast<size_t>(j) * nc + k] = static_cast<int>(phis.size());
+                    phis.push_back(s.rhs[s.pairIndex(j, k, nc)].data());
+                }
+        all.resize(phis.size());
+        sfemEnergies(e, phis, all.data());
+        std::copy(all.begin(), all.begin() + nc, energy.begin());
+    }
     auto pairEnergy = [&](int j, int k) {
         if (j > k) std::swap(j, k);
         // A streamed system keeps the cross terms: E(phi_j + phi_k) = E_j + E_k + 2 phi_j K phi_k.
         if (s.streamed)
             return energy[j] + energy[k] + s.cross[static_cast<size_t>(j) * nc + k] +
                    s.cross[static_cast<size_t>(k) * nc + j];
-        return sfemEnergy(e, s.rhs[s.pairIndex(j, k, nc)]);
+        return all[pairAt[static_cast<size_t>(j) * nc + k]];
     };
     if (row < 0) {
         for (int k = 0; k < nc; ++k) {

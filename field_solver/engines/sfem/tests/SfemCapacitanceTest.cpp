@@ -50,6 +50,42 @@ TEST(SfemCapacitance, UnitsRowsAndChargeEstimate) {
         EXPECT_NEAR(g.engine.solution[i] * kPfPerCm, whole[i], 1e-10 * whole[0]);
 }
 
+TEST(SfemCapacitance, OneSweepGivesEverySolutionItsOwnEnergy) {
+    // Four coupled conductors: the 4 single and 6 pair solutions share one sweep over the
+    // elements, and each energy is bit for bit the sum of its own quadratic forms.
+    GridMesh g(10, 8, 3.0, 4.0, 2.5, {-1, 0, 1, 0, 2, 0, 3, 0, 4});
+    ASSERT_EQ(g.solve(), 0);
+    const SfemEngine& e = g.engine;
+    std::vector<const double*> phis;
+    for (const std::vector<double>& v : e.system.rhs) phis.push_back(v.data());
+    ASSERT_EQ(phis.size(), 10u);
+    std::vector<double> swept(phis.size());
+    sfemEnergies(e, phis, swept.data());
+    for (size_t i = 0; i < phis.size(); ++i) {
+        double total = 0.0, k[36];
+        int nodes[6];
+        for (const FemElement& el : e.mesh.state.topology.mesh.elements) {
+            const int count = sfemElementStiffness(e, el, k, nodes);
+            for (int a = 0; a < count; ++a)
+                for (int b = 0; b < count; ++b)
+                    total += k[a * count + b] * phis[i][sfemRow(e, nodes[a])] *
+                             phis[i][sfemRow(e, nodes[b])];
+        }
+        EXPECT_EQ(swept[i], kEps0 * total) << "solution " << i;
+    }
+    // A row reads only its own pairs, and gives the numbers of the whole matrix (but for the
+    // order of the subtractions).
+    ASSERT_EQ(sfemCapacitanceMatrix(g.engine, 0, -1), 0);
+    const std::vector<double> whole = g.engine.solution;
+    for (int row = 0; row < 4; ++row) {
+        ASSERT_EQ(sfemCapacitanceMatrix(g.engine, 0, row), 0);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(g.engine.solution[j], whole[row * 4 + j], 1e-12 * whole[0])
+                << row << " " << j;
+    }
+    EXPECT_LT(whole[1], 0.0);
+}
+
 TEST(SfemConvergence, BlendWeights) {
     struct Case {
         double g, w;
