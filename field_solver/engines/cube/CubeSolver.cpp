@@ -268,6 +268,12 @@ void cubeNumberVariables(CubeSystem& sys) {
 int cubeAssemble(CubeSystem& sys) {
     const int n = sys.n;
     const bool preconditioned = n > sys.directLimit;
+    // The matrices of the last pass are rebuilt from zero: given back first, they count as free
+    // in the check below and never sit beside the new ones.
+    for (std::vector<double>* m : {&sys.A, &sys.A1, &sys.A2, &sys.A3, &sys.P}) {
+        m->clear();
+        m->shrink_to_fit();
+    }
     // Five n x n matrices at most, and the GMRES basis beside them; refuse sizes that overflow
     // or do not fit before allocating any.
     const size_t need = cubeMatrixBytes(n, preconditioned ? 6 : 5);

@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 #include <lapacke.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -184,6 +190,40 @@ TEST(CubeSolver, OverflowingSystemSizeFailsCleanly) {
     CubeSystem sys;
     sys.n = 2000000000;  // 5 n^2 doubles overflow size_t
     EXPECT_EQ(cubeAssemble(sys), kCubeTooLarge);
+}
+
+// Bytes of address space the process holds now.
+double addressSpace() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    statm >> pages;
+    return pages * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Two passes of 400 unknowns under an address-space limit that leaves room for one more
+// matrix beside those of the first: 0 when the second assembles.
+int secondPassUnderLimit() {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);  // large blocks go back to the system when freed
+    CubeSystem sys;
+    cubeSetupSolver(sys, stripOverPlane());
+    sys.excited = 1;
+    growTo(sys, 400);
+    if (sys.n != 400 || cubeAssemble(sys) != kCubeOk) return 2;
+    const double matrix = 400.0 * 400.0 * sizeof(double);
+    const auto limit = static_cast<rlim_t>(addressSpace() + 1.5 * matrix);
+    const rlimit address{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address) != 0) return 3;
+    return cubeAssemble(sys) == kCubeOk ? 0 : 1;
+}
+
+TEST(CubeSolver, APassCountsTheMatricesOfTheLastPassAsFree) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks";
+#endif
+    // The next pass rebuilds its matrices from zero, so it fits where one pass did. The child
+    // starts afresh: blocks that earlier tests left free in the heap would hide the release.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(secondPassUnderLimit()), testing::ExitedWithCode(0), "");
 }
 
 TEST(CubeSolver, StripOverPlaneMatrixIsSymmetricWithNeutralGround) {
