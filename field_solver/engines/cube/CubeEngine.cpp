@@ -197,6 +197,10 @@ std::vector<KeptSolution>& keptSolutions() {
 
 }  // namespace
 
+void cubeForgetSolutions() {
+    keptSolutions().clear();
+}
+
 std::string cubeBoxFileName(const char* sessionName, bool applyDlc) {
     std::string name = sessionName != nullptr ? sessionName : "";
     if (applyDlc) name += "_dlc";

@@ -12,6 +12,8 @@ struct orlaSession;
 
 // Solver codes 0 and 6 of the session dispatch. 0 on success, -1 with a session message.
 int runCubeSolver(orlaSession* session);
+// Drops the solutions that runCubeSolver keeps for equal placements later in the process.
+void cubeForgetSolutions();
 // Fills a placement from the session's boxes; 0, or -1 with a session message.
 int cubePlaceConductors(orlaSession* session, CubePlacement& placement);
 // Index of the conductor's terminal group (+1 when planes stand for ground), -1 when none.

@@ -50,6 +50,7 @@ void cubeCrossSection(benchmark::State& state) {
     const int maxRegrid = static_cast<int>(state.range(1));
     orlaSession* s = crossSection(conductors, maxRegrid);
     for (auto _ : state) {
+        cubeForgetSolutions();  // an equal placement would otherwise be a look-up
         if (runCubeSolver(s) != 0) {
             state.SkipWithError(s->message);
             break;
