@@ -160,8 +160,9 @@ int solveStreamed(SfemEngine& e) {
     const double vectorBytes = static_cast<double>(n) * sizeof(double);
     // The block and the solver's two copies of it take a quarter of what is left at most.
     const double left = orlaAvailableBytes();
-    const int block =
-        std::clamp(static_cast<int>(left / 4 / (3 * vectorBytes)), 1, std::min(32, nc));
+    // Clamped as a double: without a memory figure the room is 1e300, far beyond an int.
+    const int block = static_cast<int>(
+        std::clamp(left / 4 / (3 * vectorBytes), 1.0, static_cast<double>(std::min(32, nc))));
     SfemFactor factor(e);
     if (const int status = factor.factorise(3 * block * vectorBytes)) return status;
 
