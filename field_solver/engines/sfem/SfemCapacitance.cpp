@@ -245,23 +245,29 @@ int sfemSolveSystems(SfemEngine& e) {
 }
 
 void sfemEnergies(const SfemEngine& e, const std::vector<const double*>& phis, double* out) {
-    std::vector<double> total(phis.size(), 0.0);
+    // Solutions in groups of eight, whose values stay in cache while the elements are swept
+    // (all at once was slower on a 12-strip bus); one element matrix serves a whole group.
+    constexpr size_t kGroup = 8;
     double k[36];
     int nodes[6], rows[6];
-    for (const FemElement& el : e.mesh.state.topology.mesh.elements) {
-        const int count = sfemElementStiffness(e, el, k, nodes);
-        if (count < 0) continue;
-        for (int a = 0; a < count; ++a) rows[a] = sfemRow(e, nodes[a]);
-        for (size_t i = 0; i < phis.size(); ++i) {
-            double v[6];
-            for (int a = 0; a < count; ++a) v[a] = phis[i][rows[a]];
-            double sum = total[i];
-            for (int a = 0; a < count; ++a)
-                for (int b = 0; b < count; ++b) sum += k[a * count + b] * v[a] * v[b];
-            total[i] = sum;
+    for (size_t first = 0; first < phis.size(); first += kGroup) {
+        const size_t last = std::min(phis.size(), first + kGroup);
+        double total[kGroup] = {};
+        for (const FemElement& el : e.mesh.state.topology.mesh.elements) {
+            const int count = sfemElementStiffness(e, el, k, nodes);
+            if (count < 0) continue;
+            for (int a = 0; a < count; ++a) rows[a] = sfemRow(e, nodes[a]);
+            for (size_t i = first; i < last; ++i) {
+                double v[6];
+                for (int a = 0; a < count; ++a) v[a] = phis[i][rows[a]];
+                double sum = total[i - first];
+                for (int a = 0; a < count; ++a)
+                    for (int b = 0; b < count; ++b) sum += k[a * count + b] * v[a] * v[b];
+                total[i - first] = sum;
+            }
         }
+        for (size_t i = first; i < last; ++i) out[i] = kEps0 * total[i - first];
     }
-    for (size_t i = 0; i < phis.size(); ++i) out[i] = kEps0 * total[i];
 }
 
 double sfemEnergy(const SfemEngine& e, const std::vector<double>& phi) {
@@ -289,7 +295,7 @@ int sfemCapacitanceMatrix(SfemEngine& e, int unit, int row) {
     e.solution.assign(static_cast<size_t>(nc) * nc, 0.0);
     const double factor = unitFactor(unit);
     const SfemSystem& s = e.system;
-    // Every energy the matrix needs, from one sweep over the elements: the single excitations,
+    // Every energy the matrix needs, from the sweeps of sfemEnergies: the single excitations,
     // then the pairs that the matrix or the row reads.
     std::vector<double> energy(nc, 0.0), all;
     std::vector<int> pairAt;  // pair (j, k), j < k, at j * nc + k: its place in all

@@ -92,8 +92,9 @@ int sfemRow(const SfemEngine& e, int node);
 double sfemEntry(const SfemEngine& e, int r, int c);
 
 // ---- capacitance and files ----
-// Field energies (eps0 included) of several solutions from one sweep over the elements, each
-// element matrix made once; each sum runs element by element as for a single solution.
+// Field energies (eps0 included) of several solutions, swept over the elements a group of
+// solutions at a time, each element matrix made once per group; each sum runs element by
+// element as for a single solution.
 void sfemEnergies(const SfemEngine& e, const std::vector<const double*>& phis, double* out);
 double sfemEnergy(const SfemEngine& e, const std::vector<double>& phi);
 int sfemCapacitanceMatrix(SfemEngine& e, int unit, int row);
