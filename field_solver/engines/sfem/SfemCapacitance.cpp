@@ -224,19 +224,24 @@ int sfemSolveSystems(SfemEngine& e) {
     if (s.streamed) return solveStreamed(e);
     SfemFactor factor(e);
     const double vectorBytes = static_cast<double>(n) * sizeof(double);
-    const bool allAtOnce = e.bandSolver && s.compressed;
-    // CHOLMOD takes every vector in one call, with two copies of them.
-    if (const int status = factor.factorise(allAtOnce ? 2 * vectors * vectorBytes : 0))
-        return status;
-    if (allAtOnce) {
-        std::vector<double> rhs(static_cast<size_t>(n) * static_cast<size_t>(vectors));
-        for (int k = 0; k < vectors; ++k)
-            std::copy(s.rhs[k].begin(), s.rhs[k].begin() + n,
-                      rhs.begin() + static_cast<long>(k) * n);
-        if (!factor.solve(rhs.data(), vectors)) return -1;
-        for (int k = 0; k < vectors; ++k)
-            std::copy(rhs.begin() + static_cast<long>(k) * n,
-                      rhs.begin() + static_cast<long>(k + 1) * n, s.rhs[k].begin());
+    // CHOLMOD takes the vectors a block at a time, with two copies of the block: copies of all
+    // of them at once took three times the stored vectors beside them.
+    const bool blocks = e.bandSolver && s.compressed;
+    const int block = std::min(32, vectors);
+    if (const int status = factor.factorise(blocks ? 3.0 * block * vectorBytes : 0)) return status;
+    if (blocks) {
+        const size_t m = static_cast<size_t>(n);
+        std::vector<double> x(m * static_cast<size_t>(block));
+        for (int first = 0; first < vectors; first += block) {
+            const int count = std::min(block, vectors - first);
+            for (int b = 0; b < count; ++b)
+                std::copy(s.rhs[first + b].begin(), s.rhs[first + b].begin() + n,
+                          x.begin() + static_cast<long>(b * m));
+            if (!factor.solve(x.data(), count)) return -1;
+            for (int b = 0; b < count; ++b)
+                std::copy(x.begin() + static_cast<long>(b * m),
+                          x.begin() + static_cast<long>((b + 1) * m), s.rhs[first + b].begin());
+        }
         return 0;
     }
     for (int i = 0; i < vectors; ++i)

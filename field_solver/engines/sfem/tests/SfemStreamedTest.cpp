@@ -8,21 +8,25 @@
 
 namespace {
 
-// Ground below, three conductors on rows between free rows, a fourth on top: every pair couples.
-GridMesh ladder(int nx) {
-    return GridMesh(nx, 8, 3.0, 4.0, 2.5, {-1, 0, 1, 0, 2, 0, 3, 0, 4});
+// Ground below, conductors on rows between free rows, the last on top: every pair couples.
+GridMesh ladder(int nx, int conductors = 4) {
+    std::vector<int> rows{-1};
+    for (int k = 1; k <= conductors; ++k) rows.insert(rows.end(), {0, k});
+    return GridMesh(nx, 2 * conductors, 3.0, conductors, 2.5, rows);
 }
 
 struct Road {
     int solverChoice;  // 1: the sparse direct solver
     int nx;            // nx 400 makes more than 3000 rows: the band storage goes to CHOLMOD
+    int conductors;    // 8 gives 36 stored vectors: CHOLMOD solves them in two blocks
 };
 
 }  // namespace
 
 TEST(SfemStreamed, MatchesTheStoredSolveOnEveryRoad) {
-    for (const Road road : {Road{0, 20}, Road{0, 400}, Road{1, 20}}) {
-        GridMesh stored = ladder(road.nx), streamed = ladder(road.nx);
+    for (const Road road : {Road{0, 20, 4}, Road{0, 400, 4}, Road{1, 20, 4}, Road{0, 200, 8}}) {
+        GridMesh stored = ladder(road.nx, road.conductors),
+                 streamed = ladder(road.nx, road.conductors);
         stored.engine.solverChoice = streamed.engine.solverChoice = road.solverChoice;
         stored.engine.storedBudget = 1e12;
         streamed.engine.storedBudget = 0.0;
