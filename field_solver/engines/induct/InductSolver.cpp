@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -348,7 +350,7 @@ InductKernelCache& workerCache() {
 }
 
 // Bytes one excitation grows to: its first pass's filaments, each refinement cutting a share of
-// them into four, in one packed triangle; with a worker's kernel memo.
+// them into four, in one packed triangle; with what a worker thread needs besides.
 double excitationBytes(const InductSolver& base) {
     InductSolver s = base;
     for (InductSlot& slot : s.slots)
@@ -359,7 +361,9 @@ double excitationBytes(const InductSolver& base) {
     double n = static_cast<double>(s.filaments.size());
     for (int pass = 1; pass < std::max(1, s.settings.maxRegrid); ++pass)
         n *= 1 + 3 * std::min(1.0, std::max(0.0, s.settings.regridFac));
-    return n * (n + 1) / 2 * sizeof(InductComplex) + 32e6;
+    // A thread also takes address space of its own: its allocator arena (64 MB reserved), its
+    // stack and its kernel memo (up to 29 MB).
+    return n * (n + 1) / 2 * sizeof(InductComplex) + 128e6;
 }
 
 }  // namespace
@@ -399,7 +403,15 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < N; ++i) {
             if (i > firstFailure.load()) continue;
-            outcomes[i] = solveExcitation(s, i, columns[i]);
+            // An exception must not leave a worker: it would end the process.
+            try {
+                outcomes[i] = solveExcitation(s, i, columns[i]);
+            } catch (const std::bad_alloc&) {
+                outcomes[i] = {false,
+                               "Induct system too large for memory: no room for the "
+                               "filaments of conductor " +
+                                   std::to_string(i + 1)};
+            }
             for (int seen = firstFailure.load(); !outcomes[i].ok && i < seen;)
                 firstFailure.compare_exchange_weak(seen, i);
         }

@@ -121,4 +121,19 @@ TEST(LineTableErrors, CubeSystemBeyondTheMemoryLimitIsRefusedBeforeAllocating) {
     EXPECT_LT(run.peakMb, limit / 1e6 / 4) << "the matrices were allocated";
 }
 
+// Under an address-space limit INDUCT solves side by side only as many conductors as the room
+// left allows, each thread counted with its own allocator arena and stack (before, 8 threads of
+// an 8-strip bus ended in std::bad_alloc under 500 MB). The math library is kept to one thread,
+// as the README asks under such a limit.
+TEST(LineTableErrors, BusSolvesUnderAnAddressSpaceLimit) {
+    for (const double limit : {300e6, 500e6}) {
+        const orla_bench::ChildRun run =
+            orla_bench::runOrlaChild(ORLARUN_PATH, orla_bench::busInput(8, 0.2, "INDUCT:SFEM"),
+                                     {{"OPENBLAS_NUM_THREADS", "1"}}, limit);
+        EXPECT_TRUE(run.ok) << limit << "\n" << run.err;
+        EXPECT_GT(orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "L4,4"), 0)
+            << limit;
+    }
+}
+
 }  // namespace
