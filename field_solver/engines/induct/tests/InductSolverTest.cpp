@@ -201,8 +201,13 @@ TEST(InductSolveTest, RefinementKeepsMirrorSymmetryAndCacheChangesNothing) {
     ASSERT_TRUE(inductAdaptiveSolve(p).ok);
     EXPECT_NEAR(p.R[0][0] / p.R[1][1], 1.0, 1e-6);
     EXPECT_NEAR(p.L[0][0] / p.L[1][1], 1.0, 1e-6);
+    // The caller's memo serves the calling thread, which a loaded machine may leave without an
+    // excitation when several threads share them: one thread here, so it sees every pair.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
     InductKernelCache cache;
     ASSERT_TRUE(inductAdaptiveSolve(cached, &cache).ok);
+    omp_set_num_threads(threads);
     EXPECT_GT(cache.hits(), 0u);
     for (int j = 0; j < 3; ++j)
         for (int k = 0; k < 3; ++k) {
