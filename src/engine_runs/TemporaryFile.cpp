@@ -1,5 +1,7 @@
 #include "engine_runs/TemporaryFile.h"
 
+#include "framework/PathHelpers.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -7,12 +9,8 @@ namespace harlo {
 
 QString PlaceInProcessTempDir(const QString& fileTemplate) {
     if (!QDir::isRelativePath(fileTemplate)) return fileTemplate;
-    QString folder;
-    if (QCoreApplication::instance())
-        folder = QCoreApplication::instance()->property("proc_temp_dir").toString();
     // Without the per-process folder the system's temporary folder, never the root.
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder + QLatin1Char('/') + fileTemplate;
+    return harlo::ProcessTemporaryFolder() + QLatin1Char('/') + fileTemplate;
 }
 
 TemporaryFile::TemporaryFile(const QString& fileTemplate, QObject* parent)

@@ -4,14 +4,11 @@
 #include "framework/FileHelpers.h"
 #include "framework/PathHelpers.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QVariant>
 
 #include <cstdio>
 #include <memory>
@@ -28,11 +25,8 @@ namespace {
 QString PrivateTemplateFolder() {
     static std::unique_ptr<QTemporaryDir> folder;
     if (!folder || !folder->isValid()) {
-        QString base;
-        if (QCoreApplication::instance())
-            base = QCoreApplication::instance()->property("proc_temp_dir").toString();
-        if (base.isEmpty()) base = QDir::tempPath();
-        folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/templates-XXXXXX"));
+        folder = std::make_unique<QTemporaryDir>(ProcessTemporaryFolder() +
+                                                 QStringLiteral("/templates-XXXXXX"));
     }
     return folder->isValid() ? folder->path() : QString();
 }
@@ -68,9 +62,8 @@ QString EncipheredInstallTemplate(const QString& encipheredRelative, const QStri
     if (!QFileInfo::exists(installed)) {
         const QString scratch = EncipheredScratch(text, installed, logger);
         if (!scratch.isEmpty()) {
-            const bool linked =
-                ::link(QFile::encodeName(scratch).constData(),
-                       QFile::encodeName(installed).constData()) == 0;
+            const bool linked = ::link(QFile::encodeName(scratch).constData(),
+                                       QFile::encodeName(installed).constData()) == 0;
             QFile::remove(scratch);
             if (linked || CanDecryptFile(installed.toStdString(), CallerToken())) return installed;
         }

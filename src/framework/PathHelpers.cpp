@@ -70,6 +70,13 @@ QString ResolveInstalledProgramPath(const QString& relativePath, const Logger* l
         logger);
 }
 
+QString ProcessTemporaryFolder() {
+    QString folder;
+    if (QCoreApplication::instance())
+        folder = QCoreApplication::instance()->property("proc_temp_dir").toString();
+    return folder.isEmpty() ? QDir::tempPath() : folder;
+}
+
 bool IsRunningOnLinux() {
     return QSysInfo::kernelType().contains(QLatin1String("linux"), Qt::CaseInsensitive);
 }

@@ -21,4 +21,8 @@ bool IsRunningOnLinux();
 // "data.csv", 3 -> "data_3.csv".
 QString InsertIndexBeforeSuffix(const QString& fileName, int index);
 
+// The folder of this process's temporary files ("proc_temp_dir", removed when it ends), or the
+// system's temporary folder where the program has made none.
+QString ProcessTemporaryFolder();
+
 }  // namespace harlo

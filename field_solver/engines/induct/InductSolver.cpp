@@ -298,16 +298,20 @@ InductStatus inductFits(InductSolver& s) {
     return {false, text};
 }
 
+// The bars of the first pass of excitation `i`: every conductor cut by skin depth, and the
+// planes' bars for that excitation.
+void firstSubdivision(InductSolver& s, int i) {
+    for (InductSlot& slot : s.slots)
+        for (int b = 0; b < slot.conductorBars; ++b)
+            inductSkinSplit(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency));
+    inductBuildPlanes(s, i);
+}
+
 // Slot `i` excited on its own copy of the solver: the passes of refinement until its own
 // current settles, then `column` holds the currents of every excited slot.
 InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>& column) {
     double errRe = 1, errIm = 1;
-    for (InductSlot& slot : s.slots)
-        for (int b = 0; b < slot.conductorBars; ++b) {
-            InductBar& bar = slot.bars[b];
-            inductSkinSplit(bar, inductSkinDepth(bar.conductivity, s.frequency));
-        }
-    inductBuildPlanes(s, i);
+    firstSubdivision(s, i);
     InductComplex previous = 0;
     std::vector<InductComplex> solution, rhs;
     const int passes = std::max(1, s.settings.maxRegrid);
@@ -353,10 +357,7 @@ InductKernelCache& workerCache() {
 // them into four, in one packed triangle; with what a worker thread needs besides.
 double excitationBytes(const InductSolver& base) {
     InductSolver s = base;
-    for (InductSlot& slot : s.slots)
-        for (int b = 0; b < slot.conductorBars; ++b)
-            inductSkinSplit(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency));
-    inductBuildPlanes(s, 0);
+    firstSubdivision(s, 0);
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
     double n = static_cast<double>(s.filaments.size());
     for (int pass = 1; pass < std::max(1, s.settings.maxRegrid); ++pass)
