@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,10 +106,22 @@ TEST(LineTableErrors, PartialModeWithoutPlanesMatchesLoopMode) {
     EXPECT_NEAR(pairC, loopC, 0.01 * loopC);
 }
 
+// AddressSanitizer reserves its shadow memory in the address space before main, so a sanitized
+// child cannot start under an address-space limit: there the runs below go without one and
+// meet the machine's own memory instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitUsable = false;
+#else
+constexpr bool kAddressLimitUsable = true;
+#endif
+
 // A CUBE system that cannot fit ends the run before its matrices are allocated, with a text
 // that gives the size and what to change: 200 strips 10 mm high are all near one another, so
 // every excitation grades all of them (over ten thousand unknowns, several GB).
 TEST(LineTableErrors, CubeSystemBeyondTheMemoryLimitIsRefusedBeforeAllocating) {
+    if (!kAddressLimitUsable)
+        GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit, and "
+                        "without one this bus fits the machine and solves for hours";
     const double limit = 4294967296.0;
     const orla_bench::ChildRun run = orla_bench::runOrlaChild(
         ORLARUN_PATH, orla_bench::busInput(200, 0.2, "INDUCT:CUBE", "", 10.0), {}, limit);
@@ -126,7 +139,9 @@ TEST(LineTableErrors, CubeSystemBeyondTheMemoryLimitIsRefusedBeforeAllocating) {
 // an 8-strip bus ended in std::bad_alloc under 500 MB). The math library is kept to one thread,
 // as the README asks under such a limit.
 TEST(LineTableErrors, BusSolvesUnderAnAddressSpaceLimit) {
-    for (const double limit : {300e6, 500e6}) {
+    const std::vector<double> limits =
+        kAddressLimitUsable ? std::vector<double>{300e6, 500e6} : std::vector<double>{0.0};
+    for (const double limit : limits) {
         const orla_bench::ChildRun run =
             orla_bench::runOrlaChild(ORLARUN_PATH, orla_bench::busInput(8, 0.2, "INDUCT:SFEM"),
                                      {{"OPENBLAS_NUM_THREADS", "1"}}, limit);

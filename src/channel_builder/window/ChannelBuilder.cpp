@@ -193,6 +193,10 @@ ChannelBuilder::~ChannelBuilder() {
         farmThread_->quit();
         farmThread_->wait();
     }
+    // The children go after this part of the window, and some signal on the way out (the
+    // scene's items are deleted, so its selection changes): none may reach a window whose
+    // members are gone. The scene belongs to the view, a child.
+    for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
 }
 
 QDomNode ChannelBuilder::dovelElement() const {
