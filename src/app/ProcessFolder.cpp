@@ -134,8 +134,7 @@ QStringList RemoveStaleProcessFolders(const QString& parent) {
     for (const QFileInfo& entry : entries) {
         if (!name.match(entry.fileName()).hasMatch()) continue;
         if (!StaleFolderOfOurs(entry, ownNamespace)) continue;
-        if (QDir(entry.absoluteFilePath()).removeRecursively())
-            removed << entry.absoluteFilePath();
+        if (QDir(entry.absoluteFilePath()).removeRecursively()) removed << entry.absoluteFilePath();
     }
     return removed;
 }

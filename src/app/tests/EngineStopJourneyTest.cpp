@@ -1,6 +1,7 @@
 // Abort Simulation in the window ends the installed engine launcher and the engine it started:
 // neither runs afterwards and the results folder gets nothing more.
 #include "app/tests/JourneyFixture.h"
+#include "engine_runs/ExternalProcess.h"
 #include "framework/InstallSettings.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "mainwindow/RunWindowPrompts.h"
@@ -70,10 +71,13 @@ protected:
         ASSERT_TRUE(testing_process::WriteEngineLauncher(launcher_));
         qputenv("XDG_CACHE_HOME", site_.filePath("cache").toUtf8());
         MainWindow::SetRunWindowPrompts(runPrompts_);
+        oldFolder_ = QDir::currentPath();
         WorkbenchJourney::SetUp();
     }
     void TearDown() override {
         WorkbenchJourney::TearDown();
+        // Opening the project made its folder, which goes with the test, the current one.
+        QDir::setCurrent(oldFolder_);
         MainWindow::SetRunWindowPrompts({});
         qputenv("HARLO_SETTINGS_FILE", oldSettings_);
         qunsetenv("ENGINE_TICKS");
@@ -93,6 +97,7 @@ protected:
     harlo::ConverterInstall install_;
     QTemporaryDir site_;
     QByteArray oldSettings_;
+    QString oldFolder_;
     QString launcher_;
     std::shared_ptr<AcceptingRunPrompts> runPrompts_ = std::make_shared<AcceptingRunPrompts>();
 };
@@ -112,13 +117,17 @@ TEST_F(EngineStopJourney, AbortEndsTheEngineLauncherAndTheEngineItStarted) {
     ASSERT_TRUE(window_->abortAction()->isEnabled());
 
     ClickToolButton(window_->abortAction());
+    // The window learns the launcher's end as a crash: it was ended by a signal.
     ASSERT_TRUE(testing_process::SpinUntil(
-        [&] { return !testing_process::Runs(engine.launcher) && !testing_process::Runs(engine.engine); },
+        [&] {
+            return !testing_process::Runs(engine.launcher) &&
+                   !testing_process::Runs(engine.engine) &&
+                   LogText().contains("exit with status CrashExit");
+        },
         harlo::ExternalProcess::kStopGraceMs + 10000))
         << LogText().toStdString();
     const qint64 written = QFileInfo(ticks).size();
-    EXPECT_TRUE(LogText().contains("-I- Simulation aborted"));
-    EXPECT_TRUE(LogText().contains("exit with status CrashExit")) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains("-I- Simulation aborted")) << LogText().toStdString();
     EXPECT_TRUE(window_->simulateAction()->isEnabled());
     EXPECT_FALSE(window_->abortAction()->isEnabled());
     EXPECT_EQ(QFileInfo(ticks).size(), written);

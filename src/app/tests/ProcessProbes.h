@@ -32,12 +32,13 @@ inline qint64 PidIn(const QString& path) {
 inline bool WriteEngineLauncher(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write("#!/bin/sh\n"
-               "out=\"$ENGINE_TICKS\"\n"
-               "sh -c 'echo $$ > \"$1.engine\"; while :; do echo tick >> \"$1\"; sleep 0.05; "
-               "done' engine \"$out\" &\n"
-               "echo $$ > \"$out.launcher\"\n"
-               "wait\n");
+    file.write(
+        "#!/bin/sh\n"
+        "out=\"$ENGINE_TICKS\"\n"
+        "sh -c 'echo $$ > \"$1.engine\"; while :; do echo tick >> \"$1\"; sleep 0.05; "
+        "done' engine \"$out\" &\n"
+        "echo $$ > \"$out.launcher\"\n"
+        "wait\n");
     file.close();
     return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }

@@ -68,7 +68,8 @@ QStringList ProcessFolders(const QString& parent) {
 // Whether a process folder in `parent` carries its owner mark: the folder is in use.
 bool MarkedFolderIn(const QString& parent) {
     const QStringList folders = ProcessFolders(parent);
-    return folders.size() == 1 && QFileInfo::exists(parent + "/" + folders.first() + "/.harlo-process");
+    return folders.size() == 1 &&
+           QFileInfo::exists(parent + "/" + folders.first() + "/.harlo-process");
 }
 
 const std::pair<int, const char*> kEndSignals[] = {
@@ -81,8 +82,7 @@ protected:
         project_ = dir_.filePath("link.harloe");
         ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project_, quiet_, true));
         ASSERT_TRUE(QDir().mkpath(dir_.filePath("engines")));
-        ASSERT_TRUE(
-            testing_process::WriteEngineLauncher(dir_.filePath("engines/run_tarsa.py")));
+        ASSERT_TRUE(testing_process::WriteEngineLauncher(dir_.filePath("engines/run_tarsa.py")));
         ASSERT_TRUE(QDir().mkpath(dir_.filePath("results")));
         // The installation's engine is the stand-in launcher.
         QSettings ini(dir_.filePath("harlo.ini"), QSettings::IniFormat);
@@ -119,9 +119,8 @@ TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
         auto harlo =
             StartHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
         EngineProcesses engine;
-        ASSERT_TRUE(SpinUntil([&] {
-            return engine.Read(ticks) || harlo->state() == QProcess::NotRunning;
-        }));
+        ASSERT_TRUE(SpinUntil(
+            [&] { return engine.Read(ticks) || harlo->state() == QProcess::NotRunning; }));
         ASSERT_TRUE(engine.Read(ticks)) << Output(*harlo).toStdString();
 
         ::kill(static_cast<pid_t>(harlo->processId()), number);
@@ -167,7 +166,8 @@ TEST_F(SignalEndsRuns, WindowAndUpdateLeaveNoTemporaryFolder) {
             SCOPED_TRACE(std::string(update ? "--update " : "window ") + name);
             QTemporaryDir tmp;
             QProcessEnvironment env = WithTemporaryFolder(tmp);
-            const QString converterPid = dir_.filePath(QStringLiteral("converter_%1.pid").arg(name));
+            const QString converterPid =
+                dir_.filePath(QStringLiteral("converter_%1.pid").arg(name));
             QStringList arguments;
             if (update) {
                 env.insert("HARLO_INSTALL_DIR", slow.path());
@@ -188,7 +188,9 @@ TEST_F(SignalEndsRuns, WindowAndUpdateLeaveNoTemporaryFolder) {
             EXPECT_EQ(
                 QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                 QStringList());
-            if (update) EXPECT_FALSE(Runs(PidIn(converterPid)));
+            if (update) {
+                EXPECT_FALSE(Runs(PidIn(converterPid)));
+            }
             QFile::remove(converterPid);
         }
     }

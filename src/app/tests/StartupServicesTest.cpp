@@ -88,15 +88,21 @@ TEST(StartupProperties, StaleProcessFoldersOfGoneOwnersAreRemoved) {
     const qint64 gone = ended.processId();
     ASSERT_TRUE(ended.waitForFinished());
     const QByteArray goneMark = QByteArray::number(gone) + " 12345 " + ns + "\n";
+    QProcess running;
+    running.start("/bin/sleep", {"30"});
+    ASSERT_TRUE(running.waitForStarted());
+    const qint64 live = running.processId();
     const struct {
         const char* name;
         QByteArray mark;  // null: no mark
         bool removed;
     } cases[] = {
         {"harlo-gone01", goneMark, true},
-        {"harlo-reused", QByteArray::number(self) + " 1 " + ns + "\n", true},  // id reused
-        {"harlo-alive1", QByteArray::number(self) + ' ' + StartTimeOf(self) + ' ' + ns + "\n",
+        // The id is someone's who started at another time: the owner is gone.
+        {"harlo-reused", QByteArray::number(live) + " 1 " + ns + "\n", true},
+        {"harlo-alive1", QByteArray::number(live) + ' ' + StartTimeOf(live) + ' ' + ns + "\n",
          false},
+        {"harlo-myself", QByteArray::number(self) + " 1 " + ns + "\n", false},
         {"harlo-othrns", QByteArray::number(gone) + " 12345 pid:[1]\n", false},
         {"harlo-nomark", QByteArray(), false},
         {"harlo-garble", "not a mark\n", false},
@@ -124,6 +130,8 @@ TEST(StartupProperties, StaleProcessFoldersOfGoneOwnersAreRemoved) {
     EXPECT_EQ(removed.size(), 2);
     EXPECT_TRUE(QFileInfo(tmp.filePath("harlo-linked")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(target.fileName()));
+    running.kill();
+    running.waitForFinished();
 }
 
 TEST(VersionTexts, ProgramTextsAndBuildTextShape) {

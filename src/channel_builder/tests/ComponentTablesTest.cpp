@@ -21,7 +21,7 @@ TEST(TerminalPorts, EachSideOfTheMappingAndRanges) {
         {"[1 2]", false, {}, false},                // no ";"
         {"[1  2;3]", true, {"1", "", "2"}, false},  // two blanks: an empty port
         {"[1:2000000000;1]", true, {}, true},       // no component has that many ports
-        {"[1:1000;1]", true, {}, true},  // one more than the most a component has
+        {"[1:1000;1]", true, {}, true},             // one more than the most a component has
         // Far-apart ends whose difference overflows a signed 64-bit count.
         {"[1;-9223372036854775000:9223372036854775000]", false, {}, true},
         {"[-9223372036854775808:9223372036854775807;1]", true, {}, true},
