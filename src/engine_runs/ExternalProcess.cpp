@@ -100,9 +100,10 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
         child_->setArguments(run.arguments);
     }
     child_->start(QIODevice::ReadWrite);
+    // Noted as soon as it is forked, so a signal that arrives while it starts ends it too.
+    group_ = child_->processId();
+    RememberRunningGroup(group_);
     if (child_->waitForStarted(kStartTimeoutMs)) {
-        group_ = child_->processId();
-        RememberRunningGroup(group_);
         emit childStarted(group_);
         return true;
     }
