@@ -1,6 +1,8 @@
 #include "app/BatchProcesses.h"
 
+#include "app/ProcessFolder.h"
 #include "engine_runs/ExternalProcess.h"
+#include "engine_runs/ProcessGroups.h"
 
 #include <QPointer>
 
@@ -8,35 +10,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace harlo {
 
 namespace {
 
+// The crash signals, the console's break key, and the requests to end (a kill, a closed
+// terminal).
+constexpr int kHandledSignals[] = {SIGSEGV, SIGABRT, SIGILL, SIGFPE, SIGINT, SIGTERM, SIGHUP};
+
 std::vector<QPointer<ExternalProcess>>& BatchProcessList() {
     static std::vector<QPointer<ExternalProcess>> list;
     return list;
-}
-
-// The running children's process ids in a plain array, so the signal handler can kill them with
-// nothing but ::kill: it may not touch Qt objects or take locks. 0 marks a free slot.
-constexpr int kMaxBatchChildren = 256;
-volatile std::sig_atomic_t batchChildPids[kMaxBatchChildren];
-
-void RememberChildPid(qint64 pid) {
-    for (volatile std::sig_atomic_t& slot : batchChildPids) {
-        if (slot == 0) {
-            slot = static_cast<std::sig_atomic_t>(pid);
-            return;
-        }
-    }
-}
-
-void ForgetChildPid(qint64 pid) {
-    for (volatile std::sig_atomic_t& slot : batchChildPids)
-        if (slot == static_cast<std::sig_atomic_t>(pid)) slot = 0;
 }
 
 // write(2) in a loop: the handler must not take the locks of the stdio streams, which the
@@ -70,19 +56,6 @@ size_t FormatDecimal(int value, char* out) {
 
 void registerBatchProcess(ExternalProcess* process) {
     BatchProcessList().emplace_back(process);
-    if (!process) return;
-    // The id is forgotten once the child has ended, so a reused id is never killed.
-    auto running = std::make_shared<qint64>(0);
-    QObject::connect(process, &ExternalProcess::childStarted, [running](qint64 pid) {
-        RememberChildPid(pid);
-        *running = pid;
-    });
-    const auto forget = [running] {
-        if (*running != 0) ForgetChildPid(*running);
-        *running = 0;
-    };
-    QObject::connect(process, &ExternalProcess::finished, forget);
-    QObject::connect(process, &QObject::destroyed, forget);
 }
 
 void stopBatchProcesses() {
@@ -102,14 +75,19 @@ void onFatalSignal(int signalNumber) {
     WriteRaw(STDOUT_FILENO, line, length);
     static const char kHint[] = "Possible, unsupported file format used.\n";
     WriteRaw(STDOUT_FILENO, kHint, sizeof kHint - 1);
-    for (const volatile std::sig_atomic_t& pid : batchChildPids)
-        if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    // Every running child with what it started: a terminate request, a kill after the grace.
+    EndRunningGroups(ExternalProcess::kStopGraceMs);
+    RemoveSignalRemovedFolder();
     ::_exit(1);
 }
 
 void installFatalSignalHandlers() {
-    for (const int signalNumber : {SIGSEGV, SIGABRT, SIGILL, SIGFPE, SIGINT})
-        std::signal(signalNumber, &onFatalSignal);
+    struct sigaction action {};
+    action.sa_handler = &onFatalSignal;
+    // One handler at a time: a second signal waits until the first has ended the process.
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : kHandledSignals) sigaddset(&action.sa_mask, signalNumber);
+    for (const int signalNumber : kHandledSignals) ::sigaction(signalNumber, &action, nullptr);
 }
 
 void attachParentConsole() {}

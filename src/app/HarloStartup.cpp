@@ -3,6 +3,7 @@
 #include "app/BatchDispatcher.h"
 #include "app/BatchProcesses.h"
 #include "app/CommandLine.h"
+#include "app/ProcessFolder.h"
 #include "app/StartupEnvironment.h"
 #include "app/StartupGui.h"
 #include "app/StartupProperties.h"
@@ -41,7 +42,16 @@ void NameProcessAndPreparePath() {
 }
 
 HarloStartup::HarloStartup() = default;
-HarloStartup::~HarloStartup() = default;
+
+HarloStartup::~HarloStartup() {
+    RemoveProcessTemporaryFolder();
+}
+
+void HarloStartup::RemoveProcessTemporaryFolder() {
+    // A late signal must not remove a folder of that name made by someone else.
+    SetSignalRemovedFolder(QString());
+    procTempDir_.reset();
+}
 
 StartupResult HarloStartup::Run(int& argc, char** argv) {
     attachParentConsole();

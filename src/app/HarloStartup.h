@@ -28,7 +28,7 @@ public:
     // argc must outlive this object (the program object keeps a reference to it).
     StartupResult Run(int& argc, char** argv);
     // Removes the per-process temporary folder with everything the batch action left in it.
-    void RemoveProcessTemporaryFolder() { procTempDir_.reset(); }
+    void RemoveProcessTemporaryFolder();
 
 private:
     std::unique_ptr<QApplication> app_;

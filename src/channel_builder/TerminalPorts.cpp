@@ -6,7 +6,8 @@
 
 namespace cb_data {
 
-QStringList TerminalLinkPorts(const QString& portMapping, bool sinkSide) {
+QStringList TerminalLinkPorts(const QString& portMapping, bool sinkSide, bool* refused) {
+    if (refused) *refused = false;
     static const QRegularExpression brackets(QStringLiteral("[\\[\\]]"));
     const QStringList sides =
         QString(portMapping).remove(brackets).split(QLatin1Char(';'), Qt::KeepEmptyParts);
@@ -16,10 +17,19 @@ QStringList TerminalLinkPorts(const QString& portMapping, bool sinkSide) {
     const QStringList ends = side.split(QLatin1Char(':'));
     const long long first = ends.at(0).toLongLong(nullptr, 10);
     const long long last = ends.at(1).toLongLong(nullptr, 10);
-    // A range no component could have (a damaged document) would only fill memory.
-    if (last - first >= kMaxComponentPorts) return {};
+    if (last < first) return {};
+    // A range no component could have (a damaged document) would only fill memory. The span
+    // is taken in unsigned arithmetic: last - first overflows a signed type for far-apart ends.
+    const unsigned long long span =
+        static_cast<unsigned long long>(last) - static_cast<unsigned long long>(first);
+    if (span >= static_cast<unsigned long long>(kMaxComponentPorts)) {
+        if (refused) *refused = true;
+        return {};
+    }
     QStringList ports;
-    for (long long port = first; port <= last; ++port) ports << QString::number(port);
+    // Counted by offset, so the largest bound ends the loop instead of overflowing it.
+    for (unsigned long long offset = 0; offset <= span; ++offset)
+        ports << QString::number(first + static_cast<long long>(offset));
     return ports;
 }
 

@@ -1,17 +1,31 @@
 #include "engine_runs/ExternalProcess.h"
 
+#include "engine_runs/ProcessGroups.h"
 #include "engine_runs/TemporaryFile.h"
 #include "framework/InstallSettings.h"
 
 #include <QDir>
 #include <QMetaEnum>
 #include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+#include <csignal>
 
 namespace harlo {
 
 namespace {
+
 constexpr int kStartTimeoutMs = 10000;
-}
+
+// A child that starts a session of its own, so it leads a process group that holds everything
+// it starts, and a terminal's signals reach it only through us.
+class SessionLeaderProcess : public QProcess {
+protected:
+    void setupChildProcess() override { ::setsid(); }
+};
+
+}  // namespace
 
 QString ShellQuote(const QString& word) {
     QString quoted = word;
@@ -30,10 +44,12 @@ ExternalProcess::ExternalProcess(QObject* parent)
 
 ExternalProcess::~ExternalProcess() {
     if (child_) {
-        // The child must not outlive its wrapper, nor keep signalling into it.
+        // The child must not outlive its wrapper, nor keep signalling into it; nor may what it
+        // started.
         disconnect(child_, nullptr, this, nullptr);
         if (child_->state() != QProcess::NotRunning) {
-            child_->kill();
+            EndProcessGroupAndWait(group_, kStopGraceMs);
+            ForgetRunningGroup(group_);
             child_->waitForFinished(1000);
         }
         child_->close();
@@ -59,11 +75,13 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
     logger_->info()->Write(QStringLiteral("starting: %1\n").arg(display));
 
     finished_ = false;
+    stopping_ = false;
     if (child_) {
         disconnect(child_, nullptr, this, nullptr);
         child_->deleteLater();
     }
-    child_ = new QProcess();
+    child_ = new SessionLeaderProcess();
+    group_ = 0;
     if (!workingFolder_.isEmpty()) child_->setWorkingDirectory(workingFolder_);
     if (!environment_.isEmpty()) child_->setProcessEnvironment(environment_);
     child_->setProcessChannelMode(QProcess::SeparateChannels);
@@ -82,8 +100,11 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
         child_->setArguments(run.arguments);
     }
     child_->start(QIODevice::ReadWrite);
+    // Noted as soon as it is forked, so a signal that arrives while it starts ends it too.
+    group_ = child_->processId();
+    RememberRunningGroup(group_);
     if (child_->waitForStarted(kStartTimeoutMs)) {
-        emit childStarted(child_->processId());
+        emit childStarted(group_);
         return true;
     }
 
@@ -101,6 +122,9 @@ void ExternalProcess::ProcessFinished(int exitCode, QProcess::ExitStatus exitSta
     exitStatus_ = exitStatus;
     exitCode_ = exitStatus == QProcess::CrashExit ? 1 : exitCode;
     finished_ = true;
+    // A stopped group stays noted until its kill is due; what a child that ended by itself
+    // left running is no longer ours to stop.
+    if (!stopping_) ForgetRunningGroup(group_);
     const char* statusName = QMetaEnum::fromType<QProcess::ExitStatus>().valueToKey(exitStatus_);
     const QString line = QStringLiteral("Process '%1' exit with status %2 and exit code %3\n")
                              .arg(program_, QString::fromLatin1(statusName))
@@ -123,7 +147,16 @@ void ExternalProcess::ProcessStderr() {
 }
 
 void ExternalProcess::Stop() {
-    if (child_) child_->kill();
+    if (!child_ || child_->state() == QProcess::NotRunning || group_ <= 0) return;
+    stopping_ = true;
+    SignalProcessGroup(group_, SIGTERM);
+    // The kill is due even when this object is gone by then (a one-shot object ends with its
+    // child); a group that ended in time gets no kill.
+    const qint64 group = group_;
+    QTimer::singleShot(kStopGraceMs, [group] {
+        if (ProcessGroupHasLiveMember(group)) SignalProcessGroup(group, SIGKILL);
+        ForgetRunningGroup(group);
+    });
 }
 
 int ExternalProcess::WaitForFinished(int timeLimitMs) {

@@ -17,6 +17,9 @@ class ExternalProcess : public QObject, public LoggableObject {
 public:
     // Result of the blocking waits when no finished child ended the wait.
     static constexpr int kWaitFailed = 0x0BADF00D;
+    // Time a stopped child's process group has to end after the terminate request, before it
+    // is killed.
+    static constexpr int kStopGraceMs = 3000;
 
     explicit ExternalProcess(QObject* parent = nullptr);
     ~ExternalProcess() override;
@@ -62,6 +65,8 @@ public slots:
     void ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void ProcessStdout();
     void ProcessStderr();
+    // Ends the child and everything it started: each child leads a process group (a session) of
+    // its own, which gets a terminate request at once and a kill after kStopGraceMs.
     void Stop();
 
 protected:
@@ -88,6 +93,10 @@ private:
     bool deleteWhenFinished_;
     QProcessEnvironment environment_;
     QString workingFolder_;
+    // Process group of the current child (its process id); 0 before the first start.
+    qint64 group_ = 0;
+    // Stop has asked the current child's group to end.
+    bool stopping_ = false;
 };
 
 // POSIX shell quoting of one word: 'it'\''s' form.

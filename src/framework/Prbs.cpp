@@ -1,6 +1,5 @@
 #include "framework/Prbs.h"
 
-#include <algorithm>
 #include <array>
 #include <iostream>
 
@@ -60,13 +59,11 @@ bool GeneratePrbs(int order, int lastIndex, QString& out, unsigned char* reg, st
                   << " elements; order " << order << " needs " << order << std::endl;
         return false;
     }
-    if (lastIndex < 0) return true;
-    // An all-zero register stays zero for ever: not a pseudo-random pattern.
-    if (std::all_of(reg, reg + order, [](unsigned char bit) { return (bit & 1) == 0; })) {
-        std::cout << "The PRBS seed must not be all zero" << std::endl;
+    if (lastIndex > kMaxPrbsLastIndex) {
+        std::cout << "Pattern length must not exceed " << kMaxPrbsLastIndex << std::endl;
         return false;
     }
-    lastIndex = std::min(lastIndex, kMaxPrbsLastIndex);
+    if (lastIndex < 0) return true;
 
     const int* row = kPrbsTaps[order - 1];
     const int tapCount = row[kTapColumns - 1];

@@ -300,10 +300,20 @@ void BitStreamTab::generateSeed() {
         } while (!seed.contains(QLatin1Char('1')));
         seed_->setText(seed);
     }
+    prbsText_.clear();
+    // A length beyond what the generator makes is refused whole, never written cut short.
+    const qlonglong asked = length_->text().toLongLong();
+    if (asked > kMaxPrbsLastIndex) {
+        logger_->fatal()->Write(
+            QStringLiteral("PRBS Pattern Length::Pattern length %1 exceeds the limit of %2; no "
+                           "PRBS file was written.")
+                .arg(asked)
+                .arg(kMaxPrbsLastIndex));
+        return;
+    }
     const int lastIndex = length_->text().toInt();
     std::vector<unsigned char> reg(static_cast<std::size_t>(std::max(order, 0)) + 1, 0);
     for (int i = 0; i < seed.size(); ++i) reg[i] = seed.at(i) == QLatin1Char('1') ? 1 : 0;
-    prbsText_.clear();
     GeneratePrbs(order, lastIndex, prbsText_, reg.data(), reg.size());
     SaveAndBind(prbsText_, PrbsPath(QStringLiteral("PRBS")), randomize_);
 }
@@ -313,7 +323,7 @@ void BitStreamTab::encodingEnabled(bool on) {
         SaveAndBind(prbsText_, PrbsPath(QStringLiteral("PRBS")), randomize_);
         return;
     }
-    const int lastIndex = std::min(length_->text().toInt(), kMaxPrbsLastIndex);
+    const int lastIndex = length_->text().toInt();
     // A pattern of another length than the one shown would be coded short: make it afresh.
     if (lastIndex >= 0 && prbsText_.size() != lastIndex + 1) generateSeed();
     if (prbsText_.isEmpty()) return;

@@ -38,13 +38,20 @@ void TerminalTab::populate() {
     int offset = 0;
     if (endItem_) {
         const QString side = sink_ ? QStringLiteral("sink") : QStringLiteral("source");
+        bool refusedAny = false;
         for (ChannelConnection* connection : endItem_->connections()) {
             const QDomElement link = connection->linkElement();
             const QString farEnd = LinkEndCoordinateText(link, side);
-            for (const QString& port :
-                 cb_data::TerminalLinkPorts(link.attribute(QStringLiteral("port_mapping")), sink_))
+            bool refused = false;
+            for (const QString& port : cb_data::TerminalLinkPorts(
+                     link.attribute(QStringLiteral("port_mapping")), sink_, &refused))
                 rows << QStringLiteral("<%1>@%2").arg(port, farEnd);
+            refusedAny = refusedAny || refused;
         }
+        // A damaged range shows no rows of its link, and says so once.
+        if (refusedAny)
+            endItem_->logger()->fatal()->Write(
+                QStringLiteral("Invalid Ports::Please provide valid number of ports."));
         if (sink_) offset = cb_data::SinkNodeOffset(endItem_->element().toElement());
     }
     connectionTable_->setRowCount(rows.size());

@@ -11,18 +11,34 @@ TEST(TerminalPorts, EachSideOfTheMappingAndRanges) {
         const char* mapping;
         bool sink;
         QStringList ports;
+        bool refused;
     } cases[] = {
-        {"[1 2;5 6]", false, {"5", "6"}},
-        {"[3:5;1:3]", true, {"3", "4", "5"}},
-        {"[3:5;1:3]", false, {"1", "2", "3"}},
-        {"[5:3;1]", true, {}},  // written backwards
-        {"", false, {}},
-        {"[1 2]", false, {}},                // no ";"
-        {"[1  2;3]", true, {"1", "", "2"}},  // two blanks: an empty port
-        {"[1:2000000000;1]", true, {}},      // no component has that many ports
+        {"[1 2;5 6]", false, {"5", "6"}, false},
+        {"[3:5;1:3]", true, {"3", "4", "5"}, false},
+        {"[3:5;1:3]", false, {"1", "2", "3"}, false},
+        {"[5:3;1]", true, {}, false},  // written backwards
+        {"", false, {}, false},
+        {"[1 2]", false, {}, false},                // no ";"
+        {"[1  2;3]", true, {"1", "", "2"}, false},  // two blanks: an empty port
+        {"[1:2000000000;1]", true, {}, true},       // no component has that many ports
+        {"[1:1000;1]", true, {}, true},             // one more than the most a component has
+        // Far-apart ends whose difference overflows a signed 64-bit count.
+        {"[1;-9223372036854775000:9223372036854775000]", false, {}, true},
+        {"[-9223372036854775808:9223372036854775807;1]", true, {}, true},
+        // The largest bound ends the range.
+        {"[1;9223372036854775806:9223372036854775807]",
+         false,
+         {"9223372036854775806", "9223372036854775807"},
+         false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(TerminalLinkPorts(c.mapping, c.sink), c.ports) << c.mapping;
+    for (const auto& c : cases) {
+        bool refused = !c.refused;
+        EXPECT_EQ(TerminalLinkPorts(c.mapping, c.sink, &refused), c.ports) << c.mapping;
+        EXPECT_EQ(refused, c.refused) << c.mapping;
+    }
+    const QStringList most = TerminalLinkPorts("[1;1:999]", false);
+    ASSERT_EQ(most.size(), 999);
+    EXPECT_EQ(most.last(), "999");
 }
 
 TEST(TerminalPorts, SinkNumbersFollowTheSourcesUsedPorts) {

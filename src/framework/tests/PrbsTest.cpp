@@ -45,6 +45,9 @@ TEST(Prbs, KnownPatternsFromSeeds) {
         {7, 15, "1111111", "0101010011001110"},
         {2, 6, "01", "1011011"},
         {3, 7, "001", "11010011"},
+        // An all-zero register stays zero.
+        {7, 15, "0000000", "0000000000000000"},
+        {30, 4, "000000000000000000000000000000", "00000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Generate(c.order, c.lastIndex, c.seed), c.expected) << c.order;
@@ -65,8 +68,8 @@ TEST(Prbs, MaximalPeriodForOrders2To24) {
         const std::uint32_t period = (1u << order) - 1;
         std::vector<unsigned char> reg(order, 0);
         reg[0] = 1;
-        // One call gives at most kMaxPrbsLastIndex + 1 bits; chunks of a whole number of
-        // register lengths continue the sequence from the register left behind.
+        // Chunks of a whole number of register lengths continue the sequence from the
+        // register left behind.
         const int chunk = order * (kMaxPrbsLastIndex / order);
         QString out;
         while (static_cast<std::uint32_t>(out.size()) < period) {
@@ -111,33 +114,50 @@ TEST(Prbs, RefusesBadOrdersWithTheirMessages) {
     EXPECT_EQ(out.size(), 100);
 }
 
-TEST(Prbs, RefusesShortRegisterAndZeroSeed) {
+TEST(Prbs, RefusesShortRegister) {
     std::vector<unsigned char> shortReg(6, 1);
     QString out;
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(GeneratePrbs(7, 10, out, shortReg.data(), shortReg.size()));
     EXPECT_FALSE(GeneratePrbs(7, 10, out, nullptr, 7));
-    std::vector<unsigned char> zero(7, 0);
-    EXPECT_FALSE(GeneratePrbs(7, 10, out, zero.data(), zero.size()));
-    // Only bit 0 of each element counts: 2 is a zero bit.
-    std::vector<unsigned char> evens(7, 2);
-    EXPECT_FALSE(GeneratePrbs(7, 10, out, evens.data(), evens.size()));
     const std::string messages = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(messages.find("order 7 needs 7"), std::string::npos) << messages;
-    EXPECT_NE(messages.find("must not be all zero"), std::string::npos) << messages;
     EXPECT_TRUE(out.isEmpty());
 }
 
-TEST(Prbs, NegativeLastIndexAppendsNothingAndLengthIsCapped) {
+TEST(Prbs, OnlyBitZeroOfARegisterElementCounts) {
+    // 2 is a zero bit, 3 a one bit.
+    std::vector<unsigned char> evens(7, 2);
+    QString out;
+    ASSERT_TRUE(GeneratePrbs(7, 9, out, evens.data(), evens.size()));
+    EXPECT_EQ(out, QStringLiteral("0000000000"));
+    std::vector<unsigned char> odds(7, 3);
+    out.clear();
+    ASSERT_TRUE(GeneratePrbs(7, 15, out, odds.data(), odds.size()));
+    EXPECT_EQ(out, QStringLiteral("0101010011001110"));
+}
+
+TEST(Prbs, NegativeLastIndexAppendsNothingAndALongerPatternIsRefusedWhole) {
     std::vector<unsigned char> reg(7, 1);
     QString out = QStringLiteral("keep");
     EXPECT_TRUE(GeneratePrbs(7, -1, out, reg.data(), reg.size()));
     EXPECT_EQ(out, QStringLiteral("keep"));
 
-    std::vector<unsigned char> reg31(30, 1);
-    QString longOut;
-    EXPECT_TRUE(GeneratePrbs(30, 3 * kMaxPrbsLastIndex, longOut, reg31.data(), reg31.size()));
-    EXPECT_EQ(longOut.size(), kMaxPrbsLastIndex + 1);
+    // The longest pattern (order 24's 2^24 - 1 as last index) is written whole; one bit more is
+    // refused with the limit named, nothing appended.
+    std::vector<unsigned char> reg24(24, 1);
+    QString longest;
+    ASSERT_TRUE(GeneratePrbs(24, kMaxPrbsLastIndex, longest, reg24.data(), reg24.size()));
+    EXPECT_EQ(longest.size(), 16777216);
+    for (const int lastIndex : {kMaxPrbsLastIndex + 1, 3 * kMaxPrbsLastIndex}) {
+        std::vector<unsigned char> reg30(30, 1);
+        QString refused = QStringLiteral("keep");
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(GeneratePrbs(30, lastIndex, refused, reg30.data(), reg30.size()));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "Pattern length must not exceed 16777215\n");
+        EXPECT_EQ(refused, QStringLiteral("keep")) << lastIndex;
+    }
 }
 
 TEST(Prbs, AppendsAfterExistingTextAndLeavesRegisterForContinuation) {

@@ -60,25 +60,61 @@ protected:
     BitStreamTab* tab_ = nullptr;
 };
 
-TEST_F(BitStreamTabTest, PatternLengthFollowsTheOrder) {
+TEST_F(BitStreamTabTest, PatternLengthFollowsTheOrderAndIsWrittenWhole) {
     struct Case {
         const char* order;
         const char* length;
+        qint64 fileSize;  // length + 1 characters; -1: no file
     };
-    const Case cases[] = {{"7", "127"}, {"24", "16777215"}, {"25", "10000000"}, {"30", "10000000"},
-                          {"", "0"},    {"1", "1"},         {"0", "0"}};
+    const Case cases[] = {{"7", "127", 128},
+                          {"24", "16777215", 16777216},
+                          {"25", "10000000", 10000001},
+                          {"30", "10000000", 10000001},
+                          {"", "0", -1},
+                          {"1", "1", -1},
+                          {"0", "0", -1}};
     ::testing::internal::CaptureStdout();
     for (const Case& c : cases) {
         SetOrder(c.order);
         EXPECT_EQ(tab_->lengthEdit()->text(), c.length) << c.order;
+        const QFileInfo file(WorkFile(QStringLiteral("PRBS%1.txt").arg(QString(c.order).toInt())));
+        if (c.fileSize < 0)
+            EXPECT_FALSE(file.exists()) << c.order;
+        else
+            EXPECT_EQ(file.size(), c.fileSize) << c.order;
     }
     const std::string refusals = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(refusals.find("Number of register stages must be bigger than 1"), std::string::npos);
-    // Refused orders write no file; the longest patterns are capped.
-    EXPECT_FALSE(QFileInfo::exists(WorkFile("PRBS1.txt")));
-    EXPECT_FALSE(QFileInfo::exists(WorkFile("PRBS0.txt")));
-    EXPECT_EQ(QFileInfo(WorkFile("PRBS24.txt")).size(), 10000001);
-    EXPECT_EQ(QFileInfo(WorkFile("PRBS30.txt")).size(), 10000001);
+}
+
+// A user-defined length beyond the generator's limit: the user is told the limit, and neither
+// the pattern file nor its coded form nor the project changes.
+TEST_F(BitStreamTabTest, ALengthBeyondTheLimitIsRefusedWithTheLimitNamed) {
+    SetOrder("7");
+    const QString path = WorkFile("PRBS7.txt");
+    const QString before = ReadAll(path);
+    ASSERT_EQ(before.size(), 128);
+    ASSERT_EQ(Value(21, "TX"), path);
+    SetParam21("kept.txt", "prbs");
+    lines_.clear();
+
+    tab_->userDefinedBox()->setChecked(true);
+    for (const char* length : {"16777216", "3000000000"}) {
+        tab_->lengthEdit()->setText(length);
+        tab_->randomizeButton()->click();
+        EXPECT_EQ(lines_.filter("FATAL"),
+                  QStringList{QStringLiteral("FATAL: PRBS Pattern Length::Pattern length %1 "
+                                             "exceeds the limit of 16777215; no PRBS file was "
+                                             "written.")
+                                  .arg(length)})
+            << length;
+        lines_.clear();
+    }
+    tab_->encodingBox()->setChecked(true);
+    EXPECT_EQ(lines_.filter("FATAL").size(), 1);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_FALSE(QFileInfo::exists(WorkFile("PRBSEncode7.txt")));
+    EXPECT_EQ(Value(21, "TX"), "kept.txt");
 }
 
 TEST_F(BitStreamTabTest, RandomizeWritesThePrbsFileAndItsPath) {

@@ -95,5 +95,27 @@ TEST_F(TerminalTablesTest, AReloadedSceneIsShownWithoutTheFreedItems) {
     EXPECT_EQ(tab->countLabel()->text(), "0");
 }
 
+// A crafted range of far-apart ends: the user double-clicks the Source and is told the ports
+// are not valid; the table lists the other link's ports only.
+TEST_F(TerminalTablesTest, DoubleClickedSourceRefusesARangeOfFarApartEnds) {
+    QDomElement crafted = Elements("Link").first().cloneNode().toElement();
+    crafted.setAttribute("port_mapping", "[1;-9223372036854775000:9223372036854775000]");
+    CascadeList().appendChild(crafted);
+    scene()->loadFromDocument();
+    scene()->createSourceAndSink();
+    ChannelComponent* source = scene()->sourceItem();
+    ASSERT_NE(source, nullptr);
+    DoubleClick(source->sceneBoundingRect().center());
+
+    QDialog* window = Window("Source Component Properties");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    auto* tab = window->findChild<SourceTab*>();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(Column(tab, 1), (QStringList{"<5>@(2,3)", "<6>@(2,3)"}));
+    EXPECT_EQ(tab->countLabel()->text(), "2");
+    EXPECT_EQ(Fatal(), QStringList{"FATAL: Invalid Ports::Please provide valid number of ports."});
+}
+
 }  // namespace
 }  // namespace dialog_test

@@ -1,0 +1,137 @@
+// Abort Simulation in the window ends the installed engine launcher and the engine it started:
+// neither runs afterwards and the results folder gets nothing more.
+#include "app/tests/JourneyFixture.h"
+#include "engine_runs/ExternalProcess.h"
+#include "framework/InstallSettings.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "mainwindow/RunWindowPrompts.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QToolBar>
+
+#include "ProcessProbes.h"
+#include "QStringPrinter.h"
+
+namespace journey {
+namespace {
+
+// The range dialog as the user leaves it: split 1, column 1, Ok.
+class AcceptingRunPrompts : public harlo::RunWindowPrompts {
+public:
+    int ExecRangeDialog(SimulationInputDialog*) override { return QDialog::Accepted; }
+    void ShowInformation(QWidget*, const QString&, const QString&) override {}
+    bool AskRunProjectEngine(QWidget*, const QString& program, const QString&) override {
+        asked << program;
+        return false;
+    }
+    bool AskPrecision(QWidget*, int&) override { return false; }
+    QStringList asked;
+};
+
+// A link that passes the local pre-run checks, with the installation's engine launcher and its
+// runtime folder.
+QString LinkText(const QString& veldra, const QString& results) {
+    return QStringLiteral(
+               "<HARLO columns=\"1\" rows=\"1\">"
+               "<environment veldra=\"%1\" veldra_workdir=\"work\"/>"
+               "<settings><simulation tool_scope=\"veldra\">"
+               "<param name=\"Steps per UI\" gui_index=\"19\"><column no=\"1\" value=\"32\"/>"
+               "</param><param name=\"Impulse response step size\" gui_index=\"18\">"
+               "<column no=\"1\" value=\"1e-12\"/></param>"
+               "<param name=\"RX equalisation\" gui_index=\"140\"><column no=\"1\" "
+               "value=\"analytical\"/></param></simulation>"
+               "<outputs tool_scope=\"veldra\"><param name=\"Results path\" gui_index=\"400\">"
+               "<column no=\"1\" value=\"%2\"/></param></outputs></settings>"
+               "<topology name=\"link\">"
+               "<component name=\"TX\" type=\"TX\" previous=\"-1\" next=\"RX\" xloc=\"40\" "
+               "yloc=\"80\" tool_scope=\"veldra\" user_profile=\"2\"/>"
+               "<component name=\"RX\" type=\"RX\" previous=\"TX\" next=\"-1\" xloc=\"200\" "
+               "yloc=\"80\" tool_scope=\"veldra\" user_profile=\"2\"/></topology>"
+               "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"50\"/>"
+               "</variables></HARLO>")
+        .arg(veldra.toHtmlEscaped(), results.toHtmlEscaped());
+}
+
+class EngineStopJourney : public WorkbenchJourney {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(install_.isValid() && site_.isValid());
+        // The installation's settings, with its engine scripts in a folder of the test.
+        const QString settings = site_.filePath("harlo.ini");
+        QFile::copy(harlo::InstallSettingsPath(), settings);
+        QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
+        oldSettings_ = qgetenv("HARLO_SETTINGS_FILE");
+        qputenv("HARLO_SETTINGS_FILE", settings.toLocal8Bit());
+        QSettings ini(settings, QSettings::IniFormat);
+        ini.setValue("engines/veldra_scripts_dir", site_.path());
+        ini.sync();
+        ASSERT_TRUE(QDir().mkpath(site_.filePath("runtime")));
+        launcher_ = site_.filePath("run_tarsa.py");
+        ASSERT_TRUE(testing_process::WriteEngineLauncher(launcher_));
+        qputenv("XDG_CACHE_HOME", site_.filePath("cache").toUtf8());
+        MainWindow::SetRunWindowPrompts(runPrompts_);
+        oldFolder_ = QDir::currentPath();
+        WorkbenchJourney::SetUp();
+    }
+    void TearDown() override {
+        WorkbenchJourney::TearDown();
+        // Opening the project made its folder, which goes with the test, the current one.
+        QDir::setCurrent(oldFolder_);
+        MainWindow::SetRunWindowPrompts({});
+        qputenv("HARLO_SETTINGS_FILE", oldSettings_);
+        qunsetenv("ENGINE_TICKS");
+        qunsetenv("XDG_CACHE_HOME");
+    }
+    // Clicks the tool-bar button of the action, as the user does.
+    void ClickToolButton(QAction* action) {
+        for (QToolBar* bar : window_->findChildren<QToolBar*>()) {
+            if (QWidget* button = bar->widgetForAction(action)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no tool-bar button for " << action->text().toStdString();
+    }
+
+    harlo::ConverterInstall install_;
+    QTemporaryDir site_;
+    QByteArray oldSettings_;
+    QString oldFolder_;
+    QString launcher_;
+    std::shared_ptr<AcceptingRunPrompts> runPrompts_ = std::make_shared<AcceptingRunPrompts>();
+};
+
+TEST_F(EngineStopJourney, AbortEndsTheEngineLauncherAndTheEngineItStarted) {
+    const QString results = folder_.filePath("results");
+    ASSERT_TRUE(QDir().mkpath(results));
+    const QString ticks = results + "/ticks.txt";
+    qputenv("ENGINE_TICKS", ticks.toUtf8());
+    OpenWithMenu(LinkText(launcher_ + " " + site_.filePath("runtime"), results), "link.harloe");
+
+    ClickToolButton(window_->simulateAction());
+    testing_process::EngineProcesses engine;
+    ASSERT_TRUE(testing_process::SpinUntil([&] { return engine.Read(ticks); }))
+        << LogText().toStdString();
+    EXPECT_TRUE(runPrompts_->asked.isEmpty()) << "the installed engine runs without a question";
+    ASSERT_TRUE(window_->abortAction()->isEnabled());
+
+    ClickToolButton(window_->abortAction());
+    // The window learns the launcher's end as a crash: it was ended by a signal.
+    ASSERT_TRUE(testing_process::SpinUntil(
+        [&] {
+            return !testing_process::Runs(engine.launcher) &&
+                   !testing_process::Runs(engine.engine) &&
+                   LogText().contains("exit with status CrashExit");
+        },
+        harlo::ExternalProcess::kStopGraceMs + 10000))
+        << LogText().toStdString();
+    const qint64 written = QFileInfo(ticks).size();
+    EXPECT_TRUE(LogText().contains("-I- Simulation aborted")) << LogText().toStdString();
+    EXPECT_TRUE(window_->simulateAction()->isEnabled());
+    EXPECT_FALSE(window_->abortAction()->isEnabled());
+    EXPECT_EQ(QFileInfo(ticks).size(), written);
+}
+
+}  // namespace
+}  // namespace journey

@@ -1,0 +1,67 @@
+#pragma once
+// What the process tests look at: whether a process runs, an engine launcher stand-in that
+// starts an engine writing into a results file, and a bounded wait on a condition.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTest>
+
+namespace testing_process {
+
+// A process that runs: /proc knows it and it is no zombie (nobody may reap an orphan here, and
+// a zombie writes nothing).
+inline bool Runs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const int nameEnd = text.lastIndexOf(')');
+    if (nameEnd < 0 || text.size() < nameEnd + 3) return false;
+    const char state = text.at(nameEnd + 2);
+    return state != 'Z' && state != 'X';
+}
+
+inline qint64 PidIn(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+// The stand-in engine launcher: starts the engine, which writes a tick into $ENGINE_TICKS every
+// 50 ms, writes both process ids beside that file ($ENGINE_TICKS.launcher, .engine) and waits.
+inline bool WriteEngineLauncher(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(
+        "#!/bin/sh\n"
+        "out=\"$ENGINE_TICKS\"\n"
+        "sh -c 'echo $$ > \"$1.engine\"; while :; do echo tick >> \"$1\"; sleep 0.05; "
+        "done' engine \"$out\" &\n"
+        "echo $$ > \"$out.launcher\"\n"
+        "wait\n");
+    file.close();
+    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+struct EngineProcesses {
+    qint64 launcher = 0;
+    qint64 engine = 0;
+    // True once both ids are written and the engine has written into the results file.
+    bool Read(const QString& ticks) {
+        launcher = PidIn(ticks + ".launcher");
+        engine = PidIn(ticks + ".engine");
+        return launcher > 0 && engine > 0 && QFileInfo(ticks).size() > 0;
+    }
+};
+
+// Polls the condition, running the event loop in between (as QTRY_VERIFY does), until it holds
+// or the limit passes.
+template <typename Condition>
+bool SpinUntil(Condition done, int limitMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs) QTest::qWait(10);
+    return done();
+}
+
+}  // namespace testing_process

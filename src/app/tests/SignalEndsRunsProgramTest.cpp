@@ -1,0 +1,218 @@
+// The built program under the signals it handles: a headless engine run ends its engine
+// launcher and the engine that one started, and no run leaves its temporary folder behind;
+// a folder that a killed run could not remove goes at the next start.
+#include "ProcessProbes.h"
+#include "ProgramRunner.h"
+
+#include "framework/FileHelpers.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "framework/tests/support/TestKey.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <sys/types.h>
+#include <csignal>
+#include <memory>
+
+#include "QStringPrinter.h"
+
+namespace harlo {
+namespace {
+
+using testing_process::EngineProcesses;
+using testing_process::PidIn;
+using testing_process::Runs;
+using testing_process::SpinUntil;
+
+const char kLink[] =
+    "<HARLO columns=\"1\" rows=\"1\">"
+    "<environment veldra=\"\" veldra_workdir=\"work\"/>"
+    "<settings><simulation tool_scope=\"veldra\">"
+    "<param name=\"Steps per UI\" gui_index=\"19\"><column no=\"1\" value=\"32\"/></param>"
+    "<param name=\"Impulse response step size\" gui_index=\"18\"><column no=\"1\" "
+    "value=\"1e-12\"/></param>"
+    "<param name=\"RX equalisation\" gui_index=\"140\"><column no=\"1\" value=\"analytical\"/>"
+    "</param></simulation></settings>"
+    "<topology name=\"link\">"
+    "<component name=\"TX\" type=\"TX\" previous=\"-1\" next=\"RX\" xloc=\"40\" yloc=\"80\" "
+    "tool_scope=\"veldra\" user_profile=\"2\"/>"
+    "<component name=\"RX\" type=\"RX\" previous=\"TX\" next=\"-1\" xloc=\"200\" yloc=\"80\" "
+    "tool_scope=\"veldra\" user_profile=\"2\"/></topology>"
+    "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"50\"/></variables>"
+    "</HARLO>";
+
+// The program started and left running, with the quiet environment of the program tests.
+std::unique_ptr<QProcess> StartHarlo(const QStringList& arguments,
+                                     const QProcessEnvironment& extra) {
+    static QTemporaryDir scratch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", scratch.path());
+    env.insert("XDG_CONFIG_HOME", scratch.filePath("config"));
+    env.insert("HARLO_SETTINGS_FILE", scratch.filePath("none.ini"));
+    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->start(QStringLiteral(HARLO_PROGRAM), arguments);
+    return process;
+}
+
+// The per-process folders "harlo-XXXXXX" in a temporary folder.
+QStringList ProcessFolders(const QString& parent) {
+    return QDir(parent).entryList({"harlo-*"}, QDir::Dirs | QDir::Hidden);
+}
+
+// Whether a process folder in `parent` carries its owner mark: the folder is in use.
+bool MarkedFolderIn(const QString& parent) {
+    const QStringList folders = ProcessFolders(parent);
+    return folders.size() == 1 &&
+           QFileInfo::exists(parent + "/" + folders.first() + "/.harlo-process");
+}
+
+const std::pair<int, const char*> kEndSignals[] = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+class SignalEndsRuns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(key_.isValid() && install_.isValid() && dir_.isValid());
+        project_ = dir_.filePath("link.harloe");
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project_, quiet_, true));
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("engines")));
+        ASSERT_TRUE(testing_process::WriteEngineLauncher(dir_.filePath("engines/run_tarsa.py")));
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("results")));
+        // The installation's engine is the stand-in launcher.
+        QSettings ini(dir_.filePath("harlo.ini"), QSettings::IniFormat);
+        ini.setValue("engines/veldra_scripts_dir", dir_.filePath("engines"));
+        ini.sync();
+        env_.insert("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini"));
+    }
+    // A fresh temporary folder for one run of the program.
+    QProcessEnvironment WithTemporaryFolder(const QTemporaryDir& tmp) const {
+        QProcessEnvironment env = env_;
+        env.insert("TMPDIR", tmp.path());
+        return env;
+    }
+    static QString Output(QProcess& process) {
+        return QString::fromLocal8Bit(process.readAllStandardOutput() +
+                                      process.readAllStandardError());
+    }
+
+    TestKey key_;
+    ConverterInstall install_;
+    QTemporaryDir dir_;
+    QString project_;
+    QProcessEnvironment env_;
+    std::shared_ptr<Logger> quiet_ = std::make_shared<DevNullLogger>();
+};
+
+TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
+    for (const auto& [number, name] : kEndSignals) {
+        SCOPED_TRACE(name);
+        QTemporaryDir tmp;
+        const QString ticks = dir_.filePath(QStringLiteral("results/ticks_%1.txt").arg(name));
+        QProcessEnvironment env = WithTemporaryFolder(tmp);
+        env.insert("ENGINE_TICKS", ticks);
+        auto harlo =
+            StartHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
+        EngineProcesses engine;
+        ASSERT_TRUE(SpinUntil(
+            [&] { return engine.Read(ticks) || harlo->state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(engine.Read(ticks)) << Output(*harlo).toStdString();
+
+        ::kill(static_cast<pid_t>(harlo->processId()), number);
+        ASSERT_TRUE(harlo->waitForFinished(30000));
+        const qint64 written = QFileInfo(ticks).size();
+        EXPECT_EQ(harlo->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(harlo->exitCode(), 1);
+        const QString output = Output(*harlo);
+        EXPECT_TRUE(output.contains(QStringLiteral("Signal Caught!!!=%1\n").arg(number)))
+            << output.toStdString();
+        // The handler waits for the engine's group, so both are gone when the program is.
+        EXPECT_FALSE(Runs(engine.launcher));
+        EXPECT_FALSE(Runs(engine.engine));
+        EXPECT_TRUE(ProcessFolders(tmp.path()).isEmpty());
+        EXPECT_EQ(QFileInfo(ticks).size(), written);
+    }
+}
+
+// A converter that keeps the project update waiting: it notes its process id and sleeps.
+class SlowConverterInstall {
+public:
+    SlowConverterInstall() {
+        const QString folder = dir_.filePath("bin/HARLO_converter");
+        QFile script(folder + "/run_HARLO_converter.sh");
+        valid_ = QDir().mkpath(folder) && script.open(QIODevice::WriteOnly) &&
+                 script.write("#!/bin/sh\necho $$ > \"$CONVERTER_PID\"\nexec sleep 600\n") > 0;
+        script.close();
+        valid_ = valid_ && script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    bool isValid() const { return valid_; }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    bool valid_ = false;
+};
+
+TEST_F(SignalEndsRuns, WindowAndUpdateLeaveNoTemporaryFolder) {
+    SlowConverterInstall slow;
+    ASSERT_TRUE(slow.isValid());
+    for (const bool update : {false, true}) {
+        for (const auto& [number, name] : kEndSignals) {
+            SCOPED_TRACE(std::string(update ? "--update " : "window ") + name);
+            QTemporaryDir tmp;
+            QProcessEnvironment env = WithTemporaryFolder(tmp);
+            const QString converterPid =
+                dir_.filePath(QStringLiteral("converter_%1.pid").arg(name));
+            QStringList arguments;
+            if (update) {
+                env.insert("HARLO_INSTALL_DIR", slow.path());
+                env.insert("CONVERTER_PID", converterPid);
+                arguments = QStringList{"--update", project_, dir_.filePath("out.harloe")};
+            }
+            auto harlo = StartHarlo(arguments, env);
+            // In use: the window's folder is marked; the update waits for its converter.
+            ASSERT_TRUE(SpinUntil([&] {
+                return harlo->state() == QProcess::NotRunning ||
+                       (MarkedFolderIn(tmp.path()) && (!update || PidIn(converterPid) > 0));
+            }));
+            ASSERT_EQ(harlo->state(), QProcess::Running) << Output(*harlo).toStdString();
+
+            ::kill(static_cast<pid_t>(harlo->processId()), number);
+            ASSERT_TRUE(harlo->waitForFinished(30000));
+            EXPECT_EQ(harlo->exitCode(), 1) << Output(*harlo).toStdString();
+            EXPECT_EQ(
+                QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList());
+            if (update) {
+                EXPECT_FALSE(Runs(PidIn(converterPid)));
+            }
+            QFile::remove(converterPid);
+        }
+    }
+}
+
+TEST_F(SignalEndsRuns, AKilledRunsFolderGoesAtTheNextStart) {
+    QTemporaryDir tmp;
+    auto harlo = StartHarlo({}, WithTemporaryFolder(tmp));
+    ASSERT_TRUE(SpinUntil([&] { return MarkedFolderIn(tmp.path()); }))
+        << Output(*harlo).toStdString();
+    const QString killed = ProcessFolders(tmp.path()).first();
+    ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
+    ASSERT_TRUE(harlo->waitForFinished(30000));
+    ASSERT_EQ(ProcessFolders(tmp.path()), QStringList{killed});
+    // Not ours to judge: a folder without a mark.
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("harlo-nomark"));
+
+    const ProgramRun next =
+        RunHarlo({"--update", project_, dir_.filePath("next.harloe")}, WithTemporaryFolder(tmp));
+    ASSERT_EQ(next.exitCode, 0) << next.out.toStdString() << next.err.toStdString();
+    EXPECT_EQ(ProcessFolders(tmp.path()), QStringList{"harlo-nomark"});
+}
+
+}  // namespace
+}  // namespace harlo

@@ -1,0 +1,156 @@
+#include "engine_runs/ProcessGroups.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <ctime>
+
+namespace harlo {
+
+namespace {
+
+constexpr int kMaxGroups = 256;
+std::atomic<long> runningGroups[kMaxGroups];
+
+// The record layout of getdents64(2); glibc offers no signal-safe directory reading.
+struct DirectoryRecord {
+    unsigned long long inode;
+    long long offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+// Reads a decimal number; false when the text is empty or holds anything else.
+bool ParseDecimal(const char* text, long* value) {
+    if (*text == '\0') return false;
+    long result = 0;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') return false;
+        result = result * 10 + (*text - '0');
+    }
+    *value = result;
+    return true;
+}
+
+// "/proc/<pid>/stat" holds "pid (name) state ppid pgrp ..."; the name may hold blanks and
+// brackets, so the fields are read after the last ')'.
+bool LiveMemberOf(const char* pidText, long group) {
+    char path[64] = "/proc/";
+    std::size_t at = 6;
+    for (const char* c = pidText; *c != '\0' && at < sizeof path - 6; ++c) path[at++] = *c;
+    for (const char* c = "/stat"; *c != '\0'; ++c) path[at++] = *c;
+    path[at] = '\0';
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char stat[512];
+    const ssize_t length = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (length <= 0) return false;
+    stat[length] = '\0';
+    const char* nameEnd = nullptr;
+    for (const char* c = stat; *c != '\0'; ++c)
+        if (*c == ')') nameEnd = c;
+    if (!nameEnd || nameEnd[1] != ' ') return false;
+    const char state = nameEnd[2];
+    // Skip state and ppid; pgrp is the third field after the name.
+    const char* field = nameEnd + 2;
+    for (int skip = 0; skip < 2; ++skip) {
+        while (*field != '\0' && *field != ' ') ++field;
+        if (*field == ' ') ++field;
+    }
+    long pgrp = 0;
+    for (; *field >= '0' && *field <= '9'; ++field) pgrp = pgrp * 10 + (*field - '0');
+    return pgrp == group && state != 'Z' && state != 'X' && state != 'x';
+}
+
+long long NowMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void PauseMs(long ms) {
+    timespec pause{0, ms * 1000000L};
+    ::nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+void RememberRunningGroup(long group) {
+    if (group <= 0) return;
+    for (std::atomic<long>& slot : runningGroups) {
+        long expected = 0;
+        if (slot.compare_exchange_strong(expected, group)) return;
+    }
+}
+
+void ForgetRunningGroup(long group) {
+    if (group <= 0) return;
+    for (std::atomic<long>& slot : runningGroups) {
+        long expected = group;
+        slot.compare_exchange_strong(expected, 0);
+    }
+}
+
+bool ProcessGroupHasLiveMember(long group) {
+    if (group <= 0) return false;
+    if (::kill(static_cast<pid_t>(-group), 0) != 0 && errno == ESRCH) return false;
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Without /proc the group's existence is all there is to know.
+    if (proc < 0) return true;
+    bool live = false;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long length = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer);
+        if (length <= 0) break;
+        for (long at = 0; at < length && !live;) {
+            const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + at);
+            long pid = 0;
+            if (ParseDecimal(record->name, &pid)) live = LiveMemberOf(record->name, group);
+            at += record->length;
+        }
+        if (live) break;
+    }
+    ::close(proc);
+    return live;
+}
+
+void SignalProcessGroup(long group, int signalNumber) {
+    if (group > 0) ::kill(static_cast<pid_t>(-group), signalNumber);
+}
+
+void EndRunningGroups(int graceMs) {
+    for (const std::atomic<long>& slot : runningGroups) SignalProcessGroup(slot.load(), SIGTERM);
+    const long long deadline = NowMs() + graceMs;
+    for (;;) {
+        bool anyLive = false;
+        for (const std::atomic<long>& slot : runningGroups)
+            anyLive = anyLive || ProcessGroupHasLiveMember(slot.load());
+        if (!anyLive || NowMs() >= deadline) break;
+        PauseMs(10);
+    }
+    for (const std::atomic<long>& slot : runningGroups) {
+        const long group = slot.load();
+        if (ProcessGroupHasLiveMember(group)) SignalProcessGroup(group, SIGKILL);
+    }
+}
+
+void EndProcessGroupAndWait(long group, int graceMs) {
+    if (group <= 0) return;
+    SignalProcessGroup(group, SIGTERM);
+    const long long deadline = NowMs() + graceMs;
+    while (ProcessGroupHasLiveMember(group) && NowMs() < deadline) PauseMs(10);
+    if (!ProcessGroupHasLiveMember(group)) return;
+    SignalProcessGroup(group, SIGKILL);
+    // A killed process is gone at once but for the kernel's tear-down; a short bounded wait.
+    const long long killDeadline = NowMs() + 1000;
+    while (ProcessGroupHasLiveMember(group) && NowMs() < killDeadline) PauseMs(10);
+}
+
+}  // namespace harlo

@@ -1,0 +1,96 @@
+// Stopping a child stops what it started: an engine launcher and its engine both end, at once
+// when they take the terminate request, after the grace time when they ignore it.
+#include "TestSupport.h"
+
+#include "engine_runs/ExternalProcessMultiRun.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace harlo {
+namespace {
+
+using test::StubPath;
+
+// Polls the condition with the event loop running in between, until it holds or the limit
+// passes.
+template <typename Condition>
+bool SpinUntil(Condition done, int limitMs = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs) QTest::qWait(10);
+    return done();
+}
+
+// A process that runs: /proc knows it and it is no zombie (a zombie nobody reaps is gone for
+// every purpose but its table entry).
+bool Runs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const int nameEnd = text.lastIndexOf(')');
+    return nameEnd > 0 && text.size() > nameEnd + 2 && text.at(nameEnd + 2) != 'Z' &&
+           text.at(nameEnd + 2) != 'X';
+}
+
+qint64 PidIn(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+class StoppedLauncher : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ticks_ = dir_.filePath("ticks.txt");
+    }
+    // Starts the launcher and waits until its engine writes.
+    void StartLauncher(ExternalProcess& process, const QString& mode) {
+        process.setProgram(StubPath("engine_launcher.sh"));
+        process.setArguments({ticks_, mode});
+        ASSERT_TRUE(process.Start());
+        ASSERT_TRUE(SpinUntil([&] {
+            return PidIn(ticks_ + ".launcher") > 0 && PidIn(ticks_ + ".engine") > 0 &&
+                   QFileInfo(ticks_).size() > 0;
+        }));
+        launcher_ = PidIn(ticks_ + ".launcher");
+        engine_ = PidIn(ticks_ + ".engine");
+        ASSERT_TRUE(Runs(launcher_) && Runs(engine_));
+    }
+    bool BothGone() const { return !Runs(launcher_) && !Runs(engine_); }
+
+    QTemporaryDir dir_;
+    QString ticks_;
+    qint64 launcher_ = 0;
+    qint64 engine_ = 0;
+};
+
+TEST_P(StoppedLauncher, StopEndsTheLauncherAndItsEngine) {
+    QObject owner;
+    ExternalProcessMultiRun process(&owner);
+    StartLauncher(process, GetParam());
+    process.Stop();
+    // A stubborn pair is killed after the grace time.
+    ASSERT_TRUE(SpinUntil([&] { return process.isFinished() && BothGone(); },
+                          ExternalProcess::kStopGraceMs + 10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+}
+
+TEST_P(StoppedLauncher, DestroyedWrapperLeavesNothingRunning) {
+    {
+        QObject owner;
+        ExternalProcessMultiRun process(&owner);
+        StartLauncher(process, GetParam());
+    }
+    // The destructor waits for the group, so nothing is left at once.
+    EXPECT_TRUE(BothGone());
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminateRequest, StoppedLauncher,
+                         ::testing::Values("obliging", "stubborn"));
+
+}  // namespace
+}  // namespace harlo
