@@ -169,8 +169,11 @@ int writeTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcResul
     if (const int rc = buildLineModelBasis(run, *low, *high, F, &basis)) return rc;
     const LineSweep sweep = lineModelSweep(s, fLow, F);
     const int n = basis.n;
-    const bool asked = !run.asked.empty();
-    const int count = asked ? static_cast<int>(run.asked.size()) : sweep.count;
+    // The TAB file's first point is its dc entry: the low solve leads the input's points.
+    std::vector<double> points = run.asked;
+    if (!points.empty() && points.front() > fLow) points.insert(points.begin(), fLow);
+    const bool asked = !points.empty();
+    const int count = asked ? static_cast<int>(points.size()) : sweep.count;
     HolderArray holders(count, n);
     std::vector<double> frequencies(static_cast<size_t>(count));
     ModalFileSet& files = runModalFiles();
@@ -178,7 +181,7 @@ int writeTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcResul
     if (const int rc = files.open(*s)) return rc;
     const bool legacy = s->LEGACYRINTERP != 0;
     for (int k = 0; k < count; ++k) {
-        const double f = asked ? run.asked[static_cast<size_t>(k)] : sweep.point(k);
+        const double f = asked ? points[static_cast<size_t>(k)] : sweep.point(k);
         RlgcResult* h = holders.items[static_cast<size_t>(k)];
         frequencies[static_cast<size_t>(k)] = f;
         if (asked)
@@ -190,7 +193,7 @@ int writeTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcResul
         if (const int rc = files.addPoint(*h, f, run.conductancePerHz)) return rc;
     }
     if (const int rc = files.finish()) return rc;
-    if (writeTabFile(sweep.count, holders.items.data(), frequencies.data(), s, out) != 0) {
+    if (writeTabFile(count, holders.items.data(), frequencies.data(), s, out) != 0) {
         std::printf("%s\n", "Error in creation of quick-mode Tabular model");
         return -1077;
     }

@@ -13,6 +13,7 @@
 namespace {
 
 const char* const kFirstMeshSwitches = "-pqjLuenzA";
+constexpr double kMaxScaledCoordinate = 1e9;
 const char* const kRemeshSwitches = "-qjLzuenAr";
 
 const char* mtriFatalText(int code) {
@@ -129,6 +130,11 @@ std::string mtriBuildSwitches(double density, int* status) {
 int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const std::string& name,
                     const std::string& switches, double meshFact) {
     if (input.numberOfPoints < 3) return mtriFatal(4, nullptr);
+    // Coordinates are scaled to the cross-section (about 1); a point a billion times beyond
+    // it (a conductor far above a stack of almost no height) leaves the triangulation's
+    // arithmetic.
+    for (double v : input.pointList)
+        if (!(std::fabs(v) <= kMaxScaledCoordinate)) return mtriFatal(4, nullptr);
     std::string used = switches;
     if (used.empty()) {
         int status = 0;

@@ -217,6 +217,7 @@ std::vector<LcfBlock> lcfBlocks(const std::string& lcf) {
 struct RunOutput {
     ChildResult result;
     std::string lcf;
+    std::string tab;
     std::string log;
 };
 
@@ -227,6 +228,7 @@ RunOutput runImp(const std::string& text, const std::map<std::string, std::strin
     RunOutput r;
     r.result = runOrlaRun({"m.imp", "-q"}, dir);
     if (fileExists(dir + "/m.lcf")) r.lcf = readFile(dir + "/m.lcf");
+    if (fileExists(dir + "/m.tab")) r.tab = readFile(dir + "/m.tab");
     r.log = readFile(dir + "/m.log");
     return r;
 }
@@ -356,6 +358,28 @@ TEST(OrlaRunCrossSectionTest, ModeOneWritesTheInputsFrequencies) {
             // A list of the run's own is said in the log; the input's points need no word.
             EXPECT_EQ(run.log.find("own"), std::string::npos) << run.log;
         }
+}
+
+TEST(OrlaRunCrossSectionTest, ModeOneTabularModelHoldsTheInputsFrequencies) {
+    // The TAB file's first point is its dc entry (the 1 Hz solve); its data are the input's.
+    std::string text = striplineInput(conductorLine({0.0, 0.2, 0.3, 0.335}), "MODE 1\n",
+                                      "1e9 2e9 3 FREQSCALE=lin", "INDUCT:CUBE");
+    text.replace(text.find("LENGTH 10"), 9, "OUTPUT tab\nLENGTH 10");
+    const RunOutput run = runImp(text);
+    ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+    const size_t lTable = run.tab.find(".model lmod_");
+    ASSERT_NE(lTable, std::string::npos) << run.tab;
+    const size_t data = run.tab.find("+ data=3\n", lTable);
+    ASSERT_NE(data, std::string::npos) << run.tab;
+    const std::regex point("\\+ ([0-9.]+e[+-][0-9]+) \n");
+    std::vector<double> frequencies;
+    const std::string rest = run.tab.substr(data, run.tab.find(".model", data) - data);
+    for (std::sregex_iterator it(rest.begin(), rest.end(), point), end; it != end; ++it)
+        frequencies.push_back(std::stod((*it)[1]));
+    ASSERT_EQ(frequencies.size(), 3u) << rest;
+    EXPECT_NEAR(frequencies[0], 1e9, 1);
+    EXPECT_NEAR(frequencies[1], 1.5e9, 1);
+    EXPECT_NEAR(frequencies[2], 2e9, 1);
 }
 
 TEST(OrlaRunCrossSectionTest, ModeOneGcModelSaysWhichFrequenciesItWrote) {
