@@ -27,8 +27,8 @@ void noteOwnFrequencyList(const LineModelRun& run, const LineSweep& sweep) {
     if (run.asked.empty()) return;
     bool same = run.asked.size() == static_cast<size_t>(sweep.count);
     for (int k = 0; same && k < sweep.count; ++k)
-        same = std::fabs(run.asked[static_cast<size_t>(k)] - sweep.point(k)) <=
-               1e-9 * sweep.point(k);
+        same =
+            std::fabs(run.asked[static_cast<size_t>(k)] - sweep.point(k)) <= 1e-9 * sweep.point(k);
     if (same) return;
     std::string text = "ORLA note: the GC line model (MODE 1) is written at its own " +
                        std::to_string(sweep.count) +

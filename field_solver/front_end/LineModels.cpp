@@ -171,7 +171,8 @@ int writeTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcResul
     const int n = basis.n;
     // The TAB file's first point is its dc entry: the low solve leads the input's points.
     std::vector<double> points = run.asked;
-    if (!points.empty() && points.front() > fLow) points.insert(points.begin(), fLow);
+    const bool lead = !points.empty() && points.front() > fLow;  // not one of the input's
+    if (lead) points.insert(points.begin(), fLow);
     const bool asked = !points.empty();
     const int count = asked ? static_cast<int>(points.size()) : sweep.count;
     HolderArray holders(count, n);
@@ -190,6 +191,7 @@ int writeTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcResul
             lineModelPoint(basis, legacy, sweep.start, f, h);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) h->C[i][j] = basis.at(basis.Ch, i, j);
+        if (k == 0 && lead) continue;  // the network files hold the input's points only
         if (const int rc = files.addPoint(*h, f, run.conductancePerHz)) return rc;
     }
     if (const int rc = files.finish()) return rc;

@@ -87,7 +87,8 @@ bool sfemTriangleTest(const TriangleIo& input, double meshFact, const double p1[
             const double* o = &input.outlines[8 * k];
             // Holes that do not reach the mesher, and conductors with one hole per layer
             // part, would shift a pairing by index onto another conductor's hole.
-            const bool own = input.outlineHoles.size() == 2 * static_cast<size_t>(input.outlineCount);
+            const bool own =
+                input.outlineHoles.size() == 2 * static_cast<size_t>(input.outlineCount);
             const double* hole = own ? &input.outlineHoles[2 * k]
                                      : (k < input.numberOfHoles ? &input.holeList[2 * k] : nullptr);
             for (int i = 0; i < 4; ++i) {

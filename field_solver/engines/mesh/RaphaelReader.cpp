@@ -479,8 +479,8 @@ private:
         if (p == nullptr) return 0;
         const char* kind = p->round ? "CIRCLE" : "POLYGON";
         if (p->vertexCount < 3)
-            return failAt(shapeLine_, std::string(kind) +
-                                          " needs N (its number of points) of at least 3");
+            return failAt(shapeLine_,
+                          std::string(kind) + " needs N (its number of points) of at least 3");
         if (p->round) {
             if (!(p->radius > 0)) return failAt(shapeLine_, "CIRCLE needs a positive RADIUS");
             // The points from the shape's final centre, radius and count, in any order.

@@ -32,8 +32,8 @@ struct Layer {
 
 // Grid lines through every key point, spaced h0 at the fine points and growing by the given
 // rate with the distance from them, never wider than hmax.
-std::vector<double> gradedAxis(std::vector<double> keys, const std::vector<double>& fine,
-                               double h0, double hmax, double rate) {
+std::vector<double> gradedAxis(std::vector<double> keys, const std::vector<double>& fine, double h0,
+                               double hmax, double rate) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end(),
                            [](double a, double b) { return std::fabs(a - b) < 1e-12; }),
@@ -131,7 +131,7 @@ std::vector<double> referenceCapacitance(const std::vector<Layer>& layers,
     auto at = [&](int r, int c) -> double& {
         return A[static_cast<size_t>(r) * (band + 1) + static_cast<size_t>(r - c)];
     };
-    forEachElement([&](const int* nodes, const double (*k)[4]) {
+    forEachElement([&](const int* nodes, const double(*k)[4]) {
         for (int a = 0; a < 4; ++a)
             for (int b = 0; b < 4; ++b)
                 if (owner[nodes[a]] < 0 && owner[nodes[b]] < 0 && nodes[b] <= nodes[a])
@@ -154,7 +154,7 @@ std::vector<double> referenceCapacitance(const std::vector<Layer>& layers,
     for (int k = 0; k < nc; ++k) {
         std::vector<double> u(static_cast<size_t>(n), 0.0), rhs(static_cast<size_t>(n), 0.0);
         for (int p = 0; p < n; ++p) u[p] = owner[p] == k + 1 ? 1.0 : 0.0;
-        forEachElement([&](const int* nodes, const double (*m)[4]) {
+        forEachElement([&](const int* nodes, const double(*m)[4]) {
             for (int a = 0; a < 4; ++a)
                 for (int b = 0; b < 4; ++b)
                     if (owner[nodes[a]] < 0 && owner[nodes[b]] >= 0)
@@ -176,7 +176,7 @@ std::vector<double> referenceCapacitance(const std::vector<Layer>& layers,
     }
     const double eps0PfPerCm = 8.854187817e-12 * 1e10;
     std::vector<double> C(static_cast<size_t>(nc * nc), 0.0);
-    forEachElement([&](const int* nodes, const double (*m)[4]) {
+    forEachElement([&](const int* nodes, const double(*m)[4]) {
         for (int p = 0; p < nc; ++p)
             for (int q = 0; q < nc; ++q)
                 for (int a = 0; a < 4; ++a)
@@ -237,9 +237,10 @@ RunOutput runImp(const std::string& text, const std::map<std::string, std::strin
 std::string striplineInput(const std::string& conductors, const std::string& settings,
                            const char* frequency = "1e9 1e9 1 FREQSCALE=log",
                            const char* solver = "INDUCT:SFEM") {
-    return std::string("ORLA3D\nLINEARUNITS MM\nNAME ISTRIP\nSTACK\nTOPPLANE 0.035 5.8e7\n"
-                       "UPPER DIEL 0.2 3.0 0\nLOWER DIEL 0.2 4.2 0\nGROUNDPLANE 0.035 5.8e7\n"
-                       "CONDUCTORS\n") +
+    return std::string(
+               "ORLA3D\nLINEARUNITS MM\nNAME ISTRIP\nSTACK\nTOPPLANE 0.035 5.8e7\n"
+               "UPPER DIEL 0.2 3.0 0\nLOWER DIEL 0.2 4.2 0\nGROUNDPLANE 0.035 5.8e7\n"
+               "CONDUCTORS\n") +
            conductors + "ANALYSIS\nFREQUENCY\n" + frequency + "\nSOLVER " + solver +
            "\nLENGTH 10\nSOLUTIONSETTING\nSOLVER " + solver + "\n" + settings + "END\n";
 }
@@ -345,8 +346,7 @@ TEST(OrlaRunCrossSectionTest, ModeOneWritesTheInputsFrequencies) {
             const auto blocks = lcfBlocks(run.lcf);
             ASSERT_EQ(blocks.size(), c.expected.size()) << run.lcf;
             for (size_t k = 0; k < blocks.size(); ++k) {
-                EXPECT_NEAR(blocks[k].frequency, c.expected[k], 1e-6 * c.expected[k] + 1e-9)
-                    << k;
+                EXPECT_NEAR(blocks[k].frequency, c.expected[k], 1e-6 * c.expected[k] + 1e-9) << k;
                 EXPECT_GT(blocks[k].entries.at("L1,1"), 0) << k;
                 EXPECT_GT(blocks[k].entries.at("R1,1"), 0) << k;
             }
@@ -385,16 +385,17 @@ TEST(OrlaRunCrossSectionTest, ModeOneTabularModelHoldsTheInputsFrequencies) {
 TEST(OrlaRunCrossSectionTest, ModeOneGcModelSaysWhichFrequenciesItWrote) {
     // The GC model's transforms run on the flow's own grid from 1 Hz to the high solve: the
     // run keeps it and says so in its log, with the list that the model file holds.
-    std::string text = striplineInput("SIGNAL X1=0 Z1=0.3 X2=0.2 Z2=0.335 SIGMA=5.8e7\n"
-                                      "GCMODEL\nVER 1\nREFFREQ 1e9\nSRMS 0.5\n",
-                                      "MODE 1\nGCTLMODELA 1\n", "1e6 1e10 5 FREQSCALE=log",
-                                      "INDUCT:CUBE");
+    std::string text = striplineInput(
+        "SIGNAL X1=0 Z1=0.3 X2=0.2 Z2=0.335 SIGMA=5.8e7\n"
+        "GCMODEL\nVER 1\nREFFREQ 1e9\nSRMS 0.5\n",
+        "MODE 1\nGCTLMODELA 1\n", "1e6 1e10 5 FREQSCALE=log", "INDUCT:CUBE");
     const RunOutput run = runImp(text);
     ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
     const auto blocks = lcfBlocks(run.lcf);
     ASSERT_EQ(blocks.size(), 5u);
-    const size_t note = run.log.find("ORLA note: the GC line model (MODE 1) is written at its own 5 "
-                                     "frequencies");
+    const size_t note = run.log.find(
+        "ORLA note: the GC line model (MODE 1) is written at its own 5 "
+        "frequencies");
     ASSERT_NE(note, std::string::npos) << run.log;
     const std::string list = run.log.substr(run.log.find(':', note + 10) + 1);
     char* at = const_cast<char*>(list.c_str());

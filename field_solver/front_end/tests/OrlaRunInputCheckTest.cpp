@@ -87,7 +87,8 @@ std::vector<Refusal> refusals() {
                         "INDUCT:SFEM"),
          -1084, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
         {"CornerOnCorner",
-         withConductors(std::string(kStrip) + "SIGNAL X1=0.35 Z1=0.235 X2=0.7 Z2=0.3 SIGMA=5.8e7\n"),
+         withConductors(std::string(kStrip) +
+                        "SIGNAL X1=0.35 Z1=0.235 X2=0.7 Z2=0.3 SIGMA=5.8e7\n"),
          -1084, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
         // Outlines that cross themselves (a bow tie with area), on every road polygons take.
         {"SelfCrossingPolygonCube", withConductors(kBowTie), -2330,
