@@ -176,6 +176,9 @@ int checkShape(const ConductorRecord& c, const Outline& o, double extent, bool o
                std::string* message) {
     const std::string name = conductorName(c);
     const double thin = kThinFraction * extent;
+    // Whoever gives the heights, a polygon keeps the outline it was given.
+    if (startsWith(c.shape, "POLY") && polygonCrossesItself(c.polyX, c.polyZ, c.pointCount))
+        return refuse(message, -2330, name + ": the polygon's outline crosses itself");
     if (!ownStack) {
         // The process layer gives the conductor its heights; only its x range is its own.
         if (isBoxShape(c) && !(c.width > 0))
@@ -199,8 +202,6 @@ int checkShape(const ConductorRecord& c, const Outline& o, double extent, bool o
         return 0;
     }
     if (startsWith(c.shape, "POLY")) {
-        if (polygonCrossesItself(c.polyX, c.polyZ, c.pointCount))
-            return refuse(message, -2330, name + ": the polygon's outline crosses itself");
         if (o.size() < 3 || !(std::fabs(area(o)) > thin * thin))
             return refuse(message, -2330, name + ": the polygon encloses no area");
     }
