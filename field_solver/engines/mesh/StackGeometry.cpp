@@ -11,6 +11,8 @@
 namespace {
 
 constexpr double kLayerTol = 1e-20;
+// A layer part of a conductor below this share of its height gets no outline of its own.
+constexpr double kSliverPart = 0.05;
 
 int sideKind(int value) {
     return (value == 1 || value == 2) ? value : kMarkerNeumann;
@@ -208,8 +210,9 @@ int sfemAddConductor(SfemMeshContext& ctx, const ConductorRecord& c) {
 
     double midX = (x + offset / 2.0 + (w + topWidth) / 4.0) / s;
     // Corners of the part of the conductor between two heights: its sides may slope.
-    auto addPart = [&](double lo, double hi, double holeY) {
+    auto addPart = [&](double lo, double hi, double holeY, bool outlined) {
         lists.holes.push_back({midX, holeY, 1});
+        if (!outlined) return;
         auto along = [&](double a, double b, double y) {
             return topY > bottomY ? a + (b - a) * (y - bottomY) / (topY - bottomY) : a;
         };
@@ -234,12 +237,14 @@ int sfemAddConductor(SfemMeshContext& ctx, const ConductorRecord& c) {
         double layerBottom = ctx.lists.points.empty() ? 0.0 : ctx.lists.points[0].y;
         for (size_t j = 0; j < tops.size(); ++j) {
             double lo = std::max(bottom, layerBottom), hi = std::min(top, tops[j]);
-            if (hi > lo) addPart(lo, hi, (lo + hi) / 2.0);
+            // A sliver in a layer (a bottom just below an interface) would set the element size
+            // of the whole mesh; it keeps its hole, the conductor's larger parts their outlines.
+            if (hi > lo) addPart(lo, hi, (lo + hi) / 2.0, hi - lo >= kSliverPart * (top - bottom));
             layerBottom = tops[j];
         }
         return 0;
     }
-    addPart(bottomY, topY, (z + h / 2.0) / s);
+    addPart(bottomY, topY, (z + h / 2.0) / s, true);
     return 0;
 }
 

@@ -84,6 +84,20 @@ TEST(StackGeometry, ConductorsAddOutlinesAndHoles) {
     EXPECT_EQ(lists.points.back().marker, 4);  // group 2
 }
 
+TEST(StackGeometry, SliverOfAConductorBelowALayerTopGetsNoOutline) {
+    // 0.5 um of the strip lie below the layer top, 19.5 um above it: both parts are holes, only
+    // the larger part is an outline (the sliver would set the element size of the whole mesh).
+    StackCase s;
+    ASSERT_EQ(sfemStackGeometry(s.m.ctx), 0);
+    ASSERT_EQ(sfemAddConductor(s.m.ctx, StackCase::rect(1, 0.0, 99.5e-6, 100e-6, 20e-6)), 0);
+    const GeometryLists& lists = s.m.ctx.lists;
+    ASSERT_EQ(lists.holes.size(), 2u);
+    ASSERT_EQ(lists.outlines.size(), 1u);
+    EXPECT_NEAR(lists.outlines[0].y[0], 0.2, 1e-12);  // from the layer top
+    EXPECT_NEAR(lists.outlines[0].y[1], 0.239, 1e-12);
+    EXPECT_NEAR(lists.outlines[0].holeY, lists.holes[1].y, 1e-12);
+}
+
 TEST(StackGeometry, CornerAtTheOriginOfALayerTopKeepsItsOwnPoint) {
     // The domain's side points sit at x = 0 until the domain set-up; a strip whose lower left
     // corner is (0, layer top) must not take the right-hand wall's point as its corner.
