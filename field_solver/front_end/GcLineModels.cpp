@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -18,6 +19,28 @@ constexpr double kTwoPi = 6.2831853071794;
 int inputError() {
     std::printf("%s\n", "Input error in evaluating GC TLine model");
     return -1075;
+}
+
+// The GC models evaluate their transforms on the flow's own grid from the low to the high
+// solve; when the input asked for other points the run says which list it wrote.
+void noteOwnFrequencyList(const LineModelRun& run, const LineSweep& sweep) {
+    if (run.asked.empty()) return;
+    bool same = run.asked.size() == static_cast<size_t>(sweep.count);
+    for (int k = 0; same && k < sweep.count; ++k)
+        same =
+            std::fabs(run.asked[static_cast<size_t>(k)] - sweep.point(k)) <= 1e-9 * sweep.point(k);
+    if (same) return;
+    std::string text = "ORLA note: the GC line model (MODE 1) is written at its own " +
+                       std::to_string(sweep.count) +
+                       " frequencies from the low to the high solve, not at the FREQUENCY "
+                       "sweep of the input:";
+    for (int k = 0; k < sweep.count; ++k) {
+        char value[32];
+        std::snprintf(value, sizeof value, " %.6g", sweep.point(k));
+        text += value;
+    }
+    text += " Hz\n";
+    lineModelNote(text.c_str());
 }
 
 bool knownVersion(int v) {
@@ -190,6 +213,7 @@ int writeGcTlineModel(const LineModelRun& run, FILE* out, double fLow, RlgcResul
     if (const int rc = model.prepare(*low, *high, fLow, F, single ? s->QMLCFEXCLFREQ : 0.0))
         return rc;
     const int points = single ? 1 : model.points();
+    if (!single) noteOwnFrequencyList(run, model.sweep());
     for (int k = 0; k < points; ++k) {
         const double f = single ? s->QMLCFEXCLFREQ : model.sweep().point(k);
         if (const int rc = model.evaluate(k, f, low)) return rc;
@@ -209,6 +233,7 @@ int writeGcTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcRes
     GcSweepModel model(run, ladder);
     if (const int rc = model.prepare(*low, *high, fLow, F, 0.0)) return rc;
     const int m = model.points();
+    noteOwnFrequencyList(run, model.sweep());
     HolderArray holders(m, low->count);
     std::vector<double> frequencies(static_cast<size_t>(m));
     ModalFileSet& files = runModalFiles();

@@ -1,4 +1,5 @@
 #include "ImpReaderState.h"
+#include "PolygonCheck.h"
 
 #include "ErrorText.h"
 #include "OrlaHelpers.h"
@@ -151,6 +152,31 @@ int ImpReader::checkFrequencyLine(int line) const {
     const bool linear = strncasecmp(s->freqScale, "LIN", 3) == 0;
     if (!linear && (s->freqBeg <= 0 || (s->numFreq > 1 && s->freqEnd <= 0)))
         return inputError(-1079, line, "a logarithmic sweep must start above 0 Hz");
+    return checkFrequencyRange(line);
+}
+
+// Beyond these the skin-depth and mesh sizes of the solvers leave the range of a double (a
+// model at 1e300 Hz had negative resistances, one at 1e-300 Hz negative inductances); 0 Hz
+// is the DC point of a linear sweep.
+constexpr double kLowestFrequency = 1e-3;
+constexpr double kHighestFrequency = 1e13;
+
+int ImpReader::checkFrequencyRange(int line) const {
+    const ModelSettings* s = settings_;
+    // The end counts even for a single point: it sizes the SFEM mesh and the MODE 1 top solve.
+    for (const double f : {s->freqBeg, s->freqEnd}) {
+        if (f != 0 && !(f >= kLowestFrequency && f <= kHighestFrequency)) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "frequency %g Hz is outside the range a model can hold (%g Hz to %g "
+                          "Hz, or 0 Hz in a linear sweep)",
+                          f, kLowestFrequency, kHighestFrequency);
+            return inputError(-1079, line, text);
+        }
+    }
+    if (s->numFreq > 1 && s->freqEnd < s->freqBeg)
+        return inputError(-1079, line,
+                          "the sweep runs from the higher frequency down: give the lower first");
     return 0;
 }
 
@@ -340,6 +366,7 @@ int ImpReader::readDielectrics() {
             freeBlocks();
             return -2324;
         }
+        const int blockLine = in_.lineNumber();
         const double n = parseValueAfterEquals(second);
         if (!(n >= 0 && n <= INT16_MAX)) {
             freeBlocks();
@@ -364,6 +391,10 @@ int ImpReader::readDielectrics() {
         }
         blocks.back().epsilon = parseValueAfterEquals(eps);
         blocks.back().lossTan = parseValueAfterEquals(loss);
+        if (polygonCrossesItself(blocks.back().x, blocks.back().z, block.pointCount)) {
+            freeBlocks();
+            return inputError(-2322, blockLine, "the dielectric block's outline crosses itself");
+        }
     }
     for (int b = 0; b < stack_->blockCount && stack_->blocks != nullptr; ++b) {
         std::free(stack_->blocks[b].x);

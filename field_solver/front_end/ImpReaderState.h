@@ -92,6 +92,7 @@ private:
     int inputError(int code, int line, const std::string& what) const;
     int checkLayerValues(const LayerRecord& layer, int line) const;
     int checkFrequencyLine(int line) const;
+    int checkFrequencyRange(int line) const;
     int checkSectionsPresent() const;
 
     ImpTokenStream in_;

@@ -3,12 +3,17 @@
 #include "LcfWriter.h"
 #include "ModalFiles.h"
 #include "ModelFiles.h"
+#include "OutputDispatch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
 namespace {
+
+std::vector<double> gAskedPoints;
+LineModelNote gNote = nullptr;
 
 // Modal files left unfinished by an early return are dropped.
 struct ModalAbandon {
@@ -32,7 +37,26 @@ LineModelRun rootLineModelRun() {
     run.conductors = gSessionRoot->conductors;
     run.gc = gSessionRoot->gcContainer;
     run.conductancePerHz = gSolverFamily != kFamilyFdev;
+    run.asked = gAskedPoints;
     return run;
+}
+
+void noteAskedSweep(const ModelSettings* s) {
+    gAskedPoints.clear();
+    if (s == nullptr) return;
+    char scale[8] = {};
+    for (int i = 0; i < 3 && s->freqScale[i] != '\0'; ++i)
+        scale[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s->freqScale[i])));
+    if (sweepFrequencies(s->numFreq, s->freqBeg, s->freqEnd, scale, &gAskedPoints) != 0)
+        gAskedPoints.clear();
+}
+
+void setLineModelNote(LineModelNote note) {
+    gNote = note;
+}
+
+void lineModelNote(const char* text) {
+    if (gNote != nullptr) gNote(text);
 }
 
 LineSweep lineModelSweep(ModelSettings* s, double fLow, double F) {
@@ -84,6 +108,21 @@ void lineModelPoint(const LineModelBasis& b, bool legacy, double start, double f
         }
 }
 
+void askedModelPoint(const LineModelBasis& b, bool legacy, double lowSolve, double f,
+                     RlgcResult* into) {
+    if (f > lowSolve) {
+        lineModelPoint(b, legacy, lowSolve, f, into);
+        return;
+    }
+    // At and below the low solve (DC included) the line keeps its low-frequency values.
+    for (int j = 0; j < b.n; ++j)
+        for (int k = 0; k < b.n; ++k) {
+            into->R[j][k] = b.at(b.R0, j, k);
+            into->L[j][k] = b.at(b.L0, j, k);
+            into->G[j][k] = b.at(b.G0, j, k);
+        }
+}
+
 HolderArray::HolderArray(int count, int n) : items(static_cast<size_t>(count), nullptr) {
     for (RlgcResult*& h : items) allocRlgcResult(n, &h);
 }
@@ -104,12 +143,17 @@ int writeTlineModel(const LineModelRun& run, FILE* out, double fLow, RlgcResult*
     if (const int rc = buildLineModelBasis(run, *low, *high, F, &basis)) return rc;
     const LineSweep sweep = lineModelSweep(s, fLow, F);
     const bool single = s->QMLCFEXCLFREQ > 0;
-    const int points = single ? 1 : sweep.count;
+    const bool asked = !single && !run.asked.empty();
+    const int points = single ? 1 : asked ? static_cast<int>(run.asked.size()) : sweep.count;
     const bool legacy = s->LEGACYRINTERP != 0;
     for (int k = 0; k < points; ++k) {
-        const double f = single ? s->QMLCFEXCLFREQ : sweep.point(k);
-        // The first point of a full sweep is the low solve as it stands.
-        if (k > 0 || single) lineModelPoint(basis, legacy, sweep.start, f, low);
+        const double f = single  ? s->QMLCFEXCLFREQ
+                         : asked ? run.asked[static_cast<size_t>(k)]
+                                 : sweep.point(k);
+        if (asked)
+            askedModelPoint(basis, legacy, sweep.start, f, low);
+        else if (k > 0 || single)  // the first point of the grid is the low solve as it stands
+            lineModelPoint(basis, legacy, sweep.start, f, low);
         if (writeLcfFile(low, s, out, f, k) != 0) return -1077;
         if (const int rc = files.addPoint(*low, f, run.conductancePerHz)) return rc;
     }
@@ -125,23 +169,33 @@ int writeTabularModel(const LineModelRun& run, FILE* out, double fLow, RlgcResul
     if (const int rc = buildLineModelBasis(run, *low, *high, F, &basis)) return rc;
     const LineSweep sweep = lineModelSweep(s, fLow, F);
     const int n = basis.n;
-    HolderArray holders(sweep.count, n);
-    std::vector<double> frequencies(static_cast<size_t>(sweep.count));
+    // The TAB file's first point is its dc entry: the low solve leads the input's points.
+    std::vector<double> points = run.asked;
+    const bool lead = !points.empty() && points.front() > fLow;  // not one of the input's
+    if (lead) points.insert(points.begin(), fLow);
+    const bool asked = !points.empty();
+    const int count = asked ? static_cast<int>(points.size()) : sweep.count;
+    HolderArray holders(count, n);
+    std::vector<double> frequencies(static_cast<size_t>(count));
     ModalFileSet& files = runModalFiles();
     ModalAbandon abandon;
     if (const int rc = files.open(*s)) return rc;
     const bool legacy = s->LEGACYRINTERP != 0;
-    for (int k = 0; k < sweep.count; ++k) {
-        const double f = sweep.point(k);
+    for (int k = 0; k < count; ++k) {
+        const double f = asked ? points[static_cast<size_t>(k)] : sweep.point(k);
         RlgcResult* h = holders.items[static_cast<size_t>(k)];
         frequencies[static_cast<size_t>(k)] = f;
-        lineModelPoint(basis, legacy, sweep.start, f, h);
+        if (asked)
+            askedModelPoint(basis, legacy, sweep.start, f, h);
+        else
+            lineModelPoint(basis, legacy, sweep.start, f, h);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) h->C[i][j] = basis.at(basis.Ch, i, j);
+        if (k == 0 && lead) continue;  // the network files hold the input's points only
         if (const int rc = files.addPoint(*h, f, run.conductancePerHz)) return rc;
     }
     if (const int rc = files.finish()) return rc;
-    if (writeTabFile(sweep.count, holders.items.data(), frequencies.data(), s, out) != 0) {
+    if (writeTabFile(count, holders.items.data(), frequencies.data(), s, out) != 0) {
         std::printf("%s\n", "Error in creation of quick-mode Tabular model");
         return -1077;
     }

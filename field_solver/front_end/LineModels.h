@@ -39,7 +39,13 @@ int buildLineModelBasis(const LineModelRun& run, const RlgcResult& low, const Rl
 void lineModelPoint(const LineModelBasis& basis, bool legacyInterp, double start, double f,
                     RlgcResult* into);
 
-// The LCF sweep (one point at QMLCFEXCLFREQ when that is set); the low holder ends with the last
+// The law at a point of the input's sweep: f above the low solve as lineModelPoint, f at or
+// below it (0 Hz included) the low solve's R, L and G.
+void askedModelPoint(const LineModelBasis& basis, bool legacyInterp, double lowSolve, double f,
+                     RlgcResult* into);
+
+// The LCF sweep at the run's asked points, or on the flow's grid when the run has none (one
+// point at QMLCFEXCLFREQ when that is set); the low holder ends with the last
 // point's values. 0, -1077 when the LCF writer fails, or the code of the modal files or the
 // R-scaling file.
 int writeTlineModel(const LineModelRun& run, FILE* out, double fLow, RlgcResult* low, double F,

@@ -4,6 +4,7 @@
 #include "ErrorText.h"
 #include "FamilyOps.h"
 #include "ImpReader.h"
+#include "LineModelRun.h"
 #include "ModelDataLog.h"
 #include "OrlaHelpers.h"
 #include "OutputDispatch.h"
@@ -84,6 +85,13 @@ private:
     bool verbose_;
     FILE* log_ = nullptr;
 };
+
+// The run's console for notes of the model writers (the run has one console at a time).
+RunConsole* gNoteConsole = nullptr;
+
+void noteToRun(const char* text) {
+    if (gNoteConsole != nullptr) gNoteConsole->progress(text);
+}
 
 void printSweepPoint(int index, int count, double frequencyHz) {
     std::printf("  frequency %d of %d: %e Hz\n", index + 1, count, frequencyHz);
@@ -296,7 +304,11 @@ int orlaRunMain(int argc, char** argv) {
         if (const int code = checkSweepPoints(run.settings, &message))
             return console.reject(message, code);
     }
+    gNoteConsole = &console;
+    setLineModelNote(noteToRun);
     const int outputCode = runModelAndWrite(nullptr, kind);
+    setLineModelNote(nullptr);
+    gNoteConsole = nullptr;
     setSweepProgress(nullptr);
     // A solver that met input it cannot repair has printed its message: status 1.
     if (outputCode == kOrlaExitStatusOne) return 1;

@@ -1,5 +1,7 @@
 #include "RunInputCheck.h"
 
+#include "PolygonCheck.h"
+
 #include <clipper.hpp>
 
 #include <algorithm>
@@ -112,7 +114,25 @@ public:
         return shared > 1e6;
     }
 
+    // Outlines that share no area but meet (an edge, part of one, a corner) or come closer
+    // than a millionth of the extent, which no engine resolves as a gap.
+    bool touch(const Outline& a, const Outline& b) const {
+        ClipperLib::ClipperOffset offset;
+        offset.AddPath(path(a), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        ClipperLib::Paths grown;
+        offset.Execute(grown, kTouchGap);
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(grown, ClipperLib::ptSubject, true);
+        clipper.AddPath(path(b), ClipperLib::ptClip, true);
+        ClipperLib::Paths common;
+        clipper.Execute(ClipperLib::ctIntersection, common, ClipperLib::pftNonZero,
+                        ClipperLib::pftNonZero);
+        return !common.empty();
+    }
+
 private:
+    static constexpr double kTouchGap = 1e6;  // grid units: 1e-6 of the extent
+
     ClipperLib::Path path(const Outline& o) const {
         ClipperLib::Path p;
         for (const Point& q : o)
@@ -123,6 +143,31 @@ private:
     double scale_;
 };
 
+// Conductors of different ports that meet are one piece of metal, not two ports; the pieces of
+// one GROUP (or the returns) may meet, they are one conductor anyway.
+int checkContacts(const ConductorRecord* conductors, int count,
+                  const std::vector<Outline>& outlines, const std::vector<Bounds>& bounds,
+                  double extent, const OverlapTest& test, std::string* message) {
+    const double gap = 2 * kThinFraction * extent;
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j) {
+            const auto a = static_cast<size_t>(i), b = static_cast<size_t>(j);
+            if (outlines[a].empty() || outlines[b].empty()) continue;
+            if (conductors[i].groupID == conductors[j].groupID) continue;
+            Bounds near = bounds[a];
+            near.x0 -= gap;
+            near.x1 += gap;
+            near.z0 -= gap;
+            near.z1 += gap;
+            if (!near.overlaps(bounds[b]) || !test.touch(outlines[a], outlines[b])) continue;
+            return refuse(message, -1084,
+                          conductorName(conductors[i]) + " and " + conductorName(conductors[j]) +
+                              " touch: conductors of different ports must be apart (give "
+                              "pieces of one conductor the same GROUP)");
+        }
+    return 0;
+}
+
 double planeThickness(const PlaneRecord* plane) {
     return plane != nullptr && plane->thickness >= 1e-20 ? plane->thickness : 0;
 }
@@ -131,6 +176,9 @@ int checkShape(const ConductorRecord& c, const Outline& o, double extent, bool o
                std::string* message) {
     const std::string name = conductorName(c);
     const double thin = kThinFraction * extent;
+    // Whoever gives the heights, a polygon keeps the outline it was given.
+    if (startsWith(c.shape, "POLY") && polygonCrossesItself(c.polyX, c.polyZ, c.pointCount))
+        return refuse(message, -2330, name + ": the polygon's outline crosses itself");
     if (!ownStack) {
         // The process layer gives the conductor its heights; only its x range is its own.
         if (isBoxShape(c) && !(c.width > 0))
@@ -253,6 +301,8 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
                               conductorName(conductors[i]) + " and " +
                                   conductorName(conductors[j]) + " share part of their area");
         }
+    if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test, message))
+        return rc;
 
     if (stack != nullptr)
         for (int i = 0; i < count; ++i)

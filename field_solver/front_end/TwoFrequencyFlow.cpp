@@ -226,6 +226,7 @@ static int checkGcInputs(int kind) {
 int writeQstModel(FILE* out, int kind) {
     ModelSettings* r = gSessionRoot->settings;
     if (const int rc = checkGcInputs(kind)) return rc;
+    noteAskedSweep(r);
     r->freqBeg = 1.0;
     if (r->freqEnd < 1e9) r->freqEnd = 1e9;
     const double top = r->freqEnd;
@@ -234,6 +235,10 @@ int writeQstModel(FILE* out, int kind) {
     HolderPtr low = newHolder(n), high = newHolder(n);
     if (gSolverFamily != kFamilySfem || gWriters.qstPartialImpedance == nullptr) return -1075;
     if (const int rc = gWriters.qstPartialImpedance(low.get(), high.get(), top)) return rc;
+    // The flow solves every group; floats leave C and G by elimination, R and L by dropping
+    // their rows (no net charge, no net current), as a MODE 0 sweep point does.
+    if (reduceFloatsOfSolvedHolder(low.get()) != 0 || reduceFloatsOfSolvedHolder(high.get()) != 0)
+        return -1075;
     return writeModels(out, kind, top, low.get(), high.get(), r, nullptr);
 }
 
@@ -253,6 +258,7 @@ int postProcessResults(FILE* out, int kind) {
     int n = 0;
     if (const int rc = conductorCountCheck(gSessionRoot->conductors, &n)) return rc;
     HolderPtr low = newHolder(n), high = newHolder(n);
+    noteAskedSweep(r);
     r->freqBeg = 1.0;
     const int k = kind == 6 ? 3 : kind;
     LadderPtr ladder;

@@ -44,10 +44,13 @@ struct RegionSeed {
     int region;
 };
 
-// Four corners of a conductor outline.
+// Four corners of a conductor outline (or of the part of one that lies in one layer) and the
+// hole of the same conductor or part, which the size test measures the outline against.
 struct ConductorOutline {
     double x[4];
     double y[4];
+    double holeX;
+    double holeY;
 };
 
 struct GeometryLists {

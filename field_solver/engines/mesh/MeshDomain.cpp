@@ -13,6 +13,7 @@
 namespace {
 
 const char* const kFirstMeshSwitches = "-pqjLuenzA";
+constexpr double kMaxScaledCoordinate = 1e9;
 const char* const kRemeshSwitches = "-qjLzuenAr";
 
 const char* mtriFatalText(int code) {
@@ -84,12 +85,17 @@ bool sfemTriangleTest(const TriangleIo& input, double meshFact, const double p1[
         double e = 1e30, f = 1e30;
         for (int k = 0; k < input.outlineCount; ++k) {
             const double* o = &input.outlines[8 * k];
-            bool paired = k < input.numberOfHoles;
+            // Holes that do not reach the mesher, and conductors with one hole per layer
+            // part, would shift a pairing by index onto another conductor's hole.
+            const bool own =
+                input.outlineHoles.size() == 2 * static_cast<size_t>(input.outlineCount);
+            const double* hole = own ? &input.outlineHoles[2 * k]
+                                     : (k < input.numberOfHoles ? &input.holeList[2 * k] : nullptr);
             for (int i = 0; i < 4; ++i) {
                 double x = o[2 * i], y = o[2 * i + 1];
-                if (paired) {
-                    e = std::min(e, std::fabs(x - input.holeList[2 * k]));
-                    f = std::min(f, std::fabs(y - input.holeList[2 * k + 1]));
+                if (hole != nullptr) {
+                    e = std::min(e, std::fabs(x - hole[0]));
+                    f = std::min(f, std::fabs(y - hole[1]));
                 }
                 b = std::min(b, sq(p1[0] - x) + sq(p1[1] - y));
             }
@@ -125,6 +131,11 @@ std::string mtriBuildSwitches(double density, int* status) {
 int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const std::string& name,
                     const std::string& switches, double meshFact) {
     if (input.numberOfPoints < 3) return mtriFatal(4, nullptr);
+    // Coordinates are scaled to the cross-section (about 1); a point a billion times beyond
+    // it (a conductor far above a stack of almost no height) leaves the triangulation's
+    // arithmetic.
+    for (double v : input.pointList)
+        if (!(std::fabs(v) <= kMaxScaledCoordinate)) return mtriFatal(4, nullptr);
     std::string used = switches;
     if (used.empty()) {
         int status = 0;
@@ -184,11 +195,14 @@ int sfemTriangleInput(SfemMeshContext& ctx, TriangleIo& input) {
     }
     input.outlineCount = static_cast<int>(lists.outlines.size());
     input.outlineFlag = input.outlineCount > 0 ? 1 : 0;
-    for (const ConductorOutline& o : lists.outlines)
+    for (const ConductorOutline& o : lists.outlines) {
         for (int i = 0; i < 4; ++i) {
             input.outlines.push_back(o.x[i]);
             input.outlines.push_back(o.y[i]);
         }
+        input.outlineHoles.push_back(o.holeX);
+        input.outlineHoles.push_back(o.holeY);
+    }
     lists.outlines.clear();
     if (std::getenv("FEM_MESH_DATA") != nullptr)
         return writeTrianglePoly(sfemMeshName(ctx), &input, nullptr);

@@ -1,5 +1,6 @@
 // Reader of 2-D Raphael-format geometry files: boxes, polygons, round shapes, the window and
 // the conductor list, into FemGeometry; then the region builder.
+#include "PolygonCheck.h"
 #include "RunRecords.h"
 #include "SfemMesh.h"
 
@@ -142,7 +143,7 @@ bool isStopToken(const std::string& t) {
 // "*" are skipped.
 class ListTokens {
 public:
-    explicit ListTokens(std::istream& in) : in_(in) {}
+    ListTokens(std::istream& in, int& lineNumber) : in_(in), lineNumber_(lineNumber) {}
     bool next(std::string& token) {
         for (;;) {
             while (pos_ < line_.size() && std::isspace(static_cast<unsigned char>(line_[pos_])))
@@ -161,6 +162,7 @@ public:
                 return true;
             }
             if (!std::getline(in_, line_)) return false;
+            ++lineNumber_;
             pos_ = 0;
             if (!line_.empty() && line_[0] == '*') line_.clear();
         }
@@ -168,6 +170,7 @@ public:
 
 private:
     std::istream& in_;
+    int& lineNumber_;
     std::string line_;
     size_t pos_ = 0;
 };
@@ -204,6 +207,7 @@ public:
     int run() {
         std::string line;
         while (std::getline(in_, line)) {
+            ++lineNumber_;
             if (line.size() > static_cast<size_t>(kMaxLineLength))
                 return fail("Input file syntax error\n");
             std::vector<std::string> tokens = splitRaphaelLine(line);
@@ -263,6 +267,7 @@ private:
             case kBlock:
                 return fail("Error: Cannot process 3D input.\n");
             case kBox:
+                if (const int status = closeShape()) return status;
                 if (st_.boxLine != 1) return kMeshFailure;
                 st_.boxLine = 0;
                 g_.boxes.emplace_back();
@@ -330,6 +335,8 @@ private:
             }
             case kCircle:
             case kPolygon:
+                if (const int status = closeShape()) return status;
+                shapeLine_ = lineNumber_;
                 g_.polygons.emplace_back();
                 g_.polygons.back().round = code == kCircle;
                 st_.shape = ReaderState::Shape::Polygon;
@@ -365,6 +372,8 @@ private:
                 break;
             }
             case kWindow: {
+                if (const int status = closeShape()) return status;
+                windowLine_ = lineNumber_;
                 int shapes = static_cast<int>(g_.boxes.size() + g_.polygons.size());
                 if (st_.dielectricCount + st_.voltCount != shapes) return kMeshFailure;
                 st_.afterWindow = true;
@@ -446,7 +455,7 @@ private:
             names.push_back(tokens[i]);
         }
         if (!names.empty() && !stopped) {
-            ListTokens more(in_);
+            ListTokens more(in_, lineNumber_);
             std::string t;
             while (more.next(t) && !isStopToken(t)) names.push_back(t);
         }
@@ -454,8 +463,48 @@ private:
         return 0;
     }
 
+    // A refusal of the file's own statements, with the line that made them.
+    int failAt(int line, const std::string& text) const {
+        const std::string& file = ctx_.link.geometryFile;
+        std::fprintf(stderr, "ORLA input error: %s%sline %d: %s\n", file.c_str(),
+                     file.empty() ? "" : " ", line, text.c_str());
+        return kMeshFailure;
+    }
+
+    // The polygon or circle being read is complete when the next shape, the WINDOW or the end
+    // of the file comes: it must have its points (a shape without them lost its conductor).
+    int closeShape() {
+        RaphaelPolygon* p = polygon();
+        st_.shape = ReaderState::Shape::None;
+        if (p == nullptr) return 0;
+        const char* kind = p->round ? "CIRCLE" : "POLYGON";
+        if (p->vertexCount < 3)
+            return failAt(shapeLine_,
+                          std::string(kind) + " needs N (its number of points) of at least 3");
+        if (p->round) {
+            if (!(p->radius > 0)) return failAt(shapeLine_, "CIRCLE needs a positive RADIUS");
+            // The points from the shape's final centre, radius and count, in any order.
+            for (int j = 0; j < p->vertexCount; ++j) {
+                const double angle = 2.0 * M_PI * j / p->vertexCount;
+                p->xs[j] = p->cx + p->radius * std::cos(angle);
+                p->ys[j] = p->cy + p->radius * std::sin(angle);
+            }
+            return 0;
+        }
+        if (st_.vertexIndex != p->vertexCount)
+            return failAt(shapeLine_, "POLYGON gives " + std::to_string(st_.vertexIndex) +
+                                          " of its " + std::to_string(p->vertexCount) +
+                                          " points (XN and YN pairs)");
+        if (polygonCrossesItself(p->xs.data(), p->ys.data(), p->vertexCount))
+            return failAt(shapeLine_, "the POLYGON's outline crosses itself");
+        return 0;
+    }
+
     int finish() {
         FemState& s = ctx_.state;
+        if (const int status = closeShape()) return status;
+        if (windowLine_ > 0 && !(g_.x1 < g_.x2 && g_.y1 < g_.y2))
+            return failAt(windowLine_, "the WINDOW needs X1 below X2 and Y1 below Y2");
         if (g_.boxes.empty()) return fail("ERROR: Input is not 2D raphael.\n");
         g_.bndyTop = g_.bndyBottom = g_.bndyLeft = g_.bndyRight = kMarkerNeumann;
 
@@ -489,6 +538,9 @@ private:
     FemGeometry& g_;
     ReaderState st_;
     double scratch_ = 0.0;
+    int lineNumber_ = 0;
+    int shapeLine_ = 0;   // line of the statement that opened the current polygon or circle
+    int windowLine_ = 0;  // line of the WINDOW statement
 };
 
 }  // namespace

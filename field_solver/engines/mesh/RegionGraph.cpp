@@ -303,6 +303,8 @@ int sfemClippingBuilder(SfemMeshContext& ctx, int /*boxCount*/, int dielectricCo
                 o.x[k] = c.x[k];
                 o.y[k] = c.y[k];
             }
+            o.holeX = lists.holes.back().x;
+            o.holeY = lists.holes.back().y;
             lists.outlines.push_back(o);
         }
     }

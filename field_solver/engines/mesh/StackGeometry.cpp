@@ -11,6 +11,8 @@
 namespace {
 
 constexpr double kLayerTol = 1e-20;
+// A layer part of a conductor below this share of its height gets no outline of its own.
+constexpr double kSliverPart = 0.05;
 
 int sideKind(int value) {
     return (value == 1 || value == 2) ? value : kMarkerNeumann;
@@ -207,25 +209,42 @@ int sfemAddConductor(SfemMeshContext& ctx, const ConductorRecord& c) {
     lists.growBounds((x + w) / s, (z + h) / s);
 
     double midX = (x + offset / 2.0 + (w + topWidth) / 4.0) / s;
+    // Corners of the part of the conductor between two heights: its sides may slope.
+    auto addPart = [&](double lo, double hi, double holeY, bool outlined) {
+        lists.holes.push_back({midX, holeY, 1});
+        if (!outlined) return;
+        auto along = [&](double a, double b, double y) {
+            return topY > bottomY ? a + (b - a) * (y - bottomY) / (topY - bottomY) : a;
+        };
+        ConductorOutline o{};
+        const double px[4] = {along(cx[0], cx[1], lo), along(cx[0], cx[1], hi),
+                              along(cx[3], cx[2], hi), along(cx[3], cx[2], lo)};
+        const double py[4] = {lo, hi, hi, lo};
+        for (int i = 0; i < 4; ++i) {
+            o.x[i] = px[i];
+            o.y[i] = py[i];
+        }
+        o.holeX = midX;
+        o.holeY = holeY;
+        lists.outlines.push_back(o);
+    };
     double bottom = bottomY, top = topY;
     int span = sfemLayerSpan(ctx, bottom, top);
     if (span > 1) {
+        // Each layer part gets its hole and its outline, so that the size test grades the
+        // elements beside every part as it does beside a conductor within one layer.
         std::vector<double> tops = layerTops(ctx);
         double layerBottom = ctx.lists.points.empty() ? 0.0 : ctx.lists.points[0].y;
         for (size_t j = 0; j < tops.size(); ++j) {
             double lo = std::max(bottom, layerBottom), hi = std::min(top, tops[j]);
-            if (hi > lo) lists.holes.push_back({midX, (lo + hi) / 2.0, 1});
+            // A sliver in a layer (a bottom just below an interface) would set the element size
+            // of the whole mesh; it keeps its hole, the conductor's larger parts their outlines.
+            if (hi > lo) addPart(lo, hi, (lo + hi) / 2.0, hi - lo >= kSliverPart * (top - bottom));
             layerBottom = tops[j];
         }
         return 0;
     }
-    lists.holes.push_back({midX, (z + h / 2.0) / s, 1});
-    ConductorOutline o{};
-    for (int i = 0; i < 4; ++i) {
-        o.x[i] = cx[i];
-        o.y[i] = cy[i];
-    }
-    lists.outlines.push_back(o);
+    addPart(bottomY, topY, (z + h / 2.0) / s, true);
     return 0;
 }
 

@@ -38,6 +38,8 @@ struct TriangleIo {
     int outlineFlag = 0;
     int outlineCount = 0;
     std::vector<double> outlines;  // four x, y corners per conductor outline
+    // x, y of each outline's own hole; without them outline k is paired with hole k.
+    std::vector<double> outlineHoles;
 };
 
 // Clears every list and count (mtriInit).

@@ -83,6 +83,9 @@ public:
             std::memcpy(rlgcfile_, s->rlgcfile, sizeof rlgcfile_);
             std::snprintf(s->geomFile, sizeof s->geomFile, "%s", fileName.c_str());
             std::snprintf(s->rlgcfile, sizeof s->rlgcfile, "%s", fileName.c_str());
+            // The matrices of this flow keep every group; the caller reduces the floats once.
+            firstFloat_ = s->firstFloat;
+            s->firstFloat = 0;
         }
     }
     ~SettingsGuard() {
@@ -91,6 +94,7 @@ public:
         if (ModelSettings* s = root_->settings) {
             std::memcpy(s->geomFile, geomFile_, sizeof geomFile_);
             std::memcpy(s->rlgcfile, rlgcfile_, sizeof rlgcfile_);
+            s->firstFloat = firstFloat_;
         }
     }
     SettingsGuard(const SettingsGuard&) = delete;
@@ -101,6 +105,7 @@ private:
     StackRecord* stack_ = nullptr;
     char geomFile_[kOrlaTextSize]{};
     char rlgcfile_[kOrlaTextSize]{};
+    decltype(ModelSettings::firstFloat) firstFloat_ = 0;
 };
 
 void removeTemporaries(const std::string& fileName) {

@@ -24,6 +24,22 @@ const FamilyOps& induct() {
     return familyOps(kFamilyInduct);
 }
 
+// The conductance pass of a lossless point (a frequency-table row with loss tangent 0) would
+// assemble an all-zero matrix; its G is zero without a solve.
+bool conductanceVanishes(const SfemEngine& e) {
+    const std::vector<FemElement>& elements = e.mesh.state.topology.mesh.elements;
+    for (const FemElement& element : elements)
+        if (sfemMaterialValue(e, element) != 0.0) return false;
+    return !elements.empty();
+}
+
+void zeroConductance(RlgcResult* holder, int nc) {
+    if (holder == nullptr) return;
+    ensureResultHolder(holder, nc);
+    for (int i = 0; i < nc; ++i)
+        for (int j = 0; j < nc; ++j) holder->G[i][j] = 0.0;
+}
+
 bool sameMatrices(const SfemEngine& e, int nc) {
     return e.cachedCount == nc && nc > 0;
 }
@@ -77,8 +93,10 @@ int sfemSetStack(StackRecord* stack) {
     const ModelSettings* settings = root->settings;
     if (settings != nullptr && settings->geomFile[0] != '\0') {
         e->mesh.link.geometryFile = settings->geomFile;
-        // A geometry file the engine cannot read ends the run with the engine's code.
-        return femCall(kFemGeometry, inputType(kInputRaphaelFile));
+        // A geometry file the engine cannot read ends the run: its reader has named the line,
+        // the run ends with the Raphael-file error.
+        const int status = femCall(kFemGeometry, inputType(kInputRaphaelFile));
+        return status == -1 ? -1083 : status;
     }
     if (stack == nullptr) return -1068;
     if (const int status = copyStackToRoot(stack)) return status;
@@ -171,6 +189,10 @@ int sfemSolve(RlgcResult* holder, int mode) {
     e->pass = 0;
     for (int p = 0; p < passes; ++p) {
         ++e->pass;
+        if (e->pass == 2 && conductanceVanishes(*e)) {
+            zeroConductance(holder, nc);
+            continue;
+        }
         for (int slot : {kFemAssemble, kFemBoundary, kFemExcite, kFemSolve})
             if (const int status = femCall(slot)) return status;
         if (const int status = femCall(kFemOutput, holder)) return status;

@@ -106,7 +106,7 @@ protected:
         ASSERT_EQ(chdir(previous_.c_str()), 0);
     }
     LineModelRun run(int extendedMode = 0) {
-        return LineModelRun{&settings_, extendedMode, conductors_, gc_, true};
+        return LineModelRun{&settings_, extendedMode, conductors_, gc_, true, {}};
     }
     std::string written() { return fileText(out_); }
     // A fresh, empty output file.

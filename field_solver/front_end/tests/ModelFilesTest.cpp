@@ -40,7 +40,7 @@ Holder highPoint() {
 
 // A run of the given settings: no R-scaling, no conductors, G per hertz.
 LineModelRun runOf(ModelSettings* s, int extendedMode = 0) {
-    return LineModelRun{s, extendedMode, nullptr, nullptr, true};
+    return LineModelRun{s, extendedMode, nullptr, nullptr, true, {}};
 }
 
 ModelSettings settingsNamed(const char* name) {

@@ -134,19 +134,24 @@ TEST(OrlaRunEndToEndTest, TwoFrequencyTabModelWithItsNetworkFiles) {
         const char* gcModel;   // a GCMODEL section, or empty
         int code;              // 0: the run succeeds
         std::vector<std::string> files;
+        const char* tabData;  // the TAB tables' data count line
     };
     const Case cases[] = {
         {"SkinLaw",
          "MODE 1\nFDFILEOUTPUT 5\nFDFILETLLENGTH 10\nFDFILEREFIMP 50\n",
          "",
          0,
-         {"m.Gamma", "m.Zc", "m.imp", "m.log", "m.s2p", "m.tab"}},
+         {"m.Gamma", "m.Zc", "m.imp", "m.log", "m.s2p", "m.tab"},
+         // The input's five points after the 1 Hz solve, the dc entry.
+         "+ data=5\n"},
         {"GcModel",
          "MODE 1\nGCTLMODELA 1\n",
          "GCMODEL\nSRMS 1\nREFFREQ 1e9\nVER 1\n",
          0,
-         {"m.imp", "m.log", "m.tab"}},
-        {"GcWithoutModel", "MODE 1\nGCTLMODELA 1\n", "", -2328, {"m.imp", "m.log"}},
+         {"m.imp", "m.log", "m.tab"},
+         // The GC model's own five points from 1 Hz: dc and four more.
+         "+ data=4\n"},
+        {"GcWithoutModel", "MODE 1\nGCTLMODELA 1\n", "", -2328, {"m.imp", "m.log"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +175,7 @@ TEST(OrlaRunEndToEndTest, TwoFrequencyTabModelWithItsNetworkFiles) {
         EXPECT_EQ(left, c.files);
         if (c.code != 0) continue;
         const std::string tab = readFile(dir + "/m.tab");
-        EXPECT_NE(tab.find("+ data=4\n"), std::string::npos) << tab;
+        EXPECT_NE(tab.find(c.tabData), std::string::npos) << tab;
         EXPECT_NE(tab.find("+ 1.000000e+10 \n"), std::string::npos) << tab;
         if (c.files.size() > 3) {
             const std::string s2p = readFile(dir + "/m.s2p");

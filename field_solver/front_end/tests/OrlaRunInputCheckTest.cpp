@@ -29,6 +29,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 const char* const kStrip = "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7\n";
+// Its edges from (0, 0.2) and from (0.35, 0.2) cross; the two triangles differ in area.
+const char* const kBowTie =
+    "SIGNAL SIGMA=5.8e7 SHAPE=POLYGON\nPOLYGON 4 0 0.2 0.35 0.235 0.35 0.2 0 0.25\n";
 
 struct Refusal {
     const char* name;
@@ -70,6 +73,35 @@ std::vector<Refusal> refusals() {
          "conductor 1 (line 11): lies inside the back plane or the substrate"},
         {"IntoTheTopPlane", replaced(withConductors(kStrip), "TOPPLANE 0 0", "TOPPLANE 0.03 5.8e7"),
          -1084, "conductor 1 (line 11): reaches into the top plane"},
+        // Conductors of different ports that meet: one piece of metal, not two ports.
+        {"SharedEdge",
+         withConductors(std::string(kStrip) +
+                        "SIGNAL X1=0.35 Z1=0.2 X2=0.7 Z2=0.235 SIGMA=5.8e7 GROUP=A\n"),
+         -1084, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
+        {"StackedOnAnother",
+         withConductors(std::string(kStrip) + "SIGNAL X1=0 Z1=0.235 X2=0.35 Z2=0.27 SIGMA=5.8e7\n",
+                        "INDUCT:SFEM"),
+         -1084, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
+        {"CoveringASide",
+         withConductors(std::string(kStrip) + "SIGNAL X1=0.35 Z1=0.1 X2=0.4 Z2=0.3 SIGMA=5.8e7\n",
+                        "INDUCT:SFEM"),
+         -1084, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
+        {"CornerOnCorner",
+         withConductors(std::string(kStrip) +
+                        "SIGNAL X1=0.35 Z1=0.235 X2=0.7 Z2=0.3 SIGMA=5.8e7\n"),
+         -1084, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
+        // Outlines that cross themselves (a bow tie with area), on every road polygons take.
+        {"SelfCrossingPolygonCube", withConductors(kBowTie), -2330,
+         "conductor 1 (line 11): the polygon's outline crosses itself"},
+        {"SelfCrossingPolygonSfem", withConductors(kBowTie, "INDUCT:SFEM"), -2330,
+         "conductor 1 (line 11): the polygon's outline crosses itself"},
+        {"SelfCrossingPolygonSfemModeOne",
+         replaced(withConductors(kBowTie, "INDUCT:SFEM"), "END\n", "MODE 1\nEND\n"), -2330,
+         "conductor 1 (line 11): the polygon's outline crosses itself"},
+        {"SelfCrossingDielectricBlock",
+         microstrip(kStrip, std::string(kStrip) +
+                                "DIELECTRICS 1\nBLOCK POINTS=4 0.5 0 1 0.1 1 0 0.5 0.1 3.0 0\n"),
+         -2322, "line 13: the dielectric block's outline crosses itself"},
         {"CubeGridResolutionOverflows",
          replaced(withConductors(kStrip), "END\n", "CUBEGRIDRESOL 1e-20\nEND\n"), -1040,
          "CUBEGRIDRESOL is too fine for the size of the cross-section"},
@@ -98,6 +130,15 @@ std::vector<Refusal> refusals() {
          "line 14: FREQUENCY needs at least one point"},
         {"PointCountNoModelCouldHold", microstrip("1e6 1e10 41", "1e6 1e9 2000000000"), -1079,
          "line 14: FREQUENCY asks for more than 1000000 points"},
+        {"FrequencyAboveAnyModel", microstrip("1e6 1e10 41", "1e300 1e300 1"), -1079,
+         "line 14: frequency 1e+300 Hz is outside the range a model can hold (0.001 Hz to 1e+13 "
+         "Hz"},
+        {"SweepEndAboveAnyModel", microstrip("1e6 1e10 41", "1e6 1e14 5"), -1079,
+         "line 14: frequency 1e+14 Hz is outside the range a model can hold"},
+        {"FrequencyBelowAnyModel", microstrip("1e6 1e10 41", "1e-300 1e-300 1"), -1079,
+         "line 14: frequency 1e-300 Hz is outside the range a model can hold"},
+        {"DescendingSweep", microstrip("1e6 1e10 41", "1e10 1e6 5"), -1079,
+         "line 14: the sweep runs from the higher frequency down: give the lower first"},
         {"ZeroLength", microstrip("LENGTH 10", "LENGTH 0"), -2322,
          "line 17: LENGTH must be positive"},
         {"NegativeLength", microstrip("LENGTH 10", "LENGTH -10"), -2322,
@@ -131,17 +172,72 @@ TEST(OrlaRunInputCheckTest, RefusesWhatNoEngineCanSolveNamingTheLine) {
     }
 }
 
-TEST(OrlaRunInputCheckTest, StripsThatOnlyTouchAreAccepted) {
-    // Two strips side by side that share an edge but no area.
-    const std::string dir = makeTempDir();
-    writeFile(dir + "/m.imp",
-              withConductors(std::string(kStrip) +
-                             "SIGNAL X1=0.35 Z1=0.2 X2=0.7 Z2=0.235 SIGMA=5.8e7 GROUP=A\n"));
-    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    const std::string lcf = readFile(dir + "/m.lcf");
-    EXPECT_NE(lcf.find("C2,2"), std::string::npos);
-    EXPECT_EQ(lcf.substr(lcf.size() - 4), "end\n");
+TEST(OrlaRunInputCheckTest, PiecesOfOneGroupMayTouch) {
+    // Two strips side by side that share an edge but no area, one conductor by their GROUP;
+    // a strip apart from them by a gap is a port of its own.
+    for (const char* solver : {"INDUCT:CUBE", "INDUCT:SFEM"}) {
+        SCOPED_TRACE(solver);
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/m.imp",
+                  withConductors("SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7 GROUP=A\n"
+                                 "SIGNAL X1=0.35 Z1=0.2 X2=0.7 Z2=0.235 SIGMA=5.8e7 GROUP=A\n"
+                                 "SIGNAL X1=0.71 Z1=0.2 X2=1 Z2=0.235 SIGMA=5.8e7 GROUP=B\n",
+                                 solver));
+        const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        const std::string lcf = readFile(dir + "/m.lcf");
+        EXPECT_NE(lcf.find("C2,2"), std::string::npos);
+        EXPECT_EQ(lcf.find("C3,3"), std::string::npos);
+        EXPECT_EQ(lcf.substr(lcf.size() - 4), "end\n");
+    }
+}
+
+TEST(OrlaRunInputCheckTest, MalformedRaphaelGeometryIsRefusedWithItsLine) {
+    const std::string good =
+        "BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"
+        "BOX name=\"g\"; CX=0; CY=-0.05; w=20; h=0.1; volt=0;\n"
+        "CIRCLE name=\"c\"; N=16; CX=0; CY=0.5; RADIUS=0.2; volt=1;\n"
+        "POLYGON name=\"p\"; N=4; XN=2; YN=0.3; XN=3; YN=0.3; XN=3; YN=0.6; XN=2; YN=0.6; "
+        "volt=1;\n"
+        "WINDOW X1=-10; Y1=-0.1; X2=10; Y2=10; DIEL=1.0;\n"
+        "CAPACITANCE c p;\n";
+    struct Case {
+        const char* name;
+        std::string from, to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"WindowLeftBeyondRight", "X1=-10; Y1=-0.1; X2=10", "X1=10; Y1=-0.1; X2=-10",
+         "cm.rlgrp line 5: the WINDOW needs X1 below X2 and Y1 below Y2"},
+        {"CircleWithoutPointCount", "N=16; ", "",
+         "cm.rlgrp line 3: CIRCLE needs N (its number of points) of at least 3"},
+        {"PolygonShortOfItsPoints", "XN=2; YN=0.6; ", "",
+         "cm.rlgrp line 4: POLYGON gives 3 of its 4 points (XN and YN pairs)"},
+        {"PolygonCrossingItself", "XN=3; YN=0.3; XN=3; YN=0.6;", "XN=3; YN=0.6; XN=3; YN=0.3;",
+         "cm.rlgrp line 4: the POLYGON's outline crosses itself"},
+    };
+    const std::string imp =
+        "ORLA3D\nLINEARUNITS UM\nNAME G\nFREQUENCY\n1e6 1e9 3\nSOLVER induct:sfem\n"
+        "GEOMFILE cm.rlgrp\nSOLUTIONSETTING\nMODE 0\nEND\n";
+    {
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/cm.rlgrp", good);
+        writeFile(dir + "/g.imp", imp);
+        const ChildResult r = runOrlaRun({"g.imp", "-dm", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_TRUE(fileExists(dir + "/g.node"));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/cm.rlgrp", replaced(good, c.from, c.to));
+        writeFile(dir + "/g.imp", imp);
+        const ChildResult r = runOrlaRun({"g.imp", "-dm", "-q"}, dir);
+        EXPECT_EQ(r.exitStatus, 255) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(errorText(-1083)), std::string::npos) << r.err;
+        EXPECT_FALSE(fileExists(dir + "/g.node"));
+    }
 }
 
 TEST(OrlaRunInputCheckTest, StripOnATwoLayerStackIsMeshed) {

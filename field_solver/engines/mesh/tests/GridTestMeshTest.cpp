@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -204,10 +205,11 @@ TEST(GridTestMesh, BadWindowOrInputIsRefusedWithItsText) {
     };
     const std::string strip = coupledMicrostrip();
     const Case cases[] = {
+        // The reader refuses a window turned round before any mesher sees it.
         {"window turned round", replaced(strip, "X1=-10; Y1=-0.1; X2=10", "X1=10; Y1=-0.1; X2=-10"),
-         nullptr, "Invalid window for FEM geometry\n"},
+         nullptr, "line 6: the WINDOW needs X1 below X2 and Y1 below Y2\n"},
         {"flat window", replaced(strip, "Y2=10", "Y2=-0.1"), nullptr,
-         "Invalid window for FEM geometry\n"},
+         "line 6: the WINDOW needs X1 below X2 and Y1 below Y2\n"},
         {"ratio below 1", strip, "0.5", "Memory crash: input error?\n"},
         {"conductors that meet", replaced(strip, "CX=1; CY=1.025", "CX=0; CY=1.025"), nullptr,
          "Memory crash: input error?\n"},
@@ -229,7 +231,9 @@ TEST(GridTestMesh, BadWindowOrInputIsRefusedWithItsText) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(m.read(c.text), kMeshFailure);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_GE(err.size(), std::strlen(c.message)) << err;
+        EXPECT_EQ(err.substr(err.size() - std::strlen(c.message)), c.message);
         EXPECT_TRUE(m.ctx.state.testMesh.empty());
         EXPECT_FALSE(std::filesystem::exists(m.dir.file("test__.node")));
     }

@@ -37,6 +37,31 @@ TEST(SizeTest, DoublingTheMeshFactorGrowsTheLongestEdgeByTheCubeRootOfTwo) {
     EXPECT_NEAR(longestAdmissibleEdge(plain, 1.0, 10.0), std::cbrt(1000.0 / 20.0 + 0.1), 1e-9);
 }
 
+// Each outline is measured against its own conductor's hole: a hole before it in the list (a
+// conductor with one hole per layer part, a hole kept from the mesher) must not shift it.
+TEST(SizeTest, OutlineIsPairedWithItsOwnHole) {
+    TriangleIo single;
+    single.holeList = {0.0, 0.0};
+    single.numberOfHoles = 1;
+    single.outlineFlag = 1;
+    single.outlineCount = 1;
+    single.outlines = {-0.5, -0.1, -0.5, 0.1, 0.5, 0.1, 0.5, -0.1};
+    TriangleIo owned = single;
+    owned.holeList = {40.0, 40.0, 0.0, 0.0};  // another conductor's hole comes first
+    owned.numberOfHoles = 2;
+    owned.outlineHoles = {0.0, 0.0};
+    TriangleIo byIndex = owned;
+    byIndex.outlineHoles.clear();
+    for (double t : {0.3, 2.0}) {
+        EXPECT_NEAR(longestAdmissibleEdge(owned, 1.0, t), longestAdmissibleEdge(single, 1.0, t),
+                    1e-9)
+            << t;
+        EXPECT_GT(longestAdmissibleEdge(byIndex, 1.0, t),
+                  1.5 * longestAdmissibleEdge(single, 1.0, t))
+            << t;
+    }
+}
+
 struct MeshedMicrostrip : public ::testing::Test {
     MeshCase m;
     void SetUp() override {

@@ -66,12 +66,36 @@ TEST(StackGeometry, ConductorsAddOutlinesAndHoles) {
     ASSERT_EQ(sfemAddConductor(s.m.ctx, on), 0);
     ASSERT_EQ(sfemAddConductor(s.m.ctx, across), 0);
     const GeometryLists& lists = s.m.ctx.lists;
-    ASSERT_EQ(lists.outlines.size(), 1u);  // a conductor across an interface has none
-    ASSERT_EQ(lists.holes.size(), 3u);     // one, then one per crossed layer part
+    // One outline and hole, then one of each per layer part of the conductor across.
+    ASSERT_EQ(lists.outlines.size(), 3u);
+    ASSERT_EQ(lists.holes.size(), 3u);
     EXPECT_NEAR(lists.holes[0].y, 0.21, 1e-12);
     EXPECT_NEAR(lists.holes[1].y, 0.19, 1e-12);
     EXPECT_NEAR(lists.holes[2].y, 0.21, 1e-12);
+    const double bottom[3] = {0.2, 0.18, 0.2}, top[3] = {0.22, 0.2, 0.22};
+    for (size_t k = 0; k < 3; ++k) {
+        const ConductorOutline& o = lists.outlines[k];
+        EXPECT_NEAR(o.y[0], bottom[k], 1e-12) << k;  // bottom left, top left, top right, ...
+        EXPECT_NEAR(o.y[1], top[k], 1e-12) << k;
+        EXPECT_NEAR(o.holeX, lists.holes[k].x, 1e-12) << k;
+        EXPECT_NEAR(o.holeY, lists.holes[k].y, 1e-12) << k;
+        EXPECT_NEAR(o.x[3] - o.x[0], 0.2, 1e-12) << k;  // 100 um over the 500 um scale
+    }
     EXPECT_EQ(lists.points.back().marker, 4);  // group 2
+}
+
+TEST(StackGeometry, SliverOfAConductorBelowALayerTopGetsNoOutline) {
+    // 0.5 um of the strip lie below the layer top, 19.5 um above it: both parts are holes, only
+    // the larger part is an outline (the sliver would set the element size of the whole mesh).
+    StackCase s;
+    ASSERT_EQ(sfemStackGeometry(s.m.ctx), 0);
+    ASSERT_EQ(sfemAddConductor(s.m.ctx, StackCase::rect(1, 0.0, 99.5e-6, 100e-6, 20e-6)), 0);
+    const GeometryLists& lists = s.m.ctx.lists;
+    ASSERT_EQ(lists.holes.size(), 2u);
+    ASSERT_EQ(lists.outlines.size(), 1u);
+    EXPECT_NEAR(lists.outlines[0].y[0], 0.2, 1e-12);  // from the layer top
+    EXPECT_NEAR(lists.outlines[0].y[1], 0.239, 1e-12);
+    EXPECT_NEAR(lists.outlines[0].holeY, lists.holes[1].y, 1e-12);
 }
 
 TEST(StackGeometry, CornerAtTheOriginOfALayerTopKeepsItsOwnPoint) {

@@ -75,7 +75,10 @@ std::vector<double> lcfValues(const std::string& lcf, const char* name) {
 
 TEST(QstOrlaRunTest, PolygonLinesRunThroughTheVolumeFlow) {
     ScratchDir dir;
-    const RunOutcome r = orlaRun(dir, twoWireImp("", ""));
+    // The model is written at the input's points: DC (the 1 Hz solve) up to the high solve.
+    std::string imp = twoWireImp("", "");
+    imp.replace(imp.find("1e9 1e9 1 "), 10, "1 1e9 3 ");
+    const RunOutcome r = orlaRun(dir, imp);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Warning: Solver should be POLYIND:* instead of INDUCT:*"),
               std::string::npos);
@@ -83,7 +86,7 @@ TEST(QstOrlaRunTest, PolygonLinesRunThroughTheVolumeFlow) {
     const std::string lcf = readText(dir.file("r.lcf"));
     const std::vector<double> R = lcfValues(lcf, "R1,1"), L = lcfValues(lcf, "L1,1"),
                               C = lcfValues(lcf, "C1,1");
-    ASSERT_GE(R.size(), 3u);
+    ASSERT_EQ(R.size(), 3u);
     // DC at 1 Hz (ohm/cm), the skin-effect loop resistance at the top (5.361 ohm/m, -2.2 %).
     const double area = 32 * 0.25e-6 * std::sin(2 * M_PI / 64);
     EXPECT_NEAR(R.front(), 2 / (kCopper * area) * 0.01, 1e-7);
