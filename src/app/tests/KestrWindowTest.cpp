@@ -302,6 +302,8 @@ TEST_F(KestrWindow, EmptiedOutputFolderIsOneFolderShownSavedAndUsed) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClick(edit, Qt::Key_Return);
+    // The mapper's delegate commits the edit on the next turn of the event loop.
+    QCoreApplication::processEvents();
     EXPECT_EQ(edit->text(), "results");
     Save();
     EXPECT_TRUE(SavedCfgLines(project).contains("OUT_FILE results/out_file"))
@@ -320,8 +322,9 @@ TEST_F(KestrWindow, EmptiedOutputFolderIsOneFolderShownSavedAndUsed) {
     EXPECT_EQ(QString::fromUtf8(engineLog.readAll()).trimmed(),
               QDir(folder_.path()).absoluteFilePath("results/kestrxml_case.kxmle"));
     ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
-    EXPECT_EQ(panel->measurementsCombo()->currentText(),
-              QDir(folder_.path()).absoluteFilePath("results/out_file_ber_meas.dat"));
+    QAbstractItemModel* table = panel->resultTable()->model();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->index(0, 2).data().toString(), "0.6");
     EXPECT_TRUE(SavedCfgLines(project).contains("OUT_FILE results/out_file"));
 }
 

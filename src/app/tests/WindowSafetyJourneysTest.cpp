@@ -142,7 +142,7 @@ TEST_F(WindowSafety, FailedSaveShowsTheSystemsReasonAndThePath) {
         QMessageBox shown(QMessageBox::Critical, box.left(bar), box.mid(bar + 1), QMessageBox::Ok,
                           window_);
         shown.show();
-        QTest::qWaitForWindowExposed(&shown);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&shown));
         KeepShot(window_, "failed_save_window");
         shown.grab().save(qEnvironmentVariable("HARLO_SHOT_DIR") + "/failed_save_box.png");
     }
@@ -156,12 +156,21 @@ TEST_F(WindowSafety, F1WithoutHelpSiteSaysWhichSettingsNameIt) {
     DoubleClick("TX");
     auto* dialog = window_->findChild<TXPropertyDlg*>();
     ASSERT_TRUE(dialog && dialog->isVisible());
+    // A visible entry of the dialog that edits a named parameter.
     LineEdit* edit = nullptr;
-    for (LineEdit* candidate : dialog->findChildren<LineEdit*>())
-        if (harlo::BindingOf(candidate).gui_id == 44) edit = candidate;
+    for (LineEdit* candidate : dialog->findChildren<LineEdit*>()) {
+        const harlo::gui_id_comp_name_pair pair = harlo::BindingOf(candidate);
+        if (!edit && candidate->isVisible() && pair.isBound() &&
+            !::Configuration::instance()
+                 ->FindParamNode(pair.gui_id, pair.comp_name)
+                 .toElement()
+                 .attribute("name")
+                 .isEmpty())
+            edit = candidate;
+    }
     ASSERT_NE(edit, nullptr);
     const int linesBefore = LogText().count('\n');
-    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->setFocus();
     QTest::keyClick(edit, Qt::Key_F1);
     qunsetenv("HARLO_SETTINGS_FILE");
     bool red = false;
@@ -202,16 +211,14 @@ TEST_F(WindowSafety, SaveAsOfAPlainProjectAsksAboutTheFileItWrites) {
         chooser_->answers << plain;
         window_->form()->actionSaveAs->trigger();
         EXPECT_EQ(chooser_->calls.last().directory, written);
-        if (c.exists)
-            EXPECT_EQ(prompts_->asked,
-                      QStringList("Save File As|" + QDir::toNativeSeparators(written) +
-                                  " already exists.\nDo you want to replace it?"));
-        else
-            EXPECT_TRUE(prompts_->asked.isEmpty()) << prompts_->asked.join("\n").toStdString();
-        if (c.replaced)
+        const QStringList question{"Save File As|" + QDir::toNativeSeparators(written) +
+                                   " already exists.\nDo you want to replace it?"};
+        EXPECT_EQ(prompts_->asked, c.exists ? question : QStringList());
+        if (c.replaced) {
             EXPECT_EQ(ReadSaved(written).documentElement().tagName(), "HARLO");
-        else
+        } else {
             EXPECT_EQ(FileBytes(written), before);
+        }
         EXPECT_EQ(FileBytes(plain), plainBytes);
     }
 }
@@ -276,10 +283,11 @@ TEST_F(WindowSafety, RebasingTwiceGivesTheSameTextForRelativeAndAbsoluteWorkFold
         const QString final = seen.last();
         ASSERT_TRUE(final.startsWith("~/")) << final.toStdString();
         EXPECT_EQ(QDir::cleanPath(c.workAbsolute + final.mid(1)), c.start) << final.toStdString();
-        if (c.buttons.first() == "./")
+        if (c.buttons.first() == "./") {
             EXPECT_EQ(QDir::cleanPath(QDir(folder_.path()).absoluteFilePath(seen.first())),
                       c.start)
                 << seen.first().toStdString();
+        }
 
         SaveWithKeys();
         const QDomNodeList params =
