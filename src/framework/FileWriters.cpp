@@ -107,8 +107,8 @@ bool SaveStringToFileMaybeEncrypted(const QString& text, const QString& path,
     // the path, in the log and in the box, so the user knows what to change.
     const QString reason = fileError.empty() ? QStringLiteral("the file could not be written")
                                              : QString::fromStdString(fileError);
-    logger->error()->Write(QStringLiteral("Could not write %1: %2\n")
-                               .arg(QDir::toNativeSeparators(path), reason));
+    logger->error()->Write(
+        QStringLiteral("Could not write %1: %2\n").arg(QDir::toNativeSeparators(path), reason));
     logger->fatal()->Write(WriteFailure(path) + QStringLiteral("\nReason: ") + reason);
     return false;
 }

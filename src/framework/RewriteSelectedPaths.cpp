@@ -33,9 +33,8 @@ QString RebasedPathText(const QString& text, const QString& baseFolder,
     // Relative folders and paths ("./x", "../x", a relative work folder) all stand against the
     // project folder; once absolute, a second rebase of the written text finds the same file.
     const auto absolute = [&projectFolder](const QString& path) {
-        return QDir::cleanPath(QDir::isRelativePath(path)
-                                   ? QDir(projectFolder).absoluteFilePath(path)
-                                   : path);
+        return QDir::cleanPath(
+            QDir::isRelativePath(path) ? QDir(projectFolder).absoluteFilePath(path) : path);
     };
     const QString workFolder = engineWorkFolder.isEmpty() ? QString() : absolute(engineWorkFolder);
     const QString expanded = ExpandTildeWithWorkDir(text, workFolder, nullptr);

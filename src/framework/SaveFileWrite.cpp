@@ -38,9 +38,8 @@ bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error) {
             systemError != 0)
             *error = QString::fromLocal8Bit(std::strerror(systemError));
         else if (file.error() == QFileDevice::NoError)
-            *error = QStringLiteral("only %1 of %2 bytes could be written")
-                         .arg(done)
-                         .arg(bytes.size());
+            *error =
+                QStringLiteral("only %1 of %2 bytes could be written").arg(done).arg(bytes.size());
     }
     file.cancelWriting();
     return false;

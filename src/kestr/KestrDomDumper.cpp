@@ -19,7 +19,6 @@ namespace kestr {
 
 namespace {
 
-
 QString RelativeIfAbsolute(const QString& path, const QString& folder) {
     return QFileInfo(path).isAbsolute() ? harlo::MakeRelativePath(path, folder) : path;
 }

@@ -87,7 +87,8 @@ TEST_F(WindowSafety, FailedOpenOrNewNeverSavesTheEmptiedWindowOverThePreviousPro
         prompts_->criticals.clear();
 
         c.fail();
-        EXPECT_TRUE(prompts_->criticals.contains(c.box)) << prompts_->criticals.join("\n").toStdString();
+        EXPECT_TRUE(prompts_->criticals.contains(c.box))
+            << prompts_->criticals.join("\n").toStdString();
         EXPECT_TRUE(window_->projectFileName().isEmpty());
         EXPECT_FALSE(window_->windowTitle().contains(a)) << window_->windowTitle().toStdString();
         EXPECT_FALSE(window_->form()->actionSave->isEnabled());
@@ -233,10 +234,10 @@ TEST_F(WindowSafety, RebasingTwiceGivesTheSameTextForRelativeAndAbsoluteWorkFold
     const QString outside = QDir(elsewhere.path()).filePath("steps/b.txt");
     const QString absoluteWork = QDir(elsewhere.path()).filePath("work");
     const struct {
-        QString workFolder;      // as the environment holds it
-        QString workAbsolute;    // where "~" then stands
-        QString start;           // the cell before the rebases
-        QStringList buttons;     // pressed in this order
+        QString workFolder;    // as the environment holds it
+        QString workAbsolute;  // where "~" then stands
+        QString start;         // the cell before the rebases
+        QStringList buttons;   // pressed in this order
     } cases[] = {
         {"work", folder_.filePath("work"), inside, {"~", "~"}},
         {absoluteWork, absoluteWork, inside, {"~", "~"}},
@@ -284,8 +285,7 @@ TEST_F(WindowSafety, RebasingTwiceGivesTheSameTextForRelativeAndAbsoluteWorkFold
         ASSERT_TRUE(final.startsWith("~/")) << final.toStdString();
         EXPECT_EQ(QDir::cleanPath(c.workAbsolute + final.mid(1)), c.start) << final.toStdString();
         if (c.buttons.first() == "./") {
-            EXPECT_EQ(QDir::cleanPath(QDir(folder_.path()).absoluteFilePath(seen.first())),
-                      c.start)
+            EXPECT_EQ(QDir::cleanPath(QDir(folder_.path()).absoluteFilePath(seen.first())), c.start)
                 << seen.first().toStdString();
         }
 
@@ -346,7 +346,7 @@ protected:
         return OpenWithMenu(
             ExampleText("short_link.harlo")
                 .replace(R"(linux_host="")", R"(linux_host="farm-01")")
-                .replace(R"(linux_tolvar_proxy="")", R"(linux_tolvar_proxy="/site/veldra rt")")
+                .replace(R"( linux_tolvar_proxy="")", R"( linux_tolvar_proxy="/site/veldra rt")")
                 .replace(R"(linux_work_directory="/scratch/harlo")",
                          R"(linux_work_directory="/farm/work")"),
             QStringLiteral("x.harloe"));
