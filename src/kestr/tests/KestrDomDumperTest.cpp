@@ -52,7 +52,7 @@ TEST_F(KestrDomDumperTest, GeneralLinesOnePerKeyLastWinsInReverseOrder) {
          {"OUT_FILE results/out_file", "UI 1e-10", "CALC_BER"}},
         {{"OUT_FILE a/out_file", "UI 1e-10"},
          "/proj/b/",
-         {"OUT_FILE b/out_file", "UI 1e-10", "CALC_BER"}},
+         {"UI 1e-10", "OUT_FILE b/out_file", "CALC_BER"}},
         {{"OUT_FILE a/out_file", "OUT_FILE b"}, "/proj/set", {"OUT_FILE set/out_file", "CALC_BER"}},
         {{"DONT_KEEP_EYE", "CALC_VIHLAC", "X 1"},
          "",
