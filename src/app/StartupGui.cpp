@@ -6,6 +6,7 @@
 #include "app/ComponentDialogs.h"
 #include "app/DefaultEnvironment.h"
 #include "channel_builder/window/ChannelBuilder.h"
+#include "framework/InstallSettings.h"
 #include "framework/UsageReporter.h"
 #include "kestr/plugin/KestrEngineLaunch.h"
 #include "kestr/plugin/KestrPlugin.h"
@@ -17,8 +18,10 @@
 #include "widgets/WidgetGeometry.h"
 #include "widgets/WindowPlacement.h"
 #include "widgets/help/HelpBrowser.h"
+#include "widgets/help/HelpSettings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
@@ -79,6 +82,16 @@ public:
         return true;
     }
     void InvokeUrlTail(const QString& tail) override {
+        // Without a help site the request would go nowhere and F1 would seem dead.
+        if (HelpSettings::FromInstallSettings().baseAddress.isEmpty()) {
+            MainWindow::instance()->logger()->warning()->Write(
+                QStringLiteral("No help site is set, so the help page \"%1\" cannot be shown: "
+                               "the installation settings help/base_url (the site) and "
+                               "help/index_page_0 to help/index_page_3 (its topic index) in %2 "
+                               "name it.\n")
+                    .arg(tail, QDir::toNativeSeparators(InstallSettingsPath())));
+            return;
+        }
         HelpBrowser::instance(ProgramVersion())->invokeUrlTail(tail);
     }
 };

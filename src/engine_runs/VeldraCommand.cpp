@@ -2,6 +2,7 @@
 
 #include "engine_runs/ConverterLaunch.h"
 #include "engine_runs/LinuxInputRewrite.h"
+#include "engine_runs/TemporaryFile.h"
 #include "framework/Configuration.h"
 
 #include <QFileInfo>
@@ -157,9 +158,18 @@ QPair<QString, QString> VeldraCommand::GenerateInputFile(const QString& remoteWo
         return {};
     }
     const QFileInfo project(inputSteps_.projectFile());
+    if (!inputFolder_) inputFolder_ = std::make_shared<harlo::TemporaryDir>();
+    if (!inputFolder_->isValid()) {
+        logger_->error()->Write(QStringLiteral(
+            "VeldraCommand::GenerateInputFile cannot create a temporary folder for the engine "
+            "input.\n"));
+        return {};
+    }
+    // Named as the project, in a folder of its own: the copy for the engine keeps its name and
+    // a user's file beside the project is never replaced.
     const QString localInput =
         QStringLiteral("%1/%2.%3")
-            .arg(project.absolutePath(), project.completeBaseName(), inputExtension_);
+            .arg(inputFolder_->path(), project.completeBaseName(), inputExtension_);
     const int converted = harlo::runProjectConverter(
         project.filePath(), localInput, {QStringLiteral("-b")},
         QStringLiteral("Generating Veldra input file"), logger_, QString());

@@ -3,6 +3,11 @@
 #include "engine_runs/ExternalCommand.h"
 
 #include <functional>
+#include <memory>
+
+namespace harlo {
+class TemporaryDir;
+}
 
 namespace veldra {
 
@@ -65,6 +70,9 @@ private:
     int splitStart_ = -1;
     int splitEnd_ = -1;
     InputFileSteps inputSteps_;
+    // Where the engine input is written before it is copied: a private folder shared by the
+    // command's jobs, never the project folder, where a file of that name may be the user's.
+    std::shared_ptr<harlo::TemporaryDir> inputFolder_;
 };
 
 }  // namespace veldra

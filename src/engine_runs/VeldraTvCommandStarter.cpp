@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace veldra {
 
 void VeldraTvCommandStarter::SetCommandParamsAndSplit(
@@ -19,9 +21,13 @@ bool VeldraTvCommandStarter::Update() {
     HandLoggerToReceivers();
     if (!record_) return false;
     if (props_) {
+        // The folders of this run: split variables take the values of the run's first split.
+        // The panel puts the texts as written back before every save.
         Configuration* config = Configuration::instance();
+        const int split = std::max(1, record_->splitStart.value);
         for (harlo::TvProps::Index index : {harlo::TvProps::ResultsPath, harlo::TvProps::LogFileDir})
-            (*props_)[index] = config->ResolvePathForRun((*props_)[index].toString());
+            (*props_)[index] = config->ResolvePathForRun(
+                config->SubstituteSplit((*props_)[index].toString(), split));
     }
     auto* veldra = dynamic_cast<VeldraCommand*>(record_->command.get());
     if (!veldra) return TvCommandStarter::Update();

@@ -164,6 +164,11 @@ void Configuration::SyncSimulationMethods(QObject* source, bool fromDocument) {
 
 void Configuration::SetProjectFilePath(const QString& path) {
     projectFilePath_ = path;
+    // No project file (the window has no project): nothing to save to; the folders stay.
+    if (path.isEmpty()) {
+        if (project_) project_->SetFilePath(path);
+        return;
+    }
     const QString folder = QFileInfo(path).absolutePath();
     QDir::setCurrent(folder);
     workDirectory_ = folder;

@@ -41,7 +41,8 @@ CipherBuffer ReadEncryptedFile(const std::string& path, const std::string& token
     return FileCipher().Decrypt(cipherText);
 }
 
-bool WriteEncryptedFile(const std::string& plainText, const std::string& path) {
+bool WriteEncryptedFile(const std::string& plainText, const std::string& path,
+                        std::string* fileError) {
     if (plainText.empty() || path.empty()) return false;
     const CipherBuffer cipherText = FileCipher().Encrypt(CipherBuffer(plainText));
     if (cipherText.isEmpty()) return false;
@@ -49,8 +50,11 @@ bool WriteEncryptedFile(const std::string& plainText, const std::string& path) {
     if (bytes.isEmpty()) return false;
     // Written beside the target and renamed over it, so a failed write keeps the old file.
     QSaveFile file(FromUtf8(path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    return WriteAndCommit(file, bytes);
+    QString error;
+    const bool written = file.open(QIODevice::WriteOnly) ? WriteAndCommit(file, bytes, &error)
+                                                         : (error = file.errorString(), false);
+    if (!written && fileError) *fileError = error.toStdString();
+    return written;
 }
 
 bool CanDecryptFile(const std::string& path, const std::string& token) {

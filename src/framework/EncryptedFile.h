@@ -18,8 +18,10 @@ CipherBuffer ReadFileBytes(const std::string& path);
 CipherBuffer ReadEncryptedFile(const std::string& path, const std::string& token);
 
 // Enciphers plainText and replaces the file with it; the old file survives any failure. Does not
-// create folders. False for an empty text.
-bool WriteEncryptedFile(const std::string& plainText, const std::string& path);
+// create folders. False for an empty text. When the file itself could not be written, the
+// system's reason goes to *fileError when given (left empty for a cipher failure).
+bool WriteEncryptedFile(const std::string& plainText, const std::string& path,
+                        std::string* fileError = nullptr);
 
 // True when ReadEncryptedFile with the same arguments gives a non-empty buffer.
 bool CanDecryptFile(const std::string& path, const std::string& token);

@@ -99,8 +99,17 @@ bool SaveStringToFileMaybeEncrypted(const QString& text, const QString& path,
                                     const std::shared_ptr<Logger>& logger, bool encrypted) {
     if (!encrypted) return SaveStringToFile(text, path, logger);
     if (!CheckSaveTarget(text, path, logger)) return false;
-    if (WriteEncryptedFile(text.toUtf8().toStdString(), path.toUtf8().toStdString())) return true;
-    ReportCipherKeyProblem(logger, QStringLiteral("File Write Error"));
+    std::string fileError;
+    if (WriteEncryptedFile(text.toUtf8().toStdString(), path.toUtf8().toStdString(), &fileError))
+        return true;
+    if (ReportCipherKeyProblem(logger, QStringLiteral("File Write Error"))) return false;
+    // The file could not be written (a read-only folder, a full disk): the system's words and
+    // the path, in the log and in the box, so the user knows what to change.
+    const QString reason = fileError.empty() ? QStringLiteral("the file could not be written")
+                                             : QString::fromStdString(fileError);
+    logger->error()->Write(
+        QStringLiteral("Could not write %1: %2\n").arg(QDir::toNativeSeparators(path), reason));
+    logger->fatal()->Write(WriteFailure(path) + QStringLiteral("\nReason: ") + reason);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "framework/WorkDirPaths.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
 
@@ -25,8 +26,29 @@ QString PrefixHomeRelative(const QString& path) {
     return DropDotSegments(QStringLiteral("~/") + path);
 }
 
+QString RebasedPathText(const QString& text, const QString& baseFolder,
+                        const QString& engineWorkFolder, const QString& projectFolder) {
+    // A variable reference is resolved per split, never here.
+    if (text.isEmpty() || text.contains(QLatin1Char('%'))) return QString();
+    // Relative folders and paths ("./x", "../x", a relative work folder) all stand against the
+    // project folder; once absolute, a second rebase of the written text finds the same file.
+    const auto absolute = [&projectFolder](const QString& path) {
+        return QDir::cleanPath(
+            QDir::isRelativePath(path) ? QDir(projectFolder).absoluteFilePath(path) : path);
+    };
+    const QString workFolder = engineWorkFolder.isEmpty() ? QString() : absolute(engineWorkFolder);
+    const QString expanded = ExpandTildeWithWorkDir(text, workFolder, nullptr);
+    // "~" with no work folder set stays unresolved; a drive-letter path is absolute on another
+    // host and has no place under these folders.
+    if (IsWorkDirTildePath(expanded)) return QString();
+    if (QDir::isRelativePath(expanded) && IsAbsolutePathOnAnyHost(expanded)) return QString();
+    const QString relative = MakeRelativePath(absolute(expanded), absolute(baseFolder));
+    return IsAbsolutePathOnAnyHost(relative) ? QString() : relative;
+}
+
 void RewriteSelectedPaths(QAbstractItemModel* model, const QString& baseFolder,
-                          const QString& engineWorkFolder, QItemSelectionModel* selection,
+                          const QString& engineWorkFolder, const QString& projectFolder,
+                          QItemSelectionModel* selection,
                           const std::function<QString(const QString&)>& transform) {
     if (!model || !selection || !selection->hasSelection()) return;
     // Persistent: a rewritten row may leave a filtering model while the others are visited.
@@ -35,11 +57,10 @@ void RewriteSelectedPaths(QAbstractItemModel* model, const QString& baseFolder,
     if (selected.isEmpty()) return;
     for (const QPersistentModelIndex& index : selected) {
         if (!index.isValid()) continue;
-        const QString text = model->data(index, Qt::EditRole).toString();
-        const QString expanded = ExpandTildeWithWorkDir(text, engineWorkFolder, nullptr);
-        const QString relative = MakeRelativePath(expanded, baseFolder);
-        // A drive-letter path on this host cannot be made relative; it stays as it is.
-        if (!IsAbsolutePathOnAnyHost(relative)) model->setData(index, transform(relative), Qt::EditRole);
+        const QString relative = RebasedPathText(model->data(index, Qt::EditRole).toString(),
+                                                 baseFolder, engineWorkFolder, projectFolder);
+        // Empty: the path cannot be expressed against the base and stays as it is.
+        if (!relative.isEmpty()) model->setData(index, transform(relative), Qt::EditRole);
     }
     // Announce the span of the rows still present under the first row's parent.
     int first = -1, last = -1;

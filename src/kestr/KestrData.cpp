@@ -138,4 +138,12 @@ bool KestrData::CheckAliasNode(const SignalGrpTable& table, const QString& alias
     return true;
 }
 
+QString DefaultOutputFolder() {
+    return QStringLiteral("results");
+}
+
+QString OutputFolderOrDefault(const QString& outFile) {
+    return outFile.trimmed().isEmpty() ? DefaultOutputFolder() : outFile;
+}
+
 }  // namespace kestr

@@ -106,4 +106,10 @@ private:
     QVector<bool> useSameFiles_;
 };
 
+// The output folder of a case that names none (an emptied Output Folder included): the one the
+// panel shows, the section stores and the engine writes.
+QString DefaultOutputFolder();
+// The case's output folder, or the default when it names none.
+QString OutputFolderOrDefault(const QString& outFile);
+
 }  // namespace kestr

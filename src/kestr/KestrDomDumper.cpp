@@ -19,8 +19,6 @@ namespace kestr {
 
 namespace {
 
-const QString kDefaultOutFolder = QStringLiteral("results");
-
 QString RelativeIfAbsolute(const QString& path, const QString& folder) {
     return QFileInfo(path).isAbsolute() ? harlo::MakeRelativePath(path, folder) : path;
 }
@@ -130,9 +128,8 @@ QStringList KestrDomDumper::AliasLines(const QString& projectFolder) const {
 
 QStringList KestrDomDumper::GeneralLines(const QString& projectFolder) const {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    static const QRegularExpression outFileHead(QStringLiteral("^\\s*OUT_FILE(\\s+|$)"));
     QStringList all;
-    all << QStringLiteral("OUT_FILE ") + kDefaultOutFolder << QStringLiteral("CALC_BER")
+    all << QStringLiteral("OUT_FILE ") + DefaultOutputFolder() << QStringLiteral("CALC_BER")
         << data_->generalLines();
     // Walked from the end, so the last line of a key wins and the defaults only fill gaps.
     QStringList lines;
@@ -145,11 +142,10 @@ QStringList KestrDomDumper::GeneralLines(const QString& projectFolder) const {
         if (line == QLatin1String("DONT_KEEP_EYE") || line.startsWith(QLatin1String("M_")))
             continue;
         if (line.startsWith(QLatin1String("OUT_FILE"))) {
-            QString folder = data_->outFile_;
-            if (folder.isEmpty())
-                folder =
-                    QString(line).remove(outFileHead).remove(QStringLiteral("out_file")).trimmed();
-            folder = RelativeIfAbsolute(folder, projectFolder);
+            // The case's own folder, the default when it names none: an emptied Output Folder
+            // is the default folder, never the folder of an older OUT_FILE line.
+            const QString folder =
+                RelativeIfAbsolute(OutputFolderOrDefault(data_->outFile_), projectFolder);
             line = QStringLiteral("OUT_FILE %1")
                        .arg(QDir(folder).filePath(QStringLiteral("out_file")));
         } else if (line.startsWith(QLatin1String("CALC_VIHLAC")) &&

@@ -65,13 +65,13 @@ FixPathsDlg::FixPathsDlg(QAbstractItemModel* model, QString workingDir, QString 
 void FixPathsDlg::RebaseSelectedOntoWorkingDir() {
     if (!dynamic_cast<ValueIsAbsPathSortFilterProxyModel*>(model_)) return;
     RewriteSelectedPaths(model_, runSettings_.localWorkFolder, runSettings_.localWorkFolder,
-                         table_->selectionModel(), &PrefixHomeRelative);
+                         runSettings_.projectFolder, table_->selectionModel(), &PrefixHomeRelative);
 }
 
 void FixPathsDlg::RebaseSelectedOntoProjectDir() {
     if (!dynamic_cast<ValueIsAbsPathSortFilterProxyModel*>(model_)) return;
     RewriteSelectedPaths(model_, runSettings_.projectFolder, runSettings_.localWorkFolder,
-                         table_->selectionModel(), &PrefixDotRelative);
+                         runSettings_.projectFolder, table_->selectionModel(), &PrefixDotRelative);
 }
 
 }  // namespace harlo

@@ -124,6 +124,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     ui_->actionExternalCustomer->setChecked(true);
     userProfileChanged(ui_->actionExternalCustomer);
+    // Saving needs an open project; each successful load enables it.
+    ShowProjectSaveActions(false);
     for (QTreeWidget* tree :
          {static_cast<QTreeWidget*>(ui_->simOptionsTree), static_cast<QTreeWidget*>(ui_->envTree)})
         tree->header()->setSectionsMovable(false);

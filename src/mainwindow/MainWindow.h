@@ -278,6 +278,10 @@ private:
     // After a save: the title, the recent files and the log name the file really written.
     void ShowWrittenProject();
     void ReportLoadFailure(const QString& readPath);
+    // Save and Save As follow whether a project is open.
+    void ShowProjectSaveActions(bool projectOpen);
+    // After a failed New or Open that emptied the window: no project, nothing to save.
+    void CloseEmptiedProject();
 
     // Run control steps.
     void ConnectRunControl();

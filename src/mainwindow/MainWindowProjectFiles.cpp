@@ -181,11 +181,13 @@ void MainWindow::fileNew() {
     cleanMainWindow();
     projectFileName_.clear();
     if (QFileInfo::exists(name) && !QFileInfo(name).isWritable()) {
+        CloseEmptiedProject();
         prompts_->ShowCritical(this, kCopyError,
                                QStringLiteral("Can not remove file %1").arg(name));
         return;
     }
     if (templatePath.isEmpty() || !harlo::CopyFileSafely(templatePath, name)) {
+        CloseEmptiedProject();
         prompts_->ShowCritical(this, kCopyError,
                                QStringLiteral("Can not copy HARLO template to specified file"));
         return;
@@ -319,15 +321,12 @@ void MainWindow::readInputFile(bool is_newFile) {
     updateRecentFilesMenu();
 
     Configuration* configuration = Configuration::instance();
-    const QString previousPath = configuration->projectFilePath();
     // The path the converted legacy documents and the work folder are judged from.
     const QString projectPath =
         projectFileName_.left(projectFileName_.lastIndexOf('.')) +
         (projectFileName_.endsWith('e') ? QStringLiteral(".harloe") : QStringLiteral(".harlo"));
     configuration->SetProjectFilePath(projectPath);
     if (!configuration->ReadInputFile(readPath)) {
-        // The reader kept the previous document; it must not be saved under the new name.
-        configuration->SetProjectFilePath(previousPath);
         ReportLoadFailure(readPath);
         return;
     }
@@ -368,7 +367,27 @@ void MainWindow::readInputFile(bool is_newFile) {
     RunPopulateCallbacks();
     parallelSimulationButton_->setEnabled(true);
     parallelSimulationAction_->setVisible(true);
+    ShowProjectSaveActions(true);
     MarkProjectUnchanged();
+}
+
+void MainWindow::ShowProjectSaveActions(bool projectOpen) {
+    ui_->actionSave->setEnabled(projectOpen);
+    ui_->actionSaveAs->setEnabled(projectOpen);
+}
+
+void MainWindow::CloseEmptiedProject() {
+    // The window has been emptied for another project that did not come: the document still
+    // held is the previous project's, and writing it from an emptied window would rewrite that
+    // file (its DOE rows, positions and split rows from empty panes). No project is open now.
+    projectFileName_.clear();
+    unchangedText_.clear();
+    Configuration::instance()->SetProjectFilePath(QString());
+    setWindowTitle(harlo::ProgramLongName());
+    ShowProjectSaveActions(false);
+    parallelSimulationButton_->setEnabled(false);
+    parallelSimulationAction_->setVisible(false);
+    logger_->info()->Write(QStringLiteral("No project is open.\n"));
 }
 
 QString MainWindow::InteractiveSetWorkingDir(QString dir, QWidget* parent_wondow) {
@@ -404,8 +423,7 @@ void MainWindow::ReportLoadFailure(const QString& readPath) {
     } else {
         prompts_->ShowCritical(this, kInputFileError, QStringLiteral("Can't open the file."));
     }
-    projectFileName_.clear();
-    unchangedText_.clear();
+    CloseEmptiedProject();
 }
 
 void MainWindow::cleanMainWindow() {
@@ -487,18 +505,36 @@ void MainWindow::prepareDocumentForSave() {
 }
 
 void MainWindow::fileSave() {
+    // Nothing to write without an open project (after a failed New or Open the document held
+    // is not one the window shows).
+    if (projectFileName_.isEmpty()) return;
     if (!saveProject()) logger_->error()->Write(kFailedToSave);
 }
 
 void MainWindow::fileSaveAs() {
     if (projectFileName_.isEmpty()) return;
+    const auto written = [](QString name) {
+        if (QFileInfo(name).suffix() != QLatin1String("harloe")) name += QStringLiteral(".harloe");
+        return name;
+    };
+    // The chooser proposes, and the replace question names, the file really written: a name
+    // without ".harloe" gets it appended, so the chooser's own question would be about another
+    // file.
     FileDialog dialog(this, QString(), QString(), QString());
-    QString name = dialog.getSaveFileName(tr("Save File As"), projectFileName_,
-                                          tr("Encrypted HARLO Files (*.harloe)"));
+    QString name = dialog.getSaveFileName(tr("Save File As"), written(projectFileName_),
+                                          tr("Encrypted HARLO Files (*.harloe)"), nullptr,
+                                          QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return;
     harlo::Preferences::instance()->SetFileMapDefault(QStringLiteral("Save File As"),
                                                       QFileInfo(name).path());
-    if (QFileInfo(name).suffix() != QLatin1String("harloe")) name += QStringLiteral(".harloe");
+    name = written(name);
+    if (QFileInfo::exists(name) &&
+        !prompts_->AskYesNo(this, tr("Save File As"),
+                            tr("%1 already exists.\nDo you want to replace it?")
+                                .arg(QDir::toNativeSeparators(name)))) {
+        logger_->info()->Write(QStringLiteral("Save As stopped: %1 was kept.\n").arg(name));
+        return;
+    }
     setWindowTitle(QStringLiteral("HARLO: ") + name);
     harlo::Preferences::instance()->AddRecentFile(name);
     updateRecentFilesMenu();

@@ -286,6 +286,48 @@ TEST_F(KestrWindow, OutputFolderIsTheCasesOutFileFolderThroughSaveOpenAndRun) {
     if (!shots.isEmpty()) window_->grab().save(QString::fromUtf8(shots) + "/kestr_window.png");
 }
 
+// The user empties the Output Folder: the field then shows the default folder, and that one
+// folder is what Save stores, what Run Case cleans and gives the engine, and where the results
+// are read; the case's older folder is left alone.
+TEST_F(KestrWindow, EmptiedOutputFolderIsOneFolderShownSavedAndUsed) {
+    const QString project = WriteProject(
+        "<cfg>OUT_FILE custom/out_file</cfg><cfg>ISI a.csv Vout</cfg>"
+        "<eye_pass_fail>[0.5 0.2]</eye_pass_fail><eye_pass_fail_sign>[-1 -1]</eye_pass_fail_sign>");
+    Open(project);
+    kestr::KestrSettingsPanel* panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    QLineEdit* edit = panel->outputFolderEdit();
+    ASSERT_EQ(edit->text(), "custom/");
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_Return);
+    // The mapper's delegate commits the edit on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), "results");
+    Save();
+    EXPECT_TRUE(SavedCfgLines(project).contains("OUT_FILE results/out_file"))
+        << SavedCfgLines(project).join("\n").toStdString();
+    EXPECT_FALSE(SavedCfgLines(project).contains("OUT_FILE custom/out_file"));
+
+    const QString stale = Write("results/stale.dat", "x");
+    const QString older = Write("custom/old.dat", "x");
+    InstallEngine({{"out_file_ber_meas.dat", "EYE_W,EYE_H\\n0.6,0.3\\n0.5,0.1\\n"}});
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    WaitForRun(panel);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(older)) << "the folder the case no longer names is left alone";
+    QFile engineLog(folder_.filePath("engines/run_tarsa.py.log"));
+    ASSERT_TRUE(engineLog.open(QIODevice::ReadOnly)) << LogText().toStdString();
+    EXPECT_EQ(QString::fromUtf8(engineLog.readAll()).trimmed(),
+              QDir(folder_.path()).absoluteFilePath("results/kestrxml_case.kxmle"));
+    ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
+    QAbstractItemModel* table = panel->resultTable()->model();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->index(0, 2).data().toString(), "0.6");
+    EXPECT_TRUE(SavedCfgLines(project).contains("OUT_FILE results/out_file"));
+}
+
 TEST_F(KestrWindow, PickedLoadIsHighlightedWhenTheVihlacColumnIsLeftOut) {
     // One data row: the engine's VIHLAC column is not shown.
     const QString project = WriteProject(

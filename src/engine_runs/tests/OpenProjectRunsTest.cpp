@@ -6,6 +6,8 @@
 #include "framework/tests/ConfigurationTestSupport.h"
 #include "framework/tests/support/ConverterInstall.h"
 
+#include <QFileInfo>
+
 namespace harlo {
 namespace {
 
@@ -36,13 +38,16 @@ protected:
     QByteArray oldXdg_;
 };
 
-TEST_F(OpenProjectRunsTest, GeneratedInputIsConvertedBesideTheProjectAndRewrittenForTheFarm) {
+TEST_F(OpenProjectRunsTest, GeneratedInputIsConvertedPrivatelyAndRewrittenForTheFarm) {
     veldra::VeldraCommand command;
     command.setLogger(log_);
     command.SetInputFile("/home/u/farm/results/link.xml");
     command.SetInputFileExtension("xml");
     const auto files = command.GenerateInputFile("/home/u/farm");
-    ASSERT_EQ(files.first, PathOf("link.xml")) << lines_.join("").toStdString();
+    // Named after the project, but not beside it, where link.xml may be the user's own file.
+    ASSERT_EQ(QFileInfo(files.first).fileName(), "link.xml") << lines_.join("").toStdString();
+    EXPECT_NE(QFileInfo(files.first).absoluteFilePath(), PathOf("link.xml"));
+    EXPECT_FALSE(QFileInfo::exists(PathOf("link.xml")));
     EXPECT_EQ(files.second, "/home/u/farm/results/link.xml");
     QDomDocument input;
     int mode = kReadDetect;

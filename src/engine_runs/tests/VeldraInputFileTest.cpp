@@ -3,6 +3,7 @@
 #include "engine_runs/VeldraCommand.h"
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
 
 namespace veldra {
 namespace {
@@ -44,10 +45,19 @@ struct InputFileFixture : ::testing::Test {
     }
 };
 
-TEST_F(InputFileFixture, ConvertsBesideTheProjectThenRewritesForLinux) {
-    const QString local = dir.path() + "/proj.v2/link.model.xml";
+TEST_F(InputFileFixture, ConvertsIntoAPrivateFolderThenRewritesForLinux) {
+    // A file of the input's name beside the project is the user's: it is left alone.
+    const QString users = dir.path() + "/proj.v2/link.model.xml";
+    {
+        QFile file(users);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("users own\n");
+    }
     const auto result = command.GenerateInputFile("/home/u/farm");
-    EXPECT_EQ(result.first, local);
+    const QString local = result.first;
+    EXPECT_EQ(QFileInfo(local).fileName(), "link.model.xml");
+    EXPECT_NE(QFileInfo(local).absolutePath(), dir.path() + "/proj.v2");
+    EXPECT_EQ(ReadLines(users), QStringList{"users own"});
     EXPECT_EQ(result.second, "/farm/results/link.model.xml");
     EXPECT_EQ(ReadLines(record), (QStringList{"-b", project, local}));
     EXPECT_EQ(ReadLines(local), QStringList{"converted"});

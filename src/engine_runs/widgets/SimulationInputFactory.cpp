@@ -170,8 +170,10 @@ TvCommandStarterPanel* SimulationInputFactory::CreateTvCommandStarterPanel(QWidg
     if (!colEnd.isEmpty()) record->columnEnd.value = colEnd.toInt();
     record->columnStartEditable = record->columnEndEditable = columns > 1;
 
-    const QString results = config->ResolvePathForRun(
-        config->SubstituteSplit(config->GetParamValue(kResultsFolderIndex, QString()), 1));
+    // Shown and saved as the user wrote it (split variables kept); each run substitutes its own
+    // split's values (VeldraTvCommandStarter::Update).
+    const QString results =
+        config->ResolvePathForRun(config->GetParamValue(kResultsFolderIndex, QString()));
 
     auto props = TvProps::makeDefault();
     TvProps& p = *props;

@@ -222,8 +222,10 @@ void TvCommandStarterPanel::OnSave() {
 
 void TvCommandStarterPanel::onCreateScriptClicked() {
     const WaitCursor wait;
-    if (!Update()) return;
+    // Saved first, as written: the run's own folders (split values substituted) are made by
+    // Update and must not reach the project.
     OnSave();
+    if (!Update()) return;
     const TvCommandStarter::ScriptFiles files = starter_->CreateScriptsInTempFolder();
     bool none = true;
     for (const auto& pair : files)
@@ -244,6 +246,7 @@ void TvCommandStarterPanel::onSubmitClicked() {
 void TvCommandStarterPanel::onResubmit() {
     const WaitCursor wait;
     OnSave();
+    if (!Update()) return;
     if (!starter_->Resubmit(resubmitScript()))
         logger_->error()->Write(tr("Failed to re-submit.\n"));
 }

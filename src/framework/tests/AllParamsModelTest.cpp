@@ -108,7 +108,7 @@ TEST(RewriteSelectedPaths, RewritesRelativisableSelectionThroughProxy) {
     for (int row = 0; row < proxy.rowCount(); ++row)
         if (proxy.index(row, 0).data().toString() != "/proj/e.s4p")
             selection.select(proxy.index(row, 0), QItemSelectionModel::Select);
-    RewriteSelectedPaths(&proxy, "/proj", "/proj/work", &selection, &PrefixDotRelative);
+    RewriteSelectedPaths(&proxy, "/proj", "/proj/work", "/proj", &selection, &PrefixDotRelative);
 
     EXPECT_EQ(references[0]->value(), "./data/a.s4p");
     EXPECT_EQ(references[1]->value(), "../other/b.s4p");
@@ -121,12 +121,45 @@ TEST(RewriteSelectedPaths, ExpandsTildeBeforeRelativising) {
     auto references = MakeReferences({"~/c.s4p"});
     AllParamsModel model(&references, nullptr, kEditable);
     QItemSelectionModel selection(&model);
-    RewriteSelectedPaths(&model, "/proj", "/proj/work", &selection, &PrefixHomeRelative);
+    RewriteSelectedPaths(&model, "/proj", "/proj/work", "/proj", &selection, &PrefixHomeRelative);
     EXPECT_EQ(references[0]->value(), "~/c.s4p") << "nothing selected, nothing happens";
     selection.select(model.index(0, 0), QItemSelectionModel::Select);
-    RewriteSelectedPaths(&model, "/proj", "/proj/work", &selection, &PrefixHomeRelative);
+    RewriteSelectedPaths(&model, "/proj", "/proj/work", "/proj", &selection, &PrefixHomeRelative);
     EXPECT_EQ(references[0]->value(), "~/work/c.s4p");
-    RewriteSelectedPaths(&model, "/proj", "/proj/work", nullptr, &PrefixHomeRelative);
+    RewriteSelectedPaths(&model, "/proj", "/proj/work", "/proj", nullptr, &PrefixHomeRelative);
+}
+
+// The texts a rebase writes are rebased again to themselves, with a work folder relative to the
+// project folder or absolute, and whichever button made them.
+TEST(RewriteSelectedPaths, RebasedTextsRebaseToThemselves) {
+    const struct {
+        QString work;
+        QString text;
+        QString home;  // rebased with "~"
+        QString dot;   // rebased with "./"
+    } cases[] = {
+        {"work", "/p/channels/a.csv", "../channels/a.csv", "channels/a.csv"},
+        {"/w", "/p/channels/a.csv", "../p/channels/a.csv", "channels/a.csv"},
+        {"work", "/q/b.txt", "../../q/b.txt", "../q/b.txt"},
+        {"../w", "/q/b.txt", "../q/b.txt", "../q/b.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.work.toStdString() + " " + c.text.toStdString());
+        const QString workBase = c.work;
+        EXPECT_EQ(RebasedPathText(c.text, workBase, c.work, "/p"), c.home);
+        EXPECT_EQ(RebasedPathText(c.text, "/p", c.work, "/p"), c.dot);
+        const QString home = PrefixHomeRelative(c.home);
+        const QString dot = PrefixDotRelative(c.dot);
+        for (const QString& written : {home, dot}) {
+            EXPECT_EQ(PrefixHomeRelative(RebasedPathText(written, workBase, c.work, "/p")), home)
+                << written.toStdString();
+            EXPECT_EQ(PrefixDotRelative(RebasedPathText(written, "/p", c.work, "/p")), dot)
+                << written.toStdString();
+        }
+    }
+    EXPECT_TRUE(RebasedPathText("%DIR%/a.csv", "/p", "work", "/p").isEmpty());
+    EXPECT_TRUE(RebasedPathText("~/a.csv", "/p", "", "/p").isEmpty());
+    EXPECT_TRUE(RebasedPathText("C:/d.s4p", "/p", "work", "/p").isEmpty());
 }
 
 }  // namespace

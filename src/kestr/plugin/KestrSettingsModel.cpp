@@ -112,7 +112,8 @@ int KestrSettingsModel::columnCount(const QModelIndex& parent) const {
 QVariant KestrSettingsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !settings_ || index.row() != 0) return QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        if (index.column() == 7 && settings_->caseData()) return settings_->caseData()->outFile_;
+        if (index.column() == 7 && settings_->caseData())
+            return OutputFolderOrDefault(settings_->caseData()->outFile_);
         return QVariant();
     }
     if (role == Qt::ToolTipRole) return QString::number(index.column());
@@ -123,8 +124,9 @@ bool KestrSettingsModel::setData(const QModelIndex& index, const QVariant& value
     if (!index.isValid() || role != Qt::EditRole || index.row() != 0 || index.column() < 0 ||
         index.column() > 7)
         return false;
+    // An emptied field is the default folder, shown, stored and used as such.
     if (index.column() == 7 && settings_ && settings_->caseData())
-        settings_->caseData()->outFile_ = value.toString();
+        settings_->caseData()->outFile_ = OutputFolderOrDefault(value.toString());
     emit dataChanged(index, index);
     return true;
 }
@@ -150,7 +152,7 @@ QString KestrSettingsModel::OutputFolder() {
     // The case's output folder is the folder of its OUT_FILE line: what the section stores and
     // where the engine writes.
     if (settings_ && settings_->caseData()) folder = settings_->caseData()->outFile_;
-    if (folder.isEmpty()) folder = QStringLiteral("results");
+    folder = OutputFolderOrDefault(folder);
     KestrPlugin* plugin = Plugin();
     const bool bound = plugin && plugin->framework();
     if (QFileInfo(folder).isRelative()) {

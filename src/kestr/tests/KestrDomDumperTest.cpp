@@ -45,9 +45,14 @@ TEST_F(KestrDomDumperTest, GeneralLinesOnePerKeyLastWinsInReverseOrder) {
         QString outFile;
         QStringList written;
     } cases[] = {
+        // A case whose folder was emptied writes the default folder, the one the panel then
+        // shows and cleans, never the folder of its older OUT_FILE line.
         {{"OUT_FILE a/out_file", "UI 1e-10", "OUT_FILE /proj/b/out_file"},
          "",
-         {"OUT_FILE b/out_file", "UI 1e-10", "CALC_BER"}},
+         {"OUT_FILE results/out_file", "UI 1e-10", "CALC_BER"}},
+        {{"OUT_FILE a/out_file", "UI 1e-10"},
+         "/proj/b/",
+         {"UI 1e-10", "OUT_FILE b/out_file", "CALC_BER"}},
         {{"OUT_FILE a/out_file", "OUT_FILE b"}, "/proj/set", {"OUT_FILE set/out_file", "CALC_BER"}},
         {{"DONT_KEEP_EYE", "CALC_VIHLAC", "X 1"},
          "",

@@ -198,9 +198,17 @@ TEST_F(Journey, NewOpenSaveSaveAsQuitAndReopen) {
     EXPECT_EQ(Title(), "HARLO: " + saved);
     EXPECT_EQ(Preferences::instance()->recentFiles().value(0), saved);
 
-    // Save As into a new name.
-    AnswerNextFileDialog(clone_.path("saved_as"));
+    // Save As into a new name. The chooser proposes the enciphered file and leaves the replace
+    // question to the window, which asks about the name it really writes.
+    bool chooserAsks = true;
+    QStringList proposed;
+    AnswerNextFileDialog(clone_.path("saved_as"), [&](QFileDialog* dialog) {
+        chooserAsks = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        proposed = dialog->selectedFiles();
+    });
     window_->form()->actionSaveAs->trigger();
+    EXPECT_FALSE(chooserAsks);
+    EXPECT_EQ(proposed.value(0), saved);
     const QString savedAs = clone_.path("saved_as.harloe");
     EXPECT_EQ(RootOf(savedAs).tagName(), "HARLO");
     EXPECT_EQ(Title(), "HARLO: " + savedAs);
