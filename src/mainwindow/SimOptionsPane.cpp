@@ -109,6 +109,9 @@ void MainWindow::displaySimOptions() {
         if (group) loadSettings(group);
     tree->expandAll();
     tree->resizeColumnToContents(0);
+    // The value columns too, so a long number or path is not cut in any column.
+    for (int column = 1; column < tree->columnCount(); ++column)
+        if (!tree->isColumnHidden(column)) tree->resizeColumnToContents(column);
     tree->collapseAll();
 }
 
