@@ -5,7 +5,10 @@
 #include "property_dialogs/TxDialogPrompts.h"
 #include "widgets/CpTreeWidget.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -174,6 +177,21 @@ TEST_P(ShippedExampleJourney, OpensConfirmsEveryDialogSavesAndReopensUnchanged) 
         PropertyDialog* dialog = ShownDialog(name);
         ASSERT_NE(dialog, nullptr);
         QApplication::setActiveWindow(dialog);
+        // Every tab as the user clicks through them; the jitter values are not squeezed below
+        // a short number by their long labels.
+        QTabWidget* tabs = dialog->tabWidget();
+        for (int i = 0; i < tabs->count(); ++i) {
+            ASSERT_TRUE(ClickTab(tabs, tabs->tabText(i)));
+            QCoreApplication::processEvents();
+            if (tabs->tabText(i) != QLatin1String("Jitter")) continue;
+            for (QLineEdit* edit : tabs->currentWidget()->findChildren<QLineEdit*>())
+                if (edit->isVisible() && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) &&
+                    !qobject_cast<QComboBox*>(edit->parentWidget()))
+                    EXPECT_GE(edit->width(),
+                              edit->fontMetrics().horizontalAdvance(QStringLiteral("0.0000e-12")))
+                        << tabs->tabText(i).toStdString() << " "
+                        << edit->objectName().toStdString();
+        }
         QDialogButtonBox* buttons = dialog->findChild<QDialogButtonBox*>();
         ASSERT_NE(buttons, nullptr);
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);

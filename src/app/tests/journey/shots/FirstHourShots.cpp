@@ -10,6 +10,7 @@
 #include "kestr/plugin/SignalGroupTableModel.h"
 #include "kestr/plugin/SignalGroupTablePanel.h"
 #include "mainwindow/MainWindowForm.h"
+#include "widgets/CpTreeWidget.h"
 #include "widgets/CpTableView.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -74,7 +76,8 @@ bool KestrShots(MainWindow* window, const QString& out) {
     ok = Save(window, out + "/kestr_results.png") && ok;
     std::printf("plot frame %dx%d in a window of %dx%d\n", panel->plotsFrame()->width(),
                 panel->plotsFrame()->height(), window->width(), window->height());
-    window->showMaximized();
+    // Without a window manager, maximised is the whole screen's available area.
+    window->setGeometry(window->screen()->availableGeometry());
     QTest::qWait(300);
     ok = Save(window, out + "/kestr_results_maximised.png") && ok;
     window->showNormal();
@@ -139,6 +142,7 @@ bool ExampleShots(MainWindow* window, const QString& out) {
     window->form()->actionMultiColumnView->trigger();
     QTabWidget* options = window->form()->OptionTabs;
     options->setCurrentIndex(0);
+    window->form()->simOptionsTree->expandAll();
     QCoreApplication::processEvents();
     bool ok = Save(window, out + "/simulation_options_multi.png");
     window->form()->actionSingleColumnView->trigger();
