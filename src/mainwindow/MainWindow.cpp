@@ -436,9 +436,9 @@ void MainWindow::refreshColumnView() {
     // Only a project with several columns offers the choice; a one-column project leaves the
     // user's last choice for the next project and the next start.
     if (multiColumn)
-        harlo::Preferences::instance()->SetMultiColumnView(
-            ui_->actionSingleColumnView->isChecked() ? QStringLiteral("false")
-                                                     : QStringLiteral("true"));
+        harlo::Preferences::instance()->SetMultiColumnView(ui_->actionSingleColumnView->isChecked()
+                                                               ? QStringLiteral("false")
+                                                               : QStringLiteral("true"));
     // Checking Multi Column View at start-up toggles nothing when neither was checked.
     Configuration::instance()->SetSingleColumnView(ui_->actionSingleColumnView->isChecked());
     applyColumnViewToDialogs();

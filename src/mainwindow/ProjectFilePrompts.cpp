@@ -74,8 +74,8 @@ QDialog* MakeLongTextBox(QWidget* parent, const QString& title, const QString& t
     int widest = 0;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString& line : lines) widest = qMax(widest, metrics.horizontalAdvance(line));
-    const QScreen* screen = parent && parent->screen() ? parent->screen()
-                                                       : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int chrome = iconSize + 4 * layout->spacing() + 6 * metrics.height();
     const QSize wanted(widest + chrome, (lines.size() + 1) * metrics.lineSpacing() + chrome);

@@ -8,10 +8,10 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -70,7 +70,7 @@ QMap<QString, QString> ProjectValues(const QDomDocument& document) {
             // Saving numbers the split rows; that is no value of the project.
             if (attributes.item(a).nodeName() != QLatin1String("no"))
                 values[QString("variables/%1%2/").arg(e.tagName()).arg(row) +
-                   attributes.item(a).nodeName()] = attributes.item(a).nodeValue();
+                       attributes.item(a).nodeName()] = attributes.item(a).nodeValue();
         ++row;
     }
     return values;
@@ -112,12 +112,10 @@ QString Canonical(QDomDocument document) {
 }
 
 QStringList ShippedProjects() {
-    return QDir(HARLO_EXAMPLE_PROJECTS).entryList({"*.harlo", "*.harloe"}, QDir::Files,
-                                                  QDir::Name);
+    return QDir(HARLO_EXAMPLE_PROJECTS).entryList({"*.harlo", "*.harloe"}, QDir::Files, QDir::Name);
 }
 
-class ShippedExampleJourney : public DialogJourney,
-                              public ::testing::WithParamInterface<QString> {
+class ShippedExampleJourney : public DialogJourney, public ::testing::WithParamInterface<QString> {
 protected:
     void SetUp() override {
         DialogJourney::SetUp();
@@ -163,8 +161,8 @@ TEST_P(ShippedExampleJourney, OpensConfirmsEveryDialogSavesAndReopensUnchanged) 
     ASSERT_EQ(window_->projectFileName(), project) << LogText().toStdString();
     QDomDocument original;
     int mode = harlo::kReadDetect;
-    ASSERT_TRUE(harlo::ReadXmlFile(project, std::make_shared<harlo::DevNullLogger>(), original,
-                                   mode));
+    ASSERT_TRUE(
+        harlo::ReadXmlFile(project, std::make_shared<harlo::DevNullLogger>(), original, mode));
 
     QStringList names = GuiConfiguration::instance()->componentRegistry()->hash().keys();
     names.sort();

@@ -6,12 +6,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextTable>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
@@ -146,7 +146,8 @@ TEST_F(KestrReportTest, PagesAreLaidOutToTheSheetWidthWithWholeWords) {
             for (int line = 0; line + 1 < layout->lineCount(); ++line) {
                 const QTextLine text = layout->lineAt(line);
                 const int end = text.textStart() + text.textLength();
-                EXPECT_TRUE(block.text().at(end - 1).isSpace() || !block.text().at(end).isLetterOrNumber())
+                EXPECT_TRUE(block.text().at(end - 1).isSpace() ||
+                            !block.text().at(end).isLetterOrNumber())
                     << block.text().toStdString();
             }
             // The tables span the page, not a block in its corner.

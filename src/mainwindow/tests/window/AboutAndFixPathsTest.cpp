@@ -11,18 +11,18 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QGuiApplication>
-#include <QPlainTextEdit>
-#include <QScreen>
-#include <QScrollBar>
-#include <QTest>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 namespace harlo {

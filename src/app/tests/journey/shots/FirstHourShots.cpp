@@ -10,8 +10,8 @@
 #include "kestr/plugin/SignalGroupTableModel.h"
 #include "kestr/plugin/SignalGroupTablePanel.h"
 #include "mainwindow/MainWindowForm.h"
-#include "widgets/CpTreeWidget.h"
 #include "widgets/CpTableView.h"
+#include "widgets/CpTreeWidget.h"
 
 #include <QAction>
 #include <QDialog>
