@@ -182,13 +182,14 @@ TEST_P(ShippedExampleJourney, OpensConfirmsEveryDialogSavesAndReopensUnchanged) 
             ASSERT_TRUE(ClickTab(tabs, tabs->tabText(i)));
             QCoreApplication::processEvents();
             if (tabs->tabText(i) != QLatin1String("Jitter")) continue;
-            for (QLineEdit* edit : tabs->currentWidget()->findChildren<QLineEdit*>())
-                if (edit->isVisible() && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) &&
-                    !qobject_cast<QComboBox*>(edit->parentWidget()))
-                    EXPECT_GE(edit->width(),
-                              edit->fontMetrics().horizontalAdvance(QStringLiteral("0.0000e-12")))
-                        << tabs->tabText(i).toStdString() << " "
-                        << edit->objectName().toStdString();
+            for (QLineEdit* edit : tabs->currentWidget()->findChildren<QLineEdit*>()) {
+                if (!edit->isVisible() || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) ||
+                    qobject_cast<QComboBox*>(edit->parentWidget()))
+                    continue;
+                EXPECT_GE(edit->width(),
+                          edit->fontMetrics().horizontalAdvance(QStringLiteral("0.0000e-12")))
+                    << edit->objectName().toStdString();
+            }
         }
         QDialogButtonBox* buttons = dialog->findChild<QDialogButtonBox*>();
         ASSERT_NE(buttons, nullptr);

@@ -153,7 +153,9 @@ TEST_F(KestrReportTest, PagesAreLaidOutToTheSheetWidthWithWholeWords) {
             // The tables span the page, not a block in its corner.
             EXPECT_GT(document.documentLayout()->frameBoundingRect(table).width(), 0.9 * width);
         }
-        if (html.contains("EYE_WIDTH")) EXPECT_GT(cells, 10);
+        if (html.contains("EYE_WIDTH")) {
+            EXPECT_GT(cells, 10);
+        }
     }
     ASSERT_FALSE(content.plot.isNull());
     EXPECT_GT(content.plot.width(), 500);
