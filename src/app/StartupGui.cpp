@@ -56,7 +56,11 @@ QString ProgramStyleSheet() {
     return QStringLiteral(
         "QMessageBox { messagebox-text-interaction-flags: 5; }"
         "QLineEdit[readOnly=\"true\"] {color: #808080;background-color: #F0F0F0;"
-        "border: 1px solid #B0B0B0;border-radius: 2px;}");
+        "border: 1px solid #B0B0B0;border-radius: 2px;}"
+        // The pane borders are there to be dragged: a bar that can be seen and caught.
+        "QSplitter::handle {background-color: #C4C4C4;}"
+        "QSplitter::handle:vertical {height: 5px;}"
+        "QSplitter::handle:horizontal {width: 5px;}");
 }
 
 void ApplyWorkbenchLook(QApplication& app) {

@@ -435,13 +435,25 @@ void MainWindow::refreshColumnView() {
     const bool multiColumn = Configuration::instance()->columnCount() > 1;
     ui_->actionMultiColumnView->setEnabled(multiColumn);
     setDefaultColumnAction_->setEnabled(multiColumn);
-    harlo::Preferences::instance()->SetMultiColumnView(ui_->actionSingleColumnView->isChecked()
-                                                           ? QStringLiteral("false")
-                                                           : QStringLiteral("true"));
+    // Only a project with several columns offers the choice; a one-column project leaves the
+    // user's last choice for the next project and the next start.
+    if (multiColumn)
+        harlo::Preferences::instance()->SetMultiColumnView(ui_->actionSingleColumnView->isChecked()
+                                                               ? QStringLiteral("false")
+                                                               : QStringLiteral("true"));
+    // Checking Multi Column View at start-up toggles nothing when neither was checked.
+    Configuration::instance()->SetSingleColumnView(ui_->actionSingleColumnView->isChecked());
     applyColumnViewToDialogs();
     ui_->simOptionsTree->clear();
     showSimColumns(!harlo::Preferences::instance()->isMultiColumnView());
     displaySimOptions();
+}
+
+void MainWindow::restoreColumnViewChoice() {
+    const bool multi = harlo::Preferences::instance()->isMultiColumnView() &&
+                       Configuration::instance()->columnCount() > 1;
+    (multi ? ui_->actionMultiColumnView : ui_->actionSingleColumnView)->setChecked(true);
+    refreshColumnView();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -244,6 +244,9 @@ public:
     // The results path changed in the window (fromMainWindow) or in a channel builder.
     void syncChannelBuilderResultsPath(QString path, bool fromMainWindow, bool windowsMapped);
     void applyColumnViewToDialogs();
+    // After a load or New: the column view the user chose last, where the project has the
+    // columns for it.
+    void restoreColumnViewChoice();
     // Offers to take references to undefined split variables out of the project; false when
     // the user keeps them.
     bool clearMissingVariableReferences();

@@ -194,8 +194,7 @@ void MainWindow::fileNew() {
     }
     QFile::setPermissions(name, QFile::permissions(name) | QFileDevice::WriteOwner);
     projectFileName_ = name;
-    ui_->actionSingleColumnView->setChecked(true);
-    refreshColumnView();
+    restoreColumnViewChoice();
     ui_->actionMultiColumnView->setEnabled(Configuration::instance()->columnCount() > 1);
     setDefaultColumnAction_->setEnabled(false);
     harlo::Preferences::instance()->SetDefaultColumn(QStringLiteral("1"));
@@ -338,8 +337,7 @@ void MainWindow::readInputFile(bool is_newFile) {
     configuration->SetDefaultColumn(configuration->columnCount() < wanted ? 1 : wanted);
     GuiConfiguration::instance()->updateAllComponentVisibility();
     ui_->actionMultiColumnView->setEnabled(configuration->columnCount() > 1);
-    ui_->actionSingleColumnView->setChecked(true);
-    refreshColumnView();
+    restoreColumnViewChoice();
     displayVariables();
     ShowTopology();
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QWidget;
 
 namespace harlo {
@@ -27,6 +28,13 @@ public:
     bool AskSwitchToDefaultEnvironment() override;
     void ShowInformation(QWidget* parent, const QString& title, const QString& text) override;
 };
+
+// From this many lines on, a notice (a licence text) is shown in a scrolling box sized to the
+// screen instead of a message box that would grow past it.
+constexpr int kLongTextLines = 30;
+bool IsLongText(const QString& text);
+// The scrolling box with the text and Ok (accepts), made but not shown.
+QDialog* MakeLongTextBox(QWidget* parent, const QString& title, const QString& text);
 
 // Set before the window is made; null puts the message boxes back.
 void SetProjectFilePrompts(std::shared_ptr<ProjectFilePrompts> prompts);

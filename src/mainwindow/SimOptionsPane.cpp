@@ -29,6 +29,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -109,6 +110,21 @@ void MainWindow::displaySimOptions() {
         if (group) loadSettings(group);
     tree->expandAll();
     tree->resizeColumnToContents(0);
+    // The value columns too, so a long number or path is not cut in any column; a file cell's
+    // width is that of its path and its "..." button.
+    for (int column = 1; column < tree->columnCount(); ++column) {
+        if (tree->isColumnHidden(column)) continue;
+        tree->resizeColumnToContents(column);
+        int width = tree->columnWidth(column);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            QWidget* cell = tree->itemWidget(*it, column);
+            auto* edit = cell ? cell->findChild<QLineEdit*>() : nullptr;
+            if (!edit) continue;
+            const int text = edit->fontMetrics().horizontalAdvance(edit->text());
+            width = qMax(width, qMax(cell->sizeHint().width(), text + 20 + 3 * 8));
+        }
+        tree->setColumnWidth(column, width);
+    }
     tree->collapseAll();
 }
 

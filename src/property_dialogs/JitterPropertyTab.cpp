@@ -87,6 +87,11 @@ JitterPropertyTab::JitterPropertyTab(std::shared_ptr<harlo::Logger> logger, Prop
                             static_cast<QLineEdit*>(bimodal_), static_cast<QLineEdit*>(dcd_)}) {
         edit->setProperty("Type", 1);
     }
+    // Wide enough for a value such as "2.5e-12*UI": the long labels must not squeeze the edits
+    // of the right-hand column to a few characters.
+    for (QLineEdit* edit : frame_->findChildren<QLineEdit*>())
+        edit->setMinimumWidth(
+            edit->fontMetrics().horizontalAdvance(QStringLiteral("0.0000e-12*UI")) + 16);
     grid_->setColumnStretch(1, 1);
     grid_->setColumnStretch(3, 1);
 

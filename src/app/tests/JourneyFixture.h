@@ -255,8 +255,13 @@ protected:
     void DoubleClick(const QString& name) {
         Component* item = Item(name);
         ASSERT_NE(item, nullptr) << name.toStdString();
-        QTest::mouseDClick(TopologyView()->viewport(), Qt::LeftButton, {},
-                           ViewPoint(TopologyView(), Centre(item)));
+        const QPoint at = ViewPoint(TopologyView(), Centre(item));
+        // A double-click as the mouse makes it: a click, then the second press.
+        QTest::mouseClick(TopologyView()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(TopologyView()->viewport(), Qt::LeftButton, {}, at);
+        // The button comes up again, as the mouse's does (QTest's double-click leaves it down,
+        // so the scene would keep this item as the target of the next click).
+        QTest::mouseRelease(TopologyView()->viewport(), Qt::LeftButton, {}, at);
     }
     QDomDocument ReadSaved(const QString& path) const {
         QDomDocument document;

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -54,6 +56,24 @@ QFuture<bool> Finished(bool result) {
 
 }  // namespace
 
+double KestrReportTextWidth() {
+    return double(ReportPageSize().width()) / kHtmlScale;
+}
+
+void LayOutKestrReportPage(QTextDocument& document, const QString& html) {
+    document.setHtml(html);
+    // Every table spans the page, whatever width its HTML asks for.
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table) continue;
+        QTextTableFormat format = table->format();
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        table->setFormat(format);
+    }
+    // adjustSize would shrink the page to an "ideal" width that breaks table words.
+    document.setTextWidth(KestrReportTextWidth());
+}
+
 bool PrepareKestrReport(const KestrData* kase, const KestrResultTableModel* table,
                         bool resultsShown, const KestrPlots* plots,
                         const std::shared_ptr<harlo::Logger>& logger, KestrReportContent& content) {
@@ -91,14 +111,21 @@ bool WriteKestrReport(const KestrReportContent& content, const QString& file,
                                    .arg(QDir::toNativeSeparators(file)));
         return false;
     }
-    for (int k = 0; k < content.pages.size(); ++k) {
-        if (k > 0) writer.newPage();
+    // A page taller than the paper goes on over more sheets.
+    const double pageWidth = double(writer.width()) / kHtmlScale;
+    const double pageHeight = double(writer.height()) / kHtmlScale;
+    bool first = true;
+    for (const QString& html : content.pages) {
         QTextDocument document;
-        document.setHtml(content.pages[k]);
-        document.setTextWidth(double(writer.width()) / kHtmlScale);
-        document.adjustSize();
-        painter.setTransform(QTransform::fromScale(kHtmlScale, kHtmlScale));
-        document.drawContents(&painter);
+        LayOutKestrReportPage(document, html);
+        const double height = document.size().height();
+        for (double top = 0; first || top < height; top += pageHeight) {
+            if (!first) writer.newPage();
+            first = false;
+            painter.setTransform(QTransform::fromScale(kHtmlScale, kHtmlScale));
+            painter.translate(0, -top);
+            document.drawContents(&painter, QRectF(0, top, pageWidth, pageHeight));
+        }
     }
     if (!content.plot.isNull()) {
         writer.newPage();

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QTextDocument;
+
 namespace kestr {
 
 class KestrData;
@@ -29,6 +31,12 @@ struct KestrReportContent {
 bool PrepareKestrReport(const KestrData* kase, const KestrResultTableModel* table,
                         bool resultsShown, const KestrPlots* plots,
                         const std::shared_ptr<harlo::Logger>& logger, KestrReportContent& content);
+
+// The HTML page's width on the A4 sheet at the report's layout resolution (the sheet less
+// its margins); every page is laid out to it.
+double KestrReportTextWidth();
+// One HTML page laid out to that width, as the writer prints it.
+void LayOutKestrReportPage(QTextDocument& document, const QString& html);
 
 // Writes the pages and the plot into an A4 PDF; any thread.
 bool WriteKestrReport(const KestrReportContent& content, const QString& file,

@@ -150,8 +150,14 @@ void KestrSettingsPanel::BuildLayout() {
 
     resultsGroup_ = new QGroupBox(splitter);
     auto* resultsLayout = new QVBoxLayout(resultsGroup_);
+    // The plot over the table, the plot taking most of the height; the user can move the border.
+    auto* resultsSplitter = new QSplitter(Qt::Vertical);
+    resultsSplitter->setObjectName(QStringLiteral("KestrResultsSplitter"));
+    resultsSplitter->setChildrenCollapsible(false);
+    resultsLayout->addWidget(resultsSplitter, 1);
     plotsFrame_ = new QFrame;
-    resultsLayout->addWidget(plotsFrame_, 1);
+    plotsFrame_->setMinimumHeight(kMinimumPlotHeight);
+    resultsSplitter->addWidget(plotsFrame_);
     auto* tableBox = new QFrame;
     tableBox->setFrameStyle(0x26);
     auto* tableLayout = new QVBoxLayout(tableBox);
@@ -169,14 +175,16 @@ void KestrSettingsPanel::BuildLayout() {
     resultTable_ = new harlo::CpTableView;
     resultTable_->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     resultTable_->resizeColumnsToContents();
-    resultTable_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // A long table scrolls below the plot instead of pushing it flat.
     resultTable_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     resultTable_->verticalHeader()->setDefaultSectionSize(8);
     resultTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     resultTable_->horizontalHeader()->setDefaultSectionSize(80);
-    tableLayout->addWidget(resultTable_);
-    resultsLayout->addWidget(tableBox, 1);
-    resultsLayout->addStretch();
+    resultTable_->setMinimumHeight(kMinimumTableHeight);
+    tableLayout->addWidget(resultTable_, 1);
+    resultsSplitter->addWidget(tableBox);
+    resultsSplitter->setStretchFactor(0, 3);
+    resultsSplitter->setStretchFactor(1, 1);
     resultsGroup_->hide();
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);

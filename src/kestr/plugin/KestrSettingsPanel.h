@@ -31,6 +31,10 @@ class KestrSettingsModel;
 class KestrSettingsPanel : public QWidget, public harlo::LoggableObject {
     Q_OBJECT
 public:
+    // Below these the BER plot's axes and legend, and a few table rows, no longer read.
+    static constexpr int kMinimumPlotHeight = 300;
+    static constexpr int kMinimumTableHeight = 90;
+
     KestrSettingsPanel(std::shared_ptr<KestrSettingsData> settings, QWidget* parent,
                        std::shared_ptr<harlo::Logger> logger);
     ~KestrSettingsPanel() override;
@@ -49,6 +53,7 @@ public:
     QGroupBox* resultsGroup() const { return resultsGroup_; }
     QComboBox* measurementsCombo() const { return measurementsCombo_; }
     harlo::CpTableView* resultTable() const { return resultTable_; }
+    QFrame* plotsFrame() const { return plotsFrame_; }
     bool keepStepResponses() const;
     bool resultsLoaded() const { return resultsLoaded_; }
 

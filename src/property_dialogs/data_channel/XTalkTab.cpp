@@ -34,6 +34,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 static void InitDataChannelResources() {
@@ -85,20 +86,21 @@ XTalkTab::XTalkTab(DCPropertyDlg* dialog)
     connect(launchButton_, &QPushButton::clicked, this, [this] { LaunchChannelBuilder(false); });
     pane->addWidget(launchButton_);
     BuildTable();
-    pane->addWidget(table_, 1);
+    pane->addWidget(table_);
     BuildButtonRow(pane);
     BuildOutputFormatBox(pane);
+    pane->addStretch(1);
 
     plotArea_ = BuildPlotArea();
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("DCHor"));
     splitter->addWidget(upper);
     splitter->addWidget(plotArea_);
-    // The table keeps its rows when the dialog is small; extra height goes mostly to the table,
-    // and neither pane can be dragged away.
+    // The table keeps its rows when the dialog is small; extra height goes to the plot, and
+    // neither pane can be dragged away.
     splitter->setChildrenCollapsible(false);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
     setStyleSheet(QStringLiteral("QSplitter::handle{background-color: #333;}"));
@@ -142,7 +144,10 @@ void XTalkTab::BuildTable() {
     table_ = new harlo::CpTableWidget(xtalk::kRowCount, crosstalkCount_ + 1, this);
     table_->setVerticalHeaderLabels(xtalk::RowLabels());
     table_->verticalHeaderItem(xtalk::kNodeRow)->setToolTip(kStepNodeTip);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Rows as tall as their text; the table as tall as its rows, the rest goes to the plot.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -341,13 +346,16 @@ void XTalkTab::showAdvancedColumns(bool show) {
 }
 
 void XTalkTab::FitTableToRows() {
-    // The rows stretch, so without a floor the plot area squeezes them to a few pixels and a
-    // scroll bar: keep every shown row at least at the header's smallest section height.
-    int rows = 0;
+    // Without a floor the plot area squeezes the rows to a scroll bar: keep every shown row at
+    // the height of its text.
+    int rowsHeight = 0;
     for (int row = 0; row < table_->rowCount(); ++row)
-        if (!table_->isRowHidden(row)) ++rows;
-    const int height = table_->horizontalHeader()->sizeHint().height() +
-                       rows * table_->verticalHeader()->minimumSectionSize() +
+        if (!table_->isRowHidden(row))
+            rowsHeight +=
+                std::max({static_cast<const QAbstractItemView*>(table_)->sizeHintForRow(row),
+                          table_->verticalHeader()->sectionSizeHint(row),
+                          table_->verticalHeader()->minimumSectionSize()});
+    const int height = table_->horizontalHeader()->sizeHint().height() + rowsHeight +
                        table_->horizontalScrollBar()->sizeHint().height() +
                        2 * table_->frameWidth();
     table_->setMinimumHeight(height);

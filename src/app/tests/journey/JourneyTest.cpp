@@ -383,6 +383,26 @@ TEST_F(Journey, ShippedKestrCaseShowsVerdictsAndPlots) {
     EXPECT_GE(panel->resultTable()->columnWidth(1),
               QFontMetrics(panel->resultTable()->font()).horizontalAdvance("EYE_HEIGHT"));
     kestr::KestrPlots& plots = panel->model()->results().plots();
+    // At the window's first-use size the BER plot has the room to be read, with the table
+    // below it, without the user moving a pane border.
+    window_->resize(1200, 850);
+    QCoreApplication::processEvents();
+    QWidget* plot = plots.plotWidget();
+    ASSERT_NE(plot, nullptr);
+    ASSERT_TRUE(plot->isVisible());
+    EXPECT_GE(plot->height(), kestr::KestrSettingsPanel::kMinimumPlotHeight - 20);
+    EXPECT_GE(plot->width(), 400);
+    const QRect plotArea(plot->mapTo(window_, QPoint()), plot->size());
+    const QRect tableArea(panel->resultTable()->mapTo(window_, QPoint()),
+                          panel->resultTable()->size());
+    EXPECT_GE(tableArea.top(), plotArea.bottom());
+    EXPECT_GE(panel->resultTable()->height(), kestr::KestrSettingsPanel::kMinimumTableHeight);
+    const QImage shot = plot->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4) colours.insert(shot.pixel(x, y));
+    // The colour map, the curves, the axes: far more than a blank or a bare frame.
+    EXPECT_GT(colours.size(), 20);
     EXPECT_EQ(plots.LegendTitles(),
               QStringList({"BER Gradient ", "BER -12 Contour ", "PDA ", "OS/US "}));
     EXPECT_EQ(plots.AxisRanges(), QVector<double>({-1, 1, -0.2, 0.2}));

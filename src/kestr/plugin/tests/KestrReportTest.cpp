@@ -1,10 +1,17 @@
 #include "KestrResultsFixture.h"
 #include "kestr/KestrData.h"
 #include "kestr/KestrReportHtml.h"
+#include "kestr/plugin/KestrReport.h"
 #include "kestr/plugin/KestrResults.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QSemaphore>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QThreadPool>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
@@ -110,6 +117,48 @@ TEST_F(KestrReportTest, WritesThePdfAndOpensIt) {
                                 " has been successfully generated.\n"));
     const QByteArray keep = qgetenv("KESTR_SHOT_DIR");
     if (!keep.isEmpty()) QFile::copy(pdf, QString::fromUtf8(keep) + "/report.pdf");
+}
+
+// Every page fills the sheet's width and no table cell breaks inside a word; the plot is the
+// plot alone, filling its image.
+TEST_F(KestrReportTest, PagesAreLaidOutToTheSheetWidthWithWholeWords) {
+    WriteRun("a");
+    ASSERT_EQ(Load(QString(), 1), KestrResults::LoadStatus::Loaded);
+    frame_.resize(900, 650);
+    KestrReportContent content;
+    ASSERT_TRUE(PrepareKestrReport(kase_.get(), results_.tableModel(), true, &results_.plots(),
+                                   log_, content));
+    ASSERT_EQ(content.pages.size(), 4);
+    const double width = KestrReportTextWidth();
+    // A4 less its margins at a hundred dots per inch.
+    EXPECT_NEAR(width, 100 * (210 - 2 * 10) / 25.4, 60);
+    for (const QString& html : content.pages) {
+        QTextDocument document;
+        LayOutKestrReportPage(document, html);
+        EXPECT_NEAR(document.size().width(), width, 1);
+        int cells = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            QTextTable* table = QTextCursor(block).currentTable();
+            if (!table || block.text().isEmpty()) continue;
+            ++cells;
+            // Words never break: a cell's lines end between words.
+            QTextLayout* layout = block.layout();
+            for (int line = 0; line + 1 < layout->lineCount(); ++line) {
+                const QTextLine text = layout->lineAt(line);
+                const int end = text.textStart() + text.textLength();
+                EXPECT_TRUE(block.text().at(end - 1).isSpace() ||
+                            !block.text().at(end).isLetterOrNumber())
+                    << block.text().toStdString();
+            }
+            // The tables span the page, not a block in its corner.
+            EXPECT_GT(document.documentLayout()->frameBoundingRect(table).width(), 0.9 * width);
+        }
+        if (html.contains("EYE_WIDTH")) {
+            EXPECT_GT(cells, 10);
+        }
+    }
+    ASSERT_FALSE(content.plot.isNull());
+    EXPECT_GT(content.plot.width(), 500);
 }
 
 TEST_F(KestrReportTest, LoadsAreRefusedAsBusyWhileAReportIsWritten) {

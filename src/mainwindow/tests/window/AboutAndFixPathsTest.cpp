@@ -1,5 +1,6 @@
 // The About box, licence texts, the issue report and the fix-paths dialog, offscreen.
 #include "framework/AllParamsModel.h"
+#include "framework/PathHelpers.h"
 #include "framework/ValueIsAbsPathSortFilterProxyModel.h"
 #include "mainwindow/FixPathsDlg.h"
 #include "mainwindow/tests/window/ProjectFilesTestSupport.h"
@@ -8,13 +9,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 namespace harlo {
@@ -90,6 +98,38 @@ TEST_F(AboutTest, LicenceLinksShowTheShippedTextsAndUnknownAnchorsNothing) {
     prompts_->informations.clear();
     window_->onLicenseLinkActivated("#no_such_anchor");
     EXPECT_TRUE(prompts_->informations.isEmpty());
+}
+
+// The Qwt licence runs to hundreds of lines: its box fits the screen, the text scrolls and Ok
+// is on the screen to press.
+TEST_F(AboutTest, LongLicenceTextScrollsInABoxThatFitsTheScreen) {
+    QFile file(ResolveInstallPath("licenses/QwtLicenseVersion1_0.txt", nullptr));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    ASSERT_TRUE(IsLongText(text));
+    EXPECT_FALSE(IsLongText("A zipped file is created to report the issue at location: x"));
+
+    QDialog* box = MakeLongTextBox(window_, "License Information", text);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(box->frameGeometry().height(), screen.height());
+    EXPECT_LE(box->frameGeometry().width(), screen.width());
+    EXPECT_GT(box->width(), 300);
+    auto* view = box->findChild<QPlainTextEdit*>("LongText");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->toPlainText(), text);
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(IsBlank(box->grab().toImage(), "licence_box"));
+
+    QPushButton* ok = box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size())));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(box->result(), QDialog::Accepted);
+    EXPECT_FALSE(box->isVisible());
+    delete box;
 }
 
 TEST_F(AboutTest, IssueReportPacksTheProjectWithTheConverter) {

@@ -269,8 +269,10 @@ int RowsInView(const QTableWidget* table) {
         if (table->isRowHidden(row)) continue;
         const int top = table->rowViewportPosition(row);
         const int height = table->rowHeight(row);
+        // Neither squeezed below the header's smallest section nor stretched past its text.
         if (top >= 0 && top + height <= table->viewport()->height() &&
-            height >= table->verticalHeader()->minimumSectionSize())
+            height >= table->verticalHeader()->minimumSectionSize() &&
+            height <= 2 * table->fontMetrics().height() + 12)
             ++rows;
     }
     return rows;

@@ -11,12 +11,14 @@
 #include "kestr/plugin/SignalGroupTablePanel.h"
 #include "mainwindow/MainWindowForm.h"
 #include "widgets/CpTableView.h"
+#include "widgets/CpTreeWidget.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -67,15 +69,20 @@ bool KestrShots(MainWindow* window, const QString& out) {
     for (auto* candidate : tabs->currentWidget()->findChildren<kestr::KestrSettingsPanel*>())
         if (!candidate->isHidden()) panel = candidate;
     if (!panel) return false;
-    // The user drags the pane border down to give the KESTR page the room of the window.
-    for (auto* splitter : window->findChildren<QSplitter*>())
-        if (splitter->orientation() == Qt::Vertical && splitter->isAncestorOf(tabs))
-            splitter->setSizes({800, 120});
     bool ok = Save(window, out + "/kestr_case.png");
 
     AnswerNextFileDialog(examples + "/kestr/results/out_file_ber_meas.dat");
     QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
     ok = Save(window, out + "/kestr_results.png") && ok;
+    std::printf("plot frame %dx%d in a window of %dx%d\n", panel->plotsFrame()->width(),
+                panel->plotsFrame()->height(), window->width(), window->height());
+    // Without a window manager, maximised is the whole screen's available area.
+    window->setGeometry(window->screen()->availableGeometry());
+    QTest::qWait(300);
+    ok = Save(window, out + "/kestr_results_maximised.png") && ok;
+    window->showNormal();
+    window->resize(1200, 850);
+    QTest::qWait(300);
 
     auto* isi = panel->findChild<kestr::SignalGroupTablePanel*>();
     if (isi) {
@@ -111,14 +118,43 @@ bool KestrShots(MainWindow* window, const QString& out) {
 void GrabNextMessageBox(const QString& path) {
     auto* timer = new QTimer(QCoreApplication::instance());
     QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!box) return;
+        QTest::qWait(200);
+        std::printf("licence box %dx%d\n", box->frameGeometry().width(),
+                    box->frameGeometry().height());
         timer->stop();
         Save(box, path);
         box->accept();
         timer->deleteLater();
     });
     timer->start(0);
+}
+
+// The short link in the multi-column view of Simulation Options, and the data-channel
+// dialog's ISI table.
+bool ExampleShots(MainWindow* window, const QString& out) {
+    harlo::journey::ScratchClone clone;
+    if (!clone.isValid()) return false;
+    harlo::SetProjectFilePrompts(std::make_shared<harlo::journey::Prompts>());
+    AnswerNextFileDialog(clone.path(QStringLiteral("examples/projects/short_link.harlo")));
+    window->form()->actionOpen->trigger();
+    window->form()->actionMultiColumnView->trigger();
+    QTabWidget* options = window->form()->OptionTabs;
+    options->setCurrentIndex(0);
+    window->form()->simOptionsTree->expandAll();
+    QCoreApplication::processEvents();
+    bool ok = Save(window, out + "/simulation_options_multi.png");
+    window->form()->actionSingleColumnView->trigger();
+    window->componentChanged(QStringLiteral("DATA_CHANNEL"));
+    QDialog* channel = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog && dialog->isVisible() && dialog->findChild<QTabWidget*>())
+            channel = dialog;
+    ok = Save(channel, out + "/data_channel_isi.png") && ok;
+    if (channel) channel->hide();
+    return ok;
 }
 
 }  // namespace
@@ -138,7 +174,8 @@ int main(int argc, char** argv) {
     QPointer<MainWindow> window = harlo::journey::StartWindow({});
     if (!window) return 1;
     window->move(0, 0);
-    window->resize(1260, 980);
+    // The size the window has at first use.
+    window->resize(1200, 850);
     window->show();
 
     AnswerNextFileDialog(projects.filePath("first_link"));
@@ -171,7 +208,15 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
     ok = Save(receiver, out + "/receiver_termination.png") && ok;
-    if (receiver) receiver->hide();
+    if (receiver) {
+        auto* tabs = receiver->findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String("Jitter")) tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        ok = Save(receiver, out + "/receiver_jitter.png") && ok;
+        receiver->hide();
+    }
+    ok = ExampleShots(window, out) && ok;
     ok = KestrShots(window, out) && ok;
     delete window.data();
     return ok ? 0 : 1;
