@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Gateway.h"
+#include "zvx_pdf_convolve/IndexSumTile.h"
 
 namespace zvx {
 namespace {
@@ -273,7 +274,7 @@ struct Lattice {
 
 // Index of every value as the nearest lattice point from the first; false unless they strictly
 // ascend and stay below `limit`. Nearness only proposes the lattice: whether it holds is decided
-// by latticeBinsHold, exactly.
+// as the pairs are added, exactly.
 bool latticeIndices(const std::vector<double>& values, double step, long limit,
                     std::vector<long>& index) {
     index.resize(values.size());
@@ -394,84 +395,188 @@ void binThresholds(const Lattice& lattice, double width, size_t bins, std::vecto
     const long lastBin = lattice.firstBin + static_cast<long>(lattice.sumStart.size()) - 2;
     least.assign(lattice.sumStart.size(), std::numeric_limits<double>::infinity());
     const double inf = std::numeric_limits<double>::infinity();
-    for (long k = lattice.firstBin + 1; k <= lastBin + 1; ++k) {
-        if (pairBin(inf, 0.0, width, bins) < k) continue;  // past the last bin
-        std::uint64_t lo = orderKey(-inf), hi = orderKey(inf);
-        while (lo < hi) {  // the bin at hi is k or above throughout
-            const std::uint64_t mid = lo + (hi - lo) / 2;
-            if (pairBin(fromOrderKey(mid), 0.0, width, bins) >= k) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
-            }
-        }
-        least[static_cast<size_t>(k - lattice.firstBin)] = fromOrderKey(hi);
-    }
-}
-
-// The exact check: every pair's bin, as the defining order computes it, is the lattice's bin of
-// its index sum. The bin is a function of the sum offset + value that never falls as the sum
-// rises, so bin k holds exactly the sums from least[k] up to least[k + 1]; and for a row of
-// side 1 that sum rises with the row of side 2, so a run of rows whose lattice bin is k holds
-// bin k throughout when its first row's sum reaches least[k] and its last row's stays below
-// least[k + 1].
-bool latticeBinsHold(const Packed& pk, double width, size_t bins, const Lattice& lattice,
-                     std::vector<double>& least) {
-    binThresholds(lattice, width, bins, least);
-    const size_t n1 = pk.value1.size();
-    constexpr size_t kRowsPerTask = 256;
-    std::atomic<bool> holds{true};
-    shareOut(static_cast<long>((n1 + kRowsPerTask - 1) / kRowsPerTask), [&](long task) {
-        const size_t j0 = static_cast<size_t>(task) * kRowsPerTask;
-        for (size_t j = j0; j < std::min(n1, j0 + kRowsPerTask) && holds; ++j) {
-            const double aj = pk.value1[j];
-            const long kBegin = lattice.sumBin(lattice.p[j]);
-            const long kEnd = lattice.sumBin(lattice.p[j] + lattice.last2()) + 1;
-            size_t first = lattice.firstRowAt(j, kBegin);
-            for (long k = kBegin; k < kEnd; ++k) {
-                const size_t end = lattice.firstRowAt(j, k + 1);
-                const auto at = static_cast<size_t>(k - lattice.firstBin);
-                // least[0] would be -inf: every sum reaches the first bin.
-                if (first < end && ((at > 0 && !(pk.offset2[first] + aj >= least[at])) ||
-                                    !(pk.offset2[end - 1] + aj < least[at + 1]))) {
-                    holds = false;
-                    return;
+    // Some 64 halvings per bin: with a bin per index sum, worth sharing out.
+    constexpr long kChunk = 4096;
+    shareOut((lastBin - lattice.firstBin + kChunk) / kChunk, [&](long chunk) {
+        const long k0 = lattice.firstBin + 1 + chunk * kChunk;
+        for (long k = k0; k <= std::min(lastBin + 1, k0 + kChunk - 1); ++k) {
+            if (pairBin(inf, 0.0, width, bins) < k) continue;  // past the last bin
+            std::uint64_t lo = orderKey(-inf), hi = orderKey(inf);
+            while (lo < hi) {  // the bin at hi is k or above throughout
+                const std::uint64_t mid = lo + (hi - lo) / 2;
+                if (pairBin(fromOrderKey(mid), 0.0, width, bins) >= k) {
+                    hi = mid;
+                } else {
+                    lo = mid + 1;
                 }
-                first = end;
             }
+            least[static_cast<size_t>(k - lattice.firstBin)] = fromOrderKey(hi);
         }
     });
-    return holds;
 }
+// The exact check, made as the pairs are added: every pair's bin, as the defining order
+// computes it, is the lattice's bin of its index sum. The bin is a function of the sum
+// offset + value that never falls as the sum rises, so bin k holds exactly the sums from
+// least[k] up to least[k + 1]. Lanes of bins check, per row of side 1, the first and last row of
+// each run (the sum rises with the row of side 2); lanes of index sums check the extremes of
+// their pairs' sums.
+struct BinBounds {
+    const Lattice& lattice;
+    const std::vector<double>& least;
+    // Below every sum of the first bin lies -inf; least[0] is not used.
+    double low(long k) const {
+        const auto at = static_cast<size_t>(k - lattice.firstBin);
+        return at > 0 ? least[at] : -std::numeric_limits<double>::infinity();
+    }
+    double high(long k) const { return least[static_cast<size_t>(k - lattice.firstBin) + 1]; }
+};
 
 // The runs of the lanes' bins [k0, k1) for every row of side 1 that reaches them, in row order,
-// from the lattice. The rows of side 2 that neighbouring rows of side 1 add to these bins
-// overlap, so they stay in the nearest cache from one row to the next.
-void accumulateLatticeLanes(const Packed& pk, const Lattice& lattice, long k0, long k1,
-                            double* column) {
+// from the lattice; false when a run leaves its bin. The rows of side 2 that neighbouring rows
+// of side 1 add to these bins overlap, so they stay in the nearest cache from one row to the
+// next.
+bool accumulateLatticeLanes(const Packed& pk, const Lattice& lattice, const BinBounds& bounds,
+                            long k0, long k1, double* column) {
     const long lanes = k1 - k0;
+    double low[kLanes], high[kLanes];
+    for (long lane = 0; lane < lanes; ++lane) {
+        low[lane] = bounds.low(k0 + lane);
+        high[lane] = bounds.high(k0 + lane);
+    }
+    const double* offsets = pk.offset2.data();
     for (size_t j = 0; j < pk.value1.size(); ++j) {
         if (lattice.sumBin(lattice.p[j]) >= k1) break;  // and so every later row
         if (lattice.sumBin(lattice.p[j] + lattice.last2()) < k0) continue;
+        const double aj = pk.value1[j];
         size_t begin[kLanes] = {}, length[kLanes] = {};
         size_t first = lattice.firstRowAt(j, k0);
         for (long lane = 0; lane < lanes; ++lane) {
             const size_t end = lattice.firstRowAt(j, k0 + lane + 1);
+            if (first < end &&
+                !(offsets[first] + aj >= low[lane] && offsets[end - 1] + aj < high[lane])) {
+                return false;
+            }
             begin[lane] = first;
             length[lane] = end - first;
             first = end;
         }
         addLaneRuns(pk.probability2.data(), pk.weight1[j], begin, length, lanes, column + k0);
     }
+    return true;
 }
 
-void accumulateLattice(const Packed& pk, const Lattice& lattice, double* column) {
+// Side 2 spread over its lattice for the tiles of index sums (see SumTile), with kSumLanes
+// indices of margin on either side.
+struct SpreadSide {
+    std::vector<double> probability, offset;
+    void fill(const Packed& pk, const Lattice& lattice) {
+        const auto size = static_cast<size_t>(lattice.last2() + 1 + 2 * kSumLanes);
+        probability.assign(size, 0.0);
+        offset.assign(size, std::numeric_limits<double>::quiet_NaN());
+        for (size_t l = 0; l < lattice.q.size(); ++l) {
+            const auto t = static_cast<size_t>(lattice.q[l] + kSumLanes);
+            probability[t] = pk.probability2[l];
+            offset[t] = pk.offset2[l];
+        }
+    }
+};
+
+// The index sums [s0, s1) (at most kSumLanes), each alone in its bin: every row of side 1 whose
+// index reaches one of them adds to each its dense product with side 2, in row order, so each
+// bin receives the defining order's additions in that order; the products of rows of side 2
+// that are not there are +0 and leave the non-negative sums' bits unchanged. False when a pair
+// sum leaves its bin.
+bool accumulateSumTile(const Packed& pk, const Lattice& lattice, const BinBounds& bounds,
+                       const std::vector<size_t>& firstRow1, const SpreadSide& side2, long s0,
+                       long s1, double* column) {
+    const long last1 = lattice.p.back();
+    const auto rowAt = [&](long t) {
+        return firstRow1[static_cast<size_t>(std::clamp(t, 0L, last1 + 1))];
+    };
+    SumTile tile{pk.weight1.data(),
+                 pk.value1.data(),
+                 lattice.p.data(),
+                 rowAt(s0 - lattice.last2()),
+                 rowAt(s1),
+                 side2.probability.data() + kSumLanes,
+                 side2.offset.data() + kSumLanes,
+                 s0};
+    double sum[kSumLanes], least[kSumLanes], most[kSumLanes];
+    for (long u = 0; u < kSumLanes; ++u) {
+        sum[u] = s0 + u < s1 ? column[lattice.sumBin(s0 + u)] : 0.0;
+        least[u] = std::numeric_limits<double>::infinity();
+        most[u] = -std::numeric_limits<double>::infinity();
+    }
+    addSumTile(tile, sum, least, most);
+    for (long u = 0; u < s1 - s0; ++u) {
+        const long k = lattice.sumBin(s0 + u);
+        // No pair at all leaves the extremes at +inf and -inf, which pass.
+        if (!(least[u] >= bounds.low(k) && most[u] < bounds.high(k))) return false;
+        column[k] = sum[u];
+    }
+    return true;
+}
+
+// Bins whose index sums go the tiles of index sums: runs of at least this many neighbouring
+// sums that each have a bin of their own. Shorter runs would leave most of a tile's lanes idle.
+constexpr long kLeastSumRun = kSumLanes / 2;
+
+// One task of the lattice road: the index sums [first, end) of bins of one sum each, or the
+// bins [first, end) as lanes of runs.
+struct LatticeTask {
+    bool sums;
+    long first, end;
+};
+
+// Where the bins hold one index sum each, the pairs go by index sum, each a dense product of
+// side 1 and side 2 reversed, a few sums side by side; the other bins go as lanes of runs.
+// Either way every bin receives the defining order's additions in that order.
+std::vector<LatticeTask> latticeTasks(const Lattice& lattice) {
     const long firstBin = lattice.firstBin;
     const long endBin = firstBin + static_cast<long>(lattice.sumStart.size()) - 1;
-    shareOut((endBin - firstBin + kLanes - 1) / kLanes, [&](long task) {
-        const long k0 = firstBin + task * kLanes;
-        accumulateLatticeLanes(pk, lattice, k0, std::min(k0 + kLanes, endBin), column);
+    const auto start = [&](long k) { return lattice.sumStart[static_cast<size_t>(k - firstBin)]; };
+    std::vector<LatticeTask> tasks;
+    long lanesFrom = firstBin;  // first bin not yet given to a task
+    const auto laneTasks = [&](long k1) {
+        for (long k = lanesFrom; k < k1; k += kLanes)
+            tasks.push_back({false, k, std::min(k + kLanes, k1)});
+    };
+    for (long k = firstBin; k < endBin;) {
+        long k1 = k;
+        while (k1 < endBin && start(k1 + 1) - start(k1) <= 1) ++k1;
+        if (start(k1) - start(k) >= kLeastSumRun) {
+            laneTasks(k);
+            for (long s = start(k); s < start(k1); s += kSumLanes)
+                tasks.push_back({true, s, std::min(s + kSumLanes, start(k1))});
+            lanesFrom = k1;
+        }
+        k = std::max(k1, k + 1);
+    }
+    laneTasks(endBin);
+    return tasks;
+}
+
+// Accumulates a pair by the lattice, checking it as it goes; false (with the column partly
+// written) when the lattice does not hold.
+bool accumulateLattice(const Packed& pk, double width, size_t bins, const Lattice& lattice,
+                       const std::vector<size_t>& firstRow1, std::vector<double>& least,
+                       SpreadSide& side2, double* column) {
+    binThresholds(lattice, width, bins, least);
+    const BinBounds bounds{lattice, least};
+    const std::vector<LatticeTask> tasks = latticeTasks(lattice);
+    if (std::any_of(tasks.begin(), tasks.end(), [](const LatticeTask& t) { return t.sums; }))
+        side2.fill(pk, lattice);
+    std::atomic<bool> holds{true};
+    shareOut(static_cast<long>(tasks.size()), [&](long i) {
+        if (!holds) return;
+        const LatticeTask& task = tasks[static_cast<size_t>(i)];
+        const bool ok =
+            task.sums ? accumulateSumTile(pk, lattice, bounds, firstRow1, side2, task.first,
+                                          task.end, column)
+                      : accumulateLatticeLanes(pk, lattice, bounds, task.first, task.end, column);
+        if (!ok) holds = false;
     });
+    return holds;
 }
 
 // Pairs below this count go the plain road: threads and searches would cost more than they
@@ -488,6 +593,7 @@ size_t convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pa
     Lattice lattice;
     std::vector<size_t> firstRow1;
     std::vector<double> least;
+    SpreadSide side2;
     size_t latticePairs = 0;
     for (size_t i = 0; i < pairs; ++i) {
         const double* a = first.values + i * first.rows;
@@ -507,10 +613,12 @@ size_t convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pa
             if (work >= kRunsThreshold && runsApply(packed, width)) {
                 if (road != Road::Searched &&
                     proposeLattice(packed, width, bins, lattice, firstRow1) &&
-                    latticeBinsHold(packed, width, bins, lattice, least)) {
-                    accumulateLattice(packed, lattice, column);
+                    accumulateLattice(packed, width, bins, lattice, firstRow1, least, side2,
+                                      column)) {
                     ++latticePairs;
                 } else {
+                    // The column held zeros before the lattice was tried.
+                    std::fill(column, column + bins, 0.0);
                     accumulateRuns(packed, width, bins, column);
                 }
             } else {
