@@ -49,18 +49,25 @@ __attribute__((target("avx"))) void sumTileAvx(const SumTile& tile, double* sum,
 }
 #endif
 
-void sumTilePlain(const SumTile& tile, double* sum, double* least, double* most) {
+}  // namespace
+
+void addSumTilePortable(const SumTile& tile, double* sum, double* least, double* most) {
     sumTileRows<0>(tile, sum, least, most);
 }
 
-}  // namespace
-
-void addSumTile(const SumTile& tile, double* sum, double* least, double* most) {
+bool addSumTileVector(const SumTile& tile, double* sum, double* least, double* most) {
 #ifdef ZVX_SUM_TILE_AVX
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx")) return sumTileAvx(tile, sum, least, most);
+    if (__builtin_cpu_supports("avx")) {
+        sumTileAvx(tile, sum, least, most);
+        return true;
+    }
 #endif
-    sumTilePlain(tile, sum, least, most);
+    return false;
+}
+
+void addSumTile(const SumTile& tile, double* sum, double* least, double* most) {
+    if (!addSumTileVector(tile, sum, least, most)) addSumTilePortable(tile, sum, least, most);
 }
 
 }  // namespace zvx

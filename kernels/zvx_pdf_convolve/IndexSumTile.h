@@ -29,4 +29,9 @@ struct SumTile {
 // against which the caller checks the lane's bin.
 void addSumTile(const SumTile& tile, double* sum, double* least, double* most);
 
+// The same loop for any processor, and in 256-bit vector instructions (false, with nothing
+// done, where the processor has none); addSumTile takes the vector form where it can.
+void addSumTilePortable(const SumTile& tile, double* sum, double* least, double* most);
+bool addSumTileVector(const SumTile& tile, double* sum, double* least, double* most);
+
 }  // namespace zvx

@@ -431,6 +431,25 @@ struct BinBounds {
     double high(long k) const { return least[static_cast<size_t>(k - lattice.firstBin) + 1]; }
 };
 
+// Whether every run of row j of side 1 keeps to its bin. Tried on a few rows before the pairs
+// are added, so that a lattice that does not hold (a step proposed from near multiples) is
+// mostly refused before the work, not in its middle.
+bool rowHolds(const Packed& pk, const Lattice& lattice, const BinBounds& bounds, size_t j) {
+    const double aj = pk.value1[j];
+    const long kBegin = lattice.sumBin(lattice.p[j]);
+    const long kEnd = lattice.sumBin(lattice.p[j] + lattice.last2()) + 1;
+    size_t first = lattice.firstRowAt(j, kBegin);
+    for (long k = kBegin; k < kEnd; ++k) {
+        const size_t end = lattice.firstRowAt(j, k + 1);
+        if (first < end && !(pk.offset2[first] + aj >= bounds.low(k) &&
+                             pk.offset2[end - 1] + aj < bounds.high(k))) {
+            return false;
+        }
+        first = end;
+    }
+    return true;
+}
+
 // The runs of the lanes' bins [k0, k1) for every row of side 1 that reaches them, in row order,
 // from the lattice; false when a run leaves its bin. The rows of side 2 that neighbouring rows
 // of side 1 add to these bins overlap, so they stay in the nearest cache from one row to the
@@ -563,6 +582,11 @@ bool accumulateLattice(const Packed& pk, double width, size_t bins, const Lattic
                        SpreadSide& side2, double* column) {
     binThresholds(lattice, width, bins, least);
     const BinBounds bounds{lattice, least};
+    constexpr size_t kSampleRows = 32;
+    const size_t n1 = pk.value1.size();
+    for (size_t r = 0; r < kSampleRows; ++r) {
+        if (!rowHolds(pk, lattice, bounds, r * (n1 - 1) / (kSampleRows - 1))) return false;
+    }
     const std::vector<LatticeTask> tasks = latticeTasks(lattice);
     if (std::any_of(tasks.begin(), tasks.end(), [](const LatticeTask& t) { return t.sums; }))
         side2.fill(pk, lattice);
