@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The work of the large-kernel benchmark done with numpy, for a side-by-side figure on the same
-machine: run it right after build/bin/zvx_large_kernel_benchmark. Needs python3-numpy (not a
-build dependency). Prints the best of five wall times per case."""
+machine: run it right after build/bin/zvx_large_kernel_benchmark. Needs python3-numpy
+(scripts/install-deps). Prints the best of five wall times per case (three for the direct
+convolutions; np.convolve runs on one thread)."""
 import time
 
 import numpy as np
@@ -22,6 +23,30 @@ def pdf_convolve(n=65536):
     p1 = np.exp(-0.5 * (x / 0.25) ** 2)
     p2 = np.exp(-0.5 * ((x - 0.2) / 0.125) ** 2)
     return best_of(lambda: np.convolve(p1, p2), repeats=3)
+
+
+def lattice_pdf(n, origin, step):
+    # As the benchmark's latticePdf: a normal density on origin + i * step, every point positive.
+    x = origin + np.arange(n) * step
+    mean = origin + 0.5 * step * (n - 1)
+    sigma = step * (n - 1) / 8
+    return np.exp(-0.5 * ((x - mean) / sigma) ** 2) + 1e-300
+
+
+def pdf_convolve_full_resolution(n=65536):
+    # Two PDFs from one binning (step 1e-3, side 2 offset by 250 steps), one output per index
+    # sum: np.convolve's direct sum, and for comparison the same through real FFTs.
+    p1 = lattice_pdf(n, 0.0, 1e-3)
+    p2 = lattice_pdf(n, 0.25, 1e-3)
+    scale = 1.0 / (p1.sum() * p2.sum())
+    direct = best_of(lambda: np.convolve(p1 * scale, p2), repeats=3)
+    size = 1 << (2 * n - 2).bit_length()
+
+    def by_fft():
+        spectrum = np.fft.rfft(p1 * scale, size) * np.fft.rfft(p2, size)
+        return np.fft.irfft(spectrum, size)[: 2 * n - 1]
+
+    return direct, best_of(by_fft)
 
 
 def bin_cumulative_pdf(points=10_000_000, breaks=10_000):
@@ -53,5 +78,8 @@ def value_weight_shrink(length=10_000_000, bins=10_000):
 
 if __name__ == "__main__":
     print(f"pdf_convolve 65536 x 65536 pairs: {pdf_convolve() * 1e3:.0f} ms")
+    direct, fft = pdf_convolve_full_resolution()
+    print(f"pdf_convolve full resolution 65536 x 65536 pairs, 131071 bins: np.convolve "
+          f"{direct * 1e3:.0f} ms, rfft/irfft {fft * 1e3:.0f} ms")
     print(f"bin_cumulative_pdf 1e7 points, 1e4 breakpoints: {bin_cumulative_pdf() * 1e3:.0f} ms")
     print(f"value_weight_shrink 1e7 values, 1e4 bins: {value_weight_shrink() * 1e3:.0f} ms")

@@ -433,10 +433,6 @@ TEST(PdfConvolveRoads, SumTileFormsMatchTheLaneByLaneLoop) {
         weight.push_back(unit(random) * 1e-4);
         value.push_back(-2 + 1e-3 * p);
     }
-    using Form = void (*)(const zvx::SumTile&, double*, double*, double*);
-    const Form vector = [](const zvx::SumTile& t, double* s, double* l, double* m) {
-        if (!zvx::addSumTileVector(t, s, l, m)) zvx::addSumTilePortable(t, s, l, m);
-    };
     for (long firstSum : {0L, 137L, last2 + 399 - zvx::kSumLanes + 1, 350L}) {
         SCOPED_TRACE(firstSum);
         // Rows of side 1 that reach one of the tile's sums, as the lattice road picks them.
@@ -456,12 +452,18 @@ TEST(PdfConvolveRoads, SumTileFormsMatchTheLaneByLaneLoop) {
         for (long u = 0; u < zvx::kSumLanes; ++u) sum[u] = 0.25 * unit(random);
         std::vector<double> s0 = sum, l0 = least, m0 = most;
         sumTileByLane(tile, s0.data(), l0.data(), m0.data());
-        for (Form form : {Form(zvx::addSumTilePortable), vector}) {
+        for (zvx::SumTileForm form :
+             {zvx::SumTileForm::Portable, zvx::SumTileForm::Avx, zvx::SumTileForm::Avx512}) {
+            SCOPED_TRACE(static_cast<int>(form));
             std::vector<double> s = sum, l = least, m = most;
-            form(tile, s.data(), l.data(), m.data());
+            if (!zvx::addSumTileAs(form, tile, s.data(), l.data(), m.data())) continue;
             EXPECT_TRUE(sameBits(s, s0));
             EXPECT_TRUE(sameBits(l, l0));
             EXPECT_TRUE(sameBits(m, m0));
+            // Without the extremes, the same sums.
+            s = sum;
+            ASSERT_TRUE(zvx::addSumTileAs(form, tile, s.data(), nullptr, nullptr));
+            EXPECT_TRUE(sameBits(s, s0));
         }
     }
 }

@@ -1,73 +1,114 @@
 #include "zvx_pdf_convolve/IndexSumTile.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace zvx {
 namespace {
 
 typedef double Vec4 __attribute__((vector_size(32)));
-constexpr int kVectors = kSumLanes / 4;
+typedef double Vec8 __attribute__((vector_size(64)));
 
-// The tile's loop, compiled once for every instruction set it is dispatched to. Each lane's sum
-// is one chain of additions in row order; products are rounded before they are added, as in
-// the defining order (no fused multiply-add: the instruction sets below have none).
-template <int>
-inline __attribute__((always_inline)) void sumTileRows(const SumTile& tile, double* sum,
-                                                       double* least, double* most) {
-    Vec4 s[kVectors], lo[kVectors], hi[kVectors];
-    std::memcpy(s, sum, sizeof s);
-    std::memcpy(lo, least, sizeof lo);
-    std::memcpy(hi, most, sizeof hi);
+// Lanes [lane0, lane0 + Vectors * lanes of Vec) of the tile, compiled once for every
+// instruction set it is dispatched to. Each lane's sum is one chain of additions in row order;
+// products are rounded before they are added, as in the defining order (the library is built
+// without contraction into fused multiply-adds).
+template <typename Vec, int Vectors, bool Extremes>
+inline __attribute__((always_inline)) void sumTileLanes(const SumTile& tile, long lane0,
+                                                        double* sum, double* least, double* most) {
+    constexpr int kWidth = sizeof(Vec) / sizeof(double);
+    Vec s[Vectors], lo[Vectors], hi[Vectors];
+    std::memcpy(s, sum + lane0, sizeof s);
+    if (Extremes) {
+        std::memcpy(lo, least + lane0, sizeof lo);
+        std::memcpy(hi, most + lane0, sizeof hi);
+    }
     for (size_t j = tile.firstRow; j < tile.endRow; ++j) {
         const double w = tile.weight[j], a = tile.value[j];
-        const long t = tile.firstSum - tile.index[j];
+        const long t = tile.firstSum + lane0 - tile.index[j];
         const double* probability = tile.probability + t;
         const double* offset = tile.offset + t;
         // Unrolled, so that the sums and extremes stay in registers.
-#pragma GCC unroll 4
-        for (int g = 0; g < kVectors; ++g) {
-            Vec4 pb, b;
-            std::memcpy(&pb, probability + 4 * g, sizeof pb);
-            std::memcpy(&b, offset + 4 * g, sizeof b);
+#pragma GCC unroll 8
+        for (int g = 0; g < Vectors; ++g) {
+            Vec pb;
+            std::memcpy(&pb, probability + kWidth * g, sizeof pb);
             s[g] += w * pb;
-            // A NaN offset (no row there) compares false and leaves the extremes.
-            const Vec4 x = b + a;
-            lo[g] = x < lo[g] ? x : lo[g];
-            hi[g] = x > hi[g] ? x : hi[g];
+            if (Extremes) {
+                Vec b;
+                std::memcpy(&b, offset + kWidth * g, sizeof b);
+                // A NaN offset (no row there) compares false and leaves the extremes.
+                const Vec x = b + a;
+                lo[g] = x < lo[g] ? x : lo[g];
+                hi[g] = x > hi[g] ? x : hi[g];
+            }
         }
     }
-    std::memcpy(sum, s, sizeof s);
-    std::memcpy(least, lo, sizeof lo);
-    std::memcpy(most, hi, sizeof hi);
+    std::memcpy(sum + lane0, s, sizeof s);
+    if (Extremes) {
+        std::memcpy(least + lane0, lo, sizeof lo);
+        std::memcpy(most + lane0, hi, sizeof hi);
+    }
+}
+
+// The tile in passes of Vectors registers (a third as many with the extremes, which take two
+// more sets).
+template <typename Vec, int Vectors>
+inline __attribute__((always_inline)) void sumTileRows(const SumTile& tile, double* sum,
+                                                       double* least, double* most) {
+    constexpr long kWidth = sizeof(Vec) / sizeof(double);
+    constexpr int kChecked = Vectors / 2;
+    if (least == nullptr) {
+        for (long lane0 = 0; lane0 < kSumLanes; lane0 += Vectors * kWidth)
+            sumTileLanes<Vec, Vectors, false>(tile, lane0, sum, least, most);
+    } else {
+        for (long lane0 = 0; lane0 < kSumLanes; lane0 += kChecked * kWidth)
+            sumTileLanes<Vec, kChecked, true>(tile, lane0, sum, least, most);
+    }
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define ZVX_SUM_TILE_AVX 1
+#define ZVX_SUM_TILE_X86 1
 __attribute__((target("avx"))) void sumTileAvx(const SumTile& tile, double* sum, double* least,
                                                double* most) {
-    sumTileRows<1>(tile, sum, least, most);
+    sumTileRows<Vec4, 8>(tile, sum, least, most);
+}
+
+__attribute__((target("avx512f"))) void sumTileAvx512(const SumTile& tile, double* sum,
+                                                      double* least, double* most) {
+    sumTileRows<Vec8, 8>(tile, sum, least, most);
 }
 #endif
 
 }  // namespace
 
-void addSumTilePortable(const SumTile& tile, double* sum, double* least, double* most) {
-    sumTileRows<0>(tile, sum, least, most);
-}
-
-bool addSumTileVector(const SumTile& tile, double* sum, double* least, double* most) {
-#ifdef ZVX_SUM_TILE_AVX
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx")) {
-        sumTileAvx(tile, sum, least, most);
-        return true;
-    }
+bool addSumTileAs(SumTileForm form, const SumTile& tile, double* sum, double* least, double* most) {
+    switch (form) {
+        case SumTileForm::Portable:
+            sumTileRows<Vec4, 4>(tile, sum, least, most);
+            return true;
+#ifdef ZVX_SUM_TILE_X86
+        case SumTileForm::Avx:
+            __builtin_cpu_init();
+            if (!__builtin_cpu_supports("avx")) return false;
+            sumTileAvx(tile, sum, least, most);
+            return true;
+        case SumTileForm::Avx512:
+            __builtin_cpu_init();
+            if (!__builtin_cpu_supports("avx512f")) return false;
+            sumTileAvx512(tile, sum, least, most);
+            return true;
 #endif
-    return false;
+        default:
+            return false;
+    }
 }
 
 void addSumTile(const SumTile& tile, double* sum, double* least, double* most) {
-    if (!addSumTileVector(tile, sum, least, most)) addSumTilePortable(tile, sum, least, most);
+    for (SumTileForm form : {SumTileForm::Avx512, SumTileForm::Avx}) {
+        if (addSumTileAs(form, tile, sum, least, most)) return;
+    }
+    addSumTileAs(SumTileForm::Portable, tile, sum, least, most);
 }
 
 }  // namespace zvx

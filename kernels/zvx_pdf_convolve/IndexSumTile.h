@@ -5,9 +5,9 @@
 
 namespace zvx {
 
-// Index sums per tile: four registers of four doubles each for the sums, and as many for the
-// extremes of the bin check, leave room for the loads in sixteen registers.
-constexpr long kSumLanes = 16;
+// Index sums per tile: eight registers of eight doubles (or two passes over eight registers of
+// four) hold the sums, leaving room for the loads and products.
+constexpr long kSumLanes = 64;
 
 struct SumTile {
     // Taking-part rows of side 1: weight pa / (S1 * S2), value and lattice index.
@@ -25,13 +25,14 @@ struct SumTile {
 
 // For every row of side 1 in order, adds weight * probability[firstSum + u - index] to sum[u]
 // (u < kSumLanes), so each lane receives the products of its index sum in the defining order.
-// least[u] and most[u] take the smallest and largest pair sum offset + value met (NaN skipped),
-// against which the caller checks the lane's bin.
-void addSumTile(const SumTile& tile, double* sum, double* least, double* most);
+// When least and most are given, least[u] and most[u] also take the smallest and largest pair
+// sum offset + value met (NaN skipped), against which the caller checks the lane's bin.
+void addSumTile(const SumTile& tile, double* sum, double* least = nullptr, double* most = nullptr);
 
-// The same loop for any processor, and in 256-bit vector instructions (false, with nothing
-// done, where the processor has none); addSumTile takes the vector form where it can.
-void addSumTilePortable(const SumTile& tile, double* sum, double* least, double* most);
-bool addSumTileVector(const SumTile& tile, double* sum, double* least, double* most);
+// The forms of the loop: plain C++ for any processor, and 256-bit and 512-bit vector
+// instructions. addSumTileAs returns false, with nothing done, when the processor lacks the
+// form; addSumTile takes the widest it has.
+enum class SumTileForm { Portable, Avx, Avx512 };
+bool addSumTileAs(SumTileForm form, const SumTile& tile, double* sum, double* least, double* most);
 
 }  // namespace zvx

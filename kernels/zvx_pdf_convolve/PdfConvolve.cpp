@@ -261,6 +261,7 @@ struct Lattice {
     std::vector<long> sumStart;    // k = firstBin .. lastBin + 1: first index sum in bin k
     std::vector<size_t> firstRow;  // t = 0 .. Q + 1: first row of side 2 with q >= t
     long firstBin = 0;
+    double step = 0.0;
 
     long last2() const { return q.back(); }
     long sumBin(long sum) const { return binOfSum[static_cast<size_t>(sum)]; }
@@ -329,6 +330,7 @@ bool proposeLattice(const Packed& pk, double width, size_t bins, Lattice& lattic
     const size_t n1 = pk.value1.size(), n2 = pk.offset2.size();
     const double step = latticeStep(smallestGap(pk.value1), smallestGap(pk.offset2));
     if (!(step > 0.0) || !std::isfinite(step)) return false;
+    lattice.step = step;
     // Tables of a few entries per row; a sparser lattice goes the searching road.
     const long limit = 2 * static_cast<long>(n1 + n2) + 64;
     if (!latticeIndices(pk.value1, step, limit, lattice.p) ||
@@ -395,13 +397,22 @@ void binThresholds(const Lattice& lattice, double width, size_t bins, std::vecto
     const long lastBin = lattice.firstBin + static_cast<long>(lattice.sumStart.size()) - 2;
     least.assign(lattice.sumStart.size(), std::numeric_limits<double>::infinity());
     const double inf = std::numeric_limits<double>::infinity();
-    // Some 64 halvings per bin: with a bin per index sum, worth sharing out.
+    // With a bin per index sum, worth sharing out.
     constexpr long kChunk = 4096;
     shareOut((lastBin - lattice.firstBin + kChunk) / kChunk, [&](long chunk) {
         const long k0 = lattice.firstBin + 1 + chunk * kChunk;
         for (long k = k0; k <= std::min(lastBin + 1, k0 + kChunk - 1); ++k) {
             if (pairBin(inf, 0.0, width, bins) < k) continue;  // past the last bin
             std::uint64_t lo = orderKey(-inf), hi = orderKey(inf);
+            // The boundary lies near (k - 1/2) width: start from a narrow bracket around it when
+            // its ends fall either side, which leaves a few halvings instead of some 64.
+            const double near = (static_cast<double>(k) - 0.5) * width;
+            const double reach = 1e-9 * (std::fabs(near) + width);
+            if (pairBin(near - reach, 0.0, width, bins) < k &&
+                pairBin(near + reach, 0.0, width, bins) >= k) {
+                lo = orderKey(near - reach) + 1;
+                hi = orderKey(near + reach);
+            }
             while (lo < hi) {  // the bin at hi is k or above throughout
                 const std::uint64_t mid = lo + (hi - lo) / 2;
                 if (pairBin(fromOrderKey(mid), 0.0, width, bins) >= k) {
@@ -500,39 +511,110 @@ struct SpreadSide {
     }
 };
 
-// The index sums [s0, s1) (at most kSumLanes), each alone in its bin: every row of side 1 whose
-// index reaches one of them adds to each its dense product with side 2, in row order, so each
-// bin receives the defining order's additions in that order; the products of rows of side 2
-// that are not there are +0 and leave the non-negative sums' bits unchanged. False when a pair
-// sum leaves its bin.
-bool accumulateSumTile(const Packed& pk, const Lattice& lattice, const BinBounds& bounds,
-                       const std::vector<size_t>& firstRow1, const SpreadSide& side2, long s0,
-                       long s1, double* column) {
+// Where the pair sums offset + value of index sum s can lie: from s * step + low - slack to
+// s * step + high + slack. Exactly, offset + value = s * step + e + d with e = offset - t * step
+// for the row of side 2 at index t and d = value - p * step for the row of side 1 at index p;
+// low and high bound e + d as computed, and slack holds every rounding on the way (the sum
+// itself, t * step, p * step, s * step and the subtractions and additions here, some fifteen
+// half units of the last place of the largest magnitude, with room to spare). A sum whose
+// bounds lie inside its bin needs no check pair by pair.
+struct SumSpread {
+    double step, low, high, slack;
+
+    SumSpread(const Packed& pk, const Lattice& lattice) {
+        const double inf = std::numeric_limits<double>::infinity();
+        double e0 = inf, e1 = -inf, d0 = inf, d1 = -inf, largest = 0.0;
+        for (size_t l = 0; l < pk.offset2.size(); ++l) {
+            const double e = pk.offset2[l] - static_cast<double>(lattice.q[l]) * lattice.step;
+            e0 = std::min(e0, e);
+            e1 = std::max(e1, e);
+            largest = std::max(largest, std::fabs(pk.offset2[l]));
+        }
+        for (size_t j = 0; j < pk.value1.size(); ++j) {
+            const double d = pk.value1[j] - static_cast<double>(lattice.p[j]) * lattice.step;
+            d0 = std::min(d0, d);
+            d1 = std::max(d1, d);
+            largest = std::max(largest, std::fabs(pk.value1[j]));
+        }
+        const double sums = static_cast<double>(lattice.p.back() + lattice.last2());
+        step = lattice.step;
+        low = e0 + d0;
+        high = e1 + d1;
+        slack = 64 * std::numeric_limits<double>::epsilon() * (largest + sums * lattice.step);
+    }
+
+    // Whether every pair sum of index sum s lies in bin k.
+    bool inside(long s, long k, const BinBounds& bounds) const {
+        const double centre = static_cast<double>(s) * step;
+        return centre + low - slack >= bounds.low(k) && centre + high + slack < bounds.high(k);
+    }
+};
+
+// Tiles of index sums per task, and rows of side 1 per block: a task takes its tiles through one
+// block of rows after the other, so that the block's rows and the part of side 2 they meet stay
+// in the core's own cache for all of them.
+constexpr long kTilesPerTask = 8;
+constexpr size_t kRowBlock = 4096;
+
+// The index sums [s0, s1) (at most kTilesPerTask tiles), each alone in its bin: every row of
+// side 1 whose index reaches one of them adds to each its dense product with side 2, in row
+// order, so each bin receives the defining order's additions in that order; the products of
+// rows of side 2 that are not there are +0 and leave the non-negative sums' bits unchanged.
+// Sums whose spread may leave their bin are checked pair by pair; false when a pair sum leaves
+// its bin.
+bool accumulateSumTiles(const Packed& pk, const Lattice& lattice, const BinBounds& bounds,
+                        const SumSpread& spread, const std::vector<size_t>& firstRow1,
+                        const SpreadSide& side2, long s0, long s1, double* column) {
     const long last1 = lattice.p.back();
     const auto rowAt = [&](long t) {
         return firstRow1[static_cast<size_t>(std::clamp(t, 0L, last1 + 1))];
     };
-    SumTile tile{pk.weight1.data(),
-                 pk.value1.data(),
-                 lattice.p.data(),
-                 rowAt(s0 - lattice.last2()),
-                 rowAt(s1),
-                 side2.probability.data() + kSumLanes,
-                 side2.offset.data() + kSumLanes,
-                 s0};
-    double sum[kSumLanes], least[kSumLanes], most[kSumLanes];
-    for (long u = 0; u < kSumLanes; ++u) {
-        sum[u] = s0 + u < s1 ? column[lattice.sumBin(s0 + u)] : 0.0;
-        least[u] = std::numeric_limits<double>::infinity();
-        most[u] = -std::numeric_limits<double>::infinity();
+    const long tiles = (s1 - s0 + kSumLanes - 1) / kSumLanes;
+    double sum[kTilesPerTask][kSumLanes], least[kTilesPerTask][kSumLanes],
+        most[kTilesPerTask][kSumLanes];
+    bool checked[kTilesPerTask];
+    size_t firstRow[kTilesPerTask] = {}, endRow[kTilesPerTask] = {};
+    for (long i = 0; i < tiles; ++i) {
+        const long t0 = s0 + i * kSumLanes;
+        firstRow[i] = rowAt(t0 - lattice.last2());
+        endRow[i] = rowAt(t0 + kSumLanes);
+        checked[i] = false;
+        for (long u = 0; u < kSumLanes; ++u) {
+            const long sumIndex = t0 + u;
+            sum[i][u] = sumIndex < s1 ? column[lattice.sumBin(sumIndex)] : 0.0;
+            least[i][u] = std::numeric_limits<double>::infinity();
+            most[i][u] = -std::numeric_limits<double>::infinity();
+            if (sumIndex < s1 && !spread.inside(sumIndex, lattice.sumBin(sumIndex), bounds))
+                checked[i] = true;
+        }
     }
-    addSumTile(tile, sum, least, most);
+    for (size_t block = firstRow[0]; block < endRow[tiles - 1]; block += kRowBlock) {
+        for (long i = 0; i < tiles; ++i) {
+            const SumTile tile{pk.weight1.data(),
+                               pk.value1.data(),
+                               lattice.p.data(),
+                               std::max(firstRow[i], block),
+                               std::min(endRow[i], block + kRowBlock),
+                               side2.probability.data() + kSumLanes,
+                               side2.offset.data() + kSumLanes,
+                               s0 + i * kSumLanes};
+            if (tile.firstRow >= tile.endRow) continue;
+            if (checked[i]) {
+                addSumTile(tile, sum[i], least[i], most[i]);
+            } else {
+                addSumTile(tile, sum[i]);
+            }
+        }
+    }
     for (long u = 0; u < s1 - s0; ++u) {
         const long k = lattice.sumBin(s0 + u);
         // No pair at all leaves the extremes at +inf and -inf, which pass.
-        if (!(least[u] >= bounds.low(k) && most[u] < bounds.high(k))) return false;
-        column[k] = sum[u];
+        const double lowest = least[u / kSumLanes][u % kSumLanes];
+        const double highest = most[u / kSumLanes][u % kSumLanes];
+        if (!(lowest >= bounds.low(k) && highest < bounds.high(k))) return false;
     }
+    for (long u = 0; u < s1 - s0; ++u)
+        column[lattice.sumBin(s0 + u)] = sum[u / kSumLanes][u % kSumLanes];
     return true;
 }
 
@@ -565,8 +647,8 @@ std::vector<LatticeTask> latticeTasks(const Lattice& lattice) {
         while (k1 < endBin && start(k1 + 1) - start(k1) <= 1) ++k1;
         if (start(k1) - start(k) >= kLeastSumRun) {
             laneTasks(k);
-            for (long s = start(k); s < start(k1); s += kSumLanes)
-                tasks.push_back({true, s, std::min(s + kSumLanes, start(k1))});
+            for (long s = start(k); s < start(k1); s += kTilesPerTask * kSumLanes)
+                tasks.push_back({true, s, std::min(s + kTilesPerTask * kSumLanes, start(k1))});
             lanesFrom = k1;
         }
         k = std::max(k1, k + 1);
@@ -590,13 +672,14 @@ bool accumulateLattice(const Packed& pk, double width, size_t bins, const Lattic
     const std::vector<LatticeTask> tasks = latticeTasks(lattice);
     if (std::any_of(tasks.begin(), tasks.end(), [](const LatticeTask& t) { return t.sums; }))
         side2.fill(pk, lattice);
+    const SumSpread spread(pk, lattice);
     std::atomic<bool> holds{true};
     shareOut(static_cast<long>(tasks.size()), [&](long i) {
         if (!holds) return;
         const LatticeTask& task = tasks[static_cast<size_t>(i)];
         const bool ok =
-            task.sums ? accumulateSumTile(pk, lattice, bounds, firstRow1, side2, task.first,
-                                          task.end, column)
+            task.sums ? accumulateSumTiles(pk, lattice, bounds, spread, firstRow1, side2,
+                                           task.first, task.end, column)
                       : accumulateLatticeLanes(pk, lattice, bounds, task.first, task.end, column);
         if (!ok) holds = false;
     });
