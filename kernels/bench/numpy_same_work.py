@@ -3,9 +3,15 @@
 machine: run it right after build/bin/zvx_large_kernel_benchmark. Needs python3-numpy
 (scripts/install-deps). Prints the best of five wall times per case (three for the direct
 convolutions; np.convolve runs on one thread)."""
+import os
 import time
 
-import numpy as np
+# np.convolve calls the BLAS dot product once per output point; a threaded OpenBLAS wakes its
+# threads for every call, which on a busy machine costs many times the work itself. One thread,
+# as the direct convolution is meant to run.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
 
 
 def best_of(fn, repeats=5):

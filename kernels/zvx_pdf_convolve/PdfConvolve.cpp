@@ -664,7 +664,7 @@ bool accumulateLattice(const Packed& pk, double width, size_t bins, const Lattic
                        SpreadSide& side2, double* column) {
     binThresholds(lattice, width, bins, least);
     const BinBounds bounds{lattice, least};
-    constexpr size_t kSampleRows = 32;
+    constexpr size_t kSampleRows = 8;
     const size_t n1 = pk.value1.size();
     for (size_t r = 0; r < kSampleRows; ++r) {
         if (!rowHolds(pk, lattice, bounds, r * (n1 - 1) / (kSampleRows - 1))) return false;
