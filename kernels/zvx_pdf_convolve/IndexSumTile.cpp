@@ -67,8 +67,51 @@ inline __attribute__((always_inline)) void sumTileRows(const SumTile& tile, doub
     }
 }
 
+// The bin lanes, all in registers: one chain of additions per lane, in row order and within a
+// row in the order of the lane's index sums.
+template <typename Vec>
+inline __attribute__((always_inline)) void binTileRows(const BinTile& tile, double* sum) {
+    constexpr int kWidth = sizeof(Vec) / sizeof(double);
+    constexpr int kVectors = kBinLanes / kWidth;
+    typedef long Bits __attribute__((vector_size(sizeof(Vec))));
+    Vec s[kVectors];
+    std::memcpy(s, sum, sizeof s);
+    for (size_t j = tile.firstRow; j < tile.endRow; ++j) {
+        const double w = tile.weight[j];
+        const double* row = tile.lanes + (-tile.index[j] - tile.firstStep) * kBinLanes;
+        for (long r = 0; r < tile.fullSteps; ++r, row += kBinLanes) {
+#pragma GCC unroll 8
+            for (int g = 0; g < kVectors; ++g) {
+                Vec pb;
+                std::memcpy(&pb, row + kWidth * g, sizeof pb);
+                s[g] += w * pb;
+            }
+        }
+        const double* mask = tile.masks;
+        for (long r = tile.fullSteps; r < tile.steps; ++r, row += kBinLanes, mask += kBinLanes) {
+#pragma GCC unroll 8
+            for (int g = 0; g < kVectors; ++g) {
+                Bits pb, m;
+                std::memcpy(&pb, row + kWidth * g, sizeof pb);
+                std::memcpy(&m, mask + kWidth * g, sizeof m);
+                // A lane past its last sum adds +0, which leaves its sum's bits unchanged.
+                s[g] += w * (Vec)(pb & m);
+            }
+        }
+    }
+    std::memcpy(sum, s, sizeof s);
+}
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define ZVX_SUM_TILE_X86 1
+__attribute__((target("avx"))) void binTileAvx(const BinTile& tile, double* sum) {
+    binTileRows<Vec4>(tile, sum);
+}
+
+__attribute__((target("avx512f"))) void binTileAvx512(const BinTile& tile, double* sum) {
+    binTileRows<Vec8>(tile, sum);
+}
+
 __attribute__((target("avx"))) void sumTileAvx(const SumTile& tile, double* sum, double* least,
                                                double* most) {
     sumTileRows<Vec4, 8>(tile, sum, least, most);
@@ -102,6 +145,15 @@ bool addSumTileAs(SumTileForm form, const SumTile& tile, double* sum, double* le
         default:
             return false;
     }
+}
+
+void addBinTile(const BinTile& tile, double* sum) {
+#ifdef ZVX_SUM_TILE_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return binTileAvx512(tile, sum);
+    if (__builtin_cpu_supports("avx")) return binTileAvx(tile, sum);
+#endif
+    binTileRows<Vec4>(tile, sum);
 }
 
 void addSumTile(const SumTile& tile, double* sum, double* least, double* most) {

@@ -425,6 +425,7 @@ void binThresholds(const Lattice& lattice, double width, size_t bins, std::vecto
         }
     });
 }
+
 // The exact check, made as the pairs are added: every pair's bin, as the defining order
 // computes it, is the lattice's bin of its index sum. The bin is a function of the sum
 // offset + value that never falls as the sum rises, so bin k holds exactly the sums from
@@ -618,6 +619,87 @@ bool accumulateSumTiles(const Packed& pk, const Lattice& lattice, const BinBound
     return true;
 }
 
+// Rows of side 1 per block of the bin lanes, and the most index sums a bin may hold for them:
+// wider bins go as lanes of runs, whose bookkeeping their long runs repay.
+constexpr size_t kLaneRowBlock = 512;
+constexpr long kMostLaneSums = 4096;
+
+// The bins [k0, k1) (at most kBinLanes), of several index sums each, side by side: for every
+// row of side 1 in order, each bin adds its products in the order of its index sums, from
+// side 2 laid out so that the lanes' terms of one step lie together. Where a bin's pair sums
+// may leave it by the rounding bound, or a bin is too wide, the bins go as lanes of runs,
+// checked run by run; false when a run leaves its bin.
+bool accumulateBinLanes(const Packed& pk, const Lattice& lattice, const BinBounds& bounds,
+                        const SumSpread& spread, const std::vector<size_t>& firstRow1,
+                        const SpreadSide& side2, long k0, long k1, double* column) {
+    const auto start = [&](long k) {
+        return lattice.sumStart[static_cast<size_t>(k - lattice.firstBin)];
+    };
+    const long lanes = k1 - k0;
+    long first[kBinLanes] = {}, count[kBinLanes] = {};
+    long steps = 0, fullSteps = kMostLaneSums;
+    bool inside = true;
+    for (long lane = 0; lane < lanes; ++lane) {
+        const long k = k0 + lane;
+        first[lane] = start(k);
+        count[lane] = start(k + 1) - first[lane];
+        steps = std::max(steps, count[lane]);
+        fullSteps = std::min(fullSteps, count[lane]);
+        if (count[lane] > 0 && !(spread.inside(first[lane], k, bounds) &&
+                                 spread.inside(first[lane] + count[lane] - 1, k, bounds))) {
+            inside = false;
+        }
+    }
+    if (!inside || steps > kMostLaneSums) {
+        for (long k = k0; k < k1; k += kLanes) {
+            if (!accumulateLatticeLanes(pk, lattice, bounds, k, std::min(k + kLanes, k1), column))
+                return false;
+        }
+        return true;
+    }
+    // All bits set, as a double, for the lanes that have the step.
+    double ones;
+    std::memset(&ones, 0xff, sizeof ones);
+    std::vector<double> masks(static_cast<size_t>((steps - fullSteps) * kBinLanes), 0.0);
+    for (long r = fullSteps; r < steps; ++r) {
+        for (long lane = 0; lane < lanes; ++lane) {
+            if (r < count[lane])
+                masks[static_cast<size_t>((r - fullSteps) * kBinLanes + lane)] = ones;
+        }
+    }
+    double sum[kBinLanes] = {};
+    for (long lane = 0; lane < lanes; ++lane) sum[lane] = column[k0 + lane];
+    const long last1 = lattice.p.back(), last2 = lattice.last2();
+    const auto rowAt = [&](long t) {
+        return firstRow1[static_cast<size_t>(std::clamp(t, 0L, last1 + 1))];
+    };
+    const size_t j0 = rowAt(first[0] - last2), j1 = rowAt(start(k1));
+    const double* probability = side2.probability.data() + kSumLanes;
+    std::vector<double> laid;
+    for (size_t block = j0, end = j0; block < j1; block = end) {
+        // As many rows, and no wider a stretch of indices than twice as many (rows of zero
+        // probability between them), so the layout stays small.
+        end = std::min({j1, block + kLaneRowBlock,
+                        rowAt(lattice.p[block] + 2 * static_cast<long>(kLaneRowBlock))});
+        // Steps y = r - index met by the block's rows.
+        const long firstStep = -lattice.p[end - 1], endStep = steps - lattice.p[block];
+        laid.assign(static_cast<size_t>((endStep - firstStep) * kBinLanes), 0.0);
+        for (long y = firstStep; y < endStep; ++y) {
+            double* row = laid.data() + (y - firstStep) * kBinLanes;
+            for (long lane = 0; lane < lanes; ++lane) {
+                const long t = first[lane] + y;
+                if (t >= 0 && t <= last2) row[lane] = probability[t];
+            }
+        }
+        const BinTile tile{pk.weight1.data(), lattice.p.data(), block, end,
+                           laid.data(),       firstStep,        steps, fullSteps,
+                           masks.data()};
+        addBinTile(tile, sum);
+    }
+    for (long lane = 0; lane < lanes; ++lane) column[k0 + lane] = sum[lane];
+    return true;
+}
+
 // Bins whose index sums go the tiles of index sums: runs of at least this many neighbouring
 // sums that each have a bin of their own. Shorter runs would leave most of a tile's lanes idle.
 constexpr long kLeastSumRun = kSumLanes / 2;
@@ -639,8 +721,8 @@ std::vector<LatticeTask> latticeTasks(const Lattice& lattice) {
     std::vector<LatticeTask> tasks;
     long lanesFrom = firstBin;  // first bin not yet given to a task
     const auto laneTasks = [&](long k1) {
-        for (long k = lanesFrom; k < k1; k += kLanes)
-            tasks.push_back({false, k, std::min(k + kLanes, k1)});
+        for (long k = lanesFrom; k < k1; k += kBinLanes)
+            tasks.push_back({false, k, std::min(k + kBinLanes, k1)});
     };
     for (long k = firstBin; k < endBin;) {
         long k1 = k;
@@ -670,17 +752,16 @@ bool accumulateLattice(const Packed& pk, double width, size_t bins, const Lattic
         if (!rowHolds(pk, lattice, bounds, r * (n1 - 1) / (kSampleRows - 1))) return false;
     }
     const std::vector<LatticeTask> tasks = latticeTasks(lattice);
-    if (std::any_of(tasks.begin(), tasks.end(), [](const LatticeTask& t) { return t.sums; }))
-        side2.fill(pk, lattice);
+    side2.fill(pk, lattice);
     const SumSpread spread(pk, lattice);
     std::atomic<bool> holds{true};
     shareOut(static_cast<long>(tasks.size()), [&](long i) {
         if (!holds) return;
         const LatticeTask& task = tasks[static_cast<size_t>(i)];
-        const bool ok =
-            task.sums ? accumulateSumTiles(pk, lattice, bounds, spread, firstRow1, side2,
-                                           task.first, task.end, column)
-                      : accumulateLatticeLanes(pk, lattice, bounds, task.first, task.end, column);
+        const bool ok = task.sums ? accumulateSumTiles(pk, lattice, bounds, spread, firstRow1,
+                                                       side2, task.first, task.end, column)
+                                  : accumulateBinLanes(pk, lattice, bounds, spread, firstRow1,
+                                                       side2, task.first, task.end, column);
         if (!ok) holds = false;
     });
     return holds;
