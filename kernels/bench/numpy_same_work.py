@@ -41,18 +41,22 @@ def lattice_pdf(n, origin, step):
 
 def pdf_convolve_full_resolution(n=65536):
     # Two PDFs from one binning (step 1e-3, side 2 offset by 250 steps), one output per index
-    # sum: np.convolve's direct sum, and for comparison the same through real FFTs.
+    # sum. np.convolve directly on the kernel's own products (side 1 divided by S1 * S2 first,
+    # which makes the 1e-300 tails subnormal), on the PDFs as they are with the result scaled
+    # afterwards (numpy's quickest form of the same sums), and through real FFTs.
     p1 = lattice_pdf(n, 0.0, 1e-3)
     p2 = lattice_pdf(n, 0.25, 1e-3)
     scale = 1.0 / (p1.sum() * p2.sum())
-    direct = best_of(lambda: np.convolve(p1 * scale, p2), repeats=3)
+    weights = p1 * scale
+    products = best_of(lambda: np.convolve(weights, p2), repeats=3)
+    scaled_after = best_of(lambda: np.convolve(p1, p2) * scale, repeats=3)
     size = 1 << (2 * n - 2).bit_length()
 
     def by_fft():
-        spectrum = np.fft.rfft(p1 * scale, size) * np.fft.rfft(p2, size)
-        return np.fft.irfft(spectrum, size)[: 2 * n - 1]
+        spectrum = np.fft.rfft(p1, size) * np.fft.rfft(p2, size)
+        return np.fft.irfft(spectrum, size)[: 2 * n - 1] * scale
 
-    return direct, best_of(by_fft)
+    return products, scaled_after, best_of(by_fft)
 
 
 def bin_cumulative_pdf(points=10_000_000, breaks=10_000):
@@ -84,8 +88,9 @@ def value_weight_shrink(length=10_000_000, bins=10_000):
 
 if __name__ == "__main__":
     print(f"pdf_convolve 65536 x 65536 pairs: {pdf_convolve() * 1e3:.0f} ms")
-    direct, fft = pdf_convolve_full_resolution()
+    products, scaled_after, fft = pdf_convolve_full_resolution()
     print(f"pdf_convolve full resolution 65536 x 65536 pairs, 131071 bins: np.convolve "
-          f"{direct * 1e3:.0f} ms, rfft/irfft {fft * 1e3:.0f} ms")
+          f"{products * 1e3:.0f} ms on the kernel's products, {scaled_after * 1e3:.0f} ms scaled "
+          f"afterwards; rfft/irfft {fft * 1e3:.0f} ms")
     print(f"bin_cumulative_pdf 1e7 points, 1e4 breakpoints: {bin_cumulative_pdf() * 1e3:.0f} ms")
     print(f"value_weight_shrink 1e7 values, 1e4 bins: {value_weight_shrink() * 1e3:.0f} ms")
