@@ -25,24 +25,41 @@ void gaussianPdf(size_t n, double lo, double hi, zorvic::Array& values, zorvic::
     }
 }
 
-// Two PDFs of n1 and n2 ascending points onto 1024 bins: n1 * n2 pairs.
-void convolveGrids(benchmark::State& state, size_t n1, size_t n2) {
+// A normal density on origin + i * step, i = 0 .. n - 1 (values as a caller computes them),
+// every point positive.
+void latticePdf(size_t n, double origin, double step, zorvic::Array& values, zorvic::Array& p) {
+    const double mean = origin + 0.5 * step * static_cast<double>(n - 1);
+    const double sigma = step * static_cast<double>(n - 1) / 8;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = origin + static_cast<double>(i) * step;
+        values.pr()[i] = x;
+        p.pr()[i] = std::exp(-0.5 * (x - mean) * (x - mean) / (sigma * sigma)) + 1e-300;
+    }
+}
+
+// Convolves the two PDFs onto `bins` bins, n1 * n2 pairs per call.
+void convolvePair(benchmark::State& state, const zorvic::Array& v1, const zorvic::Array& p1,
+                  const zorvic::Array& v2, const zorvic::Array& p2, double binCount) {
     auto kernel = loadKernel("zvx_pdf_convolve");
     if (!kernel) return state.SkipWithError("kernel not found");
+    auto bins = zorvic::Array::doubleScalar(binCount);
+    zorvic::Host host;
+    for (auto _ : state) {
+        zorvic::CallResult r = kernel->call(host, 2, {&v1, &p1, &v2, &p2, bins.get()});
+        if (!r.ok) return state.SkipWithError(r.message.c_str());
+        benchmark::DoNotOptimize(r.outputs[1]->pr());
+    }
+    state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(v1.rows() * v2.rows()),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Two PDFs of n1 and n2 ascending points onto 1024 bins.
+void convolveGrids(benchmark::State& state, size_t n1, size_t n2) {
     auto v1 = zorvic::Array::doubleMatrix(n1, 1), p1 = zorvic::Array::doubleMatrix(n1, 1);
     auto v2 = zorvic::Array::doubleMatrix(n2, 1), p2 = zorvic::Array::doubleMatrix(n2, 1);
     gaussianPdf(n1, -1, 1, *v1, *p1);
     gaussianPdf(n2, -0.3, 0.7, *v2, *p2);
-    auto bins = zorvic::Array::doubleScalar(1024);
-    zorvic::Host host;
-    for (auto _ : state) {
-        zorvic::CallResult r =
-            kernel->call(host, 2, {v1.get(), p1.get(), v2.get(), p2.get(), bins.get()});
-        if (!r.ok) return state.SkipWithError(r.message.c_str());
-        benchmark::DoNotOptimize(r.outputs[1]->pr());
-    }
-    state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(n1 * n2),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
+    convolvePair(state, *v1, *p1, *v2, *p2, 1024);
 }
 
 // Steps 2 / (n - 1) and 1 / (n - 1): both grids lie on one lattice.
@@ -58,6 +75,18 @@ void BM_PdfConvolveOffLattice(benchmark::State& state) {
     convolveGrids(state, n, n - 1);
 }
 BENCHMARK(BM_PdfConvolveOffLattice)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+// Full resolution: two PDFs of n points from one binning (step 1e-3, side 2 offset by 250
+// steps), one bin per index sum (2n - 1 bins), the work of np.convolve in the numpy twin.
+void BM_PdfConvolveFullResolution(benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    auto v1 = zorvic::Array::doubleMatrix(n, 1), p1 = zorvic::Array::doubleMatrix(n, 1);
+    auto v2 = zorvic::Array::doubleMatrix(n, 1), p2 = zorvic::Array::doubleMatrix(n, 1);
+    latticePdf(n, 0.0, 1e-3, *v1, *p1);
+    latticePdf(n, 0.25, 1e-3, *v2, *p2);
+    convolvePair(state, *v1, *p1, *v2, *p2, static_cast<double>(2 * n - 1));
+}
+BENCHMARK(BM_PdfConvolveFullResolution)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 // A step function of L ascending breakpoints evaluated on a grid of G points.
 void BM_BinCumulativePdf(benchmark::State& state) {

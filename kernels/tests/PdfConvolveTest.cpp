@@ -9,6 +9,7 @@
 
 #include "KernelHarness.h"
 #include "PdfReference.h"
+#include "zvx_pdf_convolve/IndexSumTile.h"
 #include "zvx_pdf_convolve/PdfConvolve.h"
 
 using namespace zvx_test;
@@ -343,5 +344,148 @@ TEST(PdfConvolveRoads, OffLatticePairsTakeTheSearchingRoad) {
             convolveBy(c.first, c.second, c.bins, zvx::Road::LatticeWhereItHolds, lattice);
         EXPECT_EQ(lattice, 0u);
         EXPECT_TRUE(sameBits(got, definingOrder(c.first, c.second, c.bins)));
+    }
+}
+
+// Random pairs on one lattice with bin counts about the number of index sums: one bin per index
+// sum (bins = R1 + R2 - 1 on stride 1), a few bins of two sums among them, bins of one sum or
+// none, with zero-probability gaps on either side. The lattice road goes by index sum wherever
+// a bin holds one sum, and must keep the bits of the defining order and of the searching road.
+TEST(PdfConvolveRoads, IndexSumRoadGivesTheDefiningOrdersBits) {
+    std::mt19937 random(72);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Case {
+        const char* what;
+        long stride1, stride2;
+        size_t zeros1, zeros2;  // every n-th inner probability zero (0: none)
+        double binsPerSum;      // 0: bins = R1 + R2 - 1
+    };
+    const Case cases[] = {
+        {"R1 + R2 - 1 bins", 1, 1, 0, 0, 0},
+        {"R1 + R2 - 1 bins, gaps on both sides", 1, 1, 5, 7, 0},
+        {"R1 + R2 - 1 bins, side 1 on every other index", 2, 1, 0, 3, 0},
+        {"R1 + R2 - 1 bins, side 2 on every third index", 1, 3, 4, 0, 0},
+        {"a bin of two sums now and then", 1, 1, 6, 0, 0.97},
+        {"bins of one or two sums", 1, 1, 0, 5, 0.7},
+        {"bins of one sum or none", 1, 1, 9, 0, 1.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Enough taking-part pairs for the threaded roads; an odd index span, so that no pair
+        // position lies half way between two bins and the lattice holds.
+        size_t n1 = 0, n2 = 0;
+        long span = 0;
+        do {
+            n1 = 1250 + random() % 300;
+            n2 = 1250 + random() % 300;
+            span = c.stride1 * long(n1 - 1) + c.stride2 * long(n2 - 1);
+        } while (span % 2 == 0);
+        const double step = std::pow(10.0, -4.0 + 5.0 * unit(random));
+        const Pdf first = latticePdf(random, n1, -3.7 * unit(random), step, c.stride1, c.zeros1);
+        const Pdf second = latticePdf(random, n2, 250 * step, step, c.stride2, c.zeros2);
+        const size_t bins =
+            c.binsPerSum > 0 ? size_t(c.binsPerSum * double(span + 1)) : n1 + n2 - 1;
+        SCOPED_TRACE(::testing::Message() << "rows " << n1 << ", " << n2 << "; bins " << bins);
+        size_t lattice = 0, searched = 0;
+        const std::vector<double> byLattice =
+            convolveBy(first, second, bins, zvx::Road::LatticeWhereItHolds, lattice);
+        EXPECT_EQ(lattice, 1u);
+        EXPECT_TRUE(sameBits(byLattice, definingOrder(first, second, bins)));
+        EXPECT_TRUE(
+            sameBits(byLattice, convolveBy(first, second, bins, zvx::Road::Searched, searched)));
+    }
+}
+
+namespace {
+
+// The tile's loop as the definition says, one lane and one row at a time.
+void sumTileByLane(const zvx::SumTile& tile, double* sum, double* least, double* most) {
+    for (long u = 0; u < zvx::kSumLanes; ++u) {
+        for (size_t j = tile.firstRow; j < tile.endRow; ++j) {
+            const long t = tile.firstSum + u - tile.index[j];
+            sum[u] += tile.weight[j] * tile.probability[t];
+            const double x = tile.offset[t] + tile.value[j];
+            if (x < least[u]) least[u] = x;
+            if (x > most[u]) most[u] = x;
+        }
+    }
+}
+
+}  // namespace
+
+// Both forms of the index-sum tile (the vector one where the processor has it) against a lane
+// by lane loop: same sums and extremes to the bit, NaN offsets (no row there) skipped.
+TEST(PdfConvolveRoads, SumTileFormsMatchTheLaneByLaneLoop) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const long last2 = 300;
+    std::vector<double> probability(last2 + 1 + 2 * zvx::kSumLanes, 0.0);
+    std::vector<double> offset(probability.size(), std::numeric_limits<double>::quiet_NaN());
+    for (long t = 0; t <= last2; ++t) {
+        if (t % 7 == 3) continue;  // no row at this index
+        probability[t + zvx::kSumLanes] = unit(random);
+        offset[t + zvx::kSumLanes] = 1e-3 * t + unit(random) * 1e-5;
+    }
+    std::vector<double> weight, value;
+    std::vector<long> index;
+    for (long p = 0; p < 400; p += 1 + random() % 2) {
+        index.push_back(p);
+        weight.push_back(unit(random) * 1e-4);
+        value.push_back(-2 + 1e-3 * p);
+    }
+    for (long firstSum : {0L, 137L, last2 + 399 - zvx::kSumLanes + 1, 350L}) {
+        SCOPED_TRACE(firstSum);
+        // Rows of side 1 that reach one of the tile's sums, as the lattice road picks them.
+        size_t firstRow = 0, endRow = 0;
+        while (firstRow < index.size() && index[firstRow] < firstSum - last2) ++firstRow;
+        while (endRow < index.size() && index[endRow] < firstSum + zvx::kSumLanes) ++endRow;
+        const zvx::SumTile tile{weight.data(),
+                                value.data(),
+                                index.data(),
+                                firstRow,
+                                endRow,
+                                probability.data() + zvx::kSumLanes,
+                                offset.data() + zvx::kSumLanes,
+                                firstSum};
+        std::vector<double> sum(zvx::kSumLanes), least(zvx::kSumLanes, INFINITY),
+            most(zvx::kSumLanes, -INFINITY);
+        for (long u = 0; u < zvx::kSumLanes; ++u) sum[u] = 0.25 * unit(random);
+        std::vector<double> s0 = sum, l0 = least, m0 = most;
+        sumTileByLane(tile, s0.data(), l0.data(), m0.data());
+        for (zvx::SumTileForm form :
+             {zvx::SumTileForm::Portable, zvx::SumTileForm::Avx, zvx::SumTileForm::Avx512}) {
+            SCOPED_TRACE(static_cast<int>(form));
+            std::vector<double> s = sum, l = least, m = most;
+            if (!zvx::addSumTileAs(form, tile, s.data(), l.data(), m.data())) continue;
+            EXPECT_TRUE(sameBits(s, s0));
+            EXPECT_TRUE(sameBits(l, l0));
+            EXPECT_TRUE(sameBits(m, m0));
+            // Without the extremes, the same sums.
+            s = sum;
+            ASSERT_TRUE(zvx::addSumTileAs(form, tile, s.data(), nullptr, nullptr));
+            EXPECT_TRUE(sameBits(s, s0));
+        }
+    }
+}
+
+// One row of side 1 half a step off the lattice, inside the rows: its pairs of one index sum
+// round to two bins, or to another bin than the other rows' pairs of that sum, so the lattice
+// does not hold, though every other row keeps to it. With one bin per index sum and with many,
+// whichever road takes the pair must give the defining order's bits.
+TEST(PdfConvolveRoads, ARowHalfAStepOffTheLatticeKeepsTheDefiningOrdersBits) {
+    std::mt19937 random(3);
+    const double step = 1e-3;
+    for (size_t off : {690u, 1100u}) {
+        for (size_t bins : {1301u + 1201u - 1u, 600u}) {
+            SCOPED_TRACE(::testing::Message() << "row " << off << ", bins " << bins);
+            Pdf first = latticePdf(random, 1301, 0.0, step, 1, 0);
+            first.values[off] += 0.5 * step;
+            first.probabilities[off + 1] = 0.0;  // keeps the rows' lattice indices ascending
+            const Pdf second = latticePdf(random, 1201, 0.25, step, 1, 0);
+            size_t lattice = 0;
+            const std::vector<double> got =
+                convolveBy(first, second, bins, zvx::Road::LatticeWhereItHolds, lattice);
+            EXPECT_TRUE(sameBits(got, definingOrder(first, second, bins)));
+        }
     }
 }

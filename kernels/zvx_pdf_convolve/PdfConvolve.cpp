@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Gateway.h"
+#include "zvx_pdf_convolve/IndexSumTile.h"
 
 namespace zvx {
 namespace {
@@ -260,6 +261,7 @@ struct Lattice {
     std::vector<long> sumStart;    // k = firstBin .. lastBin + 1: first index sum in bin k
     std::vector<size_t> firstRow;  // t = 0 .. Q + 1: first row of side 2 with q >= t
     long firstBin = 0;
+    double step = 0.0;
 
     long last2() const { return q.back(); }
     long sumBin(long sum) const { return binOfSum[static_cast<size_t>(sum)]; }
@@ -273,7 +275,7 @@ struct Lattice {
 
 // Index of every value as the nearest lattice point from the first; false unless they strictly
 // ascend and stay below `limit`. Nearness only proposes the lattice: whether it holds is decided
-// by latticeBinsHold, exactly.
+// as the pairs are added, exactly.
 bool latticeIndices(const std::vector<double>& values, double step, long limit,
                     std::vector<long>& index) {
     index.resize(values.size());
@@ -328,6 +330,7 @@ bool proposeLattice(const Packed& pk, double width, size_t bins, Lattice& lattic
     const size_t n1 = pk.value1.size(), n2 = pk.offset2.size();
     const double step = latticeStep(smallestGap(pk.value1), smallestGap(pk.offset2));
     if (!(step > 0.0) || !std::isfinite(step)) return false;
+    lattice.step = step;
     // Tables of a few entries per row; a sparser lattice goes the searching road.
     const long limit = 2 * static_cast<long>(n1 + n2) + 64;
     if (!latticeIndices(pk.value1, step, limit, lattice.p) ||
@@ -394,84 +397,374 @@ void binThresholds(const Lattice& lattice, double width, size_t bins, std::vecto
     const long lastBin = lattice.firstBin + static_cast<long>(lattice.sumStart.size()) - 2;
     least.assign(lattice.sumStart.size(), std::numeric_limits<double>::infinity());
     const double inf = std::numeric_limits<double>::infinity();
-    for (long k = lattice.firstBin + 1; k <= lastBin + 1; ++k) {
-        if (pairBin(inf, 0.0, width, bins) < k) continue;  // past the last bin
-        std::uint64_t lo = orderKey(-inf), hi = orderKey(inf);
-        while (lo < hi) {  // the bin at hi is k or above throughout
-            const std::uint64_t mid = lo + (hi - lo) / 2;
-            if (pairBin(fromOrderKey(mid), 0.0, width, bins) >= k) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
+    // With a bin per index sum, worth sharing out.
+    constexpr long kChunk = 4096;
+    shareOut((lastBin - lattice.firstBin + kChunk) / kChunk, [&](long chunk) {
+        const long k0 = lattice.firstBin + 1 + chunk * kChunk;
+        for (long k = k0; k <= std::min(lastBin + 1, k0 + kChunk - 1); ++k) {
+            if (pairBin(inf, 0.0, width, bins) < k) continue;  // past the last bin
+            std::uint64_t lo = orderKey(-inf), hi = orderKey(inf);
+            // The boundary lies near (k - 1/2) width: start from a narrow bracket around it when
+            // its ends fall either side, which leaves a few halvings instead of some 64.
+            const double near = (static_cast<double>(k) - 0.5) * width;
+            const double reach = 1e-9 * (std::fabs(near) + width);
+            if (pairBin(near - reach, 0.0, width, bins) < k &&
+                pairBin(near + reach, 0.0, width, bins) >= k) {
+                lo = orderKey(near - reach) + 1;
+                hi = orderKey(near + reach);
             }
-        }
-        least[static_cast<size_t>(k - lattice.firstBin)] = fromOrderKey(hi);
-    }
-}
-
-// The exact check: every pair's bin, as the defining order computes it, is the lattice's bin of
-// its index sum. The bin is a function of the sum offset + value that never falls as the sum
-// rises, so bin k holds exactly the sums from least[k] up to least[k + 1]; and for a row of
-// side 1 that sum rises with the row of side 2, so a run of rows whose lattice bin is k holds
-// bin k throughout when its first row's sum reaches least[k] and its last row's stays below
-// least[k + 1].
-bool latticeBinsHold(const Packed& pk, double width, size_t bins, const Lattice& lattice,
-                     std::vector<double>& least) {
-    binThresholds(lattice, width, bins, least);
-    const size_t n1 = pk.value1.size();
-    constexpr size_t kRowsPerTask = 256;
-    std::atomic<bool> holds{true};
-    shareOut(static_cast<long>((n1 + kRowsPerTask - 1) / kRowsPerTask), [&](long task) {
-        const size_t j0 = static_cast<size_t>(task) * kRowsPerTask;
-        for (size_t j = j0; j < std::min(n1, j0 + kRowsPerTask) && holds; ++j) {
-            const double aj = pk.value1[j];
-            const long kBegin = lattice.sumBin(lattice.p[j]);
-            const long kEnd = lattice.sumBin(lattice.p[j] + lattice.last2()) + 1;
-            size_t first = lattice.firstRowAt(j, kBegin);
-            for (long k = kBegin; k < kEnd; ++k) {
-                const size_t end = lattice.firstRowAt(j, k + 1);
-                const auto at = static_cast<size_t>(k - lattice.firstBin);
-                // least[0] would be -inf: every sum reaches the first bin.
-                if (first < end && ((at > 0 && !(pk.offset2[first] + aj >= least[at])) ||
-                                    !(pk.offset2[end - 1] + aj < least[at + 1]))) {
-                    holds = false;
-                    return;
+            while (lo < hi) {  // the bin at hi is k or above throughout
+                const std::uint64_t mid = lo + (hi - lo) / 2;
+                if (pairBin(fromOrderKey(mid), 0.0, width, bins) >= k) {
+                    hi = mid;
+                } else {
+                    lo = mid + 1;
                 }
-                first = end;
             }
+            least[static_cast<size_t>(k - lattice.firstBin)] = fromOrderKey(hi);
         }
     });
-    return holds;
+}
+
+// The exact check, made as the pairs are added: every pair's bin, as the defining order
+// computes it, is the lattice's bin of its index sum. The bin is a function of the sum
+// offset + value that never falls as the sum rises, so bin k holds exactly the sums from
+// least[k] up to least[k + 1]. Lanes of bins check, per row of side 1, the first and last row of
+// each run (the sum rises with the row of side 2); lanes of index sums check the extremes of
+// their pairs' sums.
+struct BinBounds {
+    const Lattice& lattice;
+    const std::vector<double>& least;
+    // Below every sum of the first bin lies -inf; least[0] is not used.
+    double low(long k) const {
+        const auto at = static_cast<size_t>(k - lattice.firstBin);
+        return at > 0 ? least[at] : -std::numeric_limits<double>::infinity();
+    }
+    double high(long k) const { return least[static_cast<size_t>(k - lattice.firstBin) + 1]; }
+};
+
+// Whether every run of row j of side 1 keeps to its bin. Tried on a few rows before the pairs
+// are added, so that a lattice that does not hold (a step proposed from near multiples) is
+// mostly refused before the work, not in its middle.
+bool rowHolds(const Packed& pk, const Lattice& lattice, const BinBounds& bounds, size_t j) {
+    const double aj = pk.value1[j];
+    const long kBegin = lattice.sumBin(lattice.p[j]);
+    const long kEnd = lattice.sumBin(lattice.p[j] + lattice.last2()) + 1;
+    size_t first = lattice.firstRowAt(j, kBegin);
+    for (long k = kBegin; k < kEnd; ++k) {
+        const size_t end = lattice.firstRowAt(j, k + 1);
+        if (first < end && !(pk.offset2[first] + aj >= bounds.low(k) &&
+                             pk.offset2[end - 1] + aj < bounds.high(k))) {
+            return false;
+        }
+        first = end;
+    }
+    return true;
 }
 
 // The runs of the lanes' bins [k0, k1) for every row of side 1 that reaches them, in row order,
-// from the lattice. The rows of side 2 that neighbouring rows of side 1 add to these bins
-// overlap, so they stay in the nearest cache from one row to the next.
-void accumulateLatticeLanes(const Packed& pk, const Lattice& lattice, long k0, long k1,
-                            double* column) {
+// from the lattice; false when a run leaves its bin. The rows of side 2 that neighbouring rows
+// of side 1 add to these bins overlap, so they stay in the nearest cache from one row to the
+// next.
+bool accumulateLatticeLanes(const Packed& pk, const Lattice& lattice, const BinBounds& bounds,
+                            long k0, long k1, double* column) {
     const long lanes = k1 - k0;
+    double low[kLanes], high[kLanes];
+    for (long lane = 0; lane < lanes; ++lane) {
+        low[lane] = bounds.low(k0 + lane);
+        high[lane] = bounds.high(k0 + lane);
+    }
+    const double* offsets = pk.offset2.data();
     for (size_t j = 0; j < pk.value1.size(); ++j) {
         if (lattice.sumBin(lattice.p[j]) >= k1) break;  // and so every later row
         if (lattice.sumBin(lattice.p[j] + lattice.last2()) < k0) continue;
+        const double aj = pk.value1[j];
         size_t begin[kLanes] = {}, length[kLanes] = {};
         size_t first = lattice.firstRowAt(j, k0);
         for (long lane = 0; lane < lanes; ++lane) {
             const size_t end = lattice.firstRowAt(j, k0 + lane + 1);
+            if (first < end &&
+                !(offsets[first] + aj >= low[lane] && offsets[end - 1] + aj < high[lane])) {
+                return false;
+            }
             begin[lane] = first;
             length[lane] = end - first;
             first = end;
         }
         addLaneRuns(pk.probability2.data(), pk.weight1[j], begin, length, lanes, column + k0);
     }
+    return true;
 }
 
-void accumulateLattice(const Packed& pk, const Lattice& lattice, double* column) {
+// Side 2 spread over its lattice for the tiles of index sums (see SumTile), with kSumLanes
+// indices of margin on either side.
+struct SpreadSide {
+    std::vector<double> probability, offset;
+    void fill(const Packed& pk, const Lattice& lattice) {
+        const auto size = static_cast<size_t>(lattice.last2() + 1 + 2 * kSumLanes);
+        probability.assign(size, 0.0);
+        offset.assign(size, std::numeric_limits<double>::quiet_NaN());
+        for (size_t l = 0; l < lattice.q.size(); ++l) {
+            const auto t = static_cast<size_t>(lattice.q[l] + kSumLanes);
+            probability[t] = pk.probability2[l];
+            offset[t] = pk.offset2[l];
+        }
+    }
+};
+
+// Where the pair sums offset + value of index sum s can lie: from s * step + low - slack to
+// s * step + high + slack. Exactly, offset + value = s * step + e + d with e = offset - t * step
+// for the row of side 2 at index t and d = value - p * step for the row of side 1 at index p;
+// low and high bound e + d as computed, and slack holds every rounding on the way (the sum
+// itself, t * step, p * step, s * step and the subtractions and additions here, some fifteen
+// half units of the last place of the largest magnitude, with room to spare). A sum whose
+// bounds lie inside its bin needs no check pair by pair.
+struct SumSpread {
+    double step, low, high, slack;
+
+    SumSpread(const Packed& pk, const Lattice& lattice) {
+        const double inf = std::numeric_limits<double>::infinity();
+        double e0 = inf, e1 = -inf, d0 = inf, d1 = -inf, largest = 0.0;
+        for (size_t l = 0; l < pk.offset2.size(); ++l) {
+            const double e = pk.offset2[l] - static_cast<double>(lattice.q[l]) * lattice.step;
+            e0 = std::min(e0, e);
+            e1 = std::max(e1, e);
+            largest = std::max(largest, std::fabs(pk.offset2[l]));
+        }
+        for (size_t j = 0; j < pk.value1.size(); ++j) {
+            const double d = pk.value1[j] - static_cast<double>(lattice.p[j]) * lattice.step;
+            d0 = std::min(d0, d);
+            d1 = std::max(d1, d);
+            largest = std::max(largest, std::fabs(pk.value1[j]));
+        }
+        const double sums = static_cast<double>(lattice.p.back() + lattice.last2());
+        step = lattice.step;
+        low = e0 + d0;
+        high = e1 + d1;
+        slack = 64 * std::numeric_limits<double>::epsilon() * (largest + sums * lattice.step);
+    }
+
+    // Whether every pair sum of index sum s lies in bin k.
+    bool inside(long s, long k, const BinBounds& bounds) const {
+        const double centre = static_cast<double>(s) * step;
+        return centre + low - slack >= bounds.low(k) && centre + high + slack < bounds.high(k);
+    }
+};
+
+// Tiles of index sums per task, and rows of side 1 per block: a task takes its tiles through one
+// block of rows after the other, so that the block's rows and the part of side 2 they meet stay
+// in the core's own cache for all of them.
+constexpr long kTilesPerTask = 8;
+constexpr size_t kRowBlock = 4096;
+
+// The index sums [s0, s1) (at most kTilesPerTask tiles), each alone in its bin: every row of
+// side 1 whose index reaches one of them adds to each its dense product with side 2, in row
+// order, so each bin receives the defining order's additions in that order; the products of
+// rows of side 2 that are not there are +0 and leave the non-negative sums' bits unchanged.
+// Sums whose spread may leave their bin are checked pair by pair; false when a pair sum leaves
+// its bin.
+bool accumulateSumTiles(const Packed& pk, const Lattice& lattice, const BinBounds& bounds,
+                        const SumSpread& spread, const std::vector<size_t>& firstRow1,
+                        const SpreadSide& side2, long s0, long s1, double* column) {
+    const long last1 = lattice.p.back();
+    const auto rowAt = [&](long t) {
+        return firstRow1[static_cast<size_t>(std::clamp(t, 0L, last1 + 1))];
+    };
+    const long tiles = (s1 - s0 + kSumLanes - 1) / kSumLanes;
+    double sum[kTilesPerTask][kSumLanes], least[kTilesPerTask][kSumLanes],
+        most[kTilesPerTask][kSumLanes];
+    bool checked[kTilesPerTask];
+    size_t firstRow[kTilesPerTask] = {}, endRow[kTilesPerTask] = {};
+    for (long i = 0; i < tiles; ++i) {
+        const long t0 = s0 + i * kSumLanes;
+        firstRow[i] = rowAt(t0 - lattice.last2());
+        endRow[i] = rowAt(t0 + kSumLanes);
+        checked[i] = false;
+        for (long u = 0; u < kSumLanes; ++u) {
+            const long sumIndex = t0 + u;
+            sum[i][u] = sumIndex < s1 ? column[lattice.sumBin(sumIndex)] : 0.0;
+            least[i][u] = std::numeric_limits<double>::infinity();
+            most[i][u] = -std::numeric_limits<double>::infinity();
+            if (sumIndex < s1 && !spread.inside(sumIndex, lattice.sumBin(sumIndex), bounds))
+                checked[i] = true;
+        }
+    }
+    for (size_t block = firstRow[0]; block < endRow[tiles - 1]; block += kRowBlock) {
+        for (long i = 0; i < tiles; ++i) {
+            const SumTile tile{pk.weight1.data(),
+                               pk.value1.data(),
+                               lattice.p.data(),
+                               std::max(firstRow[i], block),
+                               std::min(endRow[i], block + kRowBlock),
+                               side2.probability.data() + kSumLanes,
+                               side2.offset.data() + kSumLanes,
+                               s0 + i * kSumLanes};
+            if (tile.firstRow >= tile.endRow) continue;
+            if (checked[i]) {
+                addSumTile(tile, sum[i], least[i], most[i]);
+            } else {
+                addSumTile(tile, sum[i]);
+            }
+        }
+    }
+    for (long u = 0; u < s1 - s0; ++u) {
+        const long k = lattice.sumBin(s0 + u);
+        // No pair at all leaves the extremes at +inf and -inf, which pass.
+        const double lowest = least[u / kSumLanes][u % kSumLanes];
+        const double highest = most[u / kSumLanes][u % kSumLanes];
+        if (!(lowest >= bounds.low(k) && highest < bounds.high(k))) return false;
+    }
+    for (long u = 0; u < s1 - s0; ++u)
+        column[lattice.sumBin(s0 + u)] = sum[u / kSumLanes][u % kSumLanes];
+    return true;
+}
+
+// Rows of side 1 per block of the bin lanes, and the most index sums a bin may hold for them:
+// wider bins go as lanes of runs, whose bookkeeping their long runs repay.
+constexpr size_t kLaneRowBlock = 512;
+constexpr long kMostLaneSums = 4096;
+
+// The bins [k0, k1) (at most kBinLanes), of several index sums each, side by side: for every
+// row of side 1 in order, each bin adds its products in the order of its index sums, from
+// side 2 laid out so that the lanes' terms of one step lie together. Where a bin's pair sums
+// may leave it by the rounding bound, or a bin is too wide, the bins go as lanes of runs,
+// checked run by run; false when a run leaves its bin.
+bool accumulateBinLanes(const Packed& pk, const Lattice& lattice, const BinBounds& bounds,
+                        const SumSpread& spread, const std::vector<size_t>& firstRow1,
+                        const SpreadSide& side2, long k0, long k1, double* column) {
+    const auto start = [&](long k) {
+        return lattice.sumStart[static_cast<size_t>(k - lattice.firstBin)];
+    };
+    const long lanes = k1 - k0;
+    long first[kBinLanes] = {}, count[kBinLanes] = {};
+    long steps = 0, fullSteps = kMostLaneSums;
+    bool inside = true;
+    for (long lane = 0; lane < lanes; ++lane) {
+        const long k = k0 + lane;
+        first[lane] = start(k);
+        count[lane] = start(k + 1) - first[lane];
+        steps = std::max(steps, count[lane]);
+        fullSteps = std::min(fullSteps, count[lane]);
+        if (count[lane] > 0 && !(spread.inside(first[lane], k, bounds) &&
+                                 spread.inside(first[lane] + count[lane] - 1, k, bounds))) {
+            inside = false;
+        }
+    }
+    if (!inside || steps > kMostLaneSums) {
+        for (long k = k0; k < k1; k += kLanes) {
+            if (!accumulateLatticeLanes(pk, lattice, bounds, k, std::min(k + kLanes, k1), column))
+                return false;
+        }
+        return true;
+    }
+    // All bits set, as a double, for the lanes that have the step.
+    double ones;
+    std::memset(&ones, 0xff, sizeof ones);
+    std::vector<double> masks(static_cast<size_t>((steps - fullSteps) * kBinLanes), 0.0);
+    for (long r = fullSteps; r < steps; ++r) {
+        for (long lane = 0; lane < lanes; ++lane) {
+            if (r < count[lane])
+                masks[static_cast<size_t>((r - fullSteps) * kBinLanes + lane)] = ones;
+        }
+    }
+    double sum[kBinLanes] = {};
+    for (long lane = 0; lane < lanes; ++lane) sum[lane] = column[k0 + lane];
+    const long last1 = lattice.p.back(), last2 = lattice.last2();
+    const auto rowAt = [&](long t) {
+        return firstRow1[static_cast<size_t>(std::clamp(t, 0L, last1 + 1))];
+    };
+    const size_t j0 = rowAt(first[0] - last2), j1 = rowAt(start(k1));
+    const double* probability = side2.probability.data() + kSumLanes;
+    std::vector<double> laid;
+    for (size_t block = j0, end = j0; block < j1; block = end) {
+        // As many rows, and no wider a stretch of indices than twice as many (rows of zero
+        // probability between them), so the layout stays small.
+        end = std::min({j1, block + kLaneRowBlock,
+                        rowAt(lattice.p[block] + 2 * static_cast<long>(kLaneRowBlock))});
+        // Steps y = r - index met by the block's rows.
+        const long firstStep = -lattice.p[end - 1], endStep = steps - lattice.p[block];
+        laid.assign(static_cast<size_t>((endStep - firstStep) * kBinLanes), 0.0);
+        for (long y = firstStep; y < endStep; ++y) {
+            double* row = laid.data() + (y - firstStep) * kBinLanes;
+            for (long lane = 0; lane < lanes; ++lane) {
+                const long t = first[lane] + y;
+                if (t >= 0 && t <= last2) row[lane] = probability[t];
+            }
+        }
+        const BinTile tile{pk.weight1.data(), lattice.p.data(), block, end,
+                           laid.data(),       firstStep,        steps, fullSteps,
+                           masks.data()};
+        addBinTile(tile, sum);
+    }
+    for (long lane = 0; lane < lanes; ++lane) column[k0 + lane] = sum[lane];
+    return true;
+}
+
+// Bins whose index sums go the tiles of index sums: runs of at least this many neighbouring
+// sums that each have a bin of their own. Shorter runs would leave most of a tile's lanes idle.
+constexpr long kLeastSumRun = kSumLanes / 2;
+
+// One task of the lattice road: the index sums [first, end) of bins of one sum each, or the
+// bins [first, end) as lanes of runs.
+struct LatticeTask {
+    bool sums;
+    long first, end;
+};
+
+// Where the bins hold one index sum each, the pairs go by index sum, each a dense product of
+// side 1 and side 2 reversed, a few sums side by side; the other bins go as lanes of runs.
+// Either way every bin receives the defining order's additions in that order.
+std::vector<LatticeTask> latticeTasks(const Lattice& lattice) {
     const long firstBin = lattice.firstBin;
     const long endBin = firstBin + static_cast<long>(lattice.sumStart.size()) - 1;
-    shareOut((endBin - firstBin + kLanes - 1) / kLanes, [&](long task) {
-        const long k0 = firstBin + task * kLanes;
-        accumulateLatticeLanes(pk, lattice, k0, std::min(k0 + kLanes, endBin), column);
+    const auto start = [&](long k) { return lattice.sumStart[static_cast<size_t>(k - firstBin)]; };
+    std::vector<LatticeTask> tasks;
+    long lanesFrom = firstBin;  // first bin not yet given to a task
+    const auto laneTasks = [&](long k1) {
+        for (long k = lanesFrom; k < k1; k += kBinLanes)
+            tasks.push_back({false, k, std::min(k + kBinLanes, k1)});
+    };
+    for (long k = firstBin; k < endBin;) {
+        long k1 = k;
+        while (k1 < endBin && start(k1 + 1) - start(k1) <= 1) ++k1;
+        if (start(k1) - start(k) >= kLeastSumRun) {
+            laneTasks(k);
+            for (long s = start(k); s < start(k1); s += kTilesPerTask * kSumLanes)
+                tasks.push_back({true, s, std::min(s + kTilesPerTask * kSumLanes, start(k1))});
+            lanesFrom = k1;
+        }
+        k = std::max(k1, k + 1);
+    }
+    laneTasks(endBin);
+    return tasks;
+}
+
+// Accumulates a pair by the lattice, checking it as it goes; false (with the column partly
+// written) when the lattice does not hold.
+bool accumulateLattice(const Packed& pk, double width, size_t bins, const Lattice& lattice,
+                       const std::vector<size_t>& firstRow1, std::vector<double>& least,
+                       SpreadSide& side2, double* column) {
+    binThresholds(lattice, width, bins, least);
+    const BinBounds bounds{lattice, least};
+    constexpr size_t kSampleRows = 8;
+    const size_t n1 = pk.value1.size();
+    for (size_t r = 0; r < kSampleRows; ++r) {
+        if (!rowHolds(pk, lattice, bounds, r * (n1 - 1) / (kSampleRows - 1))) return false;
+    }
+    const std::vector<LatticeTask> tasks = latticeTasks(lattice);
+    side2.fill(pk, lattice);
+    const SumSpread spread(pk, lattice);
+    std::atomic<bool> holds{true};
+    shareOut(static_cast<long>(tasks.size()), [&](long i) {
+        if (!holds) return;
+        const LatticeTask& task = tasks[static_cast<size_t>(i)];
+        const bool ok = task.sums ? accumulateSumTiles(pk, lattice, bounds, spread, firstRow1,
+                                                       side2, task.first, task.end, column)
+                                  : accumulateBinLanes(pk, lattice, bounds, spread, firstRow1,
+                                                       side2, task.first, task.end, column);
+        if (!ok) holds = false;
     });
+    return holds;
 }
 
 // Pairs below this count go the plain road: threads and searches would cost more than they
@@ -488,6 +781,7 @@ size_t convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pa
     Lattice lattice;
     std::vector<size_t> firstRow1;
     std::vector<double> least;
+    SpreadSide side2;
     size_t latticePairs = 0;
     for (size_t i = 0; i < pairs; ++i) {
         const double* a = first.values + i * first.rows;
@@ -507,10 +801,12 @@ size_t convolvePdfs(const PdfColumns& first, const PdfColumns& second, size_t pa
             if (work >= kRunsThreshold && runsApply(packed, width)) {
                 if (road != Road::Searched &&
                     proposeLattice(packed, width, bins, lattice, firstRow1) &&
-                    latticeBinsHold(packed, width, bins, lattice, least)) {
-                    accumulateLattice(packed, lattice, column);
+                    accumulateLattice(packed, width, bins, lattice, firstRow1, least, side2,
+                                      column)) {
                     ++latticePairs;
                 } else {
+                    // The column held zeros before the lattice was tried.
+                    std::fill(column, column + bins, 0.0);
                     accumulateRuns(packed, width, bins, column);
                 }
             } else {
