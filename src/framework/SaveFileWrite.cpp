@@ -3,11 +3,45 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace harlo {
 
 bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error) {
-    if (file.write(bytes) == bytes.size() && file.flush() && file.commit()) return true;
-    if (error) *error = file.errorString();
+    // A write cut short (a size limit, a disk filling up) returns the bytes it took without an
+    // error; the next write of the rest, or the flush, brings the system's reason.
+    int systemError = 0;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            systemError = errno;
+            break;
+        }
+        done += written;
+    }
+    bool ok = done == bytes.size();
+    if (ok && !file.flush()) {
+        systemError = errno;
+        ok = false;
+    }
+    if (ok && !file.commit()) {
+        systemError = errno;
+        ok = false;
+    }
+    if (ok) return true;
+    if (error) {
+        // The device's own text, unless it has none to give: then the system's.
+        *error = file.errorString();
+        if ((file.error() == QFileDevice::NoError || *error == QLatin1String("Unknown error")) &&
+            systemError != 0)
+            *error = QString::fromLocal8Bit(std::strerror(systemError));
+        else if (file.error() == QFileDevice::NoError)
+            *error = QStringLiteral("only %1 of %2 bytes could be written")
+                         .arg(done)
+                         .arg(bytes.size());
+    }
     file.cancelWriting();
     return false;
 }
