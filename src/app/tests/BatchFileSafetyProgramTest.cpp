@@ -8,11 +8,13 @@
 #include "framework/tests/support/TestKey.h"
 
 #include <gtest/gtest.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -314,6 +316,96 @@ TEST_F(BatchFileSafety, AWriteThatFailsPartWaySaysTheSystemsReasonOnce) {
         EXPECT_EQ(run.err, c.err);
         if (!c.out.isNull()) EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(Folder(), before);
+    }
+}
+
+// A project too large for the process's address space ends each action with that reason, not
+// silently; the outputs are left as they were.
+TEST_F(BatchFileSafety, AProjectTooLargeForTheAddressSpaceSaysSo) {
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the address-space limit";
+    // About 64 MB of text: start-up fits in 250 MB, reading it (bytes, then UTF-16) does not.
+    const QString huge = Path("huge.harlo");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<HARLO columns=\"1\" rows=\"1\" note=\"");
+        const QByteArray chunk(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(file.write(chunk), chunk.size());
+        file.write("\"/>\n");
+    }
+    const QString output = Write("output", "the user's earlier output");
+    const QStringList actions[] = {
+        {"--copy", output, huge},
+        {"--update", huge, output},
+        {"--dump_split_table", output, huge},
+    };
+    for (const QStringList& arguments : actions) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QStringList quoted;
+        for (const QString& argument : arguments) quoted << "'" + argument + "'";
+        const ProgramRun run = RunProgram(
+            bash, {"-c", "ulimit -v 250000; exec '" + QStringLiteral(HARLO_PROGRAM) + "' " +
+                             quoted.join(' ')});
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains("FATAL: Out of memory handling " + huge + " (64.0 MB) under "
+                                     "an address-space limit of 244 MB (ulimit -v); " +
+                                     output + " is left as it was. Exiting...\n"))
+            << run.err.toStdString();
+        EXPECT_EQ(Bytes(output), "the user's earlier output");
+    }
+}
+
+// A write-protected file or folder as the destination: the system's reason, nothing about a
+// removal, and the file as it was. Run as an unprivileged user, to whom the protection applies.
+TEST_F(BatchFileSafety, WriteProtectedDestinationsSayPermissionDenied) {
+    QStringList runAs;
+    if (geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty()) GTEST_SKIP() << "running as root without setpriv";
+        runAs = QStringList{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    // Outside the test's own temporary folder, which the other user may not enter.
+    QTemporaryDir place(QStringLiteral("/tmp/harlo-protected-XXXXXX"));
+    ASSERT_TRUE(place.isValid());
+    const auto all = QFileDevice::Permissions(0x7777);
+    ASSERT_TRUE(QFile::setPermissions(place.path(), all));
+    const QString source = place.filePath("plain.harlo");
+    const QString locked = place.filePath("locked.harloe");
+    const QString lockedFolder = place.filePath("locked");
+    for (const auto& [path, bytes] : {std::pair{source, ProjectText(2)},
+                                      std::pair{locked, QByteArray("the user's protected file")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::ReadOther));
+    ASSERT_TRUE(QDir().mkpath(lockedFolder));
+    ASSERT_TRUE(QFile::setPermissions(lockedFolder, QFileDevice::Permissions(0x5555)));
+    const QString denied = qt_error_string(EACCES);
+    const struct {
+        QStringList arguments;
+        QString line;
+    } cases[] = {
+        {{"--copy", locked, source},
+         "Failed to copy to file " + locked + ": " + denied + "; it is left as it was.\n"},
+        {{"--copy", lockedFolder + "/new.harloe", source},
+         "Failed to copy to file " + lockedFolder + "/new.harloe: " + denied + "\n"},
+        {{"--dump_split_table", lockedFolder + "/d.csv", source},
+         "FATAL: Failed to write the split table of " + source + " to " + lockedFolder +
+             "/d.csv: " + denied + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QStringList command = runAs + QStringList{HARLO_PROGRAM} + c.arguments;
+        const ProgramRun run = RunProgram(command.first(), command.mid(1));
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains(c.line)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Failed to remove")) << run.err.toStdString();
+        EXPECT_EQ(Bytes(locked), "the user's protected file");
+        EXPECT_TRUE(QDir(lockedFolder).isEmpty());
     }
 }
 
