@@ -3,11 +3,11 @@
 #include "app/BatchLogger.h"
 #include "engine_runs/ProjectUpgrade.h"
 #include "engine_runs/TemporaryFile.h"
+#include "framework/CipherKey.h"
 #include "framework/Configuration.h"
 #include "framework/EnterExitGuard.h"
-#include "framework/FileHelpers.h"
-#include "framework/CipherKey.h"
 #include "framework/FileCipher.h"
+#include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/ProjectCopySource.h"
 #include "framework/SaveFileWrite.h"
@@ -44,8 +44,8 @@ void MakeBackup(const QString& projectFile, const std::shared_ptr<Logger>& log) 
     const QString backup = FreeBackupName(projectFile);
     QString reason;
     if (!CopyFileSafely(projectFile, backup, &reason)) {
-        log->warning()->Write(QStringLiteral("Could not back up %1 to %2: %3\n")
-                                  .arg(projectFile, backup, reason));
+        log->warning()->Write(
+            QStringLiteral("Could not back up %1 to %2: %3\n").arg(projectFile, backup, reason));
         return;
     }
     log->info()->Write(

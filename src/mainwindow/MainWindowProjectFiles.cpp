@@ -519,22 +519,24 @@ QString CopySourceRefusal(const QString& source, const QString& newPath,
     const harlo::CopySource kind = harlo::CheckCopySource(source, collected);
     const QString kept = QStringLiteral("Nothing was copied to %1.").arg(newPath);
     switch (kind) {
-    case harlo::CopySource::kProject:
-        return QString();
-    case harlo::CopySource::kLegacySpreadsheet:
-        // Opened through its conversion, which goes by the spreadsheet's own suffix.
-        if (QFileInfo(newPath).suffix() == QLatin1String("xls")) return QString();
-        return QStringLiteral("%1 is an engine spreadsheet; a copy named %2 could not be opened. "
-                              "Give a folder as the destination. %3")
-            .arg(source, newPath, kept);
-    case harlo::CopySource::kOtherKey:
-        return QStringLiteral("%1 does not decipher under this installation's key file (it was "
-                              "written under another key file, or it is not a HARLO file), so "
-                              "its copy could not be opened here. %2 harlo --copy copies such a "
-                              "file byte for byte.")
-            .arg(source, kept);
-    case harlo::CopySource::kRefused:
-        break;
+        case harlo::CopySource::kProject:
+            return QString();
+        case harlo::CopySource::kLegacySpreadsheet:
+            // Opened through its conversion, which goes by the spreadsheet's own suffix.
+            if (QFileInfo(newPath).suffix() == QLatin1String("xls")) return QString();
+            return QStringLiteral(
+                       "%1 is an engine spreadsheet; a copy named %2 could not be opened. "
+                       "Give a folder as the destination. %3")
+                .arg(source, newPath, kept);
+        case harlo::CopySource::kOtherKey:
+            return QStringLiteral(
+                       "%1 does not decipher under this installation's key file (it was "
+                       "written under another key file, or it is not a HARLO file), so "
+                       "its copy could not be opened here. %2 harlo --copy copies such a "
+                       "file byte for byte.")
+                .arg(source, kept);
+        case harlo::CopySource::kRefused:
+            break;
     }
     for (QString line : reasons) {
         line.remove(QRegularExpression(QStringLiteral("^[A-Z]+: ([^:]*::)?")));

@@ -26,7 +26,8 @@ namespace {
 QByteArray SplitRows(int rows) {
     QByteArray text = "  <var_list count=\"2\" value1=\"length\" value2=\"loss\"/>\n";
     for (int k = 1; k <= rows; ++k)
-        text += QStringLiteral("  <row value1=\"%1\" value2=\"0.%2\"/>\n").arg(k * 10).arg(k).toUtf8();
+        text +=
+            QStringLiteral("  <row value1=\"%1\" value2=\"0.%2\"/>\n").arg(k * 10).arg(k).toUtf8();
     return text;
 }
 
@@ -188,7 +189,8 @@ TEST_F(BatchFileSafety, SplitTableThatIsNoTextIsRefusedWhereItGoesWrong) {
         QString reason;
     } cases[] = {
         {"length\n\001\n", "holds the control character 0x01 at line 2, column 1"},
-        {"length,loss\n20,0.1\n30,\0330.2\n", "holds the control character 0x1B at line 3, column 4"},
+        {"length,loss\n20,0.1\n30,\0330.2\n",
+         "holds the control character 0x1B at line 3, column 4"},
         {QByteArray("length\nab\x8f\xe2\x13\x7f\xa0\n"),
          "holds bytes that are not UTF-8 text at line 2, column 3"},
         {"", "is empty."},
@@ -207,8 +209,8 @@ TEST_F(BatchFileSafety, SplitTableThatIsNoTextIsRefusedWhereItGoesWrong) {
         EXPECT_EQ(run.exitCode, kExitMinusOne);
         EXPECT_TRUE(run.err.contains("ERROR: The split table file " + table + " " + c.reason))
             << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains("ERROR: Failed to populate split table from the file " +
-                                     table + "\n"))
+        EXPECT_TRUE(
+            run.err.contains("ERROR: Failed to populate split table from the file " + table + "\n"))
             << run.err.toStdString();
         EXPECT_FALSE(run.err.contains("Unprintable characters")) << run.err.toStdString();
         EXPECT_EQ(Folder(), before);
@@ -222,9 +224,10 @@ TEST_F(BatchFileSafety, UpdateInPlaceKeepsEveryEarlierBackup) {
     const QByteArray first = Bytes(project_);
     ProgramRun run = RunHarlo({"--update", project_, project_});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains("INFO: Successfully created a backup copy of the original harlo "
-                                 "project file to: " +
-                                 project_ + ".bak.1\n"))
+    EXPECT_TRUE(
+        run.out.contains("INFO: Successfully created a backup copy of the original harlo "
+                         "project file to: " +
+                         project_ + ".bak.1\n"))
         << run.out.toStdString();
     const QByteArray second = Bytes(project_);
     run = RunHarlo({"--update", project_, project_});
@@ -290,8 +293,8 @@ TEST_F(BatchFileSafety, AWriteThatFailsPartWaySaysTheSystemsReasonOnce) {
          "Failed to copy to file " + existing + ": " + tooLarge + "\n",
          ""},
         {{"--update", "--split_table", csv, project_, Path("new-update.harloe")},
-         "FATAL: Failed to write the upgraded version of harlo project file " + project_ +
-             " to " + Path("new-update.harloe") + ": " + tooLarge + "\n\n\n",
+         "FATAL: Failed to write the upgraded version of harlo project file " + project_ + " to " +
+             Path("new-update.harloe") + ": " + tooLarge + "\n\n\n",
          {}},
         {{"--update", "--split_table", csv, project_, existing},
          "FATAL: Failed to override " + existing +
@@ -309,9 +312,9 @@ TEST_F(BatchFileSafety, AWriteThatFailsPartWaySaysTheSystemsReasonOnce) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QStringList quoted;
         for (const QString& argument : c.arguments) quoted << "'" + argument + "'";
-        const ProgramRun run = RunProgram(
-            bash, {"-c", "trap '' XFSZ; ulimit -f 8; exec '" + QStringLiteral(HARLO_PROGRAM) +
-                             "' " + quoted.join(' ')});
+        const ProgramRun run =
+            RunProgram(bash, {"-c", "trap '' XFSZ; ulimit -f 8; exec '" +
+                                        QStringLiteral(HARLO_PROGRAM) + "' " + quoted.join(' ')});
         EXPECT_EQ(run.exitCode, kExitMinusOne);
         EXPECT_EQ(run.err, c.err);
         if (!c.out.isNull()) EXPECT_EQ(run.out, c.out);
@@ -344,12 +347,13 @@ TEST_F(BatchFileSafety, AProjectTooLargeForTheAddressSpaceSaysSo) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         QStringList quoted;
         for (const QString& argument : arguments) quoted << "'" + argument + "'";
-        const ProgramRun run = RunProgram(
-            bash, {"-c", "ulimit -v 250000; exec '" + QStringLiteral(HARLO_PROGRAM) + "' " +
-                             quoted.join(' ')});
+        const ProgramRun run =
+            RunProgram(bash, {"-c", "ulimit -v 250000; exec '" + QStringLiteral(HARLO_PROGRAM) +
+                                        "' " + quoted.join(' ')});
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, kExitMinusOne);
-        EXPECT_TRUE(run.err.contains("FATAL: Out of memory handling " + huge + " (64.0 MB) under "
+        EXPECT_TRUE(run.err.contains("FATAL: Out of memory handling " + huge +
+                                     " (64.0 MB) under "
                                      "an address-space limit of 244 MB (ulimit -v); " +
                                      output + " is left as it was. Exiting...\n"))
             << run.err.toStdString();
@@ -380,8 +384,8 @@ TEST_F(BatchFileSafety, WriteProtectedDestinationsSayPermissionDenied) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                                  QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     ASSERT_TRUE(QDir().mkpath(lockedFolder));
     ASSERT_TRUE(QFile::setPermissions(lockedFolder, QFileDevice::Permissions(0x5555)));
     const QString denied = qt_error_string(EACCES);

@@ -82,8 +82,7 @@ TEST_F(SplitVariablesStorageTest, BadCsvFailsAndLeavesTheTableAsItWas) {
         {"A,B\n1,2,3\n", {}},
         {"A,A\n1,2\n", "ERROR: Duplicated variable name A found.\n"},
         {"B,A,B\n1,2,3\n", "ERROR: Duplicated variable name B found.\n"},
-        {"\r\n\n\r",
-         "ERROR: The split table file %1 holds nothing but blanks and line breaks.\n"},
+        {"\r\n\n\r", "ERROR: The split table file %1 holds nothing but blanks and line breaks.\n"},
         {"A\n\001\n",
          "ERROR: The split table file %1 holds the control character 0x01 at line 2, column 1; "
          "only text can go into a project.\n"},
