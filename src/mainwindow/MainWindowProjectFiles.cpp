@@ -514,6 +514,8 @@ namespace {
 // reader's reasons for a refused file go to the log pane.
 QString CopySourceRefusal(const QString& source, const QString& newPath,
                           const std::shared_ptr<harlo::Logger>& log) {
+    // A missing source ends in the copy's own failure message.
+    if (!QFileInfo::exists(source)) return QString();
     QStringList reasons;
     const auto collected = std::make_shared<harlo::StringListPrefixLogger>(3, &reasons);
     const harlo::CopySource kind = harlo::CheckCopySource(source, collected);
