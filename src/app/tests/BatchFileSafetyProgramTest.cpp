@@ -317,7 +317,9 @@ TEST_F(BatchFileSafety, AWriteThatFailsPartWaySaysTheSystemsReasonOnce) {
                                         QStringLiteral(HARLO_PROGRAM) + "' " + quoted.join(' ')});
         EXPECT_EQ(run.exitCode, kExitMinusOne);
         EXPECT_EQ(run.err, c.err);
-        if (!c.out.isNull()) EXPECT_EQ(run.out, c.out);
+        if (!c.out.isNull()) {
+            EXPECT_EQ(run.out, c.out);
+        }
         EXPECT_EQ(Folder(), before);
     }
 }
