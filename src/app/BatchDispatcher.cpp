@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/ProjectActions.h"
 #include "framework/FileHelpers.h"
+#include "framework/ProjectCopySource.h"
 #include "framework/SaveFileWrite.h"
 #include "mainwindow/MainWindowHooks.h"
 
@@ -13,8 +14,13 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace harlo {
@@ -31,6 +37,29 @@ void ToStdout(const QString& text) {
     std::fflush(stdout);
 }
 
+// The batch action's file that was being read when memory ran out, with its size and the
+// process's address-space limit when one is set.
+QString OutOfMemory(const CommandLineOptions& options) {
+    const QString file = options.positionalArgument(0);
+    QString text = QStringLiteral("Out of memory handling %1").arg(file);
+    const QFileInfo info(file);
+    if (info.isFile())
+        text += QStringLiteral(" (%1 MB)").arg(double(info.size()) / (1024 * 1024), 0, 'f', 1);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        text += QStringLiteral(" under an address-space limit of %1 MB (ulimit -v)")
+                    .arg(limit.rlim_cur / (1024 * 1024));
+    QString output;
+    if (options.isOptionSet("copy"))
+        output = options.optionValue("copy");
+    else if (options.isOptionSet("update"))
+        output = options.positionalArgument(1);
+    else if (options.isOptionSet("dump_split_table"))
+        output = options.optionValue("dump_split_table");
+    if (!output.isEmpty()) text += QStringLiteral("; %1 is left as it was").arg(output);
+    return text + QStringLiteral(". Exiting...\n");
+}
+
 DispatchOutcome Ended(int code) {
     return {true, code, false};
 }
@@ -38,8 +67,10 @@ DispatchOutcome Returned(bool accepted) {
     return {false, 0, accepted};
 }
 
-// Copy: the option's value is the destination, arg1 the source. The source must read as a
-// project of this installation, and the destination is replaced only by a complete copy.
+// Copy: the option's value is the destination, arg1 the source, copied byte for byte. The
+// source must be a project this installation reads, a legacy engine spreadsheet, or (with a
+// warning) a file enciphered under another key; the destination is replaced only by a complete
+// copy, so a refusal or a failure leaves it as it was.
 DispatchOutcome CopyProjectFile(const CommandLineOptions& options) {
     const QString destination = options.optionValue("copy");
     const QString source = options.positionalArgument(0);
@@ -54,7 +85,8 @@ DispatchOutcome CopyProjectFile(const CommandLineOptions& options) {
                      .arg(source));
         return Ended(-1);
     }
-    if (!readsAsProject(source)) {
+    const CopySource kind = CheckCopySource(source, batchLogger());
+    if (kind == CopySource::kRefused) {
         ToStderr(QStringLiteral("Failed to copy: %1 is not a HARLO project this installation "
                                 "can read; %2 is left as it was.\n")
                      .arg(source, destination));
@@ -67,15 +99,33 @@ DispatchOutcome CopyProjectFile(const CommandLineOptions& options) {
     }
     // A copy onto the source itself has nothing to do; the file already holds it.
     if (SameFile(source, destination)) return Ended(0);
+    // Nothing is removed on the way; these say why the destination was not written.
     const QFileInfo existing(destination);
-    if (existing.exists() && (existing.isDir() || !existing.isWritable())) {
-        ToStderr(QStringLiteral("Failed to remove file %1\n").arg(destination));
+    QString reason;
+    if (existing.isDir()) {
+        reason = qt_error_string(EISDIR);
+    } else if (existing.exists() && !existing.isFile()) {
+        // A device or pipe in the destination's place is not replaced by a renamed file.
+        reason = QStringLiteral("it is not a regular file");
+    } else if (existing.exists() &&
+               ::access(QFile::encodeName(destination).constData(), W_OK) != 0) {
+        reason = qt_error_string(errno);
+    }
+    if (!reason.isEmpty()) {
+        ToStderr(QStringLiteral("Failed to copy to file %1: %2; it is left as it was.\n")
+                     .arg(destination, reason));
         return Ended(-1);
     }
-    if (!CopyFileSafely(source, destination)) {
-        ToStderr(QStringLiteral("Failed to copy to file %1\n").arg(destination));
+    if (!CopyFileSafely(source, destination, &reason)) {
+        ToStderr(QStringLiteral("Failed to copy to file %1: %2\n").arg(destination, reason));
         return Ended(-1);
     }
+    if (kind == CopySource::kOtherKey)
+        batchLogger()->warning()->Write(
+            QStringLiteral("%1 was copied to %2 byte for byte, unchecked: it does not decipher "
+                           "under this installation's key file (it was written under another "
+                           "key file, or it is not a HARLO file).\n")
+                .arg(source, destination));
     return Ended(0);
 }
 
@@ -246,6 +296,12 @@ DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindo
             if (options.isOptionSet("dump_split_table")) return Dump(options, request);
             if (options.isOptionSet("run_tool")) return RunTool(options, request);
         }
+    } catch (const std::bad_alloc&) {
+        // Reading a large project can need more than the process may take (an address-space
+        // limit); say so instead of ending silently.
+        std::fflush(stdout);
+        batchLogger()->fatal()->Write(OutOfMemory(options));
+        return Ended(-1);
     } catch (const std::exception&) {
         std::fflush(stdout);
         return Ended(-1);

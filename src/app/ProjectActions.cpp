@@ -3,30 +3,90 @@
 #include "app/BatchLogger.h"
 #include "engine_runs/ProjectUpgrade.h"
 #include "engine_runs/TemporaryFile.h"
+#include "framework/CipherKey.h"
 #include "framework/Configuration.h"
 #include "framework/EnterExitGuard.h"
+#include "framework/FileCipher.h"
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
+#include "framework/ProjectCopySource.h"
 #include "framework/SaveFileWrite.h"
 #include "framework/UsageReporter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
+
+#include <cerrno>
 
 namespace harlo {
 
 namespace {
 
+// An existing backup is the user's (an earlier update's, or one made by hand): it is kept, and
+// the new one takes the first free numbered name beside it.
+QString FreeBackupName(const QString& projectFile) {
+    const QString first = QFileInfo(projectFile).absoluteFilePath() + QStringLiteral(".bak");
+    const auto taken = [](const QString& name) {
+        const QFileInfo info(name);
+        return info.exists() || info.isSymLink();
+    };
+    if (!taken(first)) return first;
+    for (int n = 1;; ++n) {
+        const QString numbered = first + QLatin1Char('.') + QString::number(n);
+        if (!taken(numbered)) return numbered;
+    }
+}
+
 void MakeBackup(const QString& projectFile, const std::shared_ptr<Logger>& log) {
-    const QString backup = QFileInfo(projectFile).absoluteFilePath() + QStringLiteral(".bak");
-    if (QFile::exists(backup) && !QFile::remove(backup)) return;
-    if (!QFile::copy(projectFile, backup)) return;
+    const QString backup = FreeBackupName(projectFile);
+    QString reason;
+    if (!CopyFileSafely(projectFile, backup, &reason)) {
+        log->warning()->Write(
+            QStringLiteral("Could not back up %1 to %2: %3\n").arg(projectFile, backup, reason));
+        return;
+    }
     log->info()->Write(
         QStringLiteral("Successfully created a backup copy of the original harlo project file "
                        "to: %1\n")
             .arg(backup));
+}
+
+// Puts `bytes` in place of `path` through a temporary file beside it, creating missing folders.
+// On failure the file is as it was and `reason` holds the system's words.
+bool PutInPlace(const QByteArray& bytes, const QString& path, QString& reason) {
+    const QFileInfo target(path);
+    if (target.isDir()) {
+        reason = qt_error_string(EISDIR);
+        return false;
+    }
+    // A device or pipe in the target's place is not replaced by a renamed file.
+    if (target.exists() && !target.isFile()) {
+        reason = QStringLiteral("it is not a regular file");
+        return false;
+    }
+    if (!QDir().mkpath(target.absolutePath())) {
+        reason = QStringLiteral("the folder %1 cannot be created").arg(target.absolutePath());
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+        return false;
+    }
+    return WriteAndCommit(file, bytes, &reason);
+}
+
+bool WriteEnciphered(const QString& text, const QString& path, QString& reason) {
+    const CipherBuffer cipherText = FileCipher().Encrypt(CipherBuffer(text.toUtf8()));
+    if (cipherText.isEmpty()) {
+        reason = CipherKeyProblem();
+        if (reason.isEmpty()) reason = QStringLiteral("the project could not be enciphered");
+        return false;
+    }
+    return PutInPlace(cipherText.toByteArray(), path, reason);
 }
 
 bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
@@ -48,27 +108,6 @@ bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
 
 }  // namespace
 
-namespace {
-
-// Reads the file (plain or enciphered) into `document` and checks its root.
-bool ReadProjectDocument(const QString& path, QDomDocument& document) {
-    int mode = kReadDetect;
-    if (!ReadXmlFile(path, batchLogger(), document, mode)) return false;
-    const QString root = document.documentElement().tagName();
-    if (root == QLatin1String("HARLO") || root == QLatin1String("VELDRA")) return true;
-    batchLogger()->error()->Write(
-        QStringLiteral("%1 is an XML file with the root element '%2', not a HARLO project.\n")
-            .arg(path, root));
-    return false;
-}
-
-}  // namespace
-
-bool readsAsProject(const QString& path) {
-    QDomDocument document;
-    return ReadProjectDocument(path, document);
-}
-
 // Everything happens on the upgraded temporary copy; the output is written once, at the end,
 // so a failure on the way (converter, split table, disk) leaves it as it was.
 int updateProject(const BatchRunRequest& request, const QString& outputFile) {
@@ -80,7 +119,7 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         return -1;
     }
     QDomDocument document;
-    if (!ReadProjectDocument(projectFile, document)) {
+    if (!ReadProjectDocument(projectFile, log, document)) {
         log->error()->Write(QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
         return -1;
     }
@@ -108,10 +147,20 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         !MergeSplitTableFile(document, request.splitTableFile, log))
         return -1;
     if (SameFile(outputFile, projectFile)) MakeBackup(projectFile, log);
-    if (!SaveStringToFileMaybeEncrypted(document.toString(1), outputFile, log, true)) {
-        log->fatal()->Write(QStringLiteral("Failed to override %1 with upgraded version of harlo "
-                                           "project file: %2\n")
-                                .arg(outputFile, projectFile));
+    const bool replacing = QFileInfo(outputFile).isFile();
+    QString reason;
+    if (!WriteEnciphered(document.toString(1), outputFile, reason)) {
+        if (replacing) {
+            log->fatal()->Write(QStringLiteral("Failed to override %1 with upgraded version of "
+                                               "harlo project file: %2\n")
+                                    .arg(outputFile, projectFile));
+            log->error()->Write(QStringLiteral("Could not write %1: %2; it is left as it was.\n")
+                                    .arg(outputFile, reason));
+        } else {
+            log->fatal()->Write(QStringLiteral("Failed to write the upgraded version of harlo "
+                                               "project file %1 to %2: %3\n")
+                                    .arg(projectFile, outputFile, reason));
+        }
         return -1;
     }
     return 0;
@@ -119,6 +168,12 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
 
 int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
     const std::shared_ptr<Logger> log = batchLogger();
+    if (SameFile(csvFile, request.projectFile)) {
+        log->fatal()->Write(QStringLiteral("Can't dump the split table into %1: it is the project "
+                                           "file itself, which is left as it was. Exiting...\n")
+                                .arg(csvFile));
+        return -1;
+    }
     // Plain or enciphered, as the window reads it; no converter needed to list the splits.
     QDomDocument document;
     int mode = kReadDetect;
@@ -131,7 +186,17 @@ int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
     HarloProjectXml project(document, request.projectFile, log);
     SplitVariablesTable* table = project.splitVariablesTable();
     table->setLogger(log);
-    return table->DumpToCSV(csvFile) ? 0 : -1;
+    if (csvFile.isEmpty()) return table->DumpToCSV(csvFile) ? 0 : -1;
+    // Written here rather than by the table, so that a failure says its one reason.
+    const QString text = table->CsvText();
+    if (text.isNull()) return -1;
+    QString reason;
+    if (!PutInPlace(text.toUtf8(), csvFile, reason)) {
+        log->fatal()->Write(QStringLiteral("Failed to write the split table of %1 to %2: %3\n")
+                                .arg(request.projectFile, csvFile, reason));
+        return -1;
+    }
+    return 0;
 }
 
 QString mergeSplitTableIntoCopy(const BatchRunRequest& request, QStringList& temporaryFiles) {

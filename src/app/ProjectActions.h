@@ -12,16 +12,14 @@ namespace harlo {
 
 // Reads the request's project, upgrades it through the converter and writes the upgraded
 // project to `outputFile` (encrypted), merging the request's split-table file when one is
-// named. Updating a file in place leaves "<project>.bak" beside it.
+// named. Updating a file in place leaves "<project>.bak" beside it, or, when that name is taken,
+// "<project>.bak.N" with the first free N.
 int updateProject(const BatchRunRequest& request, const QString& outputFile);
+// Writes the project's split table as CSV; refuses an output that is the project itself.
 int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile);
 // A temporary copy of the request's project with its split-table file merged in; its path is
 // added to `temporaryFiles`, whose owner removes the files.
 QString mergeSplitTableIntoCopy(const BatchRunRequest& request, QStringList& temporaryFiles);
-
-// True when the file reads (plain or enciphered under this installation's key) as a project or
-// a legacy engine document; otherwise the reader's messages, with the reason, are logged.
-bool readsAsProject(const QString& path);
 
 // The path whose folder the copy action creates for its destination (split 1).
 QString ResolveCopyDestination(const QString& destination);

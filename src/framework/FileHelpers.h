@@ -54,6 +54,11 @@ bool SaveStringToFileMaybeEncrypted(const QString& text, const QString& path,
 // enciphered file at all, or one written under another key file. Empty when it reads.
 QString EncryptedFileProblem(const QString& path);
 
+// Whole cipher blocks that do not decipher under this installation's key and do not begin as a
+// file of this key cut short or as plain text: a file written under another key file, or bytes
+// that cannot be told from one.
+bool IsOtherKeyCipherText(const QString& path);
+
 // Logs the key file problem at FATAL as "<title>::<problem>\n" when there is one; true when it
 // logged. The readers and writers call it when a cipher operation failed.
 bool ReportCipherKeyProblem(const std::shared_ptr<Logger>& logger, const QString& title);

@@ -116,6 +116,18 @@ bool ReadEncryptedXml(const QString& path, const std::shared_ptr<Logger>& logger
 
 }  // namespace
 
+bool IsOtherKeyCipherText(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || info.size() % 16 != 0) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    if (!CipherKeyProblem().isEmpty() || !Decipher(path).isEmpty()) return false;
+    const QByteArray head = FileCipher().DecryptHead(CipherBuffer(bytes), 4).toByteArray();
+    if (IsCleanText(head) && head.trimmed().startsWith('<')) return false;
+    return !IsCleanText(bytes);
+}
+
 QString EncryptedFileProblem(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return QStringLiteral("the file does not exist.");

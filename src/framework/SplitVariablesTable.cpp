@@ -4,6 +4,8 @@
 #include "framework/FileHelpers.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -241,9 +243,19 @@ QString SplitVariablesTable::SplitAssignments(int split) const {
 }
 
 bool SplitVariablesTable::DumpToCSV(const QString& path) const {
+    const QString text = CsvText();
+    if (text.isNull()) return false;
+    if (path.isEmpty()) {
+        Error(QStringLiteral("SplitVariablesTable::DumpToCSV empty path to the file was given.\n"));
+        return false;
+    }
+    return SaveStringToFile(text, path, logger_);
+}
+
+QString SplitVariablesTable::CsvText() const {
     if (IsEmpty()) {
         logger_->warning()->Write(QStringLiteral("SplitVariablesTable is empty.\n"));
-        return false;
+        return QString();
     }
     QStringList names;
     for (const auto& entry : variables_) names << entry.first;
@@ -253,17 +265,13 @@ bool SplitVariablesTable::DumpToCSV(const QString& path) const {
         for (const auto& entry : variables_) {
             if (entry.second.size() <= static_cast<size_t>(k)) {
                 Error(QStringLiteral("Inconsistency in split variable table.\n"));
-                return false;
+                return QString();
             }
             fields << entry.second[k];
         }
         lines << fields.join(',');
     }
-    if (path.isEmpty()) {
-        Error(QStringLiteral("SplitVariablesTable::DumpToCSV empty path to the file was given.\n"));
-        return false;
-    }
-    return SaveStringToFile(lines.join('\n'), path, logger_);
+    return lines.join('\n');
 }
 
 bool SplitVariablesTable::LoadFromVariableFile(const QString& path, bool append) {
@@ -282,7 +290,55 @@ bool SplitVariablesTable::LoadFromVariableFile(const QString& path, bool append)
     return result;
 }
 
+namespace {
+
+// Why the file cannot be a variable file before it is parsed: empty, or a character that the
+// project document cannot hold (it would be written into the project and make it unreadable).
+// Empty when the bytes are text.
+QString CsvContentProblem(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return QString();
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty()) return QStringLiteral("The split table file %1 is empty.\n").arg(path);
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("The split table file %1 holds nothing but blanks and line breaks.\n")
+            .arg(path);
+    const QString text = QString::fromUtf8(bytes);
+    int line = 1;
+    int column = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            ++line;
+            column = 0;
+            continue;
+        }
+        ++column;
+        const ushort u = c.unicode();
+        const bool control = c.category() == QChar::Other_Control && u != '\t' && u != '\r';
+        // U+FFFD stands for bytes that are no UTF-8 text; U+FFFE and U+FFFF are no characters.
+        const bool notText = u == 0xFFFD || u == 0xFFFE || u == 0xFFFF;
+        if (control || notText)
+            return QStringLiteral(
+                       "The split table file %1 holds %2 at line %3, column %4; only text can "
+                       "go into a project.\n")
+                .arg(path,
+                     control ? QStringLiteral("the control character 0x%1")
+                                   .arg(QString::number(u, 16).toUpper().rightJustified(2, '0'))
+                             : QStringLiteral("bytes that are not UTF-8 text"),
+                     QString::number(line), QString::number(column));
+    }
+    return QString();
+}
+
+}  // namespace
+
 bool SplitVariablesTable::FillFromCsv(const QString& path) {
+    const QString problem = CsvContentProblem(path);
+    if (!problem.isEmpty()) {
+        Error(problem);
+        Error(ParseFailure(path));
+        return false;
+    }
     // The variable file is plain text only; an encrypted one is taken byte for byte.
     int mode = kReadPlain;
     const QString text = ReadTextFile(path, logger_, mode);

@@ -44,6 +44,8 @@ public:
     QString SplitAssignments(int split) const;
 
     bool DumpToCSV(const QString& path) const;
+    // The text DumpToCSV writes; a null text (after the same messages) when it would refuse.
+    QString CsvText() const;
     bool LoadFromVariableFile(const QString& path, bool append);
 
     // The document is an implicitly shared handle: the caller's document is changed.

@@ -10,6 +10,7 @@
 #include "framework/InstallTemplate.h"
 #include "framework/PathHelpers.h"
 #include "framework/Preferences.h"
+#include "framework/ProjectCopySource.h"
 #include "framework/SaveFileWrite.h"
 #include "framework/SplitVariablesTable.h"
 #include "framework/UsageReporter.h"
@@ -541,6 +542,48 @@ void MainWindow::fileSaveAs() {
     if (!saveProject()) logger_->error()->Write(kFailedToSave);
 }
 
+namespace {
+
+// Why the save-as option does not copy `source` to `newPath`, or empty when it does. The
+// reader's reasons for a refused file go to the log pane.
+QString CopySourceRefusal(const QString& source, const QString& newPath,
+                          const std::shared_ptr<harlo::Logger>& log) {
+    // A missing source ends in the copy's own failure message.
+    if (!QFileInfo::exists(source)) return QString();
+    QStringList reasons;
+    const auto collected = std::make_shared<harlo::StringListPrefixLogger>(3, &reasons);
+    const harlo::CopySource kind = harlo::CheckCopySource(source, collected);
+    const QString kept = QStringLiteral("Nothing was copied to %1.").arg(newPath);
+    switch (kind) {
+        case harlo::CopySource::kProject:
+            return QString();
+        case harlo::CopySource::kLegacySpreadsheet:
+            // Opened through its conversion, which goes by the spreadsheet's own suffix.
+            if (QFileInfo(newPath).suffix() == QLatin1String("xls")) return QString();
+            return QStringLiteral(
+                       "%1 is an engine spreadsheet; a copy named %2 could not be opened. "
+                       "Give a folder as the destination. %3")
+                .arg(source, newPath, kept);
+        case harlo::CopySource::kOtherKey:
+            return QStringLiteral(
+                       "%1 does not decipher under this installation's key file (it was "
+                       "written under another key file, or it is not a HARLO file), so "
+                       "its copy could not be opened here. %2 harlo --copy copies such a "
+                       "file byte for byte.")
+                .arg(source, kept);
+        case harlo::CopySource::kRefused:
+            break;
+    }
+    for (QString line : reasons) {
+        line.remove(QRegularExpression(QStringLiteral("^[A-Z]+: ([^:]*::)?")));
+        log->error()->Write(line.endsWith('\n') ? line : line + QLatin1Char('\n'));
+    }
+    return QStringLiteral("%1 is not a HARLO project this installation can read. %2")
+        .arg(source, kept);
+}
+
+}  // namespace
+
 QString MainWindow::copyProjectWithExtension(const QString& target, const QString& source) {
     const QString resolved =
         QFileInfo(Configuration::instance()->ResolveWorkDirPath(target, 1)).absoluteFilePath();
@@ -561,6 +604,13 @@ QString MainWindow::copyProjectWithExtension(const QString& target, const QStrin
         logger_->fatal()->Write(QStringLiteral("Save As Error::The destination %1 is the source "
                                                "project itself; nothing was copied.\n")
                                     .arg(QDir::toNativeSeparators(newPath)));
+        return QString();
+    }
+    // The copy is opened here, so its source must be a file this installation opens; anything
+    // else would only replace the destination by a file that cannot be read.
+    const QString refusal = CopySourceRefusal(source, newPath, logger_);
+    if (!refusal.isEmpty()) {
+        logger_->fatal()->Write(QStringLiteral("Save As Error::%1\n").arg(refusal));
         return QString();
     }
     if (QFileInfo::exists(newPath) &&

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include "QStringPrinter.h"
 
 namespace harlo {
@@ -165,19 +167,11 @@ protected:
 // Whatever the source is, a refused copy leaves the destination's bytes as they were.
 TEST_F(HarloCopy, RefusesSourcesThatAreNoProjectAndKeepsTheDestination) {
     const QString destination = Write("keep.harloe", "the user's project bytes");
-    QString foreign;
-    {
-        TestKey other(1);
-        foreign = dir_.filePath("foreign.harloe");
-        ASSERT_TRUE(SaveStringToFileMaybeEncrypted("<HARLO/>", foreign,
-                                                   std::make_shared<DevNullLogger>(), true));
-    }
     ASSERT_TRUE(QDir().mkpath(dir_.filePath("folder.harloe")));
     const std::pair<QString, QString> cases[] = {
         {Write("empty.harloe", ""), "the file is empty."},
         {Write("random.harloe", QByteArray("\x93\x01\xfe\x7f random \xc8 bytes", 19)),
          "the file holds bytes that are no enciphered file"},
-        {foreign, "the file does not decipher under this installation's key file"},
         {dir_.filePath("folder.harloe"), "this is a folder, not a file."},
         {Write("other.xml", "<NOTES/>\n"), "is an XML file with the root element 'NOTES'"},
     };
@@ -226,13 +220,15 @@ TEST_F(HarloCopy, CopyOntoTheSourceItselfKeepsIt) {
     EXPECT_EQ(Read(source_), before);
 }
 
-TEST_F(HarloCopy, DestinationThatCannotBeRemovedFails) {
-    // A non-empty folder in the destination's place cannot be removed as a file.
+TEST_F(HarloCopy, DestinationFolderIsNotReplaced) {
+    // A non-empty folder in the destination's place is not replaced by the file.
     const QString target = dir_.filePath("taken.harloe");
     ASSERT_TRUE(QDir().mkpath(target + "/inside"));
     const ProgramRun run = RunHarlo({"--copy", target, source_});
     EXPECT_EQ(run.exitCode, kExitMinusOne);
-    EXPECT_EQ(run.err, "Failed to remove file " + target + "\n");
+    EXPECT_EQ(run.err, "Failed to copy to file " + target + ": " + qt_error_string(EISDIR) +
+                           "; it is left as it was.\n");
+    EXPECT_TRUE(QFileInfo(target + "/inside").isDir());
 }
 
 TEST_F(HarloCopy, FolderThatCannotBeCreatedFails) {

@@ -59,13 +59,14 @@ protected:
     std::shared_ptr<Logger> log_ = std::make_shared<DevNullLogger>();
 };
 
-TEST_F(ProjectActionsProgram, UpdateInPlaceKeepsABackupAndReplacesAnOldOne) {
+TEST_F(ProjectActionsProgram, UpdateInPlaceKeepsABackupBesideAnOldOne) {
     const QByteArray original = Bytes(project_);
-    Write("a.harloe.bak", "stale backup");
+    Write("a.harloe.bak", "older backup");
     const ProgramRun run = RunHarlo({"--update", project_, project_});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, "\n");
-    const QString backup = QFileInfo(project_).absoluteFilePath() + ".bak";
+    EXPECT_EQ(Bytes(project_ + ".bak"), "older backup");
+    const QString backup = QFileInfo(project_).absoluteFilePath() + ".bak.1";
     EXPECT_TRUE(
         run.out.contains("INFO: Successfully created a backup copy of the original harlo "
                          "project file to: " +

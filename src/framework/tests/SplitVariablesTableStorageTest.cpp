@@ -72,7 +72,8 @@ TEST_F(SplitVariablesStorageTest, CsvKeepsBlanksInsideValuesAndSkipsUnnamedColum
 
 TEST_F(SplitVariablesStorageTest, BadCsvFailsAndLeavesTheTableAsItWas) {
     FillTable(table, {{"K", {"keep"}}});
-    // An empty message stands for the parse failure, which names the file.
+    // %1 stands for the file's path; the parse failure, which names the file, follows every
+    // message about the content.
     struct Case {
         QByteArray content;
         QString message;
@@ -81,18 +82,30 @@ TEST_F(SplitVariablesStorageTest, BadCsvFailsAndLeavesTheTableAsItWas) {
         {"A,B\n1,2,3\n", {}},
         {"A,A\n1,2\n", "ERROR: Duplicated variable name A found.\n"},
         {"B,A,B\n1,2,3\n", "ERROR: Duplicated variable name B found.\n"},
-        {"\r\n\n\r", {}},
+        {"\r\n\n\r", "ERROR: The split table file %1 holds nothing but blanks and line breaks.\n"},
+        {"A\n\001\n",
+         "ERROR: The split table file %1 holds the control character 0x01 at line 2, column 1; "
+         "only text can go into a project.\n"},
+        {"A,B\r\n1,2\r\n3,x\x1b\r\n",
+         "ERROR: The split table file %1 holds the control character 0x1B at line 3, column 4; "
+         "only text can go into a project.\n"},
+        {"A\n\xc3\xa9\xff\n",
+         "ERROR: The split table file %1 holds bytes that are not UTF-8 text at line 2, column 2; "
+         "only text can go into a project.\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
         const QString path = WriteFile(c.content, QString("bad%1.csv").arg(n++));
-        const QString expected = c.message.isEmpty()
-                                     ? "ERROR: Failed to parse variable file '" + path + "'"
-                                     : c.message;
+        const QString parse = "ERROR: Failed to parse variable file '" + path + "'";
+        QStringList expected{parse};
+        if (c.message.startsWith("ERROR: Duplicated"))
+            expected = QStringList{c.message};
+        else if (!c.message.isEmpty())
+            expected = QStringList{c.message.arg(path), parse};
         QSignalSpy changed(&table, &SplitVariablesTable::Changed);
         log.clear();
         EXPECT_FALSE(table.LoadFromVariableFile(path, false)) << c.content.toStdString();
-        EXPECT_EQ(log, QStringList{expected}) << c.content.toStdString();
+        EXPECT_EQ(log, expected) << c.content.toStdString();
         EXPECT_EQ(changed.count(), 0);
         EXPECT_EQ(NamesOf(table), QStringList{"K"});
         EXPECT_EQ(ValuesOf(table, "K"), QStringList{"keep"});
@@ -107,9 +120,7 @@ TEST_F(SplitVariablesStorageTest, MissingOrEmptyCsvReportsTheReadAndTheParse) {
     log.clear();
     const QString empty = WriteFile("", "empty.csv");
     EXPECT_FALSE(table.LoadFromVariableFile(empty, false));
-    EXPECT_EQ(log, (QStringList{"FATAL: File Read Error::Unprintable characters were found in the "
-                                "content of file: " +
-                                    empty + "\n",
+    EXPECT_EQ(log, (QStringList{"ERROR: The split table file " + empty + " is empty.\n",
                                 "ERROR: Failed to parse variable file '" + empty + "'"}));
 }
 

@@ -1,0 +1,419 @@
+// The batch actions of the real program against the user's files: what they copy, what they
+// refuse, and that a refusal or a failure leaves every file byte for byte as it was and says its
+// one reason.
+#include "ProgramRunner.h"
+
+#include "framework/FileHelpers.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "framework/tests/support/TestKey.h"
+
+#include <gtest/gtest.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "QStringPrinter.h"
+
+namespace harlo {
+namespace {
+
+QByteArray SplitRows(int rows) {
+    QByteArray text = "  <var_list count=\"2\" value1=\"length\" value2=\"loss\"/>\n";
+    for (int k = 1; k <= rows; ++k)
+        text +=
+            QStringLiteral("  <row value1=\"%1\" value2=\"0.%2\"/>\n").arg(k * 10).arg(k).toUtf8();
+    return text;
+}
+
+QByteArray ProjectText(int rows) {
+    return "<HARLO columns=\"1\" rows=\"" + QByteArray::number(rows) +
+           "\">\n <environment veldra=\"\" dovel=\"\" kestr=\"\"/>\n <variables>\n" +
+           SplitRows(rows) + " </variables>\n</HARLO>\n";
+}
+
+// Deterministic bytes without structure; `size` a multiple of 16 looks like cipher text.
+QByteArray NoiseBytes(int size) {
+    QByteArray bytes(size, '\0');
+    quint32 state = 2463534242u;
+    for (int i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes[i] = char(state & 0xFF);
+    }
+    return bytes;
+}
+
+// The header sector of a compound document (the legacy spreadsheet format) and one sector more.
+QByteArray LegacySpreadsheetBytes() {
+    QByteArray bytes(1024, '\0');
+    bytes.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    bytes[28] = char(0xFE);
+    bytes[29] = char(0xFF);
+    bytes.replace(512, 9, "Workbook\0");
+    return bytes;
+}
+
+class BatchFileSafety : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(key_.isValid());
+        ASSERT_TRUE(install_.isValid());
+        ASSERT_TRUE(dir_.isValid());
+        project_ = dir_.filePath("p.harloe");
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(ProjectText(2), project_, log_, true));
+    }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString Write(const QString& name, const QByteArray& bytes) {
+        QFile file(Path(name));
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QString WriteProject(const QString& name, int rows) {
+        const QString path = Path(name);
+        EXPECT_TRUE(SaveStringToFileMaybeEncrypted(ProjectText(rows), path, log_, true));
+        return path;
+    }
+    static QByteArray Bytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+    }
+    QString OtherKeyProject() {
+        TestKey other(1);
+        const QString path = Path("other-key.harloe");
+        EXPECT_TRUE(SaveStringToFileMaybeEncrypted(ProjectText(2), path, log_, true));
+        return path;
+    }
+    // The whole folder, each file's name with a digest of its bytes: nothing may appear,
+    // vanish or change.
+    QStringList Folder() const {
+        QStringList files;
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+            files << name + " " +
+                         QCryptographicHash::hash(Bytes(Path(name)), QCryptographicHash::Sha1)
+                             .toHex();
+        return files;
+    }
+
+    TestKey key_;
+    ConverterInstall install_;
+    QTemporaryDir dir_;
+    QString project_;
+    std::shared_ptr<Logger> log_ = std::make_shared<DevNullLogger>();
+};
+
+// A legacy spreadsheet and a file of another key are copied as they are; the second with a
+// warning that says what was not checked.
+TEST_F(BatchFileSafety, CopyTakesLegacyAndOtherKeyFilesByteForByte) {
+    const struct {
+        QString source;
+        QString warning;
+    } cases[] = {
+        {Write("legacy.xls", LegacySpreadsheetBytes()), ""},
+        {OtherKeyProject(), "does not decipher under this installation's key file"},
+        {Write("noise.harloe", NoiseBytes(16384)),
+         "does not decipher under this installation's key file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        const QString target = Path("copies/" + QFileInfo(c.source).fileName());
+        const ProgramRun run = RunHarlo({"--copy", target, c.source});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(Bytes(target), Bytes(c.source));
+        if (c.warning.isEmpty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.err, "WARNING: " + c.source + " was copied to " + target +
+                                   " byte for byte, unchecked: it does not decipher under this "
+                                   "installation's key file (it was written under another key "
+                                   "file, or it is not a HARLO file).\n\n");
+        }
+    }
+}
+
+// Empty, text, cut-short (also at a block boundary) and folder sources are refused; the
+// existing destination keeps its bytes.
+TEST_F(BatchFileSafety, CopyRefusesWhatIsNoProjectAndKeepsTheDestination) {
+    const QByteArray good = Bytes(project_);
+    const QString destination = WriteProject("victim.harloe", 3);
+    ASSERT_TRUE(QDir().mkpath(Path("folder.harloe")));
+    const std::pair<QString, QString> cases[] = {
+        {Write("empty.harloe", ""), "the file is empty."},
+        {Write("text.harloe", "just some notes\n"), "Invalid XML structure"},
+        {Write("cut.harloe", good.left(good.size() / 2 + 3)), "cut short or damaged"},
+        {Write("cut16.harloe", good.left(32)), "cut short or damaged"},
+        {Path("folder.harloe"), "this is a folder, not a file."},
+    };
+    const auto before = Folder();
+    for (const auto& [source, reason] : cases) {
+        SCOPED_TRACE(source.toStdString());
+        const ProgramRun run = RunHarlo({"--copy", destination, source});
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains(reason)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith("Failed to copy: " + source +
+                                     " is not a HARLO project this installation can read; " +
+                                     destination + " is left as it was.\n"))
+            << run.err.toStdString();
+    }
+    EXPECT_EQ(Folder(), before);
+}
+
+// `--dump_split_table P P` would put the CSV in the project's place.
+TEST_F(BatchFileSafety, DumpIntoTheProjectItselfIsRefused) {
+    const auto before = Folder();
+    const QStringList outputs = {project_, QDir(dir_.path()).relativeFilePath(project_),
+                                 "./" + QFileInfo(project_).fileName()};
+    for (const QString& output : outputs) {
+        const ProgramRun run = RunHarlo({"--dump_split_table", output, project_}, {}, dir_.path());
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << output.toStdString();
+        EXPECT_EQ(run.err, "FATAL: Can't dump the split table into " + output +
+                               ": it is the project file itself, which is left as it was. "
+                               "Exiting...\n\n");
+        EXPECT_EQ(Folder(), before);
+    }
+}
+
+// A split table that is no text is refused at its first bad character, before anything is
+// written: an in-place update keeps the project (and makes no backup).
+TEST_F(BatchFileSafety, SplitTableThatIsNoTextIsRefusedWhereItGoesWrong) {
+    const struct {
+        QByteArray csv;
+        QString reason;
+    } cases[] = {
+        {"length\n\001\n", "holds the control character 0x01 at line 2, column 1"},
+        {"length,loss\n20,0.1\n30,\0330.2\n",
+         "holds the control character 0x1B at line 3, column 4"},
+        {QByteArray("length\nab\x8f\xe2\x13\x7f\xa0\n"),
+         "holds bytes that are not UTF-8 text at line 2, column 3"},
+        {"", "is empty."},
+        {"\n\r\n  \n", "holds nothing but blanks and line breaks."},
+    };
+    QTemporaryDir elsewhere;
+    const auto before = Folder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        QFile csv(elsewhere.filePath("table.csv"));
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(c.csv);
+        csv.close();
+        const QString table = csv.fileName();
+        const ProgramRun run = RunHarlo({"--update", "--split_table", table, project_, project_});
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains("ERROR: The split table file " + table + " " + c.reason))
+            << run.err.toStdString();
+        EXPECT_TRUE(
+            run.err.contains("ERROR: Failed to populate split table from the file " + table + "\n"))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Unprintable characters")) << run.err.toStdString();
+        EXPECT_EQ(Folder(), before);
+        csv.remove();
+    }
+}
+
+// An in-place update keeps every earlier backup and numbers its own.
+TEST_F(BatchFileSafety, UpdateInPlaceKeepsEveryEarlierBackup) {
+    Write("p.harloe.bak", "the user's own backup");
+    const QByteArray first = Bytes(project_);
+    ProgramRun run = RunHarlo({"--update", project_, project_});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.out.contains("INFO: Successfully created a backup copy of the original harlo "
+                         "project file to: " +
+                         project_ + ".bak.1\n"))
+        << run.out.toStdString();
+    const QByteArray second = Bytes(project_);
+    run = RunHarlo({"--update", project_, project_});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Bytes(project_ + ".bak"), "the user's own backup");
+    EXPECT_EQ(Bytes(project_ + ".bak.1"), first);
+    EXPECT_EQ(Bytes(project_ + ".bak.2"), second);
+}
+
+// Folder and device destinations: the reason is the real one, and nothing claims a removal.
+TEST_F(BatchFileSafety, DestinationsThatCannotTakeTheFileSayWhy) {
+    const QString folder = Path("taken");
+    ASSERT_TRUE(QDir().mkpath(folder + "/inside"));
+    const QString isDirectory = qt_error_string(EISDIR);
+    const struct {
+        QStringList arguments;
+        QString err;
+    } cases[] = {
+        {{"--copy", folder, project_},
+         "Failed to copy to file " + folder + ": " + isDirectory + "; it is left as it was.\n"},
+        {{"--copy", "/dev/null", project_},
+         "Failed to copy to file /dev/null: it is not a regular file; it is left as it was.\n"},
+        {{"--update", project_, folder},
+         "FATAL: Failed to write the upgraded version of harlo project file " + project_ + " to " +
+             folder + ": " + isDirectory + "\n\n\n"},
+        {{"--dump_split_table", folder, project_},
+         "FATAL: Failed to write the split table of " + project_ + " to " + folder + ": " +
+             isDirectory + "\n\n"},
+    };
+    const auto before = Folder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ProgramRun run = RunHarlo(c.arguments);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(Folder(), before);
+        EXPECT_TRUE(QFileInfo(folder + "/inside").isDir());
+    }
+}
+
+// A write that fails part way (here a file-size limit; a full disk fails the same way) keeps an
+// existing output, leaves no new one and says the system's reason once; "override" only for a
+// file that was there.
+TEST_F(BatchFileSafety, AWriteThatFailsPartWaySaysTheSystemsReasonOnce) {
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the file-size limit";
+    const QString big = WriteProject("big.harloe", 1500);
+    ASSERT_GT(QFileInfo(big).size(), 8 * 1024);
+    QByteArray rows = "width\n";
+    for (int k = 0; k < 2; ++k) rows += QByteArray(6000, char('1' + k)) + "\n";
+    const QString csv = Write("wide.csv", rows);
+    const QString existing = Write("existing.harloe", "the user's earlier output");
+    const QString tooLarge = qt_error_string(EFBIG);
+    const struct {
+        QStringList arguments;
+        QString err;
+        QString out;
+    } cases[] = {
+        {{"--copy", Path("new-copy.harloe"), big},
+         "Failed to copy to file " + Path("new-copy.harloe") + ": " + tooLarge + "\n",
+         ""},
+        {{"--copy", existing, big},
+         "Failed to copy to file " + existing + ": " + tooLarge + "\n",
+         ""},
+        {{"--update", "--split_table", csv, project_, Path("new-update.harloe")},
+         "FATAL: Failed to write the upgraded version of harlo project file " + project_ + " to " +
+             Path("new-update.harloe") + ": " + tooLarge + "\n\n\n",
+         {}},
+        {{"--update", "--split_table", csv, project_, existing},
+         "FATAL: Failed to override " + existing +
+             " with upgraded version of harlo project file: " + project_ +
+             "\n\nERROR: Could not write " + existing + ": " + tooLarge +
+             "; it is left as it was.\n\n\n",
+         {}},
+        {{"--dump_split_table", Path("new.csv"), big},
+         "FATAL: Failed to write the split table of " + big + " to " + Path("new.csv") + ": " +
+             tooLarge + "\n\n",
+         "dump_split_table \n\n"},
+    };
+    const auto before = Folder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QStringList quoted;
+        for (const QString& argument : c.arguments) quoted << "'" + argument + "'";
+        const ProgramRun run =
+            RunProgram(bash, {"-c", "trap '' XFSZ; ulimit -f 8; exec '" +
+                                        QStringLiteral(HARLO_PROGRAM) + "' " + quoted.join(' ')});
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_EQ(run.err, c.err);
+        if (!c.out.isNull()) {
+            EXPECT_EQ(run.out, c.out);
+        }
+        EXPECT_EQ(Folder(), before);
+    }
+}
+
+// A project too large for the process's address space ends each action with that reason, not
+// silently; the outputs are left as they were.
+TEST_F(BatchFileSafety, AProjectTooLargeForTheAddressSpaceSaysSo) {
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the address-space limit";
+    // About 64 MB of text: start-up fits in 250 MB, reading it (bytes, then UTF-16) does not.
+    const QString huge = Path("huge.harlo");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<HARLO columns=\"1\" rows=\"1\" note=\"");
+        const QByteArray chunk(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(file.write(chunk), chunk.size());
+        file.write("\"/>\n");
+    }
+    const QString output = Write("output", "the user's earlier output");
+    const QStringList actions[] = {
+        {"--copy", output, huge},
+        {"--update", huge, output},
+        {"--dump_split_table", output, huge},
+    };
+    for (const QStringList& arguments : actions) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QStringList quoted;
+        for (const QString& argument : arguments) quoted << "'" + argument + "'";
+        const ProgramRun run =
+            RunProgram(bash, {"-c", "ulimit -v 250000; exec '" + QStringLiteral(HARLO_PROGRAM) +
+                                        "' " + quoted.join(' ')});
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains("FATAL: Out of memory handling " + huge +
+                                     " (64.0 MB) under "
+                                     "an address-space limit of 244 MB (ulimit -v); " +
+                                     output + " is left as it was. Exiting...\n"))
+            << run.err.toStdString();
+        EXPECT_EQ(Bytes(output), "the user's earlier output");
+    }
+}
+
+// A write-protected file or folder as the destination: the system's reason, nothing about a
+// removal, and the file as it was. Run as an unprivileged user, to whom the protection applies.
+TEST_F(BatchFileSafety, WriteProtectedDestinationsSayPermissionDenied) {
+    QStringList runAs;
+    if (geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty()) GTEST_SKIP() << "running as root without setpriv";
+        runAs = QStringList{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    // Outside the test's own temporary folder, which the other user may not enter.
+    QTemporaryDir place(QStringLiteral("/tmp/harlo-protected-XXXXXX"));
+    ASSERT_TRUE(place.isValid());
+    const auto all = QFileDevice::Permissions(0x7777);
+    ASSERT_TRUE(QFile::setPermissions(place.path(), all));
+    const QString source = place.filePath("plain.harlo");
+    const QString locked = place.filePath("locked.harloe");
+    const QString lockedFolder = place.filePath("locked");
+    for (const auto& [path, bytes] : {std::pair{source, ProjectText(2)},
+                                      std::pair{locked, QByteArray("the user's protected file")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ASSERT_TRUE(QFile::setPermissions(
+        locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QDir().mkpath(lockedFolder));
+    ASSERT_TRUE(QFile::setPermissions(lockedFolder, QFileDevice::Permissions(0x5555)));
+    const QString denied = qt_error_string(EACCES);
+    const struct {
+        QStringList arguments;
+        QString line;
+    } cases[] = {
+        {{"--copy", locked, source},
+         "Failed to copy to file " + locked + ": " + denied + "; it is left as it was.\n"},
+        {{"--copy", lockedFolder + "/new.harloe", source},
+         "Failed to copy to file " + lockedFolder + "/new.harloe: " + denied + "\n"},
+        {{"--dump_split_table", lockedFolder + "/d.csv", source},
+         "FATAL: Failed to write the split table of " + source + " to " + lockedFolder +
+             "/d.csv: " + denied + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QStringList command = runAs + QStringList{HARLO_PROGRAM} + c.arguments;
+        const ProgramRun run = RunProgram(command.first(), command.mid(1));
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains(c.line)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Failed to remove")) << run.err.toStdString();
+        EXPECT_EQ(Bytes(locked), "the user's protected file");
+        EXPECT_TRUE(QDir(lockedFolder).isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace harlo
