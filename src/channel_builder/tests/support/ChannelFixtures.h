@@ -1,6 +1,7 @@
 // Small factories for the channel-builder tests: files, DOVEL documents and the stand-in tools.
 #pragma once
 
+#include "framework/ProgramTrust.h"
 #include "channel_builder/CbRunSettings.h"
 #include "framework/Logger.h"
 
@@ -75,6 +76,8 @@ protected:
         settings_.tlineToolPath = Stub("tline_tool_stub.sh");
         settings_.tlineRunnerPath = Stub("tline_tool_stub.sh");
         settings_.dovelEnginePath = Stub("dovel_stub.sh");
+        // The user said yes to the stand-in engine, as the window asks before a project's engine.
+        harlo::RememberConfirmedProgram(settings_.dovelEnginePath);
         settings_.projectBaseName = QStringLiteral("link");
         settings_.generationMode = static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::LOCAL);
         settings_.abortFlag = &abort_;

@@ -2,6 +2,7 @@
 // window over it whose questions and file choosers answer from a script.
 #pragma once
 
+#include "framework/ProgramTrust.h"
 #include "channel_builder/ChannelGridDocument.h"
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/window/ChannelBuilder.h"
@@ -87,6 +88,8 @@ protected:
         Configuration::instance()->setLogger(log_);
         chooser_ = std::make_shared<harlo::testing::ScriptedFileChooser>();
         FileDialog::SetChooser(chooser_);
+        // The user said yes to the project's stand-in engine before.
+        harlo::RememberConfirmedProgram(QStringLiteral(HARLO_CB_WINDOW_STUBS "/dovel_convert_stub.sh"));
     }
     void TearDown() override {
         window_.reset();

@@ -2,6 +2,7 @@
 // port-tracking engine and prompts that answer from a script.
 #pragma once
 
+#include "framework/ProgramTrust.h"
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/wizard/WizardPrompts.h"
 #include "framework/Configuration.h"
@@ -101,6 +102,8 @@ protected:
              {"TRACKING_RECORD", "TRACKING_OUTPUT", "TRACKING_EXIT", "TRACKING_HOLD"})
             qunsetenv(name);
         qputenv("TRACKING_RECORD", Path("record").toUtf8());
+        // The user said yes to the stand-in engine, as Build Channel asks before a project's.
+        harlo::RememberConfirmedProgram(QStringLiteral(HARLO_WIZARD_STUBS "/port_tracking_stub.sh"));
     }
     void TearDown() override {
         scene_.reset();
