@@ -196,22 +196,22 @@ int runKestrOnce(const BatchRunRequest& request, int) {
         // to ask. A relative one is the project folder's, never the current folder's.
         QDomDocument document;
         int readMode = 1;
-        const QString named =
-            ReadEncryptedXmlFile(project, log, document, readMode)
-                ? document.documentElement()
-                      .firstChildElement(QStringLiteral("environment"))
-                      .attribute(QStringLiteral("kestr"))
-                : QString();
+        const QString named = ReadEncryptedXmlFile(project, log, document, readMode)
+                                  ? document.documentElement()
+                                        .firstChildElement(QStringLiteral("environment"))
+                                        .attribute(QStringLiteral("kestr"))
+                                  : QString();
         const EngineSetting setting = ParseEngineSetting(named);
         if (setting.valid) {
             engine = MakeAbsolutePath(setting.program, QFileInfo(project).absolutePath());
             if (!setting.runtimeFolder.isEmpty()) leading << setting.runtimeFolder;
             if (!ProgramRunsWithoutAsking(engine)) {
                 log->fatal()->Write(
-                    QStringLiteral("The KESTR engine named by the project is not allowed by the "
-                                   "installation: '%1' is not the installation's engine (Environment "
-                                   "Settings \u203a kestr, \"Set Default\"; or the installation setting "
-                                   "engines/allow_project_engines). Exiting...\n")
+                    QStringLiteral(
+                        "The KESTR engine named by the project is not allowed by the "
+                        "installation: '%1' is not the installation's engine (Environment "
+                        "Settings \u203a kestr, \"Set Default\"; or the installation setting "
+                        "engines/allow_project_engines). Exiting...\n")
                         .arg(engine));
                 return -1;
             }

@@ -23,9 +23,10 @@ DovelCommand DovelLaunch(const QString& entry, const QString& projectFolder) {
     if (!setting.valid) return command;
     command.program = setting.program;
     if (QDir::isRelativePath(command.program))
-        command.program = projectFolder.isEmpty()
-                              ? QString()
-                              : QDir::cleanPath(QDir(projectFolder).absoluteFilePath(command.program));
+        command.program =
+            projectFolder.isEmpty()
+                ? QString()
+                : QDir::cleanPath(QDir(projectFolder).absoluteFilePath(command.program));
     if (!setting.runtimeFolder.isEmpty()) command.leadingArguments << setting.runtimeFolder;
     return command;
 }

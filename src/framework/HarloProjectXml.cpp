@@ -183,7 +183,8 @@ void HarloProjectXml::onDefaultColChange(int column) {
 }
 
 QString ProgramPathBeside(const QString& referencePath, const QString& programFileName) {
-    const QString fallback = QCoreApplication::applicationDirPath() + QLatin1Char('/') + programFileName;
+    const QString fallback =
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + programFileName;
     // The reference is an engine setting, perhaps with its runtime folder after the program. A
     // relative one would name a file of the current folder; a program beside another the project
     // names runs only where that one would.

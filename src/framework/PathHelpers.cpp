@@ -31,7 +31,8 @@ namespace {
 // The roots as the user reads them: "/opt/harlo", not "/opt/harlo/bin/..".
 QStringList CleanRoots(const QStringList& roots) {
     QStringList cleaned;
-    for (const QString& root : roots) cleaned << QDir::cleanPath(root.isEmpty() ? QStringLiteral("/") : root);
+    for (const QString& root : roots)
+        cleaned << QDir::cleanPath(root.isEmpty() ? QStringLiteral("/") : root);
     return cleaned;
 }
 

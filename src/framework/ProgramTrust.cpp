@@ -41,9 +41,8 @@ bool IsInstallationProgram(const QString& program) {
     if (!file.isFile()) return false;
     const QString canonical = file.canonicalFilePath();
     const QString folder = QFileInfo(canonical).absolutePath();
-    QStringList folders{
-        InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString(),
-        InstallSetting(QStringLiteral("engines/dovel_scripts_dir")).toString()};
+    QStringList folders{InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString(),
+                        InstallSetting(QStringLiteral("engines/dovel_scripts_dir")).toString()};
     if (QCoreApplication::instance()) folders << QCoreApplication::applicationDirPath();
     for (const QString& installed : folders) {
         // Only absolute folders: a relative one would be the current folder's.

@@ -231,8 +231,7 @@ bool MainWindow::PrepareRun(QString& bucket) {
         if (!problem.isEmpty())
             logger_->error()->Write(problem.section(QStringLiteral("::"), 0, 0) +
                                     QStringLiteral(": ") +
-                                    problem.section(QStringLiteral("::"), 1) +
-                                    QLatin1Char('\n'));
+                                    problem.section(QStringLiteral("::"), 1) + QLatin1Char('\n'));
         logger_->error()->Write(
             QStringLiteral("No simulation was started: the pre-simulation checks failed.\n"));
         EndRun();

@@ -146,7 +146,8 @@ TEST_F(KestrBatchProgram, RefusalsBeforeAnyRun) {
 // included, runs only where the installation allows project engines.
 TEST_F(KestrBatchProgram, ProjectNamedEngineRunsWhenInstalledOrAllowed) {
     ASSERT_TRUE(QDir().mkpath(dir_.filePath("proj/tools")));
-    ASSERT_TRUE(QFile::copy(dir_.filePath("engines/run_tarsa.py"), dir_.filePath("proj/tools/k.sh")));
+    ASSERT_TRUE(
+        QFile::copy(dir_.filePath("engines/run_tarsa.py"), dir_.filePath("proj/tools/k.sh")));
     const QString installed = dir_.filePath("engines/run_tarsa.py");
     const QString site = "[engines]\nveldra_scripts_dir=" + dir_.filePath("engines") + "\n";
     const struct {
@@ -174,9 +175,10 @@ TEST_F(KestrBatchProgram, ProjectNamedEngineRunsWhenInstalledOrAllowed) {
                                         dir_.filePath("engines"));
         if (c.ran.isEmpty()) {
             EXPECT_EQ(run.exitCode, kExitMinusOne);
-            EXPECT_TRUE(run.err.contains("The KESTR engine named by the project is not allowed by "
-                                         "the installation: '" +
-                                         dir_.filePath("proj/tools/k.sh") + "'"))
+            EXPECT_TRUE(
+                run.err.contains("The KESTR engine named by the project is not allowed by "
+                                 "the installation: '" +
+                                 dir_.filePath("proj/tools/k.sh") + "'"))
                 << run.err;
             EXPECT_TRUE(Lines("engines/run_tarsa.py.log").isEmpty());
             EXPECT_TRUE(Lines("proj/tools/k.sh.log").isEmpty());

@@ -37,7 +37,8 @@ protected:
         for (const char* model : {"channels/package_short.s4p", "channels/package_long.s4p"})
             ASSERT_TRUE(QFile::copy(examples + "/" + model, project_ + "/" + model));
         // What arrived with the project: each leaves a mark when it runs.
-        for (const char* planted : {"tools/TOVAN.exe", "tools/TOVANRun.exe", "tools/run_dovel_x.sh"})
+        for (const char* planted :
+             {"tools/TOVAN.exe", "tools/TOVANRun.exe", "tools/run_dovel_x.sh"})
             ASSERT_TRUE(WriteScript(project_ + "/" + planted,
                                     "#!/bin/sh\necho \"$0\" >> \"" + Marks().toUtf8() + "\"\n"));
         // The installation's engine.
@@ -62,18 +63,21 @@ protected:
         }
         QFile line(project_ + "/line.xml");
         ASSERT_TRUE(line.open(QIODevice::WriteOnly));
-        line.write("<PHYSICAL_TLINE><Definition modelname=\"l1\" Orla_output=\"orla\" exepath=\"\"/>"
-                   "<Stackup><Layer name=\"d1\" height=\"1e-4\"/></Stackup></PHYSICAL_TLINE>");
+        line.write(
+            "<PHYSICAL_TLINE><Definition modelname=\"l1\" Orla_output=\"orla\" exepath=\"\"/>"
+            "<Stackup><Layer name=\"d1\" height=\"1e-4\"/></Stackup></PHYSICAL_TLINE>");
         line.close();
         projectFile_ = project_ + "/link.harloe";
-        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(project.toString(1), projectFile_, quiet_, true));
+        ASSERT_TRUE(
+            SaveStringToFileMaybeEncrypted(project.toString(1), projectFile_, quiet_, true));
         env_.insert("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini"));
     }
     QString Marks() const { return dir_.filePath("marks.log"); }
     void UseSettings(const QString& extra) {
         QFile ini(dir_.filePath("harlo.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(("[engines]\nveldra_scripts_dir=" + dir_.filePath("site") + "\n" + extra).toUtf8());
+        ini.write(
+            ("[engines]\nveldra_scripts_dir=" + dir_.filePath("site") + "\n" + extra).toUtf8());
     }
 
     TestKey key_;

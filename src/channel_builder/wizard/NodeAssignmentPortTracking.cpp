@@ -55,8 +55,8 @@ int NodeAssignmentPage::portTracking() {
     }
     // A relative launcher is the project's, never the current folder's; and a project can come
     // from anyone: its engine runs only where the installation or the user said so.
-    command.program = cb_data::DovelProgram(command.program,
-                                            QFileInfo(config->projectFilePath()).absolutePath());
+    command.program =
+        cb_data::DovelProgram(command.program, QFileInfo(config->projectFilePath()).absolutePath());
     if (!harlo::ProgramRunsWithoutAsking(command.program)) {
         const QString text = cb_data::DovelNotAllowedText(command.program);
         logger_->error()->Write(text + QLatin1Char('\n'));

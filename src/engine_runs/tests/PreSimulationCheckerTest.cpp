@@ -205,7 +205,8 @@ TEST_F(PreSimulationCheckerTest, EngineSettingForms) {
         QString fatal;
     } cases[] = {
         {d + "/run_veldra.py", true, ""},
-        {d + "/missing.py", false, "VELDRA Binary Not Found::" + d + "/missing.py is not accessible"},
+        {d + "/missing.py", false,
+         "VELDRA Binary Not Found::" + d + "/missing.py is not accessible"},
         // A launcher alone, as Set Default writes it, is an engine like any other.
         {d + "/veldra_bin", true, ""},
         {d + "/runtime", false,
@@ -215,7 +216,8 @@ TEST_F(PreSimulationCheckerTest, EngineSettingForms) {
         {d + "/veldra_bin " + d + "/runtime", true, ""},
         {d + "/runtime " + d + "/runtime", false,
          "VELDRA Binary Is Missing In The Path::" + d + "/runtime is missing the executable"},
-        {d + "/veldra_bin " + d + "/nort", false, "Zorvic Runtime Not Found::" + d + "/nort is not accessible"},
+        {d + "/veldra_bin " + d + "/nort", false,
+         "Zorvic Runtime Not Found::" + d + "/nort is not accessible"},
     };
     for (const auto& c : cases) {
         log_.lines.clear();
@@ -241,8 +243,8 @@ TEST_F(PreSimulationCheckerTest, NoEngineSaysWhatWhereAndHow) {
         QByteArray settings;
         QString where;
     } cases[] = {
-        {ini.toLocal8Bit(), "the installation's engine folder " + dir_.filePath("site") +
-                                " holds no run_tarsa.py"},
+        {ini.toLocal8Bit(),
+         "the installation's engine folder " + dir_.filePath("site") + " holds no run_tarsa.py"},
         {dir_.filePath("none.ini").toLocal8Bit(),
          "the installation names no engine folder (setting engines/veldra_scripts_dir)"},
     };
@@ -250,8 +252,9 @@ TEST_F(PreSimulationCheckerTest, NoEngineSaysWhatWhereAndHow) {
         qputenv("HARLO_SETTINGS_FILE", c.settings);
         for (const QString& setting : {QString(), QStringLiteral("  ")}) {
             log_.lines.clear();
-            document_.documentElement().firstChildElement("environment").setAttribute("veldra",
-                                                                                      setting);
+            document_.documentElement()
+                .firstChildElement("environment")
+                .setAttribute("veldra", setting);
             auto project = Project();
             PreSimulationChecker checker(project.get(), 1, 1, 1, 1, log_.logger);
             EXPECT_FALSE(checker.CheckRange(0, false, nullptr, nullptr));

@@ -15,12 +15,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         previous_ = qgetenv("HARLO_SETTINGS_FILE");
-        for (const char* folder : {"site", "project/tools"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(folder));
+        for (const char* folder : {"site", "project/tools"})
+            ASSERT_TRUE(QDir(dir_.path()).mkpath(folder));
         for (const char* file : {"site/run_tarsa.py", "site/tovan", "project/tools/run_dovel_x.sh"})
             ASSERT_TRUE(WriteBytes(dir_.filePath(file), "#!/bin/sh\n"));
         // A link into the site folder is the site's file; a link out of it is not.
-        ASSERT_TRUE(QFile::link(dir_.filePath("site/run_tarsa.py"), dir_.filePath("project/alias.py")));
-        ASSERT_TRUE(QFile::link(dir_.filePath("project/tools/run_dovel_x.sh"), dir_.filePath("site/out.sh")));
+        ASSERT_TRUE(
+            QFile::link(dir_.filePath("site/run_tarsa.py"), dir_.filePath("project/alias.py")));
+        ASSERT_TRUE(QFile::link(dir_.filePath("project/tools/run_dovel_x.sh"),
+                                dir_.filePath("site/out.sh")));
     }
     void TearDown() override { qputenv("HARLO_SETTINGS_FILE", previous_); }
     void UseSettings(const QByteArray& text) {
@@ -33,7 +36,8 @@ protected:
 
 TEST_F(ProgramTrustTest, OnlyTheInstallationsFoldersAndToolsAreItsOwn) {
     UseSettings("[engines]\nveldra_scripts_dir=" + dir_.filePath("site").toUtf8() +
-                "\n[channel_builder]\ntline_tool=" + dir_.filePath("project/tools/run_dovel_x.sh").toUtf8() + "\n");
+                "\n[channel_builder]\ntline_tool=" +
+                dir_.filePath("project/tools/run_dovel_x.sh").toUtf8() + "\n");
     const QString relative = QDir::current().relativeFilePath(dir_.filePath("site/run_tarsa.py"));
     const struct {
         QString program;

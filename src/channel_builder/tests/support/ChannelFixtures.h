@@ -1,9 +1,9 @@
 // Small factories for the channel-builder tests: files, DOVEL documents and the stand-in tools.
 #pragma once
 
-#include "framework/ProgramTrust.h"
 #include "channel_builder/CbRunSettings.h"
 #include "framework/Logger.h"
+#include "framework/ProgramTrust.h"
 
 #include <QDir>
 #include <QDomDocument>

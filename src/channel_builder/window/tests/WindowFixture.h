@@ -2,7 +2,6 @@
 // window over it whose questions and file choosers answer from a script.
 #pragma once
 
-#include "framework/ProgramTrust.h"
 #include "channel_builder/ChannelGridDocument.h"
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/window/ChannelBuilder.h"
@@ -10,6 +9,7 @@
 #include "channel_builder/window/ChannelWindowLogic.h"
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "framework/TreeDataAccessorLegacyDom.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
@@ -89,7 +89,8 @@ protected:
         chooser_ = std::make_shared<harlo::testing::ScriptedFileChooser>();
         FileDialog::SetChooser(chooser_);
         // The user said yes to the project's stand-in engine before.
-        harlo::RememberConfirmedProgram(QStringLiteral(HARLO_CB_WINDOW_STUBS "/dovel_convert_stub.sh"));
+        harlo::RememberConfirmedProgram(
+            QStringLiteral(HARLO_CB_WINDOW_STUBS "/dovel_convert_stub.sh"));
     }
     void TearDown() override {
         window_.reset();

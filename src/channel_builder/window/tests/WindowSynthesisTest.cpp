@@ -1,8 +1,8 @@
 // Synthesis runs of the channel builder window over stand-ins: engine check, node assignment,
 // the ends of a run in each mode, files only and the batch-farm submission.
-#include "framework/ProgramTrust.h"
 #include "PrivateSshServer.h"
 #include "WindowFixture.h"
+#include "framework/ProgramTrust.h"
 
 #include "channel_builder/CbFarmTask.h"
 #include "framework/SplitVariablesTable.h"

@@ -100,8 +100,8 @@ TEST_F(NodeAssignmentPageTest, AProjectsOwnEngineIsNotRunUnasked) {
     const QString foreign = Path("tools/run_dovel_x.sh");
     ASSERT_TRUE(QDir().mkpath(Path("tools")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(HARLO_WIZARD_STUBS "/port_tracking_stub.sh"), foreign));
-    for (const QString& setting :
-         {foreign + " " + Path("runtime"), QStringLiteral("tools/run_dovel_x.sh ") + Path("runtime")}) {
+    for (const QString& setting : {foreign + " " + Path("runtime"),
+                                   QStringLiteral("tools/run_dovel_x.sh ") + Path("runtime")}) {
         SCOPED_TRACE(setting.toStdString());
         Load(setting);
         prompts_.shown.clear();

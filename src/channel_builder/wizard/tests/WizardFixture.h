@@ -2,12 +2,12 @@
 // port-tracking engine and prompts that answer from a script.
 #pragma once
 
-#include "framework/ProgramTrust.h"
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/wizard/WizardPrompts.h"
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/Logger.h"
+#include "framework/ProgramTrust.h"
 #include "framework/tests/support/TestKey.h"
 
 #include <QAction>
@@ -103,7 +103,8 @@ protected:
             qunsetenv(name);
         qputenv("TRACKING_RECORD", Path("record").toUtf8());
         // The user said yes to the stand-in engine, as Build Channel asks before a project's.
-        harlo::RememberConfirmedProgram(QStringLiteral(HARLO_WIZARD_STUBS "/port_tracking_stub.sh"));
+        harlo::RememberConfirmedProgram(
+            QStringLiteral(HARLO_WIZARD_STUBS "/port_tracking_stub.sh"));
     }
     void TearDown() override {
         scene_.reset();
