@@ -52,7 +52,7 @@ bool ProjectEngineAllowed(const QString& engine) {
 // The engine's launch setting: a launcher alone, or a launcher and its runtime folder, which
 // then goes first on the command line. A relative launcher is the project folder's, never the
 // current folder's.
-EngineSetting EngineLaunch(const QString& setting, const QString& projectFile) {
+EngineSetting EngineOfSetting(const QString& setting, const QString& projectFile) {
     EngineSetting launch = ParseEngineSetting(setting);
     if (!launch.valid) launch.program = setting;
     if (!launch.program.isEmpty() && QDir::isRelativePath(launch.program))
@@ -108,7 +108,7 @@ int convertAndRunVeldra(const BatchRunRequest& request, const QString& converter
     }
     log->info()->Write(QStringLiteral("Converting harlo file to veldra xml.\n"));
     const QString engineInput = VeldraEngineInputName(request.projectFile);
-    const EngineSetting engine = EngineLaunch(
+    const EngineSetting engine = EngineOfSetting(
         veldraEnginePath(request.useDefaultEngines ? QString() : request.projectFile, log),
         request.projectFile);
     if (!QFileInfo::exists(engine.program)) {
@@ -180,7 +180,7 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     }
     const QString engineProject = request.useDefaultEngines ? QString() : request.projectFile;
     const EngineSetting launch =
-        EngineLaunch(veldraEnginePath(engineProject, log), request.projectFile);
+        EngineOfSetting(veldraEnginePath(engineProject, log), request.projectFile);
     if (!ProjectEngineAllowed(launch.program)) {
         log->fatal()->Write(QStringLiteral(
             "The Veldra engine named by the project is not allowed by the installation. "
@@ -227,8 +227,9 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
                 .arg(available));
         return -1;
     }
-    table->AddVariableWithValue(QCoreApplication::applicationDirPath() + QStringLiteral("/.."),
-                                QStringLiteral("HARLO_INSTALL_DIR"));
+    table->AddVariableWithValue(
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")),
+        QStringLiteral("HARLO_INSTALL_DIR"));
     project.document()
         ->documentElement()
         .firstChildElement(QStringLiteral("environment"))

@@ -95,6 +95,22 @@ QString PreSimulationChecker::Value(int guiIndex, const QString& component) cons
     return Substituted(RawValue(guiIndex, component));
 }
 
+QString NoEngineProblem() {
+    const QString folder =
+        harlo::InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString();
+    return QStringLiteral(
+               "VELDRA Engine Not Found::No Veldra engine is set for this project: "
+               "Environment Settings \u203a veldra is empty, and %1. Set the "
+               "engine's launch script (and its runtime folder, after a blank) "
+               "under Environment Settings \u203a veldra, or install the engine "
+               "and press \"Set Default\" there.")
+        .arg(folder.isEmpty() ? QStringLiteral("the installation names no engine folder "
+                                               "(setting engines/veldra_scripts_dir)")
+                              : QStringLiteral("the installation's engine folder %1 holds no "
+                                               "run_tarsa.py")
+                                    .arg(QDir::cleanPath(folder)));
+}
+
 void PreSimulationChecker::Fatal(const QString& text) {
     lastProblem_ = text;
     logger_->fatal()->Write(text);
@@ -117,20 +133,7 @@ bool PreSimulationChecker::CheckLocalEnvironment(const Highlight& highlight) {
                                 .attribute(QStringLiteral("veldra"));
     if (setting.trimmed().isEmpty()) {
         // Nothing to run: say what is missing, where it was looked for and where it is set.
-        const QString folder =
-            harlo::InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString();
-        Report(highlight, label, 0,
-               QStringLiteral("VELDRA Engine Not Found::No Veldra engine is set for this project: "
-                              "Environment Settings \u203a veldra is empty, and %1. Set the "
-                              "engine's launch script (and its runtime folder, after a blank) "
-                              "under Environment Settings \u203a veldra, or install the engine "
-                              "and press \"Set Default\" there.")
-                   .arg(folder.isEmpty()
-                            ? QStringLiteral("the installation names no engine folder "
-                                             "(setting engines/veldra_scripts_dir)")
-                            : QStringLiteral("the installation's engine folder %1 holds no "
-                                             "run_tarsa.py")
-                                  .arg(QDir::cleanPath(folder))));
+        Report(highlight, label, 0, NoEngineProblem());
         return false;
     }
     const QStringList parts = setting.split(QLatin1Char(' '));

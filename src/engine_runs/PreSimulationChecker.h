@@ -67,6 +67,10 @@ private:
     QString lastProblem_;
 };
 
+// "Title::text" of a local run with no engine set: what is missing, where the installation's
+// engine was looked for, where to set it.
+QString NoEngineProblem();
+
 // Drops the data-channel model paths after the first, which a local run does not use, from a
 // copy of the project made for the run; the open project keeps them.
 void StripSurplusDataChannelModels(QDomDocument& runCopy);

@@ -138,11 +138,10 @@ void MainWindow::runSimulation() {
     }
     if (!runFromCommandLine_ && simulationLocation_ == 0 &&
         configuration_->environmentAttribute(QStringLiteral("veldra")).trimmed().isEmpty()) {
-        TellWhatIsMissing(
-            tr("Veldra Engine Missing"),
-            tr("No Veldra engine is set for this project. Set the row \"veldra\" of the "
-               "Environment pane to the engine's launch script, a blank and the zorvic runtime "
-               "folder. The engine is an outside program, installed separately."));
+        const QString problem = veldra::NoEngineProblem();
+        TellWhatIsMissing(problem.section(QStringLiteral("::"), 0, 0),
+                          problem.section(QStringLiteral("::"), 1));
+        logger_->error()->Write(QStringLiteral("No simulation was started.\n"));
         return;
     }
 
@@ -232,8 +231,7 @@ bool MainWindow::PrepareRun(QString& bucket) {
             logger_->error()->Write(problem.section(QStringLiteral("::"), 0, 0) +
                                     QStringLiteral(": ") +
                                     problem.section(QStringLiteral("::"), 1) + QLatin1Char('\n'));
-        logger_->error()->Write(
-            QStringLiteral("No simulation was started: the pre-simulation checks failed.\n"));
+        logger_->error()->Write(QStringLiteral("No simulation was started.\n"));
         EndRun();
         if (dataChannelDialog_) dataChannelDialog_->loadXmlValuesToWidgets();
         return false;

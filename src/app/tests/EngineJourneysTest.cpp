@@ -13,6 +13,7 @@
 #include "kestr/plugin/KestrSettingsPanel.h"
 #include "mainwindow/ResultsTab.h"
 #include "mainwindow/RunWindowPrompts.h"
+#include "widgets/CpTreeWidget.h"
 #include "widgets/CriticalMessagePresenter.h"
 
 #include <QDialogButtonBox>
@@ -153,7 +154,7 @@ protected:
         return {};
     }
 
-    TestKey key_;
+    harlo::TestKey key_;
     harlo::ConverterInstall converter_;
     QTemporaryDir site_;
     QByteArray previousSettings_;
@@ -194,11 +195,11 @@ TEST_F(EngineJourney, SimulateWithoutAnEngineSaysWhatIsMissingAndWhere) {
         << box.toStdString();
     EXPECT_TRUE(box.contains(where)) << box.toStdString();
     EXPECT_TRUE(LogText().contains("VELDRA Engine Not Found: No Veldra engine is set"))
-        << LogText();
-    EXPECT_TRUE(LogText().contains(where)) << LogText();
-    EXPECT_FALSE(LogText().contains("/..")) << LogText();
+        << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(where)) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains("/..")) << LogText().toStdString();
     const auto [line, colour] = LastLogLine();
-    EXPECT_EQ(line, "No simulation was started: the pre-simulation checks failed.");
+    EXPECT_EQ(line, "No simulation was started.");
     EXPECT_EQ(colour, QColor(Qt::red));
     EXPECT_FALSE(QFile::exists(site_.filePath("engines/run_tarsa.py.args")));
 }
@@ -241,8 +242,8 @@ TEST_F(EngineJourney, KestrSplitRunOfTheShippedExampleRunsTheInstalledEngine) {
     ASSERT_TRUE(ended) << LogText().toStdString();
     const QStringList ran = EngineArguments();
     ASSERT_EQ(ran.size(), 1) << LogText().toStdString();
-    EXPECT_TRUE(ran.first().endsWith("_2.kxmle")) << ran.first();
-    EXPECT_FALSE(LogText().contains("not allowed")) << LogText();
+    EXPECT_TRUE(ran.first().endsWith("_2.kxmle")) << ran.first().toStdString();
+    EXPECT_FALSE(LogText().contains("not allowed")) << LogText().toStdString();
     EXPECT_TRUE(QFileInfo(project).isFile());
 }
 

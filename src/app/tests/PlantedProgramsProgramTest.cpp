@@ -41,7 +41,9 @@ protected:
              {"tools/TOVAN.exe", "tools/TOVANRun.exe", "tools/run_dovel_x.sh"})
             ASSERT_TRUE(WriteScript(project_ + "/" + planted,
                                     "#!/bin/sh\necho \"$0\" >> \"" + Marks().toUtf8() + "\"\n"));
-        // The installation's engine.
+        // The installation's engines.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh"),
+                                dir_.filePath("site/run_dovel_1.sh")));
         installed_ = dir_.filePath("site/run_tarsa.py");
         ASSERT_TRUE(WriteScript(installed_, "#!/bin/sh\necho \"$@\" > \"$0.args\"\n"));
 
@@ -76,8 +78,9 @@ protected:
     void UseSettings(const QString& extra) {
         QFile ini(dir_.filePath("harlo.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(
-            ("[engines]\nveldra_scripts_dir=" + dir_.filePath("site") + "\n" + extra).toUtf8());
+        ini.write(("[engines]\nveldra_scripts_dir=" + dir_.filePath("site") +
+                   "\ndovel_scripts_dir=" + dir_.filePath("site") + "\n" + extra)
+                      .toUtf8());
     }
 
     TestKey key_;
@@ -113,9 +116,9 @@ TEST_F(PlantedPrograms, NothingTheProjectFolderHoldsRuns) {
         if (c.projectEngines) arguments << "--no_default_env";
         // Run in the project's folder, as a user who just unpacked it would.
         const ProgramRun run = RunHarlo(arguments << projectFile_, env_, project_);
-        EXPECT_NE(run.exitCode, 0) << run.out << run.err;
-        EXPECT_TRUE((run.out + run.err).contains(c.refusal)) << run.out << run.err;
-        EXPECT_FALSE(QFile::exists(Marks())) << run.out << run.err;
+        EXPECT_NE(run.exitCode, 0) << (run.out + run.err).toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(c.refusal)) << (run.out + run.err).toStdString();
+        EXPECT_FALSE(QFile::exists(Marks())) << (run.out + run.err).toStdString();
         EXPECT_FALSE(QFile::exists(installed_ + ".args"));
     }
 }

@@ -48,9 +48,10 @@ TEST_F(RunControl, RequestsWithoutWhatTheyNeedSayWhatIsMissing) {
     EXPECT_TRUE(Idle());
     ASSERT_EQ(prompts_->criticals.size(), 1);
     EXPECT_TRUE(prompts_->criticals[0].startsWith(
-        "Veldra Engine Missing|No Veldra engine is set for this project. Set the row \"veldra\" "
-        "of the Environment pane"));
-    EXPECT_TRUE(LogText().contains("Veldra Engine Missing: No Veldra engine is set"));
+        "VELDRA Engine Not Found|No Veldra engine is set for this project: Environment Settings "
+        "\u203a veldra is empty"));
+    EXPECT_TRUE(LogText().contains("VELDRA Engine Not Found: No Veldra engine is set"));
+    EXPECT_TRUE(LogText().trimmed().endsWith("No simulation was started."));
 
     // A folder without results: no tab, and what a results folder holds.
     const int tabs = window_->form()->PluginViewTabs->count();
@@ -221,18 +222,29 @@ TEST_F(RunControl, ANewRunReplacesTheResultsTab) {
 }
 
 TEST_F(RunControl, EngineSettingsOtherThanScriptAndFolderStartNothing) {
-    for (const QString& setting : {engine_, engine_ + "  " + tools_.filePath("runtime")}) {
-        OpenLink(2, setting);
-        window_->form()->messageBox->clear();
-        // The checks would stop these; the command-line run skips them and reaches the engine.
-        window_->runSimulationFromCommandLine("1:1", "1:1");
-        EXPECT_FALSE(EngineRan()) << setting.toStdString();
-        EXPECT_TRUE(Idle()) << setting.toStdString();
-        EXPECT_TRUE(
-            LogText().contains("Environment Settings::veldra must name the engine launch "
-                               "script and the runtime folder"))
-            << LogText().toStdString();
-    }
+    const QString setting = engine_ + "  " + tools_.filePath("runtime");
+    OpenLink(2, setting);
+    window_->form()->messageBox->clear();
+    // The checks would stop it; the command-line run skips them and reaches the engine.
+    window_->runSimulationFromCommandLine("1:1", "1:1");
+    EXPECT_FALSE(EngineRan());
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(LogText().contains(
+        "Environment Settings \u203a veldra must name the engine launch script, or the script "
+        "and its runtime folder separated by one blank: '" +
+        setting + "'"))
+        << LogText().toStdString();
+}
+
+// A launcher alone is what Set Default writes: it runs with the input and the ranges.
+TEST_F(RunControl, ALauncherAloneRunsWithoutARuntimeFolder) {
+    OpenLink(2, engine_);
+    window_->runSimulationFromCommandLine("1:1", "1:1");
+    ASSERT_TRUE(WaitForEngineEnd()) << LogText().toStdString();
+    const QStringList arguments = EngineArguments();
+    ASSERT_EQ(arguments.size(), 3) << arguments.join(" ").toStdString();
+    EXPECT_TRUE(arguments[0].endsWith("veldraxml_link.xmle"));
+    EXPECT_EQ(arguments.mid(1), (QStringList{"1:1", "1:1"}));
 }
 
 TEST_F(RunControl, AnEngineOtherThanTheInstallationsRunsOnlyWhenTheUserAgrees) {
