@@ -201,6 +201,7 @@ TEST_F(EngineJourney, SimulateWithoutAnEngineSaysWhatIsMissingAndWhere) {
     const auto [line, colour] = LastLogLine();
     EXPECT_EQ(line, "No simulation was started.");
     EXPECT_EQ(colour, QColor(Qt::red));
+    KeepShot(window_, "simulate_without_engine_log");
     EXPECT_FALSE(QFile::exists(site_.filePath("engines/run_tarsa.py.args")));
 }
 
