@@ -13,6 +13,7 @@
 #include "framework/HarloProjectXml.h"
 #include "framework/InstallSettings.h"
 #include "framework/PathHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "framework/SplitVariableReferences.h"
 #include "framework/UsageReporter.h"
 #include "kestr/KestrKeywords.h"
@@ -187,32 +188,43 @@ int runKestrOnce(const BatchRunRequest& request, int) {
                 .arg(results));
         return -1;
     }
+    QString engine;
+    QStringList leading;
     if (!request.useDefaultEngines) {
-        // A project names its own engine only where the installation trusts project engines:
-        // there is nobody to ask in a batch run.
+        // The installation's own engine (the one Set Default writes) always runs; one from
+        // elsewhere only where the installation trusts project engines: a batch run has nobody
+        // to ask. A relative one is the project folder's, never the current folder's.
         QDomDocument document;
         int readMode = 1;
-        const bool named = ReadEncryptedXmlFile(project, log, document, readMode) &&
-                           !document.documentElement()
-                                .firstChildElement(QStringLiteral("environment"))
-                                .attribute(QStringLiteral("kestr"))
-                                .isEmpty();
-        if (named &&
-            !InstallSetting(QStringLiteral("engines/allow_project_engines"), false).toBool()) {
-            log->fatal()->Write(
-                QStringLiteral("The KESTR engine named by the project is not "
-                               "allowed by the installation. Exiting...\n"));
-            return -1;
+        const QString named = ReadEncryptedXmlFile(project, log, document, readMode)
+                                  ? document.documentElement()
+                                        .firstChildElement(QStringLiteral("environment"))
+                                        .attribute(QStringLiteral("kestr"))
+                                  : QString();
+        const EngineSetting setting = ParseEngineSetting(named);
+        if (setting.valid) {
+            engine = MakeAbsolutePath(setting.program, QFileInfo(project).absolutePath());
+            if (!setting.runtimeFolder.isEmpty()) leading << setting.runtimeFolder;
+            if (!ProgramRunsWithoutAsking(engine)) {
+                log->fatal()->Write(
+                    QStringLiteral(
+                        "The KESTR engine named by the project is not allowed by the "
+                        "installation: '%1' is not the installation's engine (Environment "
+                        "Settings \u203a kestr, \"Set Default\"; or the installation setting "
+                        "engines/allow_project_engines). Exiting...\n")
+                        .arg(engine));
+                return -1;
+            }
         }
     }
-    const QString engine = kestrEnginePath(request.useDefaultEngines ? QString() : project, log);
+    if (engine.isEmpty()) engine = kestrEnginePath(QString(), log);
     if (engine.isEmpty() || !QFileInfo(engine).isFile() || !QFileInfo(engine).isExecutable()) {
         log->fatal()->Write(QStringLiteral("Can't find kestr executable. Exiting...\n"));
         return -1;
     }
     log->info()->Write(QStringLiteral("KESTR program: %1\n").arg(engine));
     process->setProgram(engine);
-    process->setArguments({input});
+    process->setArguments(leading + QStringList{input});
     return RunProcessAndWait(process, 1000, &PrintDot);
 }
 

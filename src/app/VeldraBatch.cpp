@@ -16,6 +16,8 @@
 #include "framework/HarloProjectXml.h"
 #include "framework/InstallSettings.h"
 #include "framework/NumericHelpers.h"
+#include "framework/PathHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "framework/UsageReporter.h"
 
 #include <QCoreApplication>
@@ -41,13 +43,21 @@ bool PrintProgressDot() {
 // installation trusts project engines: a batch run has nobody to ask.
 bool ProjectEngineAllowed(const QString& engine) {
     const QString installed = findNewestEngine(tarsaToolLocation());
-    const auto canonical = [](const QString& path) {
-        const QString resolved = QFileInfo(path).canonicalFilePath();
-        return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
-    };
-    if (engine.isEmpty() || (!installed.isEmpty() && canonical(engine) == canonical(installed)))
+    if (engine.isEmpty() ||
+        (!installed.isEmpty() && CanonicalProgramPath(engine) == CanonicalProgramPath(installed)))
         return true;
-    return InstallSetting(QStringLiteral("engines/allow_project_engines"), false).toBool();
+    return ProgramRunsWithoutAsking(engine);
+}
+
+// The engine's launch setting: a launcher alone, or a launcher and its runtime folder, which
+// then goes first on the command line. A relative launcher is the project folder's, never the
+// current folder's.
+EngineSetting EngineOfSetting(const QString& setting, const QString& projectFile) {
+    EngineSetting launch = ParseEngineSetting(setting);
+    if (!launch.valid) launch.program = setting;
+    if (!launch.program.isEmpty() && QDir::isRelativePath(launch.program))
+        launch.program = MakeAbsolutePath(launch.program, QFileInfo(projectFile).absolutePath());
+    return launch;
 }
 
 }  // namespace
@@ -98,9 +108,10 @@ int convertAndRunVeldra(const BatchRunRequest& request, const QString& converter
     }
     log->info()->Write(QStringLiteral("Converting harlo file to veldra xml.\n"));
     const QString engineInput = VeldraEngineInputName(request.projectFile);
-    const QString engine =
-        veldraEnginePath(request.useDefaultEngines ? QString() : request.projectFile, log);
-    if (!QFileInfo::exists(engine)) {
+    const EngineSetting engine = EngineOfSetting(
+        veldraEnginePath(request.useDefaultEngines ? QString() : request.projectFile, log),
+        request.projectFile);
+    if (!QFileInfo::exists(engine.program)) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
         return -1;
     }
@@ -119,8 +130,10 @@ int convertAndRunVeldra(const BatchRunRequest& request, const QString& converter
         return converted;
     }
 
-    process->setProgram(engine);
-    process->setArguments({engineInput, request.columnRange, request.splitRange});
+    process->setProgram(engine.program);
+    QStringList arguments;
+    if (!engine.runtimeFolder.isEmpty()) arguments << engine.runtimeFolder;
+    process->setArguments(arguments << engineInput << request.columnRange << request.splitRange);
     return RunProcessAndWait(process, 1000, &PrintProgressDot);
 }
 
@@ -166,13 +179,15 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
         return -1;
     }
     const QString engineProject = request.useDefaultEngines ? QString() : request.projectFile;
-    if (!ProjectEngineAllowed(veldraEnginePath(engineProject, log))) {
+    const EngineSetting launch =
+        EngineOfSetting(veldraEnginePath(engineProject, log), request.projectFile);
+    if (!ProjectEngineAllowed(launch.program)) {
         log->fatal()->Write(QStringLiteral(
             "The Veldra engine named by the project is not allowed by the installation. "
             "Exiting...\n"));
         return -1;
     }
-    if (!QFileInfo::exists(veldraEnginePath(engineProject, log))) {
+    if (!QFileInfo::exists(launch.program)) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
         return -1;
     }
@@ -212,12 +227,16 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
                 .arg(available));
         return -1;
     }
-    table->AddVariableWithValue(QCoreApplication::applicationDirPath() + QStringLiteral("/.."),
-                                QStringLiteral("HARLO_INSTALL_DIR"));
+    table->AddVariableWithValue(
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")),
+        QStringLiteral("HARLO_INSTALL_DIR"));
     project.document()
         ->documentElement()
         .firstChildElement(QStringLiteral("environment"))
-        .setAttribute(QStringLiteral("veldra"), veldraEnginePath(engineProject, log));
+        .setAttribute(QStringLiteral("veldra"),
+                      launch.runtimeFolder.isEmpty()
+                          ? launch.program
+                          : launch.program + QLatin1Char(' ') + launch.runtimeFolder);
     project.DumpSplitTable();
     if (!services.checkRange(project, colStart, colEnd, splitStart, splitEnd, log)) {
         log->fatal()->Write(QStringLiteral("Check fail on harlo project file: '%1'. Exiting...\n")

@@ -6,6 +6,7 @@
 #include "engine_runs/BlockingRuns.h"
 #include "engine_runs/ExternalProcess.h"
 #include "framework/FileHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "framework/SplitVariableReferences.h"
 #include "framework/SplitVariablesTable.h"
 #include "framework/UsageReporter.h"
@@ -45,9 +46,17 @@ CBLocalBuilder::CBLocalBuilder(const harlo::ChannelBuilderEntry& entry,
     if (!IsExistingFile(settings_.tlineToolPath))
         throw std::invalid_argument(
             "Can't find TOVAN.exe executable. Please re-install the product.");
-    if (!IsExistingFile(DovelProgram(settings_.dovelEnginePath)))
+    const QString dovel = DovelProgram(settings_.dovelEnginePath, settings_.projectFolder);
+    if (!IsExistingFile(dovel))
         throw std::invalid_argument(
             "CBLocalBuilder constr: parameter dovel_exe should point to dovel_exe executable.");
+    // A project can come from anyone: the engine it names runs only where the installation or
+    // the user said so.
+    if (!harlo::ProgramRunsWithoutAsking(dovel))
+        throw std::invalid_argument((DovelNotAllowedTitle() + QStringLiteral("::") +
+                                     DovelNotAllowedText(dovel) + QLatin1Char('\n'))
+                                        .toLocal8Bit()
+                                        .toStdString());
     const QString results = ResolveForSplitOne(settings_.resultsPath);
     if (settings_.resultsPath.isEmpty() || !QDir().mkpath(results))
         throw std::invalid_argument(
@@ -190,10 +199,13 @@ CbSplitResult CBLocalBuilder::Synthesise(const CbSplitResult& prepared) {
     process->setLogger(logger_);
     process->setWorkingDirectory(outputFolder);
     process->setExpectedExitCode(0);
-    process->setProgram(DovelProgram(settings_.dovelEnginePath));
-    process->setArguments({prepared.inputPath,
-                           outputFolder + QLatin1Char('/') + step.completeBaseName(),
-                           QStringLiteral("xml")});
+    // The runtime folder of the entry goes first, as in every other run of the engine.
+    const DovelCommand dovel = DovelLaunch(settings_.dovelEnginePath, settings_.projectFolder);
+    process->setProgram(dovel.program);
+    process->setArguments(dovel.leadingArguments +
+                          QStringList{prepared.inputPath,
+                                      outputFolder + QLatin1Char('/') + step.completeBaseName(),
+                                      QStringLiteral("xml")});
     QThreadPool::globalInstance()->start([] { harlo::ReportUsage(QStringLiteral("DOVEL")); });
 
     const auto abortCheck = [this] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace cb_data {
 
@@ -9,8 +10,22 @@ namespace cb_data {
 QString TlineToolPath(const QString& fallback);
 QString TlineRunnerPath(const QString& fallback);
 
-// The program of a `dovel` engine entry: on Linux the entry is the program followed by the
-// numerical host's runtime folder, and only its first word is run.
-QString DovelProgram(const QString& entry);
+// The DOVEL engine of a `dovel` entry: a launcher alone, or a launcher and the numerical host's
+// runtime folder, which goes first on every command line of the engine. A relative launcher is
+// taken from the project folder, never the current one. Empty program for an entry of any
+// other shape.
+struct DovelCommand {
+    QString program;
+    QStringList leadingArguments;
+};
+DovelCommand DovelLaunch(const QString& entry, const QString& projectFolder);
+
+// The program alone of a `dovel` entry (DovelLaunch's).
+QString DovelProgram(const QString& entry, const QString& projectFolder);
+
+// The title and text of the refusal of a DOVEL engine the project names from elsewhere
+// (ProgramTrust.h): what was not run and where the user sets the engine.
+QString DovelNotAllowedTitle();
+QString DovelNotAllowedText(const QString& program);
 
 }  // namespace cb_data

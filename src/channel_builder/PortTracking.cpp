@@ -1,6 +1,7 @@
 #include "channel_builder/PortTracking.h"
 
 #include "channel_builder/ChannelGridDocument.h"
+#include "framework/ProgramTrust.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -61,25 +62,28 @@ PortTrackingCommand ComposePortTrackingCommand(const QString& setting,
                                                const QString& inputFile,
                                                const QString& outputFile) {
     PortTrackingCommand command;
-    const QStringList parts = setting.split(QLatin1Char(' '));
-    if (parts.size() != 2) {
+    // A launcher alone, or a launcher and its runtime folder; the blanks around them (Set Default
+    // writes one on either side of the folder) do not count.
+    const harlo::EngineSetting parsed = harlo::ParseEngineSetting(setting);
+    if (!parsed.valid) {
         command.problemTitle = QStringLiteral("Zorvic Runtime Is Missing");
         command.problemText =
             QStringLiteral("Please add zorvic runtime to %1 binary path under Environment Settings")
                 .arg(setting);
-    } else if (!exists(parts[0])) {
+    } else if (!exists(parsed.program)) {
         command.problemTitle = QStringLiteral("%1 Binary Error").arg(setting);
         command.problemText = QStringLiteral("%1 binary is not accessible").arg(setting);
-    } else if (!exists(parts[1])) {
+    } else if (!parsed.runtimeFolder.isEmpty() && !exists(parsed.runtimeFolder)) {
         command.problemTitle = QStringLiteral("Zorvic Runtime Not Found");
         command.problemText = QStringLiteral(
                                   "%1 is not accessible. Please check %2 binary path and correct "
                                   "the zorvic runtime under Environment Settings")
-                                  .arg(parts[1], setting);
+                                  .arg(parsed.runtimeFolder, setting);
     } else {
         // Program and arguments go to the child as they are: no shell ever reads the setting.
-        command.program = parts[0];
-        command.arguments = QStringList{parts[1], QStringLiteral("-CB"), inputFile, outputFile};
+        command.program = parsed.program;
+        if (!parsed.runtimeFolder.isEmpty()) command.arguments << parsed.runtimeFolder;
+        command.arguments << QStringLiteral("-CB") << inputFile << outputFile;
     }
     return command;
 }

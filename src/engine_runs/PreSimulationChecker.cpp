@@ -1,6 +1,7 @@
 #include "engine_runs/PreSimulationChecker.h"
 
 #include "framework/HarloProjectXml.h"
+#include "framework/InstallSettings.h"
 #include "framework/PathHelpers.h"
 #include "framework/SplitVariableReferences.h"
 #include "framework/VeldraProjectAccessor.h"
@@ -94,7 +95,26 @@ QString PreSimulationChecker::Value(int guiIndex, const QString& component) cons
     return Substituted(RawValue(guiIndex, component));
 }
 
-void PreSimulationChecker::Fatal(const QString& text) { logger_->fatal()->Write(text); }
+QString NoEngineProblem() {
+    const QString folder =
+        harlo::InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString();
+    return QStringLiteral(
+               "VELDRA Engine Not Found::No Veldra engine is set for this project: "
+               "Environment Settings \u203a veldra is empty, and %1. Set the "
+               "engine's launch script (and its runtime folder, after a blank) "
+               "under Environment Settings \u203a veldra, or install the engine "
+               "and press \"Set Default\" there.")
+        .arg(folder.isEmpty() ? QStringLiteral("the installation names no engine folder "
+                                               "(setting engines/veldra_scripts_dir)")
+                              : QStringLiteral("the installation's engine folder %1 holds no "
+                                               "run_tarsa.py")
+                                    .arg(QDir::cleanPath(folder)));
+}
+
+void PreSimulationChecker::Fatal(const QString& text) {
+    lastProblem_ = text;
+    logger_->fatal()->Write(text);
+}
 
 void PreSimulationChecker::Report(const Highlight& highlight, const QString& label, int place,
                                   const QString& text) {
@@ -107,11 +127,16 @@ bool PreSimulationChecker::CheckLocalEnvironment(const Highlight& highlight) {
     // Only the Linux form: the engine here is a launcher script or a program with the
     // numerical host's runtime folder.
     const QString label = QStringLiteral("veldra");
-    const QStringList parts = project_->document()
-                                  ->documentElement()
-                                  .firstChildElement(QStringLiteral("environment"))
-                                  .attribute(QStringLiteral("veldra"))
-                                  .split(QLatin1Char(' '));
+    const QString setting = project_->document()
+                                ->documentElement()
+                                .firstChildElement(QStringLiteral("environment"))
+                                .attribute(QStringLiteral("veldra"));
+    if (setting.trimmed().isEmpty()) {
+        // Nothing to run: say what is missing, where it was looked for and where it is set.
+        Report(highlight, label, 0, NoEngineProblem());
+        return false;
+    }
+    const QStringList parts = setting.split(QLatin1Char(' '));
     if (parts.size() == 2) {
         const QFileInfo program(parts[0]);
         if (!program.exists()) {
@@ -134,10 +159,19 @@ bool PreSimulationChecker::CheckLocalEnvironment(const Highlight& highlight) {
         // Program and runtime folder both found: asking for the runtime again would be wrong.
         return true;
     }
-    if (parts[0].endsWith(QStringLiteral(".py"))) {
-        if (!QFileInfo::exists(parts[0])) {
+    if (parts.size() == 1) {
+        // A launcher alone, as Set Default writes it.
+        const QFileInfo program(parts[0]);
+        if (!program.exists()) {
             Report(highlight, label, 0,
                    QStringLiteral("VELDRA Binary Not Found::%1 is not accessible").arg(parts[0]));
+            return false;
+        }
+        if (program.isDir()) {
+            Report(highlight, label, 0,
+                   QStringLiteral("VELDRA Binary Is Missing In The Path::%1 is missing the "
+                                  "executable")
+                       .arg(parts[0]));
             return false;
         }
         return true;

@@ -31,6 +31,10 @@ public:
     // Simulation type 0 is a local run, 1 a batch-farm run.
     bool CheckRange(int simulationType, bool oneStep, Highlight highlight, Message message);
 
+    // The "Title::text" of the last problem reported at FATAL; empty when none was. The window
+    // shows FATAL texts in a box only and writes this into its log as well.
+    const QString& LastProblem() const { return lastProblem_; }
+
     // "{'a','b'}", "[a b]", "a,b" or "a b" as its items, empty items kept.
     static QStringList ParseValueList(const QString& text);
 
@@ -60,7 +64,12 @@ private:
     int firstSplit_;
     int lastSplit_;
     int currentSplit_;
+    QString lastProblem_;
 };
+
+// "Title::text" of a local run with no engine set: what is missing, where the installation's
+// engine was looked for, where to set it.
+QString NoEngineProblem();
 
 // Drops the data-channel model paths after the first, which a local run does not use, from a
 // copy of the project made for the run; the open project keeps them.

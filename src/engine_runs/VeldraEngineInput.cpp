@@ -24,11 +24,12 @@ std::optional<EngineLaunch> LocalVeldraLaunch(const QString& setting, const QStr
                                               bool linux) {
     EngineLaunch launch;
     if (linux) {
+        // A launcher alone (what Set Default writes), or a launcher and its runtime folder.
         // Single blanks, empty pieces kept: "script  folder" is three pieces and runs nothing.
         const QStringList pieces = setting.split(QLatin1Char(' '));
-        if (pieces.size() != 2) return std::nullopt;
+        if (pieces.size() > 2 || pieces.at(0).isEmpty()) return std::nullopt;
         launch.program = pieces.at(0);
-        launch.arguments << pieces.at(1);
+        if (pieces.size() == 2) launch.arguments << pieces.at(1);
     } else {
         launch.program = setting;
     }

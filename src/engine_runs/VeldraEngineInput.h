@@ -21,9 +21,9 @@ struct EngineLaunch {
 
 // The local engine command of the project's `veldra` setting (split variables already
 // substituted): input, column range and split range follow the program. On Linux the setting
-// is a launch script and the host's runtime folder separated by one blank, and the folder is
-// the first argument; any other number of pieces gives nothing. Elsewhere the whole setting is
-// the program.
+// is a launch script alone, or the script and the host's runtime folder separated by one blank
+// (the folder is then the first argument); any other number of pieces gives nothing. Elsewhere
+// the whole setting is the program.
 std::optional<EngineLaunch> LocalVeldraLaunch(const QString& setting, const QString& input,
                                               const QString& columnRange, const QString& splitRange,
                                               bool linux);

@@ -1,9 +1,11 @@
 #include "framework/HarloProjectXml.h"
 
 #include "framework/FileHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "framework/TreeDataAccessorLegacyDom.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -181,10 +183,16 @@ void HarloProjectXml::onDefaultColChange(int column) {
 }
 
 QString ProgramPathBeside(const QString& referencePath, const QString& programFileName) {
-    const QString beside =
-        QFileInfo(referencePath).absolutePath() + QLatin1Char('/') + programFileName;
-    if (!referencePath.isEmpty() && QFileInfo::exists(beside)) return beside;
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + programFileName;
+    const QString fallback =
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + programFileName;
+    // The reference is an engine setting, perhaps with its runtime folder after the program. A
+    // relative one would name a file of the current folder; a program beside another the project
+    // names runs only where that one would.
+    const QString reference = ParseEngineSetting(referencePath).program;
+    if (reference.isEmpty() || QDir::isRelativePath(reference)) return fallback;
+    const QString beside = QFileInfo(reference).absolutePath() + QLatin1Char('/') + programFileName;
+    if (QFileInfo::exists(beside) && ProgramRunsWithoutAsking(beside)) return beside;
+    return fallback;
 }
 
 }  // namespace harlo

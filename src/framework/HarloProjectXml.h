@@ -74,8 +74,9 @@ private:
     TreeDataAccessorLegacyDom* accessor_ = nullptr;
 };
 
-// The folder of the reference path's last component joined with the program name; the
-// program's own folder when no such file exists there.
+// The folder of the program of an engine setting joined with the program name, when that file
+// exists and may run without asking (ProgramTrust.h); otherwise the file in this program's own
+// folder. A relative setting never counts: it would name the current folder.
 QString ProgramPathBeside(const QString& referencePath, const QString& programFileName);
 
 }  // namespace harlo

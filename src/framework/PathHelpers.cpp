@@ -28,6 +28,14 @@ QString CollapseRepeatedSlashes(const QString& path) {
 
 namespace {
 
+// The roots as the user reads them: "/opt/harlo", not "/opt/harlo/bin/..".
+QStringList CleanRoots(const QStringList& roots) {
+    QStringList cleaned;
+    for (const QString& root : roots)
+        cleaned << QDir::cleanPath(root.isEmpty() ? QStringLiteral("/") : root);
+    return cleaned;
+}
+
 QString ResolveUnderRoots(const QString& relativePath, const QStringList& roots,
                           const Logger* logger) {
     QString relative = relativePath;
@@ -40,7 +48,7 @@ QString ResolveUnderRoots(const QString& relativePath, const QStringList& roots,
     if (logger) {
         logger->error()->Write(
             QStringLiteral("Failed to find requested path under HARLO install folder:\n") +
-            roots.join(QLatin1Char('\n')));
+            CleanRoots(roots).join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
     return {};
 }
@@ -52,15 +60,8 @@ QString ProgramFolder() {
 }  // namespace
 
 QString ResolveInstallPath(const QString& relativePath, const Logger* logger) {
-    const QString startFolder =
-        QCoreApplication::instance()
-            ? QCoreApplication::instance()->property("cwd_on_start").toString()
-            : QString();
-    return ResolveUnderRoots(
-        relativePath,
-        {ProgramFolder() + QStringLiteral("/.."), startFolder + QStringLiteral("/.."),
-         qEnvironmentVariable("HARLO_INSTALL_DIR")},
-        logger);
+    // Never the start-up folder's parent: anyone may write there.
+    return ResolveInstalledProgramPath(relativePath, logger);
 }
 
 QString ResolveInstalledProgramPath(const QString& relativePath, const Logger* logger) {

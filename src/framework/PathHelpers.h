@@ -11,11 +11,11 @@ QString MakeAbsolutePath(const QString& path, const QString& baseFolder);
 QString MakeRelativePath(const QString& path, const QString& baseFolder);
 // Keeps the first character, so a leading "//" of a network path survives.
 QString CollapseRepeatedSlashes(const QString& path);
-// Looks under <program folder>/.., <cwd_on_start>/.. and HARLO_INSTALL_DIR in that order; empty
-// when none holds it (logged as ERROR when a logger is given).
+// Looks under <program folder>/.. and HARLO_INSTALL_DIR in that order; empty when none holds it
+// (logged as ERROR with the folders tried, resolved, when a logger is given). Never the start
+// folder: that is anybody's (a shared /tmp), and what lies there is not the installation's.
 QString ResolveInstallPath(const QString& relativePath, const Logger* logger);
-// For programs the process starts: only <program folder>/.. and HARLO_INSTALL_DIR. The start
-// folder is anybody's (a shared /tmp), so a program found there is not the installation's.
+// The same roots, for programs the process starts.
 QString ResolveInstalledProgramPath(const QString& relativePath, const Logger* logger);
 bool IsRunningOnLinux();
 // "data.csv", 3 -> "data_3.csv".

@@ -18,6 +18,7 @@
 #include "framework/NumericHelpers.h"
 #include "framework/ParamHelpers.h"
 #include "framework/PathHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "framework/ProjectDocumentLayout.h"
 #include "framework/RunPreparation.h"
 #include "framework/UsageReporter.h"
@@ -137,11 +138,10 @@ void MainWindow::runSimulation() {
     }
     if (!runFromCommandLine_ && simulationLocation_ == 0 &&
         configuration_->environmentAttribute(QStringLiteral("veldra")).trimmed().isEmpty()) {
-        TellWhatIsMissing(
-            tr("Veldra Engine Missing"),
-            tr("No Veldra engine is set for this project. Set the row \"veldra\" of the "
-               "Environment pane to the engine's launch script, a blank and the zorvic runtime "
-               "folder. The engine is an outside program, installed separately."));
+        const QString problem = veldra::NoEngineProblem();
+        TellWhatIsMissing(problem.section(QStringLiteral("::"), 0, 0),
+                          problem.section(QStringLiteral("::"), 1));
+        logger_->error()->Write(QStringLiteral("No simulation was started.\n"));
         return;
     }
 
@@ -225,6 +225,13 @@ bool MainWindow::PrepareRun(QString& bucket) {
             return showMessageBox(title, text, simulationType);
         });
     if (!checked) {
+        // The box closes; the log keeps the reason and ends saying that nothing runs.
+        const QString problem = checker.LastProblem();
+        if (!problem.isEmpty())
+            logger_->error()->Write(problem.section(QStringLiteral("::"), 0, 0) +
+                                    QStringLiteral(": ") +
+                                    problem.section(QStringLiteral("::"), 1) + QLatin1Char('\n'));
+        logger_->error()->Write(QStringLiteral("No simulation was started.\n"));
         EndRun();
         if (dataChannelDialog_) dataChannelDialog_->loadXmlValuesToWidgets();
         return false;
@@ -247,6 +254,8 @@ bool MainWindow::SynthesiseChannelsForRun(int firstSplit, int lastSplit) {
     settings.tlineToolPath = cb_data::TlineToolPath(project.localChannelSolverPath());
     settings.tlineRunnerPath = cb_data::TlineRunnerPath(project.localChannelToolPath());
     settings.dovelEnginePath = project.dovelFolder();
+    const QString dovel = cb_data::DovelProgram(settings.dovelEnginePath, settings.projectFolder);
+    if (!dovel.isEmpty() && !EngineProgramAllowed(dovel)) return false;
     settings.projectBaseName = QFileInfo(projectFile).baseName();
     settings.generationMode = static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::LOCAL);
     settings.runTarget = 0;
@@ -330,10 +339,12 @@ bool MainWindow::EngineProgramAllowed(const QString& program) {
     const QString installed = InstalledEngineSlot() ? InstalledEngineSlot()() : QString();
     if (!installed.isEmpty() && CanonicalProgram(installed) == CanonicalProgram(program))
         return true;
-    if (harlo::InstallSetting(QStringLiteral("engines/allow_project_engines"), false).toBool())
-        return true;
+    if (harlo::ProgramRunsWithoutAsking(program)) return true;
     // A project file can come from anyone: the program it names runs only when the user says so.
-    if (runPrompts_->AskRunProjectEngine(this, program, installed)) return true;
+    if (runPrompts_->AskRunProjectEngine(this, program, installed)) {
+        harlo::RememberConfirmedProgram(program);
+        return true;
+    }
     logger_->error()->Write(
         QStringLiteral("The engine program '%1' named by the project was not run.\n").arg(program));
     return false;
@@ -354,8 +365,8 @@ void MainWindow::invokeVELDRA(QString cols, QString rows) {
         harlo::LocalVeldraLaunch(setting, input, cols, rows, harlo::IsRunningOnLinux());
     if (!launch) {
         logger_->error()->Write(
-            QStringLiteral("Environment Settings::veldra must name the engine launch script and "
-                           "the runtime folder, separated by one blank: '%1'\n")
+            QStringLiteral("Environment Settings \u203a veldra must name the engine launch script, "
+                           "or the script and its runtime folder separated by one blank: '%1'\n")
                 .arg(setting));
         EndRun();
         return;

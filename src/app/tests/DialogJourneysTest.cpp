@@ -4,6 +4,7 @@
 #include "channel_builder/RunTimeValues.h"
 #include "channel_builder/canvas/ChannelBuilderView.h"
 #include "channel_builder/component_dialog/ComponentPropertyDlg.h"
+#include "framework/ProgramTrust.h"
 #include "framework/SplitVariablesTable.h"
 #include "link_editors/VariablesTableWidget.h"
 #include "property_dialogs/AmiTab.h"
@@ -318,6 +319,8 @@ protected:
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_TRUE(QDir().mkpath(folder_.filePath("runtime")));
+        // The project's own engine: the user said yes to it before.
+        harlo::RememberConfirmedProgram(engine);
         return ExampleText("channel_builder_link.harlo")
             .replace(R"(dovel="")",
                      QStringLiteral(R"(dovel="%1 %2")").arg(engine, folder_.filePath("runtime")));

@@ -141,24 +141,56 @@ TEST_F(KestrBatchProgram, RefusalsBeforeAnyRun) {
     }
 }
 
-TEST_F(KestrBatchProgram, ProjectNamedEngineRunsOnlyWhereTheInstallationAllowsIt) {
-    QString text = kProject;
-    text.replace("kestr=\"\"", QString("kestr=\"%1\"").arg(dir_.filePath("engines/run_tarsa.py")));
-    const QString project = dir_.filePath("p.harloe");
-    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(text, project, log_, true));
-    const QStringList arguments{"--run_tool", "kestr", "--no_default_env", project};
-    ProgramRun run = RunHarlo(arguments, env_);
-    EXPECT_EQ(run.exitCode, kExitMinusOne);
-    EXPECT_TRUE(
-        run.err.contains("The KESTR engine named by the project is not allowed by the "
-                         "installation. Exiting..."))
-        << run.err;
-    EXPECT_TRUE(Lines("engines/run_tarsa.py.log").isEmpty());
-
-    Write("harlo.ini", "[engines]\nallow_project_engines=true\n");
-    run = RunHarlo(arguments, env_);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(Lines("engines/run_tarsa.py.log").size(), 1);
+// The installation's own engine (what Set Default writes) runs when the project names it, as
+// the window's split runs do with --no_default_env; one from elsewhere, relative ones
+// included, runs only where the installation allows project engines.
+TEST_F(KestrBatchProgram, ProjectNamedEngineRunsWhenInstalledOrAllowed) {
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("proj/tools")));
+    ASSERT_TRUE(
+        QFile::copy(dir_.filePath("engines/run_tarsa.py"), dir_.filePath("proj/tools/k.sh")));
+    const QString installed = dir_.filePath("engines/run_tarsa.py");
+    const QString site = "[engines]\nveldra_scripts_dir=" + dir_.filePath("engines") + "\n";
+    const struct {
+        QString named;
+        QString settings;
+        QString ran;  // the log of the engine that ran; empty: refused
+    } cases[] = {
+        {installed, site, "engines/run_tarsa.py.log"},
+        {installed + " " + dir_.filePath("proj"), site, "engines/run_tarsa.py.log"},
+        {dir_.filePath("proj/tools/k.sh"), site, ""},
+        {"tools/k.sh", site, ""},
+        {"tools/k.sh", site + "allow_project_engines=true\n", "proj/tools/k.sh.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named.toStdString() + " " + c.settings.toStdString());
+        QFile::remove(dir_.filePath("engines/run_tarsa.py.log"));
+        QFile::remove(dir_.filePath("proj/tools/k.sh.log"));
+        Write("harlo.ini", c.settings.toUtf8());
+        QString text = kProject;
+        text.replace("kestr=\"\"", QString("kestr=\"%1\"").arg(c.named));
+        const QString project = dir_.filePath("proj/p.harloe");
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(text, project, log_, true));
+        // Run from another folder: a relative engine is never the current folder's.
+        const ProgramRun run = RunHarlo({"--run_tool", "kestr", "--no_default_env", project}, env_,
+                                        dir_.filePath("engines"));
+        if (c.ran.isEmpty()) {
+            EXPECT_EQ(run.exitCode, kExitMinusOne);
+            EXPECT_TRUE(
+                run.err.contains("The KESTR engine named by the project is not allowed by "
+                                 "the installation: '" +
+                                 dir_.filePath("proj/tools/k.sh") + "'"))
+                << run.err;
+            EXPECT_TRUE(Lines("engines/run_tarsa.py.log").isEmpty());
+            EXPECT_TRUE(Lines("proj/tools/k.sh.log").isEmpty());
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+            ASSERT_EQ(Lines(c.ran).size(), 1);
+            // The runtime folder of a two-word setting goes first.
+            EXPECT_EQ(Lines(c.ran).first().contains("|" + dir_.filePath("proj") + " "),
+                      c.named.contains(' '))
+                << Lines(c.ran).first();
+        }
+    }
 }
 
 TEST_F(KestrBatchProgram, CfgFileIsAppliedToACopyOfTheProject) {

@@ -135,7 +135,7 @@ TEST_F(RunVeldraBatch, FullRunChecksSynthesisesConvertsAndRunsTheEngine) {
 
     HarloProjectXml saved(request_.projectFile, quiet_);
     EXPECT_EQ(saved.splitVariablesTable()->Get("HARLO_INSTALL_DIR", 3),
-              QCoreApplication::applicationDirPath() + "/..");
+              QDir::cleanPath(QCoreApplication::applicationDirPath() + "/.."));
     EXPECT_EQ(
         saved.document()->documentElement().firstChildElement("environment").attribute("veldra"),
         SharedEngine());

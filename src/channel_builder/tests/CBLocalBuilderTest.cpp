@@ -38,7 +38,9 @@ protected:
         Load(ChannelXml("~/models/a.s4p", "4", "Mode=fast"));
     }
     void TearDown() override {
-        for (const char* name : {"DOVEL_RECORD", "DOVEL_PID_FILE", "DOVEL_EXIT"}) qunsetenv(name);
+        for (const char* name :
+             {"DOVEL_RECORD", "DOVEL_PID_FILE", "DOVEL_EXIT", "DOVEL_RUNTIME_RECORD"})
+            qunsetenv(name);
     }
     void Load(const QString& channelXml) {
         document_ = cb_test::Document("<HARLO><component name=\"CH\">" + channelXml +
@@ -149,6 +151,44 @@ TEST_F(CBLocalBuilderTest, EngineRunsOnceAndAnUnchangedChannelIsNotSynthesisedAg
     fresh.active = false;
     EXPECT_TRUE(Builder().Synthesise(fresh).ready);
     EXPECT_EQ(EngineRuns(), 2);
+}
+
+// The entry's runtime folder (Set Default writes a blank on either side) reaches the engine
+// first, as port tracking and the farm pass it.
+TEST_F(CBLocalBuilderTest, TheEntrysRuntimeFolderGoesFirst) {
+    qputenv("DOVEL_RUNTIME_RECORD", Path("runtime.log").toUtf8());
+    settings_.dovelEnginePath = cb_test::Stub("dovel_stub.sh") + " " + Path("zvrt") + " ";
+    const CbSplitResult prepared = Prepare();
+    ASSERT_TRUE(prepared.ready);
+    ASSERT_TRUE(Builder().Synthesise(prepared).ready) << lines_.join("").toStdString();
+    EXPECT_EQ(ReadLines(Path("runtime.log")), QStringList{Path("zvrt")});
+    EXPECT_EQ(EngineRuns(), 1);
+}
+
+// A DOVEL engine the project names from elsewhere is not run unless the user or the
+// installation allowed it; a relative one is the project folder's, never the current folder's.
+TEST_F(CBLocalBuilderTest, AForeignEngineRunsOnlyOnceConfirmed) {
+    const QString foreign = Path("tools/run_dovel_x.sh");
+    ASSERT_TRUE(QDir().mkpath(Path("tools")));
+    ASSERT_TRUE(QFile::copy(cb_test::Stub("dovel_stub.sh"), foreign));
+    for (const QString& entry : {foreign + " /opt/zvrt", QStringLiteral("tools/run_dovel_x.sh")}) {
+        settings_.dovelEnginePath = entry;
+        try {
+            Builder();
+            ADD_FAILURE() << "a foreign engine was accepted: " << entry.toStdString();
+        } catch (const std::invalid_argument& error) {
+            EXPECT_TRUE(QString::fromLocal8Bit(error.what())
+                            .startsWith("DOVEL Engine Not Allowed::The DOVEL engine '" + foreign +
+                                        "' named by the project"))
+                << error.what();
+        }
+    }
+    EXPECT_EQ(EngineRuns(), 0);
+    harlo::RememberConfirmedProgram(foreign);
+    const CbSplitResult prepared = Prepare();
+    ASSERT_TRUE(prepared.ready);
+    EXPECT_TRUE(Builder().Synthesise(prepared).ready) << lines_.join("").toStdString();
+    EXPECT_EQ(EngineRuns(), 1);
 }
 
 TEST_F(CBLocalBuilderTest, KeyFollowsOptionsAndModelBytesButNotRunPlaces) {

@@ -62,7 +62,7 @@ TEST(PortTrackingTest, NodeTextsAndComponentLookUp) {
         EXPECT_TRUE(ComponentAtCellField(dovel, miss).isNull()) << miss;
 }
 
-TEST(PortTrackingTest, CommandNeedsScriptAndRuntime) {
+TEST(PortTrackingTest, CommandNeedsALauncherAndAnExistingRuntime) {
     const QSet<QString> onDisk{"/opt/dovel.sh", "/opt/zvrt"};
     const auto exists = [&](const QString& path) { return onDisk.contains(path); };
     const struct {
@@ -72,13 +72,8 @@ TEST(PortTrackingTest, CommandNeedsScriptAndRuntime) {
     } refusals[] = {
         {"", "Zorvic Runtime Is Missing",
          "Please add zorvic runtime to  binary path under Environment Settings"},
-        {"/opt/dovel.sh", "Zorvic Runtime Is Missing",
-         "Please add zorvic runtime to /opt/dovel.sh binary path under Environment Settings"},
         {"/opt/dovel.sh /opt/zvrt x", "Zorvic Runtime Is Missing",
          "Please add zorvic runtime to /opt/dovel.sh /opt/zvrt x binary path under Environment "
-         "Settings"},
-        {"/opt/dovel.sh  /opt/zvrt", "Zorvic Runtime Is Missing",
-         "Please add zorvic runtime to /opt/dovel.sh  /opt/zvrt binary path under Environment "
          "Settings"},
         {"/opt/none.sh /opt/zvrt", "/opt/none.sh /opt/zvrt Binary Error",
          "/opt/none.sh /opt/zvrt binary is not accessible"},
@@ -94,11 +89,23 @@ TEST(PortTrackingTest, CommandNeedsScriptAndRuntime) {
         EXPECT_EQ(command.problemTitle, QString::fromLatin1(r.title));
         EXPECT_EQ(command.problemText, QString::fromLatin1(r.text));
     }
-    const PortTrackingCommand command =
-        ComposePortTrackingCommand("/opt/dovel.sh /opt/zvrt", exists, "/w/in; rm x.xml", "/r/out");
-    EXPECT_TRUE(command.problemTitle.isEmpty());
-    EXPECT_EQ(command.program, QStringLiteral("/opt/dovel.sh"));
-    EXPECT_EQ(command.arguments, (QStringList{"/opt/zvrt", "-CB", "/w/in; rm x.xml", "/r/out"}));
+    // A launcher alone, or with its runtime folder, as Set Default writes it (blanks around).
+    const struct {
+        const char* setting;
+        QStringList arguments;
+    } runs[] = {
+        {"/opt/dovel.sh /opt/zvrt", {"/opt/zvrt", "-CB", "/w/in; rm x.xml", "/r/out"}},
+        {"/opt/dovel.sh  /opt/zvrt ", {"/opt/zvrt", "-CB", "/w/in; rm x.xml", "/r/out"}},
+        {"/opt/dovel.sh", {"-CB", "/w/in; rm x.xml", "/r/out"}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.setting);
+        const PortTrackingCommand command =
+            ComposePortTrackingCommand(r.setting, exists, "/w/in; rm x.xml", "/r/out");
+        EXPECT_TRUE(command.problemTitle.isEmpty());
+        EXPECT_EQ(command.program, QStringLiteral("/opt/dovel.sh"));
+        EXPECT_EQ(command.arguments, r.arguments);
+    }
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ public:
 
     // Synthesis.
     bool checkDovelBinary();
+    // The project's DOVEL engine may run: the installation's, allowed, or the user said yes.
+    bool dovelProgramAllowed(const QString& entry);
     bool invokeDOVELEngineWithWaitCursor();
     QString writePortTrackingFile();
     bool replaceSplitVariablesInFile(const QString& path, int split);

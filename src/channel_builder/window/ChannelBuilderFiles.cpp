@@ -174,13 +174,19 @@ void ChannelBuilder::startConversion(const QString& input, const QString& chosen
     const QString output = chosen + QStringLiteral("dovel_xml");
     const QString title = nativeEngineFile ? tr("Conversion from DOVEL to DOVEL xml")
                                            : tr("Conversion from VELDRA to DOVEL xml");
+    const QString entry = configuration_->environmentAttribute(QStringLiteral("dovel"));
+    // Refused: the user has been told why.
+    if (!dovelProgramAllowed(entry)) return;
     auto* process = new harlo::ExternalProcess(nullptr);
     process->setLogger(logger_);
     process->setExpectedExitCode(0);
     process->setWorkingDirectory(configuration_->workDirectory());
-    process->setProgram(
-        cb_data::DovelProgram(configuration_->environmentAttribute(QStringLiteral("dovel"))));
-    process->setArguments({QStringLiteral("-xml"), input, output, QStringLiteral("1")});
+    // The runtime folder of the entry goes first, as in every run of the engine.
+    const cb_data::DovelCommand dovel =
+        cb_data::DovelLaunch(entry, QFileInfo(configuration_->projectFilePath()).absolutePath());
+    process->setProgram(dovel.program);
+    process->setArguments(dovel.leadingArguments +
+                          QStringList{QStringLiteral("-xml"), input, output, QStringLiteral("1")});
     connect(process, &harlo::ExternalProcess::finished, this,
             [this, chosen, output](int code, QProcess::ExitStatus status) {
                 if (code == 0 && status == QProcess::NormalExit)

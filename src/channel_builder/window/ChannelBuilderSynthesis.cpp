@@ -3,6 +3,7 @@
 #include "channel_builder/CBProjectXml.h"
 #include "channel_builder/CbFarmTask.h"
 #include "channel_builder/CbLocalBuild.h"
+#include "channel_builder/LocalTools.h"
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/window/ChannelBuilder.h"
 #include "channel_builder/window/ChannelWindowLogic.h"
@@ -15,6 +16,7 @@
 #include "framework/NumericHelpers.h"
 #include "framework/ParamHelpers.h"
 #include "framework/PathHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "framework/RunPreparation.h"
 #include "framework/SplitVariablesTable.h"
 
@@ -63,8 +65,9 @@ bool ChannelBuilder::checkDovelBinary() {
         logger_->fatal()->Write(QStringLiteral("DOVEL Binary Error::") + notAccessible);
         return false;
     }
-    const QStringList parts = dovelProgram_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() != 2) {
+    // A launcher alone, or a launcher and its runtime folder (what Set Default writes).
+    const harlo::EngineSetting setting = harlo::ParseEngineSetting(dovelProgram_);
+    if (!setting.valid) {
         const QString text =
             tr("Please add zorvic runtime to DOVEL binary path under Environment Settings (the "
                "row \"KAVRO\" of the Environment pane: the engine's launch script, a blank and "
@@ -73,19 +76,41 @@ bool ChannelBuilder::checkDovelBinary() {
         prompts_->ShowCritical(this, tr("Zorvic Runtime Is Missing"), text);
         return false;
     }
-    if (!configuration_->ResolvedFileExists(parts[0])) {
+    if (!configuration_->ResolvedFileExists(setting.program)) {
         prompts_->ShowCritical(this, tr("DOVEL Binary Error"), notAccessible);
         return false;
     }
-    if (!configuration_->ResolvedFileExists(parts[1])) {
+    if (!setting.runtimeFolder.isEmpty() &&
+        !configuration_->ResolvedFileExists(setting.runtimeFolder)) {
         prompts_->ShowCritical(
             this, tr("Zorvic Runtime Not Found"),
-            parts[1] + tr(" is not accessible. Please check DOVEL binary path and "
-                          "correct the zorvic runtime under Environment "
-                          "Settings"));
+            setting.runtimeFolder + tr(" is not accessible. Please check DOVEL binary path and "
+                                       "correct the zorvic runtime under Environment "
+                                       "Settings"));
         return false;
     }
-    return true;
+    return dovelProgramAllowed(dovelProgram_);
+}
+
+bool ChannelBuilder::dovelProgramAllowed(const QString& entry) {
+    const QString program =
+        cb_data::DovelProgram(entry, QFileInfo(configuration_->projectFilePath()).absolutePath());
+    if (harlo::ProgramRunsWithoutAsking(program)) return true;
+    // A project file can come from anyone: the program it names runs only when the user says so.
+    if (prompts_->AskYesNo(
+            this, tr("Run The Project's DOVEL Engine?"),
+            tr("The project names the DOVEL engine '%1', which is not the installation's. Run "
+               "it?\n\nAnswer No unless you trust where this project came from. The installed "
+               "engine is set with \"Set Default\" under Environment Settings.")
+                .arg(program),
+            false)) {
+        harlo::RememberConfirmedProgram(program);
+        return true;
+    }
+    const QString text = cb_data::DovelNotAllowedText(program);
+    logger_->error()->Write(text + QLatin1Char('\n'));
+    prompts_->ShowCritical(this, cb_data::DovelNotAllowedTitle(), text);
+    return false;
 }
 
 bool ChannelBuilder::saveStepResponseCsvFile() {
@@ -264,8 +289,8 @@ bool ChannelBuilder::BuildChannelLocally(QString splits) {
         project.filePath().isEmpty() ? QString() : QFileInfo(project.filePath()).absolutePath();
     settings.localWorkFolder = project.veldraWorkDir();
     settings.resultsPath = project.resultsPath();
-    settings.tlineToolPath = project.localChannelSolverPath();
-    settings.tlineRunnerPath = project.localChannelToolPath();
+    settings.tlineToolPath = cb_data::TlineToolPath(project.localChannelSolverPath());
+    settings.tlineRunnerPath = cb_data::TlineRunnerPath(project.localChannelToolPath());
     settings.dovelEnginePath = project.dovelFolder();
     settings.projectBaseName = QFileInfo(configuration_->projectFilePath()).baseName();
     settings.generationMode = static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::LOCAL);

@@ -1,4 +1,5 @@
 // The DOVEL engine's port-tracking run of the node-assignment page and the reading of its output.
+#include "channel_builder/LocalTools.h"
 #include "channel_builder/PortTracking.h"
 #include "channel_builder/wizard/NodeAssignmentPage.h"
 #include "channel_builder/wizard/NodePairs.h"
@@ -6,10 +7,12 @@
 #include "engine_runs/ExternalProcess.h"
 #include "engine_runs/PrivateCacheFolder.h"
 #include "framework/Configuration.h"
+#include "framework/ProgramTrust.h"
 #include "framework/UsageReporter.h"
 #include "widgets/CpTableWidget.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTableWidget>
 #include <QThreadPool>
@@ -43,11 +46,21 @@ int NodeAssignmentPage::portTracking() {
     trackedPorts_ = 0;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 
-    const cb_data::PortTrackingCommand command = cb_data::ComposePortTrackingCommand(
+    cb_data::PortTrackingCommand command = cb_data::ComposePortTrackingCommand(
         setting, [config](const QString& path) { return config->ResolvedFileExists(path); },
         portTrackingFile_, outputFile_);
     if (!command.problemTitle.isEmpty()) {
         prompts_->ShowCritical(this, command.problemTitle, command.problemText);
+        return -1;
+    }
+    // A relative launcher is the project's, never the current folder's; and a project can come
+    // from anyone: its engine runs only where the installation or the user said so.
+    command.program =
+        cb_data::DovelProgram(command.program, QFileInfo(config->projectFilePath()).absolutePath());
+    if (!harlo::ProgramRunsWithoutAsking(command.program)) {
+        const QString text = cb_data::DovelNotAllowedText(command.program);
+        logger_->error()->Write(text + QLatin1Char('\n'));
+        prompts_->ShowCritical(this, cb_data::DovelNotAllowedTitle(), text);
         return -1;
     }
     // The runtime's cache lives in this user's private cache folder, never in a shared /tmp one.

@@ -205,12 +205,19 @@ TEST_F(PreSimulationCheckerTest, EngineSettingForms) {
         QString fatal;
     } cases[] = {
         {d + "/run_veldra.py", true, ""},
-        {d + "/missing.py", false, "VELDRA Binary Not Found::" + d + "/missing.py is not accessible"},
-        {d + "/veldra_bin", false, "Zorvic Runtime Is Missing::Please add zorvic runtime to VELDRA path"},
+        {d + "/missing.py", false,
+         "VELDRA Binary Not Found::" + d + "/missing.py is not accessible"},
+        // A launcher alone, as Set Default writes it, is an engine like any other.
+        {d + "/veldra_bin", true, ""},
+        {d + "/runtime", false,
+         "VELDRA Binary Is Missing In The Path::" + d + "/runtime is missing the executable"},
+        {d + "/veldra_bin  " + d + "/runtime", false,
+         "Zorvic Runtime Is Missing::Please add zorvic runtime to VELDRA path"},
         {d + "/veldra_bin " + d + "/runtime", true, ""},
         {d + "/runtime " + d + "/runtime", false,
          "VELDRA Binary Is Missing In The Path::" + d + "/runtime is missing the executable"},
-        {d + "/veldra_bin " + d + "/nort", false, "Zorvic Runtime Not Found::" + d + "/nort is not accessible"},
+        {d + "/veldra_bin " + d + "/nort", false,
+         "Zorvic Runtime Not Found::" + d + "/nort is not accessible"},
     };
     for (const auto& c : cases) {
         log_.lines.clear();
@@ -220,6 +227,49 @@ TEST_F(PreSimulationCheckerTest, EngineSettingForms) {
         EXPECT_EQ(Lines("FATAL:").join(""), c.fatal.isEmpty() ? "" : "FATAL: " + c.fatal)
             << c.setting.toStdString();
     }
+}
+
+// No engine at all (what Set Default writes when the installation has none): the message says
+// what is missing, where it was looked for and where to set it.
+TEST_F(PreSimulationCheckerTest, NoEngineSaysWhatWhereAndHow) {
+    const QByteArray previous = qgetenv("HARLO_SETTINGS_FILE");
+    const QString ini = dir_.filePath("site.ini");
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[engines]\nveldra_scripts_dir=" + dir_.filePath("site/bin/..").toUtf8() + "\n");
+    }
+    const struct {
+        QByteArray settings;
+        QString where;
+    } cases[] = {
+        {ini.toLocal8Bit(),
+         "the installation's engine folder " + dir_.filePath("site") + " holds no run_tarsa.py"},
+        {dir_.filePath("none.ini").toLocal8Bit(),
+         "the installation names no engine folder (setting engines/veldra_scripts_dir)"},
+    };
+    for (const auto& c : cases) {
+        qputenv("HARLO_SETTINGS_FILE", c.settings);
+        for (const QString& setting : {QString(), QStringLiteral("  ")}) {
+            log_.lines.clear();
+            document_.documentElement()
+                .firstChildElement("environment")
+                .setAttribute("veldra", setting);
+            auto project = Project();
+            PreSimulationChecker checker(project.get(), 1, 1, 1, 1, log_.logger);
+            EXPECT_FALSE(checker.CheckRange(0, false, nullptr, nullptr));
+            const QString expected =
+                "VELDRA Engine Not Found::No Veldra engine is set for this project: Environment "
+                "Settings \u203a veldra is empty, and " +
+                c.where +
+                ". Set the engine's launch script (and its runtime folder, after a blank) under "
+                "Environment Settings \u203a veldra, or install the engine and press \"Set "
+                "Default\" there.";
+            EXPECT_EQ(Lines("FATAL:").join(""), "FATAL: " + expected);
+            EXPECT_EQ(checker.LastProblem(), expected);
+        }
+    }
+    qputenv("HARLO_SETTINGS_FILE", previous);
 }
 
 TEST_F(PreSimulationCheckerTest, FarmRunCreatesTheLinuxWorkFolder) {

@@ -40,8 +40,16 @@ TEST(VeldraEngineInput, LinuxCommandPutsTheRuntimeFolderFirst) {
     EXPECT_EQ(windows->arguments, (QStringList{"F/in.xmle", "1:2", "3:3"}));
 }
 
-TEST(VeldraEngineInput, LinuxSettingsOfOtherThanTwoPiecesStartNothing) {
-    for (const char* setting : {"/opt/run_veldra.sh  /opt/runtime", "/opt/run_veldra.sh", "",
+// A launcher alone is what Set Default writes: it runs with the input and ranges only.
+TEST(VeldraEngineInput, LinuxLauncherAloneRunsWithoutARuntimeFolder) {
+    const auto launch = LocalVeldraLaunch("/opt/run_tarsa.py", "/F/in.xmle", "1:2", "3:3", true);
+    ASSERT_TRUE(launch.has_value());
+    EXPECT_EQ(launch->program, "/opt/run_tarsa.py");
+    EXPECT_EQ(launch->arguments, (QStringList{"/F/in.xmle", "1:2", "3:3"}));
+}
+
+TEST(VeldraEngineInput, LinuxSettingsOfMoreThanTwoPiecesStartNothing) {
+    for (const char* setting : {"/opt/run_veldra.sh  /opt/runtime", "", " /opt/run_veldra.sh",
                                 "/opt/run.sh /opt/runtime extra"})
         EXPECT_FALSE(LocalVeldraLaunch(setting, "in", "1:1", "1:1", true).has_value()) << setting;
 }

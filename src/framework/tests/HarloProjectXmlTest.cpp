@@ -5,6 +5,7 @@
 #include "framework/tests/support/TestKey.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -164,11 +165,34 @@ TEST_F(HarloProjectXmlTest, EnvironmentLookupsAndResultsPath) {
     EXPECT_EQ(byAttribute.resultsPath(), "r2");
 }
 
-TEST_F(HarloProjectXmlTest, ProgramPathBesideFindsAnExistingProgram) {
+// The transmission-line tool beside the DOVEL engine the project names is taken only where
+// that engine would run without asking; never from a relative setting (the current folder).
+TEST_F(HarloProjectXmlTest, ProgramPathBesideOnlyWhereTheProjectsProgramsMayRun) {
     ASSERT_TRUE(WriteBytes(PathOf("TOVAN.exe"), "x"));
-    EXPECT_EQ(ProgramPathBeside(PathOf("dovel"), "TOVAN.exe"), PathOf("TOVAN.exe"));
-    EXPECT_EQ(ProgramPathBeside(QString(), "TOVAN.exe"),
-              QCoreApplication::applicationDirPath() + "/TOVAN.exe");
+    ASSERT_TRUE(WriteBytes(PathOf("allow.ini"), "[engines]\nallow_project_engines=true\n"));
+    ASSERT_TRUE(WriteBytes(PathOf("site.ini"), QByteArray("[engines]\ndovel_scripts_dir=") +
+                                                   dir_.path().toUtf8() + "\n"));
+    ASSERT_TRUE(WriteBytes(PathOf("none.ini"), ""));
+    const QString ownFolder = QCoreApplication::applicationDirPath() + "/TOVAN.exe";
+    const QString relative = QDir::current().relativeFilePath(PathOf("run_dovel.sh"));
+    const struct {
+        const char* settings;
+        QString reference;
+        QString expected;
+    } cases[] = {
+        {"none.ini", PathOf("run_dovel.sh") + " /runtime ", ownFolder},
+        {"allow.ini", PathOf("run_dovel.sh") + " /runtime ", PathOf("TOVAN.exe")},
+        {"site.ini", PathOf("run_dovel.sh"), PathOf("TOVAN.exe")},
+        {"allow.ini", relative + " /runtime", ownFolder},
+        {"allow.ini", QString(), ownFolder},
+    };
+    const QByteArray previous = qgetenv("HARLO_SETTINGS_FILE");
+    for (const auto& row : cases) {
+        qputenv("HARLO_SETTINGS_FILE", PathOf(row.settings).toLocal8Bit());
+        EXPECT_EQ(ProgramPathBeside(row.reference, "TOVAN.exe"), row.expected)
+            << row.settings << " " << row.reference.toStdString();
+    }
+    qputenv("HARLO_SETTINGS_FILE", previous);
 }
 
 }  // namespace

@@ -72,22 +72,30 @@ TEST_F(ResolveInstallPathTest, RootsAreTriedInOrder) {
     const QString programRoot = QCoreApplication::applicationDirPath() + "/..";
     EXPECT_EQ(ResolveInstallPath("\"tests\"", &log_), QDir::cleanPath(programRoot + "/tests"));
 
-    QTemporaryDir start;
     QTemporaryDir install;
-    ASSERT_TRUE(QDir(start.path()).mkpath("cwd/../etc_a"));
     ASSERT_TRUE(QDir(install.path()).mkpath("etc_b"));
-    qApp->setProperty("cwd_on_start", start.filePath("cwd"));
     qputenv("HARLO_INSTALL_DIR", install.path().toLocal8Bit());
-    EXPECT_EQ(ResolveInstallPath("etc_a", &log_), start.filePath("etc_a"));
     EXPECT_EQ(ResolveInstallPath("etc_b", nullptr), install.filePath("etc_b"));
     EXPECT_TRUE(lines_.isEmpty());
 }
 
-TEST_F(ResolveInstallPathTest, NotFoundListsTheRoots) {
+// A file beside the folder the program was started in is anybody's: a template or licence
+// planted there is never taken, whichever of the two lookups asks.
+TEST_F(ResolveInstallPathTest, TheStartFoldersParentIsNoInstallation) {
+    QTemporaryDir start;
+    ASSERT_TRUE(QDir(start.path()).mkpath("cwd/../etc_a"));
+    qApp->setProperty("cwd_on_start", start.filePath("cwd"));
+    EXPECT_EQ(ResolveInstallPath("etc_a", nullptr), QString());
+    EXPECT_EQ(ResolveInstalledProgramPath("etc_a", nullptr), QString());
+}
+
+TEST_F(ResolveInstallPathTest, NotFoundListsTheRootsResolved) {
     EXPECT_EQ(ResolveInstallPath("no/such/thing", &log_), QString());
     EXPECT_EQ(lines_, QStringList{"ERROR: Failed to find requested path under HARLO install "
                                   "folder:\n" +
-                                  QCoreApplication::applicationDirPath() + "/..\n/..\n"});
+                                  QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..") +
+                                  "\n/\n"});
+    EXPECT_FALSE(lines_.join("").contains("/.."));
     EXPECT_EQ(ResolveInstallPath("no/such/thing", nullptr), QString());
 }
 

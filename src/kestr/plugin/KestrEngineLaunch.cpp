@@ -2,6 +2,7 @@
 
 #include "framework/Configuration.h"
 #include "framework/InstallSettings.h"
+#include "framework/ProgramTrust.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,6 +51,7 @@ void setKestrSplitRunProgram(const QString& program) {
 
 QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger) {
     QString program;
+    QString projectFolder;
     if (Configuration* config = Configuration::instance()) {
         const QString named = config->document()
                                   ->documentElement()
@@ -57,13 +59,23 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger) {
                                   .attribute(QStringLiteral("kestr"));
         program = config->SubstituteSplit(named, -1);
         if (program.isEmpty() && !named.isEmpty()) program = named;
+        if (!config->projectFilePath().isEmpty())
+            projectFolder = QFileInfo(config->projectFilePath()).absolutePath();
     }
-    if (!program.isEmpty()) {
-        // A project file can come from anyone: the program it names runs only where the
-        // installation trusts project engines, and only when it is a real executable.
-        const QFileInfo info(program);
-        if (!harlo::InstallSetting(QStringLiteral("engines/allow_project_engines"), false)
-                 .toBool()) {
+    if (!program.trimmed().isEmpty()) {
+        // A launcher alone, or a launcher and its runtime folder; a relative launcher is the
+        // project's, never the current folder's.
+        const harlo::EngineSetting setting = harlo::ParseEngineSetting(program);
+        QString launcher = setting.program;
+        if (!launcher.isEmpty() && QDir::isRelativePath(launcher) && !projectFolder.isEmpty())
+            launcher = QDir::cleanPath(QDir(projectFolder).absoluteFilePath(launcher));
+        program = launcher;
+        if (!setting.runtimeFolder.isEmpty()) program += QLatin1Char(' ') + setting.runtimeFolder;
+        // A project file can come from anyone: the program it names runs only when it is the
+        // installation's own, where the installation trusts project engines, or once the user
+        // said yes to it, and only when it is a real executable.
+        const QFileInfo info(launcher);
+        if (!setting.valid || !harlo::ProgramRunsWithoutAsking(launcher)) {
             logger->warning()->Write(
                 QStringLiteral("KESTR program '%1' named by the project is not allowed by the "
                                "installation; using the installed engine.\n")
@@ -71,9 +83,11 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger) {
             program.clear();
         } else if (!info.isFile() || !info.isExecutable()) {
             logger->error()->Write(
-                QStringLiteral("KESTR program '%1' is not an executable file.\n").arg(program));
+                QStringLiteral("KESTR program '%1' is not an executable file.\n").arg(launcher));
             return QString();
         }
+    } else {
+        program.clear();
     }
     if (program.isEmpty() && DefaultProgram()) program = DefaultProgram()();
     if (!program.isEmpty())
@@ -81,10 +95,31 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger) {
     return program;
 }
 
+QString kestrEngineMissingText() {
+    const QString folder =
+        harlo::InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString();
+    return QStringLiteral(
+               "KESTR Engine Not Found::No KESTR engine to run: the project's "
+               "Environment Settings \u203a kestr names none the installation runs, "
+               "and %1. Set the engine's launch script under Environment Settings "
+               "\u203a kestr, or install the engine and press \"Set Default\" there.")
+        .arg(folder.isEmpty()
+                 ? QStringLiteral("the installation names no engine folder (setting "
+                                  "engines/veldra_scripts_dir)")
+                 : QStringLiteral("the installation's engine folder %1 holds no run_tarsa.py")
+                       .arg(QDir::cleanPath(folder)));
+}
+
 harlo::ExternalProcess* startKestrEngine(const QString& program, const QString& inputFile,
                                          const QString& workingFolder,
                                          const std::shared_ptr<harlo::Logger>& logger) {
-    return StartProcess(program, {inputFile}, workingFolder, logger);
+    // The runtime folder of a two-word setting goes first.
+    const harlo::EngineSetting setting = harlo::ParseEngineSetting(program);
+    QStringList arguments;
+    if (!setting.runtimeFolder.isEmpty()) arguments << setting.runtimeFolder;
+    arguments << inputFile;
+    return StartProcess(setting.valid ? setting.program : program, arguments, workingFolder,
+                        logger);
 }
 
 harlo::ExternalProcess* startKestrSplitRun(const QString& projectFile, const QString& splitRange,

@@ -11,15 +11,21 @@
 namespace kestr {
 
 // The engine program: the project's `environment` attribute `kestr` (split variables resolved
-// for split 1), else the default engine location. A program named by the project is used only
-// when the installation allows project engines ("engines/allow_project_engines") and it is an
-// existing executable; otherwise the default location is used. Empty when nothing is found.
+// for split 1; a launcher, or a launcher and its runtime folder), else the default engine
+// location. A program named by the project is used only when it may run without asking
+// (framework/ProgramTrust.h: the installation's own, allowed, or confirmed) and is an existing
+// executable; otherwise the default location is used. Empty when nothing is found.
 QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger);
+
+// "Title::text" of a run with no engine: what is missing, where it was looked for, where to set
+// it.
+QString kestrEngineMissingText();
 
 // The default engine location; the window installs the cached installation lookup.
 void setKestrDefaultProgram(std::function<QString()> lookup);
 
-// Starts the engine on one input file; the process deletes itself once it ends. Null (and
+// Starts the engine on one input file (after the runtime folder of a two-word program); the
+// process deletes itself once it ends. Null (and
 // "Kestr appliction failed to start.\n") when it cannot be started.
 harlo::ExternalProcess* startKestrEngine(const QString& program, const QString& inputFile,
                                          const QString& workingFolder,

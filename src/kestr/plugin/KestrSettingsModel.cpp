@@ -393,11 +393,20 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
             QStringLiteral("Prerun Kestr Simulation Check failed. No simulation run.\n"));
         return nullptr;
     }
+    // The engine first: without one, converting would only blame the converter.
+    const QString program = resolveKestrProgram(logger_);
+    if (program.isEmpty()) {
+        const QString problem = kestrEngineMissingText();
+        logger_->fatal()->Write(problem);
+        logger_->error()->Write(problem.section(QStringLiteral("::"), 0, 0) + QStringLiteral(": ") +
+                                problem.section(QStringLiteral("::"), 1) + QLatin1Char('\n'));
+        logger_->error()->Write(QStringLiteral("No KESTR run was started.\n"));
+        return nullptr;
+    }
     if (harlo::runProjectConverter(
             project, input, {QStringLiteral("-t"), QStringLiteral("PELIX"), QStringLiteral("-b")},
             QStringLiteral("Conversion from HARLO to KESTR xml"), logger_, projectFolder) != 0)
         return nullptr;
-    const QString program = resolveKestrProgram(logger_);
     return startKestrEngine(program, input, projectFolder, logger_);
 }
 

@@ -3,6 +3,7 @@
 
 #include "channel_builder/CbRunSettings.h"
 #include "framework/Logger.h"
+#include "framework/ProgramTrust.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -75,6 +76,8 @@ protected:
         settings_.tlineToolPath = Stub("tline_tool_stub.sh");
         settings_.tlineRunnerPath = Stub("tline_tool_stub.sh");
         settings_.dovelEnginePath = Stub("dovel_stub.sh");
+        // The user said yes to the stand-in engine, as the window asks before a project's engine.
+        harlo::RememberConfirmedProgram(settings_.dovelEnginePath);
         settings_.projectBaseName = QStringLiteral("link");
         settings_.generationMode = static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::LOCAL);
         settings_.abortFlag = &abort_;

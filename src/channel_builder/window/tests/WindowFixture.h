@@ -9,6 +9,7 @@
 #include "channel_builder/window/ChannelWindowLogic.h"
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "framework/TreeDataAccessorLegacyDom.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
@@ -87,6 +88,9 @@ protected:
         Configuration::instance()->setLogger(log_);
         chooser_ = std::make_shared<harlo::testing::ScriptedFileChooser>();
         FileDialog::SetChooser(chooser_);
+        // The user said yes to the project's stand-in engine before.
+        harlo::RememberConfirmedProgram(
+            QStringLiteral(HARLO_CB_WINDOW_STUBS "/dovel_convert_stub.sh"));
     }
     void TearDown() override {
         window_.reset();

@@ -2,6 +2,7 @@
 // the ends of a run in each mode, files only and the batch-farm submission.
 #include "PrivateSshServer.h"
 #include "WindowFixture.h"
+#include "framework/ProgramTrust.h"
 
 #include "channel_builder/CbFarmTask.h"
 #include "framework/SplitVariablesTable.h"
@@ -24,6 +25,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(Path("runtime")));
         QSettings ini(Path("harlo.ini"), QSettings::IniFormat);
         ini.setValue("console/terminal", HARLO_CB_WINDOW_STUBS "/terminal_stub.sh");
+        // The stand-in engine is the installation's own.
+        ini.setValue("engines/dovel_scripts_dir", dir_.path());
         ini.sync();
         qputenv("HARLO_SETTINGS_FILE", Path("harlo.ini").toUtf8());
         qputenv("RECORD_FILE", Path("record").toUtf8());
@@ -51,16 +54,17 @@ protected:
     QString engine_;
 };
 
-TEST_F(CbSynthesisTest, EngineCheckOnLinuxNeedsProgramAndRuntime) {
+TEST_F(CbSynthesisTest, EngineCheckOnLinuxNeedsALauncherAndAnExistingRuntime) {
     Open();
     const struct {
         QString dovel;
         QString box;  // empty: the check passes
     } cases[] = {
-        {engine_,
+        {engine_ + " " + Path("runtime") + " x",
          "Zorvic Runtime Is Missing|Please add zorvic runtime to DOVEL binary path under "
          "Environment Settings (the row \"KAVRO\" of the Environment pane: the engine's launch "
          "script, a blank and the zorvic runtime folder)"},
+        {engine_, QString()},
         {Path("none.sh") + " " + Path("runtime"), "DOVEL Binary Error|Dovel binary " +
                                                       Path("none.sh") + " " + Path("runtime") +
                                                       " is not accessible"},
@@ -76,6 +80,30 @@ TEST_F(CbSynthesisTest, EngineCheckOnLinuxNeedsProgramAndRuntime) {
         EXPECT_EQ(window_->checkDovelBinary(), c.box.isEmpty()) << c.dovel.toStdString();
         EXPECT_EQ(prompts_.critical, c.box.isEmpty() ? QStringList() : QStringList{c.box});
     }
+}
+
+// Build Channel with a project whose DOVEL engine lies elsewhere asks first; No runs nothing,
+// Yes is remembered for the run's later steps (port tracking, synthesis).
+TEST_F(CbSynthesisTest, AProjectsOwnEngineRunsOnlyAfterTheUserSaysYes) {
+    Open();
+    ASSERT_TRUE(QDir().mkpath(Path("elsewhere")));
+    const QString foreign = Path("elsewhere/run_dovel_x.sh");
+    ASSERT_TRUE(WriteText(foreign, "#!/bin/sh\n"));
+    Configuration::instance()->SetEnvironmentAttribute("dovel", foreign + " " + Path("runtime"));
+    prompts_.yes = false;
+    EXPECT_FALSE(window_->checkDovelBinary());
+    ASSERT_EQ(prompts_.asked.size(), 1);
+    EXPECT_TRUE(prompts_.asked.first().contains(foreign)) << prompts_.asked.first().toStdString();
+    ASSERT_EQ(prompts_.critical.size(), 1);
+    EXPECT_TRUE(prompts_.critical.first().startsWith("DOVEL Engine Not Allowed|"));
+    EXPECT_FALSE(harlo::ProgramRunsWithoutAsking(foreign));
+
+    prompts_.yes = true;
+    EXPECT_TRUE(window_->checkDovelBinary());
+    EXPECT_TRUE(harlo::ProgramRunsWithoutAsking(foreign));
+    prompts_.asked.clear();
+    EXPECT_TRUE(window_->checkDovelBinary());
+    EXPECT_TRUE(prompts_.asked.isEmpty());
 }
 
 TEST_F(CbSynthesisTest, MissingNodeAssignmentStopsBeforeAnyFile) {

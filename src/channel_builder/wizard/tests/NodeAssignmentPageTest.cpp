@@ -94,6 +94,27 @@ TEST_F(NodeAssignmentPageTest, PortTrackingRunsTheEngineWithAnArgumentList) {
     EXPECT_TRUE(prompts_.shown.isEmpty());
 }
 
+// A project's own engine, from a folder the installation does not name, is not run unasked; a
+// relative one is looked for in the project folder, never in the current one.
+TEST_F(NodeAssignmentPageTest, AProjectsOwnEngineIsNotRunUnasked) {
+    const QString foreign = Path("tools/run_dovel_x.sh");
+    ASSERT_TRUE(QDir().mkpath(Path("tools")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HARLO_WIZARD_STUBS "/port_tracking_stub.sh"), foreign));
+    for (const QString& setting : {foreign + " " + Path("runtime"),
+                                   QStringLiteral("tools/run_dovel_x.sh ") + Path("runtime")}) {
+        SCOPED_TRACE(setting.toStdString());
+        Load(setting);
+        prompts_.shown.clear();
+        Make();
+        EXPECT_EQ(page_->portTracking(), -1);
+        ASSERT_EQ(prompts_.shown.size(), 1);
+        EXPECT_TRUE(prompts_.shown.first().startsWith(
+            "DOVEL Engine Not Allowed|The DOVEL engine '" + foreign + "' named by the project"))
+            << prompts_.shown.first().toStdString();
+        EXPECT_FALSE(QFile::exists(Path("record")));
+    }
+}
+
 TEST_F(NodeAssignmentPageTest, UnusableEngineSettingIsRefusedWithoutARun) {
     const QString stub = QStringLiteral(HARLO_WIZARD_STUBS "/port_tracking_stub.sh");
     const struct {
@@ -106,9 +127,6 @@ TEST_F(NodeAssignmentPageTest, UnusableEngineSettingIsRefusedWithoutARun) {
         {stub + " " + Path("runtime") + " extra",
          "Zorvic Runtime Is Missing|Please add zorvic runtime to " + stub + " " + Path("runtime") +
              " extra binary path under Environment Settings"},
-        {stub + "  " + Path("runtime"), "Zorvic Runtime Is Missing|Please add zorvic runtime to " +
-                                            stub + "  " + Path("runtime") +
-                                            " binary path under Environment Settings"},
         {Path("none.sh") + " " + Path("runtime"),
          Path("none.sh") + " " + Path("runtime") + " Binary Error|" + Path("none.sh") + " " +
              Path("runtime") + " binary is not accessible"},

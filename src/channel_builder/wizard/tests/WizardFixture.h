@@ -7,6 +7,7 @@
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/Logger.h"
+#include "framework/ProgramTrust.h"
 #include "framework/tests/support/TestKey.h"
 
 #include <QAction>
@@ -101,6 +102,9 @@ protected:
              {"TRACKING_RECORD", "TRACKING_OUTPUT", "TRACKING_EXIT", "TRACKING_HOLD"})
             qunsetenv(name);
         qputenv("TRACKING_RECORD", Path("record").toUtf8());
+        // The user said yes to the stand-in engine, as Build Channel asks before a project's.
+        harlo::RememberConfirmedProgram(
+            QStringLiteral(HARLO_WIZARD_STUBS "/port_tracking_stub.sh"));
     }
     void TearDown() override {
         scene_.reset();

@@ -119,6 +119,13 @@ TEST_F(KestrRunTest, RunsThatCannotStartLeaveThePanelIdle) {
              kestr::setKestrDefaultProgram([]() { return QString("/nonexistent/kestr"); });
          },
          "ERROR: Kestr appliction failed to start.\n"},
+        // No engine at all: said first, before the converter could be blamed.
+        {"no engine",
+         [](KestrRunTest& t, KestrSettingsPanel*&) {
+             kestr::setKestrDefaultProgram([]() { return QString(); });
+             t.WriteScript("install/bin/HARLO_converter/run_HARLO_converter.sh", "exit 1\n");
+         },
+         "ERROR: No KESTR run was started.\n"},
         {"converter fails",
          [](KestrRunTest& t, KestrSettingsPanel*&) {
              t.WriteScript("install/bin/HARLO_converter/run_HARLO_converter.sh", "exit 1\n");
@@ -158,6 +165,27 @@ TEST_F(KestrRunTest, RunsThatCannotStartLeaveThePanelIdle) {
         QTest::mouseClick(panel->runButton(), Qt::LeftButton);
         EXPECT_TRUE(Error(c.message)) << c.name;
     }
+}
+
+// Without an engine the box and the log say what is missing, where it was looked for and where
+// to set it, and the converter is not run.
+TEST_F(KestrRunTest, RunCaseWithoutAnEngineSaysWhatIsMissingFirst) {
+    kestr::setKestrDefaultProgram([]() { return QString(); });
+    WriteFile("proj/a.csv", "time,Vout,Vin\n0,0,0\n1e-12,0.1,0.1\n");
+    WriteScript("install/bin/HARLO_converter/run_HARLO_converter.sh",
+                "printf ran > '" + converterLog_.toUtf8() + "'\n");
+    KestrSettingsPanel* panel = LoadCase();
+    framework_.lines.clear();
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->runButton()->text(), "Run Case");
+    const QString problem = kestr::kestrEngineMissingText();
+    EXPECT_TRUE(
+        problem.startsWith("KESTR Engine Not Found::No KESTR engine to run: the project's "
+                           "Environment Settings \u203a kestr names none"));
+    EXPECT_TRUE(Error("FATAL: " + problem)) << framework_.lines.join("").toStdString();
+    EXPECT_TRUE(Error("ERROR: KESTR Engine Not Found: " + problem.section("::", 1) + "\n"));
+    EXPECT_EQ(framework_.lines.last(), "ERROR: No KESTR run was started.\n");
+    EXPECT_FALSE(QFile::exists(converterLog_));
 }
 
 TEST_F(KestrRunTest, SplitDependentCaseAsksForRangeAndStartsBatchRun) {

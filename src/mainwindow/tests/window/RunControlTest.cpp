@@ -48,9 +48,10 @@ TEST_F(RunControl, RequestsWithoutWhatTheyNeedSayWhatIsMissing) {
     EXPECT_TRUE(Idle());
     ASSERT_EQ(prompts_->criticals.size(), 1);
     EXPECT_TRUE(prompts_->criticals[0].startsWith(
-        "Veldra Engine Missing|No Veldra engine is set for this project. Set the row \"veldra\" "
-        "of the Environment pane"));
-    EXPECT_TRUE(LogText().contains("Veldra Engine Missing: No Veldra engine is set"));
+        "VELDRA Engine Not Found|No Veldra engine is set for this project: Environment Settings "
+        "\u203a veldra is empty"));
+    EXPECT_TRUE(LogText().contains("VELDRA Engine Not Found: No Veldra engine is set"));
+    EXPECT_TRUE(LogText().trimmed().endsWith("No simulation was started."));
 
     // A folder without results: no tab, and what a results folder holds.
     const int tabs = window_->form()->PluginViewTabs->count();
@@ -221,18 +222,29 @@ TEST_F(RunControl, ANewRunReplacesTheResultsTab) {
 }
 
 TEST_F(RunControl, EngineSettingsOtherThanScriptAndFolderStartNothing) {
-    for (const QString& setting : {engine_, engine_ + "  " + tools_.filePath("runtime")}) {
-        OpenLink(2, setting);
-        window_->form()->messageBox->clear();
-        // The checks would stop these; the command-line run skips them and reaches the engine.
-        window_->runSimulationFromCommandLine("1:1", "1:1");
-        EXPECT_FALSE(EngineRan()) << setting.toStdString();
-        EXPECT_TRUE(Idle()) << setting.toStdString();
-        EXPECT_TRUE(
-            LogText().contains("Environment Settings::veldra must name the engine launch "
-                               "script and the runtime folder"))
-            << LogText().toStdString();
-    }
+    const QString setting = engine_ + "  " + tools_.filePath("runtime");
+    OpenLink(2, setting);
+    window_->form()->messageBox->clear();
+    // The checks would stop it; the command-line run skips them and reaches the engine.
+    window_->runSimulationFromCommandLine("1:1", "1:1");
+    EXPECT_FALSE(EngineRan());
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(LogText().contains(
+        "Environment Settings \u203a veldra must name the engine launch script, or the script "
+        "and its runtime folder separated by one blank: '" +
+        setting + "'"))
+        << LogText().toStdString();
+}
+
+// A launcher alone is what Set Default writes: it runs with the input and the ranges.
+TEST_F(RunControl, ALauncherAloneRunsWithoutARuntimeFolder) {
+    OpenLink(2, engine_);
+    window_->runSimulationFromCommandLine("1:1", "1:1");
+    ASSERT_TRUE(WaitForEngineEnd()) << LogText().toStdString();
+    const QStringList arguments = EngineArguments();
+    ASSERT_EQ(arguments.size(), 3) << arguments.join(" ").toStdString();
+    EXPECT_TRUE(arguments[0].endsWith("veldraxml_link.xmle"));
+    EXPECT_EQ(arguments.mid(1), (QStringList{"1:1", "1:1"}));
 }
 
 TEST_F(RunControl, AnEngineOtherThanTheInstallationsRunsOnlyWhenTheUserAgrees) {
@@ -425,6 +437,34 @@ TEST_F(RunControl, PrecisionIsAskedBetweenMinusOneAndTenAndReachesTheNextTab) {
 
 // The channel of every split is synthesised first and its outputs saved with the project, so
 // the engine input holds them.
+// A project's own DOVEL engine the user does not accept: nothing is synthesised, no engine runs.
+TEST_F(RunControl, OneStepRunWithARefusedProjectEngineRunsNothing) {
+    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+    QDomDocument document = ReadProject(examples + "/channel_builder_link.harlo");
+    QDomElement environment = document.documentElement().firstChildElement("environment");
+    environment.setAttribute("veldra", EngineSetting());
+    environment.setAttribute("dovel",
+                             QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh ") + folder_.path());
+    const QString project = WriteProject("cb_link.harloe", document.toString(1), true);
+    const QString tool = QStringLiteral(HARLO_CB_STUBS "/tline_tool_stub.sh");
+    SetInstallSetting("channel_builder/tline_tool", tool);
+    SetInstallSetting("channel_builder/tline_runner", tool);
+    qputenv("DOVEL_RECORD", folder_.filePath("dovel.log").toUtf8());
+    window_->openProjectFile(project);
+    ASSERT_EQ(window_->projectFileName(), project);
+    window_->setOneStepSim(true);
+    runPrompts_->runProjectEngine = false;
+    window_->simulateAction()->trigger();
+    ASSERT_TRUE(SpinUntil([this] { return Idle(); })) << LogText().toStdString();
+    qunsetenv("DOVEL_RECORD");
+    EXPECT_EQ(runPrompts_->engineQuestions.size(), 1);
+    EXPECT_FALSE(QFile::exists(folder_.filePath("dovel.log")));
+    EXPECT_FALSE(EngineRan());
+    EXPECT_TRUE(LogText().contains("The engine program '" HARLO_CB_STUBS
+                                   "/dovel_stub.sh' named by the project was not run."))
+        << LogText().toStdString();
+}
+
 TEST_F(RunControl, OneStepRunSynthesisesTheChannelsBeforeTheEngine) {
     const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
     ASSERT_TRUE(QDir().mkpath(folder_.filePath("channels")));
@@ -447,8 +487,18 @@ TEST_F(RunControl, OneStepRunSynthesisesTheChannelsBeforeTheEngine) {
     window_->setOneStepSim(true);
     runPrompts_->firstSplit = 1;
     runPrompts_->lastSplit = 2;
+    // The stand-in DOVEL engine is the project's own: the window asks once, the user says yes.
+    runPrompts_->runProjectEngine = true;
+    qputenv("DOVEL_RUNTIME_RECORD", folder_.filePath("runtime.log").toUtf8());
     SimulateAndWait();
     qunsetenv("DOVEL_RECORD");
+    qunsetenv("DOVEL_RUNTIME_RECORD");
+    EXPECT_EQ(runPrompts_->engineQuestions,
+              QStringList{QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh")});
+    // Both runs got the entry's runtime folder first.
+    EXPECT_EQ(QString::fromUtf8(FileBytes(folder_.filePath("runtime.log")))
+                  .split('\n', Qt::SkipEmptyParts),
+              (QStringList{folder_.path(), folder_.path()}));
 
     const QStringList synthesised =
         QString::fromUtf8(FileBytes(folder_.filePath("dovel.log"))).split('\n', Qt::SkipEmptyParts);

@@ -1,0 +1,252 @@
+// The engines as a user meets them in the window the program makes: "Set Default" writes the
+// installation's engine, and Simulate and KESTR's split runs then reach it; with no engine
+// installed, Simulate says what is missing, where it was looked for and where to set it. The
+// engines are stand-in scripts in the folder the installation settings name.
+#include "JourneyFixture.h"
+
+#include "engine_runs/widgets/CommandParamsAndSplitPanel.h"
+#include "engine_runs/widgets/SimulationInputDialog.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "framework/tests/support/TestKey.h"
+#include "kestr/plugin/KestrEngineLaunch.h"
+#include "kestr/plugin/KestrSettingsModel.h"
+#include "kestr/plugin/KestrSettingsPanel.h"
+#include "mainwindow/ResultsTab.h"
+#include "mainwindow/RunWindowPrompts.h"
+#include "widgets/CpTreeWidget.h"
+#include "widgets/CriticalMessagePresenter.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTreeWidget>
+
+#include "QStringPrinter.h"
+
+namespace journey {
+namespace {
+
+// Accepts the range dialog with split 1 and column 1.
+class OneRunPrompts : public harlo::RunWindowPrompts {
+public:
+    int ExecRangeDialog(SimulationInputDialog* dialog) override {
+        for (const char* name : {"splitMin", "splitMax", "colMin", "colMax"})
+            if (auto* box = dialog->findChild<QSpinBox*>(name)) box->setValue(1);
+        return QDialog::Accepted;
+    }
+    void ShowInformation(QWidget*, const QString&, const QString&) override {}
+    bool AskRunProjectEngine(QWidget*, const QString& program, const QString&) override {
+        engineQuestions << program;
+        return false;
+    }
+    bool AskPrecision(QWidget*, int&) override { return false; }
+    QStringList engineQuestions;
+};
+
+// Critical boxes are recorded; under Xvfb (HARLO_SHOT_DIR) the real box is shown and kept as a
+// picture before it is closed.
+class ShotWindowPrompts : public ScriptedWindowPrompts {
+public:
+    void ShowCritical(QWidget* parent, const QString& title, const QString& text) override {
+        ScriptedWindowPrompts::ShowCritical(parent, title, text);
+        const QString folder = qEnvironmentVariable("HARLO_SHOT_DIR");
+        if (folder.isEmpty()) return;
+        QTimer::singleShot(300, [folder] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->grab().save(folder + "/simulate_without_engine_box.png");
+                box->close();
+            }
+        });
+        harlo::QMessageBoxPresenter().ShowCritical(parent, title, text);
+    }
+};
+
+// A link that passes the local pre-run checks; its environment names no engine yet.
+QString LinkText(const QString& results) {
+    return QStringLiteral(
+               "<HARLO columns=\"1\" rows=\"1\">"
+               "<environment veldra=\"\" dovel=\"\" kestr=\"\" veldra_workdir=\"work\"/>"
+               "<settings><simulation tool_scope=\"veldra\">"
+               "<param name=\"Steps per UI\" gui_index=\"19\"><column no=\"1\" "
+               "value=\"32\"/></param>"
+               "<param name=\"Impulse response step size\" gui_index=\"18\"><column no=\"1\" "
+               "value=\"1e-12\"/></param>"
+               "<param name=\"RX equalisation\" gui_index=\"140\"><column no=\"1\" "
+               "value=\"analytical\"/></param></simulation>"
+               "<outputs tool_scope=\"veldra\">"
+               "<param name=\"Results path\" gui_index=\"400\"><column no=\"1\" value=\"%1\"/>"
+               "</param>"
+               "<param name=\"Result file hierarchy\"><column no=\"1\" value=\"flat results\"/>"
+               "</param></outputs></settings>"
+               "<topology name=\"link\">"
+               "<component name=\"TX\" type=\"TX\" previous=\"-1\" next=\"RX\" xloc=\"40\" "
+               "yloc=\"80\" tool_scope=\"veldra\" user_profile=\"2\"/>"
+               "<component name=\"RX\" type=\"RX\" previous=\"TX\" next=\"-1\" xloc=\"200\" "
+               "yloc=\"80\" tool_scope=\"veldra\" user_profile=\"2\"/></topology>"
+               "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"50\"/>"
+               "</variables></HARLO>")
+        .arg(results.toHtmlEscaped());
+}
+
+class EngineJourney : public WorkbenchJourney {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(key_.isValid() && converter_.isValid() && site_.isValid());
+        previousSettings_ = qgetenv("HARLO_SETTINGS_FILE");
+        QSettings ini(site_.filePath("install.ini"), QSettings::IniFormat);
+        ini.setValue("engines/veldra_scripts_dir", site_.filePath("engines"));
+        ini.sync();
+        ASSERT_TRUE(QDir(site_.path()).mkpath("engines"));
+        qputenv("HARLO_SETTINGS_FILE", site_.filePath("install.ini").toLocal8Bit());
+        prompts_ = std::make_shared<ShotWindowPrompts>();
+        MainWindow::SetRunWindowPrompts(runPrompts_);
+        ResultsTab::SetWarningPresenter([](QWidget*, const QString&, const QString&) {});
+        WorkbenchJourney::SetUp();
+    }
+    void TearDown() override {
+        WorkbenchJourney::TearDown();
+        MainWindow::SetRunWindowPrompts({});
+        ResultsTab::SetWarningPresenter({});
+        qputenv("HARLO_SETTINGS_FILE", previousSettings_);
+    }
+    // The installation's engine: records its arguments.
+    QString InstallEngine() {
+        const QString engine = site_.filePath("engines/run_tarsa.py");
+        QFile script(engine);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.args\"\nexit 0\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return engine;
+    }
+    QStringList EngineArguments() const {
+        QFile file(site_.filePath("engines/run_tarsa.py.args"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // Environment Settings > Set Default, clicked as the user does.
+    void PressSetDefault() {
+        ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, "Environment Settings"));
+        QPushButton* button = FindByText<QPushButton>(window_->form()->envTree, "Set Default");
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QString Environment(const QString& name) const {
+        return Configuration::instance()->environmentAttribute(name);
+    }
+    template <typename Condition>
+    static bool SpinUntil(Condition done, int limitMs = 30000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < limitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    // The last line of the log pane that holds text, and its colour.
+    std::pair<QString, QColor> LastLogLine() const {
+        QTextDocument* document = window_->form()->messageBox->document();
+        for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+            if (block.text().trimmed().isEmpty()) continue;
+            return {block.text(), block.begin().fragment().charFormat().foreground().color()};
+        }
+        return {};
+    }
+
+    harlo::TestKey key_;
+    harlo::ConverterInstall converter_;
+    QTemporaryDir site_;
+    QByteArray previousSettings_;
+    std::shared_ptr<OneRunPrompts> runPrompts_ = std::make_shared<OneRunPrompts>();
+};
+
+// What Set Default writes (a launcher alone) is what Simulate runs, without asking.
+TEST_F(EngineJourney, SimulateAfterSetDefaultReachesTheInstalledEngine) {
+    const QString engine = InstallEngine();
+    OpenWithMenu(LinkText(folder_.filePath("results")), "link.harloe");
+    PressSetDefault();
+    EXPECT_EQ(Environment("veldra"), QFileInfo(engine).canonicalFilePath());
+
+    window_->simulateAction()->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return EngineArguments().size() == 3; }))
+        << LogText().toStdString() << prompts_->criticals.join("\n").toStdString();
+    EXPECT_EQ(EngineArguments().mid(1), (QStringList{"1:1", "1:1"}));
+    EXPECT_TRUE(runPrompts_->engineQuestions.isEmpty());
+    EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join("\n").toStdString();
+}
+
+// No engine installed: the box and the log say which program is missing, where it was looked
+// for and where to set it; the log ends with a red line saying that nothing runs.
+TEST_F(EngineJourney, SimulateWithoutAnEngineSaysWhatIsMissingAndWhere) {
+    OpenWithMenu(LinkText(folder_.filePath("results")), "link.harloe");
+    PressSetDefault();
+    EXPECT_EQ(Environment("veldra"), "");
+
+    window_->simulateAction()->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return window_->simulateAction()->isEnabled(); }));
+    const QString where =
+        "the installation's engine folder " + site_.filePath("engines") + " holds no run_tarsa.py";
+    ASSERT_EQ(prompts_->criticals.size(), 1) << LogText().toStdString();
+    const QString box = prompts_->criticals.first();
+    EXPECT_TRUE(
+        box.startsWith("VELDRA Engine Not Found|No Veldra engine is set for this project: "
+                       "Environment Settings \u203a veldra is empty"))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(where)) << box.toStdString();
+    EXPECT_TRUE(LogText().contains("VELDRA Engine Not Found: No Veldra engine is set"))
+        << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(where)) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains("/..")) << LogText().toStdString();
+    const auto [line, colour] = LastLogLine();
+    EXPECT_EQ(line, "No simulation was started.");
+    EXPECT_EQ(colour, QColor(Qt::red));
+    KeepShot(window_, "simulate_without_engine_log");
+    EXPECT_FALSE(QFile::exists(site_.filePath("engines/run_tarsa.py.args")));
+}
+
+// The shipped KESTR example with a case that depends on the split: after Set Default its split
+// run (this program in batch mode, with the project's engines) runs the installed engine.
+TEST_F(EngineJourney, KestrSplitRunOfTheShippedExampleRunsTheInstalledEngine) {
+    InstallEngine();
+    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("kestr/results")));
+    for (const char* file : {"kestr/ddr_platform.xml", "kestr/dq_byte0_steps.csv"})
+        ASSERT_TRUE(QFile::copy(examples + "/" + file, folder_.filePath(file)));
+    QString text = ExampleText("kestr_link.harlo");
+    // Each split writes its own results.
+    text.replace("OUT_FILE kestr/results/out_file", "OUT_FILE kestr/results/out_%length%");
+    const QString project = OpenWithMenu(text, "kestr_link.harloe");
+    PressSetDefault();
+    ASSERT_FALSE(Environment("kestr").isEmpty());
+
+    kestr::setKestrSplitRunProgram(QStringLiteral(HARLO_PROGRAM));
+    kestr::KestrSettingsModel::SetDialogRunner([](QDialog& dialog) {
+        auto* range = dialog.findChild<harlo::CommandParamsAndSplitPanel*>();
+        if (!range) return int(QDialog::Rejected);
+        range->splitStartBox()->setValue(2);
+        range->splitEndBox()->setValue(2);
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(ClickTab(window_->form()->PluginViewTabs, "KESTR"));
+    QCoreApplication::processEvents();
+    kestr::KestrSettingsPanel* panel = nullptr;
+    for (auto* shown : window_->findChildren<kestr::KestrSettingsPanel*>())
+        if (shown->isVisible()) panel = shown;
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    const bool ended = SpinUntil(
+        [&] { return panel->runButton()->text() == "Run Case" && panel->isEnabled(); }, 60000);
+    kestr::setKestrSplitRunProgram(QString());
+    kestr::KestrSettingsModel::SetDialogRunner({});
+    ASSERT_TRUE(ended) << LogText().toStdString();
+    const QStringList ran = EngineArguments();
+    ASSERT_EQ(ran.size(), 1) << LogText().toStdString();
+    EXPECT_TRUE(ran.first().endsWith("_2.kxmle")) << ran.first().toStdString();
+    EXPECT_FALSE(LogText().contains("not allowed")) << LogText().toStdString();
+    EXPECT_TRUE(QFileInfo(project).isFile());
+}
+
+}  // namespace
+}  // namespace journey

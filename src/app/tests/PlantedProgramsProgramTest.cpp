@@ -1,0 +1,127 @@
+// `harlo --run_tool veldra` in a project folder that arrived holding programs of its own: a
+// `tools/TOVAN.exe` beside the DOVEL engine the project names, and that engine itself. None of
+// them runs, with or without --no_default_env; the installation's programs do.
+#include "ProgramRunner.h"
+
+#include "framework/FileHelpers.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "framework/tests/support/TestKey.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+
+#include "QStringPrinter.h"
+
+namespace harlo {
+namespace {
+
+bool WriteScript(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(text);
+    file.close();
+    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+class PlantedPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(key_.isValid() && install_.isValid() && dir_.isValid());
+        const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+        project_ = dir_.filePath("proj");
+        for (const char* folder : {"proj/channels", "proj/tools", "proj/runtime", "site"})
+            ASSERT_TRUE(QDir(dir_.path()).mkpath(folder));
+        for (const char* model : {"channels/package_short.s4p", "channels/package_long.s4p"})
+            ASSERT_TRUE(QFile::copy(examples + "/" + model, project_ + "/" + model));
+        // What arrived with the project: each leaves a mark when it runs.
+        for (const char* planted :
+             {"tools/TOVAN.exe", "tools/TOVANRun.exe", "tools/run_dovel_x.sh"})
+            ASSERT_TRUE(WriteScript(project_ + "/" + planted,
+                                    "#!/bin/sh\necho \"$0\" >> \"" + Marks().toUtf8() + "\"\n"));
+        // The installation's engines.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh"),
+                                dir_.filePath("site/run_dovel_1.sh")));
+        installed_ = dir_.filePath("site/run_tarsa.py");
+        ASSERT_TRUE(WriteScript(installed_, "#!/bin/sh\necho \"$@\" > \"$0.args\"\n"));
+
+        // The example's channel with a physical transmission line, whose table the tool makes.
+        QDomDocument project;
+        int mode = kReadPlain;
+        ASSERT_TRUE(ReadXmlFile(examples + "/channel_builder_link.harlo", quiet_, project, mode));
+        QDomElement environment = project.documentElement().firstChildElement("environment");
+        environment.setAttribute("veldra", installed_);
+        // Relative, as the project arrived: a launcher alone.
+        environment.setAttribute("dovel", "tools/run_dovel_x.sh");
+        const QDomNodeList components = project.elementsByTagName("Component");
+        for (int i = 0; i < components.size(); ++i) {
+            QDomElement component = components.at(i).toElement();
+            if (component.attribute("type") != "LumpedRLC") continue;
+            component.setAttribute("type", "PhysicalTLine");
+            component.setAttribute("filename", "");
+            component.setAttribute("tline_definition", "line.xml");
+        }
+        QFile line(project_ + "/line.xml");
+        ASSERT_TRUE(line.open(QIODevice::WriteOnly));
+        line.write(
+            "<PHYSICAL_TLINE><Definition modelname=\"l1\" Orla_output=\"orla\" exepath=\"\"/>"
+            "<Stackup><Layer name=\"d1\" height=\"1e-4\"/></Stackup></PHYSICAL_TLINE>");
+        line.close();
+        projectFile_ = project_ + "/link.harloe";
+        ASSERT_TRUE(
+            SaveStringToFileMaybeEncrypted(project.toString(1), projectFile_, quiet_, true));
+        env_.insert("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini"));
+    }
+    QString Marks() const { return dir_.filePath("marks.log"); }
+    void UseSettings(const QString& extra) {
+        QFile ini(dir_.filePath("harlo.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[engines]\nveldra_scripts_dir=" + dir_.filePath("site") +
+                   "\ndovel_scripts_dir=" + dir_.filePath("site") + "\n" + extra)
+                      .toUtf8());
+    }
+
+    TestKey key_;
+    ConverterInstall install_;
+    QTemporaryDir dir_;
+    QString project_;
+    QString projectFile_;
+    QString installed_;
+    QProcessEnvironment env_;
+    std::shared_ptr<Logger> quiet_ = std::make_shared<DevNullLogger>();
+};
+
+TEST_F(PlantedPrograms, NothingTheProjectFolderHoldsRuns) {
+    const QString tool = QStringLiteral(HARLO_CB_STUBS "/tline_tool_stub.sh");
+    const struct {
+        const char* what;
+        QString settings;
+        bool projectEngines;
+        QString refusal;
+    } cases[] = {
+        // No transmission-line tool installed: the one beside the project's DOVEL is not taken.
+        {"installed engines", "", false, "Can't find TOVAN"},
+        {"project engines", "", true, "Can't find TOVAN"},
+        // The installation's tool runs; the project's DOVEL engine does not.
+        {"project engines, installed tool",
+         "[channel_builder]\ntline_tool=" + tool + "\ntline_runner=" + tool + "\n", true,
+         "DOVEL Engine Not Allowed::The DOVEL engine '" + project_ + "/tools/run_dovel_x.sh'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseSettings(c.settings);
+        QStringList arguments{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1"};
+        if (c.projectEngines) arguments << "--no_default_env";
+        // Run in the project's folder, as a user who just unpacked it would.
+        const ProgramRun run = RunHarlo(arguments << projectFile_, env_, project_);
+        EXPECT_NE(run.exitCode, 0) << (run.out + run.err).toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(c.refusal)) << (run.out + run.err).toStdString();
+        EXPECT_FALSE(QFile::exists(Marks())) << (run.out + run.err).toStdString();
+        EXPECT_FALSE(QFile::exists(installed_ + ".args"));
+    }
+}
+
+}  // namespace
+}  // namespace harlo

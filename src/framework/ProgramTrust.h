@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace harlo {
+
+// Outside programs named by a project file. A project can come from anyone, so a program it
+// names runs only when it is the installation's own, when the installation trusts project
+// programs ("engines/allow_project_engines"), or after the user confirmed it in this process.
+
+// The installation's own program: a file in a folder the installation names for its engines
+// ("engines/veldra_scripts_dir", "engines/dovel_scripts_dir"), the tool an installation setting
+// names ("channel_builder/tline_tool", "channel_builder/tline_runner"), or a file beside this
+// program. A relative path is never one: it would depend on the current folder.
+bool IsInstallationProgram(const QString& program);
+
+// "engines/allow_project_engines" of the installation settings.
+bool ProjectProgramsAllowed();
+
+// The user said yes to running this program; asked once per program and process.
+void RememberConfirmedProgram(const QString& program);
+
+// The installation's own, trusted by the installation, or confirmed by the user.
+bool ProgramRunsWithoutAsking(const QString& program);
+
+// The canonical path of an existing file, else the cleaned path.
+QString CanonicalProgramPath(const QString& path);
+
+// The launch setting of an engine (`veldra`, `dovel`, `kestr` of the project's environment): a
+// launcher alone, or a launcher and the numerical host's runtime folder separated by blanks
+// (leading and trailing blanks do not count). A setting naming an existing file is a launcher
+// alone even when its path holds blanks. `valid` is false for any other count of words.
+struct EngineSetting {
+    QString program;
+    QString runtimeFolder;
+    bool valid = false;
+};
+EngineSetting ParseEngineSetting(const QString& setting);
+
+}  // namespace harlo
