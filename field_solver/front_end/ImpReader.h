@@ -19,3 +19,5 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
                 ConductorRecord** conductors, int* conductorCount, MeshLayerList* meshLayers,
                 double* meshSize, double* lengthUnit, orlaGCDataContainer* gcModels);
 void freeConductorArray(ConductorRecord* conductors, int count);
+// Line of the last read's solution-setting key `key` ("CUBEGRIDRESOL"); 0 when it was not given.
+int impSettingLine(const char* key);

@@ -4,10 +4,12 @@
 #include "ErrorText.h"
 #include "FamilyOps.h"
 #include "ImpReader.h"
+#include "InputFile.h"
 #include "ModelDataLog.h"
 #include "OrlaHelpers.h"
 #include "OutputDispatch.h"
 #include "PendingFile.h"
+#include "RunConductorCheck.h"
 #include "RunInputCheck.h"
 #include "RunRecords.h"
 #include "SessionOps.h"
@@ -177,6 +179,13 @@ int orlaRunMain(int argc, char** argv) {
         return -1;
     }
     const std::string logPath = std::string(base) + ".log";
+    // Opening the log truncates it: a run named after its own input would destroy it.
+    if (isSameFile(inputPath, logPath)) {
+        console.fail(("ORLA input error: the input " + inputPath + " is also the run's log file " +
+                      logPath + "; name another output with -f\n")
+                         .c_str());
+        return console.report(-2310);
+    }
     FilePtr log(std::fopen(logPath.c_str(), "w"));
     if (!log) {
         std::fprintf(stderr, "Can't open file %s to write\n", logPath.c_str());
@@ -185,6 +194,15 @@ int orlaRunMain(int argc, char** argv) {
     console.openLog(log.get());
     printBanner(log.get());
     std::fflush(log.get());
+    // The reader works on a copy held in memory, taken with bounds on size and line length.
+    std::string inputText;
+    {
+        std::string message;
+        if (const int code = loadInputFile(inputPath, &inputText, &message))
+            return console.reject(message, code);
+    }
+    input.reset(fmemopen(inputText.data(), inputText.size(), "r"));
+    if (!input) return console.report(-2314);
 
     if (options.solverType[0] == '\0') std::strcpy(options.solverType, "STATIC");
     upperCase(options.solverType);
@@ -214,6 +232,14 @@ int orlaRunMain(int argc, char** argv) {
     // The format word becomes part of a file name: only the known formats pass.
     if (!isKnownOutputFormat(options.format)) return console.report(-2310);
     const std::string modelPath = std::string(base) + "." + options.format;
+    // The model file replaces what stands under its name at the end of the run: never an input.
+    for (const char* read : {inputPath.c_str(), static_cast<const char*>(run.settings->geomFile),
+                             static_cast<const char*>(run.settings->processFile)})
+        if (isSameFile(read, modelPath))
+            return console.reject("ORLA input error: the input " + std::string(read) +
+                                      " is also the run's model file " + modelPath +
+                                      "; name another output with -f\n",
+                                  -2310);
     // The writers put the model file in place only when it is complete; this probe refuses an
     // unwritable place before any solve.
     if (!PendingFile(modelPath).isValid()) {
@@ -246,6 +272,9 @@ int orlaRunMain(int argc, char** argv) {
         if (const int code = checkRunGeometry(run.settings, run.stack, run.conductors,
                                               run.conductorCount, &message))
             return console.reject(message, code);
+        if (const int code = checkConductorsCarryCurrent(run.settings, run.stack, run.conductors,
+                                                         run.conductorCount, &message))
+            return console.reject(message, code);
     }
 
     if (gSolverFamily == kFamilySfem || gSolverFamily == kFamilyEfem)
@@ -274,6 +303,11 @@ int orlaRunMain(int argc, char** argv) {
             if (const int code = setStackOrConductor(&run.conductors[i], 1))
                 return console.report(code);
         if (options.geometryOnly) {
+            const std::string dataLog = std::string(run.settings->model) + "_modelData.log";
+            if (isSameFile(inputPath, dataLog))
+                return console.reject("ORLA input error: the input " + inputPath +
+                                          " is also the run's model-data log " + dataLog + "\n",
+                                      -2310);
             writeModelDataLog(0);
             if (modelDataLogFailed()) return kOrlaAbnormalEnd;
             char line[600];
