@@ -24,14 +24,29 @@ void copyText(char* target, const std::string& text) {
     std::snprintf(target, kOrlaTextSize, "%s", text.c_str());
 }
 
+FILE* gReaderLog = nullptr;
+
+// The reader's messages go to standard error and, once the run has one, into its .log file.
+void readerMessage(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    if (gReaderLog != nullptr) {
+        std::fputs(text.c_str(), gReaderLog);
+        std::fflush(gReaderLog);
+    }
+}
+
 // A malformed line ends the run: the text of -2322 and exit status -1, passed up to the
 // program rather than ended here.
 int endWithFormatError() {
-    std::fprintf(stderr, "%s\n", errorText(-2322));
+    readerMessage(std::string(errorText(-2322)) + "\n");
     return kOrlaExitStatusMinusOne;
 }
 
 }  // namespace
+
+void setImpReaderLog(FILE* log) {
+    gReaderLog = log;
+}
 
 int impSectionIndex(const std::string& word) {
     if (word.empty()) return -1;
@@ -61,8 +76,8 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
     // Every refusal names the line where the reading stopped, also those without words of
     // their own.
     if (rc < 0 && rc > kOrlaExitStatusOne && !reader.reported())
-        std::fprintf(stderr, "ORLA input error: line %d: the file cannot be read from here on\n",
-                     reader.lastLine());
+        readerMessage("ORLA input error: line " + std::to_string(reader.lastLine()) +
+                      ": the file cannot be read from here on\n");
     // A size, length or frequency of "inf" or "nan" is a malformed file, not a value to solve.
     if (nonFiniteNumbers() > 0 && rc >= 0) {
         freeConductorArray(*conductors, *conductorCount);
@@ -74,8 +89,8 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
 }
 
 int nonFiniteNumberError() {
-    std::fprintf(stderr, "ORLA input error: line %d: %s is not a finite number\n",
-                 firstNonFiniteLine(), firstNonFiniteWord().c_str());
+    readerMessage("ORLA input error: line " + std::to_string(firstNonFiniteLine()) + ": " +
+                  firstNonFiniteWord() + " is not a finite number\n");
     return endWithFormatError();
 }
 
@@ -128,7 +143,7 @@ bool ImpReader::nextSectionWord(std::string& word) {
 
 int ImpReader::inputError(int code, int line, const std::string& what) const {
     reported_ = true;
-    std::fprintf(stderr, "ORLA input error: line %d: %s\n", line, what.c_str());
+    readerMessage("ORLA input error: line " + std::to_string(line) + ": " + what + "\n");
     return code;
 }
 

@@ -35,12 +35,16 @@ int loadInputFile(const std::string& path, std::string* text, std::string* messa
     }
     // Read in blocks and look at each as it comes, so that an endless source ends at its first
     // fault instead of filling memory.
-    long long line = 1, lineLength = 0;
+    long long line = 1, lineLength = 0, bytes = 0;
     char block[65536];
     for (;;) {
         const size_t got = std::fread(block, 1, sizeof block, in.get());
         for (size_t i = 0; i < got; ++i) {
             const char c = block[i];
+            if (++bytes > kMaxInputBytes)
+                return refuse(message, -2322, line,
+                              "the file is larger than " + std::to_string(kMaxInputBytes >> 20) +
+                                  " MB; no cross-section needs that much");
             if (c == '\0')
                 return refuse(message, -2322, line,
                               "the file holds a NUL byte: it is no text file");
@@ -53,10 +57,6 @@ int loadInputFile(const std::string& path, std::string* text, std::string* messa
                                   " characters");
             }
         }
-        if (static_cast<long long>(text->size() + got) > kMaxInputBytes)
-            return refuse(message, -2322, line,
-                          "the file is larger than " + std::to_string(kMaxInputBytes >> 20) +
-                              " MB; no cross-section needs that much");
         text->append(block, got);
         if (got < sizeof block) break;
     }
@@ -74,4 +74,9 @@ bool isSameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

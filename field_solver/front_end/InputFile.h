@@ -18,3 +18,6 @@ int loadInputFile(const std::string& path, std::string* text, std::string* messa
 // True when both paths name the same existing file (same device and inode: hard links and
 // symbolic links included).
 bool isSameFile(const std::string& a, const std::string& b);
+
+// True when `path` names an existing folder.
+bool isFolder(const std::string& path);

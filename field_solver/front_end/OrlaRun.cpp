@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,7 @@ void upperCase(char* text) {
 int orlaRunMain(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    const time_t runStart = std::time(nullptr);
     double cpuStart = 0;
     processCpuSeconds(&cpuStart);
     cpuStart = 0;
@@ -220,9 +222,11 @@ int orlaRunMain(int argc, char** argv) {
     run.settings->geomFile[0] = '\0';
     run.settings->solvMode = 'L';
     double meshSize = 0, lengthUnit = 0;
+    setImpReaderLog(log.get());
     const int readCode =
         readImpFile(input.get(), options.format, run.settings, run.stack, &run.conductors,
                     &run.conductorCount, &run.meshLayers, &meshSize, &lengthUnit, &run.gc);
+    setImpReaderLog(nullptr);
     if (readCode == kOrlaExitStatusOne) return 1;
     if (readCode == kOrlaExitStatusMinusOne) return -1;
     if (readCode == kOrlaAbnormalEnd) return kOrlaAbnormalEnd;
@@ -240,9 +244,13 @@ int orlaRunMain(int argc, char** argv) {
                                       " is also the run's model file " + modelPath +
                                       "; name another output with -f\n",
                                   -2310);
+    // What an earlier run of this model ended by SIGKILL left half-written.
+    removeStalePendingFiles(modelPath, runStart);
     // The writers put the model file in place only when it is complete; this probe refuses an
-    // unwritable place before any solve.
+    // unwritable place (a folder of that name too) before any solve.
     if (!PendingFile(modelPath).isValid()) {
+        if (isFolder(modelPath))
+            console.fail(("ORLA input error: the model file " + modelPath + " is a folder\n").c_str());
         std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
         return -1;
     }
