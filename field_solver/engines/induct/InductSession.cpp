@@ -156,6 +156,11 @@ int runInductSolver(orlaSession* s) {
         !p.backPlane.present)
         return fail(s, "Loop Mode needs a return conductor or a plane");
 
+    const double top = s->freqEnd * 1e-6;  // Hz in the settings, MHz here
+    if (top > p.frequency && std::isfinite(top)) {
+        const InductStatus fit = inductTopFrequencyFits(p, top);
+        if (!fit.ok) return fail(s, fit.message.c_str());
+    }
     const InductStatus st = inductAdaptiveSolve(p, &runCache());
     if (!st.ok) return fail(s, st.message.c_str());
 
