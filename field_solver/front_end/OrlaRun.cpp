@@ -13,6 +13,7 @@
 #include "RunInputCheck.h"
 #include "RunRecords.h"
 #include "SessionOps.h"
+#include "SolveProgress.h"
 
 #include <algorithm>
 #include <cctype>
@@ -90,6 +91,10 @@ private:
 
 void printSweepPoint(int index, int count, double frequencyHz) {
     std::printf("  frequency %d of %d: %e Hz\n", index + 1, count, frequencyHz);
+}
+
+void printSolveStep(const char* what, int index, int count) {
+    std::printf("    %s %d of %d\n", what, index, count);
 }
 
 int16_t familyAtEntry(const char* solver) {
@@ -330,6 +335,7 @@ int orlaRunMain(int argc, char** argv) {
     if (options.verbose) {
         console.progress("\n");
         setSweepProgress(printSweepPoint);
+        setSolveProgress(printSolveStep);
     }
     upperCase(options.format);
     const int kind = outputKind(options.format, options.meshDisplay);
@@ -340,6 +346,7 @@ int orlaRunMain(int argc, char** argv) {
     }
     const int outputCode = runModelAndWrite(nullptr, kind);
     setSweepProgress(nullptr);
+    setSolveProgress(nullptr);
     // A solver that met input it cannot repair has printed its message: status 1.
     if (outputCode == kOrlaExitStatusOne) return 1;
     // An engine's own status (its message printed above) ends as the extraction failure.

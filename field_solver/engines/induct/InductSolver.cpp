@@ -1,6 +1,7 @@
 #include "InductSolver.h"
 
 #include "MemoryBudget.h"
+#include "SolveProgress.h"
 
 #include "InductKernel.h"
 
@@ -428,6 +429,7 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
             if (i > firstFailure.load()) continue;
             // An exception must not leave a worker: it would end the process.
             try {
+                reportSolveProgress("INDUCT R and L, conductor", i + 1, N);
                 outcomes[i] = solveExcitation(s, i, columns[i]);
             } catch (const std::bad_alloc&) {
                 outcomes[i] = {false,
