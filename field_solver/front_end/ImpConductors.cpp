@@ -5,14 +5,14 @@
 #include "ErrorText.h"
 #include "OrlaHelpers.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <iterator>
 
 namespace {
 

@@ -188,9 +188,9 @@ int ImpReader::checkSectionsPresent(const std::string& endWord) const {
     if (endWord.empty())
         return inputError(-1068, in_.lineNumber(),
                           "no STACK section was read before the end of the file");
-    return inputError(-1068, in_.lastLine(),
-                      "no STACK section was read: " + endWord +
-                          " names no section and ends the sections here");
+    return inputError(
+        -1068, in_.lastLine(),
+        "no STACK section was read: " + endWord + " names no section and ends the sections here");
 }
 
 int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
@@ -236,7 +236,8 @@ int ImpReader::readHeader() {
     const int found = in_.skipToSection("ORLA3D", line);
     if (found < 0) return endWithFormatError();
     if (found == 0)
-        return inputError(-2322, in_.lastLine(), "no ORLA3D header line before the end of the file");
+        return inputError(-2322, in_.lastLine(),
+                          "no ORLA3D header line before the end of the file");
     if (line.compare(0, 4, "ORLA") != 0)
         return inputError(-2322, in_.lastLine(), "the header must begin with ORLA3D in capitals");
     return 0;
@@ -290,8 +291,7 @@ int ImpReader::readSection(int section, bool& toSettings) {
 
 int ImpReader::readLinearUnits() {
     std::string unit;
-    if (!in_.readToken(unit))
-        return inputError(-2322, in_.lastLine(), "LINEARUNITS names no unit");
+    if (!in_.readToken(unit)) return inputError(-2322, in_.lastLine(), "LINEARUNITS names no unit");
     struct Unit {
         const char* prefix;
         double metres;

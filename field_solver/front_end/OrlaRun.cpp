@@ -255,7 +255,8 @@ int orlaRunMain(int argc, char** argv) {
     // unwritable place (a folder of that name too) before any solve.
     if (!PendingFile(modelPath).isValid()) {
         if (isFolder(modelPath))
-            console.fail(("ORLA input error: the model file " + modelPath + " is a folder\n").c_str());
+            console.fail(
+                ("ORLA input error: the model file " + modelPath + " is a folder\n").c_str());
         std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
         return -1;
     }

@@ -47,8 +47,8 @@ extern "C" void removePendingAndRaise(int signal) {
 }  // namespace
 
 void removePendingFilesOnSignals() {
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU, SIGSEGV, SIGBUS, SIGFPE,
-                  SIGABRT}) {
+    for (int s :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
         struct sigaction action {};
         action.sa_handler = removePendingAndRaise;
         sigemptyset(&action.sa_mask);
@@ -148,11 +148,10 @@ int removeStalePendingFiles(const std::string& finalPath, time_t before) {
         if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 ||
             !isPendingSuffix(name + prefix.size()))
             continue;
-        const std::string path =
-            slash == std::string::npos ? std::string(name) : folder + name;
+        const std::string path = slash == std::string::npos ? std::string(name) : folder + name;
         struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != geteuid() || info.st_mtime >= before)
+        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+            info.st_mtime >= before)
             continue;
         // A run that still writes it holds its lock.
         const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -46,11 +46,10 @@ TEST(MemoryBudgetTest, ControlGroupLimitLessUsageWithoutInactiveCache) {
     // no limit.
     group(root + "/memory/ci", "memory.limit_in_bytes", "700000000", "memory.usage_in_bytes",
           "250000000", "cache 90000000\ntotal_inactive_file 50000000\n");
-    group(root + "/memory", "memory.limit_in_bytes", "9223372036854771712",
-          "memory.usage_in_bytes", "14555045888", "");
+    group(root + "/memory", "memory.limit_in_bytes", "9223372036854771712", "memory.usage_in_bytes",
+          "14555045888", "");
     EXPECT_DOUBLE_EQ(
-        cgroupAvailableBytes("5:devices:/\n4:cpuacct,memory:/ci\n1:name=systemd:/\n", root),
-        500e6);
+        cgroupAvailableBytes("5:devices:/\n4:cpuacct,memory:/ci\n1:name=systemd:/\n", root), 500e6);
     // No group files at all.
     EXPECT_LT(cgroupAvailableBytes("0::/elsewhere\n", makeTempDir()), 0);
     // Usage above the limit leaves nothing, never a negative room.

@@ -27,8 +27,7 @@ std::string microstrip() {
 }
 
 // The microstrip with `from` replaced by `to` (line 11 is its conductor, line 20 its END).
-std::string changed(const std::string& from, const std::string& to,
-                    const char* solver = nullptr) {
+std::string changed(const std::string& from, const std::string& to, const char* solver = nullptr) {
     std::string text = microstrip();
     if (solver != nullptr) {
         const std::string line = "SOLVER INDUCT:CUBE\nEND";
@@ -96,8 +95,9 @@ std::vector<Refusal> refusals() {
          "line 3: the file holds a NUL byte"},
         {"NameOfTwoWords", changed("NAME MSTRIP", "NAME MY STRIP"), -1068,
          "line 5: no STACK section was read: STRIP names no section"},
-        {"LineWithoutEnd", changed("SIGMA=5.8e7\n", "SIGMA=5.8e7 " + std::string(70000, 'x') + "\n"),
-         -2322, "line 11: the line is longer than 65536 characters"},
+        {"LineWithoutEnd",
+         changed("SIGMA=5.8e7\n", "SIGMA=5.8e7 " + std::string(70000, 'x') + "\n"), -2322,
+         "line 11: the line is longer than 65536 characters"},
         {"MoreConductorsThanGroupNumbers", manyConductors(32768), -2322,
          "line 32778: more than 32767 conductors"},
         {"TenthGcModel", gcModels(10), -2322, "line 39: a tenth GCMODEL section"},
@@ -110,9 +110,8 @@ std::vector<Refusal> refusals() {
          "conductor 1 (line 11): SIGMA must be positive"},
         {"OpenStackSfem", changed("GROUNDPLANE 0.035", "GROUNDPLANE 0", "INDUCT:SFEM"), -1060,
          "conductor 1 (line 11): the stack has no plane and no conductor is a RETURN"},
-        {"OpenStackSfemMode1",
-         changed("GROUNDPLANE 0.035", "GROUNDPLANE 0", "INDUCT:SFEM\nMODE 1"), -1060,
-         "conductor 1 (line 11): the stack has no plane and no conductor is a RETURN"},
+        {"OpenStackSfemMode1", changed("GROUNDPLANE 0.035", "GROUNDPLANE 0", "INDUCT:SFEM\nMODE 1"),
+         -1060, "conductor 1 (line 11): the stack has no plane and no conductor is a RETURN"},
         {"OpenStackCube", changed("GROUNDPLANE 0.035", "GROUNDPLANE 0"), -1040,
          "conductor 1 (line 11): the stack has no plane and no conductor is a RETURN"},
         // Settings no engine can use.
@@ -249,8 +248,7 @@ TEST(OrlaRunPendingFileTest, StalePendingFilesOfTheModelAreRemovedAtTheNextStart
     close(held);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"m.imp", "m.lcf", "m.lcf.held01",
-                                                      "m.lcf.toolong1", "m.log",
-                                                      "mx.lcf.AbC123"}));
+                                                      "m.lcf.toolong1", "m.log", "mx.lcf.AbC123"}));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ std::string bus(const char* solver) {
     const std::string strip = "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7\n";
     std::string strips;
     for (int i = 0; i < 3; ++i)
-        strips += "SIGNAL X1=" + std::to_string(0.2 * i) + " Z1=0.2 X2=" +
-                  std::to_string(0.2 * i + 0.1) + " Z2=0.235 SIGMA=5.8e7\n";
+        strips += "SIGNAL X1=" + std::to_string(0.2 * i) +
+                  " Z1=0.2 X2=" + std::to_string(0.2 * i + 0.1) + " Z2=0.235 SIGMA=5.8e7\n";
     text.replace(text.find(strip), strip.size(), strips);
     text.replace(text.find("1e6 1e10 41"), 11, "1e9 1e9 1");
     const std::string line = "SOLVER INDUCT:CUBE\nEND";
