@@ -5,12 +5,14 @@
 #include "ErrorText.h"
 #include "OrlaHelpers.h"
 
+#include <strings.h>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <iterator>
 
 namespace {
 
@@ -81,6 +83,35 @@ T& field(ModelSettings* s, size_t offset) {
 
 }  // namespace
 
+namespace {
+// Where each solution setting of the last read stands, for checks that come after the reader.
+int gSettingLines[kSettingKeyCount];
+
+// The SFEM mesher never finishes (or gives up) below this mesh factor.
+constexpr double kSmallestMeshFactor = 1e-3;
+}  // namespace
+
+int impSettingLine(const char* key) {
+    const int index = solutionSettingIndex(key);
+    return index < 0 ? 0 : gSettingLines[index];
+}
+
+// Settings whose value no engine can use; 0 (not given) keeps the default.
+int ImpReader::checkSettingValue(int key, int line) const {
+    const SettingKey& k = kSettingKeys[key];
+    if (k.kind != kReal) return 0;
+    const double v = field<double>(settings_, k.offset);
+    const std::string name = k.name;
+    if (name == "CUBEGRIDRESOL" && v < 0)
+        return inputError(-2322, line, "CUBEGRIDRESOL must be positive");
+    if (name == "SFEMGLMESHFACT" && v < 0)
+        return inputError(-2322, line, "SFEMGLMESHFACT must be positive");
+    if (name == "SFEMGLMESHFACT" && v > 0 && v < kSmallestMeshFactor)
+        return inputError(-2322, line,
+                          "SFEMGLMESHFACT below 0.001 asks for a mesh no run can finish");
+    return 0;
+}
+
 int conductorFieldIndex(const char* word) {
     for (int i = 0; i <= kPolygon; ++i)
         if (std::strncmp(word, kConductorKeys[i], std::strlen(kConductorKeys[i])) == 0) return i;
@@ -131,15 +162,22 @@ int ImpReader::conductorLine(const ImpWords& w) {
         const int key = conductorFieldIndex(word.c_str());
         switch (key) {
         case kPolygon:
-            if (i != 0 || conductors_.empty()) return -2330;
+            if (i != 0 || conductors_.empty())
+                return inputError(-2330, conductorLine_,
+                                  "POLYGON must be the first word of its line and follow a "
+                                  "conductor");
             return polygonLine(w);
         case kReturn:
         case kSignal:
-            if (floatMarker_ != 0) return -2334;
+            if (floatMarker_ != 0)
+                return inputError(-2334, conductorLine_, "a " + word + " after a FLOAT");
+            if (const int rc = checkConductorRoom()) return rc;
             appendConductor(key == kReturn ? 0 : -1);
             continue;
         case kFloat:
-            if (conductors_.empty()) return -2334;
+            if (conductors_.empty())
+                return inputError(-2334, conductorLine_, "a FLOAT before any other conductor");
+            if (const int rc = checkConductorRoom()) return rc;
             if (floatMarker_ == 0) floatMarker_ = static_cast<int>(conductors_.size());
             appendConductor(-1);
             continue;
@@ -185,9 +223,16 @@ int ImpReader::conductorLine(const ImpWords& w) {
     return 0;
 }
 
+// Group numbers are 16-bit: no more conductors than they can number.
+int ImpReader::checkConductorRoom() const {
+    if (conductors_.size() < static_cast<size_t>(INT16_MAX)) return 0;
+    return inputError(-2322, conductorLine_,
+                      "more than " + std::to_string(INT16_MAX) + " conductors");
+}
+
 int ImpReader::groupWord(const std::string& word) {
     ConductorRecord& c = conductors_.back();
-    if (c.groupID == 0) return -2332;
+    if (c.groupID == 0) return inputError(-2332, conductorLine_, "a RETURN conductor has a GROUP");
     std::string name;
     if (floatMarker_ == 0) {
         name = word.size() > 6 ? word.substr(6) : "";
@@ -200,7 +245,9 @@ int ImpReader::groupWord(const std::string& word) {
         name = "*_FLT_#" + std::to_string(groupCounter_) + "*";
     }
     // The group table has a fixed size in the file format; more names refuse the file.
-    if (groups_.size() >= static_cast<size_t>(kMaxGroupNames)) return -2322;
+    if (groups_.size() >= static_cast<size_t>(kMaxGroupNames))
+        return inputError(-2322, conductorLine_,
+                          "more than " + std::to_string(kMaxGroupNames) + " GROUP names");
     groups_.push_back({name, ++groupCounter_});
     c.groupID = static_cast<int16_t>(groupCounter_);
     return 0;
@@ -219,10 +266,18 @@ int ImpReader::readPointPairs(const ImpWords& w, size_t first, int total, int& r
     return 0;
 }
 
+namespace {
+std::string polygonFault(int total) {
+    return "a POLYGON's points come as x z pairs, " + std::to_string(total) +
+           " of them as announced, on lines of their own";
+}
+}  // namespace
+
 int ImpReader::polygonLine(const ImpWords& w) {
     ConductorRecord& c = conductors_.back();
     const double n = w.size() > 1 ? parseValueAfterEquals(w[1]) : 0;
-    if (!(n >= 1 && n <= INT16_MAX)) return -2330;
+    if (!(n >= 1 && n <= INT16_MAX))
+        return inputError(-2330, conductorLine_, "a POLYGON needs 1 to 32767 points");
     const int total = static_cast<int>(n);
     std::free(c.polyX);
     std::free(c.polyZ);
@@ -231,11 +286,14 @@ int ImpReader::polygonLine(const ImpWords& w) {
     c.pointCount = static_cast<int16_t>(total);
     std::strcpy(c.shape, "POLYGON");
     int read = 0;
-    if (readPointPairs(w, 2, total, read, c.polyX, c.polyZ) != 0) return -2330;
+    if (readPointPairs(w, 2, total, read, c.polyX, c.polyZ) != 0)
+        return inputError(-2330, conductorLine_, polygonFault(total));
     std::string raw;
     while (read < total) {
-        if (!in_.readTrimmedLine(raw)) return -2330;
-        if (readPointPairs(splitTokens(raw), 0, total, read, c.polyX, c.polyZ) != 0) return -2330;
+        if (!in_.readTrimmedLine(raw))
+            return inputError(-2330, in_.lastLine(), "the file ends inside the POLYGON's points");
+        if (readPointPairs(splitTokens(raw), 0, total, read, c.polyX, c.polyZ) != 0)
+            return inputError(-2330, in_.lastLine(), polygonFault(total));
     }
     return 0;
 }
@@ -299,12 +357,17 @@ int ImpReader::readSolutionSettings(std::string word) {
     s->INDUCTPOR[0] = '\0';
     s->hasEnclosure = hasEnclosure_ ? 1 : 0;
     s->firstFloat = floatMarker_;
+    std::fill(std::begin(gSettingLines), std::end(gSettingLines), 0);
 
     bool have = !word.empty();
     for (int count = 0; have && count < kMaxSettingWords; ++count) {
         const int key = solutionSettingIndex(word.c_str());
         if (key >= 0) {
+            const int line = in_.lastLine();
+            gSettingLines[key] = line;
             settingValue(key);
+            if (nonFiniteNumbers() > 0) return nonFiniteNumberError();
+            if (const int rc = checkSettingValue(key, line)) return rc;
         } else {
             // A word that is no key sets the mesh size from its integer value (1 when none).
             if (word == "MESHDENSITY" && !in_.readToken(word)) word.clear();

@@ -25,14 +25,29 @@ void copyText(char* target, const std::string& text) {
     std::snprintf(target, kOrlaTextSize, "%s", text.c_str());
 }
 
+FILE* gReaderLog = nullptr;
+
+// The reader's messages go to standard error and, once the run has one, into its .log file.
+void readerMessage(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    if (gReaderLog != nullptr) {
+        std::fputs(text.c_str(), gReaderLog);
+        std::fflush(gReaderLog);
+    }
+}
+
 // A malformed line ends the run: the text of -2322 and exit status -1, passed up to the
 // program rather than ended here.
 int endWithFormatError() {
-    std::fprintf(stderr, "%s\n", errorText(-2322));
+    readerMessage(std::string(errorText(-2322)) + "\n");
     return kOrlaExitStatusMinusOne;
 }
 
 }  // namespace
+
+void setImpReaderLog(FILE* log) {
+    gReaderLog = log;
+}
 
 int impSectionIndex(const std::string& word) {
     if (word.empty()) return -1;
@@ -59,14 +74,25 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
                      gcModels);
     resetNonFiniteNumbers();
     const int rc = reader.run(conductors, conductorCount);
+    // Every refusal names the line where the reading stopped, also those without words of
+    // their own.
+    if (rc < 0 && rc > kOrlaExitStatusOne && !reader.reported())
+        readerMessage("ORLA input error: line " + std::to_string(reader.lastLine()) +
+                      ": the file cannot be read from here on\n");
     // A size, length or frequency of "inf" or "nan" is a malformed file, not a value to solve.
     if (nonFiniteNumbers() > 0 && rc >= 0) {
         freeConductorArray(*conductors, *conductorCount);
         *conductors = nullptr;
         *conductorCount = 0;
-        return endWithFormatError();
+        return nonFiniteNumberError();
     }
     return rc;
+}
+
+int nonFiniteNumberError() {
+    readerMessage("ORLA input error: line " + std::to_string(firstNonFiniteLine()) + ": " +
+                  firstNonFiniteWord() + " is not a finite number\n");
+    return endWithFormatError();
 }
 
 void freeConductorArray(ConductorRecord* conductors, int count) {
@@ -117,7 +143,8 @@ bool ImpReader::nextSectionWord(std::string& word) {
 }
 
 int ImpReader::inputError(int code, int line, const std::string& what) const {
-    std::fprintf(stderr, "ORLA input error: line %d: %s\n", line, what.c_str());
+    reported_ = true;
+    readerMessage("ORLA input error: line " + std::to_string(line) + ": " + what + "\n");
     return code;
 }
 
@@ -182,9 +209,14 @@ int ImpReader::checkFrequencyRange(int line) const {
 
 // Without a geometry file a run needs its stack; a file that ends before it (a misspelt
 // section word ends the sections) would otherwise solve nothing.
-int ImpReader::checkSectionsPresent() const {
+int ImpReader::checkSectionsPresent(const std::string& endWord) const {
     if (settings_->geomFile[0] != '\0' || seen_[kSecStack]) return 0;
-    return inputError(-1068, in_.lineNumber(), "no STACK section was read");
+    if (endWord.empty())
+        return inputError(-1068, in_.lineNumber(),
+                          "no STACK section was read before the end of the file");
+    return inputError(
+        -1068, in_.lastLine(),
+        "no STACK section was read: " + endWord + " names no section and ends the sections here");
 }
 
 int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
@@ -199,6 +231,7 @@ int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
         const int section = impSectionIndex(word);
         if (section < 0) break;
         if (const int rc = readSection(section, toSettings)) return rc;
+        if (nonFiniteNumbers() > 0) return nonFiniteNumberError();
         if (in_.overlongLine() != 0)
             return inputError(-2322, in_.overlongLine(), "the line is longer than 254 characters");
     }
@@ -211,7 +244,7 @@ int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
                 std::printf("ORLA Input warning: Missing %s\n", kSectionWords[s]);
                 break;
             }
-        if (const int rc = checkSectionsPresent()) return rc;
+        if (const int rc = checkSectionsPresent(word)) return rc;
     }
     if (!conductors_.empty()) {
         auto* out = static_cast<ConductorRecord*>(
@@ -228,7 +261,11 @@ int ImpReader::readHeader() {
     std::string line;
     const int found = in_.skipToSection("ORLA3D", line);
     if (found < 0) return endWithFormatError();
-    if (found == 0 || line.compare(0, 4, "ORLA") != 0) return -2322;
+    if (found == 0)
+        return inputError(-2322, in_.lastLine(),
+                          "no ORLA3D header line before the end of the file");
+    if (line.compare(0, 4, "ORLA") != 0)
+        return inputError(-2322, in_.lastLine(), "the header must begin with ORLA3D in capitals");
     return 0;
 }
 
@@ -280,7 +317,7 @@ int ImpReader::readSection(int section, bool& toSettings) {
 
 int ImpReader::readLinearUnits() {
     std::string unit;
-    if (!in_.readToken(unit)) return -2322;
+    if (!in_.readToken(unit)) return inputError(-2322, in_.lastLine(), "LINEARUNITS names no unit");
     struct Unit {
         const char* prefix;
         double metres;
@@ -291,7 +328,9 @@ int ImpReader::readLinearUnits() {
     if (unit == "M") scale = 1;
     for (const Unit& u : units)
         if (scale == 0 && startsWith(unit, u.prefix)) scale = u.metres;
-    if (scale == 0) return -2322;
+    if (scale == 0)
+        return inputError(-2322, in_.lastLine(),
+                          "unknown length unit " + unit + " (M, CM, MM, UM, IN or MIL)");
     scale_ = scale;
     if (lengthUnit_ != nullptr) *lengthUnit_ = scale;
     seen_[kSecLinearUnits] = true;
@@ -467,7 +506,9 @@ int ImpReader::readPortTable() {
     };
     std::vector<Port> ports;
     while (w.size() >= 2 && w[1][0] == 'G') {
-        if (w.size() < 4) return -2322;
+        if (w.size() < 4)
+            return inputError(-2322, in_.lastLine(),
+                              "a port line needs four words (name, GROUP, and two ends)");
         const std::string name = w[1].size() > 6 ? w[1].substr(6) : "";
         int number = -1;
         for (const GroupName& g : groups_)
@@ -475,7 +516,8 @@ int ImpReader::readPortTable() {
                 number = g.number;
                 break;
             }
-        if (number < 0) return -2326;
+        if (number < 0)
+            return inputError(-2326, in_.lastLine(), "the port names no conductor GROUP " + name);
         if (ports.size() + 1 >= static_cast<size_t>(kMaxPorts)) return -2322;
         ports.push_back({number, termination(w[2]), termination(w[3])});
         std::string raw;
@@ -565,7 +607,10 @@ int ImpReader::readMeshSize() {
 int ImpReader::readGcModel() {
     GcModelRecord* model = gcModelVectorAppend(gc_, nullptr);
     // More GC models than the container holds: the file is refused, never overrun.
-    if (model == nullptr) return -2322;
+    if (model == nullptr) {
+        std::printf("More than 9 GCMODELs are currently not supported.\n");
+        return inputError(-2322, in_.lastLine(), "a tenth GCMODEL section");
+    }
     std::string raw;
     while (in_.readTrimmedLine(raw)) {
         const ImpWords w = splitTokens(raw);

@@ -19,3 +19,7 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
                 ConductorRecord** conductors, int* conductorCount, MeshLayerList* meshLayers,
                 double* meshSize, double* lengthUnit, orlaGCDataContainer* gcModels);
 void freeConductorArray(ConductorRecord* conductors, int count);
+// The run's .log file, which the reader's messages also go to (none: standard error only).
+void setImpReaderLog(FILE* log);
+// Line of the last read's solution-setting key `key` ("CUBEGRIDRESOL"); 0 when it was not given.
+int impSettingLine(const char* key);

@@ -35,6 +35,10 @@ const char* impSectionWord(int section);
 int conductorFieldIndex(const char* word);
 int solutionSettingIndex(const char* word);
 
+// Prints the first non-finite number of the read with its line and ends the run as a
+// malformed file.
+int nonFiniteNumberError();
+
 constexpr int kMaxGroupNames = 2560;
 constexpr int kMaxPorts = 2560;
 constexpr int kMaxLayers = 99;
@@ -52,6 +56,9 @@ public:
     ~ImpReader();
 
     int run(ConductorRecord** conductors, int* conductorCount);
+    // Whether a refusal printed its own line; the line the reading stopped at.
+    bool reported() const { return reported_; }
+    int lastLine() const { return in_.lastLine(); }
 
 private:
     void rematch(const ImpWords& words);
@@ -82,6 +89,7 @@ private:
     int conductorLine(const ImpWords& w);
     int polygonLine(const ImpWords& w);
     void appendConductor(int16_t group);
+    int checkConductorRoom() const;
     int groupWord(const std::string& word);
     int readPointPairs(const ImpWords& w, size_t first, int total, int& read, double* xs, double* zs);
     int numberUngroupedConductors();
@@ -93,7 +101,8 @@ private:
     int checkLayerValues(const LayerRecord& layer, int line) const;
     int checkFrequencyLine(int line) const;
     int checkFrequencyRange(int line) const;
-    int checkSectionsPresent() const;
+    int checkSettingValue(int key, int line) const;
+    int checkSectionsPresent(const std::string& endWord) const;
 
     ImpTokenStream in_;
     char* outputFormat_;
@@ -117,4 +126,5 @@ private:
     std::string lastLine_;
     std::string pending_;
     bool hasPending_ = false;
+    mutable bool reported_ = false;
 };

@@ -62,7 +62,8 @@ void ImpReader::positionAfterStackLine() {
 }
 
 int ImpReader::readStack() {
-    if (scale_ == 0) return -2322;
+    if (scale_ == 0)
+        return inputError(-2322, in_.lastLine(), "STACK needs a LINEARUNITS line before it");
     std::string rest;
     if (in_.hasQueued()) {
         // STACK met again as the first word of a line already read: its words stand queued.
@@ -82,7 +83,10 @@ int ImpReader::readStack() {
     bool done = false;
     while (!done) {
         const int lineNumber = in_.lineNumber();
-        if (!in_.readTrimmedLine(raw)) return -2324;
+        if (!in_.readTrimmedLine(raw))
+            return inputError(-2324, in_.lastLine(),
+                              "the file ends inside the STACK section (no GROUNDPLANE or "
+                              "BACKPLANE line ends it)");
         std::string line = raw;
         line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
         ImpWords w;
@@ -92,7 +96,10 @@ int ImpReader::readStack() {
         } else {
             w = splitTokens(line);
         }
-        if (w.empty()) return -2322;
+        if (w.empty())
+            return inputError(-2322, lineNumber,
+                              "a blank or comment line inside the STACK section (a "
+                              "GROUNDPLANE or BACKPLANE line ends it)");
         const std::string& key = w[0];
         int rc = 0;
         if (key == "TOPPLANE") {
@@ -109,8 +116,14 @@ int ImpReader::readStack() {
         } else if (startsWith(key, "ENCLOSURE")) {
             rc = readEnclosure(w);
         } else if (settings_->processFile[0] == '\0') {
-            if (w.size() < 5 || w.size() > 6) return -2322;
-            if (layers.size() >= static_cast<size_t>(kMaxLayers)) return -2322;
+            if (w.size() < 5 || w.size() > 6)
+                return inputError(-2322, lineNumber,
+                                  "a layer line needs five or six words (name, kind, thickness, "
+                                  "permittivity, loss tangent, conductivity); a GROUNDPLANE or "
+                                  "BACKPLANE line ends the STACK section");
+            if (layers.size() >= static_cast<size_t>(kMaxLayers))
+                return inputError(-2322, lineNumber,
+                                  "more than " + std::to_string(kMaxLayers) + " layers");
             LayerRecord layer{};
             layer.thickness = parseValueAfterEquals(w[2]) * scale_;
             layer.epsilon = parseValueAfterEquals(w[3]);
@@ -187,7 +200,10 @@ int ImpReader::readEnclosure(const ImpWords& w) {
     if (readPointPairs(w, 3, total, read, xs.data(), zs.data()) != 0) return -2322;
     std::string raw;
     while (read < total) {
-        if (!in_.readTrimmedLine(raw)) return -2324;
+        if (!in_.readTrimmedLine(raw))
+            return inputError(-2324, in_.lastLine(),
+                              "the file ends inside the STACK section (no GROUNDPLANE or "
+                              "BACKPLANE line ends it)");
         if (readPointPairs(splitTokens(raw), 0, total, read, xs.data(), zs.data()) != 0) return -2322;
     }
     return 0;

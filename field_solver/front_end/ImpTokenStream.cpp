@@ -60,16 +60,32 @@ long leadingInteger(const std::string& word) {
 
 namespace {
 // Numbers of the current read that were "inf", "nan" or out of range; the reader refuses the
-// file when any were seen. One count per thread, so concurrent reads do not mix.
+// file when any were seen, naming the first one and its line. Per thread, so concurrent reads
+// do not mix.
 thread_local int tNonFiniteNumbers = 0;
+thread_local int tFirstNonFiniteLine = 0;
+thread_local std::string tFirstNonFiniteWord;
+// Line of the word or line the stream handed out last: the line a number read now came from.
+thread_local int tCurrentLine = 0;
 }  // namespace
 
 void resetNonFiniteNumbers() {
     tNonFiniteNumbers = 0;
+    tFirstNonFiniteLine = 0;
+    tFirstNonFiniteWord.clear();
+    tCurrentLine = 0;
 }
 
 int nonFiniteNumbers() {
     return tNonFiniteNumbers;
+}
+
+int firstNonFiniteLine() {
+    return tFirstNonFiniteLine;
+}
+
+const std::string& firstNonFiniteWord() {
+    return tFirstNonFiniteWord;
 }
 
 double leadingReal(const std::string& word) {
@@ -77,12 +93,21 @@ double leadingReal(const std::string& word) {
     char* end = nullptr;
     const double v = std::strtod(text, &end);
     if (end == text) return 0.0;
-    if (!std::isfinite(v)) ++tNonFiniteNumbers;
+    if (!std::isfinite(v) && tNonFiniteNumbers++ == 0) {
+        tFirstNonFiniteLine = tCurrentLine;
+        tFirstNonFiniteWord = word;
+    }
     return v;
 }
 
 void ImpTokenStream::queueWords(const ImpWords& words) {
     queue_.assign(words.begin(), words.end());
+    queueLine_ = tCurrentLine;
+}
+
+void ImpTokenStream::handOut(int line) {
+    lastLine_ = line;
+    tCurrentLine = line;
 }
 
 bool ImpTokenStream::readRawWord(std::string& word) {
@@ -90,6 +115,7 @@ bool ImpTokenStream::readRawWord(std::string& word) {
     int c = get();
     while (c != EOF && isBlank(c)) c = get();
     if (c == EOF) return false;
+    handOut(lineNumber());
     // Like a bounded %255s: a longer word continues as the next word.
     while (c != EOF && !isBlank(c) && word.size() < kMaxWord) {
         word += static_cast<char>(c);
@@ -103,6 +129,7 @@ bool ImpTokenStream::readToken(std::string& word) {
     if (!queue_.empty()) {
         word = upperCased(queue_.front());
         queue_.pop_front();
+        handOut(queueLine_);
         return true;
     }
     while (readRawWord(word)) {
@@ -121,6 +148,7 @@ bool ImpTokenStream::readFileName(std::string& word) {
     if (!queue_.empty()) {
         word = queue_.front();
         queue_.pop_front();
+        handOut(queueLine_);
         return true;
     }
     while (readRawWord(word)) {
@@ -147,6 +175,7 @@ bool ImpTokenStream::readFileName(std::string& word) {
 bool ImpTokenStream::readRestOfLine(std::string& text) {
     text.clear();
     queue_.clear();
+    handOut(lineNumber());
     int c;
     while ((c = get()) != EOF) {
         text += static_cast<char>(c);
@@ -166,6 +195,7 @@ bool ImpTokenStream::readTrimmedLine(std::string& line) {
     // At most 254 characters, newline included, like the fixed buffer of the line reader.
     constexpr size_t kLimit = 254;
     const int startLine = lineNumber();
+    handOut(startLine);
     line.clear();
     int c = EOF;
     while (line.size() < kLimit && (c = get()) != EOF) {
@@ -192,11 +222,13 @@ bool ImpTokenStream::readLineWithWords(ImpWords& words, bool keepCase) {
     if (!queue_.empty()) {
         words.assign(queue_.begin(), queue_.end());
         queue_.clear();
+        handOut(queueLine_);
         if (!keepCase)
             for (std::string& w : words) w = upperCased(w);
         return true;
     }
     std::string line;
+    handOut(lineNumber());
     int c;
     while ((c = get()) != EOF && c != '\n') line += static_cast<char>(c);
     words = keepCase ? splitTokensKeepCase(line) : splitTokens(line);

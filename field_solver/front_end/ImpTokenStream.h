@@ -27,6 +27,9 @@ double leadingReal(const std::string& word);
 // reset.
 void resetNonFiniteNumbers();
 int nonFiniteNumbers();
+// Line and text of the first of them.
+int firstNonFiniteLine();
+const std::string& firstNonFiniteWord();
 std::string upperCased(std::string text);
 
 class ImpTokenStream {
@@ -64,15 +67,20 @@ public:
     }
     // Number (from 1) of the line the next character belongs to.
     int lineNumber() const { return line_ + 1; }
+    // Line of the word or line handed out last.
+    int lastLine() const { return lastLine_; }
     // Line number of the first line longer than the trimmed reader's 254 characters, 0 when none.
     int overlongLine() const { return overlongLine_; }
 
 private:
     bool readRawWord(std::string& word);
+    void handOut(int line);
 
     FILE* file_;
     int line_ = 0;
     int overlongLine_ = 0;
+    int lastLine_ = 0;
+    int queueLine_ = 0;
     std::deque<std::string> queue_;
 };
 

@@ -241,10 +241,16 @@ int setUpTerminals(orlaSession* s, int mode) {
     return 0;
 }
 
+// The engine's own lines say why a solve failed; the code alone would not.
+int engineFailure(orlaSession* s) {
+    if (s->message[0] != '\0') std::fprintf(stderr, "%s\n", s->message);
+    return -1060;
+}
+
 int solveRl(orlaSession* s, RlgcResult* h, double freqHz) {
     s->solverCode = 1;
     s->frequency = freqHz * 1e-6;
-    if (runSessionSolver(s) != 0) return -1060;
+    if (runSessionSolver(s) != 0) return engineFailure(s);
     const int n = sessionResultSize(s);
     const int keep = groupsKeptAfterFloats(h, n);
     ensureResultHolder(h, keep);
@@ -262,7 +268,7 @@ int solveC(orlaSession* s, RlgcResult* h, const char* solver, double factor = 1.
     s->gMode = 0;
     if (std::strcmp(solver, "INDUCT:CUBE") == 0) s->solverCode = 0;
     if (outsideCapacitanceSolver(solver)) s->solverCode = 4;
-    if (runSessionSolver(s) != 0) return -1060;
+    if (runSessionSolver(s) != 0) return engineFailure(s);
     const int n = sessionResultSize(s);
     ensureResultHolder(h, n);
     const bool ok = sessionTakeResult(s, 2, h->C, n, factor, n);
@@ -289,12 +295,6 @@ int solvePoint(orlaSession* s, RlgcResult* h, const ModelSettings* r) {
 
 bool isLumpedCircuit(const char* type) {
     return std::strcmp(type, "RC") == 0 || std::strcmp(type, "RLC") == 0;
-}
-
-// The engine's own lines say why a solve failed; the code alone would not.
-int engineFailure(orlaSession* s) {
-    if (s->message[0] != '\0') std::fprintf(stderr, "%s\n", s->message);
-    return -1060;
 }
 
 // The stack flow's per-run step with one of the two width corrections left out for the call:

@@ -33,11 +33,78 @@ double addressSpaceBytes() {
     return pages * 4096.0;
 }
 
+// A number from the start of a control file; negative for "max", an empty or missing file, and
+// the near-2^63 values cgroup v1 writes for no limit.
+double controlNumber(const std::string& text) {
+    std::istringstream in(text);
+    double v = -1.0;
+    in >> v;
+    if (!in || v >= 4e18) return -1.0;
+    return v;
+}
+
+// The value of `key` in a memory.stat text (0 when missing).
+double statValue(const std::string& stat, const std::string& key) {
+    std::istringstream in(stat);
+    std::string name;
+    double v = 0;
+    while (in >> name >> v)
+        if (name == key) return v;
+    return 0;
+}
+
 }  // namespace
+
+double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string& root) {
+    double available = -1.0;
+    auto take = [&available](double limit, double used) {
+        if (limit < 0) return;
+        const double left = std::max(0.0, limit - std::max(0.0, used));
+        available = available < 0 ? left : std::min(available, left);
+    };
+    std::istringstream lines(procSelfCgroup);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "0::/path" (v2) or "4:memory:/path" (v1).
+        const size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos) continue;
+        const std::string controllers = line.substr(a + 1, b - a - 1);
+        std::string path = line.substr(b + 1);
+        const bool v2 = controllers.empty() && line.compare(0, a, "0") == 0;
+        bool v1 = false;
+        for (size_t at = 0; !v2 && at <= controllers.size();) {
+            const size_t end = std::min(controllers.find(',', at), controllers.size());
+            if (controllers.compare(at, end - at, "memory") == 0) v1 = true;
+            at = end + 1;
+        }
+        if (!v1 && !v2) continue;
+        const std::string mount = v2 ? root : root + "/memory";
+        // Every level up to the mount's root limits the process; a container sees its own
+        // group as the root.
+        for (;;) {
+            const std::string dir = mount + (path == "/" ? "" : path);
+            const std::string stat = readFile((dir + "/memory.stat").c_str());
+            if (v2)
+                take(controlNumber(readFile((dir + "/memory.max").c_str())),
+                     controlNumber(readFile((dir + "/memory.current").c_str())) -
+                         statValue(stat, "inactive_file"));
+            else
+                take(controlNumber(readFile((dir + "/memory.limit_in_bytes").c_str())),
+                     controlNumber(readFile((dir + "/memory.usage_in_bytes").c_str())) -
+                         statValue(stat, "total_inactive_file"));
+            if (path.empty() || path == "/") break;
+            const size_t slash = path.rfind('/');
+            path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+        }
+    }
+    return available;
+}
 
 double orlaAvailableBytes() {
     double available = meminfoAvailableBytes(readFile("/proc/meminfo"));
     if (available < 0) available = 1e300;
+    const double group = cgroupAvailableBytes(readFile("/proc/self/cgroup"), "/sys/fs/cgroup");
+    if (group >= 0) available = std::min(available, group);
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         available = std::min(available, static_cast<double>(limit.rlim_cur) - addressSpaceBytes());

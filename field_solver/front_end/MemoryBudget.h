@@ -5,9 +5,14 @@
 
 #include <string>
 
-// Bytes this process can still take: the smaller of the machine's available memory and what an
-// address-space limit set on the process leaves above its present size.
+// Bytes this process can still take: the smallest of the machine's available memory, what the
+// memory limits of its control groups leave, and what an address-space limit set on the process
+// leaves above its present size.
 double orlaAvailableBytes();
+// What the memory limits of the groups named in a /proc/self/cgroup text leave (limit minus
+// usage without the inactive file cache, the tightest level of v2 and v1 groups), with the
+// control-group files under `root`; negative when no level has a limit.
+double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string& root);
 // Reads "MemAvailable:" of a /proc/meminfo text (bytes; negative when missing).
 double meminfoAvailableBytes(const std::string& meminfo);
 // "850 MB", "3.2 GB".

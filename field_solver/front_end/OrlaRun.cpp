@@ -4,20 +4,24 @@
 #include "ErrorText.h"
 #include "FamilyOps.h"
 #include "ImpReader.h"
+#include "InputFile.h"
 #include "LineModelRun.h"
 #include "ModelDataLog.h"
 #include "OrlaHelpers.h"
 #include "OutputDispatch.h"
 #include "PendingFile.h"
+#include "RunConductorCheck.h"
 #include "RunInputCheck.h"
 #include "RunRecords.h"
 #include "SessionOps.h"
+#include "SolveProgress.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +101,10 @@ void printSweepPoint(int index, int count, double frequencyHz) {
     std::printf("  frequency %d of %d: %e Hz\n", index + 1, count, frequencyHz);
 }
 
+void printSolveStep(const char* what, int index, int count) {
+    std::printf("    %s %d of %d\n", what, index, count);
+}
+
 int16_t familyAtEntry(const char* solver) {
     if (solver[0] == ' ') return gSolverFamily;
     if (std::strcmp(solver, "FDEV") == 0) return kFamilyFdev;
@@ -137,6 +145,7 @@ void upperCase(char* text) {
 int orlaRunMain(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    const time_t runStart = std::time(nullptr);
     double cpuStart = 0;
     processCpuSeconds(&cpuStart);
     cpuStart = 0;
@@ -185,6 +194,13 @@ int orlaRunMain(int argc, char** argv) {
         return -1;
     }
     const std::string logPath = std::string(base) + ".log";
+    // Opening the log truncates it: a run named after its own input would destroy it.
+    if (isSameFile(inputPath, logPath)) {
+        console.fail(("ORLA input error: the input " + inputPath + " is also the run's log file " +
+                      logPath + "; name another output with -f\n")
+                         .c_str());
+        return console.report(-2310);
+    }
     FilePtr log(std::fopen(logPath.c_str(), "w"));
     if (!log) {
         std::fprintf(stderr, "Can't open file %s to write\n", logPath.c_str());
@@ -193,6 +209,15 @@ int orlaRunMain(int argc, char** argv) {
     console.openLog(log.get());
     printBanner(log.get());
     std::fflush(log.get());
+    // The reader works on a copy held in memory, taken with bounds on size and line length.
+    std::string inputText;
+    {
+        std::string message;
+        if (const int code = loadInputFile(inputPath, &inputText, &message))
+            return console.reject(message, code);
+    }
+    input.reset(fmemopen(inputText.data(), inputText.size(), "r"));
+    if (!input) return console.report(-2314);
 
     if (options.solverType[0] == '\0') std::strcpy(options.solverType, "STATIC");
     upperCase(options.solverType);
@@ -210,9 +235,11 @@ int orlaRunMain(int argc, char** argv) {
     run.settings->geomFile[0] = '\0';
     run.settings->solvMode = 'L';
     double meshSize = 0, lengthUnit = 0;
+    setImpReaderLog(log.get());
     const int readCode =
         readImpFile(input.get(), options.format, run.settings, run.stack, &run.conductors,
                     &run.conductorCount, &run.meshLayers, &meshSize, &lengthUnit, &run.gc);
+    setImpReaderLog(nullptr);
     if (readCode == kOrlaExitStatusOne) return 1;
     if (readCode == kOrlaExitStatusMinusOne) return -1;
     if (readCode == kOrlaAbnormalEnd) return kOrlaAbnormalEnd;
@@ -222,9 +249,22 @@ int orlaRunMain(int argc, char** argv) {
     // The format word becomes part of a file name: only the known formats pass.
     if (!isKnownOutputFormat(options.format)) return console.report(-2310);
     const std::string modelPath = std::string(base) + "." + options.format;
+    // The model file replaces what stands under its name at the end of the run: never an input.
+    for (const char* read : {inputPath.c_str(), static_cast<const char*>(run.settings->geomFile),
+                             static_cast<const char*>(run.settings->processFile)})
+        if (isSameFile(read, modelPath))
+            return console.reject("ORLA input error: the input " + std::string(read) +
+                                      " is also the run's model file " + modelPath +
+                                      "; name another output with -f\n",
+                                  -2310);
+    // What an earlier run of this model ended by SIGKILL left half-written.
+    removeStalePendingFiles(modelPath, runStart);
     // The writers put the model file in place only when it is complete; this probe refuses an
-    // unwritable place before any solve.
+    // unwritable place (a folder of that name too) before any solve.
     if (!PendingFile(modelPath).isValid()) {
+        if (isFolder(modelPath))
+            console.fail(
+                ("ORLA input error: the model file " + modelPath + " is a folder\n").c_str());
         std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
         return -1;
     }
@@ -254,6 +294,9 @@ int orlaRunMain(int argc, char** argv) {
         if (const int code = checkRunGeometry(run.settings, run.stack, run.conductors,
                                               run.conductorCount, &message))
             return console.reject(message, code);
+        if (const int code = checkConductorsCarryCurrent(run.settings, run.stack, run.conductors,
+                                                         run.conductorCount, &message))
+            return console.reject(message, code);
     }
 
     if (gSolverFamily == kFamilySfem || gSolverFamily == kFamilyEfem)
@@ -282,6 +325,11 @@ int orlaRunMain(int argc, char** argv) {
             if (const int code = setStackOrConductor(&run.conductors[i], 1))
                 return console.report(code);
         if (options.geometryOnly) {
+            const std::string dataLog = std::string(run.settings->model) + "_modelData.log";
+            if (isSameFile(inputPath, dataLog))
+                return console.reject("ORLA input error: the input " + inputPath +
+                                          " is also the run's model-data log " + dataLog + "\n",
+                                      -2310);
             writeModelDataLog(0);
             if (modelDataLogFailed()) return kOrlaAbnormalEnd;
             char line[600];
@@ -296,6 +344,7 @@ int orlaRunMain(int argc, char** argv) {
     if (options.verbose) {
         console.progress("\n");
         setSweepProgress(printSweepPoint);
+        setSolveProgress(printSolveStep);
     }
     upperCase(options.format);
     const int kind = outputKind(options.format, options.meshDisplay);
@@ -310,6 +359,7 @@ int orlaRunMain(int argc, char** argv) {
     setLineModelNote(nullptr);
     gNoteConsole = nullptr;
     setSweepProgress(nullptr);
+    setSolveProgress(nullptr);
     // A solver that met input it cannot repair has printed its message: status 1.
     if (outputCode == kOrlaExitStatusOne) return 1;
     // An engine's own status (its message printed above) ends as the extraction failure.

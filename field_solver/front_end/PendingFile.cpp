@@ -1,7 +1,11 @@
 #include "PendingFile.h"
 
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <atomic>
 #include <csignal>
@@ -43,7 +47,8 @@ extern "C" void removePendingAndRaise(int signal) {
 }  // namespace
 
 void removePendingFilesOnSignals() {
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
+    for (int s :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
         struct sigaction action {};
         action.sa_handler = removePendingAndRaise;
         sigemptyset(&action.sa_mask);
@@ -60,6 +65,8 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
         (access(final_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0))
         return;
     std::string pattern = final_ + ".XXXXXX";
+    // A final path that is a folder can never be replaced by the rename.
+    if (stat(final_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return;
     // A name that already fills nearly all the room of a file name gets a short temporary
     // name of the run's own kind in the same folder.
     const size_t slash = final_.rfind('/');
@@ -68,6 +75,8 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
         pattern = final_.substr(0, folderLength) + "sestmp.XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return;
+    // Held until the file is closed: a later run sees that its writer is alive.
+    flock(fd, LOCK_EX | LOCK_NB);
     slot_ = claimSlot(pattern);
     // mkstemp makes the file private; the finished file gets the usual permissions.
     const mode_t mask = umask(0);
@@ -112,4 +121,44 @@ void PendingFile::drop() {
     }
     releaseSlot(slot_);
     slot_ = -1;
+}
+
+namespace {
+
+bool isPendingSuffix(const char* suffix) {
+    if (std::strlen(suffix) != 6) return false;
+    for (const char* c = suffix; *c != '\0'; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int removeStalePendingFiles(const std::string& finalPath, time_t before) {
+    const size_t slash = finalPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : finalPath.substr(0, slash + 1);
+    const std::string prefix =
+        (slash == std::string::npos ? finalPath : finalPath.substr(slash + 1)) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 ||
+            !isPendingSuffix(name + prefix.size()))
+            continue;
+        const std::string path = slash == std::string::npos ? std::string(name) : folder + name;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+            info.st_mtime >= before)
+            continue;
+        // A run that still writes it holds its lock.
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0) ++removed;
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
 }

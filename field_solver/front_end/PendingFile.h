@@ -4,12 +4,19 @@
 // it is complete, so that a failed run never leaves a half-written file under the real name.
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
-// Removes every pending temporary file when the process is ended by SIGINT, SIGTERM or SIGHUP
-// (or dies of SIGSEGV, SIGBUS, SIGFPE or SIGABRT), then lets the signal take its usual effect.
-// The program calls it once at start.
+// Removes every pending temporary file when the process is ended by SIGINT, SIGTERM, SIGHUP or
+// SIGQUIT, goes over its file-size or CPU limit (SIGXFSZ, SIGXCPU), or dies of SIGSEGV, SIGBUS,
+// SIGFPE or SIGABRT, then lets the signal take its usual effect. The program calls it once at
+// start.
 void removePendingFilesOnSignals();
+
+// A run ended by SIGKILL leaves its pending files behind. Removes the pending files of
+// `finalPath` (its name, '.', six letters or digits) that this user owns, that were last
+// written before `before` and that no live writer holds locked; returns how many.
+int removeStalePendingFiles(const std::string& finalPath, time_t before);
 
 class PendingFile {
 public:

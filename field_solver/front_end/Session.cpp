@@ -529,6 +529,17 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
     const double sc = s->scale * s->unit;
     const ModelSettings* settings = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
     const StackRecord* stack = gSessionRoot != nullptr ? gSessionRoot->stack : nullptr;
+    if (gRecoverCounter == 0 && s->rlgrpGeometry == 0) {
+        // R and L grow with frequency, C does not: the INDUCT pass of the top frequency is
+        // measured against the memory before the capacitance solve that comes first, so a run
+        // that cannot fit ends before any solve.
+        s->solverCode = rlSolver;
+        s->frequency = frequencyHz / 1e6;
+        s->budgetOnly = 1;
+        const int rc = runSessionSolver(s);
+        s->budgetOnly = 0;
+        if (rc != 0) return -1;
+    }
     if (gRecoverCounter == 0) {
         s->gMode = 0;
         s->solverCode = cgSolver;

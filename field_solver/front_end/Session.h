@@ -78,6 +78,9 @@ struct orlaSession {
     int32_t resultType;
     int32_t resultSize;
     int16_t gMode;
+    // 1: the INDUCT engine only measures the first pass of the sweep's top frequency against
+    // the memory the run can take, and solves nothing.
+    int32_t budgetOnly;
 };
 
 // Engines reached by the solver dispatch; each returns 0 or -1 and fills the session's result.

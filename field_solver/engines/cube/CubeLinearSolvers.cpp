@@ -77,6 +77,9 @@ namespace {
 
 // y = A v for a row-major n x n matrix.
 void multiply(const double* a, const double* v, double* y, size_t n) {
+    // Rows are independent and each keeps its own order of sums: the same result on any number
+    // of threads.
+#pragma omp parallel for schedule(static) if (n > 256)
     for (size_t r = 0; r < n; ++r) {
         const double* row = a + r * n;
         double sum = 0.0;

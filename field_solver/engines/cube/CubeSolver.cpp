@@ -3,6 +3,7 @@
 #include "CubeKernels.h"
 #include "CubeLinearSolvers.h"
 #include "MemoryBudget.h"
+#include "SolveProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,7 @@ void multiply(const std::vector<double>& m, const std::vector<double>& v, std::v
               int n) {
     const size_t s = static_cast<size_t>(n);
     y.assign(s, 0.0);
+#pragma omp parallel for schedule(static) if (s > 256)
     for (size_t r = 0; r < s; ++r) {
         double sum = 0.0;
         for (size_t c = 0; c < s; ++c) sum += m[r * s + c] * v[c];
@@ -300,6 +302,9 @@ int cubeAssemble(CubeSystem& sys) {
     while (begin < s) {
         size_t end = begin;
         while (end < s && sys.entries[end].region == sys.entries[begin].region) ++end;
+        // Row j of every matrix, b[j] and the self terms of P belong to target j alone: the rows
+        // fill side by side and give the same matrices on any number of threads.
+#pragma omp parallel for schedule(dynamic, 8) if (end - begin > 64)
         for (size_t j = begin; j < end; ++j) {
             const CubePanel& target = sys.panels[sys.entries[j].panel];
             double c = 0, sn = 0;
@@ -520,7 +525,12 @@ int cubeSolve(const CubeSolverInput& input, CubeResult& result) {
     if (input.excited >= 0) {
         status = excite(input.excited);
     } else {
-        for (int k = 1; k < conductors && status == kCubeOk; ++k) status = excite(k);
+        // The excitations run in turn (each starts from the marks the one before left); a wide
+        // bus takes a while, so the run says where it is.
+        for (int k = 1; k < conductors && status == kCubeOk; ++k) {
+            reportSolveProgress("CUBE capacitance, conductor", k, conductors - 1);
+            status = excite(k);
+        }
         if (status == kCubeOk) cubeCompleteMatrix(sys.charges, conductors, false);
     }
     if (status != kCubeOk) {

@@ -5,6 +5,7 @@
 #include "LayerConductivity.h"
 #include "ProcessTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -156,6 +157,12 @@ int runInductSolver(orlaSession* s) {
         !p.backPlane.present)
         return fail(s, "Loop Mode needs a return conductor or a plane");
 
+    const double top = std::max(p.frequency, s->freqEnd * 1e-6);  // Hz in the settings, MHz here
+    if ((s->budgetOnly != 0 || top > p.frequency) && std::isfinite(top)) {
+        const InductStatus fit = inductTopFrequencyFits(p, top);
+        if (!fit.ok) return fail(s, fit.message.c_str());
+    }
+    if (s->budgetOnly != 0) return 0;
     const InductStatus st = inductAdaptiveSolve(p, &runCache());
     if (!st.ok) return fail(s, st.message.c_str());
 

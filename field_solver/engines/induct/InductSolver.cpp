@@ -1,6 +1,7 @@
 #include "InductSolver.h"
 
 #include "MemoryBudget.h"
+#include "SolveProgress.h"
 
 #include "InductKernel.h"
 
@@ -369,6 +370,28 @@ double excitationBytes(const InductSolver& base) {
 
 }  // namespace
 
+InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequency) {
+    InductProblem top = problem;
+    top.frequency = frequency;
+    InductSolver s;
+    // A problem the solver refuses is reported by the solve itself.
+    if (!inductBuildSolver(top, s).ok) return {};
+    firstSubdivision(s, 0);
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    const double n = static_cast<double>(s.filaments.size());
+    const double need = n * (n + 1) / 2 * sizeof(InductComplex);
+    const double available = orlaAvailableBytes();
+    if (need <= available) return {};
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "Induct system too large for memory: at %g Hz, the sweep's top frequency, %.0f "
+                  "filaments need about %s before any refinement, but this run can take only "
+                  "%s more; lower the top frequency or solve fewer conductors at once",
+                  frequency * 1e6, n, orlaBytesText(need).c_str(),
+                  orlaBytesText(available).c_str());
+    return {false, text};
+}
+
 int inductParallelExcitations(int threads, int excitations, double bytesEach, double available) {
     int count = std::min(threads, excitations);
     if (bytesEach > 0) count = std::min<double>(count, std::floor(available / bytesEach));
@@ -406,6 +429,7 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
             if (i > firstFailure.load()) continue;
             // An exception must not leave a worker: it would end the process.
             try {
+                reportSolveProgress("INDUCT R and L, conductor", i + 1, N);
                 outcomes[i] = solveExcitation(s, i, columns[i]);
             } catch (const std::bad_alloc&) {
                 outcomes[i] = {false,

@@ -1,4 +1,5 @@
 // Mesh input from the geometry lists, the size test, the mesh-library calls and the ".poly" dump.
+#include "MemoryBudget.h"
 #include "Mesher.h"
 #include "RunRecords.h"
 #include "SfemMesh.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 
 namespace {
@@ -150,6 +152,14 @@ int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const
     bool meshed = false;
     try {
         meshed = cgalTriangulate(input, output, parseSwitches(used), options);
+    } catch (const std::bad_alloc&) {
+        // Out of memory is no fault of the geometry: say so, with what the run could take.
+        mtriFree(output, true);
+        std::fprintf(stderr,
+                     "SFEM mesh too large for memory: this run can take only %s more; coarsen "
+                     "the mesh (a larger SFEMGLMESHFACT) or give the run more memory\n",
+                     orlaBytesText(orlaAvailableBytes()).c_str());
+        return kMeshFailure;
     } catch (const std::exception&) {
         meshed = false;  // a geometry the triangulation refuses (degenerate or crossing input)
     }

@@ -76,8 +76,14 @@ ChildResult runChild(const std::function<void()>& childBody) {
 }  // namespace
 
 ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir) {
+    return runOrlaRun(args, workDir, [] {});
+}
+
+ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir,
+                       const std::function<void()>& beforeExec) {
     return runChild([&] {
         if (chdir(workDir.c_str()) != 0) _exit(120);
+        beforeExec();
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(ORLARUN_PATH));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

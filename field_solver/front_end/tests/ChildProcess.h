@@ -21,6 +21,9 @@ bool fileExists(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 
 ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir);
+// The same, with `beforeExec` run in the child just before orlaRun starts (limits, signals).
+ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir,
+                       const std::function<void()>& beforeExec);
 ChildResult runInChild(const std::function<void()>& body);
 
 // Entries of the last frequency block of an LCF text, by name ("L1,1" ...).

@@ -1,0 +1,46 @@
+#include "RunConductorCheck.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string conductorName(const ConductorRecord& c) {
+    char text[64];
+    if (c.sourceLine > 0)
+        std::snprintf(text, sizeof text, "conductor %d (line %d)", c.index + 1, c.sourceLine);
+    else
+        std::snprintf(text, sizeof text, "conductor %d", c.index + 1);
+    return text;
+}
+
+bool hasPlane(const PlaneRecord* plane) {
+    return plane != nullptr && plane->thickness >= 1e-20;
+}
+
+}  // namespace
+
+int checkConductorsCarryCurrent(const ModelSettings* settings, const StackRecord* stack,
+                                const ConductorRecord* conductors, int count,
+                                std::string* message) {
+    if (settings == nullptr || conductors == nullptr || count <= 0) return 0;
+    if (settings->processFile[0] != '\0' || settings->geomFile[0] != '\0') return 0;
+    for (int i = 0; i < count; ++i)
+        if (!(conductors[i].conductivity > 0)) {
+            if (message != nullptr)
+                *message = "ORLA input error: " + conductorName(conductors[i]) +
+                           ": SIGMA must be positive (a conductor without SIGMA has none)\n";
+            return -1060;
+        }
+    if (stack == nullptr || hasPlane(stack->topPlane) || hasPlane(stack->backPlane) ||
+        hasPlane(stack->substrate))
+        return 0;
+    for (int i = 0; i < count; ++i)
+        if (conductors[i].groupID == 0) return 0;
+    if (message != nullptr)
+        *message = "ORLA input error: " + conductorName(conductors[0]) +
+                   ": the stack has no plane and no conductor is a RETURN, so the line's "
+                   "current has no way back (add a GROUNDPLANE or a RETURN conductor)\n";
+    // What each road answered so far: CUBE's parameter set-up or the extraction.
+    return std::strstr(settings->solver, "CUBE") != nullptr ? -1040 : -1060;
+}

@@ -1,0 +1,75 @@
+// The memory a run may still take: the machine's, its control group's and its address-space
+// limit's, whichever is least.
+
+#include "ChildProcess.h"
+#include "MemoryBudget.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void makeDirs(const std::string& path) {
+    for (size_t at = 1; at != std::string::npos;) {
+        at = path.find('/', at + 1);
+        mkdir(path.substr(0, at).c_str(), 0700);
+    }
+}
+
+void group(const std::string& dir, const std::string& limitFile, const std::string& limit,
+           const std::string& usageFile, const std::string& usage, const std::string& stat) {
+    makeDirs(dir);
+    writeFile(dir + "/" + limitFile, limit + "\n");
+    writeFile(dir + "/" + usageFile, usage + "\n");
+    writeFile(dir + "/memory.stat", stat);
+}
+
+TEST(MemoryBudgetTest, ControlGroupLimitLessUsageWithoutInactiveCache) {
+    const std::string root = makeTempDir();
+    // v2: the group's own limit is looser than its parent's.
+    group(root + "/box/job", "memory.max", "2000000000", "memory.current", "500000000",
+          "anon 300000000\ninactive_file 200000000\n");
+    group(root + "/box", "memory.max", "1000000000", "memory.current", "700000000",
+          "inactive_file 100000000\n");
+    EXPECT_DOUBLE_EQ(cgroupAvailableBytes("0::/box/job\n", root), 400e6);
+    // "max" is no limit; then the parent decides alone.
+    writeFile(root + "/box/job/memory.max", "max\n");
+    EXPECT_DOUBLE_EQ(cgroupAvailableBytes("0::/box/job\n", root), 400e6);
+    writeFile(root + "/box/memory.max", "max\n");
+    EXPECT_LT(cgroupAvailableBytes("0::/box/job\n", root), 0);
+
+    // v1: the memory controller's line, possibly shared with others; the near-2^63 value is
+    // no limit.
+    group(root + "/memory/ci", "memory.limit_in_bytes", "700000000", "memory.usage_in_bytes",
+          "250000000", "cache 90000000\ntotal_inactive_file 50000000\n");
+    group(root + "/memory", "memory.limit_in_bytes", "9223372036854771712", "memory.usage_in_bytes",
+          "14555045888", "");
+    EXPECT_DOUBLE_EQ(
+        cgroupAvailableBytes("5:devices:/\n4:cpuacct,memory:/ci\n1:name=systemd:/\n", root), 500e6);
+    // No group files at all.
+    EXPECT_LT(cgroupAvailableBytes("0::/elsewhere\n", makeTempDir()), 0);
+    // Usage above the limit leaves nothing, never a negative room.
+    writeFile(root + "/memory/ci/memory.usage_in_bytes", "900000000\n");
+    EXPECT_DOUBLE_EQ(cgroupAvailableBytes("4:memory:/ci\n", root), 0);
+}
+
+TEST(MemoryBudgetTest, AvailableBytesNeverExceedTheAddressSpaceLimit) {
+    // 100 MB above what the test program already holds.
+    const ChildResult r = runInChild([] {
+        double pages = 0;
+        std::sscanf(readFile("/proc/self/statm").c_str(), "%lf", &pages);
+        const auto bytes = static_cast<rlim_t>(pages * 4096 + 100e6);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+        std::printf("%.0f", orlaAvailableBytes());
+    });
+    const double available = std::stod(r.out);
+    EXPECT_GT(available, 50e6);
+    EXPECT_LE(available, 100e6);
+}
+
+}  // namespace
