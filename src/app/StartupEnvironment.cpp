@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <system_error>
 #include <thread>
 
 namespace harlo {
@@ -74,8 +75,14 @@ QStringList UsageReportTexts(bool calledByGui, const QStringList& usedOptions) {
 
 void startUsageReports() {
     for (const QString& text :
-         UsageReportTexts(isOptionSet(QStringLiteral("called_by_HARLO_GUI")), usedOptionNames()))
-        std::thread([text] { ReportUsage(text); }).detach();
+         UsageReportTexts(isOptionSet(QStringLiteral("called_by_HARLO_GUI")), usedOptionNames())) {
+        // A report is worth no run: under a tight memory limit the thread may not start.
+        try {
+            std::thread([text] { ReportUsage(text); }).detach();
+        } catch (const std::system_error&) {
+            return;
+        }
+    }
 }
 
 QString loggingFilterRules() {
