@@ -1,18 +1,11 @@
 #include "RunConductorCheck.h"
 
+#include "RunInputCheck.h"
+
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-std::string conductorName(const ConductorRecord& c) {
-    char text[64];
-    if (c.sourceLine > 0)
-        std::snprintf(text, sizeof text, "conductor %d (line %d)", c.index + 1, c.sourceLine);
-    else
-        std::snprintf(text, sizeof text, "conductor %d", c.index + 1);
-    return text;
-}
 
 bool hasPlane(const PlaneRecord* plane) {
     return plane != nullptr && plane->thickness >= 1e-20;
@@ -28,7 +21,7 @@ int checkConductorsCarryCurrent(const ModelSettings* settings, const StackRecord
     for (int i = 0; i < count; ++i)
         if (!(conductors[i].conductivity > 0)) {
             if (message != nullptr)
-                *message = "ORLA input error: " + conductorName(conductors[i]) +
+                *message = "ORLA input error: " + runConductorName(conductors[i]) +
                            ": SIGMA must be positive (a conductor without SIGMA has none)\n";
             return -1060;
         }
@@ -38,7 +31,7 @@ int checkConductorsCarryCurrent(const ModelSettings* settings, const StackRecord
     for (int i = 0; i < count; ++i)
         if (conductors[i].groupID == 0) return 0;
     if (message != nullptr)
-        *message = "ORLA input error: " + conductorName(conductors[0]) +
+        *message = "ORLA input error: " + runConductorName(conductors[0]) +
                    ": the stack has no plane and no conductor is a RETURN, so the line's "
                    "current has no way back (add a GROUNDPLANE or a RETURN conductor)\n";
     // What each road answered so far: CUBE's parameter set-up or the extraction.

@@ -81,15 +81,6 @@ Bounds boundsOf(const Outline& o) {
     return b;
 }
 
-std::string conductorName(const ConductorRecord& c) {
-    char text[64];
-    if (c.sourceLine > 0)
-        std::snprintf(text, sizeof text, "conductor %d (line %d)", c.index + 1, c.sourceLine);
-    else
-        std::snprintf(text, sizeof text, "conductor %d", c.index + 1);
-    return text;
-}
-
 int refuse(std::string* message, int code, const std::string& text) {
     if (message != nullptr) *message = "ORLA input error: " + text + "\n";
     return code;
@@ -161,7 +152,8 @@ int checkContacts(const ConductorRecord* conductors, int count,
             near.z1 += gap;
             if (!near.overlaps(bounds[b]) || !test.touch(outlines[a], outlines[b])) continue;
             return refuse(message, -1084,
-                          conductorName(conductors[i]) + " and " + conductorName(conductors[j]) +
+                          runConductorName(conductors[i]) + " and " +
+                              runConductorName(conductors[j]) +
                               " touch: conductors of different ports must be apart (give "
                               "pieces of one conductor the same GROUP)");
         }
@@ -174,7 +166,7 @@ double planeThickness(const PlaneRecord* plane) {
 
 int checkShape(const ConductorRecord& c, const Outline& o, double extent, bool ownStack,
                std::string* message) {
-    const std::string name = conductorName(c);
+    const std::string name = runConductorName(c);
     const double thin = kThinFraction * extent;
     // Whoever gives the heights, a polygon keeps the outline it was given.
     if (startsWith(c.shape, "POLY") && polygonCrossesItself(c.polyX, c.polyZ, c.pointCount))
@@ -217,12 +209,12 @@ int checkPlanes(const ConductorRecord& c, const Bounds& b, const StackRecord* st
     const double tolerance = 1e-9 * std::max(1e-6, std::fabs(b.z1 - b.z0));
     if (below && b.z0 < -tolerance)
         return refuse(message, -1084,
-                      conductorName(c) + ": lies inside the back plane or the substrate");
+                      runConductorName(c) + ": lies inside the back plane or the substrate");
     if (planeThickness(stack->topPlane) > 0) {
         double top = 0;
         for (int k = 0; k < stack->layerCount; ++k) top += stack->layers[k].thickness;
         if (b.z1 > top + tolerance)
-            return refuse(message, -1084, conductorName(c) + ": reaches into the top plane");
+            return refuse(message, -1084, runConductorName(c) + ": reaches into the top plane");
     }
     return 0;
 }
@@ -251,15 +243,15 @@ int checkCubeGrid(const ModelSettings* s, const ConductorRecord* conductors, int
         if (g.x1 <= g.x0 || g.z1 <= g.z0)
             return refuse(
                 message, -1040,
-                conductorName(conductors[i]) + ": smaller than the CUBE grid (CUBEGRIDRESOL)");
+                runConductorName(conductors[i]) + ": smaller than the CUBE grid (CUBEGRIDRESOL)");
     }
     for (int i = 0; i < count; ++i)
         for (int j = i + 1; j < count; ++j)
             if (isBoxShape(conductors[i]) && isBoxShape(conductors[j]) &&
                 grid[static_cast<size_t>(i)].overlaps(grid[static_cast<size_t>(j)]))
                 return refuse(message, -1040,
-                              conductorName(conductors[i]) + " and " +
-                                  conductorName(conductors[j]) +
+                              runConductorName(conductors[i]) + " and " +
+                                  runConductorName(conductors[j]) +
                                   ": closer than the CUBE grid (CUBEGRIDRESOL)");
     return 0;
 }
@@ -298,8 +290,8 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
                 continue;
             if (test.overlap(outlines[a], outlines[b]))
                 return refuse(message, -1084,
-                              conductorName(conductors[i]) + " and " +
-                                  conductorName(conductors[j]) + " share part of their area");
+                              runConductorName(conductors[i]) + " and " +
+                                  runConductorName(conductors[j]) + " share part of their area");
         }
     if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test, message))
         return rc;
@@ -320,4 +312,13 @@ int checkSweepPoints(const ModelSettings* settings, std::string* message) {
     if (settings != nullptr && settings->numFreq >= 1) return 0;
     return refuse(message, -1079,
                   "no frequency point to solve (FREQUENCY is missing, or follows GEOMFILE)");
+}
+
+std::string runConductorName(const ConductorRecord& c) {
+    char text[64];
+    if (c.sourceLine > 0)
+        std::snprintf(text, sizeof text, "conductor %d (line %d)", c.index + 1, c.sourceLine);
+    else
+        std::snprintf(text, sizeof text, "conductor %d", c.index + 1);
+    return text;
 }

@@ -43,14 +43,9 @@ QByteArray OwnMark() {
     return QByteArray::number(pid) + ' ' + ProcessStartTime(pid) + ' ' + PidNamespace() + '\n';
 }
 
-// The record layout of getdents64(2); glibc offers no signal-safe directory reading.
-struct DirectoryRecord {
-    unsigned long long inode;
-    long long offset;
-    unsigned short length;
-    unsigned char type;
-    char name[1];
-};
+// getdents64(2) fills records laid out as dirent64; glibc offers no signal-safe directory
+// reading.
+using DirectoryRecord = struct dirent64;
 
 bool IsDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -75,18 +70,18 @@ void RemoveTreeAt(int parent, const char* name, int depth) {
             if (length <= 0) break;
             for (long at = 0; at < length;) {
                 const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + at);
-                at += record->length;
-                if (IsDotEntry(record->name)) continue;
-                bool isFolder = record->type == DT_DIR;
-                if (record->type == DT_UNKNOWN) {
+                at += record->d_reclen;
+                if (IsDotEntry(record->d_name)) continue;
+                bool isFolder = record->d_type == DT_DIR;
+                if (record->d_type == DT_UNKNOWN) {
                     struct stat info {};
-                    isFolder = ::fstatat(folder, record->name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    isFolder = ::fstatat(folder, record->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                                S_ISDIR(info.st_mode);
                 }
                 if (isFolder && depth < 16)
-                    RemoveTreeAt(folder, record->name, depth + 1);
+                    RemoveTreeAt(folder, record->d_name, depth + 1);
                 else if (!isFolder)
-                    ::unlinkat(folder, record->name, 0);
+                    ::unlinkat(folder, record->d_name, 0);
                 removed = true;
             }
         }

@@ -1,5 +1,6 @@
 #include "engine_runs/ProcessGroups.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -17,14 +18,9 @@ namespace {
 constexpr int kMaxGroups = 256;
 std::atomic<long> runningGroups[kMaxGroups];
 
-// The record layout of getdents64(2); glibc offers no signal-safe directory reading.
-struct DirectoryRecord {
-    unsigned long long inode;
-    long long offset;
-    unsigned short length;
-    unsigned char type;
-    char name[1];
-};
+// getdents64(2) fills records laid out as dirent64; glibc offers no signal-safe directory
+// reading.
+using DirectoryRecord = struct dirent64;
 
 // Reads a decimal number; false when the text is empty or holds anything else.
 bool ParseDecimal(const char* text, long* value) {
@@ -112,8 +108,8 @@ bool ProcessGroupHasLiveMember(long group) {
         for (long at = 0; at < length && !live;) {
             const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + at);
             long pid = 0;
-            if (ParseDecimal(record->name, &pid)) live = LiveMemberOf(record->name, group);
-            at += record->length;
+            if (ParseDecimal(record->d_name, &pid)) live = LiveMemberOf(record->d_name, group);
+            at += record->d_reclen;
         }
         if (live) break;
     }
