@@ -137,7 +137,8 @@ bool PreSimulationChecker::CheckLocalEnvironment(const Highlight& highlight) {
         return false;
     }
     const QStringList parts = setting.split(QLatin1Char(' '));
-    if (parts.size() == 2) {
+    // A launcher alone, as Set Default writes it, or a launcher and its runtime folder.
+    if (parts.size() == 1 || parts.size() == 2) {
         const QFileInfo program(parts[0]);
         if (!program.exists()) {
             Report(highlight, label, 0,
@@ -151,27 +152,9 @@ bool PreSimulationChecker::CheckLocalEnvironment(const Highlight& highlight) {
                        .arg(parts[0]));
             return false;
         }
-        if (!QFileInfo::exists(parts[1])) {
+        if (parts.size() == 2 && !QFileInfo::exists(parts[1])) {
             Report(highlight, label, 0,
                    QStringLiteral("Zorvic Runtime Not Found::%1 is not accessible").arg(parts[1]));
-            return false;
-        }
-        // Program and runtime folder both found: asking for the runtime again would be wrong.
-        return true;
-    }
-    if (parts.size() == 1) {
-        // A launcher alone, as Set Default writes it.
-        const QFileInfo program(parts[0]);
-        if (!program.exists()) {
-            Report(highlight, label, 0,
-                   QStringLiteral("VELDRA Binary Not Found::%1 is not accessible").arg(parts[0]));
-            return false;
-        }
-        if (program.isDir()) {
-            Report(highlight, label, 0,
-                   QStringLiteral("VELDRA Binary Is Missing In The Path::%1 is missing the "
-                                  "executable")
-                       .arg(parts[0]));
             return false;
         }
         return true;
