@@ -195,8 +195,9 @@ ChannelBuilder::~ChannelBuilder() {
     }
     // The children go after this part of the window, and some signal on the way out (the
     // scene's items are deleted, so its selection changes): none may reach a window whose
-    // members are gone. The scene belongs to the view, a child.
+    // members are gone. The scene has no parent: the view, a child, deletes it.
     for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
+    if (scene_) disconnect(scene_, nullptr, this, nullptr);
 }
 
 QDomNode ChannelBuilder::dovelElement() const {
