@@ -329,6 +329,10 @@ TEST_F(BatchFileSafety, AWriteThatFailsPartWaySaysTheSystemsReasonOnce) {
 TEST_F(BatchFileSafety, AProjectTooLargeForTheAddressSpaceSaysSo) {
     const QString bash = QStandardPaths::findExecutable("bash");
     if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the address-space limit";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory in the address space before "
+                    "main, so a sanitized harlo cannot start under this limit";
+#endif
     // About 64 MB of text: start-up fits in 250 MB, reading it (bytes, then UTF-16) does not.
     const QString huge = Path("huge.harlo");
     {
