@@ -121,20 +121,30 @@ void SignalProcessGroup(long group, int signalNumber) {
     if (group > 0) ::kill(static_cast<pid_t>(-group), signalNumber);
 }
 
+namespace {
+
+bool AnyNotedGroupLive() {
+    for (const std::atomic<long>& slot : runningGroups)
+        if (ProcessGroupHasLiveMember(slot.load())) return true;
+    return false;
+}
+
+void WaitWhileAnyNotedGroupLives(long long deadline) {
+    while (AnyNotedGroupLive() && NowMs() < deadline) PauseMs(10);
+}
+
+}  // namespace
+
 void EndRunningGroups(int graceMs) {
     for (const std::atomic<long>& slot : runningGroups) SignalProcessGroup(slot.load(), SIGTERM);
-    const long long deadline = NowMs() + graceMs;
-    for (;;) {
-        bool anyLive = false;
-        for (const std::atomic<long>& slot : runningGroups)
-            anyLive = anyLive || ProcessGroupHasLiveMember(slot.load());
-        if (!anyLive || NowMs() >= deadline) break;
-        PauseMs(10);
-    }
+    WaitWhileAnyNotedGroupLives(NowMs() + graceMs);
     for (const std::atomic<long>& slot : runningGroups) {
         const long group = slot.load();
         if (ProcessGroupHasLiveMember(group)) SignalProcessGroup(group, SIGKILL);
     }
+    // As below: the killed are gone but for the kernel's tear-down, which a loaded machine
+    // may not have done before this process ends.
+    WaitWhileAnyNotedGroupLives(NowMs() + 1000);
 }
 
 void EndProcessGroupAndWait(long group, int graceMs) {
