@@ -3,6 +3,7 @@
 #include "framework/HarloProjectXml.h"
 #include "framework/InstallSettings.h"
 #include "framework/PathHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "framework/SplitVariableReferences.h"
 #include "framework/VeldraProjectAccessor.h"
 #include "framework/WorkDirPaths.h"
@@ -96,19 +97,13 @@ QString PreSimulationChecker::Value(int guiIndex, const QString& component) cons
 }
 
 QString NoEngineProblem() {
-    const QString folder =
-        harlo::InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString();
     return QStringLiteral(
                "VELDRA Engine Not Found::No Veldra engine is set for this project: "
                "Environment Settings \u203a veldra is empty, and %1. Set the "
                "engine's launch script (and its runtime folder, after a blank) "
                "under Environment Settings \u203a veldra, or install the engine "
                "and press \"Set Default\" there.")
-        .arg(folder.isEmpty() ? QStringLiteral("the installation names no engine folder "
-                                               "(setting engines/veldra_scripts_dir)")
-                              : QStringLiteral("the installation's engine folder %1 holds no "
-                                               "run_tarsa.py")
-                                    .arg(QDir::cleanPath(folder)));
+        .arg(harlo::InstalledEngineFolderClause());
 }
 
 void PreSimulationChecker::Fatal(const QString& text) {

@@ -91,4 +91,13 @@ EngineSetting ParseEngineSetting(const QString& setting) {
     return parsed;
 }
 
+QString InstalledEngineFolderClause() {
+    const QString folder = InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString();
+    if (folder.isEmpty())
+        return QStringLiteral(
+            "the installation names no engine folder (setting engines/veldra_scripts_dir)");
+    return QStringLiteral("the installation's engine folder %1 holds no run_tarsa.py")
+        .arg(QDir::cleanPath(folder));
+}
+
 }  // namespace harlo

@@ -37,4 +37,8 @@ struct EngineSetting {
 };
 EngineSetting ParseEngineSetting(const QString& setting);
 
+// Where the installed engine was looked for, as the "engine not found" texts say it: the
+// engine folder that holds no run_tarsa.py, or that the installation names none.
+QString InstalledEngineFolderClause();
+
 }  // namespace harlo

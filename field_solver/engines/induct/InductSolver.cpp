@@ -284,10 +284,16 @@ namespace {
 
 // The branch and mesh matrices of the filaments that the bars now hold, against what the run
 // can still take: a refinement that outgrows memory ends with its size instead of being killed.
-InductStatus inductFits(InductSolver& s) {
+// Bytes of one packed triangle over the filaments the bars now hold (collected here).
+double packedTriangleBytes(InductSolver& s) {
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
     const double n = static_cast<double>(s.filaments.size());
-    const double need = n * (n + 1) / 2 * sizeof(InductComplex);  // one packed triangle
+    return n * (n + 1) / 2 * sizeof(InductComplex);
+}
+
+InductStatus inductFits(InductSolver& s) {
+    const double need = packedTriangleBytes(s);
+    const double n = static_cast<double>(s.filaments.size());
     const double available = orlaAvailableBytes();
     if (need <= available) return {};
     char text[300];
@@ -377,9 +383,8 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
     // A problem the solver refuses is reported by the solve itself.
     if (!inductBuildSolver(top, s).ok) return {};
     firstSubdivision(s, 0);
-    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    const double need = packedTriangleBytes(s);
     const double n = static_cast<double>(s.filaments.size());
-    const double need = n * (n + 1) / 2 * sizeof(InductComplex);
     const double available = orlaAvailableBytes();
     if (need <= available) return {};
     char text[400];

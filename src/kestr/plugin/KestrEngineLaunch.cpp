@@ -96,18 +96,12 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger) {
 }
 
 QString kestrEngineMissingText() {
-    const QString folder =
-        harlo::InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString();
     return QStringLiteral(
                "KESTR Engine Not Found::No KESTR engine to run: the project's "
                "Environment Settings \u203a kestr names none the installation runs, "
                "and %1. Set the engine's launch script under Environment Settings "
                "\u203a kestr, or install the engine and press \"Set Default\" there.")
-        .arg(folder.isEmpty()
-                 ? QStringLiteral("the installation names no engine folder (setting "
-                                  "engines/veldra_scripts_dir)")
-                 : QStringLiteral("the installation's engine folder %1 holds no run_tarsa.py")
-                       .arg(QDir::cleanPath(folder)));
+        .arg(harlo::InstalledEngineFolderClause());
 }
 
 harlo::ExternalProcess* startKestrEngine(const QString& program, const QString& inputFile,
