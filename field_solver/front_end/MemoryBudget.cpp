@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -109,6 +110,25 @@ double orlaAvailableBytes() {
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         available = std::min(available, static_cast<double>(limit.rlim_cur) - addressSpaceBytes());
     return std::max(0.0, available);
+}
+
+int orlaThreadsForRoom(int wanted, double room, double stackBytes) {
+    if (room < 0) return std::max(1, wanted);
+    // glibc reserves 64 MB of address space for the malloc arena of each new thread.
+    const double perThread = 64.0 * 1024 * 1024 + std::max(0.0, stackBytes);
+    const double more = std::floor(room / 2 / perThread);
+    return std::max(1, static_cast<int>(std::min<double>(wanted, 1 + more)));
+}
+
+int orlaThreadsWithinAddressLimit(int wanted) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+    rlimit stack{};
+    double stackBytes = 8.0 * 1024 * 1024;
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
+        stackBytes = static_cast<double>(stack.rlim_cur);
+    const double room = std::max(0.0, static_cast<double>(limit.rlim_cur) - addressSpaceBytes());
+    return orlaThreadsForRoom(wanted, room, stackBytes);
 }
 
 std::string orlaBytesText(double bytes) {

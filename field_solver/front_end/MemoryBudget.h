@@ -15,5 +15,11 @@ double orlaAvailableBytes();
 double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string& root);
 // Reads "MemAvailable:" of a /proc/meminfo text (bytes; negative when missing).
 double meminfoAvailableBytes(const std::string& meminfo);
+// Threads a run may use under an address-space limit that leaves `room` bytes (negative: no
+// limit): each thread beyond the first reserves its stack and an allocator arena, and together
+// they may take half the room. At least 1, at most `wanted`.
+int orlaThreadsForRoom(int wanted, double room, double stackBytes);
+// orlaThreadsForRoom for this process's limit, room and stack size.
+int orlaThreadsWithinAddressLimit(int wanted);
 // "850 MB", "3.2 GB".
 std::string orlaBytesText(double bytes);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -38,8 +39,16 @@ void InductKernelCache::reset(size_t capacity) {
 
 void InductKernelCache::grow() {
     std::vector<Slot> old;
+    // The larger table lives beside the old one while the entries move. A memo only saves
+    // time: without room for it, this one starts again empty and the solve goes on.
+    try {
+        old.assign(slots_.size() * 2, Slot{Key{}, 0.0});
+    } catch (const std::bad_alloc&) {
+        reset(slots_.size());
+        return;
+    }
     old.swap(slots_);
-    reset(old.size() * 2);
+    size_ = 0;
     const size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
         if (s.key[2] == 0) continue;

@@ -360,41 +360,85 @@ InductKernelCache& workerCache() {
     return cache;
 }
 
-// Bytes one excitation grows to: its first pass's filaments, each refinement cutting a share of
-// them into four, in one packed triangle; with what a worker thread needs besides.
-double excitationBytes(const InductSolver& base) {
+// Filaments after `refinements` passes of refinement from `first`: each cuts at least the
+// given share of them (rounded up) into four.
+double filamentsAfter(double first, int refinements, double fac) {
+    double n = first;
+    for (int k = 0; k < refinements; ++k)
+        n += 3 * std::ceil(n * std::min(1.0, std::max(0.0, fac)));
+    return n;
+}
+
+// Filaments of the first pass of excitation 0.
+double firstPassFilaments(const InductSolver& base) {
     InductSolver s = base;
     firstSubdivision(s, 0);
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
-    double n = static_cast<double>(s.filaments.size());
-    for (int pass = 1; pass < std::max(1, s.settings.maxRegrid); ++pass)
-        n *= 1 + 3 * std::min(1.0, std::max(0.0, s.settings.regridFac));
+    return static_cast<double>(s.filaments.size());
+}
+
+double triangleBytes(double n) { return n * (n + 1) / 2 * sizeof(InductComplex); }
+
+// Bytes one excitation grows to at most, in one packed triangle, with what a worker thread
+// needs besides.
+double excitationBytes(const InductSolver& base) {
+    const double n = filamentsAfter(firstPassFilaments(base),
+                                    std::max(1, base.settings.maxRegrid) - 1,
+                                    base.settings.regridFac);
     // A thread also takes address space of its own: its allocator arena (64 MB reserved), its
     // stack and its kernel memo (up to 29 MB).
-    return n * (n + 1) / 2 * sizeof(InductComplex) + 128e6;
+    return triangleBytes(n) + 128e6;
 }
 
 }  // namespace
 
-InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequency) {
+InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequency,
+                                    bool refineOne) {
     InductProblem top = problem;
     top.frequency = frequency;
-    InductSolver s;
+    InductSolver base;
     // A problem the solver refuses is reported by the solve itself.
-    if (!inductBuildSolver(top, s).ok) return {};
-    firstSubdivision(s, 0);
-    const double need = packedTriangleBytes(s);
-    const double n = static_cast<double>(s.filaments.size());
+    if (!inductBuildSolver(top, base).ok) return {};
+    const int passes = std::max(1, base.settings.maxRegrid);
+    const double first = firstPassFilaments(base);
+    // Settling is judged from the second refinement on, so every excitation makes that many.
+    const double n = filamentsAfter(first, std::min(passes - 1, 2), base.settings.regridFac);
     const double available = orlaAvailableBytes();
-    if (need <= available) return {};
     char text[400];
-    std::snprintf(text, sizeof text,
-                  "Induct system too large for memory: at %g Hz, the sweep's top frequency, %.0f "
-                  "filaments need about %s before any refinement, but this run can take only "
-                  "%s more; lower the top frequency or solve fewer conductors at once",
-                  frequency * 1e6, n, orlaBytesText(need).c_str(),
-                  orlaBytesText(available).c_str());
-    return {false, text};
+    if (triangleBytes(n) > available) {
+        std::snprintf(text, sizeof text,
+                      "Induct system too large for memory: at %g Hz, the sweep's top frequency, "
+                      "%.0f filaments need about %s by the refinements every solve makes, but "
+                      "this run can take only %s more; lower the top frequency or solve fewer "
+                      "conductors at once",
+                      frequency * 1e6, n, orlaBytesText(triangleBytes(n)).c_str(),
+                      orlaBytesText(available).c_str());
+        return {false, text};
+    }
+    // Where even the most every pass could cut fits, so does the run. Otherwise how far the
+    // refinement goes depends on the currents, so one excitation of the top frequency is refined
+    // here, before the points below it are solved, instead of a pass of the run meeting the limit
+    // minutes later. The middle conductor of a bus meets the most neighbours.
+    if (!refineOne ||
+        triangleBytes(filamentsAfter(first, passes - 1, base.settings.regridFac)) <= available)
+        return {};
+    const int trial = base.excited / 2;
+    const std::string tooLarge = "Induct system too large for memory: ";
+    std::snprintf(text, sizeof text, "at %g Hz, the sweep's top frequency, ", frequency * 1e6);
+    reportSolveProgress("INDUCT memory check at the top frequency, conductor", trial + 1,
+                        base.excited);
+    InductSolver s = base;
+    std::vector<InductComplex> column;
+    InductStatus st;
+    try {
+        st = solveExcitation(s, trial, column);
+    } catch (const std::bad_alloc&) {
+        return {false, tooLarge + text + "no room for the filaments of conductor " +
+                           std::to_string(trial + 1)};
+    }
+    if (st.ok || st.message.rfind(tooLarge, 0) != 0) return {};
+    return {false, tooLarge + text + "conductor " + std::to_string(trial + 1) + "'s " +
+                       st.message.substr(tooLarge.size())};
 }
 
 int inductParallelExcitations(int threads, int excitations, double bytesEach, double available) {

@@ -73,3 +73,26 @@ TEST(MemoryBudgetTest, AvailableBytesNeverExceedTheAddressSpaceLimit) {
 }
 
 }  // namespace
+
+// Under an address-space limit each further thread costs its stack and a 64 MB arena, and the
+// threads may take half the room; without a limit every thread wanted is kept.
+TEST(MemoryBudgetTest, ThreadsFitHalfTheAddressRoom) {
+    const double mb = 1024.0 * 1024.0;
+    struct Case {
+        int wanted;
+        double room, stack;
+        int threads;
+    } cases[] = {
+        {8, -1, 8 * mb, 8},        // no limit
+        {8, 0, 8 * mb, 1},         // no room: the main thread only
+        {8, 143 * mb, 8 * mb, 1},  // half the room is less than one thread's 72 MB
+        {8, 144 * mb, 8 * mb, 2},
+        {8, 1000 * mb, 8 * mb, 7},
+        {4, 1000 * mb, 8 * mb, 4},  // never more than wanted
+        {8, 1000 * mb, 64 * mb, 4},
+        {0, 1000 * mb, 8 * mb, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orlaThreadsForRoom(c.wanted, c.room, c.stack), c.threads)
+            << c.wanted << " " << c.room / mb << " MB";
+}

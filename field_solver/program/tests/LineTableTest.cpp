@@ -151,4 +151,43 @@ TEST(LineTableErrors, BusSolvesUnderAnAddressSpaceLimit) {
     }
 }
 
+// A refinement that outgrows the memory at the sweep's top frequency is found before the points
+// below it are solved, by refining the middle conductor there first; before, 1 MHz was solved
+// and the run met the limit at 1 GHz (with the default settings, minutes into a wide bus).
+TEST(LineTableErrors, RefinementBeyondTheLimitIsRefusedBeforeTheSweep) {
+    if (!kAddressLimitUsable)
+        GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
+    std::string imp = orla_bench::busInput(
+        4, 0.2, "INDUCT:CUBE",
+        "INDUCTMAXREGRID 6\nINDUCTREGRIDFAC 0.5\nINDUCTREGRIDTHRESH 1e-12\n", 0.035);
+    const std::string one = "1e9 1e9 1 ";
+    imp.replace(imp.find(one), one.size(), "1e6 1e9 2 ");
+    const orla_bench::ChildRun run =
+        orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 300e6);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "");
+    EXPECT_NE(run.err.find("Induct system too large for memory: at 1e+09 Hz, the sweep's top "
+                           "frequency, conductor 3's "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("filaments need about "), std::string::npos) << run.err;
+}
+
+// A small bus fits a tight address-space limit: the run starts no more threads than the room
+// leaves, and a kernel memo without room to grow starts again instead of failing the solve
+// (before, these ended in the thread library's "Thread creation failed", an uncaught
+// std::bad_alloc, or "no room for the filaments").
+TEST(LineTableErrors, SmallBusSolvesUnderATightAddressLimit) {
+    if (!kAddressLimitUsable)
+        GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
+    for (const double limit : {100e6, 120e6, 150e6}) {
+        const orla_bench::ChildRun run = orla_bench::runOrlaChild(
+            ORLARUN_PATH, orla_bench::busInput(5, 0.2, "INDUCT:CUBE", "", 0.035),
+            {{"OPENBLAS_NUM_THREADS", "1"}}, limit);
+        EXPECT_TRUE(run.ok) << limit << "\n" << run.err;
+        EXPECT_GT(orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "L5,5"), 0)
+            << limit;
+    }
+}
+
 }  // namespace

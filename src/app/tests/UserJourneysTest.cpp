@@ -328,6 +328,30 @@ TEST_F(ChannelJourney, SecondProjectLaunchesItsOwnChannelBuilder) {
     EXPECT_TRUE(second->dovelElement().ownerDocument() == *::Configuration::instance()->document());
 }
 
+// The builder goes with its project while an item on its canvas is still selected: the scene's
+// items are deleted after the window's own part, and the selection that changes on the way out
+// must not reach the window (under the sanitizers this was a use of a destroyed window).
+TEST_F(ChannelJourney, BuilderWithASelectedItemGoesWithItsProject) {
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "a.harloe");
+    QPointer<ChannelBuilder> builder = LaunchBuilder();
+    ASSERT_FALSE(builder.isNull());
+    EXPECT_FALSE(builder->deleteAction()->isEnabled());
+    ChannelComponent* capacitor = CanvasComponentAt(builder, 1, 2);
+    ASSERT_NE(capacitor, nullptr);
+    auto* view = builder->findChild<ChannelBuilderView*>();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->mapFromScene(capacitor->sceneBoundingRect().center()));
+    ASSERT_TRUE(capacitor->isSelected());
+    EXPECT_TRUE(builder->deleteAction()->isEnabled());
+
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "b.harloe");
+    EXPECT_TRUE(builder.isNull());
+    ChannelBuilder* second = LaunchBuilder();
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->deleteAction()->isEnabled());
+}
+
 TEST_F(TopologyJourney, AdvancedTabEditAfterCancelIsKept) {
     const QString path = OpenWithMenu(ExampleWithPackage(), "link.harloe");
     // Double-clicks the parameter's value cell on the Advanced tab and types a new value.
