@@ -598,7 +598,7 @@ int inductInsertConductor(ConductorRecord* c) {
 }
 
 int inductSolve(RlgcResult* result, int mode) {
-    if (mode > 4 || mode < 0) return -1066;
+    if (mode > 5 || mode < 0) return -1066;
     orlaSession* s = session();
     if (s == nullptr || gSessionRoot->settings == nullptr) return -1060;
     if (result == nullptr) return -1062;
@@ -613,6 +613,14 @@ int inductSolve(RlgcResult* result, int mode) {
         case 2:
         case 3:
             return solvePoint(s, result, r);
+        case 5: {
+            s->solverCode = 1;
+            s->frequency = r->freqBeg * 1e-6;
+            s->budgetOnly = 1;
+            const int rc = runSessionSolver(s);
+            s->budgetOnly = 0;
+            return rc != 0 ? engineFailure(s) : 0;
+        }
         default:
             return solveEquivalentCircuit(s, result, r);
     }

@@ -10,7 +10,9 @@ int inductSetParameters(ModelSettings* settings);
 int inductSetStack(StackRecord* stack);
 int inductInsertConductor(ConductorRecord* conductor);
 // Modes 0 (R and L), 1 (C only), 2 and 3 (one RLGC point at freqBeg), 4 (one point of the
-// equivalent-circuit road: C once with the INDUCTPOR wide returns, then R and L); above 4: -1066.
+// equivalent-circuit road: C once with the INDUCTPOR wide returns, then R and L), 5 (nothing
+// solved: the refinements every R and L solve of the sweep's top frequency makes are measured
+// against the memory, for a road whose capacitance comes from another family); above 5: -1066.
 int inductSolve(RlgcResult* result, int mode);
 
 // The row to install with setFamilyOps(kFamilyInduct, ...).

@@ -112,23 +112,40 @@ double orlaAvailableBytes() {
     return std::max(0.0, available);
 }
 
+namespace {
+
+// glibc reserves 64 MB of address space for the malloc arena of each new thread.
+double threadBytes(double stackBytes) { return 64.0 * 1024 * 1024 + std::max(0.0, stackBytes); }
+
+double stackLimitBytes() {
+    rlimit stack{};
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
+        return static_cast<double>(stack.rlim_cur);
+    return 8.0 * 1024 * 1024;
+}
+
+bool addressLimited(rlimit& limit) {
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+}  // namespace
+
 int orlaThreadsForRoom(int wanted, double room, double stackBytes) {
     if (room < 0) return std::max(1, wanted);
-    // glibc reserves 64 MB of address space for the malloc arena of each new thread.
-    const double perThread = 64.0 * 1024 * 1024 + std::max(0.0, stackBytes);
-    const double more = std::floor(room / 2 / perThread);
+    const double more = std::floor(room / 2 / threadBytes(stackBytes));
     return std::max(1, static_cast<int>(std::min<double>(wanted, 1 + more)));
 }
 
 int orlaThreadsWithinAddressLimit(int wanted) {
     rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
-    rlimit stack{};
-    double stackBytes = 8.0 * 1024 * 1024;
-    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
-        stackBytes = static_cast<double>(stack.rlim_cur);
+    if (!addressLimited(limit)) return wanted;
     const double room = std::max(0.0, static_cast<double>(limit.rlim_cur) - addressSpaceBytes());
-    return orlaThreadsForRoom(wanted, room, stackBytes);
+    return orlaThreadsForRoom(wanted, room, stackLimitBytes());
+}
+
+double orlaThreadReserveBytes() {
+    rlimit limit{};
+    return addressLimited(limit) ? threadBytes(stackLimitBytes()) : 0.0;
 }
 
 std::string orlaBytesText(double bytes) {

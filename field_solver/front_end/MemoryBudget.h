@@ -21,5 +21,8 @@ double meminfoAvailableBytes(const std::string& meminfo);
 int orlaThreadsForRoom(int wanted, double room, double stackBytes);
 // orlaThreadsForRoom for this process's limit, room and stack size.
 int orlaThreadsWithinAddressLimit(int wanted);
+// Address space each thread beyond the first reserves (its stack and allocator arena) under an
+// address-space limit; 0 without one, where a reservation takes no memory.
+double orlaThreadReserveBytes();
 // "850 MB", "3.2 GB".
 std::string orlaBytesText(double bytes);

@@ -58,8 +58,8 @@ bool hasRlgc(const RlgcResult* h) {
     return h->R != nullptr && h->L != nullptr && h->G != nullptr && h->C != nullptr;
 }
 
-// The solve of one frequency point.
-int solvePoint(RlgcResult* h, int kind) {
+// The solve of one frequency point; `first` for the sweep's first.
+int solvePoint(RlgcResult* h, int kind, bool first) {
     if (kind == kOutputSp) {
         if (const int rc = familySolve(h, 4)) return rc;
         return hasRlgc(h) ? 0 : -1067;
@@ -68,6 +68,10 @@ int solvePoint(RlgcResult* h, int kind) {
         const FamilyOps& sfem = familyOps(kFamilySfem);
         const FamilyOps& induct = familyOps(kFamilyInduct);
         if (sfem.solve == nullptr || induct.solve == nullptr) return kUnsupportedSolver;
+        // R and L grow with frequency: a sweep whose top point cannot fit ends before the
+        // capacitance is solved.
+        if (first)
+            if (const int rc = induct.solve(h, 5)) return rc;
         if (const int rc = sfem.solve(h, 3)) return rc;
         if (const int rc = induct.solve(h, 0)) return rc;
         // Every conductor has a positive self-capacitance: a zero or non-finite one is no
@@ -96,7 +100,7 @@ int sweep(ModelSettings* r, RlgcResult* h, int kind, PerPoint perPoint) {
     for (int i = 0; i < n; ++i) {
         r->freqBeg = points[static_cast<size_t>(i)];
         if (gProgress != nullptr) gProgress(i, n, r->freqBeg);
-        if (const int rc = solvePoint(h, kind)) return rc;
+        if (const int rc = solvePoint(h, kind, i == 0)) return rc;
         if (r->ZERONEGATIVERES > 0) warnLargeOffDiagonalR(h);
         if (const int rc = runModalFiles().addPoint(*h, r->freqBeg, gSolverFamily != kFamilyFdev))
             return rc;

@@ -581,14 +581,6 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
     }
     s->solverCode = rlSolver;
     s->frequency = frequencyHz / 1e6;
-    if (gRecoverCounter == 0 && s->rlgrpGeometry == 0) {
-        // Before the first R and L point, the refinement of the top frequency is tried on one
-        // conductor where its size is in doubt (the capacitance, solved once, came first).
-        s->budgetOnly = 2;
-        const int rc = runSessionSolver(s);
-        s->budgetOnly = 0;
-        if (rc != 0) return -1;
-    }
     if (runSessionSolver(s) != 0) return -1;
     const int n = sessionResultSize(s);
     // Later points keep the first point's C, reduced when the run has floating conductors.

@@ -78,9 +78,8 @@ struct orlaSession {
     int32_t resultType;
     int32_t resultSize;
     int16_t gMode;
-    // 1: the INDUCT engine only measures the refinements every solve of the sweep's top
-    // frequency makes against the memory the run can take; 2: where the later refinements may
-    // not fit, it also refines one conductor at that frequency. Neither gives a result.
+    // 1: the INDUCT engine only measures the passes of the sweep's top frequency against the
+    // memory the run can take, and solves nothing.
     int32_t budgetOnly;
 };
 

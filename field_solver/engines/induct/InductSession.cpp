@@ -159,7 +159,7 @@ int runInductSolver(orlaSession* s) {
 
     const double top = std::max(p.frequency, s->freqEnd * 1e-6);  // Hz in the settings, MHz here
     if ((s->budgetOnly != 0 || top > p.frequency) && std::isfinite(top)) {
-        const InductStatus fit = inductTopFrequencyFits(p, top, s->budgetOnly == 2 && top > p.frequency);
+        const InductStatus fit = inductTopFrequencyFits(p, top);
         if (!fit.ok) return fail(s, fit.message.c_str());
     }
     if (s->budgetOnly != 0) return 0;

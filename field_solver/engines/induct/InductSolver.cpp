@@ -379,6 +379,9 @@ double firstPassFilaments(const InductSolver& base) {
 
 double triangleBytes(double n) { return n * (n + 1) / 2 * sizeof(InductComplex); }
 
+// The most a kernel memo takes (2^19 slots).
+constexpr double kKernelMemoBytes = 29.4e6;
+
 // Bytes one excitation grows to at most, in one packed triangle, with what a worker thread
 // needs besides.
 double excitationBytes(const InductSolver& base) {
@@ -392,20 +395,33 @@ double excitationBytes(const InductSolver& base) {
 
 }  // namespace
 
-InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequency,
-                                    bool refineOne) {
+InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequency) {
     InductProblem top = problem;
     top.frequency = frequency;
     InductSolver base;
     // A problem the solver refuses is reported by the solve itself.
     if (!inductBuildSolver(top, base).ok) return {};
     const int passes = std::max(1, base.settings.maxRegrid);
+    const double fac = base.settings.regridFac;
     const double first = firstPassFilaments(base);
-    // Settling is judged from the second refinement on, so every excitation makes that many.
-    const double n = filamentsAfter(first, std::min(passes - 1, 2), base.settings.regridFac);
-    const double available = orlaAvailableBytes();
-    char text[400];
-    if (triangleBytes(n) > available) {
+    // Besides its triangle a pass needs the kernel memo, and under an address-space limit the
+    // other threads of the run reserve their stacks and arenas.
+    int threads = 1;
+#ifdef _OPENMP
+    threads = omp_get_max_threads();
+#endif
+    const double available = std::max(0.0, orlaAvailableBytes() - kKernelMemoBytes -
+                                                (threads - 1) * orlaThreadReserveBytes());
+    // Every pass cuts at least the same share of the filaments, whatever the currents, so a
+    // lower bound of the count each pass reaches is known before any solve.
+    auto passFits = [&](int pass) {
+        return triangleBytes(filamentsAfter(first, pass, fac)) <= available;
+    };
+    char text[500];
+    // Settling is judged from the second refinement on, so every solve makes that many.
+    const int certain = std::min(passes - 1, 2);
+    if (!passFits(certain)) {
+        const double n = filamentsAfter(first, certain, fac);
         std::snprintf(text, sizeof text,
                       "Induct system too large for memory: at %g Hz, the sweep's top frequency, "
                       "%.0f filaments need about %s by the refinements every solve makes, but "
@@ -415,30 +431,18 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
                       orlaBytesText(available).c_str());
         return {false, text};
     }
-    // Where even the most every pass could cut fits, so does the run. Otherwise how far the
-    // refinement goes depends on the currents, so one excitation of the top frequency is refined
-    // here, before the points below it are solved, instead of a pass of the run meeting the limit
-    // minutes later. The middle conductor of a bus meets the most neighbours.
-    if (!refineOne ||
-        triangleBytes(filamentsAfter(first, passes - 1, base.settings.regridFac)) <= available)
-        return {};
-    const int trial = base.excited / 2;
-    const std::string tooLarge = "Induct system too large for memory: ";
-    std::snprintf(text, sizeof text, "at %g Hz, the sweep's top frequency, ", frequency * 1e6);
-    reportSolveProgress("INDUCT memory check at the top frequency, conductor", trial + 1,
-                        base.excited);
-    InductSolver s = base;
-    std::vector<InductComplex> column;
-    InductStatus st;
-    try {
-        st = solveExcitation(s, trial, column);
-    } catch (const std::bad_alloc&) {
-        return {false, tooLarge + text + "no room for the filaments of conductor " +
-                           std::to_string(trial + 1)};
-    }
-    if (st.ok || st.message.rfind(tooLarge, 0) != 0) return {};
-    return {false, tooLarge + text + "conductor " + std::to_string(trial + 1) + "'s " +
-                       st.message.substr(tooLarge.size())};
+    if (passFits(passes - 1)) return {};
+    int fitting = passes - 1;
+    while (fitting > certain && !passFits(fitting - 1)) --fitting;
+    const double n = filamentsAfter(first, passes - 1, fac);
+    std::snprintf(text, sizeof text,
+                  "Induct system too large for memory: at %g Hz, the sweep's top frequency, the "
+                  "last of INDUCTMAXREGRID %d passes reaches %.0f filaments, about %s, but this "
+                  "run can take only %s more; lower INDUCTMAXREGRID (%d at most) or "
+                  "INDUCTREGRIDFAC",
+                  frequency * 1e6, passes, n, orlaBytesText(triangleBytes(n)).c_str(),
+                  orlaBytesText(available).c_str(), fitting);
+    return {false, text};
 }
 
 int inductParallelExcitations(int threads, int excitations, double bytesEach, double available) {

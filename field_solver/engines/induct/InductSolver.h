@@ -67,12 +67,10 @@ struct InductSolver {
 // Builds the solver record: slots, root bars, matrices. Fails for loop mode without any
 // return path, for planes in partial mode and for a problem without conductors.
 InductStatus inductBuildSolver(const InductProblem& problem, InductSolver& solver);
-// Whether an excitation at `frequency` (MHz) fits in what the run can still take: the filaments
-// grow with frequency, so a sweep that cannot take its top frequency ends at its first point
-// instead of after the points below it. The first pass is always measured; with `refineOne`,
-// where the refinement could outgrow the memory, the middle excitation is refined in full.
-InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequency,
-                                    bool refineOne = false);
+// Whether every pass of an excitation at `frequency` (MHz) fits in what the run can still take:
+// the filaments grow with frequency, so a sweep that cannot take its top frequency ends at its
+// first point instead of after the points below it.
+InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequency);
 // Fills the mesh matrix (and the branch diagonal) for the current filaments.
 void inductAssemble(InductSolver& solver);
 // Solves the mesh system for one right-hand side.

@@ -161,7 +161,7 @@ TEST_F(InductFamilyTest, TrapezoidBoxAndTerminalPointSitMidTrapezoid) {
     const auto* p = static_cast<const SessionPoint*>(gSessionRoot->session->points->data);
     EXPECT_NEAR(p->x, 5, 1e-9);
     EXPECT_NEAR(p->z, 11, 1e-9);
-    EXPECT_EQ(inductSolve(&h, 5), -1066);
+    EXPECT_EQ(inductSolve(&h, 6), -1066);
 }
 
 TEST_F(InductFamilyTest, SolveNeedsIndicesZeroToKAndAReturnPath) {

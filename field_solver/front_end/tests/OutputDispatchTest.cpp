@@ -344,6 +344,7 @@ int sfemCapacitanceStandIn(RlgcResult* h, int mode) {
     return 0;
 }
 int inductRlStandIn(RlgcResult* h, int mode) {
+    if (mode == 5) return 0;  // the memory measure before the sweep: it fits
     if (mode != 0) return -1;
     ensureResultHolder(h, 2);
     h->L[0][0] = h->L[1][1] = 3.0;

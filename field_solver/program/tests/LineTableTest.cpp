@@ -124,7 +124,9 @@ TEST(LineTableErrors, CubeSystemBeyondTheMemoryLimitIsRefusedBeforeAllocating) {
                         "without one this bus fits the machine and solves for hours";
     const double limit = 4294967296.0;
     const orla_bench::ChildRun run = orla_bench::runOrlaChild(
-        ORLARUN_PATH, orla_bench::busInput(200, 0.2, "INDUCT:CUBE", "", 10.0), {}, limit);
+        ORLARUN_PATH,
+        // INDUCT's passes kept few, so that its own check, which comes first, lets it through.
+        orla_bench::busInput(200, 0.2, "INDUCT:CUBE", "INDUCTMAXREGRID 3\n", 10.0), {}, limit);
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "");
     EXPECT_NE(run.err.find("CUBE system too large for memory: "), std::string::npos) << run.err;
@@ -151,9 +153,9 @@ TEST(LineTableErrors, BusSolvesUnderAnAddressSpaceLimit) {
     }
 }
 
-// A refinement that outgrows the memory at the sweep's top frequency is found before the points
-// below it are solved, by refining the middle conductor there first; before, 1 MHz was solved
-// and the run met the limit at 1 GHz (with the default settings, minutes into a wide bus).
+// A refinement whose last pass at the sweep's top frequency cannot fit is refused before any
+// point is solved; before, 1 MHz was solved and the run met the limit at 1 GHz (with the default
+// settings, minutes into a wide bus).
 TEST(LineTableErrors, RefinementBeyondTheLimitIsRefusedBeforeTheSweep) {
     if (!kAddressLimitUsable)
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
@@ -167,10 +169,10 @@ TEST(LineTableErrors, RefinementBeyondTheLimitIsRefusedBeforeTheSweep) {
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "");
     EXPECT_NE(run.err.find("Induct system too large for memory: at 1e+09 Hz, the sweep's top "
-                           "frequency, conductor 3's "),
+                           "frequency, the last of INDUCTMAXREGRID 6 passes reaches "),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("filaments need about "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("; lower INDUCTMAXREGRID ("), std::string::npos) << run.err;
 }
 
 // A small bus fits a tight address-space limit: the run starts no more threads than the room
@@ -178,9 +180,9 @@ TEST(LineTableErrors, RefinementBeyondTheLimitIsRefusedBeforeTheSweep) {
 // (before, these ended in the thread library's "Thread creation failed", an uncaught
 // std::bad_alloc, or "no room for the filaments").
 TEST(LineTableErrors, SmallBusSolvesUnderATightAddressLimit) {
-    if (!kAddressLimitUsable)
-        GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
-    for (const double limit : {100e6, 120e6, 150e6}) {
+    const std::vector<double> limits =
+        kAddressLimitUsable ? std::vector<double>{100e6, 120e6, 150e6} : std::vector<double>{0.0};
+    for (const double limit : limits) {
         const orla_bench::ChildRun run = orla_bench::runOrlaChild(
             ORLARUN_PATH, orla_bench::busInput(5, 0.2, "INDUCT:CUBE", "", 0.035),
             {{"OPENBLAS_NUM_THREADS", "1"}}, limit);

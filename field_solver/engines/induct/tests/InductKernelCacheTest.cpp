@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -43,6 +48,49 @@ TEST(InductKernelCacheTest, GivesTheKernelValueThroughGrowthClearingAndLengthCha
         }
         EXPECT_GT(cache.hits(), 0u);
     }
+}
+
+// Without room for a larger table the memo starts again empty and keeps giving the kernel's
+// values; before, the std::bad_alloc of its growth ended the solve. Run in a child under an
+// address-space limit that leaves room for the table but not for its doubling.
+TEST(InductKernelCacheTest, WithoutRoomToGrowKeepsGivingTheKernelValue) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow cannot live under an address-space limit";
+#endif
+    // 320400 pairs of distinct distances: the table reaches 2^19 slots.
+    std::vector<Bar> set;
+    for (int k = 0; k < 800; ++k) set.push_back({0.37 * k * k, 0.11 * k, 1.0 + k % 3, 0.5});
+    const pid_t pid = fork();
+    if (pid == 0) {
+        InductKernelCache cache;
+        // Fill to just under the last doubling (2^18 slots, 14.7 MB), then cap the room so the
+        // 29 MB table cannot be had beside the old one.
+        size_t pairs = 0;
+        double pages = 0;
+        bool limited = false;
+        int wrong = 0;
+        for (size_t j = 0; j < set.size(); ++j)
+            for (size_t k = 0; k <= j; ++k, ++pairs) {
+                if (!limited && pairs == 100000) {
+                    FILE* statm = std::fopen("/proc/self/statm", "r");
+                    if (statm == nullptr || std::fscanf(statm, "%lf", &pages) != 1) _exit(3);
+                    std::fclose(statm);
+                    const auto bytes = static_cast<rlim_t>(pages * 4096 + 20e6);
+                    const rlimit limit{bytes, bytes};
+                    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
+                    limited = true;
+                }
+                const Bar &a = set[j], &b = set[k];
+                const double want = direct(a, b, 1e6);
+                const double got = cache.mutual(a.cx, a.cy, a.w, a.h, b.cx, b.cy, b.w, b.h, 1e6);
+                if (!(std::fabs(got - want) <= 1e-12 * std::fabs(want))) ++wrong;
+            }
+        _exit(wrong == 0 && limited && cache.size() < 300000 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
