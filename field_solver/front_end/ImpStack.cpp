@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
+
+double planeThickness(const PlaneRecord* plane) { return plane != nullptr ? plane->thickness : 0; }
 
 bool startsWith(const std::string& word, const char* prefix) {
     return word.compare(0, std::strlen(prefix), prefix) == 0;
@@ -79,6 +82,7 @@ int ImpReader::readStack() {
 
     std::vector<LayerRecord> layers;
     std::vector<int> layerLines;
+    std::vector<std::pair<double, int>> planeLines;  // thickness as read, line
     std::string raw;
     bool done = false;
     while (!done) {
@@ -104,10 +108,13 @@ int ImpReader::readStack() {
         int rc = 0;
         if (key == "TOPPLANE") {
             rc = readPlane(w, stack_->topPlane, kTopPlane, lineNumber);
+            planeLines.emplace_back(planeThickness(stack_->topPlane), lineNumber);
         } else if (startsWith(key, "SILICON") || startsWith(key, "SUBSTRATE")) {
             rc = readPlane(w, stack_->substrate, kSubstrate, lineNumber);
+            planeLines.emplace_back(planeThickness(stack_->substrate), lineNumber);
         } else if (startsWith(key, "GROUNDPLANE") || startsWith(key, "BACKPLANE")) {
             rc = readPlane(w, stack_->backPlane, kBackPlane, lineNumber);
+            planeLines.emplace_back(planeThickness(stack_->backPlane), lineNumber);
             done = true;
         } else if (startsWith(key, "STACK")) {
             const size_t at = upperCased(raw).find("STACK");
@@ -141,6 +148,10 @@ int ImpReader::readStack() {
     for (size_t i = 0; i < layers.size() && std::isfinite(total); ++i)
         if (layers[i].thickness <= 1e-6 * total)
             return inputError(-2322, layerLines[i], "the layer is too thin for the stack");
+    // So is a plane: the mesher refines around such a sliver for a minute before it gives up.
+    for (const auto& [thickness, line] : planeLines)
+        if (thickness > 0 && std::isfinite(total) && thickness <= 1e-6 * total)
+            return inputError(-2322, line, "the plane is too thin for the stack");
     std::free(stack_->layers);
     stack_->layers = nullptr;
     stack_->layerCount = 0;
