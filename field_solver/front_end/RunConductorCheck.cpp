@@ -7,6 +7,10 @@
 
 namespace {
 
+// Seven orders above copper: a near-perfect conductor still solves, while the skin-effect
+// numbers of higher values overflow.
+constexpr double kMaxConductivity = 1e20;
+
 bool hasPlane(const PlaneRecord* plane) {
     return plane != nullptr && plane->thickness >= 1e-20;
 }
@@ -23,6 +27,12 @@ int checkConductorsCarryCurrent(const ModelSettings* settings, const StackRecord
             if (message != nullptr)
                 *message = "ORLA input error: " + runConductorName(conductors[i]) +
                            ": SIGMA must be positive (a conductor without SIGMA has none)\n";
+            return -1060;
+        } else if (conductors[i].conductivity > kMaxConductivity) {
+            if (message != nullptr)
+                *message = "ORLA input error: " + runConductorName(conductors[i]) +
+                           ": SIGMA above 1e20 S/m is beyond any conductor, and the solvers' "
+                           "numbers overflow there\n";
             return -1060;
         }
     if (stack == nullptr || hasPlane(stack->topPlane) || hasPlane(stack->backPlane) ||

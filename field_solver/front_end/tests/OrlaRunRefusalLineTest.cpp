@@ -108,6 +108,11 @@ std::vector<Refusal> refusals() {
          "conductor 1 (line 11): SIGMA must be positive"},
         {"NoSigmaCube", changed(" SIGMA=5.8e7", ""), -1060,
          "conductor 1 (line 11): SIGMA must be positive"},
+        // Beyond any metal the engines' numbers overflow (1e300 under MODE 1 never ended).
+        {"HugeSigmaSfemMode1", changed("SIGMA=5.8e7", "SIGMA=1e300", "INDUCT:SFEM\nMODE 1"),
+         -1060, "conductor 1 (line 11): SIGMA above 1e20 S/m"},
+        {"HugeSigmaCube", changed("SIGMA=5.8e7", "SIGMA=1e21"), -1060,
+         "conductor 1 (line 11): SIGMA above 1e20 S/m"},
         {"OpenStackSfem", changed("GROUNDPLANE 0.035", "GROUNDPLANE 0", "INDUCT:SFEM"), -1060,
          "conductor 1 (line 11): the stack has no plane and no conductor is a RETURN"},
         {"OpenStackSfemMode1", changed("GROUNDPLANE 0.035", "GROUNDPLANE 0", "INDUCT:SFEM\nMODE 1"),
