@@ -613,14 +613,8 @@ int inductSolve(RlgcResult* result, int mode) {
         case 2:
         case 3:
             return solvePoint(s, result, r);
-        case 5: {
-            s->solverCode = 1;
-            s->frequency = r->freqBeg * 1e-6;
-            s->budgetOnly = 1;
-            const int rc = runSessionSolver(s);
-            s->budgetOnly = 0;
-            return rc != 0 ? engineFailure(s) : 0;
-        }
+        case 5:
+            return measureInductBudget(s, r->freqBeg) != 0 ? engineFailure(s) : 0;
         default:
             return solveEquivalentCircuit(s, result, r);
     }

@@ -515,6 +515,15 @@ bool sessionTakeResult(orlaSession* s, int code, double** target, int n, double 
     return true;
 }
 
+int measureInductBudget(orlaSession* s, double frequencyHz) {
+    s->solverCode = 1;
+    s->frequency = frequencyHz / 1e6;
+    s->budgetOnly = 1;
+    const int rc = runSessionSolver(s);
+    s->budgetOnly = 0;
+    return rc;
+}
+
 int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyHz,
                    RlgcResult* holder) {
     if (s == nullptr) {
@@ -533,12 +542,7 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
         // R and L grow with frequency, C does not: the INDUCT pass of the top frequency is
         // measured against the memory before the capacitance solve that comes first, so a run
         // that cannot fit ends before any solve.
-        s->solverCode = rlSolver;
-        s->frequency = frequencyHz / 1e6;
-        s->budgetOnly = 1;
-        const int rc = runSessionSolver(s);
-        s->budgetOnly = 0;
-        if (rc != 0) return -1;
+        if (measureInductBudget(s, frequencyHz) != 0) return -1;
     }
     if (gRecoverCounter == 0) {
         s->gMode = 0;

@@ -121,5 +121,8 @@ void sessionFreeResultArray(orlaSession* session, double** rows, int code);
 int sessionFreeResult(orlaSession* session);
 int sessionGroupTerminals(orlaSession* session);
 int runSessionSolver(orlaSession* session);
+// Runs the INDUCT engine with budgetOnly set: the passes of the sweep's top frequency are measured
+// against the memory, nothing is solved (0, or -1 with the session's message).
+int measureInductBudget(orlaSession* session, double frequencyHz);
 int recoverResults(orlaSession* session, int rlSolver, int cgSolver, double frequencyHz, RlgcResult* holder);
 void resetRecoverCounter();

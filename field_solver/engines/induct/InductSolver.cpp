@@ -285,10 +285,11 @@ namespace {
 // The branch and mesh matrices of the filaments that the bars now hold, against what the run
 // can still take: a refinement that outgrows memory ends with its size instead of being killed.
 // Bytes of one packed triangle over the filaments the bars now hold (collected here).
+double triangleBytes(double n) { return n * (n + 1) / 2 * sizeof(InductComplex); }
+
 double packedTriangleBytes(InductSolver& s) {
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
-    const double n = static_cast<double>(s.filaments.size());
-    return n * (n + 1) / 2 * sizeof(InductComplex);
+    return triangleBytes(static_cast<double>(s.filaments.size()));
 }
 
 InductStatus inductFits(InductSolver& s) {
@@ -376,8 +377,6 @@ double firstPassFilaments(const InductSolver& base) {
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
     return static_cast<double>(s.filaments.size());
 }
-
-double triangleBytes(double n) { return n * (n + 1) / 2 * sizeof(InductComplex); }
 
 // The most a kernel memo takes (2^19 slots).
 constexpr double kKernelMemoBytes = 29.4e6;
