@@ -1,10 +1,13 @@
 #include "MemoryBudget.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -26,12 +29,15 @@ std::string readFile(const char* path) {
     return s.str();
 }
 
-// Present size of the address space (bytes), from /proc/self/statm.
+// Present size of the address space (bytes), from /proc/self/statm. Plain system calls: the
+// math library's thread count is set from it before the C++ library has started.
 double addressSpaceBytes() {
-    std::istringstream statm(readFile("/proc/self/statm"));
-    double pages = 0.0;
-    statm >> pages;
-    return pages * 4096.0;
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0.0;
+    char text[64] = {};
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    return got > 0 ? std::strtod(text, nullptr) * 4096.0 : 0.0;
 }
 
 // A number from the start of a control file; negative for "max", an empty or missing file, and
@@ -115,7 +121,9 @@ double orlaAvailableBytes() {
 namespace {
 
 // glibc reserves 64 MB of address space for the malloc arena of each new thread.
-double threadBytes(double stackBytes) { return 64.0 * 1024 * 1024 + std::max(0.0, stackBytes); }
+double threadBytes(double stackBytes) {
+    return 64.0 * 1024 * 1024 + std::max(0.0, stackBytes);
+}
 
 double stackLimitBytes() {
     rlimit stack{};
@@ -130,9 +138,9 @@ bool addressLimited(rlimit& limit) {
 
 }  // namespace
 
-int orlaThreadsForRoom(int wanted, double room, double stackBytes) {
+int orlaThreadsForRoom(int wanted, double room, double stackBytes, double bufferBytes) {
     if (room < 0) return std::max(1, wanted);
-    const double more = std::floor(room / 2 / threadBytes(stackBytes));
+    const double more = std::floor(room / 2 / (threadBytes(stackBytes) + bufferBytes));
     return std::max(1, static_cast<int>(std::min<double>(wanted, 1 + more)));
 }
 
@@ -141,6 +149,13 @@ int orlaThreadsWithinAddressLimit(int wanted) {
     if (!addressLimited(limit)) return wanted;
     const double room = std::max(0.0, static_cast<double>(limit.rlim_cur) - addressSpaceBytes());
     return orlaThreadsForRoom(wanted, room, stackLimitBytes());
+}
+
+int orlaMathThreadsWithinAddressLimit(int wanted) {
+    rlimit limit{};
+    if (!addressLimited(limit)) return wanted;
+    const double room = std::max(0.0, static_cast<double>(limit.rlim_cur) - addressSpaceBytes());
+    return orlaThreadsForRoom(wanted, room / 2, stackLimitBytes(), kMathThreadBufferBytes);
 }
 
 double orlaThreadReserveBytes() {

@@ -16,11 +16,17 @@ double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string
 // Reads "MemAvailable:" of a /proc/meminfo text (bytes; negative when missing).
 double meminfoAvailableBytes(const std::string& meminfo);
 // Threads a run may use under an address-space limit that leaves `room` bytes (negative: no
-// limit): each thread beyond the first reserves its stack and an allocator arena, and together
-// they may take half the room. At least 1, at most `wanted`.
-int orlaThreadsForRoom(int wanted, double room, double stackBytes);
+// limit): each thread beyond the first reserves its stack, an allocator arena and `bufferBytes`
+// of work buffer, and together they may take half the room. At least 1, at most `wanted`.
+int orlaThreadsForRoom(int wanted, double room, double stackBytes, double bufferBytes = 0);
 // orlaThreadsForRoom for this process's limit, room and stack size.
 int orlaThreadsWithinAddressLimit(int wanted);
+// Threads of the math library under this process's address-space limit. Each maps a work buffer
+// of kMathThreadBufferBytes as it starts and retries for ever when it cannot; they take half of
+// what the run's own threads leave. `wanted` without a limit. Uses no C++ streams: it runs
+// before the libraries have started.
+constexpr double kMathThreadBufferBytes = 128.0 * 1024 * 1024;
+int orlaMathThreadsWithinAddressLimit(int wanted);
 // Address space each thread beyond the first reserves (its stack and allocator arena) under an
 // address-space limit; 0 without one, where a reservation takes no memory.
 double orlaThreadReserveBytes();

@@ -74,14 +74,15 @@ TEST(MemoryBudgetTest, AvailableBytesNeverExceedTheAddressSpaceLimit) {
 
 }  // namespace
 
-// Under an address-space limit each further thread costs its stack and a 64 MB arena, and the
-// threads may take half the room; without a limit every thread wanted is kept.
+// Under an address-space limit each further thread costs its stack, a 64 MB arena and any work
+// buffer, and the threads may take half the room; without a limit every thread wanted is kept.
 TEST(MemoryBudgetTest, ThreadsFitHalfTheAddressRoom) {
     const double mb = 1024.0 * 1024.0;
     struct Case {
         int wanted;
         double room, stack;
         int threads;
+        double buffer = 0;
     } cases[] = {
         {8, -1, 8 * mb, 8},        // no limit
         {8, 0, 8 * mb, 1},         // no room: the main thread only
@@ -91,8 +92,12 @@ TEST(MemoryBudgetTest, ThreadsFitHalfTheAddressRoom) {
         {4, 1000 * mb, 8 * mb, 4},  // never more than wanted
         {8, 1000 * mb, 64 * mb, 4},
         {0, 1000 * mb, 8 * mb, 1},
+        // The math library's threads also hold a 128 MB work buffer each.
+        {8, 1000 * mb, 8 * mb, 3, 128 * mb},
+        {8, 399 * mb, 8 * mb, 1, 128 * mb},
+        {8, 400 * mb, 8 * mb, 2, 128 * mb},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(orlaThreadsForRoom(c.wanted, c.room, c.stack), c.threads)
+        EXPECT_EQ(orlaThreadsForRoom(c.wanted, c.room, c.stack, c.buffer), c.threads)
             << c.wanted << " " << c.room / mb << " MB";
 }

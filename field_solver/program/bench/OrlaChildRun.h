@@ -64,9 +64,10 @@ inline std::string withSolver(std::string imp, const char* solver, const char* e
 }
 
 // addressLimit: bytes of address space the child may take (RLIMIT_AS); 0 for no limit.
+// timeoutSeconds: the child is ended by SIGALRM after so long; 0 for no limit.
 inline ChildRun runOrlaChild(const char* program, const std::string& imp,
                              const std::vector<std::pair<std::string, std::string>>& env = {},
-                             double addressLimit = 0) {
+                             double addressLimit = 0, unsigned timeoutSeconds = 0) {
     ChildRun r;
     std::string pattern = (std::filesystem::temp_directory_path() / "orla_bench_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return r;
@@ -85,6 +86,7 @@ inline ChildRun runOrlaChild(const char* program, const std::string& imp,
                                static_cast<rlim_t>(addressLimit)};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (timeoutSeconds > 0) alarm(timeoutSeconds);
         if (chdir(dir.c_str()) == 0) execl(program, "orlaRun", "b.imp", "-q", nullptr);
         _exit(127);
     }

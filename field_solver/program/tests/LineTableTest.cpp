@@ -192,4 +192,23 @@ TEST(LineTableErrors, SmallBusSolvesUnderATightAddressLimit) {
     }
 }
 
+// The math library's threads each map a large work buffer as they start and retry for ever
+// when the address-space limit leaves no room: the run fits their number to the limit, whether
+// the library counts the cores or is told a count (before, the run wrote its model and then
+// never ended).
+TEST(LineTableErrors, MathLibraryThreadsFitTheAddressLimit) {
+    if (!kAddressLimitUsable)
+        GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
+    for (const double limit : {150e6, 300e6}) {
+        for (const char* threads : {"", "8"}) {
+            const orla_bench::ChildRun run = orla_bench::runOrlaChild(
+                ORLARUN_PATH, orla_bench::busInput(5, 0.2, "INDUCT:CUBE", "", 0.035),
+                {{"OPENBLAS_NUM_THREADS", threads}}, limit, 120);
+            EXPECT_TRUE(run.ok) << limit << " '" << threads << "'\n" << run.err;
+            EXPECT_GT(orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "L5,5"), 0)
+                << limit << " '" << threads << "'";
+        }
+    }
+}
+
 }  // namespace
