@@ -6,6 +6,7 @@
 #include "QstGeometry.h"
 #include "QstImpedance.h"
 #include "QstTrace.h"
+#include "RunInputCheck.h"
 #include "RunRecords.h"
 
 #include <algorithm>
@@ -63,7 +64,19 @@ int outlineOf(ConductorRecord* c, std::vector<QstVertex>* out) {
         return 0;
     }
     if (std::strncmp(c->shape, "POLY", 4) == 0) {
-        for (int k = 0; k < c->pointCount; ++k) out->push_back({c->polyX[k], c->polyZ[k], 0});
+        double twiceArea = 0;
+        for (int k = 0; k < c->pointCount; ++k) {
+            const int next = (k + 1) % c->pointCount;
+            twiceArea += c->polyX[k] * c->polyZ[next] - c->polyX[next] * c->polyZ[k];
+            out->push_back({c->polyX[k], c->polyZ[k], 0});
+        }
+        // Refused here, where the conductor is still known, rather than by the filament fill.
+        if (twiceArea < 0) {
+            qstError("Polygon input must have counter-clockwise order");
+            qstTrace("ORLA input error: %s: its POLYGON points run clockwise\n",
+                     runConductorName(*c).c_str());
+            return kQstFatal;
+        }
         return 0;
     }
     return -1076;

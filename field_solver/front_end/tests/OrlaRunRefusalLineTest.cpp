@@ -109,8 +109,8 @@ std::vector<Refusal> refusals() {
         {"NoSigmaCube", changed(" SIGMA=5.8e7", ""), -1060,
          "conductor 1 (line 11): SIGMA must be positive"},
         // Beyond any metal the engines' numbers overflow (1e300 under MODE 1 never ended).
-        {"HugeSigmaSfemMode1", changed("SIGMA=5.8e7", "SIGMA=1e300", "INDUCT:SFEM\nMODE 1"),
-         -1060, "conductor 1 (line 11): SIGMA above 1e20 S/m"},
+        {"HugeSigmaSfemMode1", changed("SIGMA=5.8e7", "SIGMA=1e300", "INDUCT:SFEM\nMODE 1"), -1060,
+         "conductor 1 (line 11): SIGMA above 1e20 S/m"},
         {"HugeSigmaCube", changed("SIGMA=5.8e7", "SIGMA=1e21"), -1060,
          "conductor 1 (line 11): SIGMA above 1e20 S/m"},
         {"OpenStackSfem", changed("GROUNDPLANE 0.035", "GROUNDPLANE 0", "INDUCT:SFEM"), -1060,
@@ -156,6 +156,32 @@ TEST(OrlaRunRefusalLineTest, TenthGcModelPrintsItsOwnText) {
     // Nine are taken.
     writeFile(dir + "/m.imp", gcModels(9));
     EXPECT_EQ(runOrlaRun({"m.imp", "-g", "-q"}, dir).exitStatus, 0);
+}
+
+// The filament solver takes outlines counter-clockwise only and ends the run with status 1 at
+// one given the other way round; it names the conductor, and the same points reversed solve.
+TEST(OrlaRunRefusalLineTest, ClockwisePolygonOnTheFilamentRoadNamesItsConductor) {
+    const char* strip = "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7";
+    const std::string clockwise =
+        changed(strip, "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 4 0 0.2 0 0.235 0.35 0.235 0.35 0.2",
+                "INDUCT:SFEM");
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", clockwise.substr(0, clockwise.rfind("END")) + "MODE 1\nEND\n");
+    ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find("ORLA Error: [QST] Polygon input must have counter-clockwise order"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("conductor 1 (line 11): its POLYGON points run clockwise"),
+              std::string::npos)
+        << r.err;
+
+    std::string counter = readFile(dir + "/m.imp");
+    const std::string points = "0 0.2 0 0.235 0.35 0.235 0.35 0.2";
+    counter.replace(counter.find(points), points.size(), "0 0.2 0.35 0.2 0.35 0.235 0 0.235");
+    writeFile(dir + "/m.imp", counter);
+    r = runOrlaRun({"m.imp", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
 }
 
 TEST(OrlaRunRefusalLineTest, SourcesThatNeverEndAreRefusedAtOnce) {

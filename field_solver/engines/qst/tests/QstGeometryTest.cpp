@@ -143,8 +143,7 @@ TEST(QstGeometryTest, BrokenInputEndsWithItsCode) {
         EXPECT_EQ(build(run, g, box, kQstVolume, 1), -1076);
     }
     for (double f : {1.0, 1e9}) {
-        // Clockwise: at 1 Hz the one filament has a negative area, at 1 GHz the first inward
-        // offset leaves the outline.
+        // Clockwise: refused with its conductor at any frequency, before a filament is made.
         QstRun run;
         run.polygon(1, {{0, 0}, {0, 1e-3}, {1e-3, 1e-3}, {1e-3, 0}});
         run.rectangle(0, 2e-3, 0, 1e-3, 1e-3);
@@ -155,7 +154,8 @@ TEST(QstGeometryTest, BrokenInputEndsWithItsCode) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(qstBuildGeometry(&zp, f, g, box, qstRunInputs()), kQstFatal) << f;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "ORLA Error: [QST] Polygon input must have counter-clockwise order\n");
+                  "ORLA Error: [QST] Polygon input must have counter-clockwise order\n"
+                  "ORLA input error: conductor 1: its POLYGON points run clockwise\n");
         EXPECT_EQ(zp, nullptr);
     }
     {
