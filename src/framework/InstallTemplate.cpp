@@ -42,13 +42,25 @@ QString EncipheredScratch(const QString& text, const QString& target,
     return scratch.fileName();
 }
 
+// A copy enciphered under another key can still decrypt under ours (the cipher has no check of
+// its own, and about one in 256 wrong keys leaves a valid padding) to bytes that are no
+// template: only a well-formed document counts as ours.
+bool OpensAsDocument(const QString& path) {
+    try {
+        const CipherBuffer plain = ReadEncryptedFile(path.toStdString(), CallerToken());
+        QDomDocument document;
+        return !plain.isEmpty() && document.setContent(plain.toByteArray());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 QString EncipheredInstallTemplate(const QString& encipheredRelative, const QString& plainRelative,
                                   const std::shared_ptr<Logger>& logger) {
     const QString enciphered = ResolveInstallPath(encipheredRelative, nullptr);
-    if (!enciphered.isEmpty() && CanDecryptFile(enciphered.toStdString(), CallerToken()))
-        return enciphered;
+    if (!enciphered.isEmpty() && OpensAsDocument(enciphered)) return enciphered;
     const QString plain = ResolveInstallPath(plainRelative, nullptr);
     if (plain.isEmpty()) return enciphered;
     QDomDocument document;
@@ -65,7 +77,7 @@ QString EncipheredInstallTemplate(const QString& encipheredRelative, const QStri
             const bool linked = ::link(QFile::encodeName(scratch).constData(),
                                        QFile::encodeName(installed).constData()) == 0;
             QFile::remove(scratch);
-            if (linked || CanDecryptFile(installed.toStdString(), CallerToken())) return installed;
+            if (linked || OpensAsDocument(installed)) return installed;
         }
     }
     // The installation's copy is under another key (programs with their own key files share
@@ -73,7 +85,7 @@ QString EncipheredInstallTemplate(const QString& encipheredRelative, const QStri
     const QString folder = PrivateTemplateFolder();
     if (folder.isEmpty()) return {};
     const QString own = folder + QLatin1Char('/') + name;
-    if (CanDecryptFile(own.toStdString(), CallerToken())) return own;
+    if (OpensAsDocument(own)) return own;
     const QString scratch = EncipheredScratch(text, own, logger);
     if (scratch.isEmpty()) return {};
     if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(own).constData()) !=

@@ -1,4 +1,5 @@
 // The enciphered templates the installation hands out when keys differ between programs.
+#include "framework/EncryptedFile.h"
 #include "framework/FileHelpers.h"
 #include "framework/InstallTemplate.h"
 #include "framework/Logger.h"
@@ -68,6 +69,20 @@ TEST_F(InstallTemplateTest, AnotherKeyGetsItsOwnCopyAndLeavesTheInstalledOneAlon
     EXPECT_EQ(Bytes(Installed()), installedBytes) << "the shared copy changed under its users";
     EXPECT_EQ(Opened(own), "<T><a v=\"1\"/></T>");
     EXPECT_EQ(HandOut(), own);
+}
+
+// An installed copy that decrypts under this key to something that is no template (what a copy
+// under another key gives when its padding happens to be valid) is left alone like one under
+// another key; before, the program was handed it and its window came up without options.
+TEST_F(InstallTemplateTest, AnInstalledCopyThatDecryptsToNoDocumentIsNotHandedOut) {
+    TestKey key(1);
+    ASSERT_TRUE(WriteEncryptedFile("\x93\x1f\xc4 no template", Installed().toStdString()));
+    const QByteArray installedBytes = Bytes(Installed());
+    const QString own = HandOut();
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_NE(own, Installed());
+    EXPECT_EQ(Opened(own), "<T><a v=\"1\"/></T>");
+    EXPECT_EQ(Bytes(Installed()), installedBytes);
 }
 
 }  // namespace
