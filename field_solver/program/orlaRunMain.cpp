@@ -18,11 +18,6 @@
 
 namespace {
 
-// The math library starts its threads before main, each mapping a large work buffer at once and
-// retrying for ever when it does not fit: under an address-space limit the run would never end,
-// not even after writing its model. Its thread count comes from the environment as it starts,
-// and the C library adopts the environment it was given only after this hook has run, so the
-// program starts again with a count that fits.
 const char* environmentValue(char** envp, const char* name) {
     const size_t length = std::strlen(name);
     for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry)
@@ -31,6 +26,11 @@ const char* environmentValue(char** envp, const char* name) {
     return nullptr;
 }
 
+// The math library starts its threads before main, each mapping a large work buffer at once and
+// retrying for ever when it does not fit: under an address-space limit the run would never end,
+// not even after writing its model. Its thread count comes from the environment as it starts,
+// and the C library adopts the environment it was given only after this hook has run, so the
+// program starts again with a count that fits.
 void fitMathThreadsToTheAddressLimit(int, char** argv, char** envp) {
     const long processors = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     long wanted = 0;
