@@ -107,14 +107,28 @@ double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string
     return available;
 }
 
+namespace {
+
+bool addressLimited(rlimit& limit) {
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+// What an address-space limit leaves above the present size; negative without a limit.
+double addressRoom() {
+    rlimit limit{};
+    if (!addressLimited(limit)) return -1.0;
+    return std::max(0.0, static_cast<double>(limit.rlim_cur) - addressSpaceBytes());
+}
+
+}  // namespace
+
 double orlaAvailableBytes() {
     double available = meminfoAvailableBytes(readFile("/proc/meminfo"));
     if (available < 0) available = 1e300;
     const double group = cgroupAvailableBytes(readFile("/proc/self/cgroup"), "/sys/fs/cgroup");
     if (group >= 0) available = std::min(available, group);
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        available = std::min(available, static_cast<double>(limit.rlim_cur) - addressSpaceBytes());
+    const double room = addressRoom();
+    if (room >= 0) available = std::min(available, room);
     return std::max(0.0, available);
 }
 
@@ -132,10 +146,6 @@ double stackLimitBytes() {
     return 8.0 * 1024 * 1024;
 }
 
-bool addressLimited(rlimit& limit) {
-    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-}
-
 }  // namespace
 
 int orlaThreadsForRoom(int wanted, double room, double stackBytes, double bufferBytes) {
@@ -145,17 +155,13 @@ int orlaThreadsForRoom(int wanted, double room, double stackBytes, double buffer
 }
 
 int orlaThreadsWithinAddressLimit(int wanted) {
-    rlimit limit{};
-    if (!addressLimited(limit)) return wanted;
-    const double room = std::max(0.0, static_cast<double>(limit.rlim_cur) - addressSpaceBytes());
-    return orlaThreadsForRoom(wanted, room, stackLimitBytes());
+    return orlaThreadsForRoom(wanted, addressRoom(), stackLimitBytes());
 }
 
 int orlaMathThreadsWithinAddressLimit(int wanted) {
-    rlimit limit{};
-    if (!addressLimited(limit)) return wanted;
-    const double room = std::max(0.0, static_cast<double>(limit.rlim_cur) - addressSpaceBytes());
-    return orlaThreadsForRoom(wanted, room / 2, stackLimitBytes(), kMathThreadBufferBytes);
+    const double room = addressRoom();
+    return orlaThreadsForRoom(wanted, room < 0 ? room : room / 2, stackLimitBytes(),
+                              kMathThreadBufferBytes);
 }
 
 double orlaThreadReserveBytes() {

@@ -64,19 +64,7 @@ int outlineOf(ConductorRecord* c, std::vector<QstVertex>* out) {
         return 0;
     }
     if (std::strncmp(c->shape, "POLY", 4) == 0) {
-        double twiceArea = 0;
-        for (int k = 0; k < c->pointCount; ++k) {
-            const int next = (k + 1) % c->pointCount;
-            twiceArea += c->polyX[k] * c->polyZ[next] - c->polyX[next] * c->polyZ[k];
-            out->push_back({c->polyX[k], c->polyZ[k], 0});
-        }
-        // Refused here, where the conductor is still known, rather than by the filament fill.
-        if (twiceArea < 0) {
-            qstError("Polygon input must have counter-clockwise order");
-            qstTrace("ORLA input error: %s: its POLYGON points run clockwise\n",
-                     runConductorName(*c).c_str());
-            return kQstFatal;
-        }
+        for (int k = 0; k < c->pointCount; ++k) out->push_back({c->polyX[k], c->polyZ[k], 0});
         return 0;
     }
     return -1076;
@@ -207,6 +195,13 @@ int qstBuildGeometry(ComplexMatrix** matrixOut, double f, QstGeometry& g, QstBox
         entry.skinDepth = qstSkinDepth(c->conductivity, f);
         QstPolygon outline;
         if (const int rc = outlineOf(c, &outline.vertices)) return rc;
+        // Refused here, where the conductor is still known, rather than by the filament fill.
+        if (std::strncmp(c->shape, "POLY", 4) == 0 && qstPolygonArea(outline) < 0) {
+            qstError("Polygon input must have counter-clockwise order");
+            qstTrace("ORLA input error: %s: its POLYGON points run clockwise\n",
+                     runConductorName(*c).c_str());
+            return kQstFatal;
+        }
         if (const int rc = applyTags(outline.vertices, c->SR, in)) return rc;
         extendBox(box, outline.vertices);
 
