@@ -303,7 +303,9 @@ QString CsvContentProblem(const QString& path) {
     if (bytes.trimmed().isEmpty())
         return QStringLiteral("The split table file %1 holds nothing but blanks and line breaks.\n")
             .arg(path);
-    const QString text = QString::fromUtf8(bytes);
+    // With its size: the plain conversion stops at the first NUL and would hide it and
+    // everything after it.
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
     int line = 1;
     int column = 0;
     for (const QChar c : text) {
