@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSet>
+#include <QHash>
 
 #include <cmath>
 
@@ -128,17 +128,27 @@ QStringList KestrDomDumper::AliasLines(const QString& projectFolder) const {
 
 QStringList KestrDomDumper::GeneralLines(const QString& projectFolder) const {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const auto keyOf = [](const QString& line) { return line.split(blanks).first(); };
+    // One line per key, the last of the key winning, in the order the keys were first read:
+    // read back (where a pass-fail element adds its line again at the end) and saved again, a
+    // project is written as it stands. The defaults only fill gaps, after the case's own lines.
     QStringList all;
-    all << QStringLiteral("OUT_FILE ") + DefaultOutputFolder() << QStringLiteral("CALC_BER")
-        << data_->generalLines();
-    // Walked from the end, so the last line of a key wins and the defaults only fill gaps.
+    QHash<QString, int> placeOfKey;
+    for (const QString& line : data_->generalLines()) {
+        const QString key = keyOf(line);
+        const auto place = placeOfKey.constFind(key);
+        if (place != placeOfKey.constEnd()) {
+            all[*place] = line;
+        } else {
+            placeOfKey.insert(key, all.size());
+            all << line;
+        }
+    }
+    for (const QString& fallback :
+         {QStringLiteral("CALC_BER"), QStringLiteral("OUT_FILE ") + DefaultOutputFolder()})
+        if (!placeOfKey.contains(keyOf(fallback))) all << fallback;
     QStringList lines;
-    QSet<QString> keys;
-    for (auto it = all.crbegin(); it != all.crend(); ++it) {
-        QString line = *it;
-        const QString key = line.split(blanks).first();
-        if (keys.contains(key)) continue;
-        keys.insert(key);
+    for (QString line : all) {
         if (line == QLatin1String("DONT_KEEP_EYE") || line.startsWith(QLatin1String("M_")))
             continue;
         if (line.startsWith(QLatin1String("OUT_FILE"))) {

@@ -39,7 +39,7 @@ TEST_F(KestrDomDumperTest, EmptyCaseGetsCalcBerAndDefaultOutFile) {
     EXPECT_EQ(Lines(data).last(), "DFE_CHOICE 2");
 }
 
-TEST_F(KestrDomDumperTest, GeneralLinesOnePerKeyLastWinsInReverseOrder) {
+TEST_F(KestrDomDumperTest, GeneralLinesOnePerKeyLastWinsInReadOrder) {
     const struct {
         QStringList lines;
         QString outFile;
@@ -52,7 +52,7 @@ TEST_F(KestrDomDumperTest, GeneralLinesOnePerKeyLastWinsInReverseOrder) {
          {"OUT_FILE results/out_file", "UI 1e-10", "CALC_BER"}},
         {{"OUT_FILE a/out_file", "UI 1e-10"},
          "/proj/b/",
-         {"UI 1e-10", "OUT_FILE b/out_file", "CALC_BER"}},
+         {"OUT_FILE b/out_file", "UI 1e-10", "CALC_BER"}},
         {{"OUT_FILE a/out_file", "OUT_FILE b"}, "/proj/set", {"OUT_FILE set/out_file", "CALC_BER"}},
         {{"DONT_KEEP_EYE", "CALC_VIHLAC", "X 1"},
          "",
@@ -314,8 +314,8 @@ TEST_F(KestrDomDumperTest, WriteThenReadGivesAnEqualCase) {
     bLines.sort();
     EXPECT_EQ(bLines, aLines);
 
-    // The section written from the re-read case holds the same lines (the general lines in
-    // another order: the writer walks them from the end).
+    // The section written from the re-read case is the same, line for line and in order: a
+    // project saved, opened and saved again does not change.
     QDomDocument again;
     ASSERT_TRUE(again.setContent(QString("<HARLO/>")));
     ASSERT_TRUE(KestrDomDumper(log_, b).DumpToDom(&again, dir_.filePath("proj")));
@@ -323,10 +323,10 @@ TEST_F(KestrDomDumperTest, WriteThenReadGivesAnEqualCase) {
         QStringList texts;
         const QDomNodeList cfgs = document.elementsByTagName("cfg");
         for (int i = 0; i < cfgs.size(); ++i) texts << cfgs.at(i).toElement().text();
-        texts.sort();
         return texts;
     };
     EXPECT_EQ(cfgTexts(again), cfgTexts(written));
+    EXPECT_EQ(again.toString(1), written.toString(1));
     EXPECT_TRUE(cfgTexts(written).contains("OUT_FILE results/out_file"));
 }
 
