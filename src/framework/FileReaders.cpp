@@ -49,6 +49,10 @@ void ReportParseError(const std::shared_ptr<Logger>& logger, const QString& path
 CipherBuffer Decipher(const QString& path) {
     try {
         return ReadEncryptedFile(path.toUtf8().toStdString(), CallerToken());
+    } catch (const std::bad_alloc&) {
+        // Too large for the memory the process may take: that, not a damaged file, is the
+        // reason the caller must give.
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -66,6 +70,15 @@ bool IsCleanText(const QByteArray& bytes) {
         if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0x7F) return false;
     }
     return true;
+}
+
+// True when the file deciphers under this key into a well-formed document. Deciphering alone
+// says little: the cipher has no check of its own, and the padding of a file enciphered under
+// another key checks out about once in 256.
+bool DecryptsToDocument(const QString& path) {
+    const QByteArray plain = Decipher(path).toByteArray();
+    QDomDocument document;
+    return IsCleanText(plain) && document.setContent(plain);
 }
 
 // The deciphered bytes as the file's content in detect mode, or empty to read it as plain.
@@ -104,14 +117,15 @@ void ReportWhy(const std::shared_ptr<Logger>& logger, const QString& path) {
 
 bool ReadEncryptedXml(const QString& path, const std::shared_ptr<Logger>& logger,
                       QDomDocument& doc) {
-    const CipherBuffer plain = Decipher(path);
-    if (plain.isEmpty()) {
+    const QByteArray plain = Decipher(path).toByteArray();
+    // Bytes that are no text are not ours: a file of another key whose padding checked out.
+    if (!IsCleanText(plain)) {
         Fatal(logger, CannotReadXml(path));
         if (!ReportCipherKeyProblem(logger, QStringLiteral("File Read Error")))
             ReportWhy(logger, path);
         return false;
     }
-    return ParseInto(path, logger, doc, QString::fromUtf8(plain.toByteArray()));
+    return ParseInto(path, logger, doc, QString::fromUtf8(plain));
 }
 
 }  // namespace
@@ -122,7 +136,7 @@ bool IsOtherKeyCipherText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.readAll();
-    if (!CipherKeyProblem().isEmpty() || !Decipher(path).isEmpty()) return false;
+    if (!CipherKeyProblem().isEmpty() || DecryptsToDocument(path)) return false;
     const QByteArray head = FileCipher().DecryptHead(CipherBuffer(bytes), 4).toByteArray();
     if (IsCleanText(head) && head.trimmed().startsWith('<')) return false;
     return !IsCleanText(bytes);
@@ -136,8 +150,8 @@ QString EncryptedFileProblem(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("the file cannot be opened.");
     const QByteArray bytes = file.readAll();
-    if (!Decipher(path).isEmpty()) return QString();
     if (!CipherKeyProblem().isEmpty()) return CipherKeyProblem();
+    if (DecryptsToDocument(path)) return QString();
     // Cipher text of this key deciphers block by block, so a file cut short still begins with
     // the document's own text.
     const QByteArray head = FileCipher().DecryptHead(CipherBuffer(bytes), 4).toByteArray();

@@ -3,6 +3,7 @@
 // one reason.
 #include "ProgramRunner.h"
 
+#include "framework/EncryptedFile.h"
 #include "framework/FileHelpers.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
@@ -86,6 +87,17 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
     }
+    // Cipher text that deciphers under this key with a padding that checks out, into bytes that
+    // are no document: what about one file in 256 enciphered under another key does.
+    QString PaddingPassingFile() {
+        QByteArray garbage(47, '\0');
+        for (int i = 0; i < garbage.size(); ++i) garbage[i] = char(0x80 + (i * 37) % 0x7F);
+        garbage += '\x01';
+        const QString path = Path("padding-passes.harloe");
+        EXPECT_TRUE(WriteEncryptedFile(garbage.toStdString(), path.toStdString()));
+        // Without the block the encipherer added, the last byte above is the padding.
+        return Write("padding-passes.harloe", Bytes(path).chopped(16));
+    }
     QString OtherKeyProject() {
         TestKey other(1);
         const QString path = Path("other-key.harloe");
@@ -121,6 +133,7 @@ TEST_F(BatchFileSafety, CopyTakesLegacyAndOtherKeyFilesByteForByte) {
         {OtherKeyProject(), "does not decipher under this installation's key file"},
         {Write("noise.harloe", NoiseBytes(16384)),
          "does not decipher under this installation's key file"},
+        {PaddingPassingFile(), "does not decipher under this installation's key file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.toStdString());
@@ -191,6 +204,10 @@ TEST_F(BatchFileSafety, SplitTableThatIsNoTextIsRefusedWhereItGoesWrong) {
         {"length\n\001\n", "holds the control character 0x01 at line 2, column 1"},
         {"length,loss\n20,0.1\n30,\0330.2\n",
          "holds the control character 0x1B at line 3, column 4"},
+        // A NUL used to end the text there: the rows after it were dropped without a word.
+        {QByteArray("length,pkg\n10,a\n20,b\0\n30,c\n40,d\n", 32),
+         "holds the control character 0x00 at line 3, column 5"},
+        {QByteArray("\0length\n1\n", 10), "holds the control character 0x00 at line 1, column 1"},
         {QByteArray("length\nab\x8f\xe2\x13\x7f\xa0\n"),
          "holds bytes that are not UTF-8 text at line 2, column 3"},
         {"", "is empty."},
@@ -365,6 +382,48 @@ TEST_F(BatchFileSafety, AProjectTooLargeForTheAddressSpaceSaysSo) {
             << run.err.toStdString();
         EXPECT_EQ(Bytes(output), "the user's earlier output");
     }
+}
+
+// An enciphered project that this key reads but the address space cannot hold while it is
+// checked: the copy says it ran out of memory, not that the project is damaged or no project.
+TEST_F(BatchFileSafety, CopyOfAnEncipheredProjectTooLargeForTheAddressSpaceSaysSo) {
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the address-space limit";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory in the address space before "
+                    "main, so a sanitized harlo cannot start under this limit";
+#endif
+    // About 70 MB enciphered: start-up fits in these limits, deciphering and checking it does
+    // not (the reason given was a damaged file, at every limit up to about 500 MB).
+    std::string text = "<HARLO columns=\"1\" rows=\"1\" note=\"";
+    text.append(70u << 20, 'x');
+    text += "\"/>\n";
+    const QString huge = Path("huge.harloe");
+    ASSERT_TRUE(WriteEncryptedFile(text, huge.toStdString()));
+    text.clear();
+    text.shrink_to_fit();
+    const QString size =
+        QString::number(double(QFileInfo(huge).size()) / (1024 * 1024), 'f', 1);
+    const QString output = Write("output", "the user's earlier output");
+    for (const int limitKb : {350000, 450000}) {
+        SCOPED_TRACE(limitKb);
+        const ProgramRun run = RunProgram(
+            bash, {"-c", QStringLiteral("ulimit -v %1; exec '").arg(limitKb) +
+                             QStringLiteral(HARLO_PROGRAM) + "' --copy '" + output + "' '" +
+                             huge + "'"});
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("FATAL: Out of memory handling %1 (%2 MB) "
+                                                    "under an address-space limit of %3 MB "
+                                                    "(ulimit -v); %4 is left as it was. "
+                                                    "Exiting...\n")
+                                         .arg(huge, size)
+                                         .arg(limitKb / 1024)
+                                         .arg(output)))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("cut short or damaged")) << run.err.toStdString();
+    }
+    EXPECT_EQ(Bytes(output), "the user's earlier output");
 }
 
 // A write-protected file or folder as the destination: the system's reason, nothing about a

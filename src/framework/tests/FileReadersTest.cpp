@@ -85,7 +85,8 @@ TEST_F(FileReadersTest, EncryptedXmlReaderRefusesPlainAndForeignFiles) {
 // The failed read says why, one reason per kind of file that is not an enciphered project.
 TEST_F(FileReadersTest, FailedEncryptedReadNamesTheReason) {
     QByteArray longProject = kProject;
-    for (int i = 0; i < 20; ++i) longProject += " <param name=\"p\"/>\n";
+    for (int i = 0; i < 20; ++i)
+        longProject.insert(longProject.indexOf("</HARLO>"), " <param name=\"p\"/>\n");
     const QByteArray whole = [&] {
         Encrypted("whole.harloe", longProject);
         return FileBytes(PathOf("whole.harloe"));
