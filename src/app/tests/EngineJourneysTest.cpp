@@ -248,5 +248,39 @@ TEST_F(EngineJourney, KestrSplitRunOfTheShippedExampleRunsTheInstalledEngine) {
     EXPECT_TRUE(QFileInfo(project).isFile());
 }
 
+// Set Default takes from the installation what it has: an entry it has no program for keeps
+// the project's own (the example's scripts beside it), and the log says which were set and which
+// were kept and why.
+TEST_F(EngineJourney, SetDefaultKeepsTheEntriesTheInstallationHasNothingFor) {
+    const QString path = OpenWithMenu(ExampleText("short_link.harlo"), "link.harloe");
+    const auto entries = [this] {
+        return QStringList{Environment("veldra"), Environment("dovel"), Environment("kestr")};
+    };
+    const QStringList own{"veldra_run.sh", "dovel_run.sh", "kestr_run.sh"};
+    ASSERT_EQ(entries(), own);
+    const QString noTarsa = "the installation has no run_tarsa.py in " + site_.filePath("engines");
+    const QString noDovel = "KAVRO kept as \"dovel_run.sh\" (the installation names no engine "
+                            "folder)";
+
+    PressSetDefault();
+    EXPECT_EQ(entries(), own);
+    EXPECT_TRUE(LogText().contains("Default environment: veldra kept as \"veldra_run.sh\" (" +
+                                   noTarsa + "); " + noDovel + "; kestr kept as \"kestr_run.sh\" (" +
+                                   noTarsa + ")."))
+        << LogText().toStdString();
+    SaveWithKeys();
+    const QDomElement saved = ReadSaved(path).documentElement().firstChildElement("environment");
+    EXPECT_EQ(QStringList({saved.attribute("veldra"), saved.attribute("dovel"),
+                           saved.attribute("kestr")}),
+              own);
+
+    const QString engine = QFileInfo(InstallEngine()).canonicalFilePath();
+    PressSetDefault();
+    EXPECT_EQ(entries(), QStringList({engine, "dovel_run.sh", engine}));
+    EXPECT_TRUE(LogText().contains("Default environment: set veldra = " + engine +
+                                   ", kestr = " + engine + ". " + noDovel + "."))
+        << LogText().toStdString();
+}
+
 }  // namespace
 }  // namespace journey
