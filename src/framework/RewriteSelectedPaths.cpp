@@ -28,8 +28,7 @@ QString PrefixHomeRelative(const QString& path) {
 
 QString RebasedPathText(const QString& text, const QString& baseFolder,
                         const QString& engineWorkFolder, const QString& projectFolder) {
-    // A variable reference is resolved per split, never here.
-    if (text.isEmpty() || text.contains(QLatin1Char('%'))) return QString();
+    if (text.isEmpty()) return QString();
     // Relative folders and paths ("./x", "../x", a relative work folder) all stand against the
     // project folder; once absolute, a second rebase of the written text finds the same file.
     const auto absolute = [&projectFolder](const QString& path) {
@@ -42,6 +41,11 @@ QString RebasedPathText(const QString& text, const QString& baseFolder,
     // host and has no place under these folders.
     if (IsWorkDirTildePath(expanded)) return QString();
     if (QDir::isRelativePath(expanded) && IsAbsolutePathOnAnyHost(expanded)) return QString();
+    // A variable reference is resolved per split: only the folders before it are rebased, so
+    // the text must already be absolute and clean (cleaning "%v%/.." would drop the variable).
+    if (text.contains(QLatin1Char('%')) &&
+        (QDir::isRelativePath(expanded) || QDir::cleanPath(expanded) != expanded))
+        return QString();
     const QString relative = MakeRelativePath(absolute(expanded), absolute(baseFolder));
     return IsAbsolutePathOnAnyHost(relative) ? QString() : relative;
 }

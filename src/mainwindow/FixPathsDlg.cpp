@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -64,6 +65,20 @@ FixPathsDlg::FixPathsDlg(QAbstractItemModel* model, QString workingDir, QString 
 
 void FixPathsDlg::RebaseSelectedOntoWorkingDir() {
     if (!dynamic_cast<ValueIsAbsPathSortFilterProxyModel*>(model_)) return;
+    // "~" stands for the working directory; with none set, no run could resolve what would be
+    // written.
+    if (runSettings_.localWorkFolder.trimmed().isEmpty()) {
+        const QString title = QStringLiteral("Working Directory Not Set");
+        const QString text = QStringLiteral(
+            "No path was rebased: the working directory is empty (Environment Settings \u203a "
+            "veldra_workdir(~)), so a path written with \"~\" could not be resolved by any "
+            "run. Set veldra_workdir first, or rebase with \"./\".");
+        if (notice_)
+            notice_(title, text);
+        else
+            QMessageBox::warning(this, title, text);
+        return;
+    }
     RewriteSelectedPaths(model_, runSettings_.localWorkFolder, runSettings_.localWorkFolder,
                          runSettings_.projectFolder, table_->selectionModel(), &PrefixHomeRelative);
 }

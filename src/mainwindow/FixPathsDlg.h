@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QAbstractItemModel;
 class QTableView;
 
@@ -20,8 +22,13 @@ public:
     QTableView* table() const { return table_; }
     void RebaseSelectedOntoWorkingDir();
     void RebaseSelectedOntoProjectDir();
+    // Where a refusal is said (title, text); without one the dialog shows a warning box.
+    void setRefusalNotice(std::function<void(const QString&, const QString&)> notice) {
+        notice_ = std::move(notice);
+    }
 
 private:
+    std::function<void(const QString&, const QString&)> notice_;
     QTableView* table_ = nullptr;
     QAbstractItemModel* model_ = nullptr;  // not owned
     CbRunSettings runSettings_;

@@ -8,6 +8,7 @@
 #include "mainwindow/EnvironmentSetters.h"
 #include "mainwindow/FixPathsDlg.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/WindowPrompts.h"
 
 #include <iterator>
 
@@ -37,6 +38,10 @@ void MainWindow::fixAbsolutePaths() {
                               configuration->workDirectory(), this,
                               Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     dialog.setWindowTitle(QStringLiteral("Fix  Project Paths"));
+    dialog.setRefusalNotice([this, &dialog](const QString& title, const QString& text) {
+        logger_->warning()->Write(QStringLiteral("%1: %2\n").arg(title, text));
+        prompts_->ShowCritical(&dialog, title, text);
+    });
     dialog.exec();
     // The open property dialogs show the rewritten paths.
     reloadComponentProperties();

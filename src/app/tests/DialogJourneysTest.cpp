@@ -428,6 +428,63 @@ TEST_F(FixPathsJourney, OpenPropertyDialogsShowTheRebasedPaths) {
     EXPECT_EQ(saved, "./pdf/jitter.txt");
 }
 
+// A path holding a split variable is rebased on the folders before the variable; with no
+// working directory set, "~" is refused with the setting named and nothing changes.
+TEST_F(FixPathsJourney, VariablePathsRebaseAndAnEmptyWorkingDirectoryIsNamed) {
+    const QString withVariable = "/w/runs/%length%/x.csv";
+    const struct {
+        QString workDir;
+        QString value;       // the parameter's value after "Rebase selected using ~"
+        QString critical;    // the box shown, if any
+    } cases[] = {
+        {"/w", "~/runs/%length%/x.csv", ""},
+        {"", withVariable,
+         "Working Directory Not Set|No path was rebased: the working directory is empty "
+         "(Environment Settings \u203a veldra_workdir(~)), so a path written with \"~\" could "
+         "not be resolved by any run. Set veldra_workdir first, or rebase with \"./\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workDir.toStdString());
+        prompts_->criticals.clear();
+        const QString path = OpenWithMenu(
+            ExampleText("short_link.harlo")
+                .replace(R"(veldra_workdir="work")",
+                         QStringLiteral(R"(veldra_workdir="%1")").arg(c.workDir))
+                .replace(R"(gui_index="44" user_profile="0">
+     <column no="1" value=""/>)",
+                         QStringLiteral(R"(gui_index="44" user_profile="0">
+     <column no="1" value="%1"/>)")
+                             .arg(withVariable)),
+            "variable_paths.harloe");
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            auto* fix = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!fix) return;
+            auto* table = fix->findChild<QTableView*>();
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                listed << table->model()->index(row, 0).data().toString();
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+            QTest::mouseClick(FindByText<QPushButton>(fix, "Rebase selected using ~"),
+                              Qt::LeftButton);
+            QTest::mouseClick(fix->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        window_->form()->actionFixAbsPaths->trigger();
+        EXPECT_TRUE(listed.contains(withVariable)) << listed.join("\n").toStdString();
+        EXPECT_EQ(prompts_->criticals,
+                  c.critical.isEmpty() ? QStringList() : QStringList{c.critical});
+        SaveWithKeys();
+        const QDomNodeList params =
+            FirstTopologyComponent(ReadSaved(path), "TX").elementsByTagName("param");
+        QString saved;
+        for (int i = 0; i < params.size(); ++i)
+            if (params.at(i).toElement().attribute("gui_index") == "44")
+                saved = params.at(i).firstChildElement("column").attribute("value");
+        EXPECT_EQ(saved, c.value);
+    }
+}
+
 TEST_F(ChannelJourney, BuilderResultDirectoryReachesTheWindowsResultsPath) {
     cb_data::SetRunTimeValue(cb_data::kCurrentChannelBuilder, QString());
     OpenWithMenu(ExampleText("channel_builder_link.harlo"), "results.harloe");
