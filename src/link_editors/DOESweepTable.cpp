@@ -412,13 +412,16 @@ void DOESweepTable::OnGeneratorFinished(int exitCode, const QString& output) {
 
 void DOESweepTable::saveToProject() {
     Configuration* config = config_ ? config_ : Configuration::instance();
-    QDomDocument* document = config->document();
-    if (document->documentElement().isNull()) return;
+    writeSection(*config->document());
+}
+
+void DOESweepTable::writeSection(QDomDocument document) const {
+    if (document.documentElement().isNull()) return;
     harlo::DoeSweepSection section;
     section.doeVariables = doeVariables_;
     section.sweepVariables = sweepVariables_;
     section.rows = Rows();
-    harlo::WriteDoeSweepSection(*document, section, *logger());
+    harlo::WriteDoeSweepSection(document, section, *logger());
 }
 
 void DOESweepTable::clear() {

@@ -40,6 +40,9 @@ public:
     void clear();
     // Writes `doe_sweep` into the project document.
     void saveToProject();
+    // Writes the rows as `doe_sweep` into `document` (a copy the window compares with the saved
+    // project, or the project document itself).
+    void writeSection(QDomDocument document) const;
 
     harlo::CpTableWidget* table() const { return doeSweepTable_; }
     QComboBox* simTypeCombo() const { return simTypeCombo_; }

@@ -273,6 +273,10 @@ private:
     // The open document as it was after its load or last save: nothing to ask about then.
     bool ProjectUntouched() const;
     void MarkProjectUnchanged();
+    // The open project as a save would write it now (before the plug-ins' sections).
+    QString ProjectStateText() const;
+    // Each diagram component's position into its `component` element of `document`.
+    void WriteDiagramPositions(QDomDocument document) const;
     // The load sets HARLO_INSTALL_DIR in every split to this installation; the variable never
     // goes into the user's file.
     void SetInstallDirVariable();

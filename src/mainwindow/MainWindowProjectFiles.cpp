@@ -95,12 +95,43 @@ void ClearPane(QTreeWidget* tree, bool dropColumns) {
 }  // namespace
 
 bool MainWindow::ProjectUntouched() const {
-    const QDomDocument* document = Configuration::instance()->document();
-    return !unchangedText_.isEmpty() && document->toString(1) == unchangedText_;
+    return !unchangedText_.isEmpty() && ProjectStateText() == unchangedText_;
 }
 
 void MainWindow::MarkProjectUnchanged() {
-    unchangedText_ = Configuration::instance()->document()->toString(1);
+    unchangedText_ = ProjectStateText();
+}
+
+QString MainWindow::ProjectStateText() const {
+    // The split table, the DOE rows and the diagram positions reach the document only when it
+    // is saved; written into a copy, their edits count as changes like those of the panes that
+    // write the document at once.
+    Configuration* configuration = Configuration::instance();
+    QDomDocument copy = configuration->document()->cloneNode(true).toDocument();
+    if (copy.documentElement().isNull()) return copy.toString(1);
+    WriteDiagramPositions(copy);
+    harlo::HarloProjectXml* project = configuration->project();
+    if (harlo::SplitVariablesTable* table = project ? project->splitVariablesTable() : nullptr)
+        table->DumpToDom(copy);
+    DOESweepTable::instance(ui_->DOESweepTab)->writeSection(copy);
+    return copy.toString(1);
+}
+
+void MainWindow::WriteDiagramPositions(QDomDocument document) const {
+    if (!scene_) return;
+    const QDomElement topology =
+        document.documentElement().firstChildElement(QStringLiteral("topology"));
+    for (QGraphicsItem* item : scene_->items()) {
+        if (item->type() != Component::kItemType) continue;
+        const QString name = static_cast<Component*>(item)->name();
+        for (QDomElement component = topology.firstChildElement(QStringLiteral("component"));
+             !component.isNull();
+             component = component.nextSiblingElement(QStringLiteral("component"))) {
+            if (component.attribute(QStringLiteral("name")) != name) continue;
+            component.setAttribute(QStringLiteral("xloc"), QStringLiteral("%1").arg(item->x()));
+            component.setAttribute(QStringLiteral("yloc"), QStringLiteral("%1").arg(item->y()));
+        }
+    }
 }
 
 void MainWindow::SetInstallDirVariable() {
@@ -235,8 +266,11 @@ void MainWindow::openRecentFile(const QString& path) {
         prompts_->ShowCritical(this, kInputFileError, QStringLiteral("File does not exist."));
         return;
     }
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix != QLatin1String("harloe") && suffix != QLatin1String("xmle")) {
+    // Every kind the window loads and lists here after a load: a plain project opened once
+    // opens again from the list that shows it.
+    static const QStringList opened{QStringLiteral("harloe"), QStringLiteral("harlo"),
+                                    QStringLiteral("xmle"), QStringLiteral("xml")};
+    if (!opened.contains(QFileInfo(path).suffix())) {
         prompts_->ShowCritical(this, kInputFileError, QStringLiteral("Not an HARLO input file."));
         return;
     }
@@ -463,20 +497,7 @@ void MainWindow::prepareDocumentForSave() {
         [] {}, [this] { DOESweepTable::instance(ui_->DOESweepTab)->saveToProject(); });
     Configuration* configuration = Configuration::instance();
     const QDomElement root = configuration->document()->documentElement();
-    const QDomElement topology = root.firstChildElement(QStringLiteral("topology"));
-    if (scene_) {
-        for (QGraphicsItem* item : scene_->items()) {
-            if (item->type() != Component::kItemType) continue;
-            const QString name = static_cast<Component*>(item)->name();
-            for (QDomElement component = topology.firstChildElement(QStringLiteral("component"));
-                 !component.isNull();
-                 component = component.nextSiblingElement(QStringLiteral("component"))) {
-                if (component.attribute(QStringLiteral("name")) != name) continue;
-                component.setAttribute(QStringLiteral("xloc"), QStringLiteral("%1").arg(item->x()));
-                component.setAttribute(QStringLiteral("yloc"), QStringLiteral("%1").arg(item->y()));
-            }
-        }
-    }
+    WriteDiagramPositions(*configuration->document());
     harlo::HarloProjectXml* project = configuration->project();
     harlo::SplitVariablesTable* table = project ? project->splitVariablesTable() : nullptr;
     // The table is written over the document's variables at save; without a split it would

@@ -52,7 +52,10 @@ namespace journey {
 
 class ScriptedWindowPrompts : public harlo::WindowPrompts {
 public:
-    CloseAnswer AskCloseApplication() override { return CloseAnswer::Close; }
+    CloseAnswer AskCloseApplication() override {
+        ++closeQuestions;
+        return closeAnswer;
+    }
     bool ShowMessage(const QString& title, const QString& text, bool) override {
         messages << title + "|" + text;
         return false;
@@ -78,6 +81,8 @@ public:
     QStringList asked;
     QStringList answers;
     bool yes = false;
+    int closeQuestions = 0;
+    CloseAnswer closeAnswer = CloseAnswer::Close;
 };
 
 class ScriptedBuilderPrompts : public cb_window::ChannelBuilderPrompts {
@@ -99,13 +104,14 @@ class ScriptedProjectFilePrompts : public harlo::ProjectFilePrompts {
 public:
     int AskSaveChanges() override {
         ++saveQuestions;
-        return QMessageBox::Discard;
+        return saveAnswer;
     }
     bool AskSwitchToDefaultEnvironment() override { return false; }
     void ShowInformation(QWidget*, const QString& title, const QString& text) override {
         notices << title + "|" + text;
     }
     int saveQuestions = 0;
+    int saveAnswer = QMessageBox::Discard;
     QStringList notices;
 };
 

@@ -202,8 +202,9 @@ TEST_F(ProjectFilesTest, RecentListKeepsFiveSkipsMissingFilesAndRefusesOtherKind
     EXPECT_EQ(window_->projectFileName(), paths[2]);
     EXPECT_EQ(RecentEntries().first(), paths[2]);
 
-    const QString plain = WriteProject("r.harlo", ExampleXml(), false);
-    window_->openRecentFile(plain);
+    // A kind the window never loads (a plain project is one it loads, and opens from here).
+    const QString other = WriteProject("r.txt", ExampleXml(), false);
+    window_->openRecentFile(other);
     window_->openRecentFile(folder_.filePath("gone.harloe"));
     EXPECT_EQ(prompts_->criticals, QStringList({"Input File Error|Not an HARLO input file.",
                                                 "Input File Error|File does not exist."}));
