@@ -76,21 +76,21 @@ void setDefaultEnvironment() {
     for (const auto& engine : engines) {
         if (setDefaultEnginePath(engine.entry, engine.location)) {
             set << QStringLiteral("%1 = %2").arg(
-                       engine.shown, Configuration::instance()->environmentAttribute(engine.entry));
+                engine.shown, Configuration::instance()->environmentAttribute(engine.entry));
             continue;
         }
-        const QString where =
-            engine.location.folder.isEmpty()
-                ? QStringLiteral("the installation names no engine folder")
-                : QStringLiteral("the installation has no %1 in %2")
-                      .arg(engine.location.nameFilter,
-                           QDir::toNativeSeparators(engine.location.folder));
+        const QString where = engine.location.folder.isEmpty()
+                                  ? QStringLiteral("the installation names no engine folder")
+                                  : QStringLiteral("the installation has no %1 in %2")
+                                        .arg(engine.location.nameFilter,
+                                             QDir::toNativeSeparators(engine.location.folder));
         kept << QStringLiteral("%1 kept as \"%2\" (%3)")
                     .arg(engine.shown,
                          Configuration::instance()->environmentAttribute(engine.entry), where);
     }
     QString text = QStringLiteral("Default environment:");
     if (!set.isEmpty()) text += QStringLiteral(" set %1.").arg(set.join(QStringLiteral(", ")));
-    if (!kept.isEmpty()) text += QLatin1Char(' ') + kept.join(QStringLiteral("; ")) + QLatin1Char('.');
+    if (!kept.isEmpty())
+        text += QLatin1Char(' ') + kept.join(QStringLiteral("; ")) + QLatin1Char('.');
     Configuration::instance()->logger()->info()->Write(text + QLatin1Char('\n'));
 }

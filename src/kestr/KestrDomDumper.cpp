@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QDomElement>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QHash>
 
 #include <cmath>
 

@@ -402,15 +402,14 @@ TEST_F(BatchFileSafety, CopyOfAnEncipheredProjectTooLargeForTheAddressSpaceSaysS
     ASSERT_TRUE(WriteEncryptedFile(text, huge.toStdString()));
     text.clear();
     text.shrink_to_fit();
-    const QString size =
-        QString::number(double(QFileInfo(huge).size()) / (1024 * 1024), 'f', 1);
+    const QString size = QString::number(double(QFileInfo(huge).size()) / (1024 * 1024), 'f', 1);
     const QString output = Write("output", "the user's earlier output");
     for (const int limitKb : {350000, 450000}) {
         SCOPED_TRACE(limitKb);
-        const ProgramRun run = RunProgram(
-            bash, {"-c", QStringLiteral("ulimit -v %1; exec '").arg(limitKb) +
-                             QStringLiteral(HARLO_PROGRAM) + "' --copy '" + output + "' '" +
-                             huge + "'"});
+        const ProgramRun run =
+            RunProgram(bash, {"-c", QStringLiteral("ulimit -v %1; exec '").arg(limitKb) +
+                                        QStringLiteral(HARLO_PROGRAM) + "' --copy '" + output +
+                                        "' '" + huge + "'"});
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, kExitMinusOne);
         EXPECT_TRUE(run.err.contains(QStringLiteral("FATAL: Out of memory handling %1 (%2 MB) "

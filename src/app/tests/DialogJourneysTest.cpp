@@ -434,8 +434,8 @@ TEST_F(FixPathsJourney, VariablePathsRebaseAndAnEmptyWorkingDirectoryIsNamed) {
     const QString withVariable = "/w/runs/%length%/x.csv";
     const struct {
         QString workDir;
-        QString value;       // the parameter's value after "Rebase selected using ~"
-        QString critical;    // the box shown, if any
+        QString value;     // the parameter's value after "Rebase selected using ~"
+        QString critical;  // the box shown, if any
     } cases[] = {
         {"/w", "~/runs/%length%/x.csv", ""},
         {"", withVariable,
@@ -446,16 +446,16 @@ TEST_F(FixPathsJourney, VariablePathsRebaseAndAnEmptyWorkingDirectoryIsNamed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.workDir.toStdString());
         prompts_->criticals.clear();
-        const QString path = OpenWithMenu(
-            ExampleText("short_link.harlo")
-                .replace(R"(veldra_workdir="work")",
-                         QStringLiteral(R"(veldra_workdir="%1")").arg(c.workDir))
-                .replace(R"(gui_index="44" user_profile="0">
+        const QString path =
+            OpenWithMenu(ExampleText("short_link.harlo")
+                             .replace(R"(veldra_workdir="work")",
+                                      QStringLiteral(R"(veldra_workdir="%1")").arg(c.workDir))
+                             .replace(R"(gui_index="44" user_profile="0">
      <column no="1" value=""/>)",
-                         QStringLiteral(R"(gui_index="44" user_profile="0">
+                                      QStringLiteral(R"(gui_index="44" user_profile="0">
      <column no="1" value="%1"/>)")
-                             .arg(withVariable)),
-            "variable_paths.harloe");
+                                          .arg(withVariable)),
+                         "variable_paths.harloe");
         QStringList listed;
         QTimer::singleShot(0, [&] {
             auto* fix = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -467,6 +467,7 @@ TEST_F(FixPathsJourney, VariablePathsRebaseAndAnEmptyWorkingDirectoryIsNamed) {
             QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
             QTest::mouseClick(FindByText<QPushButton>(fix, "Rebase selected using ~"),
                               Qt::LeftButton);
+            KeepShot(fix, c.workDir.isEmpty() ? "fix_paths_no_work_dir" : "fix_paths_variable");
             QTest::mouseClick(fix->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
                               Qt::LeftButton);
         });

@@ -259,19 +259,21 @@ TEST_F(EngineJourney, SetDefaultKeepsTheEntriesTheInstallationHasNothingFor) {
     const QStringList own{"veldra_run.sh", "dovel_run.sh", "kestr_run.sh"};
     ASSERT_EQ(entries(), own);
     const QString noTarsa = "the installation has no run_tarsa.py in " + site_.filePath("engines");
-    const QString noDovel = "KAVRO kept as \"dovel_run.sh\" (the installation names no engine "
-                            "folder)";
+    const QString noDovel =
+        "KAVRO kept as \"dovel_run.sh\" (the installation names no engine "
+        "folder)";
 
     PressSetDefault();
+    KeepShot(window_, "set_default_without_engines");
     EXPECT_EQ(entries(), own);
     EXPECT_TRUE(LogText().contains("Default environment: veldra kept as \"veldra_run.sh\" (" +
-                                   noTarsa + "); " + noDovel + "; kestr kept as \"kestr_run.sh\" (" +
-                                   noTarsa + ")."))
+                                   noTarsa + "); " + noDovel +
+                                   "; kestr kept as \"kestr_run.sh\" (" + noTarsa + ")."))
         << LogText().toStdString();
     SaveWithKeys();
     const QDomElement saved = ReadSaved(path).documentElement().firstChildElement("environment");
-    EXPECT_EQ(QStringList({saved.attribute("veldra"), saved.attribute("dovel"),
-                           saved.attribute("kestr")}),
+    EXPECT_EQ(QStringList(
+                  {saved.attribute("veldra"), saved.attribute("dovel"), saved.attribute("kestr")}),
               own);
 
     const QString engine = QFileInfo(InstallEngine()).canonicalFilePath();

@@ -25,10 +25,8 @@ protected:
     // The texts of the KESTR section's configuration lines in the saved file.
     QStringList SavedCfgLines(const QString& path) const {
         QStringList lines;
-        const QDomNodeList cfgs = ReadSaved(path)
-                                      .documentElement()
-                                      .firstChildElement("PELIX")
-                                      .elementsByTagName("cfg");
+        const QDomNodeList cfgs =
+            ReadSaved(path).documentElement().firstChildElement("PELIX").elementsByTagName("cfg");
         for (int i = 0; i < cfgs.size(); ++i) lines << cfgs.at(i).toElement().text();
         return lines;
     }

@@ -31,9 +31,8 @@ protected:
 TEST_F(RecentFilesJourney, APlainProjectOpenedOnceOpensAgainFromTheList) {
     // The plain example, opened by typing its name into File > Open.
     const QString plain = folder_.filePath("plain_link.harlo");
-    ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted(ExampleText("short_link.harlo"), plain,
-                                                      std::make_shared<harlo::DevNullLogger>(),
-                                                      false));
+    ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted(
+        ExampleText("short_link.harlo"), plain, std::make_shared<harlo::DevNullLogger>(), false));
     chooser_->answers << plain;
     window_->form()->actionOpen->trigger();
     ASSERT_EQ(window_->projectFileName(), plain) << LogText().toStdString();

@@ -47,8 +47,7 @@ protected:
     static QModelIndex Cell(QTableView* view, const QString& rowName, int column) {
         QAbstractItemModel* model = view->model();
         for (int row = 0; model && row < model->rowCount(); ++row)
-            if (model->index(row, 0).data().toString() == rowName)
-                return model->index(row, column);
+            if (model->index(row, 0).data().toString() == rowName) return model->index(row, column);
         return {};
     }
     // Split 1 of `length` on the Variables page: 50 becomes 55.

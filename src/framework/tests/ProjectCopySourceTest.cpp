@@ -58,7 +58,8 @@ TEST_F(ProjectCopySourceTest, ProjectsUnderOtherKeysAreAllTakenAsOtherKeys) {
     qputenv("HARLO_KEY_FILE", keyFile.toLocal8Bit());
     for (int variant = 1; variant <= kProjects; ++variant) {
         ASSERT_TRUE(overwrite(keyFile, TestKey::Content(variant)));
-        cipherTexts.push_back(FileCipher().Encrypt(CipherBuffer(QByteArray(kProject))).toByteArray());
+        cipherTexts.push_back(
+            FileCipher().Encrypt(CipherBuffer(QByteArray(kProject))).toByteArray());
         ASSERT_FALSE(cipherTexts.back().isEmpty()) << variant;
     }
     qputenv("HARLO_KEY_FILE", ours_.path().toLocal8Bit());
