@@ -436,6 +436,32 @@ protected:
     QString farm_;
 };
 
+// In a window of 1200 by 850 the dialog's log pane beside the farm tab has room for a message
+// on a line (it was a strip where messages wrapped letter by letter), and the farm tab keeps its
+// fields whole.
+TEST_F(ParallelSimulationJourney, LogPaneHasRoomBesideTheFarmTab) {
+    window_->resize(1200, 850);
+    OpenFarmProject();
+    QDialog* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* pane = dialog->findChild<QTextEdit*>();
+    ASSERT_NE(pane, nullptr);
+    auto* tabs = dialog->findChild<QTabWidget*>("SimulationSubmissionTabs");
+    ASSERT_NE(tabs, nullptr);
+    // The farm tab's first check, so that the pane holds what a user reads there.
+    QPushButton* testSsh = FindByText<QPushButton>(dialog, "Test SSH");
+    ASSERT_NE(testSsh, nullptr);
+    QTest::mouseClick(testSsh, Qt::LeftButton);
+    EXPECT_FALSE(pane->toPlainText().isEmpty());
+    const QString message = "Failed to start the process 'ssh'.";
+    EXPECT_GE(pane->viewport()->width(), pane->fontMetrics().horizontalAdvance(message));
+    EXPECT_GE(pane->width() * 6, dialog->width());
+    EXPECT_GE(tabs->width(), tabs->minimumSizeHint().width());
+    KeepShot(dialog, "parallel_simulation_dialog");
+    dialog->close();
+}
+
 // Submit keeps the results path as the user wrote it in the project; the run itself goes to the
 // folder of its first split.
 TEST_F(ParallelSimulationJourney, SubmitKeepsTheResultsPathAsWritten) {
