@@ -49,6 +49,15 @@ bool SaveStringToFile(const QString& text, const QString& path,
 bool SaveStringToFileMaybeEncrypted(const QString& text, const QString& path,
                                     const std::shared_ptr<Logger>& logger, bool encrypted);
 
+// Why a file cannot be written, read from the file system after a write failed: the folder
+// when the folder is in the way (missing, a file, no write permission), the file when the file
+// is (a folder in its place, no write permission). Empty when nothing there explains it (a full
+// disk, a size limit): the device's own reason is all there is then.
+QString WriteObstacle(const QString& path);
+// The box text of a failed write of `path`, "File Write Error::…", naming what is in the way,
+// else the device's `reason` when there is one.
+QString WriteFailureText(const QString& path, const QString& reason);
+
 // Why a file does not read as an enciphered document of this installation, in words for the
 // user: a folder, an empty file, a file cut short, a plain text file, bytes that are no
 // enciphered file at all, or one written under another key file. Empty when it reads.

@@ -4,9 +4,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
+
+#include <unistd.h>
 
 namespace harlo {
 
@@ -23,10 +26,48 @@ QString WriteFailure(const QString& path) {
         .arg(QDir::toNativeSeparators(path));
 }
 
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Write permission as the kernel decides it for this user (root passes the mode bits, as its
+// writes do); a folder also needs search permission to make a file in it.
+bool MayWrite(const QString& path, bool folder) {
+    return ::access(QFile::encodeName(path).constData(), folder ? W_OK | X_OK : W_OK) == 0;
+}
+
+// What stops the folder, made or not, from taking a new file: the first part of the path that
+// exists, when it is a file or refuses writes.
+QString FolderObstacle(const QString& folder) {
+    QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString wanted = path;
+    QString missing;  // the outermost folder that would have to be made
+    while (!QFileInfo::exists(path)) {
+        missing = path;
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path) return QString();
+        path = parent;
+    }
+    if (!QFileInfo(path).isDir())
+        return QStringLiteral("'%1' is a file, not a folder.").arg(Shown(path));
+    if (!MayWrite(path, true)) {
+        if (missing.isEmpty())
+            return QStringLiteral("User has no write permission for the folder '%1'.")
+                .arg(Shown(path));
+        return QStringLiteral(
+                   "The folder '%1' cannot be made: user has no write permission for "
+                   "the folder '%2'.")
+            .arg(Shown(missing), Shown(path));
+    }
+    if (!missing.isEmpty())
+        return QStringLiteral("The folder '%1' does not exist.").arg(Shown(wanted));
+    return QString();
+}
+
 void ReportWriteFailure(const std::shared_ptr<Logger>& logger, const QString& deviceError,
                         const QString& path) {
     logger->error()->Write(deviceError + QStringLiteral("\n"));
-    logger->fatal()->Write(WriteFailure(path));
+    logger->fatal()->Write(WriteFailureText(path, QString()));
 }
 
 // The file is there and was modified at or after the start of the write (with slack for
@@ -42,6 +83,25 @@ bool WriteConfirmed(const QString& path, const QDateTime& start) {
 
 }  // namespace
 
+QString WriteObstacle(const QString& path) {
+    const QFileInfo file(path);
+    const QString folder = FolderObstacle(file.absolutePath());
+    if (!folder.isEmpty()) return folder;
+    if (file.isDir()) return QStringLiteral("'%1' is a folder, not a file.").arg(Shown(path));
+    if (file.exists() && !MayWrite(path, false))
+        return QStringLiteral("User has no write permission for the file '%1'.").arg(Shown(path));
+    return QString();
+}
+
+QString WriteFailureText(const QString& path, const QString& reason) {
+    const QString obstacle = WriteObstacle(path);
+    if (!obstacle.isEmpty())
+        return QStringLiteral("File Write Error::Write operation failed for the file\n '%1'\n%2")
+            .arg(Shown(path), obstacle);
+    return reason.isEmpty() ? WriteFailure(path)
+                            : WriteFailure(path) + QStringLiteral("\nReason: ") + reason;
+}
+
 bool CheckSaveTarget(const QString& text, const QString& path,
                      const std::shared_ptr<Logger>& logger) {
     if (text.isNull()) {
@@ -53,9 +113,11 @@ bool CheckSaveTarget(const QString& text, const QString& path,
         return false;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        const QString obstacle = FolderObstacle(QFileInfo(path).absolutePath());
         logger->fatal()->Write(
             QStringLiteral("File Write Error::Can not create folders to the file: %1\n")
-                .arg(QDir::toNativeSeparators(path)));
+                .arg(QDir::toNativeSeparators(path)) +
+            (obstacle.isEmpty() ? QString() : obstacle + QLatin1Char('\n')));
         return false;
     }
     if (!IsPrintableText(text)) {
@@ -89,7 +151,7 @@ bool SaveStringToFile(const QString& text, const QString& path,
         return false;
     }
     if (!WriteConfirmed(path, start)) {
-        logger->fatal()->Write(WriteFailure(path));
+        logger->fatal()->Write(WriteFailureText(path, QString()));
         return false;
     }
     return true;
@@ -107,9 +169,11 @@ bool SaveStringToFileMaybeEncrypted(const QString& text, const QString& path,
     // the path, in the log and in the box, so the user knows what to change.
     const QString reason = fileError.empty() ? QStringLiteral("the file could not be written")
                                              : QString::fromStdString(fileError);
+    const QString obstacle = WriteObstacle(path);
     logger->error()->Write(
-        QStringLiteral("Could not write %1: %2\n").arg(QDir::toNativeSeparators(path), reason));
-    logger->fatal()->Write(WriteFailure(path) + QStringLiteral("\nReason: ") + reason);
+        QStringLiteral("Could not write %1: %2\n")
+            .arg(QDir::toNativeSeparators(path), obstacle.isEmpty() ? reason : obstacle));
+    logger->fatal()->Write(WriteFailureText(path, reason));
     return false;
 }
 

@@ -116,6 +116,18 @@ void VariablesTableWidget::UpdateHeaderActions() {
         action->setEnabled(hasModel);
 }
 
+void VariablesTableWidget::FitColumns(int first, int last) {
+    const QAbstractItemModel* model = varTable_->model();
+    if (!model) return;
+    if (last < 0) last = model->columnCount() - 1;
+    const int widest =
+        std::max(varTable_->viewport()->width(), varTable_->fontMetrics().averageCharWidth() * 80);
+    for (int column = std::max(0, first); column <= last; ++column) {
+        varTable_->resizeColumnToContents(column);
+        if (varTable_->columnWidth(column) > widest) varTable_->setColumnWidth(column, widest);
+    }
+}
+
 template <typename Action>
 void VariablesTableWidget::Guarded(const char* name, Action action) {
     try {
@@ -142,6 +154,18 @@ void VariablesTableWidget::onDataReset() {
         connect(model, &QAbstractItemModel::dataChanged, this,
                 &VariablesTableWidget::varValueChanged);
         connect(model, &QObject::destroyed, this, [this] { UpdateHeaderActions(); });
+        // Names such as HARLO_INSTALL_DIR and their paths are read whole, not cut to the
+        // default column width.
+        auto fitAll = [this] { FitColumns(0, -1); };
+        connect(model, &QAbstractItemModel::modelReset, this, fitAll);
+        connect(model, &QAbstractItemModel::layoutChanged, this, fitAll);
+        connect(model, &QAbstractItemModel::rowsInserted, this, fitAll);
+        connect(model, &QAbstractItemModel::columnsInserted, this, fitAll);
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& from, const QModelIndex& to) {
+                    FitColumns(from.column(), to.column());
+                });
+        FitColumns(0, -1);
     }
     UpdateHeaderActions();
     emit varValueChanged();

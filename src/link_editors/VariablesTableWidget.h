@@ -79,6 +79,9 @@ private:
     void RemoveSplitOrThrow();
     void RemoveRowsOrThrow();
     void UpdateHeaderActions();
+    // Columns as wide as their header and cell texts, none wider than the view (or 80
+    // characters when the view is narrower).
+    void FitColumns(int first, int last);
     void BuildMissingDialog();
 
     QLineEdit* fileEdit_ = nullptr;

@@ -1,5 +1,7 @@
 #include "mainwindow/WindowPrompts.h"
 
+#include "widgets/InputDialogs.h"
+
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -8,11 +10,7 @@ namespace harlo {
 
 bool WindowPrompts::AskText(QWidget* parent, const QString& title, const QString& label,
                             QString& text) {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-    if (ok) text = answer;
-    return ok;
+    return AskTextInput(parent, title, label, text, &text);
 }
 
 bool WindowPrompts::AskYesNo(QWidget* parent, const QString& title, const QString& text) {

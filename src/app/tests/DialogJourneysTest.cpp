@@ -268,6 +268,52 @@ TEST_F(VariablesJourney, VariableColumnHeaderOffersTheSplitActions) {
     EXPECT_EQ(saved, QStringList({"50", "100", "150", "100"}));
 }
 
+// At 1200 by 850 every column of the split table is as wide as its header and its cells need:
+// the names (HARLO_INSTALL_DIR) and the values are read whole, also after an edit makes a value
+// longer.
+TEST_F(VariablesJourney, SplitTableColumnsShowTheirTextsWhole) {
+    window_->resize(1200, 850);
+    OpenWithMenu(ExampleText("short_link.harlo"), "variables.harloe");
+    ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, "Variables"));
+    QTableView* table = Table();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(Row("HARLO_INSTALL_DIR").isEmpty());
+    auto checkWhole = [table] {
+        QHeaderView* header = table->horizontalHeader();
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            // A text needs its own width and the cell's margins (3 pixels a side).
+            int needed = header->sectionSizeHint(column);
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                needed =
+                    std::max(needed, table->fontMetrics().horizontalAdvance(
+                                         table->model()->index(row, column).data().toString()) +
+                                         6);
+            if (needed > table->viewport()->width()) continue;  // no room: it scrolls
+            EXPECT_GE(header->sectionSize(column), needed) << "column " << column;
+        }
+    };
+    checkWhole();
+    KeepShot(window_, "split_table_1200x850");
+
+    // The user types a longer value into split 1 of "length".
+    int row = 0;
+    while (table->model()->index(row, 0).data().toString() != "length") ++row;
+    const QModelIndex cell = table->model()->index(row, 1);
+    table->scrollTo(cell);
+    const QPoint at = table->visualRect(cell).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "50.000000000000000001");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits the edit on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Row("length").first(), "50.000000000000000001");
+    checkWhole();
+}
+
 TEST_F(DialogJourney, AmiParameterColumnShowsItsHeaderWhole) {
     OpenWithMenu(ExampleText("short_link.harlo"), "rx.harloe");
     DoubleClick("RX");

@@ -23,21 +23,28 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "QStringPrinter.h"
 
@@ -58,6 +65,38 @@ public:
     bool AskSwitchToDefaultEnvironment() override { return false; }
     void ShowInformation(QWidget*, const QString&, const QString&) override {}
     QStringList messages;
+};
+
+// The Qt file dialog itself: it is looked at once it has listed its folder (and kept as a
+// picture when HARLO_SHOT_DIR is set), then cancelled.
+class LookingChooser : public QtFileChooser {
+public:
+    QString OpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                         const QString& filter) override {
+        QTimer::singleShot(0, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            shownFolder = dialog->directory().absolutePath();
+            auto* files = dialog->findChild<QFileSystemModel*>();
+            if (files) {
+                QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+                if (files->rowCount(files->index(shownFolder)) == 0) loaded.wait(5000);
+                const QModelIndex folder = files->index(shownFolder);
+                for (int row = 0; row < files->rowCount(folder); ++row)
+                    listed << files->index(row, 0, folder).data().toString();
+            }
+            const QString shots = qEnvironmentVariable("HARLO_SHOT_DIR");
+            if (!shots.isEmpty()) {
+                dialog->resize(760, 460);
+                if (QTest::qWaitForWindowExposed(dialog))
+                    dialog->grab().save(shots + "/kestr_load_results_dialog.png");
+            }
+            dialog->reject();
+        });
+        return QtFileChooser::OpenFileName(parent, caption, directory, filter);
+    }
+    QString shownFolder;
+    QStringList listed;
 };
 
 // A step-response file with the nodes the cases name.
@@ -101,8 +140,8 @@ protected:
         file.write(bytes);
         return path;
     }
-    // The example project with a KESTR section holding `grp`, saved encrypted.
-    QString WriteProject(const QString& grp) {
+    // The example project with a KESTR section holding `grp`, saved encrypted as `name`.
+    QString WriteProject(const QString& grp, const QString& name = "case.harloe") {
         QFile example(QStringLiteral(HARLO_EXAMPLE_PROJECTS "/short_link.harlo"));
         EXPECT_TRUE(example.open(QIODevice::ReadOnly));
         QString xml = QString::fromUtf8(example.readAll());
@@ -111,7 +150,8 @@ protected:
                         "<PELIX version=\"5.0\"><settings bus=\"\" signal=\"\" "
                         "platform_file=\"\"/><grp>" +
                             grp + "</grp></PELIX>\n</HARLO>");
-        const QString path = folder_.filePath("case.harloe");
+        const QString path = folder_.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
         EXPECT_TRUE(
             SaveStringToFileMaybeEncrypted(xml, path, std::make_shared<DevNullLogger>(), true));
         return path;
@@ -175,6 +215,15 @@ protected:
         return nullptr;
     }
     QString LogText() const { return window_->form()->messageBox->toPlainText(); }
+    // The last line of the log pane that holds text, and its colour.
+    std::pair<QString, QColor> LastLogLine() const {
+        QTextDocument* document = window_->form()->messageBox->document();
+        for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+            if (block.text().trimmed().isEmpty()) continue;
+            return {block.text(), block.begin().fragment().charFormat().foreground().color()};
+        }
+        return {};
+    }
     // The configuration lines of the saved project's KESTR section.
     QStringList SavedCfgLines(const QString& path) const {
         QDomDocument document;
@@ -385,6 +434,118 @@ TEST_F(KestrWindow, ReopeningACaseWithoutPlatformFileReportsNoError) {
     ShowKestrPage();
     EXPECT_FALSE(LogText().contains("path is empty")) << LogText().toStdString();
     EXPECT_FALSE(LogText().contains("ERROR")) << LogText().toStdString();
+}
+
+// A case whose engine input is valid, writing its results into `folder`.
+QString RunnableCase(const QString& folder) {
+    return "<cfg>OUT_FILE " + folder +
+           "/out_file</cfg><cfg>ISI a.csv Vout</cfg>"
+           "<eye_pass_fail>[0.5 0.2]</eye_pass_fail><eye_pass_fail_sign>[-1 -1]"
+           "</eye_pass_fail_sign>";
+}
+
+// Two projects with results of the same names: after loading the first one's, Load Results of
+// the second starts in the second's output folder (or, before it has one, in its own folder),
+// not where the chooser was last, and looking makes no folder.
+TEST_F(KestrWindow, LoadResultsStartsInTheOpenProjectsOutputFolder) {
+    Write("a.csv", kSteps);
+    Write("first/a.csv", kSteps);
+    Write("second/a.csv", kSteps);
+    const QString first = WriteProject(RunnableCase("results"), "first/case.harloe");
+    const QString second = WriteProject(RunnableCase("results"), "second/case.harloe");
+    const QString firstResult =
+        Write("first/results/out_file_ber_meas.dat", "EYE_W,EYE_H\n0.6,0.3\n0.5,0.1\n");
+    Write("first/results/out_file.eye_Vref.dat", EyeFile());
+
+    Open(first);
+    kestr::KestrSettingsPanel* panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    chooser_->answers = QStringList{firstResult};
+    QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
+    ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
+    EXPECT_EQ(chooser_->calls.last().directory, folder_.filePath("first/results"));
+
+    Open(second);
+    panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->outputFolderEdit()->text(), "results/");
+    chooser_->answers.clear();
+    chooser_->answer.clear();  // the user cancels
+    QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
+    EXPECT_EQ(chooser_->calls.last().caption, "Load results from file");
+    EXPECT_EQ(chooser_->calls.last().directory, folder_.filePath("second"));
+    EXPECT_FALSE(QFileInfo::exists(folder_.filePath("second/results")));
+
+    QDir().mkpath(folder_.filePath("second/results"));
+    QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
+    EXPECT_EQ(chooser_->calls.last().directory, folder_.filePath("second/results"));
+    EXPECT_FALSE(panel->resultsLoaded());
+
+    // The Qt dialog itself opens there and lists that folder's result, then is cancelled.
+    Write("second/results/out_file_ber_meas.dat", "EYE_W,EYE_H\n0.6,0.3\n0.5,0.1\n");
+    auto looking = std::make_shared<LookingChooser>();
+    FileDialog::SetChooser(looking);
+    QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
+    EXPECT_EQ(looking->shownFolder, folder_.filePath("second/results"));
+    EXPECT_TRUE(looking->listed.contains("out_file_ber_meas.dat"))
+        << looking->listed.join(" ").toStdString();
+    EXPECT_FALSE(panel->resultsLoaded());
+}
+
+// Run Case with no engine starts nothing and leaves no folder it made for the run; a folder
+// that was there before stays, empty as it was.
+TEST_F(KestrWindow, RunCaseThatDoesNotStartLeavesNoFolderItMade) {
+    QDir().mkpath(folder_.filePath("kept"));
+    const struct {
+        QString outFolder;
+        QString gone;  // the first folder the run would have made; empty: none
+    } cases[] = {
+        {"results", "results"}, {"deep/er", "deep"}, {"kept/sub", "kept/sub"}, {"kept", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outFolder.toStdString());
+        const QString project = WriteProject(RunnableCase(c.outFolder));
+        Open(project);
+        kestr::KestrSettingsPanel* panel = ShowKestrPage();
+        ASSERT_NE(panel, nullptr);
+        prompts_->messages.clear();
+        QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+        EXPECT_EQ(panel->runButton()->text(), "Run Case");
+        ASSERT_EQ(prompts_->messages.size(), 1) << LogText().toStdString();
+        EXPECT_TRUE(prompts_->messages.first().contains("KESTR"))
+            << prompts_->messages.first().toStdString();
+        if (!c.gone.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(folder_.filePath(c.gone)));
+        }
+        EXPECT_TRUE(QFileInfo(folder_.filePath("kept")).isDir());
+        EXPECT_TRUE(QDir(folder_.filePath("kept")).isEmpty());
+    }
+}
+
+// The engine ends cleanly without writing results: one box says which file is missing and
+// where; the log holds that reason and ends, in red, with the failure.
+TEST_F(KestrWindow, RunWithoutResultsSaysOnceWhatIsMissingAndWhere) {
+    const QString project = WriteProject(RunnableCase("res"));
+    Open(project);
+    kestr::KestrSettingsPanel* panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    InstallEngine({});
+    prompts_->messages.clear();
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    WaitForRun(panel);
+    ASSERT_TRUE(QFile::exists(folder_.filePath("engines/run_tarsa.py.log")))
+        << LogText().toStdString();
+    const QString folder = QDir(folder_.path()).absoluteFilePath("res");
+    const QString missing = "Can not open eye measurements file : " + folder +
+                            "/out_file_ber_meas.dat\nThe folder " + folder +
+                            " holds no result file (*_ber_meas.dat).";
+    ASSERT_EQ(prompts_->messages.size(), 1) << prompts_->messages.join("\n").toStdString();
+    EXPECT_EQ(prompts_->messages.first().trimmed(), "Eye Measurements File|" + missing);
+    EXPECT_TRUE(LogText().contains("Eye Measurements File: " + missing)) << LogText().toStdString();
+    const auto [line, colour] = LastLogLine();
+    EXPECT_EQ(line, "The KESTR run ended, but its results in " + folder + " could not be loaded.");
+    EXPECT_EQ(colour, QColor(Qt::red));
+    EXPECT_FALSE(LogText().contains("PopulateKestrResults")) << LogText().toStdString();
+    EXPECT_FALSE(panel->resultsLoaded());
 }
 
 }  // namespace

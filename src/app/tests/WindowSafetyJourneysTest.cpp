@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QToolButton>
+
+#include <unistd.h>
 
 #include "QStringPrinter.h"
 
@@ -50,6 +53,64 @@ protected:
         file.write(bytes);
     }
 };
+
+// A save blocked by the folder or by the file says which of the two is in the way and names it,
+// in the box and in the log. The faults are ones that stop root too: the project's folder
+// replaced by a file, the project file replaced by a folder.
+TEST_F(WindowSafety, FailedSaveNamesTheFolderOrTheFileInTheWay) {
+    const struct {
+        const char* name;
+        bool folderReplaced;
+    } cases[] = {{"folder replaced by a file", true}, {"file replaced by a folder", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = folder_.filePath(c.folderReplaced ? "one" : "two");
+        const QString a = OpenWithMenu(ExampleText("short_link.harlo"),
+                                       QFileInfo(folder).fileName() + "/a.harloe");
+        prompts_->criticals.clear();
+        window_->form()->messageBox->clear();
+        QString inTheWay;
+        if (c.folderReplaced) {
+            ASSERT_TRUE(QDir().rename(folder, folder + ".moved"));
+            Write(folder, "not a folder");
+            inTheWay = "'" + QDir::toNativeSeparators(folder) + "' is a file, not a folder.";
+        } else {
+            ASSERT_TRUE(QFile::remove(a));
+            ASSERT_TRUE(QDir().mkpath(a));
+            inTheWay = "'" + QDir::toNativeSeparators(a) + "' is a folder, not a file.";
+        }
+        SaveWithKeys();
+        ASSERT_EQ(prompts_->criticals.size(), 1) << LogText().toStdString();
+        const QString box = prompts_->criticals.first();
+        EXPECT_TRUE(box.startsWith("File Write Error|")) << box.toStdString();
+        EXPECT_TRUE(box.contains(QDir::toNativeSeparators(a))) << box.toStdString();
+        EXPECT_TRUE(box.contains(inTheWay)) << box.toStdString();
+        EXPECT_FALSE(box.contains("might have no write permissions")) << box.toStdString();
+        bool red = false;
+        EXPECT_EQ(LastLogLine(&red), "Failed to save project.");
+        EXPECT_TRUE(red);
+        if (!c.folderReplaced) {
+            EXPECT_TRUE(LogText().contains(inTheWay)) << LogText().toStdString();
+        }
+    }
+}
+
+// A read-only project folder is named as what refuses the save. Root writes past permission
+// bits, so the case exists only for other users.
+TEST_F(WindowSafety, FailedSaveInAReadOnlyFolderNamesTheFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes past permission bits";
+    const QString a = OpenWithMenu(ExampleText("short_link.harlo"), "locked/a.harloe");
+    const QString folder = QFileInfo(a).absolutePath();
+    prompts_->criticals.clear();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    SaveWithKeys();
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(prompts_->criticals.size(), 1) << LogText().toStdString();
+    EXPECT_TRUE(prompts_->criticals.first().contains(
+        "User has no write permission for the folder '" + QDir::toNativeSeparators(folder) + "'."))
+        << prompts_->criticals.first().toStdString();
+}
 
 // After File > Open of a project that cannot be read (or a New whose template copy fails) the
 // window holds no project: Ctrl+S writes nothing, and the previous project keeps its bytes,
@@ -374,6 +435,32 @@ protected:
     harlo::ConverterInstall converter_;
     QString farm_;
 };
+
+// In a window of 1200 by 850 the dialog's log pane beside the farm tab has room for a message
+// on a line (it was a strip where messages wrapped letter by letter), and the farm tab keeps its
+// fields whole.
+TEST_F(ParallelSimulationJourney, LogPaneHasRoomBesideTheFarmTab) {
+    window_->resize(1200, 850);
+    OpenFarmProject();
+    QDialog* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* pane = dialog->findChild<QTextEdit*>();
+    ASSERT_NE(pane, nullptr);
+    auto* tabs = dialog->findChild<QTabWidget*>("SimulationSubmissionTabs");
+    ASSERT_NE(tabs, nullptr);
+    // The farm tab's first check, so that the pane holds what a user reads there.
+    QPushButton* testSsh = FindByText<QPushButton>(dialog, "Test SSH");
+    ASSERT_NE(testSsh, nullptr);
+    QTest::mouseClick(testSsh, Qt::LeftButton);
+    EXPECT_FALSE(pane->toPlainText().isEmpty());
+    const QString message = "Failed to start the process 'ssh'.";
+    EXPECT_GE(pane->viewport()->width(), pane->fontMetrics().horizontalAdvance(message));
+    EXPECT_GE(pane->width() * 6, dialog->width());
+    EXPECT_GE(tabs->width(), tabs->minimumSizeHint().width());
+    KeepShot(dialog, "parallel_simulation_dialog");
+    dialog->close();
+}
 
 // Submit keeps the results path as the user wrote it in the project; the run itself goes to the
 // folder of its first split.

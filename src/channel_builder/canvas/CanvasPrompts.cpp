@@ -1,7 +1,7 @@
 #include "channel_builder/canvas/CanvasPrompts.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
+#include "widgets/InputDialogs.h"
+
 #include <QMenu>
 #include <QMessageBox>
 
@@ -9,9 +9,9 @@ namespace cb_canvas {
 
 bool DialogCanvasPrompts::AskText(QWidget* parent, const QString& title, const QString& label,
                                   const QString& initial, QString* text) {
-    bool ok = false;
-    *text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
-    return ok;
+    // The titles say where the lines go ("… to the right"): shown whole.
+    text->clear();
+    return harlo::AskTextInput(parent, title, label, initial, text);
 }
 
 bool DialogCanvasPrompts::AskYesNo(const QString& title, const QString& text) {

@@ -18,8 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -71,6 +73,12 @@ SimulationInputPanel::SimulationInputPanel(const std::shared_ptr<SimulationInput
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(tabs_);
     splitter->addWidget(log_);
+    // The farm tab is wide: the pane beside it keeps room for a message a line, and gets the
+    // width the dialog has to spare.
+    log_->setMinimumWidth(log_->fontMetrics().averageCharWidth() * kLogPaneColumns);
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter);
 
     setLogger(std::make_shared<LoggerToQTextEditWithFatalMessageBox>(3, log_));
@@ -95,6 +103,12 @@ bool SimulationInputFactory::showParallelSimulationDialog(QWidget* parent, SaveC
     dialog->setLayout(layout);
     dialog->setModal(true);
     dialog->setWindowTitle(QObject::tr("Parallel Simulation"));
+    // As large as its contents ask, within the screen (a top-level window otherwise starts at
+    // two thirds of the screen at most, which left the log pane a strip).
+    QSize size = dialog->sizeHint();
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog->resize(size.expandedTo(dialog->minimumSizeHint()));
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -34,6 +34,9 @@ class SimulationInputPanel : public QWidget, public LoggableObject {
 public:
     SimulationInputPanel(const std::shared_ptr<SimulationInput>& input, QWidget* parent);
 
+    // Characters of a line that the log pane keeps room for, whatever the tabs take.
+    static constexpr int kLogPaneColumns = 36;
+
     int addSubmissionTab(QWidget* page, const QString& title);
     QTabWidget* tabs() const { return tabs_; }
     QTextEdit* logPane() const { return log_; }

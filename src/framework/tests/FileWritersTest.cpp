@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace harlo {
@@ -39,7 +41,7 @@ TEST_F(FileWritersTest, SaveTargetChecksInOrder) {
         {"t", QString(), "ERROR: SaveStringToFile parameter filepath is empty.\n"},
         {"t", PathOf("afile/sub/x.xml"),
          "FATAL: File Write Error::Can not create folders to the file: " +
-             Shown("afile/sub/x.xml") + "\n"},
+             Shown("afile/sub/x.xml") + "\n'" + Shown("afile") + "' is a file, not a folder.\n"},
         {"", PathOf("x.xml"),
          "FATAL: File Read Error::Unprintable characters were found in the content of file: " +
              Shown("x.xml") + "\n"},
@@ -79,7 +81,71 @@ TEST_F(FileWritersTest, UnopenableTargetGivesDeviceErrorThenWriteFailure) {
     ASSERT_EQ(lines_.size(), 2);
     EXPECT_TRUE(lines_[0].startsWith("ERROR: ") && lines_[0].endsWith("\n") && lines_[0].size() > 8)
         << lines_[0].toStdString();
-    EXPECT_EQ(lines_[1], WriteFailure("folder"));
+    // The box names what is in the way: a folder where the file should be.
+    EXPECT_EQ(lines_[1], "FATAL: File Write Error::Write operation failed for the file\n '" +
+                             Shown("folder") + "'\n'" + Shown("folder") +
+                             "' is a folder, not a file.");
+}
+
+// What stands in the way of a write, as the file system shows it; each case fails for root too.
+TEST_F(FileWritersTest, WriteFailureNamesTheFolderOrTheFileInTheWay) {
+    ASSERT_TRUE(WriteBytes(PathOf("afile"), "x"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("adir/sub"));
+    ASSERT_TRUE(WriteBytes(PathOf("plain.xml"), "x"));
+    const QString head = "File Write Error::Write operation failed for the file\n '";
+    const struct {
+        QString path;
+        QString text;
+    } cases[] = {
+        {PathOf("afile/x.xml"),
+         head + Shown("afile/x.xml") + "'\n'" + Shown("afile") + "' is a file, not a folder."},
+        {PathOf("afile/deeper/x.xml"), head + Shown("afile/deeper/x.xml") + "'\n'" +
+                                           Shown("afile") + "' is a file, not a folder."},
+        {PathOf("gone/sub/x.xml"), head + Shown("gone/sub/x.xml") + "'\nThe folder '" +
+                                       Shown("gone/sub") + "' does not exist."},
+        {PathOf("adir/sub"),
+         head + Shown("adir/sub") + "'\n'" + Shown("adir/sub") + "' is a folder, not a file."},
+        // Nothing in the way (a full disk): the device's reason, or the general words.
+        {PathOf("plain.xml"),
+         "File Write Error::Write operation failed. User might have no write permissions for "
+         "the file\n '" +
+             Shown("plain.xml") + "'\nReason: No space left on device"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WriteFailureText(c.path, "No space left on device"), c.text)
+            << c.path.toStdString();
+    EXPECT_EQ(WriteFailureText(PathOf("plain.xml"), QString()), WriteFailure("plain.xml").mid(7));
+    // The folder that cannot be made is named beside the file, in the log and in the box.
+    EXPECT_FALSE(SaveStringToFileMaybeEncrypted("<HARLO/>\n", PathOf("afile/x.xml"), log_, true));
+    EXPECT_EQ(lines_, QStringList{"FATAL: File Write Error::Can not create folders to the file: " +
+                                  Shown("afile/x.xml") + "\n'" + Shown("afile") +
+                                  "' is a file, not a folder.\n"});
+}
+
+// Permission bits stop every user but root, whose writes they do not stop: the case exists
+// only for other users.
+TEST_F(FileWritersTest, WriteFailureNamesTheReadOnlyFolderOrFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes past permission bits";
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("locked"));
+    ASSERT_TRUE(WriteBytes(PathOf("kept.xml"), "x"));
+    QFile::setPermissions(PathOf("kept.xml"), QFileDevice::ReadOwner);
+    QFile::setPermissions(PathOf("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString head = "File Write Error::Write operation failed for the file\n '";
+    EXPECT_EQ(WriteFailureText(PathOf("locked/p.harloe"), "Permission denied"),
+              head + Shown("locked/p.harloe") + "'\nUser has no write permission for the folder '" +
+                  Shown("locked") + "'.");
+    EXPECT_EQ(WriteFailureText(PathOf("locked/new/p.harloe"), "Permission denied"),
+              head + Shown("locked/new/p.harloe") + "'\nThe folder '" + Shown("locked/new") +
+                  "' cannot be made: user has no write permission for the folder '" +
+                  Shown("locked") + "'.");
+    EXPECT_EQ(WriteFailureText(PathOf("kept.xml"), "Permission denied"),
+              head + Shown("kept.xml") + "'\nUser has no write permission for the file '" +
+                  Shown("kept.xml") + "'.");
+    EXPECT_FALSE(
+        SaveStringToFileMaybeEncrypted("<HARLO/>\n", PathOf("locked/p.harloe"), log_, true));
+    EXPECT_EQ(lines_.last(), "FATAL: " + WriteFailureText(PathOf("locked/p.harloe"), QString()));
+    QFile::setPermissions(PathOf("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(FileWritersTest, FailedWriteKeepsTheOldFileBothWays) {

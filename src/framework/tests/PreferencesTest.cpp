@@ -171,7 +171,8 @@ TEST_F(PreferencesTest, SaveThatCannotMakeTheFolderReportsItAndFails) {
     prefs.setLogger(std::make_shared<StringListPrefixLogger>(5, &log));
     EXPECT_FALSE(prefs.Save());
     EXPECT_EQ(log, QStringList{"FATAL: File Write Error::Can not create folders to the file: " +
-                               PrefsPath() + "\n"});
+                               PrefsPath() + "\n'" + blocker.fileName() +
+                               "' is a file, not a folder.\n"});
 }
 
 TEST_F(PreferencesTest, InstanceIsOneObject) {

@@ -42,9 +42,16 @@ KestrResults::LoadStatus KestrResults::PopulateKestrResults(const QString& file,
         for (const QFileInfo& info : listed) resultFiles_ << info.absoluteFilePath();
     }
     if (!QFileInfo::exists(resultFile_)) {
-        logger_->fatal()->Write(
-            QStringLiteral("Eye Measurements File::Can not open eye measurements file : %1\n")
-                .arg(resultFile_));
+        // No file of the folder matched, else it would have taken the missing one's place.
+        const QString where =
+            QFileInfo(folder).isDir()
+                ? QStringLiteral("The folder %1 holds no result file (*_ber_meas.dat).\n")
+                : QStringLiteral("The folder %1 does not exist.\n");
+        const QString missing =
+            QStringLiteral("Can not open eye measurements file : %1\n").arg(resultFile_) +
+            where.arg(QDir::toNativeSeparators(folder));
+        logger_->error()->Write(QStringLiteral("Eye Measurements File: ") + missing);
+        logger_->fatal()->Write(QStringLiteral("Eye Measurements File::") + missing);
         return LoadStatus::Failed;
     }
     if (!kase) kase = std::make_shared<KestrData>(logger_);
@@ -103,7 +110,16 @@ void KestrResults::LoadPickedMeasurement(const QString& file, bool& resultsLoade
     resultsLoaded = false;
     resultsLoaded = Reload(file, 0, was, inputs);
     if (!resultsLoaded)
-        logger_->fatal()->Write(QStringLiteral("Failure in PopulateKestrResults()\n"));
+        ReportFailedLoad(QStringLiteral("The results of %1 could not be loaded.")
+                             .arg(QDir::toNativeSeparators(file)));
+}
+
+void KestrResults::ReportFailedLoad(const QString& failure) {
+    logger_->error()->Write(failure + QLatin1Char('\n'));
+    // A missing file had its own box, which says which file and where.
+    if (QFileInfo::exists(resultFile_))
+        logger_->fatal()->Write(QStringLiteral("KESTR Results::") + failure +
+                                QStringLiteral(" The log says why.\n"));
 }
 
 void KestrResults::LoadChangedLoad(int load, bool& resultsLoaded, const Inputs& inputs) {

@@ -46,6 +46,10 @@ public:
     // load when it fails. Only while results are shown.
     void LoadChangedLoad(int load, bool& resultsLoaded, const Inputs& inputs);
 
+    // After a failed load that the user did not pick (a run's end, a measurement file): the
+    // failure goes to the log below its reason; a box says it unless the load showed one.
+    void ReportFailedLoad(const QString& failure);
+
     const QString& resultFile() const { return resultFile_; }
     // After the result folder was cleaned the next load starts from the default file.
     void ClearResultFile() { resultFile_.clear(); }

@@ -71,6 +71,39 @@ QString ResolvedFolder(const QString& path) {
     return Configuration::instance()->ResolveWorkDirPath(path, 1);
 }
 
+// The folders missing before a run made its output folder. A run that does not start takes
+// them away again, deepest first and only while empty, so it leaves no empty results folder;
+// a folder that was there before is never touched.
+class FoldersMadeForRun {
+public:
+    explicit FoldersMadeForRun(const QString& folder) {
+        QString path = QDir::cleanPath(QDir(folder).absolutePath());
+        while (!QFileInfo::exists(path)) {
+            missing_ << path;
+            const QString parent = QFileInfo(path).absolutePath();
+            if (parent == path) break;
+            path = parent;
+        }
+    }
+    ~FoldersMadeForRun() {
+        if (kept_) return;
+        for (const QString& folder : missing_)
+            if (!QDir().rmdir(folder)) break;
+    }
+    FoldersMadeForRun(const FoldersMadeForRun&) = delete;
+    FoldersMadeForRun& operator=(const FoldersMadeForRun&) = delete;
+
+    // The run started: its folders stay.
+    harlo::ExternalProcess* Keep(harlo::ExternalProcess* started) {
+        kept_ = started != nullptr;
+        return started;
+    }
+
+private:
+    QStringList missing_;
+    bool kept_ = false;
+};
+
 }  // namespace
 
 void KestrSettingsModel::SetDialogRunner(DialogRunner runner) {
@@ -147,7 +180,7 @@ QString KestrSettingsModel::ResultFile() const {
     return results_->resultFile();
 }
 
-QString KestrSettingsModel::OutputFolder() {
+QString KestrSettingsModel::OutputFolderPath() {
     QString folder;
     // The case's output folder is the folder of its OUT_FILE line: what the section stores and
     // where the engine writes.
@@ -167,7 +200,20 @@ QString KestrSettingsModel::OutputFolder() {
         }
     }
     // An OUT_FILE folder keeps the separator before its file stem ("custom/").
-    folder = QDir::cleanPath(folder);
+    return QDir::cleanPath(folder);
+}
+
+QString KestrSettingsModel::ResultsStartFolder() {
+    const QString folder = ResolvedFolder(OutputFolderPath());
+    if (QFileInfo(folder).isDir()) return folder;
+    const QString project = ProjectFilePath();
+    return project.isEmpty() ? folder : QFileInfo(project).absolutePath();
+}
+
+QString KestrSettingsModel::OutputFolder() {
+    QString folder = OutputFolderPath();
+    KestrPlugin* plugin = Plugin();
+    const bool bound = plugin && plugin->framework();
     if (!QDir().mkpath(ResolvedFolder(folder))) {
         logger_->error()->Write(QStringLiteral("faild to create path: '%1'\n").arg(folder));
         folder.clear();
@@ -355,6 +401,7 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
     if (!SaveProject()) return nullptr;
     const QString project = ProjectFilePath();
     const QString projectFolder = QFileInfo(project).absolutePath();
+    FoldersMadeForRun made(ResolvedFolder(OutputFolderPath()));
     const QString outputFolder = OutputFolder();
 
     QDomDocument document;
@@ -376,7 +423,7 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
             logger_->info()->Write(QStringLiteral("KESTR multi-splits run was not started.\n"));
             return nullptr;
         }
-        return startKestrSplitRun(project, range, logger_);
+        return made.Keep(startKestrSplitRun(project, range, logger_));
     }
 
     const QString baseName = QFileInfo(project).fileName().section(QLatin1Char('.'), 0, 0);
@@ -407,7 +454,7 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
             project, input, {QStringLiteral("-t"), QStringLiteral("PELIX"), QStringLiteral("-b")},
             QStringLiteral("Conversion from HARLO to KESTR xml"), logger_, projectFolder) != 0)
         return nullptr;
-    return startKestrEngine(program, input, projectFolder, logger_);
+    return made.Keep(startKestrEngine(program, input, projectFolder, logger_));
 }
 
 void KestrSettingsModel::CleanResultFolder() {

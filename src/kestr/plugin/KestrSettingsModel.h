@@ -42,7 +42,13 @@ public:
     void OnSelectedSignalGroupChanged(const QString& bus, const QString& group);
     void RefreshSignalGroupTabs(KestrSettingsPanel* panel);
 
+    // The output folder, made when missing; empty (after logging) when it cannot be made.
     QString OutputFolder();
+    // The same folder, absolute against the project folder, neither made nor checked.
+    QString OutputFolderPath();
+    // Where a chooser of result files starts: the output folder of this project (split 1) when
+    // it exists, else the project's folder.
+    QString ResultsStartFolder();
     void SetOutputFolder(const QString& folder);
     QString ProjectFilePath() const;
     QString ResultFile() const;

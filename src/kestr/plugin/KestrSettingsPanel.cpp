@@ -277,16 +277,19 @@ namespace {
 KestrResults::Inputs InputsOf(KestrSettingsModel* model, KestrSettingsData* settings,
                               QWidget* plotsFrame, std::shared_ptr<KestrData>& kase) {
     kase = settings ? settings->caseData() : nullptr;
-    return {&kase, model->OutputFolder(), plotsFrame};
+    // Reading results makes no folder.
+    return {&kase, model->OutputFolderPath(), plotsFrame};
 }
 
 }  // namespace
 
 void KestrSettingsPanel::onLoadResultsClicked() {
+    // The field may hold a folder relative to the project; the chooser would then start where
+    // it last was, often another project's results with the same file names.
     FileDialog dialog(this, QString(), QString(), QString());
-    const QString file =
-        dialog.getOpenFileName(QStringLiteral("Load results from file"), outputEdit_->text(),
-                               QStringLiteral("Result file(*_ber_meas.dat)"));
+    const QString file = dialog.getOpenFileName(QStringLiteral("Load results from file"),
+                                                model_->ResultsStartFolder(),
+                                                QStringLiteral("Result file(*_ber_meas.dat)"));
     if (file.isEmpty()) return;
     std::shared_ptr<KestrData> kase;
     const auto inputs = InputsOf(model_, settings_.get(), plotsFrame_, kase);
@@ -360,7 +363,9 @@ void KestrSettingsPanel::onKestrProcessFinished(int exitCode, QProcess::ExitStat
     resultsLoaded_ = status != KestrResults::LoadStatus::Failed;
     if (status == KestrResults::LoadStatus::Loaded) ShowLoadedResults();
     if (!resultsLoaded_)
-        logger_->fatal()->Write(QStringLiteral("Failure in PopulateKestrResults()\n"));
+        model_->results().ReportFailedLoad(
+            QStringLiteral("The KESTR run ended, but its results in %1 could not be loaded.")
+                .arg(QDir::toNativeSeparators(inputs.outputFolder)));
 }
 
 void KestrSettingsPanel::KestrFinishProcessFinished() {

@@ -67,10 +67,20 @@ TEST_F(KestrReportTest, MissingDefaultResultNamesIt) {
     std::shared_ptr<KestrData> none;
     EXPECT_EQ(results_.PopulateKestrResults(QString(), 0, none, dir_.filePath("res"), nullptr),
               KestrResults::LoadStatus::Failed);
-    EXPECT_EQ(lines_, QStringList{"FATAL: Eye Measurements File::Can not open eye measurements "
-                                  "file : " +
-                                  dir_.filePath("res") + "/out_file_ber_meas.dat\n"});
+    // The log and the box both say which file is missing and what its folder holds.
+    const QString missing = "Can not open eye measurements file : " + dir_.filePath("res") +
+                            "/out_file_ber_meas.dat\nThe folder " + dir_.filePath("res") +
+                            " holds no result file (*_ber_meas.dat).\n";
+    EXPECT_EQ(lines_, (QStringList{"ERROR: Eye Measurements File: " + missing,
+                                   "FATAL: Eye Measurements File::" + missing}));
     EXPECT_EQ(none, nullptr);  // the missing file ends the load before a case is needed
+    lines_.clear();
+    KestrResults fresh{log_};  // no result file yet: the default one of a folder that is gone
+    EXPECT_EQ(fresh.PopulateKestrResults(QString(), 0, none, dir_.filePath("gone"), nullptr),
+              KestrResults::LoadStatus::Failed);
+    ASSERT_EQ(lines_.size(), 2);
+    EXPECT_TRUE(lines_[1].endsWith("\nThe folder " + dir_.filePath("gone") + " does not exist.\n"))
+        << lines_[1].toStdString();
 }
 
 TEST_F(KestrReportTest, ReportNotReadyWritesNoFile) {
@@ -243,7 +253,12 @@ TEST_F(KestrResultsPanelLoadTest, ChosenFileAndPickedMeasurementReportFailures) 
               "FATAL: Failed to populate results. The results might not match the project.\n");
     results_.LoadPickedMeasurement(bad, loaded_, Inputs());
     EXPECT_FALSE(loaded_);
-    EXPECT_EQ(lines_.last(), "FATAL: Failure in PopulateKestrResults()\n");
+    // One box naming the file; the log ends with the same failure below its reason.
+    const QString failure = "The results of " + bad + " could not be loaded.";
+    ASSERT_GE(lines_.size(), 3);
+    EXPECT_EQ(lines_.mid(lines_.size() - 3),
+              (QStringList{"ERROR: Failed to populate result data.\n", "ERROR: " + failure + "\n",
+                           "FATAL: KESTR Results::" + failure + " The log says why.\n"}));
     results_.LoadPickedMeasurement(dir_.filePath("res/a_ber_meas.dat"), loaded_, Inputs());
     EXPECT_TRUE(loaded_);
     EXPECT_EQ(results_.resultFiles().size(), 2);

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -53,6 +54,12 @@ public:
             QTest::qWaitFor([panel]() { return panel->runButton()->text() == "Run Case"; }, 10000));
     }
     bool Error(const QString& text) const { return framework_.lines.contains(text); }
+    QStringList Fatals() const { return framework_.lines.filter(QRegularExpression("^FATAL: ")); }
+    // A run whose results were loaded, or that was stopped or failed, says nothing of results.
+    bool ResultFailureSaid() const {
+        return !framework_.lines.filter("could not be loaded").isEmpty() ||
+               !framework_.lines.filter("eye measurements file").isEmpty();
+    }
 
     QString install_;
     QString converterLog_;
@@ -70,8 +77,17 @@ TEST_F(KestrRunTest, LocalRunConvertsThenStartsEngineInProjectFolder) {
     EXPECT_EQ(Lines(converterLog_), (QStringList{"-t", "PELIX", "-b", framework_.project, input}))
         << framework_.lines.join("");
     EXPECT_EQ(Lines(engineLog_), (QStringList{proj, input}));
-    // The stand-in writes no results: a clean exit whose results cannot be shown.
-    EXPECT_TRUE(Error("FATAL: Failure in PopulateKestrResults()\n")) << framework_.lines.join("");
+    // The stand-in writes no results: a clean exit whose results cannot be shown. One box says
+    // which file is missing and where; the log has that reason and ends with the failure.
+    const QString missing = "Can not open eye measurements file : " + proj +
+                            "/results/out_file_ber_meas.dat\nThe folder " + proj +
+                            "/results holds no result file (*_ber_meas.dat).\n";
+    EXPECT_EQ(Fatals(), QStringList{"FATAL: Eye Measurements File::" + missing})
+        << framework_.lines.join("").toStdString();
+    EXPECT_TRUE(Error("ERROR: Eye Measurements File: " + missing));
+    ASSERT_FALSE(framework_.lines.isEmpty());
+    EXPECT_EQ(framework_.lines.last(), "ERROR: The KESTR run ended, but its results in " + proj +
+                                           "/results could not be loaded.\n");
     EXPECT_FALSE(panel->resultsGroup()->isVisible());
     EXPECT_FALSE(panel->resultsLoaded());
 }
@@ -90,13 +106,15 @@ TEST_F(KestrRunTest, RunStopStateMachine) {
     WaitForIdle(panel);
     for (QPushButton* button : others) EXPECT_TRUE(button->isEnabled()) << button->text();
     EXPECT_FALSE(panel->resultsGroup()->isVisible());
-    EXPECT_FALSE(Error("FATAL: Failure in PopulateKestrResults()\n"));
+    EXPECT_FALSE(ResultFailureSaid()) << framework_.lines.join("").toStdString();
+    EXPECT_TRUE(Fatals().isEmpty());
     // Idle again: the next click starts a new run.
     SetEngine("exit 3\n");
     QTest::mouseClick(panel->runButton(), Qt::LeftButton);
     EXPECT_EQ(panel->runButton()->text(), "Stop");
     WaitForIdle(panel);
-    EXPECT_FALSE(Error("FATAL: Failure in PopulateKestrResults()\n"));  // failed run: silent
+    EXPECT_FALSE(ResultFailureSaid()) << framework_.lines.join("").toStdString();  // failed run
+    EXPECT_TRUE(Fatals().isEmpty());
 }
 
 TEST_F(KestrRunTest, RunsThatCannotStartLeaveThePanelIdle) {
