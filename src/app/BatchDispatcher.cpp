@@ -3,6 +3,8 @@
 #include "app/BatchLogger.h"
 #include "app/CommandLine.h"
 #include "app/ProjectActions.h"
+#include "app/RunFiles.h"
+#include "framework/EnterExitGuard.h"
 #include "framework/FileHelpers.h"
 #include "framework/ProjectCopySource.h"
 #include "framework/SaveFileWrite.h"
@@ -164,7 +166,9 @@ std::unique_ptr<QTemporaryFile> PlainProjectWorkingCopy(BatchRunRequest& request
                                                  QStringLiteral("_run_XXXXXX.harloe"));
     QDomDocument document;
     int mode = kReadPlain;
-    if (!copy->open() || !ReadXmlFile(request.projectFile, batchLogger(), document, mode) ||
+    if (!copy->open()) return nullptr;
+    NoteRunFile(copy->fileName());
+    if (!ReadXmlFile(request.projectFile, batchLogger(), document, mode) ||
         !SaveStringToFileMaybeEncrypted(document.toString(1), copy->fileName(), batchLogger(),
                                         true))
         return nullptr;
@@ -215,6 +219,8 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
 
     const QString needsProject =
         QStringLiteral("run_tool tool_name='%1' error: requires harlo file argument.\n").arg(tool);
+    // What the run made for itself beside the project goes on every way out, exceptions too.
+    const EnterExitGuard removeRunFiles([] {}, [] { RemoveRunFiles(); });
     // Lives until the run has ended; see PlainProjectWorkingCopy.
     std::unique_ptr<QTemporaryFile> workingCopy;
     if (tool == QLatin1String("veldra")) {
@@ -231,7 +237,6 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
         request.projectFile = options.positionalArgument(0);
         workingCopy = PlainProjectWorkingCopy(request);
         const int result = runVeldraBatch(request);
-        if (workingCopy) QFile::remove(workingCopy->fileName() + QStringLiteral(".bak"));
         ToStdout(QStringLiteral("\n"));
         return Ended(result);
     }
@@ -243,7 +248,6 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
         request.projectFile = options.positionalArgument(0);
         workingCopy = PlainProjectWorkingCopy(request);
         const int result = runKestrBatch(request);
-        if (workingCopy) QFile::remove(workingCopy->fileName() + QStringLiteral(".bak"));
         ToStdout(QStringLiteral("\n"));
         return Ended(result);
     }

@@ -1,6 +1,7 @@
 #include "app/BatchProcesses.h"
 
 #include "app/ProcessFolder.h"
+#include "app/RunFiles.h"
 #include "engine_runs/ExternalProcess.h"
 #include "engine_runs/ProcessGroups.h"
 
@@ -16,9 +17,11 @@ namespace harlo {
 
 namespace {
 
-// The crash signals, the console's break key, and the requests to end (a kill, a closed
-// terminal).
-constexpr int kHandledSignals[] = {SIGSEGV, SIGABRT, SIGILL, SIGFPE, SIGINT, SIGTERM, SIGHUP};
+// The crash signals, the console's break and quit keys, and the requests to end (a kill, a
+// closed terminal). SIGQUIT ends a run as SIGTERM does, rather than dumping core past its
+// children.
+constexpr int kHandledSignals[] = {SIGSEGV, SIGABRT, SIGILL,  SIGFPE,
+                                   SIGINT,  SIGQUIT, SIGTERM, SIGHUP};
 
 std::vector<QPointer<ExternalProcess>>& BatchProcessList() {
     static std::vector<QPointer<ExternalProcess>> list;
@@ -77,6 +80,8 @@ void onFatalSignal(int signalNumber) {
     WriteRaw(STDOUT_FILENO, kHint, sizeof kHint - 1);
     // Every running child with what it started: a terminate request, a kill after the grace.
     EndRunningGroups(ExternalProcess::kStopGraceMs);
+    // Only once nothing runs that could still write them.
+    RemoveRunFilesOnSignal();
     RemoveSignalRemovedFolder();
     ::_exit(1);
 }

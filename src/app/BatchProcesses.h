@@ -11,10 +11,10 @@ void registerBatchProcess(ExternalProcess* process);
 void stopBatchProcesses();
 
 // Prints the two crash lines, ends every running child with what it started (a terminate
-// request, a kill after the grace time), removes the per-process temporary folder and ends the
-// process with 1.
+// request, a kill after the grace time), removes the files the run made for itself beside the
+// project and the per-process temporary folder, and ends the process with 1.
 [[noreturn]] void onFatalSignal(int signalNumber);
-// SIGSEGV, SIGABRT, SIGILL, SIGFPE, SIGINT, SIGTERM and SIGHUP.
+// SIGSEGV, SIGABRT, SIGILL, SIGFPE, SIGINT, SIGQUIT, SIGTERM and SIGHUP.
 void installFatalSignalHandlers();
 
 // No console to reattach to on this platform: the parent's streams are already ours.

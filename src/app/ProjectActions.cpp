@@ -1,6 +1,7 @@
 #include "app/ProjectActions.h"
 
 #include "app/BatchLogger.h"
+#include "app/RunFiles.h"
 #include "engine_runs/ProjectUpgrade.h"
 #include "engine_runs/TemporaryFile.h"
 #include "framework/CipherKey.h"
@@ -48,6 +49,8 @@ void MakeBackup(const QString& projectFile, const std::shared_ptr<Logger>& log) 
             QStringLiteral("Could not back up %1 to %2: %3\n").arg(projectFile, backup, reason));
         return;
     }
+    // The backup of a file a run made for itself is the run's too.
+    if (IsRunFile(projectFile)) NoteRunFile(backup);
     log->info()->Write(
         QStringLiteral("Successfully created a backup copy of the original harlo project file "
                        "to: %1\n")
@@ -214,6 +217,7 @@ QString mergeSplitTableIntoCopy(const BatchRunRequest& request, QStringList& tem
         }
     }
     if (!copyPath.isEmpty()) {
+        NoteRunFile(copyPath);
         temporaryFiles << copyPath;
         log->debug()->Write(copyPath);
         log->debug()->Write(QStringLiteral("\n"));

@@ -4,6 +4,7 @@
 #include "app/BatchProcesses.h"
 #include "app/CachedEngineLookup.h"
 #include "app/ProjectActions.h"
+#include "app/RunFiles.h"
 #include "channel_builder/CBProjectXml.h"
 #include "channel_builder/CbLocalBuild.h"
 #include "channel_builder/CbRunSettings.h"
@@ -108,6 +109,10 @@ int convertAndRunVeldra(const BatchRunRequest& request, const QString& converter
     }
     log->info()->Write(QStringLiteral("Converting harlo file to veldra xml.\n"));
     const QString engineInput = VeldraEngineInputName(request.projectFile);
+    // Named after a copy this run made for itself, the engine input is the run's own as well.
+    if (IsRunFile(request.projectFile) && !QFileInfo::exists(engineInput) &&
+        !QFileInfo(engineInput).isSymLink())
+        NoteRunFile(engineInput);
     const EngineSetting engine = EngineOfSetting(
         veldraEnginePath(request.useDefaultEngines ? QString() : request.projectFile, log),
         request.projectFile);
@@ -272,6 +277,7 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     // user's project keeps them.
     const QString runCopy = veldra::WriteLocalRunCopy(request.projectFile, log);
     if (runCopy.isEmpty()) return -1;
+    NoteRunFile(runCopy);
     temporaryFiles << runCopy;
     return convertAndRunVeldra(request, runCopy);
 }

@@ -1,11 +1,19 @@
 #include "engine_runs/ConverterLaunch.h"
 
+#include "framework/InstallSettings.h"
 #include "framework/UsageReporter.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace harlo {
+
+int ConverterTimeLimitMs() {
+    bool ok = false;
+    const int limit =
+        InstallSetting(QStringLiteral("converter/time_limit_ms"), kConverterTimeLimitMs).toInt(&ok);
+    return ok && limit > 0 ? limit : kConverterTimeLimitMs;
+}
 
 QProcessEnvironment ConverterEnvironment(const QString& converterPath) {
     QString unquoted = converterPath;
@@ -50,11 +58,9 @@ int runProjectConverter(const QString& inputFile, const QString& outputFile,
     if (!process) return 2;
     const int code = process->WaitForFinished(timeLimitMs);
     if (code == ExternalProcess::kWaitFailed) {
-        // Killed, so a late converter cannot write its output after we reported failure.
-        if (process->child() && process->child()->state() != QProcess::NotRunning) {
-            process->Stop();
-            process->child()->waitForFinished(5000);
-        }
+        // Ended before the failure is reported, so a late converter cannot write its output
+        // (nor into a temporary folder that is gone by then).
+        process->StopAndWait();
         logger->fatal()->Write(
             QStringLiteral("Converter Run Error::HARLO converter failed to run."));
         return 2;

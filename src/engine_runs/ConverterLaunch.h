@@ -9,6 +9,9 @@ namespace harlo {
 
 // A conversion that outlives this limit is killed and counts as not run.
 constexpr int kConverterTimeLimitMs = 120000;
+// The limit in force: the installation setting `converter/time_limit_ms` when it holds a
+// positive number, else kConverterTimeLimitMs.
+int ConverterTimeLimitMs();
 
 // Starts the project converter on input -> output with the extra arguments in front; the
 // process is parentless and deletes itself after its end. Null when nothing was started.
@@ -22,7 +25,7 @@ ExternalProcess* startProjectConverter(const QString& inputFile, const QString& 
 int runProjectConverter(const QString& inputFile, const QString& outputFile,
                         const QStringList& extraArguments, const QString& runName,
                         const std::shared_ptr<Logger>& logger, const QString& workingFolder,
-                        int timeLimitMs = kConverterTimeLimitMs);
+                        int timeLimitMs = ConverterTimeLimitMs());
 
 // The converter's environment: its folder's parent and its folder in front of PATH.
 QProcessEnvironment ConverterEnvironment(const QString& converterPath);

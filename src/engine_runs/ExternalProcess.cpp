@@ -50,7 +50,7 @@ ExternalProcess::~ExternalProcess() {
         if (child_->state() != QProcess::NotRunning) {
             EndProcessGroupAndWait(group_, kStopGraceMs);
             ForgetRunningGroup(group_);
-            child_->waitForFinished(1000);
+            child_->waitForFinished(kReapWaitMs);
         }
         child_->close();
         child_->deleteLater();
@@ -74,6 +74,8 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
                                 : run.program + QLatin1Char(' ') + run.arguments.join(' ');
     logger_->info()->Write(QStringLiteral("starting: %1\n").arg(display));
 
+    // Whatever ends this process, its children's groups end with it.
+    StartGroupKeeper(kStopGraceMs);
     finished_ = false;
     stopping_ = false;
     if (child_) {
@@ -157,6 +159,16 @@ void ExternalProcess::Stop() {
         if (ProcessGroupHasLiveMember(group)) SignalProcessGroup(group, SIGKILL);
         ForgetRunningGroup(group);
     });
+}
+
+void ExternalProcess::StopAndWait() {
+    if (!child_ || child_->state() == QProcess::NotRunning || group_ <= 0) return;
+    stopping_ = true;
+    // No event loop may run before the caller goes on: the kill cannot wait for a timer.
+    EndProcessGroupAndWait(group_, kStopGraceMs);
+    // Reaped here, so the end is recorded and announced before the caller reports it.
+    child_->waitForFinished(kReapWaitMs);
+    ForgetRunningGroup(group_);
 }
 
 int ExternalProcess::WaitForFinished(int timeLimitMs) {

@@ -20,6 +20,8 @@ public:
     // Time a stopped child's process group has to end after the terminate request, before it
     // is killed.
     static constexpr int kStopGraceMs = 3000;
+    // Time a killed child is given to be reaped.
+    static constexpr int kReapWaitMs = 1000;
 
     explicit ExternalProcess(QObject* parent = nullptr);
     ~ExternalProcess() override;
@@ -30,7 +32,11 @@ public:
     virtual bool StartInShellWindow();
     virtual bool Start();
 
+    // Waits up to the limit (-1: without end); a child that outlives it keeps running.
     int WaitForFinished(int timeLimitMs);
+    // Stop for the blocking paths: the terminate request, up to kStopGraceMs for the group to
+    // end, the kill of what is left, and the child reaped; returns when the group is gone.
+    void StopAndWait();
     int RunCommandAndWait(const QString& commandLine, int timeLimitMs);
     // Starts and waits, asking the installed run prompts "wait or abort" every pollMs; the exit
     // code, or -1 when the user aborted. A parentless one-shot process is gone afterwards.

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstddef>
 #include <ctime>
+#include <initializer_list>
 
 namespace harlo {
 
@@ -78,20 +81,109 @@ void PauseMs(long ms) {
 
 }  // namespace
 
-void RememberRunningGroup(long group) {
-    if (group <= 0) return;
+namespace {
+
+void NoteGroup(long group) {
     for (std::atomic<long>& slot : runningGroups) {
         long expected = 0;
         if (slot.compare_exchange_strong(expected, group)) return;
     }
 }
 
-void ForgetRunningGroup(long group) {
-    if (group <= 0) return;
+void UnnoteGroup(long group) {
     for (std::atomic<long>& slot : runningGroups) {
         long expected = group;
         slot.compare_exchange_strong(expected, 0);
     }
+}
+
+// The workbench's end of the keeper's socket; -1 while no keeper runs.
+std::atomic<int> keeperSocket{-1};
+std::atomic<bool> keeperStarted{false};
+
+// One message per change: the group to note, or its negation to forget it. A keeper that no
+// longer reads loses the message rather than holding the workbench up.
+void TellKeeper(long change) {
+    const int socket = keeperSocket.load();
+    if (socket >= 0) ::send(socket, &change, sizeof change, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void CloseEveryFileBut(int kept) {
+    // Held open here, a pipe of the workbench's streams or of a child would never see its end.
+    const unsigned keptFd = static_cast<unsigned>(kept);
+    const bool closed = (keptFd == 0 || ::syscall(SYS_close_range, 0u, keptFd - 1u, 0u) == 0) &&
+                        ::syscall(SYS_close_range, keptFd + 1u, ~0u, 0u) == 0;
+    if (closed) return;
+    rlimit limit{};
+    const long count = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                           ? static_cast<long>(limit.rlim_cur)
+                           : 65536;
+    for (long fd = 0; fd < count; ++fd)
+        if (fd != kept) ::close(static_cast<int>(fd));
+}
+
+// The keeper: out of the workbench's session and terminal, deaf to the requests to end, it
+// follows the table until the workbench's end of the socket closes, then ends what is left.
+[[noreturn]] void RunKeeper(int socket, int graceMs) {
+    ::setsid();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        ::sigaction(signalNumber, &ignore, nullptr);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (const int signalNumber : {SIGSEGV, SIGABRT, SIGILL, SIGFPE, SIGCHLD})
+        ::sigaction(signalNumber, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    CloseEveryFileBut(socket);
+    // Off the workbench's folder, so as not to hold it; where that fails, it works from there.
+    [[maybe_unused]] const int moved = ::chdir("/");
+    for (;;) {
+        long change = 0;
+        const ssize_t length = ::recv(socket, &change, sizeof change, 0);
+        if (length < 0 && errno == EINTR) continue;
+        if (length <= 0) break;
+        if (length != static_cast<ssize_t>(sizeof change)) continue;
+        if (change > 0) NoteGroup(change);
+        if (change < 0) UnnoteGroup(-change);
+    }
+    EndRunningGroups(graceMs);
+    ::_exit(0);
+}
+
+}  // namespace
+
+bool StartGroupKeeper(int graceMs) {
+    bool expected = false;
+    if (!keeperStarted.compare_exchange_strong(expected, true)) return keeperSocket.load() >= 0;
+    int ends[2];
+    // Datagram-like: each change arrives whole, and the end of the workbench reads as end of
+    // file. Both ends close at exec, so no child holds the workbench's end open.
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    const pid_t keeper = ::fork();
+    if (keeper < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return false;
+    }
+    if (keeper == 0) RunKeeper(ends[1], graceMs);
+    ::close(ends[1]);
+    keeperSocket.store(ends[0]);
+    return true;
+}
+
+void RememberRunningGroup(long group) {
+    if (group <= 0) return;
+    NoteGroup(group);
+    TellKeeper(group);
+}
+
+void ForgetRunningGroup(long group) {
+    if (group <= 0) return;
+    UnnoteGroup(group);
+    TellKeeper(-group);
 }
 
 bool ProcessGroupHasLiveMember(long group) {

@@ -4,10 +4,20 @@
 // it also stops what it started: an engine launcher's engine, a shell's commands. The running
 // groups are kept in a fixed table that a signal handler can walk. Every function here is
 // async-signal-safe: no allocation, no locks, only system calls.
+//
+// A workbench that dies without its handlers (SIGKILL, a crash in a handler) cannot stop its
+// groups itself, so a small keeper process holds a copy of the table and ends every group still
+// in it once the workbench is gone (its socket reads end of file), with the same terminate
+// request, grace time and kill.
 namespace harlo {
 
-// Takes note of a running group (its leader's process id) / forgets it. Table full: the group
-// is not noted.
+// Starts the keeper if none was started yet; it takes the table as it stands and every change
+// after. `graceMs` is the time the groups get between the terminate request and the kill once
+// the workbench is gone. Not async-signal-safe (it forks); false when no keeper runs.
+bool StartGroupKeeper(int graceMs);
+
+// Takes note of a running group (its leader's process id) / forgets it, in the keeper's table
+// too. Table full: the group is not noted.
 void RememberRunningGroup(long group);
 void ForgetRunningGroup(long group);
 

@@ -206,10 +206,7 @@ int TvCommandStarter::RunRemote(const QString& program, const QStringList& argum
         // Short commands: longer means the connection hangs.
         result = executor_->WaitForFinished(remoteCommandLimitMs_);
         // A hung connection (a password prompt nobody answers) must not block for ever.
-        if (result == ExternalProcess::kWaitFailed && executor_->child()) {
-            executor_->Stop();
-            executor_->child()->waitForFinished(5000);
-        }
+        if (result == ExternalProcess::kWaitFailed) executor_->StopAndWait();
     }
     executor_->setProgram(savedProgram);
     executor_->setArguments(savedArguments);

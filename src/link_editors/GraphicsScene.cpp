@@ -111,10 +111,19 @@ void GraphicsScene::FinishLink() {
     removeItem(rubberLine_);
     delete rubberLine_;
     rubberLine_ = nullptr;
-    if (startItems.isEmpty() || endItems.isEmpty()) return;
-    Component* s = AsComponent(startItems.first());
-    Component* e = AsComponent(endItems.first());
-    if (!s || !e || s == e) return;
+    // A drag that draws nothing says why, so the tool does not seem dead.
+    Component* s = startItems.isEmpty() ? nullptr : AsComponent(startItems.first());
+    Component* e = endItems.isEmpty() ? nullptr : AsComponent(endItems.first());
+    if (!s || !e || s == e) {
+        logger()->warning()->Write(QStringLiteral(
+            "No link drawn: with Add Connection, press on one component and release on "
+            "another.\n"));
+        return;
+    }
+    const auto refuse = [this, s, e] {
+        logger()->warning()->Write(QStringLiteral("No link drawn: %1 and %2 are linked already.\n")
+                                       .arg(s->name(), e->name()));
+    };
 
     QDomElement startElement = s->domNode().toElement();
     QDomElement endElement = e->domNode().toElement();
@@ -126,14 +135,14 @@ void GraphicsScene::FinishLink() {
     const QString startOld = startElement.attribute(startKey);
     QString startNew = e->name();
     if (startOld != kMinusOne) {
-        if (ListHolds(startOld, e->name())) return;
+        if (ListHolds(startOld, e->name())) return refuse();
         startNew =
             fromClock && toReceiver ? e->name() + ',' + startOld : startOld + ',' + e->name();
     }
     const QString endOld = endElement.attribute(QStringLiteral("previous"));
     QString endNew = s->name();
     if (endOld != kMinusOne) {
-        if (ListHolds(endOld, s->name())) return;
+        if (ListHolds(endOld, s->name())) return refuse();
         const bool receiverToClock =
             e->typeName() == QLatin1String("PI_CDR") && s->typeName() == QLatin1String("RX");
         endNew = receiverToClock ? s->name() + ',' + endOld : endOld + ',' + s->name();
@@ -141,6 +150,7 @@ void GraphicsScene::FinishLink() {
     startElement.setAttribute(startKey, startNew);
     endElement.setAttribute(QStringLiteral("previous"), endNew);
     AddLink(this, s, e);
+    logger()->info()->Write(QStringLiteral("Linked %1 to %2.\n").arg(s->name(), e->name()));
 }
 
 QMenu* GraphicsScene::buildContextMenu(const QPointF& scenePos) {

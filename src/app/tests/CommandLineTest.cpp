@@ -104,12 +104,17 @@ TEST(CommandLineOptions, HelpListsTheOptionsInOrderWithTheGeneralText) {
         EXPECT_GT(at, last) << name;
         last = at;
     }
+    // The commands as they are typed on this platform.
     for (const char* command :
-         {"HARLO.exe -v", ">HARLO 1.2.1.p4", "HARLO.exe -b f_new_ver.harlo 1:2",
-          "HARLO.exe -c <min colum:max column> <min split:max split> <filename>",
-          "HARLO.exe -p[--copy] <destination_filename> <source_filename>",
+         {"harlo -v", ">HARLO 1.2.1.p4", "harlo -b f_new_ver.harlo 1:2",
+          "Example: harlo ../my_work/f_new.harlo",
+          "harlo -c <min colum:max column> <min split:max split> <filename>",
+          "harlo -b -s my_work/my_vrn.harloe \"My topologies/VRN design guide.harloe\"",
+          "harlo -p[--copy] <destination_filename> <source_filename>",
           ">-I -Input version = 4.3.1"})
         EXPECT_TRUE(help.contains(QString::fromLatin1(command))) << command;
+    EXPECT_FALSE(help.contains(".exe"));
+    EXPECT_FALSE(help.contains('\\'));
 }
 
 // Records what the dispatcher asks of the window.

@@ -38,7 +38,9 @@ TEST(HarloProgram, HelpEndsTheProcessWithTheOptions) {
     const ProgramRun run = RunHarlo({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains("--dump_split_table <dump_split_table>"));
-    EXPECT_TRUE(run.out.contains("HARLO.exe -p[--copy] <destination_filename> <source_filename>"));
+    EXPECT_TRUE(run.out.contains("harlo -p[--copy] <destination_filename> <source_filename>"));
+    EXPECT_TRUE(run.out.contains("Example: harlo ../my_work/f_new.harlo\n"));
+    EXPECT_FALSE(run.out.contains("HARLO.exe"));
 }
 
 TEST(HarloProgram, ParseErrorsEndTheProcessWithTheParserText) {

@@ -29,14 +29,17 @@ inline qint64 PidIn(const QString& path) {
 
 // The stand-in engine launcher: starts the engine, which writes a tick into $ENGINE_TICKS every
 // 50 ms, writes both process ids beside that file ($ENGINE_TICKS.launcher, .engine) and waits.
+// With ENGINE_STUBBORN set, both ignore a terminate request; with ENGINE_ONCE set, the engine
+// writes one tick and the run ends well.
 inline bool WriteEngineLauncher(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(
         "#!/bin/sh\n"
+        "[ -n \"$ENGINE_STUBBORN\" ] && trap '' TERM\n"
         "out=\"$ENGINE_TICKS\"\n"
-        "sh -c 'echo $$ > \"$1.engine\"; while :; do echo tick >> \"$1\"; sleep 0.05; "
-        "done' engine \"$out\" &\n"
+        "sh -c 'echo $$ > \"$1.engine\"; while :; do echo tick >> \"$1\"; "
+        "[ -n \"$ENGINE_ONCE\" ] && exit 0; sleep 0.05; done' engine \"$out\" &\n"
         "echo $$ > \"$out.launcher\"\n"
         "wait\n");
     file.close();

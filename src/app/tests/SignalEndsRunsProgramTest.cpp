@@ -4,12 +4,14 @@
 #include "ProcessProbes.h"
 #include "ProgramRunner.h"
 
+#include "engine_runs/ExternalProcess.h"
 #include "framework/FileHelpers.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSettings>
 
@@ -73,7 +75,7 @@ bool MarkedFolderIn(const QString& parent) {
 }
 
 const std::pair<int, const char*> kEndSignals[] = {
-    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
 
 class SignalEndsRuns : public ::testing::Test {
 protected:
@@ -139,14 +141,117 @@ TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
     }
 }
 
-// A converter that keeps the project update waiting: it notes its process id and sleeps.
+// Everything in a folder and below it, hidden files too, as paths relative to it.
+QStringList Listing(const QString& folder) {
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+TEST_F(SignalEndsRuns, AHeadlessRunLeavesTheProjectFolderAsItWas) {
+    // The run's own copies, their backups and the engine input made from them go, whether the
+    // run ends by itself or by a signal; what stays is what the run is meant to leave: for an
+    // enciphered project, upgraded in place, its backup.
+    struct Case {
+        const char* name;
+        bool plain;
+        bool splitTable;
+        bool interrupted;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"plain project", true, false, false, {}},
+        {"plain project, SIGINT", true, false, true, {}},
+        {"enciphered project with a split table", false, true, false, {"link.harloe.bak"}},
+        {"enciphered project with a split table, SIGINT", false, true, true, {"link.harloe.bak"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QTemporaryDir tmp;
+        ASSERT_TRUE(folder.isValid() && tmp.isValid());
+        const QString project = folder.filePath(c.plain ? "link.harlo" : "link.harloe");
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, !c.plain));
+        QStringList arguments{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1"};
+        if (c.splitTable) {
+            const QString table = folder.filePath("splits.csv");
+            QFile csv(table);
+            ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+            csv.write("length\n55\n");
+            csv.close();
+            arguments << "--split_table" << table;
+        }
+        arguments << project;
+        const QStringList before = Listing(folder.path());
+        // The engine's output goes elsewhere: only the run's own files are looked at here.
+        const QString ticks = dir_.filePath(QStringLiteral("results/listing_%1_%2.txt")
+                                                .arg(c.plain ? "plain" : "enciphered")
+                                                .arg(c.interrupted ? "int" : "end"));
+        QProcessEnvironment env = WithTemporaryFolder(tmp);
+        env.insert("ENGINE_TICKS", ticks);
+        if (!c.interrupted) env.insert("ENGINE_ONCE", "1");
+
+        auto harlo = StartHarlo(arguments, env);
+        if (c.interrupted) {
+            EngineProcesses engine;
+            ASSERT_TRUE(SpinUntil(
+                [&] { return engine.Read(ticks) || harlo->state() == QProcess::NotRunning; }));
+            ASSERT_TRUE(engine.Read(ticks)) << Output(*harlo).toStdString();
+            ::kill(static_cast<pid_t>(harlo->processId()), SIGINT);
+        }
+        ASSERT_TRUE(harlo->waitForFinished(60000));
+        const QString said = Output(*harlo);
+        EXPECT_EQ(harlo->exitCode(), c.interrupted ? 1 : 0) << said.toStdString();
+        EXPECT_GT(QFileInfo(ticks).size(), 0) << said.toStdString();
+        QStringList expected = before + c.left;
+        expected.sort();
+        EXPECT_EQ(Listing(folder.path()), expected) << said.toStdString();
+    }
+}
+
+TEST_F(SignalEndsRuns, AKilledHeadlessRunTakesTheEngineLauncherAndItsEngineWithIt) {
+    // No handler runs on SIGKILL: the engine's group ends all the same, after the grace time when
+    // it ignores the terminate request.
+    for (const bool stubborn : {false, true}) {
+        SCOPED_TRACE(stubborn ? "stubborn" : "obliging");
+        QTemporaryDir tmp;
+        const QString ticks =
+            dir_.filePath(QStringLiteral("results/killed_%1.txt").arg(stubborn ? 1 : 0));
+        QProcessEnvironment env = WithTemporaryFolder(tmp);
+        env.insert("ENGINE_TICKS", ticks);
+        if (stubborn) env.insert("ENGINE_STUBBORN", "1");
+        auto harlo =
+            StartHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
+        EngineProcesses engine;
+        ASSERT_TRUE(SpinUntil(
+            [&] { return engine.Read(ticks) || harlo->state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(engine.Read(ticks)) << Output(*harlo).toStdString();
+
+        ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
+        ASSERT_TRUE(harlo->waitForFinished(30000));
+        EXPECT_TRUE(
+            SpinUntil([&] { return !Runs(engine.launcher) && !Runs(engine.engine); }, 5000));
+    }
+}
+
+// The stand-in converter of the project update: notes its process id and waits for a release
+// file before it writes its output; a stubborn one ignores the terminate request.
 class SlowConverterInstall {
 public:
-    SlowConverterInstall() {
+    explicit SlowConverterInstall(bool stubborn = false) {
         const QString folder = dir_.filePath("bin/HARLO_converter");
         QFile script(folder + "/run_HARLO_converter.sh");
-        valid_ = QDir().mkpath(folder) && script.open(QIODevice::WriteOnly) &&
-                 script.write("#!/bin/sh\necho $$ > \"$CONVERTER_PID\"\nexec sleep 600\n") > 0;
+        const QByteArray body =
+            stubborn ? QByteArray(
+                           "#!/bin/sh\ntrap '' TERM\necho $$ > \"$CONVERTER_PID\"\n"
+                           "while [ ! -e \"$CONVERTER_PID.release\" ]; do sleep 0.05; done\n"
+                           "mkdir -p \"$(dirname \"$3\")\" && cp \"$2\" \"$3\"\n")
+                     : QByteArray("#!/bin/sh\necho $$ > \"$CONVERTER_PID\"\nexec sleep 600\n");
+        valid_ =
+            QDir().mkpath(folder) && script.open(QIODevice::WriteOnly) && script.write(body) > 0;
         script.close();
         valid_ = valid_ && script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
@@ -194,6 +299,42 @@ TEST_F(SignalEndsRuns, WindowAndUpdateLeaveNoTemporaryFolder) {
             QFile::remove(converterPid);
         }
     }
+}
+
+TEST_F(SignalEndsRuns, AConverterPastItsTimeLimitIsKilledBeforeTheUpdateEnds) {
+    const int limitMs = 1000;
+    QSettings ini(dir_.filePath("harlo.ini"), QSettings::IniFormat);
+    ini.setValue("converter/time_limit_ms", limitMs);
+    ini.sync();
+    SlowConverterInstall stubborn(true);
+    ASSERT_TRUE(stubborn.isValid());
+    QTemporaryDir tmp;
+    QProcessEnvironment env = WithTemporaryFolder(tmp);
+    const QString converterPid = dir_.filePath("stubborn_converter.pid");
+    env.insert("HARLO_INSTALL_DIR", stubborn.path());
+    env.insert("CONVERTER_PID", converterPid);
+    const QString output = dir_.filePath("updated.harloe");
+
+    auto harlo = StartHarlo({"--update", project_, output}, env);
+    ASSERT_TRUE(SpinUntil([&] { return PidIn(converterPid) > 0; })) << Output(*harlo).toStdString();
+    const qint64 converter = PidIn(converterPid);
+    // Gone within the grace time and 5 s after the limit, counted from its own start.
+    EXPECT_TRUE(SpinUntil([&] { return !Runs(converter); },
+                          limitMs + ExternalProcess::kStopGraceMs + 5000));
+    ASSERT_TRUE(harlo->waitForFinished(30000));
+    const QString said = Output(*harlo);
+    EXPECT_NE(harlo->exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Converter Run Error::HARLO converter failed to run."))
+        << said.toStdString();
+    // The run is over and its converter dead: released now, it would write its output into the
+    // run's temporary folder.
+    QFile release(converterPid + ".release");
+    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+    release.close();
+    EXPECT_FALSE(Runs(converter));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    EXPECT_FALSE(QFileInfo::exists(output));
 }
 
 TEST_F(SignalEndsRuns, AKilledRunsFolderGoesAtTheNextStart) {

@@ -4,6 +4,7 @@
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/canvas/ChannelBuilderView.h"
 #include "channel_builder/canvas/ChannelComponent.h"
+#include "link_model/Connection.h"
 #include "property_dialogs/data_channel/DCPropertyDlg.h"
 #include "property_dialogs/data_channel/XTalkTab.h"
 #include "widgets/CpTableWidget.h"
@@ -164,6 +165,50 @@ TEST_F(TopologyJourney, ComponentIsCopiedPastedAndDeletedFromTheContextMenu) {
     const QDomElement pasted = FirstTopologyComponent(saved, "PKG2");
     ASSERT_FALSE(pasted.isNull());
     EXPECT_EQ(pasted.firstChildElement("param").attribute("name"), "pkg2_len");
+}
+
+TEST_F(TopologyJourney, LinkIsDrawnAndDeletedOnAShippedProjectAndEveryDragSaysWhatItDid) {
+    const QString path = OpenWithMenu(ExampleText("short_link.harlo"), "link.harloe");
+    ASSERT_TRUE(Item("TX") && Item("DATA_CHANNEL") && Item("RX"));
+    QGraphicsView* view = TopologyView();
+    QToolButton* connect = window_->addConnectionButton();
+    QTest::mouseClick(connect, Qt::LeftButton);
+    ASSERT_TRUE(connect->isChecked());
+
+    // Off a component, and along a link that is there already: nothing drawn, and said why.
+    Drag(view, Centre(Item("TX")), Centre(Item("TX")) + QPointF(0, 300));
+    EXPECT_TRUE(
+        LogText().contains("No link drawn: with Add Connection, press on one component "
+                           "and release on another."))
+        << LogText().toStdString();
+    Drag(view, Centre(Item("TX")), Centre(Item("DATA_CHANNEL")));
+    EXPECT_TRUE(LogText().contains("No link drawn: TX and DATA_CHANNEL are linked already."))
+        << LogText().toStdString();
+    // The shipped components stand in a row: the new link runs along the others, so the log
+    // is what shows it.
+    Drag(view, Centre(Item("TX")), Centre(Item("RX")));
+    EXPECT_TRUE(LogText().contains("Linked TX to RX.")) << LogText().toStdString();
+    ASSERT_EQ(Item("TX")->connectionCount(), 2);
+
+    // Picked between the transmitter and the channel, where it lies over the main path's link
+    // (which cannot be picked), and deleted.
+    QTest::mouseClick(connect, Qt::LeftButton);
+    ASSERT_FALSE(connect->isChecked());
+    const QPointF between = Item("TX")->connectionAt(1)->line().pointAt(0.9);
+    const QPointF mainPath = Item("TX")->connectionAt(0)->line().pointAt(0.5);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ViewPoint(view, between));
+    ASSERT_TRUE(window_->deleteAction()->isEnabled());
+    SaveWithKeys();
+    EXPECT_EQ(FirstTopologyComponent(ReadSaved(path), "TX").attribute("next"), "DATA_CHANNEL,RX");
+    window_->deleteAction()->trigger();
+    EXPECT_EQ(Item("TX")->connectionCount(), 1);
+    // The main path's link stays and cannot be picked.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ViewPoint(view, mainPath));
+    EXPECT_FALSE(window_->deleteAction()->isEnabled());
+    SaveWithKeys();
+    const QDomDocument saved = ReadSaved(path);
+    EXPECT_EQ(FirstTopologyComponent(saved, "TX").attribute("next"), "DATA_CHANNEL");
+    EXPECT_EQ(FirstTopologyComponent(saved, "RX").attribute("previous"), "DATA_CHANNEL");
 }
 
 TEST_F(TopologyJourney, ComponentIsCopiedPastedAndDeletedWithTheKeyboard) {

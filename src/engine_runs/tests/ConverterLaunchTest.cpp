@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -26,8 +27,8 @@ struct ConverterFixture : ::testing::Test {
         qputenv("RECORD_FILE", record.toUtf8());
     }
     void TearDown() override {
-        for (const char* name :
-             {"HARLO_INSTALL_DIR", "RECORD_FILE", "STUB_EXIT_CODE", "STUB_SLEEP", "STUB_CRASH"})
+        for (const char* name : {"HARLO_INSTALL_DIR", "RECORD_FILE", "STUB_EXIT_CODE", "STUB_SLEEP",
+                                 "STUB_CRASH", "STUB_STUBBORN"})
             qunsetenv(name);
     }
     int Run(int limitMs = kConverterTimeLimitMs) {
@@ -98,6 +99,22 @@ TEST_F(ConverterFixture, ConverterPastTheLimitIsKilledBeforeItWrites) {
     EXPECT_TRUE(log.lines.contains("FATAL: Converter Run Error::HARLO converter failed to run."));
     // Had it survived, it would have written its output after 3 s.
     QThread::msleep(3500);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/out.xmle"));
+}
+
+TEST_F(ConverterFixture, ConverterThatIgnoresTheTerminateRequestIsKilledBeforeTheResult) {
+    // Nothing runs an event loop here: the kill after the grace time cannot wait for a timer.
+    const QString pidFile = dir.path() + "/converter.pid";
+    qputenv("STUB_STUBBORN", pidFile.toUtf8());
+    qputenv("STUB_SLEEP", "600");
+    EXPECT_EQ(Run(300), 2);
+    EXPECT_TRUE(log.lines.contains("FATAL: Converter Run Error::HARLO converter failed to run."));
+    QFile noted(pidFile);
+    ASSERT_TRUE(noted.open(QIODevice::ReadOnly));
+    const qint64 pid = noted.readAll().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    // Ended and reaped before the result came back: no such process is left at all.
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/out.xmle"));
 }
 

@@ -5,6 +5,8 @@ if [ -n "$RECORD_FILE" ]; then
   for a in "$@"; do printf '%s\n' "$a" >> "$RECORD_FILE"; done
   printf '%s\n' "$PATH" > "$RECORD_FILE.path"
 fi
+# STUB_STUBBORN: ignores the terminate request (its sleep inherits that) and notes its id.
+if [ -n "$STUB_STUBBORN" ]; then trap '' TERM; echo $$ > "$STUB_STUBBORN"; fi
 if [ -n "$STUB_SLEEP" ]; then sleep "$STUB_SLEEP"; fi
 for last; do :; done
 [ -n "$last" ] && printf 'converted\n' > "$last"
