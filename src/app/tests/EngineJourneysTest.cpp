@@ -321,6 +321,8 @@ TEST_F(EngineJourney, SimulateWithoutTheConverterShowsOneBoxThatNamesIt) {
 TEST_F(EngineJourney, SimulateOnAShippedExampleSaysWhereItsEngineWasLookedFor) {
     for (const char* example : {"short_link.harlo", "kestr_link.harlo"}) {
         SCOPED_TRACE(example);
+        static_cast<ShotWindowPrompts*>(prompts_.get())->shotName =
+            QStringLiteral("simulate_example_without_engine_box");
         prompts_->criticals.clear();
         const QString project = OpenWithMenu(ExampleText(example), "example.harloe");
         window_->simulateAction()->trigger();
@@ -353,6 +355,8 @@ TEST_F(EngineJourney, KestrRunCaseSaysWhyTheProjectsEngineIsRefused) {
         script.write("#!/bin/sh\ntouch \"$0.ran\"\n");
     }
     QFile(named).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    static_cast<ShotWindowPrompts*>(prompts_.get())->shotName =
+        QStringLiteral("kestr_refused_engine_box");
     OpenWithMenu(ExampleText("kestr_link.harlo"), "kestr_link.harloe");
     ASSERT_TRUE(ClickTab(window_->form()->PluginViewTabs, "KESTR"));
     QCoreApplication::processEvents();
