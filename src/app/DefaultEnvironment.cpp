@@ -3,6 +3,7 @@
 #include "framework/Configuration.h"
 #include "framework/InstallSettings.h"
 #include "framework/PathHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "mainwindow/EnvironmentSetters.h"
 
 #include <QCoreApplication>
@@ -30,11 +31,11 @@ QString hostRuntimeFolder() {
     return harlo::InstallSetting(QStringLiteral("engines/host_runtime_dir")).toString();
 }
 
-// The program of an entry: the whole text when it names a file, else its first word (the DOVEL
-// entry carries the runtime folder after the program).
+// The program of an entry, read as every engine setting is (the DOVEL entry carries the
+// runtime folder after the program).
 QString ProgramWord(const QString& entry) {
     if (entry.isEmpty() || QFileInfo::exists(entry)) return entry;
-    return entry.trimmed().section(QLatin1Char(' '), 0, 0);
+    return harlo::ParseEngineSetting(entry).program;
 }
 
 bool isDefaultEnginePath(const QString& entry, const EngineLocation& location) {

@@ -204,7 +204,6 @@ int runKestrOnce(const BatchRunRequest& request, int) {
         const EngineSetting setting = ParseEngineSetting(named);
         if (setting.valid) {
             engine = MakeAbsolutePath(setting.program, QFileInfo(project).absolutePath());
-            if (!setting.runtimeFolder.isEmpty()) leading << setting.runtimeFolder;
             if (!ProgramRunsWithoutAsking(engine)) {
                 log->fatal()->Write(
                     QStringLiteral(
@@ -215,6 +214,19 @@ int runKestrOnce(const BatchRunRequest& request, int) {
                         .arg(engine));
                 return -1;
             }
+            // The runtime folder handed to the engine follows the engine's rule.
+            if (!RuntimeFolderRunsWithoutAsking(setting.runtimeFolder)) {
+                log->fatal()->Write(
+                    QStringLiteral(
+                        "The runtime folder '%1' that the project's kestr setting hands to the "
+                        "engine is not the installation's (engines/host_runtime_dir), and the "
+                        "installation does not allow project engines "
+                        "(engines/allow_project_engines). Exiting...\n")
+                        .arg(setting.runtimeFolder));
+                return -1;
+            }
+            if (!setting.runtimeFolder.isEmpty())
+                leading << CanonicalEngine(setting).runtimeFolder;
         }
     }
     if (engine.isEmpty()) engine = kestrEnginePath(QString(), log);
@@ -222,6 +234,8 @@ int runKestrOnce(const BatchRunRequest& request, int) {
         log->fatal()->Write(QStringLiteral("Can't find kestr executable. Exiting...\n"));
         return -1;
     }
+    // What was checked is what runs: no link is followed again at the start.
+    engine = ProgramToStart(engine);
     log->info()->Write(QStringLiteral("KESTR program: %1\n").arg(engine));
     process->setProgram(engine);
     process->setArguments(leading + QStringList{input});

@@ -50,6 +50,26 @@ bool ProjectEngineAllowed(const QString& engine) {
     return ProgramRunsWithoutAsking(engine);
 }
 
+// The launcher and the runtime folder it is handed, each by the same rule; logs the refusal.
+bool EngineSettingAllowed(const EngineSetting& launch, const std::shared_ptr<Logger>& log) {
+    if (!ProjectEngineAllowed(launch.program)) {
+        log->fatal()->Write(QStringLiteral(
+            "The Veldra engine named by the project is not allowed by the installation. "
+            "Exiting...\n"));
+        return false;
+    }
+    if (!RuntimeFolderRunsWithoutAsking(launch.runtimeFolder)) {
+        log->fatal()->Write(
+            QStringLiteral("The runtime folder '%1' that the project's veldra setting hands to the "
+                           "engine is not the installation's (engines/host_runtime_dir), and the "
+                           "installation does not allow project engines "
+                           "(engines/allow_project_engines). Exiting...\n")
+                .arg(launch.runtimeFolder));
+        return false;
+    }
+    return true;
+}
+
 // The engine's launch setting: a launcher alone, or a launcher and its runtime folder, which
 // then goes first on the command line. A relative launcher is the project folder's, never the
 // current folder's.
@@ -113,13 +133,16 @@ int convertAndRunVeldra(const BatchRunRequest& request, const QString& converter
     if (IsRunFile(request.projectFile) && !QFileInfo::exists(engineInput) &&
         !QFileInfo(engineInput).isSymLink())
         NoteRunFile(engineInput);
-    const EngineSetting engine = EngineOfSetting(
+    const EngineSetting named = EngineOfSetting(
         veldraEnginePath(request.useDefaultEngines ? QString() : request.projectFile, log),
         request.projectFile);
-    if (!QFileInfo::exists(engine.program)) {
+    if (!EngineSettingAllowed(named, log)) return -1;
+    if (!QFileInfo::exists(named.program)) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
         return -1;
     }
+    // What was checked is what runs: no link is followed again at the start.
+    const EngineSetting engine = CanonicalEngine(named);
 
     process->setProgram(converter);
     const QString source = converterInput.isEmpty() ? request.projectFile : converterInput;
@@ -186,12 +209,7 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     const QString engineProject = request.useDefaultEngines ? QString() : request.projectFile;
     const EngineSetting launch =
         EngineOfSetting(veldraEnginePath(engineProject, log), request.projectFile);
-    if (!ProjectEngineAllowed(launch.program)) {
-        log->fatal()->Write(QStringLiteral(
-            "The Veldra engine named by the project is not allowed by the installation. "
-            "Exiting...\n"));
-        return -1;
-    }
+    if (!EngineSettingAllowed(launch, log)) return -1;
     if (!QFileInfo::exists(launch.program)) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
         return -1;
@@ -235,13 +253,14 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     table->AddVariableWithValue(
         QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")),
         QStringLiteral("HARLO_INSTALL_DIR"));
+    const EngineSetting checked = CanonicalEngine(launch);
     project.document()
         ->documentElement()
         .firstChildElement(QStringLiteral("environment"))
         .setAttribute(QStringLiteral("veldra"),
-                      launch.runtimeFolder.isEmpty()
-                          ? launch.program
-                          : launch.program + QLatin1Char(' ') + launch.runtimeFolder);
+                      checked.runtimeFolder.isEmpty()
+                          ? checked.program
+                          : checked.program + QLatin1Char(' ') + checked.runtimeFolder);
     project.DumpSplitTable();
     if (!services.checkRange(project, colStart, colEnd, splitStart, splitEnd, log)) {
         log->fatal()->Write(QStringLiteral("Check fail on harlo project file: '%1'. Exiting...\n")

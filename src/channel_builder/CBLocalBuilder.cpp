@@ -46,7 +46,8 @@ CBLocalBuilder::CBLocalBuilder(const harlo::ChannelBuilderEntry& entry,
     if (!IsExistingFile(settings_.tlineToolPath))
         throw std::invalid_argument(
             "Can't find TOVAN.exe executable. Please re-install the product.");
-    const QString dovel = DovelProgram(settings_.dovelEnginePath, settings_.projectFolder);
+    const DovelCommand launch = DovelLaunch(settings_.dovelEnginePath, settings_.projectFolder);
+    const QString dovel = launch.program;
     if (!IsExistingFile(dovel))
         throw std::invalid_argument(
             "CBLocalBuilder constr: parameter dovel_exe should point to dovel_exe executable.");
@@ -57,6 +58,12 @@ CBLocalBuilder::CBLocalBuilder(const harlo::ChannelBuilderEntry& entry,
                                      DovelNotAllowedText(dovel) + QLatin1Char('\n'))
                                         .toLocal8Bit()
                                         .toStdString());
+    if (!harlo::RuntimeFolderRunsWithoutAsking(DovelRuntimeFolder(launch)))
+        throw std::invalid_argument(
+            (DovelNotAllowedTitle() + QStringLiteral("::") +
+             DovelRuntimeNotAllowedText(dovel, DovelRuntimeFolder(launch)) + QLatin1Char('\n'))
+                .toLocal8Bit()
+                .toStdString());
     const QString results = ResolveForSplitOne(settings_.resultsPath);
     if (settings_.resultsPath.isEmpty() || !QDir().mkpath(results))
         throw std::invalid_argument(

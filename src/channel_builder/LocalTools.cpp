@@ -27,12 +27,29 @@ DovelCommand DovelLaunch(const QString& entry, const QString& projectFolder) {
             projectFolder.isEmpty()
                 ? QString()
                 : QDir::cleanPath(QDir(projectFolder).absoluteFilePath(command.program));
-    if (!setting.runtimeFolder.isEmpty()) command.leadingArguments << setting.runtimeFolder;
+    // Canonical, so the file a trust check sees is the file that runs.
+    const harlo::EngineSetting canonical =
+        harlo::CanonicalEngine({command.program, setting.runtimeFolder, true});
+    command.program = canonical.program;
+    if (!canonical.runtimeFolder.isEmpty()) command.leadingArguments << canonical.runtimeFolder;
     return command;
 }
 
 QString DovelProgram(const QString& entry, const QString& projectFolder) {
     return DovelLaunch(entry, projectFolder).program;
+}
+
+QString DovelRuntimeFolder(const DovelCommand& command) {
+    return command.leadingArguments.value(0);
+}
+
+QString DovelRuntimeNotAllowedText(const QString& program, const QString& folder) {
+    return QStringLiteral(
+               "The DOVEL engine '%1' was not run: the runtime folder '%2' that the project "
+               "hands it is not the installation's (engines/host_runtime_dir). Use the installed "
+               "engine (Environment Settings, row \"KAVRO\", \"Set Default\"), or let the "
+               "installation run project engines (engines/allow_project_engines).")
+        .arg(program, folder);
 }
 
 QString DovelNotAllowedTitle() {

@@ -34,7 +34,7 @@ ExternalProcess* startProjectConverter(const QString& inputFile, const QString& 
                                        const QString& workingFolder) {
     const QString converter = ConverterProgramPath(logger.get());
     if (converter.isEmpty()) {
-        logger->fatal()->Write(QStringLiteral("Failed to find HARLO_Converter application.\n"));
+        logger->fatal()->Write(ConverterMissingProblem() + QLatin1Char('\n'));
         return nullptr;
     }
     logger->info()->Write(QStringLiteral("******** %1 started *************\n").arg(runName));

@@ -3,6 +3,7 @@
 #include "engine_runs/ProcessGroups.h"
 #include "engine_runs/TemporaryFile.h"
 #include "framework/InstallSettings.h"
+#include "framework/ProgramTrust.h"
 
 #include <QDir>
 #include <QMetaEnum>
@@ -92,13 +93,15 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
     connect(child_, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &ExternalProcess::ProcessFinished);
 
+    // The file that runs is the one a trust check sees: no link in the project folder is
+    // followed at exec time, so a launcher's own folder is the installation's.
     if (!run.commandLine.isEmpty()) {
         QStringList words = QProcess::splitCommand(run.commandLine);
         const QString program = words.isEmpty() ? QString() : words.takeFirst();
-        child_->setProgram(program);
+        child_->setProgram(ProgramToStart(program, workingFolder_));
         child_->setArguments(words);
     } else {
-        child_->setProgram(run.program);
+        child_->setProgram(ProgramToStart(run.program, workingFolder_));
         child_->setArguments(run.arguments);
     }
     child_->start(QIODevice::ReadWrite);
@@ -219,8 +222,8 @@ bool ExternalProcess::StartShellScript(const QString& scriptBody) {
     }
     logger_->info()->Write(QStringLiteral("Using the script file:'%1'\n")
                                .arg(QDir::toNativeSeparators(script.fileName())));
-    const QString terminal =
-        InstallSetting(QStringLiteral("console/terminal"), QStringLiteral("xterm")).toString();
+    const QString terminal = ProgramToStart(
+        InstallSetting(QStringLiteral("console/terminal"), QStringLiteral("xterm")).toString());
     return QProcess::startDetached(terminal,
                                    {QStringLiteral("-e"), QStringLiteral("/bin/sh"), script.fileName()});
 }

@@ -106,6 +106,15 @@ QString NoEngineProblem() {
         .arg(harlo::InstalledEngineFolderClause());
 }
 
+QString InstalledEngineWhere() {
+    const QString folder = harlo::InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString();
+    const QString engine = QDir(folder).filePath(QStringLiteral("run_tarsa.py"));
+    if (!folder.isEmpty() && QFileInfo(engine).isFile())
+        return QStringLiteral("\"Set Default\" sets the installed engine %1")
+            .arg(QDir::cleanPath(engine));
+    return harlo::InstalledEngineFolderClause();
+}
+
 void PreSimulationChecker::Fatal(const QString& text) {
     lastProblem_ = text;
     logger_->fatal()->Write(text);
@@ -131,32 +140,40 @@ bool PreSimulationChecker::CheckLocalEnvironment(const Highlight& highlight) {
         Report(highlight, label, 0, NoEngineProblem());
         return false;
     }
-    const QStringList parts = setting.split(QLatin1Char(' '));
-    // A launcher alone, as Set Default writes it, or a launcher and its runtime folder.
-    if (parts.size() == 1 || parts.size() == 2) {
-        const QFileInfo program(parts[0]);
-        if (!program.exists()) {
-            Report(highlight, label, 0,
-                   QStringLiteral("VELDRA Binary Not Found::%1 is not accessible").arg(parts[0]));
-            return false;
-        }
-        if (program.isDir()) {
-            Report(highlight, label, 0,
-                   QStringLiteral("VELDRA Binary Is Missing In The Path::%1 is missing the "
-                                  "executable")
-                       .arg(parts[0]));
-            return false;
-        }
-        if (parts.size() == 2 && !QFileInfo::exists(parts[1])) {
-            Report(highlight, label, 0,
-                   QStringLiteral("Zorvic Runtime Not Found::%1 is not accessible").arg(parts[1]));
-            return false;
-        }
-        return true;
+    // A launcher alone, as Set Default writes it, or a launcher and its runtime folder, read
+    // as every engine setting is (ProgramTrust.h).
+    const harlo::EngineSetting parsed = harlo::ParseEngineSetting(setting);
+    if (!parsed.valid) {
+        Report(highlight, label, 0,
+               QStringLiteral("Zorvic Runtime Is Missing::Please add zorvic runtime to VELDRA path"));
+        return false;
     }
-    Report(highlight, label, 0,
-           QStringLiteral("Zorvic Runtime Is Missing::Please add zorvic runtime to VELDRA path"));
-    return false;
+    // A relative launcher is the project folder's, as the run takes it.
+    const QString looked =
+        harlo::MakeAbsolutePath(parsed.program, QFileInfo(project_->filePath()).absolutePath());
+    const QFileInfo program(looked);
+    if (!program.exists()) {
+        Report(highlight, label, 0,
+               QStringLiteral("VELDRA Binary Not Found::%1 is not accessible: Environment Settings "
+                              "\u203a veldra names it, and it was looked for as %2. Set the "
+                              "engine's launch script (and its runtime folder, after a blank) "
+                              "there, or install the engine and press \"Set Default\" there; %3.")
+                   .arg(parsed.program, looked, InstalledEngineWhere()));
+        return false;
+    }
+    if (program.isDir()) {
+        Report(highlight, label, 0,
+               QStringLiteral("VELDRA Binary Is Missing In The Path::%1 is missing the executable")
+                   .arg(parsed.program));
+        return false;
+    }
+    if (!parsed.runtimeFolder.isEmpty() && !QFileInfo::exists(parsed.runtimeFolder)) {
+        Report(highlight, label, 0,
+               QStringLiteral("Zorvic Runtime Not Found::%1 is not accessible")
+                   .arg(parsed.runtimeFolder));
+        return false;
+    }
+    return true;
 }
 
 bool PreSimulationChecker::CheckFarmEnvironment(const Highlight& highlight) {

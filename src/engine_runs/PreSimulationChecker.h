@@ -70,6 +70,8 @@ private:
 // "Title::text" of a local run with no engine set: what is missing, where the installation's
 // engine was looked for, where to set it.
 QString NoEngineProblem();
+// Where "Set Default" finds the installation's engine: the engine it sets, or why there is none.
+QString InstalledEngineWhere();
 
 // Drops the data-channel model paths after the first, which a local run does not use, from a
 // copy of the project made for the run; the open project keeps them.

@@ -3,6 +3,7 @@
 #include "engine_runs/PrivateCacheFolder.h"
 #include "framework/FileHelpers.h"
 #include "framework/PathHelpers.h"
+#include "framework/ProgramTrust.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,11 +87,21 @@ void PrepareORLA(ExternalProcess* process, const QString& definitionFile,
         const QString dovel = project.EnvironmentElement()
                                   .firstChildElement(QStringLiteral("linux_tolvar"))
                                   .attribute(QStringLiteral("dovel"));
-        const QStringList pieces = dovel.split(QLatin1Char(' '));
-        if (pieces.size() > 1) arguments << pieces.at(1);
+        // Read as every engine setting is; the runtime folder the project hands the
+        // installation's tool follows the engines' rule.
+        const QString folder = ParseEngineSetting(dovel).runtimeFolder;
+        if (!RuntimeFolderRunsWithoutAsking(folder))
+            RefuseSynthesis(logger, QStringLiteral("The runtime folder '%1' of the project's "
+                                                   "farm DOVEL setting is not the installation's "
+                                                   "(engines/host_runtime_dir), and the "
+                                                   "installation does not allow project engines "
+                                                   "(engines/allow_project_engines).")
+                                        .arg(folder));
+        if (!folder.isEmpty()) arguments << CanonicalEngine({QString(), folder, true}).runtimeFolder;
     }
     if (!toolPathOverride.isEmpty() && QFileInfo(toolPathOverride).isFile())
         program = toolPathOverride;
+    program = ProgramToStart(program);
     arguments << definitionFile;
 
     if (QFile::exists(outputTableFile) && !QFile::remove(outputTableFile)) {

@@ -1,5 +1,7 @@
 #include "engine_runs/VeldraEngineInput.h"
 
+#include "framework/ProgramTrust.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -24,12 +26,13 @@ std::optional<EngineLaunch> LocalVeldraLaunch(const QString& setting, const QStr
                                               bool linux) {
     EngineLaunch launch;
     if (linux) {
-        // A launcher alone (what Set Default writes), or a launcher and its runtime folder.
-        // Single blanks, empty pieces kept: "script  folder" is three pieces and runs nothing.
-        const QStringList pieces = setting.split(QLatin1Char(' '));
-        if (pieces.size() > 2 || pieces.at(0).isEmpty()) return std::nullopt;
-        launch.program = pieces.at(0);
-        if (pieces.size() == 2) launch.arguments << pieces.at(1);
+        // A launcher alone (what Set Default writes), or a launcher and its runtime folder, read
+        // as the batch runs read it.
+        const EngineSetting parsed = ParseEngineSetting(setting);
+        if (!parsed.valid) return std::nullopt;
+        launch.program = parsed.program;
+        launch.runtimeFolder = parsed.runtimeFolder;
+        if (!parsed.runtimeFolder.isEmpty()) launch.arguments << parsed.runtimeFolder;
     } else {
         launch.program = setting;
     }

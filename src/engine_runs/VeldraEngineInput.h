@@ -13,17 +13,19 @@ namespace harlo {
 // itself gets "_veldraxml_" in front of its suffix.
 QString VeldraEngineInputPath(const QString& projectFile, const QString& folder);
 
-// Program and arguments of a local engine run.
+// Program and arguments of a local engine run; the runtime folder, when the setting names one,
+// is also the first argument.
 struct EngineLaunch {
     QString program;
+    QString runtimeFolder;
     QStringList arguments;
 };
 
 // The local engine command of the project's `veldra` setting (split variables already
 // substituted): input, column range and split range follow the program. On Linux the setting
-// is a launch script alone, or the script and the host's runtime folder separated by one blank
-// (the folder is then the first argument); any other number of pieces gives nothing. Elsewhere
-// the whole setting is the program.
+// is read as every engine setting is (ParseEngineSetting): a launch script alone, or the script
+// and the host's runtime folder, which is then the first argument; an empty setting or one of
+// three words or more gives nothing. Elsewhere the whole setting is the program.
 std::optional<EngineLaunch> LocalVeldraLaunch(const QString& setting, const QString& input,
                                               const QString& columnRange, const QString& splitRange,
                                               bool linux);

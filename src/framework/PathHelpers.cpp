@@ -46,9 +46,15 @@ QString ResolveUnderRoots(const QString& relativePath, const QStringList& roots,
         if (QFileInfo::exists(candidate)) return QDir::cleanPath(candidate);
     }
     if (logger) {
+        // The file, and each root as it was searched: an unset HARLO_INSTALL_DIR searched "/".
+        QStringList shown = CleanRoots(roots);
+        if (roots.size() > 1 && roots.last().isEmpty())
+            shown.last() += QStringLiteral(" (HARLO_INSTALL_DIR is not set)");
         logger->error()->Write(
-            QStringLiteral("Failed to find requested path under HARLO install folder:\n") +
-            CleanRoots(roots).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            QStringLiteral("Failed to find requested path under HARLO install folder: %1 is in "
+                           "none of:\n")
+                .arg(relative) +
+            shown.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 
 namespace harlo {
 
@@ -16,6 +17,17 @@ namespace {
 QSet<QString>& ConfirmedPrograms() {
     static QSet<QString> programs;
     return programs;
+}
+
+QSet<QString>& ConfirmedRuntimeFolders() {
+    static QSet<QString> folders;
+    return folders;
+}
+
+// A folder's canonical path; the cleaned path when it does not exist.
+QString CanonicalFolderPath(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
 }
 
 QMutex& ConfirmedLock() {
@@ -33,6 +45,26 @@ QString CanonicalFolder(const QString& folder) {
 QString CanonicalProgramPath(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+QString ProgramToStart(const QString& program, const QString& workingFolder) {
+    if (program.isEmpty()) return program;
+    QString path = program;
+    if (!program.contains(QLatin1Char('/'))) {
+        // Only absolute PATH folders: an empty or relative entry would be the current folder,
+        // which for the window is the project's.
+        QStringList folders;
+        for (const QString& folder :
+             qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            if (QDir::isAbsolutePath(folder)) folders << folder;
+        path = QStandardPaths::findExecutable(program, folders);
+        if (path.isEmpty()) return program;
+    } else if (QDir::isRelativePath(program)) {
+        path = QDir(workingFolder.isEmpty() ? QDir::currentPath() : workingFolder)
+                   .absoluteFilePath(program);
+    }
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? program : canonical;
 }
 
 bool IsInstallationProgram(const QString& program) {
@@ -71,6 +103,48 @@ bool ProgramRunsWithoutAsking(const QString& program) {
     if (IsInstallationProgram(program) || ProjectProgramsAllowed()) return true;
     QMutexLocker locker(&ConfirmedLock());
     return ConfirmedPrograms().contains(CanonicalProgramPath(program));
+}
+
+bool IsInstallationRuntimeFolder(const QString& folder) {
+    if (folder.isEmpty() || QDir::isRelativePath(folder) || !QFileInfo(folder).isDir())
+        return false;
+    const QString installed = InstallSetting(QStringLiteral("engines/host_runtime_dir")).toString();
+    if (installed.isEmpty() || QDir::isRelativePath(installed)) return false;
+    const QString canonical = CanonicalFolder(installed);
+    return !canonical.isEmpty() && canonical == CanonicalFolder(folder);
+}
+
+bool RuntimeFolderRunsWithoutAsking(const QString& folder) {
+    if (folder.isEmpty() || IsInstallationRuntimeFolder(folder) || ProjectProgramsAllowed())
+        return true;
+    QMutexLocker locker(&ConfirmedLock());
+    return ConfirmedRuntimeFolders().contains(CanonicalFolderPath(folder));
+}
+
+void RememberConfirmedRuntimeFolder(const QString& folder) {
+    if (folder.isEmpty()) return;
+    QMutexLocker locker(&ConfirmedLock());
+    ConfirmedRuntimeFolders().insert(CanonicalFolderPath(folder));
+}
+
+bool EngineRunsWithoutAsking(const EngineSetting& setting) {
+    return ProgramRunsWithoutAsking(setting.program) &&
+           RuntimeFolderRunsWithoutAsking(setting.runtimeFolder);
+}
+
+void RememberConfirmedEngine(const EngineSetting& setting) {
+    RememberConfirmedProgram(setting.program);
+    RememberConfirmedRuntimeFolder(setting.runtimeFolder);
+}
+
+EngineSetting CanonicalEngine(const EngineSetting& setting) {
+    EngineSetting canonical = setting;
+    canonical.program = ProgramToStart(setting.program);
+    if (!setting.runtimeFolder.isEmpty()) {
+        const QString folder = QFileInfo(setting.runtimeFolder).canonicalFilePath();
+        if (!folder.isEmpty()) canonical.runtimeFolder = folder;
+    }
+    return canonical;
 }
 
 EngineSetting ParseEngineSetting(const QString& setting) {

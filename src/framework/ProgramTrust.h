@@ -26,16 +26,39 @@ bool ProgramRunsWithoutAsking(const QString& program);
 // The canonical path of an existing file, else the cleaned path.
 QString CanonicalProgramPath(const QString& path);
 
-// The launch setting of an engine (`veldra`, `dovel`, `kestr` of the project's environment): a
-// launcher alone, or a launcher and the numerical host's runtime folder separated by blanks
-// (leading and trailing blanks do not count). A setting naming an existing file is a launcher
-// alone even when its path holds blanks. `valid` is false for any other count of words.
+// The file a start of this program runs, as a check sees it: a bare name is looked up in the
+// absolute folders of PATH, a relative path in the working folder (else the current one), and
+// the result is made canonical, so no link is left between the check and the start. A program
+// that is not found comes back as given (the start then fails).
+QString ProgramToStart(const QString& program, const QString& workingFolder = QString());
+
+// The launch setting of an engine (`veldra`, `dovel`, `kestr` of the project's environment;
+// the one reading everywhere, window and batch alike): a launcher alone, or a launcher and the
+// numerical host's runtime folder separated by one or more blanks or tabs (leading and trailing
+// ones do not count). A setting naming an existing file is a launcher alone even when its path
+// holds blanks. `valid` is false for an empty setting and for three words or more.
 struct EngineSetting {
     QString program;
     QString runtimeFolder;
     bool valid = false;
 };
 EngineSetting ParseEngineSetting(const QString& setting);
+
+// The runtime folder an engine setting hands to its launcher follows the launcher's rule: the
+// installation's own ("engines/host_runtime_dir", compared canonically), trusted by the
+// installation ("engines/allow_project_engines"), or confirmed by the user in this process. No
+// folder needs nothing.
+bool IsInstallationRuntimeFolder(const QString& folder);
+bool RuntimeFolderRunsWithoutAsking(const QString& folder);
+void RememberConfirmedRuntimeFolder(const QString& folder);
+
+// Both words of a setting run without asking.
+bool EngineRunsWithoutAsking(const EngineSetting& setting);
+void RememberConfirmedEngine(const EngineSetting& setting);
+
+// The setting as it is started once checked: the launcher's ProgramToStart and the runtime
+// folder's canonical path (as given when it does not exist).
+EngineSetting CanonicalEngine(const EngineSetting& setting);
 
 // Where the installed engine was looked for, as the "engine not found" texts say it: the
 // engine folder that holds no run_tarsa.py, or that the installation names none.

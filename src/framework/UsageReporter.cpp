@@ -3,7 +3,9 @@
 #include "framework/BuildInfo.h"
 #include "framework/InstallSettings.h"
 #include "framework/PathHelpers.h"
+#include "framework/ProgramTrust.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -40,8 +42,8 @@ const QString kBuild =
 QString FindProgram(const QString& settingKey, const QString& fallbackName) {
     const QString configured = InstallSetting(settingKey).toString();
     if (!configured.isEmpty()) return QDir::toNativeSeparators(configured);
-    const QString found = QStandardPaths::findExecutable(fallbackName);
-    return found.isEmpty() ? fallbackName : found;
+    // From the absolute folders of PATH only, as every start looks a bare name up.
+    return ProgramToStart(fallbackName);
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ void ReportUsage(const QString& feature) {
                 state.enabled = false;
                 return;
             }
-            state.program = configured;
+            state.program = ProgramToStart(configured);
         }
         program = state.program;
     }
@@ -109,10 +111,35 @@ QStringList DefaultSshOptions() {
     return configured.isValid() ? configured.toStringList() : builtIn;
 }
 
+namespace {
+
+QString ConverterRelativePath() {
+    return IsRunningOnLinux() ? QStringLiteral("bin/HARLO_converter/run_HARLO_converter.sh")
+                              : QStringLiteral("bin/HARLO_converter/HARLO_converter.exe");
+}
+
+}  // namespace
+
+QString ConverterMissingProblem() {
+    const QString relative = ConverterRelativePath();
+    const QString installation = QDir::cleanPath(
+        (QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString()) +
+        QStringLiteral("/.."));
+    const QString variable = qEnvironmentVariable("HARLO_INSTALL_DIR");
+    const QString second =
+        variable.isEmpty()
+            ? QStringLiteral("HARLO_INSTALL_DIR is not set")
+            : QStringLiteral("HARLO_INSTALL_DIR (%1) does not hold it either")
+                  .arg(QDir::cleanPath(variable));
+    return QStringLiteral(
+               "HARLO Converter Not Found::Failed to find HARLO_Converter application: %1 is not "
+               "in the installation folder %2, and %3. Install the converter as %2/%1, or set "
+               "HARLO_INSTALL_DIR to a folder that holds %1.")
+        .arg(relative, installation, second);
+}
+
 QString ConverterProgramPath(const Logger* logger) {
-    const QString relative = IsRunningOnLinux()
-                                 ? QStringLiteral("bin/HARLO_converter/run_HARLO_converter.sh")
-                                 : QStringLiteral("bin/HARLO_converter/HARLO_converter.exe");
+    const QString relative = ConverterRelativePath();
     const QString path = ResolveInstalledProgramPath(relative, logger);
     if (path.isEmpty() && logger)
         logger->error()->Write(

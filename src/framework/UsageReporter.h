@@ -27,6 +27,8 @@ QStringList DefaultSshOptions();
 // Full path of the project converter in the installation; empty (and an ERROR through a
 // given logger) when it is not installed.
 QString ConverterProgramPath(const Logger* logger);
+// "Title::text" of a missing converter: which file, where it was looked for, how to install it.
+QString ConverterMissingProblem();
 
 QString ProgramVersion();
 QString ProgramLongName();

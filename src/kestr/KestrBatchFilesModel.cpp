@@ -2,6 +2,7 @@
 
 #include "engine_runs/ExternalProcess.h"
 #include "framework/Configuration.h"
+#include "framework/ProgramTrust.h"
 #include "framework/FileHelpers.h"
 
 #include <QDir>
@@ -245,7 +246,7 @@ bool KestrBatchFilesModel::GenerateCaseInputs() {
                                     QStringLiteral("_%1").arg(c),
                                     project,
                                     output};
-        const int exitCode = QProcess::execute(converterPath_, arguments);
+        const int exitCode = QProcess::execute(harlo::ProgramToStart(converterPath_), arguments);
         if (exitCode != 0 || !QFileInfo::exists(output)) {
             logger_->error()->Write(QStringLiteral("Failed to generate "));
             logger_->error()->Write(output);

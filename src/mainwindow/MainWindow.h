@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/Logger.h"
+#include "framework/ProgramTrust.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "widgets/HarloPlugin.h"
 
@@ -297,7 +298,9 @@ private:
     bool SynthesiseChannelsForRun(int firstSplit, int lastSplit);
     bool SaveProjectForRun();
     void TakeResultSettings();
-    bool EngineProgramAllowed(const QString& program);
+    // The engine a project names (its launcher and the runtime folder handed to it) runs when
+    // the installation's own or trusted, else when the user says yes (remembered).
+    bool EngineProgramAllowed(const harlo::EngineSetting& engine);
     void SubmitToFarm(const QString& bucket);
     bool FarmSshProgram(QString& program);
     bool StartFarmSubmission(const QString& remoteLine, const QString& host,

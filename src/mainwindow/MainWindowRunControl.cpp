@@ -254,8 +254,11 @@ bool MainWindow::SynthesiseChannelsForRun(int firstSplit, int lastSplit) {
     settings.tlineToolPath = cb_data::TlineToolPath(project.localChannelSolverPath());
     settings.tlineRunnerPath = cb_data::TlineRunnerPath(project.localChannelToolPath());
     settings.dovelEnginePath = project.dovelFolder();
-    const QString dovel = cb_data::DovelProgram(settings.dovelEnginePath, settings.projectFolder);
-    if (!dovel.isEmpty() && !EngineProgramAllowed(dovel)) return false;
+    const cb_data::DovelCommand dovel =
+        cb_data::DovelLaunch(settings.dovelEnginePath, settings.projectFolder);
+    if (!dovel.program.isEmpty() &&
+        !EngineProgramAllowed({dovel.program, dovel.leadingArguments.value(0), true}))
+        return false;
     settings.projectBaseName = QFileInfo(projectFile).baseName();
     settings.generationMode = static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::LOCAL);
     settings.runTarget = 0;
@@ -335,27 +338,52 @@ QString MainWindow::convertProjectToEngineXml() {
     return converted == 0 ? input : QString();
 }
 
-bool MainWindow::EngineProgramAllowed(const QString& program) {
+bool MainWindow::EngineProgramAllowed(const harlo::EngineSetting& engine) {
+    const QString& program = engine.program;
     const QString installed = InstalledEngineSlot() ? InstalledEngineSlot()() : QString();
-    if (!installed.isEmpty() && CanonicalProgram(installed) == CanonicalProgram(program))
-        return true;
-    if (harlo::ProgramRunsWithoutAsking(program)) return true;
-    // A project file can come from anyone: the program it names runs only when the user says so.
-    if (runPrompts_->AskRunProjectEngine(this, program, installed)) {
+    const bool programTrusted =
+        (!installed.isEmpty() && CanonicalProgram(installed) == CanonicalProgram(program)) ||
+        harlo::ProgramRunsWithoutAsking(program);
+    // A project file can come from anyone: the program it names, and the runtime folder it
+    // hands that program, run only when the user says so.
+    if (!programTrusted) {
+        if (!runPrompts_->AskRunProjectEngine(this, program, installed)) {
+            logger_->error()->Write(
+                QStringLiteral("The engine program '%1' named by the project was not run.\n")
+                    .arg(program));
+            return false;
+        }
         harlo::RememberConfirmedProgram(program);
+    }
+    if (harlo::RuntimeFolderRunsWithoutAsking(engine.runtimeFolder)) return true;
+    if (runPrompts_->AskRunProjectRuntimeFolder(this, program, engine.runtimeFolder)) {
+        harlo::RememberConfirmedRuntimeFolder(engine.runtimeFolder);
         return true;
     }
     logger_->error()->Write(
-        QStringLiteral("The engine program '%1' named by the project was not run.\n").arg(program));
+        QStringLiteral("The engine program '%1' was not run: the runtime folder '%2' named by the "
+                       "project is not the installation's (engines/host_runtime_dir).\n")
+            .arg(program, engine.runtimeFolder));
     return false;
 }
 
 void MainWindow::invokeVELDRA(QString cols, QString rows) {
+    // Without the converter there is no engine input: one box says which program, where it was
+    // looked for and how to install it, rather than a second one about the missing input.
+    if (harlo::ConverterProgramPath(nullptr).isEmpty()) {
+        const QString problem = harlo::ConverterMissingProblem();
+        TellWhatIsMissing(problem.section(QStringLiteral("::"), 0, 0),
+                          problem.section(QStringLiteral("::"), 1));
+        logger_->error()->Write(QStringLiteral("No simulation was started.\n"));
+        EndRun();
+        return;
+    }
     const QString input = convertProjectToEngineXml();
     if (!configuration_->ResolvedFileExists(input)) {
         prompts_->ShowCritical(
             this, QStringLiteral("Internal Error"),
             QStringLiteral("VELDRA xml file: ") + input + QStringLiteral(" does not exist"));
+        logger_->error()->Write(QStringLiteral("No simulation was started.\n"));
         EndRun();
         return;
     }
@@ -366,15 +394,26 @@ void MainWindow::invokeVELDRA(QString cols, QString rows) {
     if (!launch) {
         logger_->error()->Write(
             QStringLiteral("Environment Settings \u203a veldra must name the engine launch script, "
-                           "or the script and its runtime folder separated by one blank: '%1'\n")
+                           "or the script and its runtime folder separated by blanks: '%1'\n")
                 .arg(setting));
+        logger_->error()->Write(QStringLiteral("No simulation was started.\n"));
         EndRun();
         return;
     }
-    if (!EngineProgramAllowed(launch->program)) {
+    // A relative launcher is the project folder's, as in a batch run.
+    harlo::EngineSetting engine{launch->program, launch->runtimeFolder, true};
+    if (QDir::isRelativePath(engine.program))
+        engine.program = harlo::MakeAbsolutePath(
+            engine.program, QFileInfo(configuration_->projectFilePath()).absolutePath());
+    if (!EngineProgramAllowed(engine)) {
+        logger_->error()->Write(QStringLiteral("No simulation was started.\n"));
         EndRun();
         return;
     }
+    // What was checked is what runs: no link is followed again at the start.
+    const harlo::EngineSetting started = harlo::CanonicalEngine(engine);
+    QStringList arguments = launch->arguments;
+    if (!started.runtimeFolder.isEmpty()) arguments.replace(0, started.runtimeFolder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (harlo::IsRunningOnLinux()) {
         QString problem;
@@ -395,8 +434,8 @@ void MainWindow::invokeVELDRA(QString cols, QString rows) {
     process->setExpectedExitCode(0);
     process->setWorkingDirectory(configuration_->workDirectory());
     process->setEnvironment(environment);
-    process->setProgram(launch->program);
-    process->setArguments(launch->arguments);
+    process->setProgram(started.program);
+    process->setArguments(arguments);
     connect(abortAction_, &QAction::triggered, process, &harlo::ExternalProcess::Stop);
     // A refused start makes no child and no end signal: nothing would ever free the object.
     if (!process->Start() && !process->child()) {

@@ -28,6 +28,18 @@ bool DialogRunWindowPrompts::AskRunProjectEngine(QWidget* parent, const QString&
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool DialogRunWindowPrompts::AskRunProjectRuntimeFolder(QWidget* parent, const QString& program,
+                                                        const QString& folder) {
+    const QString text =
+        QObject::tr(
+            "The project hands the engine program\n%1\nthe runtime folder\n%2\nwhich is not "
+            "the runtime folder of this installation.\nRun the engine with this folder?")
+            .arg(program, folder);
+    return QMessageBox::question(parent, QObject::tr("Engine Runtime Folder"), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 bool DialogRunWindowPrompts::AskPrecision(QWidget* parent, int& value) {
     bool ok = false;
     const int answer = QInputDialog::getInt(

@@ -20,6 +20,7 @@
 
 #include "framework/Configuration.h"
 #include "framework/InstallSettings.h"
+#include "framework/ProgramTrust.h"
 #include "framework/ParamHelpers.h"
 #include "framework/RunPreparation.h"
 #include "framework/UsageReporter.h"
@@ -456,7 +457,7 @@ int AMITab::runEditor(const QString& file) {
     QString program;
     QStringList arguments;
     if (!harlo::AmiEditorCommand(setting, file, &program, &arguments)) return -1;
-    return QProcess::execute(program, arguments);
+    return QProcess::execute(harlo::ProgramToStart(program), arguments);
 }
 
 int AMITab::editDLL() {

@@ -41,8 +41,15 @@ public:
         engineQuestions << program;
         return false;
     }
+    bool AskRunProjectRuntimeFolder(QWidget*, const QString& program,
+                                    const QString& folder) override {
+        runtimeQuestions << program + "|" + folder;
+        return runtimeAnswer;
+    }
     bool AskPrecision(QWidget*, int&) override { return false; }
     QStringList engineQuestions;
+    QStringList runtimeQuestions;
+    bool runtimeAnswer = false;
 };
 
 // Critical boxes are recorded; under Xvfb (HARLO_SHOT_DIR) the real box is shown and kept as a
@@ -53,14 +60,16 @@ public:
         ScriptedWindowPrompts::ShowCritical(parent, title, text);
         const QString folder = qEnvironmentVariable("HARLO_SHOT_DIR");
         if (folder.isEmpty()) return;
-        QTimer::singleShot(300, [folder] {
+        const QString name = shotName;
+        QTimer::singleShot(300, [folder, name] {
             if (QWidget* box = QApplication::activeModalWidget()) {
-                box->grab().save(folder + "/simulate_without_engine_box.png");
+                box->grab().save(folder + "/" + name + ".png");
                 box->close();
             }
         });
         harlo::QMessageBoxPresenter().ShowCritical(parent, title, text);
     }
+    QString shotName = QStringLiteral("simulate_without_engine_box");
 };
 
 // A link that passes the local pre-run checks; its environment names no engine yet.
@@ -282,6 +291,125 @@ TEST_F(EngineJourney, SetDefaultKeepsTheEntriesTheInstallationHasNothingFor) {
     EXPECT_TRUE(LogText().contains("Default environment: set veldra = " + engine +
                                    ", kestr = " + engine + ". " + noDovel + "."))
         << LogText().toStdString();
+}
+
+// The runtime folder a project hands the installation's engine is asked about, as the engine
+// itself would be; the window reads "launcher  folder" (runs of blanks) as a batch run does.
+TEST_F(EngineJourney, AProjectsRuntimeFolderRunsOnlyWhenTheUserSaysYes) {
+    const QString engine = InstallEngine();
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("runtime")));
+    const QString folder = folder_.filePath("runtime");
+    QString text = LinkText(folder_.filePath("results"));
+    text.replace("veldra=\"\"", "veldra=\"" + engine + "  " + folder + "\"");
+    OpenWithMenu(text, "link.harloe");
+
+    window_->simulateAction()->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return window_->simulateAction()->isEnabled(); }));
+    EXPECT_EQ(runPrompts_->runtimeQuestions, QStringList{engine + "|" + folder});
+    EXPECT_TRUE(runPrompts_->engineQuestions.isEmpty());
+    EXPECT_TRUE(EngineArguments().isEmpty());
+    EXPECT_TRUE(LogText().contains("The engine program '" + engine + "' was not run: the runtime "
+                                   "folder '" + folder + "' named by the project is not the "
+                                   "installation's (engines/host_runtime_dir)."))
+        << LogText().toStdString();
+
+    runPrompts_->runtimeAnswer = true;
+    window_->simulateAction()->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return EngineArguments().size() == 4; }))
+        << LogText().toStdString() << prompts_->criticals.join("\n").toStdString();
+    EXPECT_EQ(EngineArguments().first(), QFileInfo(folder).canonicalFilePath());
+    EXPECT_EQ(EngineArguments().mid(2), (QStringList{"1:1", "1:1"}));
+    EXPECT_EQ(runPrompts_->runtimeQuestions.size(), 2);
+}
+
+// An engine but no converter: one box names the converter, where it was looked for and how to
+// install it; the log ends saying that nothing runs.
+TEST_F(EngineJourney, SimulateWithoutTheConverterShowsOneBoxThatNamesIt) {
+    InstallEngine();
+    OpenWithMenu(LinkText(folder_.filePath("results")), "link.harloe");
+    PressSetDefault();
+    const QByteArray previous = qgetenv("HARLO_INSTALL_DIR");
+    qunsetenv("HARLO_INSTALL_DIR");
+    static_cast<ShotWindowPrompts*>(prompts_.get())->shotName =
+        QStringLiteral("simulate_without_converter_box");
+    window_->simulateAction()->trigger();
+    const bool ended = SpinUntil([&] { return window_->simulateAction()->isEnabled(); });
+    qputenv("HARLO_INSTALL_DIR", previous);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(prompts_->criticals.size() + prompts_->messages.size(), 1)
+        << (prompts_->criticals + prompts_->messages).join("\n").toStdString();
+    ASSERT_EQ(prompts_->criticals.size(), 1);
+    const QString installation = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..");
+    EXPECT_EQ(prompts_->criticals.first(),
+              "HARLO Converter Not Found|Failed to find HARLO_Converter application: "
+              "bin/HARLO_converter/run_HARLO_converter.sh is not in the installation folder " +
+                  installation + ", and HARLO_INSTALL_DIR is not set. Install the converter as " +
+                  installation +
+                  "/bin/HARLO_converter/run_HARLO_converter.sh, or set HARLO_INSTALL_DIR to a "
+                  "folder that holds bin/HARLO_converter/run_HARLO_converter.sh.");
+    EXPECT_EQ(LastLogLine().first, "No simulation was started.");
+    EXPECT_FALSE(LogText().contains("Internal Error")) << LogText().toStdString();
+    EXPECT_TRUE(EngineArguments().isEmpty());
+}
+
+// A shipped example names `veldra_run.sh`, which is not there: the box says where it was looked
+// for and which setting names it.
+TEST_F(EngineJourney, SimulateOnAShippedExampleSaysWhereItsEngineWasLookedFor) {
+    for (const char* example : {"short_link.harlo", "kestr_link.harlo"}) {
+        SCOPED_TRACE(example);
+        static_cast<ShotWindowPrompts*>(prompts_.get())->shotName =
+            QStringLiteral("simulate_example_without_engine_box");
+        prompts_->criticals.clear();
+        const QString project = OpenWithMenu(ExampleText(example), "example.harloe");
+        window_->simulateAction()->trigger();
+        ASSERT_TRUE(SpinUntil([&] { return window_->simulateAction()->isEnabled(); }));
+        ASSERT_FALSE(prompts_->criticals.isEmpty()) << LogText().toStdString();
+        const QString looked = QFileInfo(project).absolutePath() + "/veldra_run.sh";
+        EXPECT_TRUE(prompts_->criticals.first().startsWith(
+            "VELDRA Binary Not Found|veldra_run.sh is not accessible: Environment Settings "
+            "\u203a veldra names it, and it was looked for as " + looked + "."))
+            << prompts_->criticals.first().toStdString();
+        EXPECT_TRUE(prompts_->criticals.first().contains(
+            "the installation's engine folder " + site_.filePath("engines") +
+            " holds no run_tarsa.py"))
+            << prompts_->criticals.first().toStdString();
+        EXPECT_EQ(LastLogLine().first, "No simulation was started.");
+    }
+}
+
+// The shipped KESTR example names an executable `kestr_run.sh` in the project folder: Run Case
+// refuses it and the box says so and why, instead of asking to set exactly that.
+TEST_F(EngineJourney, KestrRunCaseSaysWhyTheProjectsEngineIsRefused) {
+    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("kestr/results")));
+    for (const char* file : {"kestr/ddr_platform.xml", "kestr/dq_byte0_steps.csv"})
+        ASSERT_TRUE(QFile::copy(examples + "/" + file, folder_.filePath(file)));
+    const QString named = folder_.filePath("kestr_run.sh");
+    {
+        QFile script(named);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch \"$0.ran\"\n");
+    }
+    QFile(named).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    static_cast<ShotWindowPrompts*>(prompts_.get())->shotName =
+        QStringLiteral("kestr_refused_engine_box");
+    OpenWithMenu(ExampleText("kestr_link.harlo"), "kestr_link.harloe");
+    ASSERT_TRUE(ClickTab(window_->form()->PluginViewTabs, "KESTR"));
+    QCoreApplication::processEvents();
+    kestr::KestrSettingsPanel* panel = nullptr;
+    for (auto* shown : window_->findChildren<kestr::KestrSettingsPanel*>())
+        if (shown->isVisible()) panel = shown;
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([&] { return panel->runButton()->text() == "Run Case"; }));
+    const QString shown = (prompts_->messages + prompts_->criticals).join("\n");
+    EXPECT_TRUE(shown.contains("KESTR Engine Not Found|No KESTR engine to run: Environment "
+                               "Settings \u203a kestr names '" + named + "', which is refused: it "
+                               "is not the installation's engine, and the installation does not "
+                               "run engines a project names (engines/allow_project_engines)"))
+        << shown.toStdString() << LogText().toStdString();
+    EXPECT_FALSE(shown.contains("Set the engine's launch script")) << shown.toStdString();
+    EXPECT_FALSE(QFile::exists(named + ".ran"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // `harlo --run_tool veldra` in a project folder that arrived holding programs of its own: a
 // `tools/TOVAN.exe` beside the DOVEL engine the project names, and that engine itself. None of
-// them runs, with or without --no_default_env; the installation's programs do.
+// them runs, with or without --no_default_env; the installation's programs do. A link to the
+// installation's launcher runs as the launcher itself, and the runtime folder a project hands
+// the launcher follows the launcher's rule.
 #include "ProgramRunner.h"
 
 #include "framework/FileHelpers.h"
@@ -12,6 +14,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include "QStringPrinter.h"
 
@@ -120,6 +123,124 @@ TEST_F(PlantedPrograms, NothingTheProjectFolderHoldsRuns) {
         EXPECT_TRUE((run.out + run.err).contains(c.refusal)) << (run.out + run.err).toStdString();
         EXPECT_FALSE(QFile::exists(Marks())) << (run.out + run.err).toStdString();
         EXPECT_FALSE(QFile::exists(installed_ + ".args"));
+    }
+}
+
+// A small link that passes the pre-run checks headless; its `veldra` setting is filled in.
+QString SmallLink(const QString& veldra) {
+    return QStringLiteral(
+               "<HARLO columns=\"1\" rows=\"1\">"
+               "<environment veldra=\"%1\" veldra_workdir=\"work\"/>"
+               "<settings><simulation tool_scope=\"veldra\">"
+               "<param name=\"Steps per UI\" gui_index=\"19\"><column no=\"1\" value=\"32\"/>"
+               "</param><param name=\"Impulse response step size\" gui_index=\"18\"><column "
+               "no=\"1\" value=\"1e-12\"/></param><param name=\"RX equalisation\" "
+               "gui_index=\"140\"><column no=\"1\" value=\"analytical\"/></param></simulation>"
+               "</settings><topology name=\"link\"><component name=\"TX\" type=\"TX\" "
+               "previous=\"-1\" next=\"RX\" xloc=\"40\" yloc=\"80\" tool_scope=\"veldra\" "
+               "user_profile=\"2\"/><component name=\"RX\" type=\"RX\" previous=\"TX\" "
+               "next=\"-1\" xloc=\"200\" yloc=\"80\" tool_scope=\"veldra\" "
+               "user_profile=\"2\"/></topology><variables><var_list count=\"1\" "
+               "value1=\"length\"/><row value1=\"50\"/></variables></HARLO>")
+        .arg(veldra.toHtmlEscaped());
+}
+
+// The installation's launcher runs a tool from its own folder, as real launchers do; the
+// project folder holds a link to the launcher and a tool of the same name.
+class ProjectFolderLinks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(key_.isValid() && install_.isValid() && dir_.isValid());
+        for (const char* folder : {"site", "runtime", "proj/evil"})
+            ASSERT_TRUE(QDir(dir_.path()).mkpath(folder));
+        launcher_ = dir_.filePath("site/run_tarsa.py");
+        ASSERT_TRUE(WriteScript(launcher_, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"
+                                           "exec \"$(dirname \"$0\")/engine_tool.sh\"\n"));
+        for (const char* tool : {"site/engine_tool.sh", "proj/engine_tool.sh"})
+            ASSERT_TRUE(WriteScript(dir_.filePath(tool), "#!/bin/sh\necho \"$0\" >> \"" +
+                                                             Marks().toUtf8() + "\"\n"));
+        ASSERT_TRUE(QFile::link(launcher_, dir_.filePath("proj/engine.py")));
+        projectFile_ = dir_.filePath("proj/link.harloe");
+        env_.insert("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini"));
+    }
+    void Settings(const QString& extra) {
+        QFile ini(dir_.filePath("harlo.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[engines]\nveldra_scripts_dir=" + dir_.filePath("site") + "\n" + extra).toUtf8());
+    }
+    ProgramRun RunWith(const QString& veldra) {
+        EXPECT_TRUE(SaveStringToFileMaybeEncrypted(SmallLink(veldra), projectFile_, quiet_, true));
+        QFile::remove(Marks());
+        QFile::remove(launcher_ + ".args");
+        return RunHarlo({"--run_tool", "veldra", "--no_default_env", "--cols", "1:1", "--splits",
+                         "1:1", projectFile_},
+                        env_, dir_.filePath("proj"));
+    }
+    QString Marks() const { return dir_.filePath("marks.log"); }
+    QStringList Lines(const QString& path) const {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    TestKey key_;
+    ConverterInstall install_;
+    QTemporaryDir dir_;
+    QString launcher_;
+    QString projectFile_;
+    QProcessEnvironment env_;
+    std::shared_ptr<Logger> quiet_ = std::make_shared<DevNullLogger>();
+};
+
+// The link passes the trust check as the installation's launcher, and the launcher is what
+// starts: its own folder is the installation's, so the tool planted beside the link never runs.
+TEST_F(ProjectFolderLinks, ALinkToTheInstalledLauncherRunsTheLauncherItself) {
+    Settings("");
+    const ProgramRun run = RunWith("engine.py");
+    const QString output = run.out + run.err;
+    EXPECT_EQ(run.exitCode, 0) << output.toStdString();
+    EXPECT_EQ(Lines(Marks()),
+              QStringList{QFileInfo(dir_.filePath("site/engine_tool.sh")).canonicalFilePath()})
+        << output.toStdString();
+    EXPECT_TRUE(QFile::exists(launcher_ + ".args"));
+}
+
+// The runtime folder is the second word of the setting: the installation's, or one the
+// installation lets projects name; runs of blanks separate the words as everywhere.
+TEST_F(ProjectFolderLinks, AProjectsRuntimeFolderRunsOnlyWhereTheInstallationSaysSo) {
+    const QString evil = dir_.filePath("proj/evil");
+    const QString runtime = dir_.filePath("runtime");
+    const struct {
+        const char* what;
+        QString settings;
+        QString veldra;
+        QString handed;  // the runtime folder the launcher got; empty: refused
+    } cases[] = {
+        {"project folder, nothing allows it", "", launcher_ + " " + evil, ""},
+        {"installation's runtime elsewhere", "host_runtime_dir=" + runtime + "\n",
+         launcher_ + " " + evil, ""},
+        {"project folder, project engines allowed", "allow_project_engines=true\n",
+         launcher_ + " " + evil, evil},
+        {"the installation's runtime folder", "host_runtime_dir=" + runtime + "\n",
+         launcher_ + "  \t" + runtime + " ", runtime},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings(c.settings);
+        const ProgramRun run = RunWith(c.veldra);
+        const QString output = run.out + run.err;
+        if (c.handed.isEmpty()) {
+            EXPECT_NE(run.exitCode, 0) << output.toStdString();
+            EXPECT_TRUE(output.contains("The runtime folder '" + evil +
+                                        "' that the project's veldra setting hands to the engine "
+                                        "is not the installation's (engines/host_runtime_dir)"))
+                << output.toStdString();
+            EXPECT_FALSE(QFile::exists(launcher_ + ".args"));
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << output.toStdString();
+            EXPECT_EQ(Lines(launcher_ + ".args").value(0),
+                      QFileInfo(c.handed).canonicalFilePath());
+        }
     }
 }
 

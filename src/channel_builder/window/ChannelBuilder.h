@@ -85,8 +85,10 @@ public:
 
     // Synthesis.
     bool checkDovelBinary();
-    // The project's DOVEL engine may run: the installation's, allowed, or the user said yes.
+    // The project's DOVEL engine may run: the installation's, allowed, or the user said yes;
+    // the same for the runtime folder the entry hands it.
     bool dovelProgramAllowed(const QString& entry);
+    bool dovelLauncherAllowed(const QString& program);
     bool invokeDOVELEngineWithWaitCursor();
     QString writePortTrackingFile();
     bool replaceSplitVariablesInFile(const QString& path, int split);

@@ -93,8 +93,31 @@ bool ChannelBuilder::checkDovelBinary() {
 }
 
 bool ChannelBuilder::dovelProgramAllowed(const QString& entry) {
-    const QString program =
-        cb_data::DovelProgram(entry, QFileInfo(configuration_->projectFilePath()).absolutePath());
+    const cb_data::DovelCommand launch =
+        cb_data::DovelLaunch(entry, QFileInfo(configuration_->projectFilePath()).absolutePath());
+    const QString& program = launch.program;
+    if (!dovelLauncherAllowed(program)) return false;
+    // The runtime folder the project hands the engine follows the same rule.
+    const QString folder = cb_data::DovelRuntimeFolder(launch);
+    if (harlo::RuntimeFolderRunsWithoutAsking(folder)) return true;
+    if (prompts_->AskYesNo(
+            this, tr("Run The Project's DOVEL Engine?"),
+            tr("The project hands the DOVEL engine '%1' the runtime folder '%2', which is not "
+               "the installation's. Run it with this folder?\n\nAnswer No unless you trust where "
+               "this project came from. The installed engine and runtime folder are set with "
+               "\"Set Default\" under Environment Settings.")
+                .arg(program, folder),
+            false)) {
+        harlo::RememberConfirmedRuntimeFolder(folder);
+        return true;
+    }
+    const QString text = cb_data::DovelRuntimeNotAllowedText(program, folder);
+    logger_->error()->Write(text + QLatin1Char('\n'));
+    prompts_->ShowCritical(this, cb_data::DovelNotAllowedTitle(), text);
+    return false;
+}
+
+bool ChannelBuilder::dovelLauncherAllowed(const QString& program) {
     if (harlo::ProgramRunsWithoutAsking(program)) return true;
     // A project file can come from anyone: the program it names runs only when the user says so.
     if (prompts_->AskYesNo(

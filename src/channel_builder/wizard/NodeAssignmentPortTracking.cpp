@@ -55,12 +55,20 @@ int NodeAssignmentPage::portTracking() {
     }
     // A relative launcher is the project's, never the current folder's; and a project can come
     // from anyone: its engine runs only where the installation or the user said so.
-    command.program =
-        cb_data::DovelProgram(command.program, QFileInfo(config->projectFilePath()).absolutePath());
-    if (!harlo::ProgramRunsWithoutAsking(command.program)) {
-        const QString text = cb_data::DovelNotAllowedText(command.program);
-        logger_->error()->Write(text + QLatin1Char('\n'));
-        prompts_->ShowCritical(this, cb_data::DovelNotAllowedTitle(), text);
+    // Both come back canonical: what is checked here is what runs.
+    const cb_data::DovelCommand launch =
+        cb_data::DovelLaunch(setting, QFileInfo(config->projectFilePath()).absolutePath());
+    command.program = launch.program;
+    if (!launch.leadingArguments.isEmpty()) command.arguments.replace(0, launch.leadingArguments.at(0));
+    QString refusal;
+    if (!harlo::ProgramRunsWithoutAsking(command.program))
+        refusal = cb_data::DovelNotAllowedText(command.program);
+    else if (!harlo::RuntimeFolderRunsWithoutAsking(cb_data::DovelRuntimeFolder(launch)))
+        refusal = cb_data::DovelRuntimeNotAllowedText(command.program,
+                                                      cb_data::DovelRuntimeFolder(launch));
+    if (!refusal.isEmpty()) {
+        logger_->error()->Write(refusal + QLatin1Char('\n'));
+        prompts_->ShowCritical(this, cb_data::DovelNotAllowedTitle(), refusal);
         return -1;
     }
     // The runtime's cache lives in this user's private cache folder, never in a shared /tmp one.

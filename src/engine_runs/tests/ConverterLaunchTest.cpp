@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -88,7 +90,17 @@ TEST_F(ConverterFixture, QuotedConverterPathStillGivesTheFolders) {
 TEST_F(ConverterFixture, MissingConverterIsNotRun) {
     qputenv("HARLO_INSTALL_DIR", dir.path().toUtf8());
     EXPECT_EQ(Run(), 2);
-    EXPECT_TRUE(log.lines.contains("FATAL: Failed to find HARLO_Converter application.\n"));
+    // One message box: which file, where it was looked for, how to install it.
+    const QString where = QDir::cleanPath(dir.path());
+    EXPECT_TRUE(log.lines.contains(
+        "FATAL: HARLO Converter Not Found::Failed to find HARLO_Converter application: "
+        "bin/HARLO_converter/run_HARLO_converter.sh is not in the installation folder " +
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..") +
+        ", and HARLO_INSTALL_DIR (" + where + ") does not hold it either. Install the converter "
+        "as " + QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..") +
+        "/bin/HARLO_converter/run_HARLO_converter.sh, or set HARLO_INSTALL_DIR to a folder that "
+        "holds bin/HARLO_converter/run_HARLO_converter.sh.\n"))
+        << log.lines.join("").toStdString();
     EXPECT_TRUE(
         log.lines.contains("ERROR: Failed to find HARLO_converter under HARLO install folder.\n"));
 }

@@ -206,12 +206,17 @@ TEST_F(PreSimulationCheckerTest, EngineSettingForms) {
     } cases[] = {
         {d + "/run_veldra.py", true, ""},
         {d + "/missing.py", false,
-         "VELDRA Binary Not Found::" + d + "/missing.py is not accessible"},
+         "VELDRA Binary Not Found::" + d + "/missing.py is not accessible: Environment Settings "
+         "\u203a veldra names it, and it was looked for as " + d + "/missing.py. Set the "
+         "engine's launch script (and its runtime folder, after a blank) there, or install the "
+         "engine and press \"Set Default\" there; " + InstalledEngineWhere() + "."},
         // A launcher alone, as Set Default writes it, is an engine like any other.
         {d + "/veldra_bin", true, ""},
         {d + "/runtime", false,
          "VELDRA Binary Is Missing In The Path::" + d + "/runtime is missing the executable"},
-        {d + "/veldra_bin  " + d + "/runtime", false,
+        // Runs of blanks separate the two words, as in every reading of the setting.
+        {d + "/veldra_bin  " + d + "/runtime", true, ""},
+        {d + "/veldra_bin " + d + "/runtime " + d + "/runtime", false,
          "Zorvic Runtime Is Missing::Please add zorvic runtime to VELDRA path"},
         {d + "/veldra_bin " + d + "/runtime", true, ""},
         {d + "/runtime " + d + "/runtime", false,

@@ -48,10 +48,17 @@ TEST(VeldraEngineInput, LinuxLauncherAloneRunsWithoutARuntimeFolder) {
     EXPECT_EQ(launch->arguments, (QStringList{"/F/in.xmle", "1:2", "3:3"}));
 }
 
-TEST(VeldraEngineInput, LinuxSettingsOfMoreThanTwoPiecesStartNothing) {
-    for (const char* setting : {"/opt/run_veldra.sh  /opt/runtime", "", " /opt/run_veldra.sh",
-                                "/opt/run.sh /opt/runtime extra"})
+// The window reads the setting as the batch runs do: runs of blanks are one separator.
+TEST(VeldraEngineInput, LinuxSettingsOfMoreThanTwoWordsStartNothing) {
+    for (const char* setting : {"", "   ", "/opt/run.sh /opt/runtime extra"})
         EXPECT_FALSE(LocalVeldraLaunch(setting, "in", "1:1", "1:1", true).has_value()) << setting;
+    for (const char* setting : {"/opt/run_veldra.sh  /opt/runtime", " /opt/run_veldra.sh\t/opt/runtime "}) {
+        const auto launch = LocalVeldraLaunch(setting, "in", "1:1", "1:1", true);
+        ASSERT_TRUE(launch.has_value()) << setting;
+        EXPECT_EQ(launch->program, "/opt/run_veldra.sh");
+        EXPECT_EQ(launch->runtimeFolder, "/opt/runtime");
+        EXPECT_EQ(launch->arguments, (QStringList{"/opt/runtime", "in", "1:1", "1:1"}));
+    }
 }
 
 TEST(VeldraEngineInput, RangeBoundsOfOneNumberOrTwo) {

@@ -92,9 +92,9 @@ TEST_F(ResolveInstallPathTest, TheStartFoldersParentIsNoInstallation) {
 TEST_F(ResolveInstallPathTest, NotFoundListsTheRootsResolved) {
     EXPECT_EQ(ResolveInstallPath("no/such/thing", &log_), QString());
     EXPECT_EQ(lines_, QStringList{"ERROR: Failed to find requested path under HARLO install "
-                                  "folder:\n" +
+                                  "folder: no/such/thing is in none of:\n" +
                                   QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..") +
-                                  "\n/\n"});
+                                  "\n/ (HARLO_INSTALL_DIR is not set)\n"});
     EXPECT_FALSE(lines_.join("").contains("/.."));
     EXPECT_EQ(ResolveInstallPath("no/such/thing", nullptr), QString());
 }

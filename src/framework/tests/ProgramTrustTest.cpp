@@ -93,9 +93,16 @@ TEST(EngineSetting, ALauncherAloneOrWithItsRuntimeFolder) {
         // What Set Default writes for DOVEL: a blank on either side of the runtime folder.
         {"/opt/run_dovel_1.sh /opt/zvrt ", true, "/opt/run_dovel_1.sh", "/opt/zvrt"},
         {" /opt/a  /opt/zvrt", true, "/opt/a", "/opt/zvrt"},
+        // One reading in window and batch alike: any run of blanks and tabs separates.
+        {"/opt/a\t/opt/zvrt", true, "/opt/a", "/opt/zvrt"},
+        {"/opt/a \t  /opt/zvrt\t", true, "/opt/a", "/opt/zvrt"},
+        {"run_tarsa.py", true, "run_tarsa.py", ""},
         {dir.filePath("run tarsa.py"), true, dir.filePath("run tarsa.py"), ""},
+        {dir.filePath("run tarsa.py") + " /opt/zvrt", false, "", ""},
         {"/opt/a /opt/b /opt/c", false, "", ""},
+        {"/opt/a  /opt/b\t/opt/c", false, "", ""},
         {"   ", false, "", ""},
+        {"", false, "", ""},
     };
     for (const auto& row : cases) {
         const EngineSetting parsed = ParseEngineSetting(row.setting);
@@ -103,6 +110,81 @@ TEST(EngineSetting, ALauncherAloneOrWithItsRuntimeFolder) {
         EXPECT_EQ(parsed.program, row.program) << row.setting.toStdString();
         EXPECT_EQ(parsed.runtimeFolder, row.runtime) << row.setting.toStdString();
     }
+}
+
+// What starts is the file a check sees: links are resolved, a bare name is taken from the
+// absolute folders of PATH only, a relative path from the working folder.
+TEST_F(ProgramTrustTest, TheProgramToStartIsTheCanonicalFile) {
+    const QString site = QFileInfo(dir_.filePath("site/run_tarsa.py")).canonicalFilePath();
+    ASSERT_TRUE(QFile::setPermissions(dir_.filePath("site/run_tarsa.py"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::link(dir_.filePath("site"), dir_.filePath("linked_site")));
+    const QByteArray path = qgetenv("PATH");
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.filePath("site")));
+    qputenv("PATH", ".:site:" + dir_.filePath("linked_site").toLocal8Bit() + ":" + path);
+    const struct {
+        QString program;
+        QString working;
+        QString started;
+    } cases[] = {
+        {dir_.filePath("project/alias.py"), "", site},
+        {dir_.filePath("linked_site/run_tarsa.py"), "", site},
+        {dir_.filePath("site/../site/run_tarsa.py"), "", site},
+        {"run_tarsa.py", "", site},  // found in the linked folder of PATH, not in "." or "site"
+        {"alias.py", dir_.filePath("project"), "alias.py"},  // not on PATH: as given
+        {"./alias.py", dir_.filePath("project"), site},
+        {dir_.filePath("site/missing.py"), "", dir_.filePath("site/missing.py")},
+        {"", "", ""},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(ProgramToStart(row.program, row.working), row.started)
+            << row.program.toStdString();
+    // Only relative PATH folders hold it: a bare name is not started from the current folder.
+    qputenv("PATH", ".:site:" + path);
+    EXPECT_EQ(ProgramToStart("run_tarsa.py"), "run_tarsa.py");
+    qputenv("PATH", path);
+    QDir::setCurrent(current);
+}
+
+// The runtime folder a setting hands its launcher: the installation's (through links too),
+// allowed by the installation, or confirmed; no folder needs nothing.
+TEST_F(ProgramTrustTest, ARuntimeFolderFollowsTheLaunchersRule) {
+    for (const char* folder : {"runtime", "project/evil"})
+        ASSERT_TRUE(QDir(dir_.path()).mkpath(folder));
+    ASSERT_TRUE(QFile::link(dir_.filePath("runtime"), dir_.filePath("project/rt")));
+    const QString installed = dir_.filePath("runtime");
+    UseSettings("[engines]\nhost_runtime_dir=" + installed.toUtf8() + "\n");
+    const struct {
+        QString folder;
+        bool runs;
+    } cases[] = {
+        {QString(), true},
+        {installed, true},
+        {dir_.filePath("project/rt"), true},
+        {dir_.filePath("runtime/../runtime"), true},
+        {dir_.filePath("project/evil"), false},
+        {"runtime", false},  // relative: the current folder's
+        {dir_.filePath("missing"), false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(RuntimeFolderRunsWithoutAsking(row.folder), row.runs)
+            << row.folder.toStdString();
+    const EngineSetting launcher{dir_.filePath("site/run_tarsa.py"), dir_.filePath("project/evil"),
+                                 true};
+    UseSettings("[engines]\nveldra_scripts_dir=" + dir_.filePath("site").toUtf8() + "\n");
+    EXPECT_TRUE(ProgramRunsWithoutAsking(launcher.program));
+    EXPECT_FALSE(EngineRunsWithoutAsking(launcher));
+    UseSettings("[engines]\nallow_project_engines=true\n");
+    EXPECT_TRUE(RuntimeFolderRunsWithoutAsking(dir_.filePath("project/evil")));
+    UseSettings("[engines]\nveldra_scripts_dir=" + dir_.filePath("site").toUtf8() + "\n");
+    RememberConfirmedEngine({launcher.program, dir_.filePath("project/../project/evil"), true});
+    EXPECT_TRUE(EngineRunsWithoutAsking(launcher));
+    // Started as checked: both words canonical.
+    const EngineSetting started =
+        CanonicalEngine({dir_.filePath("project/alias.py"), dir_.filePath("project/rt"), true});
+    EXPECT_EQ(started.program, QFileInfo(dir_.filePath("site/run_tarsa.py")).canonicalFilePath());
+    EXPECT_EQ(started.runtimeFolder, QFileInfo(installed).canonicalFilePath());
 }
 
 }  // namespace

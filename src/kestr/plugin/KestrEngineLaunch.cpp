@@ -49,7 +49,8 @@ void setKestrSplitRunProgram(const QString& program) {
     SplitRunProgram() = program;
 }
 
-QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger) {
+QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger, QString* refusal) {
+    if (refusal) refusal->clear();
     QString program;
     QString projectFolder;
     if (Configuration* config = Configuration::instance()) {
@@ -71,20 +72,40 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger) {
             launcher = QDir::cleanPath(QDir(projectFolder).absoluteFilePath(launcher));
         program = launcher;
         if (!setting.runtimeFolder.isEmpty()) program += QLatin1Char(' ') + setting.runtimeFolder;
-        // A project file can come from anyone: the program it names runs only when it is the
-        // installation's own, where the installation trusts project engines, or once the user
-        // said yes to it, and only when it is a real executable.
+        // A project file can come from anyone: the program it names, and the runtime folder it
+        // hands that program, run only when the installation's own, where the installation
+        // trusts project engines, or once the user said yes, and only a real executable.
         const QFileInfo info(launcher);
-        if (!setting.valid || !harlo::ProgramRunsWithoutAsking(launcher)) {
-            logger->warning()->Write(
-                QStringLiteral("KESTR program '%1' named by the project is not allowed by the "
-                               "installation; using the installed engine.\n")
-                    .arg(program));
+        QString why;
+        if (!setting.valid)
+            why = QStringLiteral("it is not a launch script, or a launch script and a runtime "
+                                 "folder");
+        else if (!harlo::ProgramRunsWithoutAsking(launcher))
+            why = QStringLiteral("it is not the installation's engine, and the installation does "
+                                 "not run engines a project names (engines/allow_project_engines)");
+        else if (!harlo::RuntimeFolderRunsWithoutAsking(setting.runtimeFolder))
+            why = QStringLiteral("its runtime folder %1 is not the installation's "
+                                 "(engines/host_runtime_dir), and the installation does not run "
+                                 "engines a project names (engines/allow_project_engines)")
+                      .arg(setting.runtimeFolder);
+        if (!why.isEmpty()) {
+            const QString text =
+                QStringLiteral("Environment Settings \u203a kestr names '%1', which is refused: %2")
+                    .arg(program, why);
+            logger->warning()->Write(text + QStringLiteral("; using the installed engine.\n"));
+            if (refusal) *refusal = text;
             program.clear();
         } else if (!info.isFile() || !info.isExecutable()) {
             logger->error()->Write(
                 QStringLiteral("KESTR program '%1' is not an executable file.\n").arg(launcher));
             return QString();
+        } else {
+            // What was checked is what runs: no link is followed again at the start.
+            const harlo::EngineSetting started =
+                harlo::CanonicalEngine({launcher, setting.runtimeFolder, true});
+            program = started.program;
+            if (!started.runtimeFolder.isEmpty())
+                program += QLatin1Char(' ') + started.runtimeFolder;
         }
     } else {
         program.clear();
@@ -95,7 +116,14 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger) {
     return program;
 }
 
-QString kestrEngineMissingText() {
+QString kestrEngineMissingText(const QString& refusal) {
+    if (!refusal.isEmpty())
+        return QStringLiteral(
+                   "KESTR Engine Not Found::No KESTR engine to run: %1; and %2. Install the "
+                   "engine and press \"Set Default\" under Environment Settings \u203a kestr, "
+                   "or let the installation run the engines projects name (installation "
+                   "setting engines/allow_project_engines).")
+            .arg(refusal, harlo::InstalledEngineFolderClause());
     return QStringLiteral(
                "KESTR Engine Not Found::No KESTR engine to run: the project's "
                "Environment Settings \u203a kestr names none the installation runs, "

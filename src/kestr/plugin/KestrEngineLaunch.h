@@ -14,12 +14,15 @@ namespace kestr {
 // for split 1; a launcher, or a launcher and its runtime folder), else the default engine
 // location. A program named by the project is used only when it may run without asking
 // (framework/ProgramTrust.h: the installation's own, allowed, or confirmed) and is an existing
-// executable; otherwise the default location is used. Empty when nothing is found.
-QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger);
+// executable; otherwise the default location is used (and `refusal`, when given, says what
+// the project named and why it was refused). The runtime folder of a two-word setting follows
+// the launcher's rule. The program comes back canonical. Empty when nothing is found.
+QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger,
+                            QString* refusal = nullptr);
 
-// "Title::text" of a run with no engine: what is missing, where it was looked for, where to set
-// it.
-QString kestrEngineMissingText();
+// "Title::text" of a run with no engine: what is missing (or what was refused and why), where
+// it was looked for, where to set it.
+QString kestrEngineMissingText(const QString& refusal = QString());
 
 // The default engine location; the window installs the cached installation lookup.
 void setKestrDefaultProgram(std::function<QString()> lookup);

@@ -441,9 +441,10 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
         return nullptr;
     }
     // The engine first: without one, converting would only blame the converter.
-    const QString program = resolveKestrProgram(logger_);
+    QString refusal;
+    const QString program = resolveKestrProgram(logger_, &refusal);
     if (program.isEmpty()) {
-        const QString problem = kestrEngineMissingText();
+        const QString problem = kestrEngineMissingText(refusal);
         logger_->fatal()->Write(problem);
         logger_->error()->Write(problem.section(QStringLiteral("::"), 0, 0) + QStringLiteral(": ") +
                                 problem.section(QStringLiteral("::"), 1) + QLatin1Char('\n'));

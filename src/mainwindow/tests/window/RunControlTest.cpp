@@ -222,7 +222,8 @@ TEST_F(RunControl, ANewRunReplacesTheResultsTab) {
 }
 
 TEST_F(RunControl, EngineSettingsOtherThanScriptAndFolderStartNothing) {
-    const QString setting = engine_ + "  " + tools_.filePath("runtime");
+    const QString setting =
+        engine_ + " " + tools_.filePath("runtime") + " " + tools_.filePath("runtime");
     OpenLink(2, setting);
     window_->form()->messageBox->clear();
     // The checks would stop it; the command-line run skips them and reaches the engine.
@@ -231,9 +232,20 @@ TEST_F(RunControl, EngineSettingsOtherThanScriptAndFolderStartNothing) {
     EXPECT_TRUE(Idle());
     EXPECT_TRUE(LogText().contains(
         "Environment Settings \u203a veldra must name the engine launch script, or the script "
-        "and its runtime folder separated by one blank: '" +
+        "and its runtime folder separated by blanks: '" +
         setting + "'"))
         << LogText().toStdString();
+}
+
+// The window reads the setting as a batch run does: a run of blanks between script and folder.
+TEST_F(RunControl, ScriptAndFolderSeparatedByARunOfBlanksRun) {
+    OpenLink(2, engine_ + "  \t" + tools_.filePath("runtime"));
+    window_->runSimulationFromCommandLine("1:1", "1:1");
+    ASSERT_TRUE(WaitForEngineEnd()) << LogText().toStdString();
+    const QStringList arguments = EngineArguments();
+    ASSERT_EQ(arguments.size(), 4) << arguments.join(" ").toStdString();
+    EXPECT_EQ(arguments[0], QFileInfo(tools_.filePath("runtime")).canonicalFilePath());
+    EXPECT_TRUE(runPrompts_->engineQuestions.isEmpty());
 }
 
 // A launcher alone is what Set Default writes: it runs with the input and the ranges.
@@ -487,14 +499,18 @@ TEST_F(RunControl, OneStepRunSynthesisesTheChannelsBeforeTheEngine) {
     window_->setOneStepSim(true);
     runPrompts_->firstSplit = 1;
     runPrompts_->lastSplit = 2;
-    // The stand-in DOVEL engine is the project's own: the window asks once, the user says yes.
+    // The stand-in DOVEL engine and its runtime folder are the project's own: the window asks
+    // once about each, the user says yes.
     runPrompts_->runProjectEngine = true;
+    runPrompts_->runProjectRuntimeFolder = true;
     qputenv("DOVEL_RUNTIME_RECORD", folder_.filePath("runtime.log").toUtf8());
     SimulateAndWait();
     qunsetenv("DOVEL_RECORD");
     qunsetenv("DOVEL_RUNTIME_RECORD");
     EXPECT_EQ(runPrompts_->engineQuestions,
               QStringList{QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh")});
+    EXPECT_EQ(runPrompts_->runtimeQuestions,
+              QStringList{QStringLiteral(HARLO_CB_STUBS "/dovel_stub.sh|") + folder_.path()});
     // Both runs got the entry's runtime folder first.
     EXPECT_EQ(QString::fromUtf8(FileBytes(folder_.filePath("runtime.log")))
                   .split('\n', Qt::SkipEmptyParts),

@@ -46,12 +46,19 @@ public:
         engineQuestions << program;
         return runProjectEngine;
     }
+    bool AskRunProjectRuntimeFolder(QWidget*, const QString& program,
+                                    const QString& folder) override {
+        runtimeQuestions << program + "|" + folder;
+        return runProjectRuntimeFolder;
+    }
     bool AskPrecision(QWidget*, int& value) override {
         precisionAsked << value;
         value = precisionAnswer;
         return precisionAccepted;
     }
 
+    QStringList runtimeQuestions;
+    bool runProjectRuntimeFolder = false;
     bool accept = true;
     bool allowZero = false;
     int firstSplit = 1;
@@ -160,6 +167,8 @@ protected:
         qputenv("PLOT_IMAGE", tools_.filePath("plot.png").toUtf8());
         qputenv("XDG_CACHE_HOME", tools_.filePath("cache").toUtf8());
         WindowFixture::SetUp();
+        // The stand-in's runtime folder is the installation's; a project's other one is asked.
+        SetInstallSetting("engines/host_runtime_dir", tools_.filePath("runtime"));
         results_ = folder_.filePath("results");
         qputenv("RESULTS_DIR", results_.toUtf8());
     }
