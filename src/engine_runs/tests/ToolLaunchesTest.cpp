@@ -167,9 +167,9 @@ TEST_F(ToolFixture, AProjectsRuntimeFolderIsRefusedUnlessTheInstallationAllowsIt
     InstallationSettings("");
     QObject owner;
     ExternalProcess process(&owner);
-    EXPECT_THROW(PrepareORLA(&process, "d.xml", dir.path() + "/t.tab", log.logger, QString(),
-                             project),
-                 std::logic_error);
+    EXPECT_THROW(
+        PrepareORLA(&process, "d.xml", dir.path() + "/t.tab", log.logger, QString(), project),
+        std::logic_error);
     EXPECT_TRUE(log.lines.join("").contains(
         "PrepareORLA::The runtime folder '/evil' of the project's farm DOVEL setting is not the "
         "installation's (engines/host_runtime_dir)"))
@@ -179,7 +179,8 @@ TEST_F(ToolFixture, AProjectsRuntimeFolderIsRefusedUnlessTheInstallationAllowsIt
     InstallationSettings("[engines]\nhost_runtime_dir=" + dir.path().toUtf8() + "\n");
     FakeProject own(dir.path(), "dovel", "/site/run_dovel.sh " + dir.path());
     PrepareORLA(&process, "d.xml", dir.path() + "/t.tab", log.logger, QString(), own);
-    EXPECT_EQ(process.arguments(), (QStringList{QFileInfo(dir.path()).canonicalFilePath(), "d.xml"}));
+    EXPECT_EQ(process.arguments(),
+              (QStringList{QFileInfo(dir.path()).canonicalFilePath(), "d.xml"}));
 }
 
 TEST_F(ToolFixture, PrepareRefusesNullProcessAndPlantedCache) {
