@@ -225,8 +225,7 @@ int runKestrOnce(const BatchRunRequest& request, int) {
                         .arg(setting.runtimeFolder));
                 return -1;
             }
-            if (!setting.runtimeFolder.isEmpty())
-                leading << CanonicalEngine(setting).runtimeFolder;
+            if (!setting.runtimeFolder.isEmpty()) leading << CanonicalEngine(setting).runtimeFolder;
         }
     }
     if (engine.isEmpty()) engine = kestrEnginePath(QString(), log);

@@ -59,11 +59,11 @@ CBLocalBuilder::CBLocalBuilder(const harlo::ChannelBuilderEntry& entry,
                                         .toLocal8Bit()
                                         .toStdString());
     if (!harlo::RuntimeFolderRunsWithoutAsking(DovelRuntimeFolder(launch)))
-        throw std::invalid_argument(
-            (DovelNotAllowedTitle() + QStringLiteral("::") +
-             DovelRuntimeNotAllowedText(dovel, DovelRuntimeFolder(launch)) + QLatin1Char('\n'))
-                .toLocal8Bit()
-                .toStdString());
+        throw std::invalid_argument((DovelNotAllowedTitle() + QStringLiteral("::") +
+                                     DovelRuntimeNotAllowedText(dovel, DovelRuntimeFolder(launch)) +
+                                     QLatin1Char('\n'))
+                                        .toLocal8Bit()
+                                        .toStdString());
     const QString results = ResolveForSplitOne(settings_.resultsPath);
     if (settings_.resultsPath.isEmpty() || !QDir().mkpath(results))
         throw std::invalid_argument(

@@ -107,7 +107,8 @@ QString NoEngineProblem() {
 }
 
 QString InstalledEngineWhere() {
-    const QString folder = harlo::InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString();
+    const QString folder =
+        harlo::InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString();
     const QString engine = QDir(folder).filePath(QStringLiteral("run_tarsa.py"));
     if (!folder.isEmpty() && QFileInfo(engine).isFile())
         return QStringLiteral("\"Set Default\" sets the installed engine %1")
@@ -144,8 +145,9 @@ bool PreSimulationChecker::CheckLocalEnvironment(const Highlight& highlight) {
     // as every engine setting is (ProgramTrust.h).
     const harlo::EngineSetting parsed = harlo::ParseEngineSetting(setting);
     if (!parsed.valid) {
-        Report(highlight, label, 0,
-               QStringLiteral("Zorvic Runtime Is Missing::Please add zorvic runtime to VELDRA path"));
+        Report(
+            highlight, label, 0,
+            QStringLiteral("Zorvic Runtime Is Missing::Please add zorvic runtime to VELDRA path"));
         return false;
     }
     // A relative launcher is the project folder's, as the run takes it.

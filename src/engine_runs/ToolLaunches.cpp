@@ -97,7 +97,8 @@ void PrepareORLA(ExternalProcess* process, const QString& definitionFile,
                                                    "installation does not allow project engines "
                                                    "(engines/allow_project_engines).")
                                         .arg(folder));
-        if (!folder.isEmpty()) arguments << CanonicalEngine({QString(), folder, true}).runtimeFolder;
+        if (!folder.isEmpty())
+            arguments << CanonicalEngine({QString(), folder, true}).runtimeFolder;
     }
     if (!toolPathOverride.isEmpty() && QFileInfo(toolPathOverride).isFile())
         program = toolPathOverride;

@@ -126,11 +126,10 @@ QString ConverterMissingProblem() {
         (QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString()) +
         QStringLiteral("/.."));
     const QString variable = qEnvironmentVariable("HARLO_INSTALL_DIR");
-    const QString second =
-        variable.isEmpty()
-            ? QStringLiteral("HARLO_INSTALL_DIR is not set")
-            : QStringLiteral("HARLO_INSTALL_DIR (%1) does not hold it either")
-                  .arg(QDir::cleanPath(variable));
+    const QString second = variable.isEmpty()
+                               ? QStringLiteral("HARLO_INSTALL_DIR is not set")
+                               : QStringLiteral("HARLO_INSTALL_DIR (%1) does not hold it either")
+                                     .arg(QDir::cleanPath(variable));
     return QStringLiteral(
                "HARLO Converter Not Found::Failed to find HARLO_Converter application: %1 is not "
                "in the installation folder %2, and %3. Install the converter as %2/%1, or set "

@@ -2,8 +2,8 @@
 
 #include "engine_runs/ExternalProcess.h"
 #include "framework/Configuration.h"
-#include "framework/ProgramTrust.h"
 #include "framework/FileHelpers.h"
+#include "framework/ProgramTrust.h"
 
 #include <QDir>
 #include <QFile>

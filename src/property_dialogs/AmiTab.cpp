@@ -20,8 +20,8 @@
 
 #include "framework/Configuration.h"
 #include "framework/InstallSettings.h"
-#include "framework/ProgramTrust.h"
 #include "framework/ParamHelpers.h"
+#include "framework/ProgramTrust.h"
 #include "framework/RunPreparation.h"
 #include "framework/UsageReporter.h"
 #include "link_model/AmiSection.h"

@@ -367,6 +367,7 @@ protected:
         EXPECT_TRUE(QDir().mkpath(folder_.filePath("runtime")));
         // The project's own engine: the user said yes to it before.
         harlo::RememberConfirmedProgram(engine);
+        harlo::RememberConfirmedRuntimeFolder(folder_.filePath("runtime"));
         return ExampleText("channel_builder_link.harlo")
             .replace(R"(dovel="")",
                      QStringLiteral(R"(dovel="%1 %2")").arg(engine, folder_.filePath("runtime")));

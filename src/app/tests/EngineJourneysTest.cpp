@@ -308,8 +308,11 @@ TEST_F(EngineJourney, AProjectsRuntimeFolderRunsOnlyWhenTheUserSaysYes) {
     EXPECT_EQ(runPrompts_->runtimeQuestions, QStringList{engine + "|" + folder});
     EXPECT_TRUE(runPrompts_->engineQuestions.isEmpty());
     EXPECT_TRUE(EngineArguments().isEmpty());
-    EXPECT_TRUE(LogText().contains("The engine program '" + engine + "' was not run: the runtime "
-                                   "folder '" + folder + "' named by the project is not the "
+    EXPECT_TRUE(LogText().contains("The engine program '" + engine +
+                                   "' was not run: the runtime "
+                                   "folder '" +
+                                   folder +
+                                   "' named by the project is not the "
                                    "installation's (engines/host_runtime_dir)."))
         << LogText().toStdString();
 
@@ -367,11 +370,12 @@ TEST_F(EngineJourney, SimulateOnAShippedExampleSaysWhereItsEngineWasLookedFor) {
         const QString looked = QFileInfo(project).absolutePath() + "/veldra_run.sh";
         EXPECT_TRUE(prompts_->criticals.first().startsWith(
             "VELDRA Binary Not Found|veldra_run.sh is not accessible: Environment Settings "
-            "\u203a veldra names it, and it was looked for as " + looked + "."))
+            "\u203a veldra names it, and it was looked for as " +
+            looked + "."))
             << prompts_->criticals.first().toStdString();
-        EXPECT_TRUE(prompts_->criticals.first().contains(
-            "the installation's engine folder " + site_.filePath("engines") +
-            " holds no run_tarsa.py"))
+        EXPECT_TRUE(prompts_->criticals.first().contains("the installation's engine folder " +
+                                                         site_.filePath("engines") +
+                                                         " holds no run_tarsa.py"))
             << prompts_->criticals.first().toStdString();
         EXPECT_EQ(LastLogLine().first, "No simulation was started.");
     }
@@ -403,10 +407,13 @@ TEST_F(EngineJourney, KestrRunCaseSaysWhyTheProjectsEngineIsRefused) {
     QTest::mouseClick(panel->runButton(), Qt::LeftButton);
     ASSERT_TRUE(SpinUntil([&] { return panel->runButton()->text() == "Run Case"; }));
     const QString shown = (prompts_->messages + prompts_->criticals).join("\n");
-    EXPECT_TRUE(shown.contains("KESTR Engine Not Found|No KESTR engine to run: Environment "
-                               "Settings \u203a kestr names '" + named + "', which is refused: it "
-                               "is not the installation's engine, and the installation does not "
-                               "run engines a project names (engines/allow_project_engines)"))
+    EXPECT_TRUE(
+        shown.contains("KESTR Engine Not Found|No KESTR engine to run: Environment "
+                       "Settings \u203a kestr names '" +
+                       named +
+                       "', which is refused: it "
+                       "is not the installation's engine, and the installation does not "
+                       "run engines a project names (engines/allow_project_engines)"))
         << shown.toStdString() << LogText().toStdString();
     EXPECT_FALSE(shown.contains("Set the engine's launch script")) << shown.toStdString();
     EXPECT_FALSE(QFile::exists(named + ".ran"));

@@ -65,6 +65,7 @@ protected:
         qputenv("HARLO_SETTINGS_FILE", settings.toLocal8Bit());
         QSettings ini(settings, QSettings::IniFormat);
         ini.setValue("engines/veldra_scripts_dir", site_.path());
+        ini.setValue("engines/host_runtime_dir", site_.filePath("runtime"));
         ini.sync();
         ASSERT_TRUE(QDir().mkpath(site_.filePath("runtime")));
         launcher_ = site_.filePath("run_tarsa.py");

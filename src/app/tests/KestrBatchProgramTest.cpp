@@ -156,7 +156,10 @@ TEST_F(KestrBatchProgram, ProjectNamedEngineRunsWhenInstalledOrAllowed) {
         QString ran;  // the log of the engine that ran; empty: refused
     } cases[] = {
         {installed, site, "engines/run_tarsa.py.log"},
-        {installed + " " + dir_.filePath("proj"), site, "engines/run_tarsa.py.log"},
+        // The runtime folder follows the engine's rule: the installation's, or allowed.
+        {installed + " " + dir_.filePath("proj"),
+         site + "host_runtime_dir=" + dir_.filePath("proj") + "\n", "engines/run_tarsa.py.log"},
+        {installed + " " + dir_.filePath("proj"), site, ""},
         {dir_.filePath("proj/tools/k.sh"), site, ""},
         {"tools/k.sh", site, ""},
         {"tools/k.sh", site + "allow_project_engines=true\n", "proj/tools/k.sh.log"},
@@ -178,7 +181,10 @@ TEST_F(KestrBatchProgram, ProjectNamedEngineRunsWhenInstalledOrAllowed) {
             EXPECT_TRUE(
                 run.err.contains("The KESTR engine named by the project is not allowed by "
                                  "the installation: '" +
-                                 dir_.filePath("proj/tools/k.sh") + "'"))
+                                 dir_.filePath("proj/tools/k.sh") + "'") ||
+                run.err.contains("The runtime folder '" + dir_.filePath("proj") +
+                                 "' that the project's kestr setting hands to the engine is not "
+                                 "the installation's (engines/host_runtime_dir)"))
                 << run.err;
             EXPECT_TRUE(Lines("engines/run_tarsa.py.log").isEmpty());
             EXPECT_TRUE(Lines("proj/tools/k.sh.log").isEmpty());

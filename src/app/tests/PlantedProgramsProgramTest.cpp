@@ -154,11 +154,12 @@ protected:
         for (const char* folder : {"site", "runtime", "proj/evil"})
             ASSERT_TRUE(QDir(dir_.path()).mkpath(folder));
         launcher_ = dir_.filePath("site/run_tarsa.py");
-        ASSERT_TRUE(WriteScript(launcher_, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"
-                                           "exec \"$(dirname \"$0\")/engine_tool.sh\"\n"));
+        ASSERT_TRUE(WriteScript(launcher_,
+                                "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"
+                                "exec \"$(dirname \"$0\")/engine_tool.sh\"\n"));
         for (const char* tool : {"site/engine_tool.sh", "proj/engine_tool.sh"})
-            ASSERT_TRUE(WriteScript(dir_.filePath(tool), "#!/bin/sh\necho \"$0\" >> \"" +
-                                                             Marks().toUtf8() + "\"\n"));
+            ASSERT_TRUE(WriteScript(dir_.filePath(tool),
+                                    "#!/bin/sh\necho \"$0\" >> \"" + Marks().toUtf8() + "\"\n"));
         ASSERT_TRUE(QFile::link(launcher_, dir_.filePath("proj/engine.py")));
         projectFile_ = dir_.filePath("proj/link.harloe");
         env_.insert("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini"));
@@ -166,7 +167,8 @@ protected:
     void Settings(const QString& extra) {
         QFile ini(dir_.filePath("harlo.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(("[engines]\nveldra_scripts_dir=" + dir_.filePath("site") + "\n" + extra).toUtf8());
+        ini.write(
+            ("[engines]\nveldra_scripts_dir=" + dir_.filePath("site") + "\n" + extra).toUtf8());
     }
     ProgramRun RunWith(const QString& veldra) {
         EXPECT_TRUE(SaveStringToFileMaybeEncrypted(SmallLink(veldra), projectFile_, quiet_, true));
@@ -238,8 +240,7 @@ TEST_F(ProjectFolderLinks, AProjectsRuntimeFolderRunsOnlyWhereTheInstallationSay
             EXPECT_FALSE(QFile::exists(launcher_ + ".args"));
         } else {
             EXPECT_EQ(run.exitCode, 0) << output.toStdString();
-            EXPECT_EQ(Lines(launcher_ + ".args").value(0),
-                      QFileInfo(c.handed).canonicalFilePath());
+            EXPECT_EQ(Lines(launcher_ + ".args").value(0), QFileInfo(c.handed).canonicalFilePath());
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "QStringPrinter.h"
@@ -60,10 +61,15 @@ protected:
         ASSERT_TRUE(SaveStringToFileMaybeEncrypted(
             QStringLiteral("<HARLO><environment veldra=\"%1\"/></HARLO>").arg(SharedEngine()),
             request_.projectFile, quiet_, true));
+        // The stand-in engine is named by the project, not installed.
+        QSettings(dir_.filePath("harlo.ini"), QSettings::IniFormat)
+            .setValue("engines/allow_project_engines", true);
+        qputenv("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini").toUtf8());
     }
     void TearDown() override {
         qunsetenv("ENGINE_EXIT");
         qunsetenv("STUB_EXIT_CODE");
+        qunsetenv("HARLO_SETTINGS_FILE");
     }
     QStringList EngineArguments() {
         QFile file(SharedEngine() + ".args");

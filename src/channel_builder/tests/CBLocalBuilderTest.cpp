@@ -94,9 +94,20 @@ TEST_F(CBLocalBuilderTest, ConstructorRefusesMissingToolsInOrder) {
             EXPECT_EQ(error.what(), c.message);
         }
     }
-    // On Linux the engine entry is the program and the runtime folder: the program is run.
+    // On Linux the engine entry is the program and the runtime folder: the program is run once
+    // the runtime folder may be handed to it, as the program itself.
     settings_ = good;
     settings_.dovelEnginePath = cb_test::Stub("dovel_stub.sh") + " /opt/runtime ";
+    try {
+        Builder();
+        ADD_FAILURE() << "a project's runtime folder was accepted";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_TRUE(QString::fromLocal8Bit(error.what())
+                        .contains("was not run: the runtime folder '/opt/runtime' that the "
+                                  "project hands it is not the installation's"))
+            << error.what();
+    }
+    harlo::RememberConfirmedRuntimeFolder("/opt/runtime");
     EXPECT_NO_THROW(Builder());
 }
 
@@ -158,6 +169,7 @@ TEST_F(CBLocalBuilderTest, EngineRunsOnceAndAnUnchangedChannelIsNotSynthesisedAg
 TEST_F(CBLocalBuilderTest, TheEntrysRuntimeFolderGoesFirst) {
     qputenv("DOVEL_RUNTIME_RECORD", Path("runtime.log").toUtf8());
     settings_.dovelEnginePath = cb_test::Stub("dovel_stub.sh") + " " + Path("zvrt") + " ";
+    harlo::RememberConfirmedRuntimeFolder(Path("zvrt"));
     const CbSplitResult prepared = Prepare();
     ASSERT_TRUE(prepared.ready);
     ASSERT_TRUE(Builder().Synthesise(prepared).ready) << lines_.join("").toStdString();

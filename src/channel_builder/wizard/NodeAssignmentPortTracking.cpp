@@ -59,7 +59,8 @@ int NodeAssignmentPage::portTracking() {
     const cb_data::DovelCommand launch =
         cb_data::DovelLaunch(setting, QFileInfo(config->projectFilePath()).absolutePath());
     command.program = launch.program;
-    if (!launch.leadingArguments.isEmpty()) command.arguments.replace(0, launch.leadingArguments.at(0));
+    if (!launch.leadingArguments.isEmpty())
+        command.arguments.replace(0, launch.leadingArguments.at(0));
     QString refusal;
     if (!harlo::ProgramRunsWithoutAsking(command.program))
         refusal = cb_data::DovelNotAllowedText(command.program);

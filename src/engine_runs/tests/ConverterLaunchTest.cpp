@@ -96,8 +96,10 @@ TEST_F(ConverterFixture, MissingConverterIsNotRun) {
         "FATAL: HARLO Converter Not Found::Failed to find HARLO_Converter application: "
         "bin/HARLO_converter/run_HARLO_converter.sh is not in the installation folder " +
         QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..") +
-        ", and HARLO_INSTALL_DIR (" + where + ") does not hold it either. Install the converter "
-        "as " + QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..") +
+        ", and HARLO_INSTALL_DIR (" + where +
+        ") does not hold it either. Install the converter "
+        "as " +
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..") +
         "/bin/HARLO_converter/run_HARLO_converter.sh, or set HARLO_INSTALL_DIR to a folder that "
         "holds bin/HARLO_converter/run_HARLO_converter.sh.\n"))
         << log.lines.join("").toStdString();

@@ -6,6 +6,7 @@
 #include "framework/tests/ConfigurationTestSupport.h"
 #include "framework/tests/support/ConverterInstall.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace harlo {
@@ -58,6 +59,13 @@ TEST_F(OpenProjectRunsTest, GeneratedInputIsConvertedPrivatelyAndRewrittenForThe
 }
 
 TEST_F(OpenProjectRunsTest, ToolLaunchesReadTheOpenProject) {
+    // The farm setting's runtime folder reaches the tool where project engines are allowed.
+    {
+        QFile ini(PathOf("harlo.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[engines]\nallow_project_engines=true\n");
+    }
+    qputenv("HARLO_SETTINGS_FILE", PathOf("harlo.ini").toUtf8());
     QObject owner;
     ExternalProcess process(&owner);
     PrepareORLA(&process, "line.xml", PathOf("t.tab"), log_, QString());
@@ -78,6 +86,7 @@ TEST_F(OpenProjectRunsTest, ToolLaunchesReadTheOpenProject) {
     ASSERT_NE(dovel, nullptr);
     EXPECT_EQ(dovel->program(), "dovel.sh");
     EXPECT_EQ(dovel->workingDirectory(), config_->workDirectory());
+    qunsetenv("HARLO_SETTINGS_FILE");
 }
 
 }  // namespace

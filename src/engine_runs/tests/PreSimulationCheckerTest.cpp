@@ -206,10 +206,14 @@ TEST_F(PreSimulationCheckerTest, EngineSettingForms) {
     } cases[] = {
         {d + "/run_veldra.py", true, ""},
         {d + "/missing.py", false,
-         "VELDRA Binary Not Found::" + d + "/missing.py is not accessible: Environment Settings "
-         "\u203a veldra names it, and it was looked for as " + d + "/missing.py. Set the "
-         "engine's launch script (and its runtime folder, after a blank) there, or install the "
-         "engine and press \"Set Default\" there; " + InstalledEngineWhere() + "."},
+         "VELDRA Binary Not Found::" + d +
+             "/missing.py is not accessible: Environment Settings "
+             "\u203a veldra names it, and it was looked for as " +
+             d +
+             "/missing.py. Set the "
+             "engine's launch script (and its runtime folder, after a blank) there, or install the "
+             "engine and press \"Set Default\" there; " +
+             InstalledEngineWhere() + "."},
         // A launcher alone, as Set Default writes it, is an engine like any other.
         {d + "/veldra_bin", true, ""},
         {d + "/runtime", false,

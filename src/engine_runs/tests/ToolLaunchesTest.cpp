@@ -57,6 +57,7 @@ struct ToolFixture : ::testing::Test {
     }
     void TearDown() override {
         qunsetenv("RECORD_FILE");
+        qunsetenv("HARLO_SETTINGS_FILE");
         if (hadXdg)
             qputenv("XDG_CACHE_HOME", oldXdg);
         else
@@ -67,6 +68,12 @@ struct ToolFixture : ::testing::Test {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
+    }
+    // The farm DOVEL setting's runtime folder reaches the installation's tool only where the
+    // installation lets projects name engines (or names that folder itself).
+    void InstallationSettings(const QByteArray& text) {
+        WriteFile(dir.path() + "/harlo.ini", text);
+        qputenv("HARLO_SETTINGS_FILE", (dir.path() + "/harlo.ini").toUtf8());
     }
 };
 
@@ -102,6 +109,7 @@ TEST_F(ToolFixture, DovelWithoutProgramIsRefusedAndNotLeft) {
 }
 
 TEST_F(ToolFixture, LinuxToolGetsScriptRuntimeFolderAndPrivateCache) {
+    InstallationSettings("[engines]\nallow_project_engines=true\n");
     FakeProject project(dir.path(), "dovel", "/site/run_dovel.sh /site/zvrt/runtime");
     const QString output = dir.path() + "/ORLA_Output/m.tab";
     WriteFile(output, "old table\n");
@@ -133,11 +141,14 @@ TEST_F(ToolFixture, RuntimeArgumentOnlyFromASecondPieceAndOverrideOnlyWhenItExis
         bool overridden;
     };
     const QString tool = StubPath("record_call.sh");
+    InstallationSettings("[engines]\nallow_project_engines=true\n");
+    // Read as every engine setting: three words name no runtime folder, a run of blanks is one.
     const Case cases[] = {
         {"/site/run_dovel.sh", QString(), {"d.xml"}, false},
         {QString(), QString(), {"d.xml"}, false},
-        {"a b c", tool, {"b", "d.xml"}, true},
+        {"a b c", tool, {"d.xml"}, true},
         {"a b", "/nonexistent/tool.sh", {"b", "d.xml"}, false},
+        {"a \t b", QString(), {"b", "d.xml"}, false},
     };
     for (const Case& c : cases) {
         FakeProject project(dir.path(), "dovel", c.linuxDovel);
@@ -148,6 +159,28 @@ TEST_F(ToolFixture, RuntimeArgumentOnlyFromASecondPieceAndOverrideOnlyWhenItExis
         EXPECT_EQ(process.program(),
                   c.overridden ? tool : QCoreApplication::applicationDirPath() + "/run_brisvel.sh");
     }
+}
+
+// A runtime folder the project names, not the installation's, is refused before anything runs.
+TEST_F(ToolFixture, AProjectsRuntimeFolderIsRefusedUnlessTheInstallationAllowsIt) {
+    FakeProject project(dir.path(), "dovel", "/site/run_dovel.sh /evil");
+    InstallationSettings("");
+    QObject owner;
+    ExternalProcess process(&owner);
+    EXPECT_THROW(
+        PrepareORLA(&process, "d.xml", dir.path() + "/t.tab", log.logger, QString(), project),
+        std::logic_error);
+    EXPECT_TRUE(log.lines.join("").contains(
+        "PrepareORLA::The runtime folder '/evil' of the project's farm DOVEL setting is not the "
+        "installation's (engines/host_runtime_dir)"))
+        << log.lines.join("").toStdString();
+    EXPECT_TRUE(process.program().isEmpty());
+    // The installation's own runtime folder needs no permission.
+    InstallationSettings("[engines]\nhost_runtime_dir=" + dir.path().toUtf8() + "\n");
+    FakeProject own(dir.path(), "dovel", "/site/run_dovel.sh " + dir.path());
+    PrepareORLA(&process, "d.xml", dir.path() + "/t.tab", log.logger, QString(), own);
+    EXPECT_EQ(process.arguments(),
+              (QStringList{QFileInfo(dir.path()).canonicalFilePath(), "d.xml"}));
 }
 
 TEST_F(ToolFixture, PrepareRefusesNullProcessAndPlantedCache) {

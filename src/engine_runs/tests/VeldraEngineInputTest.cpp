@@ -52,7 +52,8 @@ TEST(VeldraEngineInput, LinuxLauncherAloneRunsWithoutARuntimeFolder) {
 TEST(VeldraEngineInput, LinuxSettingsOfMoreThanTwoWordsStartNothing) {
     for (const char* setting : {"", "   ", "/opt/run.sh /opt/runtime extra"})
         EXPECT_FALSE(LocalVeldraLaunch(setting, "in", "1:1", "1:1", true).has_value()) << setting;
-    for (const char* setting : {"/opt/run_veldra.sh  /opt/runtime", " /opt/run_veldra.sh\t/opt/runtime "}) {
+    for (const char* setting :
+         {"/opt/run_veldra.sh  /opt/runtime", " /opt/run_veldra.sh\t/opt/runtime "}) {
         const auto launch = LocalVeldraLaunch(setting, "in", "1:1", "1:1", true);
         ASSERT_TRUE(launch.has_value()) << setting;
         EXPECT_EQ(launch->program, "/opt/run_veldra.sh");

@@ -168,8 +168,7 @@ TEST_F(ProgramTrustTest, ARuntimeFolderFollowsTheLaunchersRule) {
         {dir_.filePath("missing"), false},
     };
     for (const auto& row : cases)
-        EXPECT_EQ(RuntimeFolderRunsWithoutAsking(row.folder), row.runs)
-            << row.folder.toStdString();
+        EXPECT_EQ(RuntimeFolderRunsWithoutAsking(row.folder), row.runs) << row.folder.toStdString();
     const EngineSetting launcher{dir_.filePath("site/run_tarsa.py"), dir_.filePath("project/evil"),
                                  true};
     UseSettings("[engines]\nveldra_scripts_dir=" + dir_.filePath("site").toUtf8() + "\n");

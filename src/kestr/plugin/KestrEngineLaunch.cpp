@@ -78,15 +78,18 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger, QStrin
         const QFileInfo info(launcher);
         QString why;
         if (!setting.valid)
-            why = QStringLiteral("it is not a launch script, or a launch script and a runtime "
-                                 "folder");
+            why = QStringLiteral(
+                "it is not a launch script, or a launch script and a runtime "
+                "folder");
         else if (!harlo::ProgramRunsWithoutAsking(launcher))
-            why = QStringLiteral("it is not the installation's engine, and the installation does "
-                                 "not run engines a project names (engines/allow_project_engines)");
+            why = QStringLiteral(
+                "it is not the installation's engine, and the installation does "
+                "not run engines a project names (engines/allow_project_engines)");
         else if (!harlo::RuntimeFolderRunsWithoutAsking(setting.runtimeFolder))
-            why = QStringLiteral("its runtime folder %1 is not the installation's "
-                                 "(engines/host_runtime_dir), and the installation does not run "
-                                 "engines a project names (engines/allow_project_engines)")
+            why = QStringLiteral(
+                      "its runtime folder %1 is not the installation's "
+                      "(engines/host_runtime_dir), and the installation does not run "
+                      "engines a project names (engines/allow_project_engines)")
                       .arg(setting.runtimeFolder);
         if (!why.isEmpty()) {
             const QString text =

@@ -25,8 +25,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(Path("runtime")));
         QSettings ini(Path("harlo.ini"), QSettings::IniFormat);
         ini.setValue("console/terminal", HARLO_CB_WINDOW_STUBS "/terminal_stub.sh");
-        // The stand-in engine is the installation's own.
+        // The stand-in engine and its runtime folder are the installation's own.
         ini.setValue("engines/dovel_scripts_dir", dir_.path());
+        ini.setValue("engines/host_runtime_dir", Path("runtime"));
         ini.sync();
         qputenv("HARLO_SETTINGS_FILE", Path("harlo.ini").toUtf8());
         qputenv("RECORD_FILE", Path("record").toUtf8());

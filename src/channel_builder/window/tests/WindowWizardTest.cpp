@@ -36,6 +36,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(Path("runtime")));
         // The project's own stand-in engine: the user said yes to it before.
         harlo::RememberConfirmedProgram(engine_);
+        harlo::RememberConfirmedRuntimeFolder(Path("runtime"));
         Configuration::instance()->SetEnvironmentAttribute("dovel",
                                                            engine_ + " " + Path("runtime"));
     }

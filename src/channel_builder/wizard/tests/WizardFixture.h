@@ -105,6 +105,7 @@ protected:
         // The user said yes to the stand-in engine, as Build Channel asks before a project's.
         harlo::RememberConfirmedProgram(
             QStringLiteral(HARLO_WIZARD_STUBS "/port_tracking_stub.sh"));
+        harlo::RememberConfirmedRuntimeFolder(Path("runtime"));
     }
     void TearDown() override {
         scene_.reset();
