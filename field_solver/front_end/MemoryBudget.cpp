@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 double meminfoAvailableBytes(const std::string& meminfo) {
@@ -122,6 +123,8 @@ double addressRoom() {
 
 }  // namespace
 
+double orlaAddressRoomBytes() { return addressRoom(); }
+
 double orlaAvailableBytes() {
     double available = meminfoAvailableBytes(readFile("/proc/meminfo"));
     if (available < 0) available = 1e300;
@@ -176,4 +179,26 @@ std::string orlaBytesText(double bytes) {
     else
         std::snprintf(text, sizeof text, "%.0f MB", bytes / 1e6);
     return text;
+}
+
+namespace {
+
+// Solver threads may note a shortfall while the main thread reads the last one.
+std::mutex gNoteMutex;
+double gNotedNeed = 0, gNotedAvailable = 0;
+
+}  // namespace
+
+void orlaNoteMemoryShortfall(double needBytes, double availableBytes) {
+    const std::lock_guard<std::mutex> lock(gNoteMutex);
+    gNotedNeed = needBytes;
+    gNotedAvailable = availableBytes;
+}
+
+std::string orlaMemorySizeText() {
+    const std::lock_guard<std::mutex> lock(gNoteMutex);
+    if (gNotedNeed <= 0)
+        return "this run can take only " + orlaBytesText(orlaAvailableBytes()) + " more";
+    return "about " + orlaBytesText(gNotedNeed) + " needed, but this run can take only " +
+           orlaBytesText(gNotedAvailable) + " more";
 }

@@ -101,3 +101,16 @@ TEST(MemoryBudgetTest, ThreadsFitHalfTheAddressRoom) {
         EXPECT_EQ(orlaThreadsForRoom(c.wanted, c.room, c.stack, c.buffer), c.threads)
             << c.wanted << " " << c.room / mb << " MB";
 }
+
+// A memory message names what the solve could not get and what the run could take when it
+// found out; with nothing noted, what the run can take now.
+TEST(MemoryBudgetTest, MemorySizeTextNamesTheNotedShortfall) {
+    const std::string now = orlaMemorySizeText();
+    EXPECT_EQ(now.rfind("this run can take only ", 0), 0u) << now;
+    EXPECT_NE(now.find(" more"), std::string::npos) << now;
+    orlaNoteMemoryShortfall(138e6, 95e6);
+    EXPECT_EQ(orlaMemorySizeText(), "about 138 MB needed, but this run can take only 95 MB more");
+    orlaNoteMemoryShortfall(1.2e9, 40e6);
+    EXPECT_EQ(orlaMemorySizeText(), "about 1.2 GB needed, but this run can take only 40 MB more");
+    orlaNoteMemoryShortfall(0, 0);
+}
