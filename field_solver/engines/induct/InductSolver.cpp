@@ -484,10 +484,15 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
                 reportSolveProgress("INDUCT R and L, conductor", i + 1, N);
                 outcomes[i] = solveExcitation(s, i, columns[i]);
             } catch (const std::bad_alloc&) {
-                outcomes[i] = {false,
-                               "Induct system too large for memory: no room for the "
-                               "filaments of conductor " +
-                                   std::to_string(i + 1)};
+                const double filaments = static_cast<double>(s.filaments.size());
+                outcomes[i] = {false, "Induct system too large for memory: no room for the "
+                                      "filaments of conductor " +
+                                          std::to_string(i + 1) + " (" +
+                                          std::to_string(s.filaments.size()) +
+                                          " filaments need about " +
+                                          orlaBytesText(triangleBytes(filaments)) +
+                                          ", this run can take only " +
+                                          orlaBytesText(orlaAvailableBytes()) + " more)"};
             }
             for (int seen = firstFailure.load(); !outcomes[i].ok && i < seen;)
                 firstFailure.compare_exchange_weak(seen, i);
