@@ -33,11 +33,12 @@ int mathLibraryReady() {
     const double need = kMathThreadBufferBytes + 4.0 * 1024 * 1024;
     if (room < need) {
         orlaNoteMemoryShortfall(need, room);
-        std::fprintf(stderr,
-                     "The math library needs a work buffer of %s, but this run can take only %s "
-                     "more under its address-space limit; raise the limit (ulimit -v) by %s\n",
-                     orlaBytesText(need).c_str(), orlaBytesText(room).c_str(),
-                     orlaBytesText(need - room).c_str());
+        std::fprintf(
+            stderr,
+            "The math library needs a work buffer of %s, but this run can take only %s "
+            "more under its address-space limit; raise the limit (ulimit -v) by at least %s\n",
+            orlaBytesText(need).c_str(), orlaBytesText(room).c_str(),
+            orlaBytesText(need - room).c_str());
         return -1002;
     }
     // The smallest factorisation maps it now, while it fits.

@@ -123,7 +123,9 @@ double addressRoom() {
 
 }  // namespace
 
-double orlaAddressRoomBytes() { return addressRoom(); }
+double orlaAddressRoomBytes() {
+    return addressRoom();
+}
 
 double orlaAvailableBytes() {
     double available = meminfoAvailableBytes(readFile("/proc/meminfo"));

@@ -19,8 +19,8 @@ int gAirStackSolve = 0;
 namespace {
 
 const LineModelWriters kDefaultWriters{
-    writeRlgcFile, writeTlineModel, writeGcTlineModel, writeTabularModel, writeGcTabularModel,
-    nullptr,       nullptr,         nullptr};
+    writeRlgcFile,       writeTlineModel, writeGcTlineModel, writeTabularModel,
+    writeGcTabularModel, nullptr,         nullptr,           nullptr};
 LineModelWriters gWriters = kDefaultWriters;
 
 // Square of the speed of light in m/s, as the nearest double; with C in pF/cm, Cinv / c^2 x 1e17
@@ -259,7 +259,10 @@ int postProcessResults(FILE* out, int kind) {
         return writeQstModel(out, kind);
     }
     if (const int rc = checkGcInputs(kind)) return rc;
-    if (const int rc = mathLibraryReady()) return rc;
+    // The SFEM road inverts the air capacitance, the GC models their inductance, through the
+    // math library: its work buffer is mapped before any solve, or the run ends at once.
+    if (gSolverFamily == kFamilySfem || r->GCTLMODELA == 1)
+        if (const int rc = mathLibraryReady()) return rc;
     int n = 0;
     if (const int rc = conductorCountCheck(gSessionRoot->conductors, &n)) return rc;
     // The top frequency's surface system is the largest of the flow: refused before any solve

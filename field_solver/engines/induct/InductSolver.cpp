@@ -485,14 +485,14 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
                 outcomes[i] = solveExcitation(s, i, columns[i]);
             } catch (const std::bad_alloc&) {
                 const double filaments = static_cast<double>(s.filaments.size());
-                outcomes[i] = {false, "Induct system too large for memory: no room for the "
-                                      "filaments of conductor " +
-                                          std::to_string(i + 1) + " (" +
-                                          std::to_string(s.filaments.size()) +
-                                          " filaments need about " +
-                                          orlaBytesText(triangleBytes(filaments)) +
-                                          ", this run can take only " +
-                                          orlaBytesText(orlaAvailableBytes()) + " more)"};
+                outcomes[i] = {false,
+                               "Induct system too large for memory: no room for the "
+                               "filaments of conductor " +
+                                   std::to_string(i + 1) + " (" +
+                                   std::to_string(s.filaments.size()) + " filaments need about " +
+                                   orlaBytesText(triangleBytes(filaments)) +
+                                   ", this run can take only " +
+                                   orlaBytesText(orlaAvailableBytes()) + " more)"};
             }
             for (int seen = firstFailure.load(); !outcomes[i].ok && i < seen;)
                 firstFailure.compare_exchange_weak(seen, i);

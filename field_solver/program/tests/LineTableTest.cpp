@@ -256,9 +256,9 @@ TEST(LineTableErrors, ModeOneBeyondTheMemoryEndsAtOnceWithItsSize) {
         EXPECT_TRUE(std::regex_search(
             run.err, std::regex("ORLA error: Can not allocate memory: about [0-9.]+ [MG]B "
                                 "needed, but this run can take only [0-9.]+ [MG]B more\n")))
-            << c.name << "\n" << run.err;
+            << c.name << "\n"
+            << run.err;
     }
 }
 
 }  // namespace
-

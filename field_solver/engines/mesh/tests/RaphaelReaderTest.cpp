@@ -179,8 +179,9 @@ TEST(RaphaelReader, ConductorListKeepsNamesThatBeginAnotherApart) {
         for (const bool reversed : {false, true}) {
             std::string text = "BOX name=\"sub\"; CX=0; CY=0.5; w=80; h=1; diel=4.0;\n";
             for (int k = 1; k <= count; ++k)
-                text += "BOX name=\"signal" + std::to_string(k) + "\"; CX=" +
-                        std::to_string(3 * k - 40) + "; CY=1.025; w=1; h=0.05; volt=1;\n";
+                text += "BOX name=\"signal" + std::to_string(k) +
+                        "\"; CX=" + std::to_string(3 * k - 40) +
+                        "; CY=1.025; w=1; h=0.05; volt=1;\n";
             text += "WINDOW X1=-40; Y1=0; X2=40; Y2=10; DIEL=1.0;\nCAPACITANCE";
             for (int k = 1; k <= count; ++k)
                 text += " signal" + std::to_string(reversed ? count + 1 - k : k) + ";";

@@ -119,8 +119,9 @@ TEST(QstOrlaRunTest, ModeOneTakesTheHighFrequencyResistanceFromTheSurfaceFlow) {
 // A bus of `count` 0.1 mm strips 0.1 mm apart on 0.2 mm FR-4 over a plane, as rectangles or as
 // the same outlines written as polygons (which send MODE 1 through the volume flow).
 std::string busImp(int count, bool polygons) {
-    std::string imp = "ORLA3D\nLINEARUNITS MM\nNAME BUS\nSTACK\nTOPPLANE 0 0\nAIR DIEL 1 1.0 0\n"
-                      "CORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n";
+    std::string imp =
+        "ORLA3D\nLINEARUNITS MM\nNAME BUS\nSTACK\nTOPPLANE 0 0\nAIR DIEL 1 1.0 0\n"
+        "CORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n";
     char line[200];
     for (int k = 0; k < count; ++k) {
         const double x1 = 0.2 * k, x2 = x1 + 0.1;
@@ -130,8 +131,8 @@ std::string busImp(int count, bool polygons) {
                           "%.1f 0.235\n",
                           x1, x2, x2, x1);
         else
-            std::snprintf(line, sizeof line,
-                          "SIGNAL X1=%.1f Z1=0.2 X2=%.1f Z2=0.235 SIGMA=5.8e7\n", x1, x2);
+            std::snprintf(line, sizeof line, "SIGNAL X1=%.1f Z1=0.2 X2=%.1f Z2=0.235 SIGMA=5.8e7\n",
+                          x1, x2);
         imp += line;
     }
     return imp +
