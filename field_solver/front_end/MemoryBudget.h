@@ -30,6 +30,8 @@ int orlaMathThreadsWithinAddressLimit(int wanted);
 // What an address-space limit on the process leaves above its present size (bytes); negative
 // without a limit.
 double orlaAddressRoomBytes();
+// The most INDUCT's kernel memo takes (2^19 slots); it stays for the run once made.
+constexpr double kInductKernelMemoBytes = 29.4e6;
 // Address space each thread beyond the first reserves (its stack and allocator arena) under an
 // address-space limit; 0 without one, where a reservation takes no memory.
 double orlaThreadReserveBytes();

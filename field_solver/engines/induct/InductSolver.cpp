@@ -378,9 +378,6 @@ double firstPassFilaments(const InductSolver& base) {
     return static_cast<double>(s.filaments.size());
 }
 
-// The most a kernel memo takes (2^19 slots).
-constexpr double kKernelMemoBytes = 29.4e6;
-
 // Bytes one excitation grows to at most, in one packed triangle, with what a worker thread
 // needs besides.
 double excitationBytes(const InductSolver& base) {
@@ -409,7 +406,7 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
 #ifdef _OPENMP
     threads = omp_get_max_threads();
 #endif
-    const double available = std::max(0.0, orlaAvailableBytes() - kKernelMemoBytes -
+    const double available = std::max(0.0, orlaAvailableBytes() - kInductKernelMemoBytes -
                                                 (threads - 1) * orlaThreadReserveBytes());
     // Every pass cuts at least the same share of the filaments, whatever the currents, so a
     // lower bound of the count each pass reaches is known before any solve.

@@ -2,6 +2,7 @@
 #include "QstSolver.h"
 
 #include "DenseMatrix.h"
+#include "MemoryBudget.h"
 #include "OrlaHelpers.h"
 #include "QstCapacitance.h"
 #include "QstGeometry.h"
@@ -15,6 +16,10 @@
 #include <cmath>
 #include <memory>
 #include <new>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace {
 
@@ -118,6 +123,16 @@ int surfaceMeshFactor(const ModelSettings* settings) {
     return factor;
 }
 
+// What the solves before the fill keep while it runs: INDUCT's kernel memo, and under an
+// address-space limit the stacks and allocator arenas of the threads it starts.
+double heldBeforeTheFill() {
+    int threads = 1;
+#ifdef _OPENMP
+    threads = omp_get_max_threads();
+#endif
+    return kInductKernelMemoBytes + (threads - 1) * orlaThreadReserveBytes();
+}
+
 // The surface system of the fill at f against what the run can take, counted from the outlines
 // before any solve: 0 or -1002 with its size. Input the fill refuses is left to the fill.
 int surfaceSystemFits(double f) {
@@ -130,7 +145,7 @@ int surfaceSystemFits(double f) {
     if (qstBuildGeometry(nullptr, f, g, box, in) != 0) return 0;
     const ModelSettings* settings = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
     const double panels = qstSurfacePanelCount(g, box, surfaceMeshFactor(settings), in);
-    return qstSurfaceSystemFits(2 * panels + g.polygonCount);
+    return qstSurfaceSystemFits(2 * panels + g.polygonCount, heldBeforeTheFill());
 }
 
 int fillMatrix(RlgcResult* result, double f) {

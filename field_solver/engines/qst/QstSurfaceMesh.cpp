@@ -34,13 +34,13 @@ std::array<int, 3> zoneCounts(const QstPolygon& p, int edge, bool plane, bool an
 
 }  // namespace
 
-int qstSurfaceSystemFits(double unknowns) {
+int qstSurfaceSystemFits(double unknowns, double reserve) {
     // The dense system and the inverse's work array of the same size, 16 bytes a complex
     // number; half of the machine's memory is the most the panel system may take.
     const double need = 32.0 * unknowns * unknowns;
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
     const double memory = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize : 4e9;
-    const double available = std::min(memory / 2, orlaAvailableBytes());
+    const double available = std::max(0.0, std::min(memory / 2, orlaAvailableBytes()) - reserve);
     if (need <= available) return 0;
     orlaNoteMemoryShortfall(need, available);
     std::fprintf(stderr,
