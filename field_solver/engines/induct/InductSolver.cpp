@@ -407,7 +407,7 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
     threads = omp_get_max_threads();
 #endif
     const double available = std::max(0.0, orlaAvailableBytes() - kInductKernelMemoBytes -
-                                                (threads - 1) * orlaThreadReserveBytes());
+                                               (threads - 1) * orlaThreadReserveBytes());
     // Every pass cuts at least the same share of the filaments, whatever the currents, so a
     // lower bound of the count each pass reaches is known before any solve.
     auto passFits = [&](int pass) {
