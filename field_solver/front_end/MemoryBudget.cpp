@@ -1,6 +1,7 @@
 #include "MemoryBudget.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -167,6 +168,10 @@ int orlaMathThreadsWithinAddressLimit(int wanted) {
     const double room = addressRoom();
     return orlaThreadsForRoom(wanted, room < 0 ? room : room / 2, stackLimitBytes(),
                               kMathThreadBufferBytes);
+}
+
+void orlaGiveFreedRoomBack() {
+    if (addressRoom() >= 0) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 double orlaThreadReserveBytes() {

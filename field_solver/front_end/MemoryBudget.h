@@ -30,6 +30,11 @@ int orlaMathThreadsWithinAddressLimit(int wanted);
 // What an address-space limit on the process leaves above its present size (bytes); negative
 // without a limit.
 double orlaAddressRoomBytes();
+// Under an address-space limit, keeps every large block mapped on its own so that freeing it
+// gives its room back. The allocator otherwise raises its threshold for such blocks as large
+// ones are freed, and its heap then keeps up to 64 MB of freed memory mapped. Nothing without a
+// limit.
+void orlaGiveFreedRoomBack();
 // The most INDUCT's kernel memo takes (2^19 slots); it stays for the run once made.
 constexpr double kInductKernelMemoBytes = 29.4e6;
 // Address space each thread beyond the first reserves (its stack and allocator arena) under an

@@ -5,7 +5,6 @@
 #include "OrlaRun.h"
 #include "PendingFile.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,11 +65,9 @@ __attribute__((section(".preinit_array"), used)) StartHook gFitMathThreads =
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Under an address-space limit a freed block must give its room back. The allocator raises
-    // its threshold for mapping blocks on their own as large ones are freed, and its heap then
-    // keeps up to 64 MB of freed memory mapped: after a CUBE solve under 150 MB, INDUCT found
-    // 19 MB of the 95 MB it had counted on. A fixed threshold keeps large blocks mapped alone.
-    if (orlaAddressRoomBytes() >= 0) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // After a CUBE solve under 150 MB, INDUCT found 19 MB of the 95 MB it had counted on: the
+    // allocator kept CUBE's freed matrices mapped.
+    orlaGiveFreedRoomBack();
     removePendingFilesOnSignals();
     setSessionEngines(orlaEngineTable());
     installSolverFamilies();
