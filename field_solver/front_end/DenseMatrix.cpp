@@ -1,21 +1,26 @@
 #include "DenseMatrix.h"
 
+#include "MemoryBudget.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Numerical code of the solve API never continues without memory.
-[[noreturn]] void solveApiOutOfMemory() {
+// Numerical code of the solve API never continues without memory. The sizes follow the
+// message.
+[[noreturn]] void solveApiOutOfMemory(size_t bytes) {
     std::printf("\nERROR: ORLA Solve API: Cannot allocate memory\n");
+    orlaNoteMemoryShortfall(static_cast<double>(bytes), orlaAvailableBytes());
+    std::printf("%s\n", orlaMemorySizeText().c_str());
     std::fflush(stdout);
     std::exit(1);
 }
 
 void* solveApiAlloc(size_t bytes) {
     void* p = std::malloc(bytes == 0 ? 1 : bytes);
-    if (p == nullptr) solveApiOutOfMemory();
+    if (p == nullptr) solveApiOutOfMemory(bytes);
     return p;
 }
 

@@ -59,7 +59,12 @@ ComplexScalar cCsch(ComplexScalar z);
 void setHyperbolicClamp(int flag);
 double atanHalfPlane(double a, double b);
 
-// Math-library wrappers (square n x n unless said). Return the library's info value.
+// The math library maps a work buffer for the calling thread at its first blocked routine and,
+// when an address-space limit leaves no room for it, retries for ever. Maps it while it fits:
+// 0, or -1002 with the sizes said on standard error and noted for the run's memory message.
+int mathLibraryReady();
+// Math-library wrappers (square n x n unless said). Return the library's info value, or -1002
+// when the library's work buffer cannot be mapped (cmatEigen, cmatInvert, rmatSymInvert).
 void cmatMultiply(const ComplexMatrix* a, const ComplexMatrix* b, ComplexMatrix* p);
 void cmatSymMultiply(const ComplexMatrix* a, const ComplexMatrix* b, ComplexMatrix* p);
 int cmatEigen(ComplexMatrix* a, ComplexMatrix* values, ComplexMatrix* vectors);

@@ -3,8 +3,10 @@
 // transpose in place instead of copying.
 
 #include "DenseMatrix.h"
+#include "MemoryBudget.h"
 
 #include <complex>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +21,33 @@ lapack_complex_double* asLapack(ComplexScalar* p) {
 }
 
 }  // namespace
+
+int mathLibraryReady() {
+    // The buffer, once mapped, stays with the library and serves every later call of this
+    // thread; the solver calls the library from the main thread only.
+    static bool mapped = false;
+    if (mapped) return 0;
+    const double room = orlaAddressRoomBytes();
+    if (room < 0) return 0;  // without an address-space limit the mapping cannot fail
+    // The buffer and what the run maps beside it while it is being mapped.
+    const double need = kMathThreadBufferBytes + 4.0 * 1024 * 1024;
+    if (room < need) {
+        orlaNoteMemoryShortfall(need, room);
+        std::fprintf(
+            stderr,
+            "The math library needs a work buffer of %s, but this run can take only %s "
+            "more under its address-space limit; raise the limit (ulimit -v) by at least %s\n",
+            orlaBytesText(need).c_str(), orlaBytesText(room).c_str(),
+            orlaBytesText(need - room).c_str());
+        return -1002;
+    }
+    // The smallest factorisation maps it now, while it fits.
+    std::complex<double> one(1, 0);
+    lapack_int pivot = 0;
+    LAPACKE_zgetrf_work(LAPACK_COL_MAJOR, 1, 1, &one, 1, &pivot);
+    mapped = true;
+    return 0;
+}
 
 void cmatMultiply(const ComplexMatrix* a, const ComplexMatrix* b, ComplexMatrix* p) {
     const std::complex<double> one(1, 0), zero(0, 0);
@@ -35,6 +64,7 @@ void cmatSymMultiply(const ComplexMatrix* a, const ComplexMatrix* b, ComplexMatr
 }
 
 int cmatEigen(ComplexMatrix* a, ComplexMatrix* values, ComplexMatrix* vectors) {
+    if (const int rc = mathLibraryReady()) return rc;
     const int n = a->rows;
     cmatTranspose(a);
     std::vector<std::complex<double>> w(static_cast<size_t>(n));
@@ -53,6 +83,7 @@ int cmatEigen(ComplexMatrix* a, ComplexMatrix* values, ComplexMatrix* vectors) {
 }
 
 int cmatInvert(ComplexMatrix* a) {
+    if (const int rc = mathLibraryReady()) return rc;
     const int n = a->rows;
     cmatTranspose(a);
     std::vector<lapack_int> pivots(static_cast<size_t>(n));
@@ -68,6 +99,7 @@ int cmatInvert(ComplexMatrix* a) {
 }
 
 int rmatSymInvert(RealMatrix* a, int mirror) {
+    if (const int rc = mathLibraryReady()) return rc;
     const int n = a->rows;
     std::vector<lapack_int> pivots(static_cast<size_t>(n));
     std::vector<double> work(static_cast<size_t>(n) * static_cast<size_t>(n) + 1);

@@ -1,6 +1,7 @@
 #include "MemoryBudget.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 double meminfoAvailableBytes(const std::string& meminfo) {
@@ -122,6 +124,10 @@ double addressRoom() {
 
 }  // namespace
 
+double orlaAddressRoomBytes() {
+    return addressRoom();
+}
+
 double orlaAvailableBytes() {
     double available = meminfoAvailableBytes(readFile("/proc/meminfo"));
     if (available < 0) available = 1e300;
@@ -164,6 +170,10 @@ int orlaMathThreadsWithinAddressLimit(int wanted) {
                               kMathThreadBufferBytes);
 }
 
+void orlaGiveFreedRoomBack() {
+    if (addressRoom() >= 0) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 double orlaThreadReserveBytes() {
     rlimit limit{};
     return addressLimited(limit) ? threadBytes(stackLimitBytes()) : 0.0;
@@ -176,4 +186,26 @@ std::string orlaBytesText(double bytes) {
     else
         std::snprintf(text, sizeof text, "%.0f MB", bytes / 1e6);
     return text;
+}
+
+namespace {
+
+// Solver threads may note a shortfall while the main thread reads the last one.
+std::mutex gNoteMutex;
+double gNotedNeed = 0, gNotedAvailable = 0;
+
+}  // namespace
+
+void orlaNoteMemoryShortfall(double needBytes, double availableBytes) {
+    const std::lock_guard<std::mutex> lock(gNoteMutex);
+    gNotedNeed = needBytes;
+    gNotedAvailable = availableBytes;
+}
+
+std::string orlaMemorySizeText() {
+    const std::lock_guard<std::mutex> lock(gNoteMutex);
+    if (gNotedNeed <= 0)
+        return "this run can take only " + orlaBytesText(orlaAvailableBytes()) + " more";
+    return "about " + orlaBytesText(gNotedNeed) + " needed, but this run can take only " +
+           orlaBytesText(gNotedAvailable) + " more";
 }

@@ -27,8 +27,24 @@ int orlaThreadsWithinAddressLimit(int wanted);
 // before the libraries have started.
 constexpr double kMathThreadBufferBytes = 128.0 * 1024 * 1024;
 int orlaMathThreadsWithinAddressLimit(int wanted);
+// What an address-space limit on the process leaves above its present size (bytes); negative
+// without a limit.
+double orlaAddressRoomBytes();
+// Under an address-space limit, keeps every large block mapped on its own so that freeing it
+// gives its room back. The allocator otherwise raises its threshold for such blocks as large
+// ones are freed, and its heap then keeps up to 64 MB of freed memory mapped. Nothing without a
+// limit.
+void orlaGiveFreedRoomBack();
+// The most INDUCT's kernel memo takes (2^19 slots); it stays for the run once made.
+constexpr double kInductKernelMemoBytes = 29.4e6;
 // Address space each thread beyond the first reserves (its stack and allocator arena) under an
 // address-space limit; 0 without one, where a reservation takes no memory.
 double orlaThreadReserveBytes();
 // "850 MB", "3.2 GB".
 std::string orlaBytesText(double bytes);
+// What a solve could not get and what the run could take then (bytes), noted where the solve
+// found out, for the run's memory message.
+void orlaNoteMemoryShortfall(double needBytes, double availableBytes);
+// The sizes of a memory message, to follow its own text: "about 1.2 GB needed, but this run can
+// take only 95 MB more" from the last note, else what the run can take now.
+std::string orlaMemorySizeText();

@@ -97,6 +97,9 @@ int ModalFileSet::open(const ModelSettings& s) {
     if (s.FDFILEOUTPUT <= 0) return 0;
     if (s.FDFILEOUTPUT > 6) return -1069;
     if (s.FDFILEOUTPUT >= 3 && !(s.FDFILETLLENGTH > 0)) return -2601;
+    // The modal passes invert and solve eigenproblems through the math library: its work buffer
+    // is mapped before any solve, or the run ends at once with its size.
+    if (const int rc = mathLibraryReady()) return rc;
     mode_ = s.FDFILEOUTPUT;
     length_ = s.FDFILETLLENGTH;
     refImpedance_ = s.FDFILEREFIMP;

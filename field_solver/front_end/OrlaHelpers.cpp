@@ -1,5 +1,7 @@
 #include "OrlaHelpers.h"
 
+#include "MemoryBudget.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +9,12 @@
 
 namespace {
 
-// The one place where the library ends the process: a run without memory cannot go on.
-[[noreturn]] void outOfMemory() {
+// The one place where the library ends the process: a run without memory cannot go on. The
+// sizes follow the message.
+[[noreturn]] void outOfMemory(double bytes) {
     std::printf("%s\n", "Out of memory!\n");
+    orlaNoteMemoryShortfall(bytes, orlaAvailableBytes());
+    std::printf("%s\n", orlaMemorySizeText().c_str());
     std::fflush(stdout);
     std::abort();
 }
@@ -18,13 +23,13 @@ namespace {
 
 void* checkedCalloc(size_t count, size_t size) {
     void* p = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
-    if (p == nullptr) outOfMemory();
+    if (p == nullptr) outOfMemory(static_cast<double>(count) * static_cast<double>(size));
     return p;
 }
 
 void* checkedRealloc(void* block, size_t size) {
     void* p = std::realloc(block, size == 0 ? 1 : size);
-    if (p == nullptr) outOfMemory();
+    if (p == nullptr) outOfMemory(static_cast<double>(size));
     return p;
 }
 
@@ -32,6 +37,8 @@ void* xmalloc(size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) {
         std::fputs("Out of memory!\n", stderr);
+        orlaNoteMemoryShortfall(static_cast<double>(size), orlaAvailableBytes());
+        std::fprintf(stderr, "%s\n", orlaMemorySizeText().c_str());
         std::exit(1);
     }
     return p;

@@ -6,6 +6,7 @@
 #include "ImpReader.h"
 #include "InputFile.h"
 #include "LineModelRun.h"
+#include "MemoryBudget.h"
 #include "ModelDataLog.h"
 #include "OrlaHelpers.h"
 #include "OutputDispatch.h"
@@ -58,10 +59,13 @@ public:
 
     // Reports a code: its text on standard error and in the .log file; the run ends with -1.
     int report(int code) {
-        const char* text = errorText(code);
-        std::fprintf(stderr, "%s\n", text);
+        std::string text = errorText(code);
+        // A memory message names the sizes after its own text.
+        if (std::strstr(errorMessage(code), "allocate") != nullptr)
+            text.insert(text.size() - 1, ": " + orlaMemorySizeText());
+        std::fprintf(stderr, "%s\n", text.c_str());
         if (log_ != nullptr) {
-            std::fprintf(log_, "%s\n", text);
+            std::fprintf(log_, "%s\n", text.c_str());
             std::fflush(log_);
         }
         return -1;

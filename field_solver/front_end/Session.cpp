@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "ImpTokenStream.h"
+#include "MemoryBudget.h"
 #include "PostProcess.h"
 
 #include <algorithm>
@@ -84,6 +85,8 @@ int inductSessionCreate(orlaSession** handle, const char* name) {
     if (s == nullptr) {
         std::fprintf(stderr, "***** Memory error...\n");
         std::fprintf(stderr, "***** orlaSession not allocated!!!\n");
+        orlaNoteMemoryShortfall(sizeof(orlaSession), orlaAvailableBytes());
+        std::fprintf(stderr, "%s\n", orlaMemorySizeText().c_str());
         *handle = nullptr;
         return -1;
     }

@@ -1,5 +1,6 @@
 #include "TwoFrequencyFlow.h"
 
+#include "DenseMatrix.h"
 #include "FamilyOps.h"
 #include "GcLineModels.h"
 #include "LineModels.h"
@@ -18,8 +19,8 @@ int gAirStackSolve = 0;
 namespace {
 
 const LineModelWriters kDefaultWriters{
-    writeRlgcFile, writeTlineModel, writeGcTlineModel, writeTabularModel, writeGcTabularModel,
-    nullptr,       nullptr};
+    writeRlgcFile,       writeTlineModel, writeGcTlineModel, writeTabularModel,
+    writeGcTabularModel, nullptr,         nullptr,           nullptr};
 LineModelWriters gWriters = kDefaultWriters;
 
 // Square of the speed of light in m/s, as the nearest double; with C in pF/cm, Cinv / c^2 x 1e17
@@ -111,7 +112,7 @@ int inductanceFromCapacitance(RlgcResult* low, RlgcResult* high, int k) {
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) rmatSet(c0.get(), i, j, low->C[i][j]);
     }
-    if (rmatSymInvert(c0.get(), 0) != 0) return -1075;
+    if (const int rc = rmatSymInvert(c0.get(), 0)) return rc < 0 ? rc : -1075;
     const double scale = air ? kLightSquared : kLightSquared / own->layers[0].epsilon;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j <= i; ++j)
@@ -226,6 +227,9 @@ static int checkGcInputs(int kind) {
 int writeQstModel(FILE* out, int kind) {
     ModelSettings* r = gSessionRoot->settings;
     if (const int rc = checkGcInputs(kind)) return rc;
+    // Every road of this flow inverts through the math library: its work buffer is mapped
+    // before any solve, or the run ends at once with its size.
+    if (const int rc = mathLibraryReady()) return rc;
     noteAskedSweep(r);
     r->freqBeg = 1.0;
     if (r->freqEnd < 1e9) r->freqEnd = 1e9;
@@ -255,8 +259,17 @@ int postProcessResults(FILE* out, int kind) {
         return writeQstModel(out, kind);
     }
     if (const int rc = checkGcInputs(kind)) return rc;
+    // The SFEM road inverts the air capacitance, the GC models their inductance, through the
+    // math library: its work buffer is mapped before any solve, or the run ends at once.
+    if (gSolverFamily == kFamilySfem || r->GCTLMODELA == 1)
+        if (const int rc = mathLibraryReady()) return rc;
     int n = 0;
     if (const int rc = conductorCountCheck(gSessionRoot->conductors, &n)) return rc;
+    // The top frequency's surface system is the largest of the flow: refused before any solve
+    // when it cannot fit.
+    const double top = std::max(r->freqEnd, 1e9);
+    if (gSolverFamily == kFamilySfem && r->MOMFORHIGHFREQRES != 0 && gWriters.qstFits != nullptr)
+        if (const int rc = gWriters.qstFits(top)) return rc;
     HolderPtr low = newHolder(n), high = newHolder(n);
     noteAskedSweep(r);
     r->freqBeg = 1.0;
@@ -273,7 +286,6 @@ int postProcessResults(FILE* out, int kind) {
         }
         if (familySolve(low.get(), k) != 0) return -1075;
     }
-    const double top = std::max(r->freqEnd, 1e9);
     r->freqBeg = r->freqEnd = top;
     if (gSolverFamily == kFamilySfem) {
         if (const int rc = solveHighSfem(low.get(), high.get(), k, r, ladder.get())) return rc;

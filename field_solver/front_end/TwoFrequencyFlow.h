@@ -18,6 +18,8 @@ struct LineModelWriters {
                      GcFrequencyLadder* ladder);
     // Partial-impedance matrix of a holder at the root's freqEnd (high-frequency R and L).
     int (*qstFill)(RlgcResult* high);
+    // 0 when qstFill's system at the given frequency fits what the run can take, else -1002.
+    int (*qstFits)(double frequency);
     // The whole partial-impedance flow of POLYIND runs.
     int (*qstPartialImpedance)(RlgcResult* low, RlgcResult* high, double top);
 };

@@ -65,6 +65,9 @@ __attribute__((section(".preinit_array"), used)) StartHook gFitMathThreads =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // After a CUBE solve under 150 MB, INDUCT found 19 MB of the 95 MB it had counted on: the
+    // allocator kept CUBE's freed matrices mapped.
+    orlaGiveFreedRoomBack();
     removePendingFilesOnSignals();
     setSessionEngines(orlaEngineTable());
     installSolverFamilies();

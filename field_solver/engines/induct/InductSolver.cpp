@@ -378,9 +378,6 @@ double firstPassFilaments(const InductSolver& base) {
     return static_cast<double>(s.filaments.size());
 }
 
-// The most a kernel memo takes (2^19 slots).
-constexpr double kKernelMemoBytes = 29.4e6;
-
 // Bytes one excitation grows to at most, in one packed triangle, with what a worker thread
 // needs besides.
 double excitationBytes(const InductSolver& base) {
@@ -409,8 +406,8 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
 #ifdef _OPENMP
     threads = omp_get_max_threads();
 #endif
-    const double available = std::max(0.0, orlaAvailableBytes() - kKernelMemoBytes -
-                                                (threads - 1) * orlaThreadReserveBytes());
+    const double available = std::max(0.0, orlaAvailableBytes() - kInductKernelMemoBytes -
+                                               (threads - 1) * orlaThreadReserveBytes());
     // Every pass cuts at least the same share of the filaments, whatever the currents, so a
     // lower bound of the count each pass reaches is known before any solve.
     auto passFits = [&](int pass) {
@@ -484,10 +481,15 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
                 reportSolveProgress("INDUCT R and L, conductor", i + 1, N);
                 outcomes[i] = solveExcitation(s, i, columns[i]);
             } catch (const std::bad_alloc&) {
+                const double filaments = static_cast<double>(s.filaments.size());
                 outcomes[i] = {false,
                                "Induct system too large for memory: no room for the "
                                "filaments of conductor " +
-                                   std::to_string(i + 1)};
+                                   std::to_string(i + 1) + " (" +
+                                   std::to_string(s.filaments.size()) + " filaments need about " +
+                                   orlaBytesText(triangleBytes(filaments)) +
+                                   ", this run can take only " +
+                                   orlaBytesText(orlaAvailableBytes()) + " more)"};
             }
             for (int seen = firstFailure.load(); !outcomes[i].ok && i < seen;)
                 firstFailure.compare_exchange_weak(seen, i);

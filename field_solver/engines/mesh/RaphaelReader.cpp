@@ -184,6 +184,9 @@ struct ReaderState {
     bool afterWindow = false;
 };
 
+// A listed name that begins with the shape's name marks the shape, the last such name winning;
+// a name equal to the shape's whole name wins over those that only begin with it, so that
+// "signal1" stays apart from "signal10" and on.
 void assignConductorMarkers(FemGeometry& g, const std::vector<std::string>& names) {
     auto apply = [&](const std::string& shapeName, int conductorId, int& marker) {
         if (conductorId == 0) return;
@@ -191,9 +194,16 @@ void assignConductorMarkers(FemGeometry& g, const std::vector<std::string>& name
         size_t offset = (!shapeName.empty() && shapeName[0] == '"') ? 1 : 0;
         if (shapeName.size() <= 2) return;
         size_t length = shapeName.size() - 2;
-        for (size_t k = 0; k < names.size(); ++k)
-            if (names[k].compare(0, length, shapeName, offset, length) == 0)
-                marker = static_cast<int>(k) + kMarkerFirstConductor;
+        bool exact = false;
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (names[k].compare(0, length, shapeName, offset, length) != 0) continue;
+            // A listed name keeps the ";" that ends it.
+            const bool whole = names[k].size() == length ||
+                               (names[k].size() == length + 1 && names[k][length] == ';');
+            if (exact && !whole) continue;
+            exact = exact || whole;
+            marker = static_cast<int>(k) + kMarkerFirstConductor;
+        }
     };
     for (RaphaelBox& b : g.boxes) apply(b.name, b.conductorId, b.marker);
     for (RaphaelPolygon& p : g.polygons) apply(p.name, p.conductorId, p.marker);

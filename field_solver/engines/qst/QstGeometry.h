@@ -91,6 +91,10 @@ void qstRegisterEntry(QstGeometry& g, QstConductorEntry entry);
 // Cuts every outline into boundary panels. 0, -1002 (the panel system would not fit in memory)
 // or -2600 (an entry of more than one polygon).
 int qstSurfaceMesh(QstGeometry& g, const QstBox& box, int factor, const QstInputs& in);
+// 0 when the dense surface system of this many unknowns fits what the run can take beside
+// `reserve` bytes, else -1002 with the sizes said on standard error and noted for the run's
+// memory message.
+int qstSurfaceSystemFits(double unknowns, double reserve = 0);
 // Panels the surface mesh would make with this factor, without making them.
 double qstSurfacePanelCount(const QstGeometry& g, const QstBox& box, int factor,
                             const QstInputs& in);

@@ -2,6 +2,7 @@
 #include "QstSolver.h"
 
 #include "DenseMatrix.h"
+#include "MemoryBudget.h"
 #include "OrlaHelpers.h"
 #include "QstCapacitance.h"
 #include "QstGeometry.h"
@@ -15,6 +16,10 @@
 #include <cmath>
 #include <memory>
 #include <new>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace {
 
@@ -111,6 +116,38 @@ int partialImpedance(RlgcResult* low, RlgcResult* high, double f2) {
     return qstCapacitance(g, box, in, low, high);
 }
 
+int surfaceMeshFactor(const ModelSettings* settings) {
+    int factor = 0;
+    if (!qstEnvInt("ORLA_SURFMESH_FACTOR", &factor))
+        factor = settings != nullptr ? std::max(settings->MOMMESHFACTOR, 1) : 1;
+    return factor;
+}
+
+// What the solves before the fill keep while it runs: INDUCT's kernel memo, and under an
+// address-space limit the stacks and allocator arenas of the threads it starts.
+double heldBeforeTheFill() {
+    int threads = 1;
+#ifdef _OPENMP
+    threads = omp_get_max_threads();
+#endif
+    return kInductKernelMemoBytes + (threads - 1) * orlaThreadReserveBytes();
+}
+
+// The surface system of the fill at f against what the run can take, counted from the outlines
+// before any solve: 0 or -1002 with its size. Input the fill refuses is left to the fill.
+int surfaceSystemFits(double f) {
+    qstEnvReal("ORLA_QST_FREQ", &f);
+    const QstInputs in = qstRunInputs();
+    QstGeometry g;
+    qstInitGeometry(g);
+    g.mode = kQstSurface;
+    QstBox box;
+    if (qstBuildGeometry(nullptr, f, g, box, in) != 0) return 0;
+    const ModelSettings* settings = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
+    const double panels = qstSurfacePanelCount(g, box, surfaceMeshFactor(settings), in);
+    return qstSurfaceSystemFits(2 * panels + g.polygonCount, heldBeforeTheFill());
+}
+
 int fillMatrix(RlgcResult* result, double f) {
     qstEnvReal("ORLA_QST_FREQ", &f);
     const double omega = 2 * kPi * f;
@@ -125,9 +162,7 @@ int fillMatrix(RlgcResult* result, double f) {
     g.mode = kQstSurface;
     QstBox box;
     if (const int rc = qstBuildGeometry(nullptr, f, g, box, in)) return rc;
-    int factor = 0;
-    if (!qstEnvInt("ORLA_SURFMESH_FACTOR", &factor))
-        factor = settings != nullptr ? std::max(settings->MOMMESHFACTOR, 1) : 1;
+    const int factor = surfaceMeshFactor(settings);
     if (const int rc = qstSurfaceMesh(g, box, factor, in)) return rc;
 
     const QstPanelSet set = qstPanels(g);
@@ -204,6 +239,14 @@ int qstPartialImpedance(RlgcResult* low, RlgcResult* high, double f2) {
     }
 }
 
+int qstSurfaceFits(double f) {
+    try {
+        return surfaceSystemFits(f);
+    } catch (const std::bad_alloc&) {
+        return -1002;
+    }
+}
+
 int qstFillMatrix(RlgcResult* result, double f) {
     try {
         return fillMatrix(result, f);
@@ -215,6 +258,7 @@ int qstFillMatrix(RlgcResult* result, double f) {
 void installQstSolver() {
     LineModelWriters writers = currentLineModelWriters();
     writers.qstFill = fillAtTop;
+    writers.qstFits = qstSurfaceFits;
     writers.qstPartialImpedance = qstPartialImpedance;
     setLineModelWriters(writers);
 }

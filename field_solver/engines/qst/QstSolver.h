@@ -12,6 +12,9 @@ struct RlgcResult;
 int qstPartialImpedance(RlgcResult* low, RlgcResult* high, double f2);
 // Surface flow: R and L at f (ORLA_QST_FREQ overrides) into result.
 int qstFillMatrix(RlgcResult* result, double f);
+// Whether the surface flow's dense system at f fits what the run can take, counted before any
+// solve: 0, or -1002 with the sizes said on standard error.
+int qstSurfaceFits(double f);
 
 // Puts both flows into the front end's two-frequency flow.
 void installQstSolver();

@@ -1,12 +1,15 @@
 // Boundary panels of the QST surface flow: every outline edge cut into three zones whose panel
 // counts grow toward the edge's middle and, on the planes, under the conductors.
+#include "MemoryBudget.h"
 #include "QstGeometry.h"
 #include "QstTrace.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -29,15 +32,24 @@ std::array<int, 3> zoneCounts(const QstPolygon& p, int edge, bool plane, bool an
     return {10 * c, 10 * c, 10 * c};
 }
 
-// Bytes the dense system of N unknowns needs with its inversion: the matrix and a work array
-// of the same size. Half of the machine's memory is the most the panel system may take.
-bool systemFits(double unknowns) {
+}  // namespace
+
+int qstSurfaceSystemFits(double unknowns, double reserve) {
+    // The dense system and the inverse's work array of the same size, 16 bytes a complex
+    // number; half of the machine's memory is the most the panel system may take.
+    const double need = 32.0 * unknowns * unknowns;
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
     const double memory = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize : 4e9;
-    return 32.0 * unknowns * unknowns <= memory / 2;
+    const double available = std::max(0.0, std::min(memory / 2, orlaAvailableBytes()) - reserve);
+    if (need <= available) return 0;
+    orlaNoteMemoryShortfall(need, available);
+    std::fprintf(stderr,
+                 "QST surface system too large for memory: %.0f unknowns need about %s, but this "
+                 "run can take only %s more; lower MOMMESHFACTOR, set MOMFORHIGHFREQRES 0 (R at "
+                 "the top frequency from INDUCT) or solve fewer conductors per run\n",
+                 unknowns, orlaBytesText(need).c_str(), orlaBytesText(available).c_str());
+    return -1002;
 }
-
-}  // namespace
 
 double qstSurfacePanelCount(const QstGeometry& g, const QstBox& box, int factor,
                             const QstInputs& in) {
@@ -73,7 +85,7 @@ int qstSurfaceMesh(QstGeometry& g, const QstBox& box, int factor, const QstInput
     // A large factor would ask for a dense system beyond the machine's memory: refused here,
     // before any panel is made.
     const double panels = qstSurfacePanelCount(g, box, factor, in);
-    if (!systemFits(2 * panels + g.polygonCount)) return -1002;
+    if (const int rc = qstSurfaceSystemFits(2 * panels + g.polygonCount)) return rc;
 
     for (int k = 0; k < g.entryCount(); ++k) {
         const bool plane = k >= g.entryCount() - planes;

@@ -264,7 +264,8 @@ int mesh2vtk(const std::string& input, const std::string& output) {
     bool ok = std::fscanf(in, "%d", &n) == 1;
     if (ok && (n < 0 || n >= kMaxCount)) {
         std::fclose(in);
-        std::printf("Error: Cannot allocate memory in mesh2vtk\n");
+        std::printf("Error: Cannot allocate memory in mesh2vtk: %d points, at most %d\n", n,
+                    kMaxCount - 1);
         return 1;
     }
     for (int i = 0; ok && i < n; ++i) {
@@ -276,7 +277,8 @@ int mesh2vtk(const std::string& input, const std::string& output) {
     ok = ok && std::fscanf(in, "%d", &m) == 1;
     if (ok && (m < 0 || m >= kMaxCount)) {
         std::fclose(in);
-        std::printf("Error: Cannot allocate memory in mesh2vtk\n");
+        std::printf("Error: Cannot allocate memory in mesh2vtk: %d elements, at most %d\n", m,
+                    kMaxCount - 1);
         return 1;
     }
     for (int i = 0; ok && i < m; ++i) {

@@ -1,6 +1,7 @@
 // Solve of every right-hand side, capacitance by field energy with the charge estimate that
 // bounds it from below, the blended convergence table, the solution and capacitance files, and
 // the release of the FEM records.
+#include "DenseMatrix.h"
 #include "MemoryBudget.h"
 #include "OrlaHelpers.h"
 #include "ProfileSolver.h"
@@ -97,6 +98,8 @@ public:
             if (std::fabs(s.values[0]) < 1e-20) return -1;
             return profileFactor(s.values.data(), n, s.rowPtr.data()) != 0 ? -1 : 0;
         }
+        // The supernodal factorisation works through the math library's blocked routines.
+        if (const int rc = mathLibraryReady()) return rc;
         work_.resize(static_cast<size_t>(n));
         system_ = SparseSystem{
             n, 1, s.rowPtr[n] - 1, s.rowPtr.data(), s.columns.data(), s.values.data(), nullptr};

@@ -14,6 +14,7 @@
 
 namespace {
 
+// The message, then the size asked for and what the run could take.
 TEST(OutOfMemoryTest, PrintsTheMessageAndEndsTheProcess) {
     struct Case {
         const char* name;
@@ -26,7 +27,9 @@ TEST(OutOfMemoryTest, PrintsTheMessageAndEndsTheProcess) {
     for (const Case& c : cases) {
         const ChildResult r = runInChild(c.allocate);
         EXPECT_EQ(r.signal, SIGABRT) << c.name;
-        EXPECT_EQ(r.out, "Out of memory!\n\n") << c.name;
+        EXPECT_EQ(r.out.rfind("Out of memory!\n\nabout ", 0), 0u) << c.name << ": " << r.out;
+        EXPECT_NE(r.out.find(" GB needed, but this run can take only "), std::string::npos)
+            << c.name << ": " << r.out;
     }
 }
 

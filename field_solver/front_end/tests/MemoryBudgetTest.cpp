@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -100,4 +104,62 @@ TEST(MemoryBudgetTest, ThreadsFitHalfTheAddressRoom) {
     for (const Case& c : cases)
         EXPECT_EQ(orlaThreadsForRoom(c.wanted, c.room, c.stack, c.buffer), c.threads)
             << c.wanted << " " << c.room / mb << " MB";
+}
+
+// A memory message names what the solve could not get and what the run could take when it
+// found out; with nothing noted, what the run can take now.
+TEST(MemoryBudgetTest, MemorySizeTextNamesTheNotedShortfall) {
+    const std::string now = orlaMemorySizeText();
+    EXPECT_EQ(now.rfind("this run can take only ", 0), 0u) << now;
+    EXPECT_NE(now.find(" more"), std::string::npos) << now;
+    orlaNoteMemoryShortfall(138e6, 95e6);
+    EXPECT_EQ(orlaMemorySizeText(), "about 138 MB needed, but this run can take only 95 MB more");
+    orlaNoteMemoryShortfall(1.2e9, 40e6);
+    EXPECT_EQ(orlaMemorySizeText(), "about 1.2 GB needed, but this run can take only 40 MB more");
+    orlaNoteMemoryShortfall(0, 0);
+}
+
+namespace {
+
+double addressSpaceMb() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    statm >> pages;
+    return pages * 4096 / 1e6;
+}
+
+// In a child under an address-space limit: a 30 MB block freed, then a 20 MB one allocated and
+// freed; 0 when the address space is back where it started, 1 when the 20 MB stayed mapped.
+int roomAfterFreeing(bool giveBack) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlim_t limit = 4000ull * 1024 * 1024;
+        const rlimit as{limit, limit};
+        setrlimit(RLIMIT_AS, &as);
+        if (giveBack) orlaGiveFreedRoomBack();
+        const double start = addressSpaceMb();
+        for (const size_t mb : {30, 20}) {
+            char* p = static_cast<char*>(std::malloc(mb << 20));
+            if (p == nullptr) _exit(2);
+            p[0] = 1;
+            std::free(p);
+        }
+        _exit(addressSpaceMb() - start > 10 ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Under an address-space limit a freed large block gives its room back; without the fixed
+// threshold the allocator, having freed the 30 MB block, takes the 20 MB one from its heap and
+// keeps it mapped after it is freed.
+TEST(MemoryBudgetTest, FreedBlocksGiveTheirRoomBackUnderAnAddressLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own mappings";
+#endif
+    if (roomAfterFreeing(false) != 1) GTEST_SKIP() << "this allocator kept no freed block mapped";
+    EXPECT_EQ(roomAfterFreeing(true), 0);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,55 @@ TEST(LineTableErrors, MathLibraryThreadsFitTheAddressLimit) {
             EXPECT_GT(orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "L5,5"), 0)
                 << limit << " '" << threads << "'";
         }
+    }
+}
+
+// The math library maps a 128 MB work buffer at its first factorisation and, when the
+// address-space limit leaves no room for it, retries for ever: MODE 1, which always inverts
+// through it, maps it before any solve or ends at once with its size (before, the shipped
+// microstrip in MODE 1 under 150 MB, and buses of 2 to 20 strips, never ended and said
+// nothing). A surface system beyond what the run can take is refused before any solve too.
+// Where the buffer fits, the same run solves.
+TEST(LineTableErrors, ModeOneBeyondTheMemoryEndsAtOnceWithItsSize) {
+    if (!kAddressLimitUsable)
+        GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
+    const std::string microstrip = orla_bench::withSolver(
+        orla_bench::readAll(std::string(ORLA_EXAMPLES_DIR) + "/microstrip.imp"), "INDUCT:SFEM",
+        "MODE 1\n");
+    ASSERT_NE(microstrip.find("MODE 1"), std::string::npos);
+    const double mib = 1024.0 * 1024.0;
+    struct Case {
+        const char* name;
+        std::string imp;
+        double limit;
+        const char* message;  // empty: the run solves
+    } cases[] = {
+        {"microstrip", microstrip, 150 * mib,
+         "The math library needs a work buffer of 138 MB, but this run can take only "},
+        {"bus of 12", orla_bench::busInput(12, 0.2, "INDUCT:SFEM", "MODE 1\n"), 150 * mib,
+         "The math library needs a work buffer of 138 MB, but this run can take only "},
+        {"fine panels", orla_bench::withSolver(microstrip, "INDUCT:SFEM", "MOMMESHFACTOR 200\n"),
+         300 * mib, "QST surface system too large for memory: "},
+        {"microstrip with room", microstrip, 300 * mib, ""},
+    };
+    for (const Case& c : cases) {
+        const orla_bench::ChildRun run =
+            orla_bench::runOrlaChild(ORLARUN_PATH, c.imp, {}, c.limit, 30);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(run.ok) << c.name << "\n" << run.err;
+            EXPECT_GT(orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "L1,1"), 0)
+                << c.name;
+            continue;
+        }
+        EXPECT_FALSE(run.ok) << c.name;
+        EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "") << c.name;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << "\n" << run.err;
+        // The Part's text first, the sizes after it.
+        EXPECT_TRUE(std::regex_search(
+            run.err, std::regex("ORLA error: Can not allocate memory: about [0-9.]+ [MG]B "
+                                "needed, but this run can take only [0-9.]+ [MG]B more\n")))
+            << c.name << "\n"
+            << run.err;
     }
 }
 

@@ -171,6 +171,37 @@ TEST(RaphaelReader, ConductorListGivesMarkers) {
     }
 }
 
+// Ten or more listed names: "signal1" begins "signal10" and on, yet each shape keeps the marker
+// of its own name (before, signal1 took signal10's marker and had no node in the mesh). A name
+// that only begins with the shape's still marks it when no name equals it.
+TEST(RaphaelReader, ConductorListKeepsNamesThatBeginAnotherApart) {
+    for (const int count : {10, 12, 21}) {
+        for (const bool reversed : {false, true}) {
+            std::string text = "BOX name=\"sub\"; CX=0; CY=0.5; w=80; h=1; diel=4.0;\n";
+            for (int k = 1; k <= count; ++k)
+                text += "BOX name=\"signal" + std::to_string(k) +
+                        "\"; CX=" + std::to_string(3 * k - 40) +
+                        "; CY=1.025; w=1; h=0.05; volt=1;\n";
+            text += "WINDOW X1=-40; Y1=0; X2=40; Y2=10; DIEL=1.0;\nCAPACITANCE";
+            for (int k = 1; k <= count; ++k)
+                text += " signal" + std::to_string(reversed ? count + 1 - k : k) + ";";
+            MeshCase m;
+            ASSERT_EQ(m.read(text + "\n"), 0) << count;
+            const FemGeometry& g = m.ctx.state.geometry;
+            ASSERT_EQ(g.boxes.size(), static_cast<size_t>(count) + 1);
+            for (int k = 1; k <= count; ++k)
+                EXPECT_EQ(g.boxes[k].marker, 2 + (reversed ? count + 1 - k : k))
+                    << count << (reversed ? " reversed" : "") << " signal" << k;
+        }
+    }
+    MeshCase m;
+    std::string text = std::string(coupledMicrostrip());
+    text = text.substr(0, text.find("CAPACITANCE")) + "CAPACITANCE signal2x; signal12;\n";
+    ASSERT_EQ(m.read(text), 0);
+    EXPECT_EQ(m.ctx.state.geometry.boxes[2].marker, 4);  // signal1: only signal12 begins with it
+    EXPECT_EQ(m.ctx.state.geometry.boxes[3].marker, 3);  // signal2: only signal2x
+}
+
 TEST(RaphaelReader, MeshFactorTakesTheSmallerOfFileAndEnvironment) {
     // Ahead of the shapes: tokens after a CAPACITANCE list would be read as names.
     const std::string text = "SFEM_MESH_FACT=4;\n";

@@ -116,6 +116,56 @@ TEST(QstOrlaRunTest, ModeOneTakesTheHighFrequencyResistanceFromTheSurfaceFlow) {
     EXPECT_LT(R.front(), 0.02);
 }
 
+// A bus of `count` 0.1 mm strips 0.1 mm apart on 0.2 mm FR-4 over a plane, as rectangles or as
+// the same outlines written as polygons (which send MODE 1 through the volume flow).
+std::string busImp(int count, bool polygons) {
+    std::string imp =
+        "ORLA3D\nLINEARUNITS MM\nNAME BUS\nSTACK\nTOPPLANE 0 0\nAIR DIEL 1 1.0 0\n"
+        "CORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n";
+    char line[200];
+    for (int k = 0; k < count; ++k) {
+        const double x1 = 0.2 * k, x2 = x1 + 0.1;
+        if (polygons)
+            std::snprintf(line, sizeof line,
+                          "SIGNAL X1=0 Z1=0 SIGMA=5.8e7\nPOLYGON 4 %.1f 0.2 %.1f 0.2 %.1f 0.235 "
+                          "%.1f 0.235\n",
+                          x1, x2, x2, x1);
+        else
+            std::snprintf(line, sizeof line, "SIGNAL X1=%.1f Z1=0.2 X2=%.1f Z2=0.235 SIGMA=5.8e7\n",
+                          x1, x2);
+        imp += line;
+    }
+    return imp +
+           "ANALYSIS\nFREQUENCY\n1e6 1e9 2 FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 1000\n"
+           "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\nEND\n";
+}
+
+// Ten polygon conductors or more: the capacitance step names them signal1 to signal10, and
+// signal1 no longer takes signal10's place (the run ended with "Conductor 1 has no node in the
+// mesh"). C is the same as the rectangles' (a common mesher; 0.13 % apart) and L close to it
+// (volume filaments against the partial-inductance solver; 1.2 % apart).
+TEST(QstOrlaRunTest, TenPolygonConductorsSolveLikeTheSameRectangles) {
+    ScratchDir polygonDir, rectangleDir;
+    const RunOutcome p = orlaRun(polygonDir, busImp(10, true));
+    ASSERT_EQ(p.status, 0) << p.err;
+    const RunOutcome r = orlaRun(rectangleDir, busImp(10, false));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string lcfP = readText(polygonDir.file("r.lcf")),
+                      lcfR = readText(rectangleDir.file("r.lcf"));
+    for (const char* name : {"C1,1", "C10,10", "C5,5", "C1,2", "C9,10", "C4,5"}) {
+        const std::vector<double> cp = lcfValues(lcfP, name), cr = lcfValues(lcfR, name);
+        ASSERT_EQ(cp.size(), cr.size()) << name;
+        ASSERT_FALSE(cp.empty()) << name;
+        EXPECT_NEAR(cp.back(), cr.back(), 0.005 * std::abs(cr.back()) + 0.002) << name;
+    }
+    for (const char* name : {"L1,1", "L10,10", "L1,2", "L9,10"}) {
+        const std::vector<double> lp = lcfValues(lcfP, name), lr = lcfValues(lcfR, name);
+        ASSERT_FALSE(lp.empty()) << name;
+        ASSERT_EQ(lp.size(), lr.size()) << name;
+        EXPECT_NEAR(lp.back(), lr.back(), 0.03 * std::abs(lr.back())) << name;
+    }
+}
+
 TEST(QstOrlaRunTest, InputTheSolverCannotRepairEndsWithStatusOne) {
     struct Case {
         const char* name;

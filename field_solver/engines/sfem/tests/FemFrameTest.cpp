@@ -146,5 +146,5 @@ TEST_F(FemFrameTest, MeshToVtkNamesTheFileItCannotUse) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(mesh2vtk(dir.file("huge.prism_mesh"), dir.file("huge.vtk")), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error: Cannot allocate memory in mesh2vtk\n");
+              "Error: Cannot allocate memory in mesh2vtk: 2000000000 points, at most 67108863\n");
 }
