@@ -45,6 +45,23 @@ int endWithFormatError() {
 
 }  // namespace
 
+namespace {
+int gNameLine = 0;
+int gOutputLine = 0;
+int gProcessFileLine = 0;
+}  // namespace
+
+void noteProcessFileLine(int line) {
+    gProcessFileLine = line;
+}
+
+int impWordLine(const char* word) {
+    if (std::strcmp(word, "NAME") == 0) return gNameLine;
+    if (std::strcmp(word, "OUTPUT") == 0) return gOutputLine;
+    if (std::strcmp(word, "STACK") == 0) return gProcessFileLine;
+    return 0;
+}
+
 void setImpReaderLog(FILE* log) {
     gReaderLog = log;
 }
@@ -70,6 +87,7 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
     *conductorCount = 0;
     if (file == nullptr || settings == nullptr || stack == nullptr) return -2324;
     gcModelVectorFree(gcModels);
+    gNameLine = gOutputLine = gProcessFileLine = 0;
     ImpReader reader(file, outputFormat, settings, stack, meshLayers, meshSize, lengthUnit,
                      gcModels);
     resetNonFiniteNumbers();
@@ -260,7 +278,12 @@ int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
 int ImpReader::readHeader() {
     std::string line;
     const int found = in_.skipToSection("ORLA3D", line);
-    if (found < 0) return endWithFormatError();
+    if (found < 0) {
+        reported_ = true;
+        readerMessage("ORLA input error: line " + std::to_string(in_.lastLine()) +
+                      ": END before the ORLA3D header line (the file must begin with ORLA3D)\n");
+        return endWithFormatError();
+    }
     if (found == 0)
         return inputError(-2322, in_.lastLine(),
                           "no ORLA3D header line before the end of the file");
@@ -303,7 +326,12 @@ int ImpReader::readSection(int section, bool& toSettings) {
             return readMeshSize();
         case kSecConductors2d: {
             const int found = in_.skipToSection("PORTTABLE", lastLine_);
-            if (found < 0) return endWithFormatError();
+            if (found < 0) {
+        reported_ = true;
+        readerMessage("ORLA input error: line " + std::to_string(in_.lastLine()) +
+                      ": END before the ORLA3D header line (the file must begin with ORLA3D)\n");
+        return endWithFormatError();
+    }
             // Matched again with its case kept: only a capital PORTTABLE opens the port table.
             if (found > 0) rematch(splitTokensKeepCase(lastLine_));
             return 0;
@@ -345,6 +373,7 @@ int ImpReader::readName() {
         return kNameTooLong;
     }
     copyText(settings_->model, name);
+    gNameLine = in_.lastLine();
     seen_[kSecName] = true;
     return 0;
 }
@@ -355,7 +384,12 @@ int ImpReader::readGeomFile(bool& toSettings) {
     copyText(settings_->geomFile, name);
     if (name.size() > 6 && name.compare(name.size() - 6, 6, ".rlgrp") == 0) {
         const int found = in_.skipToSection("SOLUTIONSETTING", lastLine_);
-        if (found < 0) return endWithFormatError();
+        if (found < 0) {
+        reported_ = true;
+        readerMessage("ORLA input error: line " + std::to_string(in_.lastLine()) +
+                      ": END before the ORLA3D header line (the file must begin with ORLA3D)\n");
+        return endWithFormatError();
+    }
         copyText(settings_->solver, "INDUCT:SFEM");
         rlgrpGeometry_ = true;
         toSettings = true;
@@ -382,7 +416,12 @@ int ImpReader::readGeomFile(bool& toSettings) {
         meshLayers_->count = static_cast<int>(entries.size());
     }
     const int found = in_.skipToSection("ANALYSIS", lastLine_);
-    if (found < 0) return endWithFormatError();
+    if (found < 0) {
+        reported_ = true;
+        readerMessage("ORLA input error: line " + std::to_string(in_.lastLine()) +
+                      ": END before the ORLA3D header line (the file must begin with ORLA3D)\n");
+        return endWithFormatError();
+    }
     seen_[kSecGeomFile] = true;
     return 0;
 }
@@ -560,8 +599,10 @@ int ImpReader::readFrequency() {
     if (!in_.readToken(word)) return 0;
     if (word == "OUTPUT") {
         std::string format;
-        if (in_.readFileName(format) && outputFormat_ != nullptr && outputFormat_[0] == '\0')
+        if (in_.readFileName(format) && outputFormat_ != nullptr && outputFormat_[0] == '\0') {
             copyText(outputFormat_, format);
+            gOutputLine = in_.lastLine();
+        }
         if (!in_.readToken(word)) return 0;
     }
     if (startsWith(word, "LENGTH")) {
@@ -577,6 +618,7 @@ int ImpReader::readFrequency() {
         if (std::isfinite(length) && !(length > 0))
             return inputError(-2322, in_.lineNumber(), "LENGTH must be positive");
         stack_->lineLength = length * scale_;
+        stack_->lineLengthLine = in_.lineNumber();
         if (in_.readToken(word)) rematch({word});
         return 0;
     }
