@@ -326,12 +326,7 @@ int ImpReader::readSection(int section, bool& toSettings) {
             return readMeshSize();
         case kSecConductors2d: {
             const int found = in_.skipToSection("PORTTABLE", lastLine_);
-            if (found < 0) {
-        reported_ = true;
-        readerMessage("ORLA input error: line " + std::to_string(in_.lastLine()) +
-                      ": END before the ORLA3D header line (the file must begin with ORLA3D)\n");
-        return endWithFormatError();
-    }
+            if (found < 0) return endWithFormatError();
             // Matched again with its case kept: only a capital PORTTABLE opens the port table.
             if (found > 0) rematch(splitTokensKeepCase(lastLine_));
             return 0;
@@ -384,12 +379,7 @@ int ImpReader::readGeomFile(bool& toSettings) {
     copyText(settings_->geomFile, name);
     if (name.size() > 6 && name.compare(name.size() - 6, 6, ".rlgrp") == 0) {
         const int found = in_.skipToSection("SOLUTIONSETTING", lastLine_);
-        if (found < 0) {
-        reported_ = true;
-        readerMessage("ORLA input error: line " + std::to_string(in_.lastLine()) +
-                      ": END before the ORLA3D header line (the file must begin with ORLA3D)\n");
-        return endWithFormatError();
-    }
+        if (found < 0) return endWithFormatError();
         copyText(settings_->solver, "INDUCT:SFEM");
         rlgrpGeometry_ = true;
         toSettings = true;
@@ -416,12 +406,7 @@ int ImpReader::readGeomFile(bool& toSettings) {
         meshLayers_->count = static_cast<int>(entries.size());
     }
     const int found = in_.skipToSection("ANALYSIS", lastLine_);
-    if (found < 0) {
-        reported_ = true;
-        readerMessage("ORLA input error: line " + std::to_string(in_.lastLine()) +
-                      ": END before the ORLA3D header line (the file must begin with ORLA3D)\n");
-        return endWithFormatError();
-    }
+    if (found < 0) return endWithFormatError();
     seen_[kSecGeomFile] = true;
     return 0;
 }

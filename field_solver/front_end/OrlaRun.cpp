@@ -402,8 +402,8 @@ int orlaRunMain(int argc, char** argv) {
                                              run.conductorCount, lengthUnit, &message))
             return console.reject(message, code);
         // MODE 1 under SFEM takes R and L from the 2-D solver, which knows no line length.
-        const bool twoDimensionalRL = gSolverFamily == kFamilySfem &&
-                                      (run.settings->mode == 1 || run.settings->mode >= 20);
+        const bool twoDimensionalRL =
+            gSolverFamily == kFamilySfem && (run.settings->mode == 1 || run.settings->mode >= 20);
         if (const int code =
                 checkLineLength(run.settings, run.stack, run.conductors, run.conductorCount,
                                 lengthUnit, twoDimensionalRL, &message))

@@ -104,8 +104,8 @@ bool holdsOnlyOwnFiles(const std::string& folder) {
             std::strcmp(name, kMarkName) == 0)
             continue;
         struct stat info {};
-        if (std::strcmp(name, kFileName) != 0 ||
-            lstat((folder + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (std::strcmp(name, kFileName) != 0 || lstat((folder + "/" + name).c_str(), &info) != 0 ||
+            !S_ISREG(info.st_mode))
             own = false;
     }
     closedir(dir);
@@ -147,8 +147,8 @@ bool removeIfStale(const std::string& parent, const std::string& folderName,
     struct stat markInfo {};
     // A run that still writes holds the mark's lock; a run that started after this one is
     // not a killed one.
-    if (fstat(fd, &markInfo) == 0 && S_ISREG(markInfo.st_mode) &&
-        markInfo.st_uid == geteuid() && before(markInfo.st_mtim, runStart)) {
+    if (fstat(fd, &markInfo) == 0 && S_ISREG(markInfo.st_mode) && markInfo.st_uid == geteuid() &&
+        before(markInfo.st_mtim, runStart)) {
         const std::string name = markedName(fd, folderName);
         bool ours = false;
         for (const std::string& n : names) ours = ours || (!name.empty() && n == name);
@@ -267,8 +267,7 @@ void PendingFile::drop() {
     removeFolder();
 }
 
-int removeStalePendingFiles(const std::vector<std::string>& finalPaths,
-                            const timespec& runStart) {
+int removeStalePendingFiles(const std::vector<std::string>& finalPaths, const timespec& runStart) {
     // Folder (with its '/', empty for the working folder) -> the final names in it.
     std::vector<std::pair<std::string, std::vector<std::string>>> folders;
     for (const std::string& path : finalPaths) {

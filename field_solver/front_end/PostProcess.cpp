@@ -40,8 +40,7 @@ int checkPhysicalRL(const RlgcResult* r, double f, std::string* message) {
     for (int k = 0; k < n; ++k) {
         double pivot = a[k * n + k];
         for (int m = 0; m < k; ++m) pivot -= a[k * n + m] * a[k * n + m];
-        if (!(pivot > 0))
-            return refuse("inductance", k, r->L[k][k], "is not positive definite");
+        if (!(pivot > 0)) return refuse("inductance", k, r->L[k][k], "is not positive definite");
         const double d = std::sqrt(pivot);
         a[k * n + k] = d;
         for (int i = k + 1; i < n; ++i) {

@@ -87,8 +87,7 @@ int checkOutputsAreNotInputs(const std::vector<std::string>& inputs,
             if (id.device == info.st_dev && id.inode == info.st_ino) {
                 if (message != nullptr)
                     *message = "ORLA input error: the input " + path + " is also the run's " +
-                               output.role + " " + output.path +
-                               "; name another output with -f\n";
+                               output.role + " " + output.path + "; name another output with -f\n";
                 return -2310;
             }
     }

@@ -31,8 +31,7 @@ struct RunOutputChoice {
 std::vector<RunOutput> runOutputFiles(const RunOutputChoice& choice, const ModelSettings& settings);
 
 // The files a run reads: the .imp file and the files its settings name.
-std::vector<std::string> runInputFiles(const std::string& inputPath,
-                                       const ModelSettings& settings);
+std::vector<std::string> runInputFiles(const std::string& inputPath, const ModelSettings& settings);
 
 // 0 when no output is an input; else -2310 and a line for the user naming both.
 int checkOutputsAreNotInputs(const std::vector<std::string>& inputs,

@@ -340,8 +340,8 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
         return rc;
     const bool sfem = std::strstr(settings->solver, "SFEM") != nullptr;
     if (sfem && stack != nullptr)
-        if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test,
-                                         message, sfemResolution(settings, stack), "SFEM's mesh"))
+        if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test, message,
+                                         sfemResolution(settings, stack), "SFEM's mesh"))
             return rc;
 
     if (stack != nullptr)

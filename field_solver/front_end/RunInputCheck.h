@@ -25,8 +25,9 @@ int checkSweepPoints(const ModelSettings* settings, std::string* message);
 // shorter than its loops gives inductances of any sign and resistances of any size. Refuses a
 // LENGTH below twice the widest loop (over a plane: a conductor's own size or twice its height
 // over the plane's face; without one: the conductors' span), naming the LENGTH line and the
-// least length in the file's unit. Runs whose R and L come from the 2-D solver of MODE 1 under SFEM, and process or
-// geometry files (their heights are not in these records), are not checked here.
+// least length in the file's unit. Runs whose R and L come from the 2-D solver of MODE 1 under
+// SFEM, and process or geometry files (their heights are not in these records), are not checked
+// here.
 int checkLineLength(const ModelSettings* settings, const StackRecord* stack,
                     const ConductorRecord* conductors, int count, double lengthUnit,
                     bool twoDimensionalRL, std::string* message);

@@ -140,8 +140,8 @@ std::vector<Refusal> refusals() {
         {"ShortLengthSfem", changed("LENGTH 10", "LENGTH 0.1", "INDUCT:SFEM"), -1060,
          "line 17: LENGTH 0.1 MM is too short"},
         // Gaps below what the solver resolves close (C1,2 of one conductor at 1 nm).
-        {"NanometreGapSfem", changed(strip, std::string(strip) + "\n" + nanometreGap, "INDUCT:SFEM"),
-         -1084,
+        {"NanometreGapSfem",
+         changed(strip, std::string(strip) + "\n" + nanometreGap, "INDUCT:SFEM"), -1084,
          "conductor 1 (line 11) and conductor 2 (line 12) are closer than SFEM's mesh resolves"},
         {"NanometreGapCube", changed(strip, std::string(strip) + "\n" + nanometreGap), -1040,
          "conductor 1 (line 11) and conductor 2 (line 12): closer than the CUBE grid"},
@@ -164,9 +164,8 @@ std::vector<Refusal> refusals() {
          "conductor 1 (line 11): a POLYGON conductor is solved only with"},
         // Above an open stack SFEM's domain ends at five stack heights: the strip got no
         // capacitance (MODE 0) or only "Error in ORLA modeling" (MODE 1).
-        {"StripAboveSfemDomain", changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=1.1 X2=0.35 Z2=1.135",
-                                         "INDUCT:SFEM"),
-         -1060,
+        {"StripAboveSfemDomain",
+         changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=1.1 X2=0.35 Z2=1.135", "INDUCT:SFEM"), -1060,
          "conductor 1 (line 11): reaches 1.135 MM, above SFEM's domain, which ends 1 MM over the "
          "back plane"},
         {"StripAboveSfemDomainMode1",
@@ -206,8 +205,8 @@ TEST(OrlaRunRefusalLineTest, EachRefusalNamesItsLineAndLeavesTheInput) {
 TEST(OrlaRunRefusalLineTest, EdgeAHairOffALayerBoundaryIsTakenOntoIt) {
     const std::string dir = makeTempDir();
     writeFile(dir + "/ref.imp", changed("X1=0 ", "X1=0 ", "INDUCT:SFEM"));
-    writeFile(dir + "/m.imp", changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=0.2000002 X2=0.35 Z2=0.235",
-                                      "INDUCT:SFEM"));
+    writeFile(dir + "/m.imp",
+              changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=0.2000002 X2=0.35 Z2=0.235", "INDUCT:SFEM"));
     ASSERT_EQ(runOrlaRun({"ref.imp", "-q"}, dir).exitStatus, 0);
     const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -301,7 +300,9 @@ TEST(OrlaRunRefusalLineTest, OutputsNamedLikeTheInputLeaveItIntact) {
         {"model.lcf", cube, {}, "the input model.lcf is also the run's model file model.lcf"},
         {"M.mlog", sfem, {}, "the input M.mlog is also the run's mesh log M.mlog"},
         {"M.Zc", zc, {}, "the input M.Zc is also the run's Zc file M.Zc"},
-        {"MSTRIP_modelData.log", cube, {"-g", "-f", "out"},
+        {"MSTRIP_modelData.log",
+         cube,
+         {"-g", "-f", "out"},
          "the input MSTRIP_modelData.log is also the run's model-data log"},
         // The same file under another name.
         {"other.imp", cube, {"-f", "linked"}, "the input other.imp is also the run's model file"},
@@ -391,10 +392,9 @@ TEST(OrlaRunPendingFileTest, KilledRunsPendingFilesGoAndTheUsersFilesStay) {
     for (const std::string& name : mine) EXPECT_TRUE(fileExists(dir + "/" + name)) << name;
     EXPECT_EQ(readFile(dir + "/m.lcf.README"), "mine\n");
     EXPECT_EQ(readFile(dir + "/.m.lcf.orlaRun-pending-Qz0123/mark"), "mine\n");
-    EXPECT_EQ(entriesIn(dir),
-              (std::vector<std::string>{".m.lcf.orlaRun-pending-Qz0123", "m.imp", "m.lcf",
-                                        "m.lcf.AbC123", "m.lcf.README", "m.lcf.backup",
-                                        "m.lcf.golden", "m.log"}));
+    EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{".m.lcf.orlaRun-pending-Qz0123", "m.imp",
+                                                        "m.lcf", "m.lcf.AbC123", "m.lcf.README",
+                                                        "m.lcf.backup", "m.lcf.golden", "m.log"}));
 }
 
 }  // namespace

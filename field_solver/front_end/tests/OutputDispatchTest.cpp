@@ -436,12 +436,15 @@ TEST(PostProcessTest, UnphysicalResistanceOrInductanceIsRefusedNamingTheMatrix) 
     };
     const Case cases[] = {
         {"Coupled", 0.3, 3.0, 2.9, ""},
-        {"NegativeSelfInductance", 0.3, -1.5, 0.5, "the inductance matrix at 1e+09 Hz is not "
-                                                  "positive (L1,1 = -1.5)"},
-        {"MutualAboveTheSelves", 0.3, 3.0, 3.5, "the inductance matrix at 1e+09 Hz is not "
-                                                "positive definite (L2,2 = 3)"},
-        {"NegativeResistance", -0.1, 3.0, 1.0, "the resistance matrix at 1e+09 Hz is not "
-                                               "positive (R1,1 = -0.1)"},
+        {"NegativeSelfInductance", 0.3, -1.5, 0.5,
+         "the inductance matrix at 1e+09 Hz is not "
+         "positive (L1,1 = -1.5)"},
+        {"MutualAboveTheSelves", 0.3, 3.0, 3.5,
+         "the inductance matrix at 1e+09 Hz is not "
+         "positive definite (L2,2 = 3)"},
+        {"NegativeResistance", -0.1, 3.0, 1.0,
+         "the resistance matrix at 1e+09 Hz is not "
+         "positive (R1,1 = -0.1)"},
         {"NotANumber", 0.3, std::nan(""), 1.0, "is not positive (L1,1 = nan)"},
     };
     for (const Case& c : cases) {
