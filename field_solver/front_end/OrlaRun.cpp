@@ -398,6 +398,10 @@ int orlaRunMain(int argc, char** argv) {
         if (const int code = checkConductorsCarryCurrent(run.settings, run.stack, run.conductors,
                                                          run.conductorCount, &message))
             return console.reject(message, code);
+    }
+    // What only a solve needs; -u and -g stop before it.
+    if (!options.stackOnly && !options.geometryOnly) {
+        std::string message;
         if (const int code = checkSfemDomain(run.settings, run.stack, run.conductors,
                                              run.conductorCount, lengthUnit, &message))
             return console.reject(message, code);

@@ -218,6 +218,17 @@ TEST(OrlaRunRefusalLineTest, EdgeAHairOffALayerBoundaryIsTakenOntoIt) {
     EXPECT_NEAR(c, reference, 1e-6 * reference);
 }
 
+// -u and -g stop before any solve: a line too short for a model still gives its stack and its
+// model data.
+TEST(OrlaRunRefusalLineTest, ShortLineStillGivesItsStackAndModelData) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", changed("LENGTH 10", "LENGTH 0.1"));
+    EXPECT_EQ(runOrlaRun({"m.imp", "-q", "-u"}, dir).exitStatus, 0);
+    const ChildResult r = runOrlaRun({"m.imp", "-q", "-g"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(fileExists(dir + "/MSTRIP_modelData.log"));
+}
+
 TEST(OrlaRunRefusalLineTest, TenthGcModelPrintsItsOwnText) {
     const std::string dir = makeTempDir();
     writeFile(dir + "/m.imp", gcModels(10));
