@@ -99,6 +99,16 @@ int impSettingLine(const char* key) {
 // Settings whose value no engine can use; 0 (not given) keeps the default.
 int ImpReader::checkSettingValue(int key, int line) const {
     const SettingKey& k = kSettingKeys[key];
+    if (std::strcmp(k.name, "MODE") == 0) {
+        // 2 to 19 name no flow: no family takes them.
+        const int32_t mode = field<int32_t>(settings_, k.offset);
+        if (mode >= 2 && mode <= 19)
+            return inputError(-1044, line,
+                              "MODE " + std::to_string(mode) +
+                                  " is not supported (0, 1, or 20 and above for the R-scaling "
+                                  "runs)");
+        return 0;
+    }
     if (k.kind != kReal) return 0;
     const double v = field<double>(settings_, k.offset);
     const std::string name = k.name;

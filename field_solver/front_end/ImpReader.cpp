@@ -45,6 +45,23 @@ int endWithFormatError() {
 
 }  // namespace
 
+namespace {
+int gNameLine = 0;
+int gOutputLine = 0;
+int gProcessFileLine = 0;
+}  // namespace
+
+void noteProcessFileLine(int line) {
+    gProcessFileLine = line;
+}
+
+int impWordLine(const char* word) {
+    if (std::strcmp(word, "NAME") == 0) return gNameLine;
+    if (std::strcmp(word, "OUTPUT") == 0) return gOutputLine;
+    if (std::strcmp(word, "STACK") == 0) return gProcessFileLine;
+    return 0;
+}
+
 void setImpReaderLog(FILE* log) {
     gReaderLog = log;
 }
@@ -70,6 +87,7 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
     *conductorCount = 0;
     if (file == nullptr || settings == nullptr || stack == nullptr) return -2324;
     gcModelVectorFree(gcModels);
+    gNameLine = gOutputLine = gProcessFileLine = 0;
     ImpReader reader(file, outputFormat, settings, stack, meshLayers, meshSize, lengthUnit,
                      gcModels);
     resetNonFiniteNumbers();
@@ -260,7 +278,12 @@ int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
 int ImpReader::readHeader() {
     std::string line;
     const int found = in_.skipToSection("ORLA3D", line);
-    if (found < 0) return endWithFormatError();
+    if (found < 0) {
+        reported_ = true;
+        readerMessage("ORLA input error: line " + std::to_string(in_.lastLine()) +
+                      ": END before the ORLA3D header line (the file must begin with ORLA3D)\n");
+        return endWithFormatError();
+    }
     if (found == 0)
         return inputError(-2322, in_.lastLine(),
                           "no ORLA3D header line before the end of the file");
@@ -345,6 +368,7 @@ int ImpReader::readName() {
         return kNameTooLong;
     }
     copyText(settings_->model, name);
+    gNameLine = in_.lastLine();
     seen_[kSecName] = true;
     return 0;
 }
@@ -560,8 +584,10 @@ int ImpReader::readFrequency() {
     if (!in_.readToken(word)) return 0;
     if (word == "OUTPUT") {
         std::string format;
-        if (in_.readFileName(format) && outputFormat_ != nullptr && outputFormat_[0] == '\0')
+        if (in_.readFileName(format) && outputFormat_ != nullptr && outputFormat_[0] == '\0') {
             copyText(outputFormat_, format);
+            gOutputLine = in_.lastLine();
+        }
         if (!in_.readToken(word)) return 0;
     }
     if (startsWith(word, "LENGTH")) {
@@ -577,6 +603,7 @@ int ImpReader::readFrequency() {
         if (std::isfinite(length) && !(length > 0))
             return inputError(-2322, in_.lineNumber(), "LENGTH must be positive");
         stack_->lineLength = length * scale_;
+        stack_->lineLengthLine = in_.lineNumber();
         if (in_.readToken(word)) rematch({word});
         return 0;
     }

@@ -23,3 +23,7 @@ void freeConductorArray(ConductorRecord* conductors, int count);
 void setImpReaderLog(FILE* log);
 // Line of the last read's solution-setting key `key` ("CUBEGRIDRESOL"); 0 when it was not given.
 int impSettingLine(const char* key);
+// Line of the last read's NAME or OUTPUT word (the OUTPUT line only when its format was taken)
+// or of the STACK line that named the process file; 0 when it was not given.
+int impWordLine(const char* word);
+void noteProcessFileLine(int line);

@@ -41,6 +41,7 @@ void ImpReader::processFileFrom(const std::string& rest) {
     if (!name.empty()) name.pop_back();
     while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t')) name.pop_back();
     std::snprintf(settings_->processFile, kOrlaTextSize, "%s", name.c_str());
+    noteProcessFileLine(in_.lastLine());
 }
 
 // After the STACK line the following line is passed over up to its first 'T' or 't' (a

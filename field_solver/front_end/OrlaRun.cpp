@@ -12,10 +12,14 @@
 #include "OutputDispatch.h"
 #include "PendingFile.h"
 #include "RunConductorCheck.h"
+#include "RunFiles.h"
 #include "RunInputCheck.h"
 #include "RunRecords.h"
 #include "SessionOps.h"
 #include "SolveProgress.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -52,10 +56,58 @@ struct RunRecordsOwner {
     }
 };
 
+// The run's .log. It is opened at once, without truncating it, so that an unwritable place is
+// refused before the read; what the run says is held in memory until its outputs are known not
+// to be its inputs, then the file is emptied and takes it, and later lines go straight to it.
+class RunLog {
+public:
+    RunLog() = default;
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+    ~RunLog() {
+        if (!kept_) settle();
+        if (held_ != nullptr) std::fclose(held_);
+        std::free(heldText_);
+        if (file_ != nullptr && file_ != held_) std::fclose(file_);
+        if (fd_ >= 0) close(fd_);
+    }
+
+    bool open(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) return false;
+        held_ = open_memstream(&heldText_, &heldSize_);
+        if (held_ == nullptr) return false;
+        file_ = held_;
+        return true;
+    }
+    FILE* file() const { return file_; }
+    // Empties the file and gives it what was held.
+    void settle() {
+        if (file_ != held_ || fd_ < 0) return;
+        std::fflush(held_);
+        FILE* real = ftruncate(fd_, 0) == 0 ? fdopen(fd_, "w") : nullptr;
+        if (real == nullptr) return;
+        fd_ = -1;
+        std::fwrite(heldText_, 1, heldSize_, real);
+        std::fflush(real);
+        file_ = real;
+    }
+    // The log's name is one of the run's inputs: the file stays as it was.
+    void keepFile() { kept_ = true; }
+
+private:
+    int fd_ = -1;
+    FILE* held_ = nullptr;
+    char* heldText_ = nullptr;
+    size_t heldSize_ = 0;
+    FILE* file_ = nullptr;
+    bool kept_ = false;
+};
+
 class RunConsole {
 public:
     explicit RunConsole(bool verbose) : verbose_(verbose) {}
-    void openLog(FILE* log) { log_ = log; }
+    void openLog(const RunLog* log) { log_ = log; }
 
     // Reports a code: its text on standard error and in the .log file; the run ends with -1.
     int report(int code) {
@@ -64,9 +116,9 @@ public:
         if (std::strstr(errorMessage(code), "allocate") != nullptr)
             text.insert(text.size() - 1, ": " + orlaMemorySizeText());
         std::fprintf(stderr, "%s\n", text.c_str());
-        if (log_ != nullptr) {
-            std::fprintf(log_, "%s\n", text.c_str());
-            std::fflush(log_);
+        if (FILE* log = logFile()) {
+            std::fprintf(log, "%s\n", text.c_str());
+            std::fflush(log);
         }
         return -1;
     }
@@ -77,21 +129,23 @@ public:
     }
     int fail(const char* message) {
         std::fprintf(stderr, "%s", message);
-        if (log_ != nullptr) std::fprintf(log_, "%s", message);
+        if (FILE* log = logFile()) std::fprintf(log, "%s", message);
         return -1;
     }
     // Progress: standard output unless quiet, always the .log file.
     void progress(const char* text) {
         if (verbose_) std::printf("%s", text);
-        if (log_ != nullptr) {
-            std::fprintf(log_, "%s", text);
-            std::fflush(log_);
+        if (FILE* log = logFile()) {
+            std::fprintf(log, "%s", text);
+            std::fflush(log);
         }
     }
 
 private:
+    FILE* logFile() const { return log_ != nullptr ? log_->file() : nullptr; }
+
     bool verbose_;
-    FILE* log_ = nullptr;
+    const RunLog* log_ = nullptr;
 };
 
 // The run's console for notes of the model writers (the run has one console at a time).
@@ -99,6 +153,10 @@ RunConsole* gNoteConsole = nullptr;
 
 void noteToRun(const char* text) {
     if (gNoteConsole != nullptr) gNoteConsole->progress(text);
+}
+
+void failToRun(const char* text) {
+    if (gNoteConsole != nullptr) gNoteConsole->fail(text);
 }
 
 void printSweepPoint(int index, int count, double frequencyHz) {
@@ -149,7 +207,8 @@ void upperCase(char* text) {
 int orlaRunMain(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-    const time_t runStart = std::time(nullptr);
+    timespec runStart{};
+    clock_gettime(CLOCK_REALTIME, &runStart);
     double cpuStart = 0;
     processCpuSeconds(&cpuStart);
     cpuStart = 0;
@@ -198,21 +257,13 @@ int orlaRunMain(int argc, char** argv) {
         return -1;
     }
     const std::string logPath = std::string(base) + ".log";
-    // Opening the log truncates it: a run named after its own input would destroy it.
-    if (isSameFile(inputPath, logPath)) {
-        console.fail(("ORLA input error: the input " + inputPath + " is also the run's log file " +
-                      logPath + "; name another output with -f\n")
-                         .c_str());
-        return console.report(-2310);
-    }
-    FilePtr log(std::fopen(logPath.c_str(), "w"));
-    if (!log) {
+    RunLog log;
+    if (!log.open(logPath)) {
         std::fprintf(stderr, "Can't open file %s to write\n", logPath.c_str());
         return -1;
     }
-    console.openLog(log.get());
-    printBanner(log.get());
-    std::fflush(log.get());
+    console.openLog(&log);
+    printBanner(log.file());
     // The reader works on a copy held in memory, taken with bounds on size and line length.
     std::string inputText;
     {
@@ -239,7 +290,7 @@ int orlaRunMain(int argc, char** argv) {
     run.settings->geomFile[0] = '\0';
     run.settings->solvMode = 'L';
     double meshSize = 0, lengthUnit = 0;
-    setImpReaderLog(log.get());
+    setImpReaderLog(log.file());
     const int readCode =
         readImpFile(input.get(), options.format, run.settings, run.stack, &run.conductors,
                     &run.conductorCount, &run.meshLayers, &meshSize, &lengthUnit, &run.gc);
@@ -251,18 +302,67 @@ int orlaRunMain(int argc, char** argv) {
 
     if (options.format[0] == '\0') std::strcpy(options.format, "lcf");
     // The format word becomes part of a file name: only the known formats pass.
-    if (!isKnownOutputFormat(options.format)) return console.report(-2310);
+    if (!isKnownOutputFormat(options.format)) {
+        const int line = impWordLine("OUTPUT");
+        const std::string where =
+            line > 0 ? "line " + std::to_string(line) + ": OUTPUT " : std::string("the format ");
+        return console.reject("ORLA input error: " + where + options.format +
+                                  " is no output format (LCF, RLC, TAB, SP or CITI)\n",
+                              -2310);
+    }
     const std::string modelPath = std::string(base) + "." + options.format;
-    // The model file replaces what stands under its name at the end of the run: never an input.
-    for (const char* read : {inputPath.c_str(), static_cast<const char*>(run.settings->geomFile),
-                             static_cast<const char*>(run.settings->processFile)})
-        if (isSameFile(read, modelPath))
-            return console.reject("ORLA input error: the input " + std::string(read) +
-                                      " is also the run's model file " + modelPath +
-                                      "; name another output with -f\n",
-                                  -2310);
+    if (options.modelName[0] != '\0')
+        std::snprintf(run.settings->model, kOrlaTextSize, "%s", options.modelName);
+    // The model name becomes the model-data log's file name: a plain name only.
+    if (run.settings->model[0] != '\0' && !isPlainFileComponent(run.settings->model)) {
+        const int line = impWordLine("NAME");
+        const std::string where = options.modelName[0] != '\0' || line <= 0
+                                      ? std::string("the model name (-m) ")
+                                      : "line " + std::to_string(line) + ": NAME ";
+        return console.reject("ORLA input error: " + where + run.settings->model +
+                                  " is no plain file name (it names the model-data log; no "
+                                  "folder, no . or ..)\n",
+                              -2310);
+    }
+
+    // Nothing the run writes may stand over what it reads, under any name.
+    RunOutputChoice choice;
+    choice.logPath = logPath;
+    choice.modelPath = modelPath;
+    choice.sfemFamily = familyAtEntry(run.settings->solver) == kFamilySfem;
+    choice.meshDisplay = options.meshDisplay != 0;
+    choice.geometryOnly = options.geometryOnly != 0;
+    choice.conductorCount = run.conductorCount;
+    const std::vector<RunOutput> outputs = runOutputFiles(choice, *run.settings);
+    const std::vector<std::string> inputs = runInputFiles(inputPath, *run.settings);
+    {
+        std::string message;
+        if (const int code = checkOutputsAreNotInputs(inputs, outputs, &message)) {
+            for (const std::string& read : inputs)
+                if (isSameFile(read, logPath)) log.keepFile();
+            return console.reject(message, code);
+        }
+    }
+    log.settle();
+    // Notes and failure lines of the writers and the stack flow reach the console and the log.
+    struct RunSinks {
+        explicit RunSinks(RunConsole* console) {
+            gNoteConsole = console;
+            setLineModelNote(noteToRun);
+            setRunMessage(failToRun);
+        }
+        ~RunSinks() {
+            setRunMessage(nullptr);
+            setLineModelNote(nullptr);
+            gNoteConsole = nullptr;
+        }
+    } sinks(&console);
     // What an earlier run of this model ended by SIGKILL left half-written.
-    removeStalePendingFiles(modelPath, runStart);
+    {
+        std::vector<std::string> finals;
+        for (const RunOutput& output : outputs) finals.push_back(output.path);
+        removeStalePendingFiles(finals, runStart);
+    }
     // The writers put the model file in place only when it is complete; this probe refuses an
     // unwritable place (a folder of that name too) before any solve.
     if (!PendingFile(modelPath).isValid()) {
@@ -284,15 +384,16 @@ int orlaRunMain(int argc, char** argv) {
     gSessionRoot->gcContainer = &run.gc;
     gSessionRoot->gcItems = run.gc.items;
 
-    if (options.modelName[0] != '\0')
-        std::snprintf(run.settings->model, kOrlaTextSize, "%s", options.modelName);
-    // The model name becomes the model-data log's file name: a plain name only.
-    if (run.settings->model[0] != '\0' && !isPlainFileComponent(run.settings->model))
-        return console.report(-2310);
     std::snprintf(run.settings->rlgcfile, kOrlaTextSize, "%s", modelPath.c_str());
 
     if (run.settings->solver[0] == '\0')
         std::strcpy(run.settings->solver, fullWave ? "FDEV" : "INDUCT:CUBE");
+    {
+        std::string notes;
+        snapToLayerBoundaries(run.settings, run.stack, run.conductors, run.conductorCount,
+                              lengthUnit, &notes);
+        if (!notes.empty()) console.progress(notes.c_str());
+    }
     {
         std::string message;
         if (const int code = checkRunGeometry(run.settings, run.stack, run.conductors,
@@ -300,6 +401,20 @@ int orlaRunMain(int argc, char** argv) {
             return console.reject(message, code);
         if (const int code = checkConductorsCarryCurrent(run.settings, run.stack, run.conductors,
                                                          run.conductorCount, &message))
+            return console.reject(message, code);
+    }
+    // What only a solve needs; -u and -g stop before it.
+    if (!options.stackOnly && !options.geometryOnly) {
+        std::string message;
+        if (const int code = checkSfemDomain(run.settings, run.stack, run.conductors,
+                                             run.conductorCount, lengthUnit, &message))
+            return console.reject(message, code);
+        // MODE 1 under SFEM takes R and L from the 2-D solver, which knows no line length.
+        const bool twoDimensionalRL =
+            gSolverFamily == kFamilySfem && (run.settings->mode == 1 || run.settings->mode >= 20);
+        if (const int code =
+                checkLineLength(run.settings, run.stack, run.conductors, run.conductorCount,
+                                lengthUnit, twoDimensionalRL, &message))
             return console.reject(message, code);
     }
 
@@ -329,11 +444,6 @@ int orlaRunMain(int argc, char** argv) {
             if (const int code = setStackOrConductor(&run.conductors[i], 1))
                 return console.report(code);
         if (options.geometryOnly) {
-            const std::string dataLog = std::string(run.settings->model) + "_modelData.log";
-            if (isSameFile(inputPath, dataLog))
-                return console.reject("ORLA input error: the input " + inputPath +
-                                          " is also the run's model-data log " + dataLog + "\n",
-                                      -2310);
             writeModelDataLog(0);
             if (modelDataLogFailed()) return kOrlaAbnormalEnd;
             char line[600];
@@ -357,11 +467,7 @@ int orlaRunMain(int argc, char** argv) {
         if (const int code = checkSweepPoints(run.settings, &message))
             return console.reject(message, code);
     }
-    gNoteConsole = &console;
-    setLineModelNote(noteToRun);
     const int outputCode = runModelAndWrite(nullptr, kind);
-    setLineModelNote(nullptr);
-    gNoteConsole = nullptr;
     setSweepProgress(nullptr);
     setSolveProgress(nullptr);
     // A solver that met input it cannot repair has printed its message: status 1.

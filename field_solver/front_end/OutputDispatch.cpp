@@ -25,6 +25,7 @@
 namespace {
 
 SweepProgress gProgress = nullptr;
+RunMessage gRunMessage = nullptr;
 OutputWriters gWriters{postProcessResults, writeTabFile};
 std::string gTemporaryDir;
 
@@ -102,6 +103,14 @@ int sweep(ModelSettings* r, RlgcResult* h, int kind, PerPoint perPoint) {
         if (gProgress != nullptr) gProgress(i, n, r->freqBeg);
         if (const int rc = solvePoint(h, kind, i == 0)) return rc;
         if (r->ZERONEGATIVERES > 0) warnLargeOffDiagonalR(h);
+        // A lumped circuit's holder carries totals, not a line's values per length.
+        if (!isRcCircuit(r->CIRCUITTYPE)) {
+            std::string message;
+            if (const int rc = checkPhysicalRL(h, r->freqBeg, &message)) {
+                runMessage(message.c_str());
+                return rc;
+            }
+        }
         if (const int rc = runModalFiles().addPoint(*h, r->freqBeg, gSolverFamily != kFamilyFdev))
             return rc;
         if (const int rc = perPoint(i, r->freqBeg)) return rc;
@@ -123,6 +132,10 @@ int openModelFile(const ModelSettings* r, const RlgcResult* caller, ModelFilePtr
 int commitModelFile(ModelFilePtr* out, int failure) {
     if (!*out) return 0;
     const bool done = (*out)->commit();
+    if (!done)
+        runMessage(("ORLA output error: the model file " + (*out)->path() +
+                    " could not be written (" + (*out)->failure() + ")\n")
+                       .c_str());
     out->reset();
     return done ? 0 : failure;
 }
@@ -220,7 +233,12 @@ int runSp(ModelSettings* r) {
     if (!lumped)
         if (const int finished = runModalFiles().finish()) return finished;
     if (std::strcmp(r->CIRCUITTYPE, "TLINE") == 0) std::fprintf(out, "end\n");
-    if (!pending.commit()) return -1077;
+    if (!pending.commit()) {
+        runMessage(("ORLA output error: the model file " + pending.path() +
+                    " could not be written (" + pending.failure() + ")\n")
+                       .c_str());
+        return -1077;
+    }
     return cleanup();
 }
 
@@ -289,6 +307,17 @@ int runMeshDisplay() {
 }
 
 }  // namespace
+
+void setRunMessage(RunMessage sink) {
+    gRunMessage = sink;
+}
+
+void runMessage(const char* text) {
+    if (gRunMessage != nullptr)
+        gRunMessage(text);
+    else
+        std::fputs(text, stderr);
+}
 
 int sweepFrequencies(int n, double b, double e, const char* scale, std::vector<double>* points) {
     points->clear();

@@ -35,6 +35,12 @@ int sweepFrequencies(int n, double b, double e, const char* scale, std::vector<d
 using SweepProgress = void (*)(int index, int count, double frequencyHz);
 void setSweepProgress(SweepProgress progress);
 
+// Lines that say why a solved model is not written: standard error, unless the entry hands
+// them to its console (which also keeps them in the run's log).
+using RunMessage = void (*)(const char* text);
+void setRunMessage(RunMessage sink);
+void runMessage(const char* text);
+
 // Writers of other model files hang here; an empty slot answers -1066.
 struct OutputWriters {
     // The two-frequency post-processing flow (MODE 1) for kinds 2, 3 and 6.

@@ -2,10 +2,17 @@
 
 // A file written under a temporary name beside its final path and renamed into place only when
 // it is complete, so that a failed run never leaves a half-written file under the real name.
+//
+// The temporary file lives in a folder of the program's own beside the final path, named
+// ".<final name>.orlaRun-pending-XXXXXX" (".orlaRun-pending-XXXXXX" when the final name is
+// long), next to a mark file that says whose pending file it is and stays locked while its
+// writer lives. Only such a folder whose mark proves it is the program's is ever cleaned up;
+// a user's file is never taken for one, whatever its name.
 
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 // Removes every pending temporary file when the process is ended by SIGINT, SIGTERM, SIGHUP or
 // SIGQUIT, goes over its file-size or CPU limit (SIGXFSZ, SIGXCPU), or dies of SIGSEGV, SIGBUS,
@@ -13,10 +20,11 @@
 // start.
 void removePendingFilesOnSignals();
 
-// A run ended by SIGKILL leaves its pending files behind. Removes the pending files of
-// `finalPath` (its name, '.', six letters or digits) that this user owns, that were last
-// written before `before` and that no live writer holds locked; returns how many.
-int removeStalePendingFiles(const std::string& finalPath, time_t before);
+// A run ended by SIGKILL leaves its pending folders behind. Removes the pending folders beside
+// `finalPaths` that this user owns, whose mark names one of these files, was written before
+// `before` and is held by no live writer; returns how many. Nothing else is touched: a folder
+// holding anything but the program's two files stays.
+int removeStalePendingFiles(const std::vector<std::string>& finalPaths, const timespec& before);
 
 class PendingFile {
 public:
@@ -32,14 +40,21 @@ public:
     const std::string& path() const { return final_; }
     const std::string& temporaryPath() const { return temporary_; }
     // Closes the file and renames it into place; false (and nothing in place) when anything
-    // written failed.
+    // written failed, with the system's reason in failure().
     bool commit();
+    // The system's reason (strerror) of the last failed commit; empty after a good one.
+    const std::string& failure() const { return failure_; }
     // Closes and removes the temporary file.
     void drop();
 
 private:
+    void removeFolder();
+
     std::string final_;
+    std::string folder_;
     std::string temporary_;
+    std::string failure_;
     FILE* file_ = nullptr;
+    int markFd_ = -1;
     int slot_ = -1;  // entry in the signal handler's list
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 void warnLargeOffDiagonalR(RlgcResult* r) {
     if (r == nullptr || r->count == 0) return;
@@ -14,6 +15,41 @@ void warnLargeOffDiagonalR(RlgcResult* r) {
             if (r->R[i][j] < 0) r->R[i][j] = r->R[j][i] = 0;
         }
     if (large) std::fprintf(stderr, "ORLA warning: Detected large off-diagonal in R\n");
+}
+
+int checkPhysicalRL(const RlgcResult* r, double f, std::string* message) {
+    if (r == nullptr || r->R == nullptr || r->L == nullptr) return 0;
+    const int n = r->count;
+    char line[256];
+    auto refuse = [&](const char* matrix, int i, double value, const char* why) {
+        std::snprintf(line, sizeof line,
+                      "ORLA model error: the %s matrix at %g Hz %s (%s%d,%d = %g); the line is "
+                      "likely too short for its cross-section (LENGTH)\n",
+                      matrix, f, why, matrix[0] == 'r' ? "R" : "L", i + 1, i + 1, value);
+        if (message != nullptr) *message = line;
+        return -1060;
+    };
+    for (int i = 0; i < n; ++i) {
+        if (!(r->R[i][i] > 0)) return refuse("resistance", i, r->R[i][i], "is not positive");
+        if (!(r->L[i][i] > 0)) return refuse("inductance", i, r->L[i][i], "is not positive");
+    }
+    // Cholesky of the symmetric part: every pivot positive.
+    std::vector<double> a(static_cast<size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) a[i * n + j] = (r->L[i][j] + r->L[j][i]) / 2;
+    for (int k = 0; k < n; ++k) {
+        double pivot = a[k * n + k];
+        for (int m = 0; m < k; ++m) pivot -= a[k * n + m] * a[k * n + m];
+        if (!(pivot > 0)) return refuse("inductance", k, r->L[k][k], "is not positive definite");
+        const double d = std::sqrt(pivot);
+        a[k * n + k] = d;
+        for (int i = k + 1; i < n; ++i) {
+            double v = a[i * n + k];
+            for (int m = 0; m < k; ++m) v -= a[i * n + m] * a[k * n + m];
+            a[i * n + k] = v / d;
+        }
+    }
+    return 0;
 }
 
 void raiseOffDiagonalR(const RlgcResult* low, RlgcResult* high) {

@@ -106,12 +106,12 @@ public:
     }
 
     // Outlines that share no area but meet (an edge, part of one, a corner) or come closer
-    // than a millionth of the extent, which no engine resolves as a gap.
-    bool touch(const Outline& a, const Outline& b) const {
+    // than `gap` metres (by default a millionth of the extent, which no engine resolves).
+    bool touch(const Outline& a, const Outline& b, double gap = 0) const {
         ClipperLib::ClipperOffset offset;
         offset.AddPath(path(a), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
         ClipperLib::Paths grown;
-        offset.Execute(grown, kTouchGap);
+        offset.Execute(grown, std::max(kTouchGap, gap * scale_));
         ClipperLib::Clipper clipper;
         clipper.AddPaths(grown, ClipperLib::ptSubject, true);
         clipper.AddPath(path(b), ClipperLib::ptClip, true);
@@ -135,11 +135,13 @@ private:
 };
 
 // Conductors of different ports that meet are one piece of metal, not two ports; the pieces of
-// one GROUP (or the returns) may meet, they are one conductor anyway.
+// one GROUP (or the returns) may meet, they are one conductor anyway. With `resolution` (metres)
+// the same holds for a gap the solver cannot resolve.
 int checkContacts(const ConductorRecord* conductors, int count,
                   const std::vector<Outline>& outlines, const std::vector<Bounds>& bounds,
-                  double extent, const OverlapTest& test, std::string* message) {
-    const double gap = 2 * kThinFraction * extent;
+                  double extent, const OverlapTest& test, std::string* message,
+                  double resolution = 0, const char* solver = nullptr) {
+    const double gap = std::max(2 * kThinFraction * extent, 2 * resolution);
     for (int i = 0; i < count; ++i)
         for (int j = i + 1; j < count; ++j) {
             const auto a = static_cast<size_t>(i), b = static_cast<size_t>(j);
@@ -150,14 +152,35 @@ int checkContacts(const ConductorRecord* conductors, int count,
             near.x1 += gap;
             near.z0 -= gap;
             near.z1 += gap;
-            if (!near.overlaps(bounds[b]) || !test.touch(outlines[a], outlines[b])) continue;
-            return refuse(message, -1084,
-                          runConductorName(conductors[i]) + " and " +
-                              runConductorName(conductors[j]) +
-                              " touch: conductors of different ports must be apart (give "
-                              "pieces of one conductor the same GROUP)");
+            if (!near.overlaps(bounds[b]) || !test.touch(outlines[a], outlines[b], resolution))
+                continue;
+            const std::string pair =
+                runConductorName(conductors[i]) + " and " + runConductorName(conductors[j]);
+            if (solver == nullptr)
+                return refuse(message, -1084,
+                              pair +
+                                  " touch: conductors of different ports must be apart (give "
+                                  "pieces of one conductor the same GROUP)");
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          " are closer than %s resolves in this cross-section (%.3g um): move "
+                          "them apart, or give pieces of one conductor the same GROUP",
+                          solver, resolution * kMicron);
+            return refuse(message, -1084, pair + text);
         }
     return 0;
+}
+
+// The SFEM mesher takes points closer than a millionth of its scale (the stack's height, or
+// five times it with the air above an open stack) for one point: a smaller gap between two
+// conductors closes. Twice that, for the rounding of both sides.
+double sfemResolution(const ModelSettings* settings, const StackRecord* stack) {
+    constexpr double kSfemPointIdentity = 1e-6;
+    double h = 0;
+    for (int k = 0; k < stack->layerCount; ++k) h += stack->layers[k].thickness;
+    if (!(stack->topPlane != nullptr && stack->topPlane->thickness >= 1e-20))
+        h = std::max(5 * h, settings->SFEMTOPBDRYDIM);
+    return 2 * kSfemPointIdentity * h;
 }
 
 double planeThickness(const PlaneRecord* plane) {
@@ -245,14 +268,23 @@ int checkCubeGrid(const ModelSettings* s, const ConductorRecord* conductors, int
                 message, -1040,
                 runConductorName(conductors[i]) + ": smaller than the CUBE grid (CUBEGRIDRESOL)");
     }
+    // Boxes of different ports that share a grid line after snapping are one piece of metal
+    // on the grid: the gap between them is gone.
+    auto meet = [](const Bounds& a, const Bounds& b) {
+        return a.x0 <= b.x1 && b.x0 <= a.x1 && a.z0 <= b.z1 && b.z0 <= a.z1;
+    };
     for (int i = 0; i < count; ++i)
-        for (int j = i + 1; j < count; ++j)
-            if (isBoxShape(conductors[i]) && isBoxShape(conductors[j]) &&
-                grid[static_cast<size_t>(i)].overlaps(grid[static_cast<size_t>(j)]))
+        for (int j = i + 1; j < count; ++j) {
+            if (!isBoxShape(conductors[i]) || !isBoxShape(conductors[j])) continue;
+            const Bounds& a = grid[static_cast<size_t>(i)];
+            const Bounds& b = grid[static_cast<size_t>(j)];
+            const bool ports = conductors[i].groupID != conductors[j].groupID;
+            if (a.overlaps(b) || (ports && meet(a, b)))
                 return refuse(message, -1040,
                               runConductorName(conductors[i]) + " and " +
                                   runConductorName(conductors[j]) +
                                   ": closer than the CUBE grid (CUBEGRIDRESOL)");
+        }
     return 0;
 }
 
@@ -280,6 +312,17 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
         if (const int rc = checkShape(conductors[i], outlines[static_cast<size_t>(i)], extent,
                                       ownStack, message))
             return rc;
+    // Only the filament flow of MODE 1 under SFEM takes outlines other than boxes and
+    // trapezoids; every other road refuses them at insertion or in its solve.
+    const bool polygonRoad = std::strstr(settings->solver, "SFEM") != nullptr &&
+                             (settings->mode == 1 || settings->mode >= 20);
+    for (int i = 0; i < count; ++i)
+        if (startsWith(conductors[i].shape, "POLY") && !polygonRoad)
+            return refuse(message, -1076,
+                          runConductorName(conductors[i]) +
+                              ": a POLYGON conductor is solved only with SOLVER INDUCT:SFEM and "
+                              "MODE 1 (this run takes rectangles and trapezoids)");
+
     if (!ownStack) return 0;
 
     const OverlapTest test(extent);
@@ -295,6 +338,11 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
         }
     if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test, message))
         return rc;
+    const bool sfem = std::strstr(settings->solver, "SFEM") != nullptr;
+    if (sfem && stack != nullptr)
+        if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test, message,
+                                         sfemResolution(settings, stack), "SFEM's mesh"))
+            return rc;
 
     if (stack != nullptr)
         for (int i = 0; i < count; ++i)
@@ -305,6 +353,156 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
 
     if (std::strstr(settings->solver, "CUBE") != nullptr)
         return checkCubeGrid(settings, conductors, count, bounds, extent, message);
+    return 0;
+}
+
+namespace {
+
+struct LengthUnit {
+    const char* name;
+    double metres;
+};
+
+// The file's unit for a message: its name and metres per unit (metres when unknown).
+LengthUnit unitOf(double lengthUnit) {
+    static const LengthUnit units[] = {{"M", 1},     {"CM", 0.01},   {"MM", 0.001},
+                                       {"UM", 1e-6}, {"IN", 0.0254}, {"MIL", 2.54e-5}};
+    for (const LengthUnit& u : units)
+        if (lengthUnit > 0 && std::fabs(u.metres - lengthUnit) <= 1e-9 * u.metres) return u;
+    return units[0];
+}
+
+}  // namespace
+
+double leastLineLength(const StackRecord* stack, const ConductorRecord* conductors, int count) {
+    Bounds all;
+    std::vector<Bounds> bounds;
+    for (int i = 0; i < count; ++i) {
+        bounds.push_back(boundsOf(outlineOf(conductors[i])));
+        for (const Point& p : outlineOf(conductors[i])) all.add(p);
+    }
+    if (all.x1 < all.x0) return 0;
+    const bool below = stack != nullptr && (planeThickness(stack->backPlane) > 0 ||
+                                            planeThickness(stack->substrate) > 0);
+    const bool above = stack != nullptr && planeThickness(stack->topPlane) > 0;
+    // Without a plane the currents return through the RETURN conductors: the loops span the
+    // cross-section.
+    if (!below && !above) return 2 * std::max(all.x1 - all.x0, all.z1 - all.z0);
+    // Over a plane each conductor's current returns under it: its loop is its own size, or
+    // the distance to its image (twice its height over the plane's face).
+    double top = 0;
+    if (above)
+        for (int k = 0; k < stack->layerCount; ++k) top += stack->layers[k].thickness;
+    double loop = 0;
+    for (const Bounds& b : bounds) {
+        if (b.x1 < b.x0) continue;
+        double height = HUGE_VAL;
+        if (below) height = std::min(height, b.z1);
+        if (above) height = std::min(height, top - b.z0);
+        loop = std::max({loop, b.x1 - b.x0, b.z1 - b.z0, 2 * height});
+    }
+    return 2 * loop;
+}
+
+int checkLineLength(const ModelSettings* settings, const StackRecord* stack,
+                    const ConductorRecord* conductors, int count, double lengthUnit,
+                    bool twoDimensionalRL, std::string* message) {
+    if (settings == nullptr || stack == nullptr || conductors == nullptr || count <= 0 ||
+        twoDimensionalRL || settings->processFile[0] != '\0' || settings->geomFile[0] != '\0')
+        return 0;
+    const double least = leastLineLength(stack, conductors, count);
+    if (!(stack->lineLength < least * (1 - 1e-9))) return 0;
+    const LengthUnit u = unitOf(lengthUnit);
+    const char* unitName = u.name;
+    const double unit = u.metres;
+    // Three digits, rounded up: the length shown is always long enough.
+    const double value = least / unit;
+    const double step = std::pow(10.0, std::floor(std::log10(value)) - 2);
+    const double shown = std::ceil(value / step * (1 - 1e-12)) * step;
+    char where[64] = "LENGTH (1 M when not given)";
+    if (stack->lineLengthLine > 0)
+        std::snprintf(where, sizeof where, "line %d: LENGTH", stack->lineLengthLine);
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "%s %g %s is too short for this cross-section: per-unit-length R and L need "
+                  "a line at least %g %s long (twice its widest current loop)",
+                  where, stack->lineLength / unit, unitName, shown, unitName);
+    return refuse(message, -1060, text);
+}
+
+int snapToLayerBoundaries(const ModelSettings* settings, const StackRecord* stack,
+                          ConductorRecord* conductors, int count, double lengthUnit,
+                          std::string* notes) {
+    if (settings == nullptr || stack == nullptr || conductors == nullptr ||
+        std::strstr(settings->solver, "SFEM") == nullptr || settings->processFile[0] != '\0' ||
+        settings->geomFile[0] != '\0')
+        return 0;
+    std::vector<double> boundaries{0};
+    for (int k = 0; k < stack->layerCount; ++k)
+        boundaries.push_back(boundaries.back() + stack->layers[k].thickness);
+    const double tolerance = sfemResolution(settings, stack);
+    const LengthUnit unit = unitOf(lengthUnit);
+    auto snap = [&](double z, double* onto) {
+        for (double b : boundaries)
+            if (z != b && std::fabs(z - b) <= tolerance) {
+                *onto = b;
+                return true;
+            }
+        return false;
+    };
+    int moved = 0;
+    for (int i = 0; i < count; ++i) {
+        ConductorRecord& c = conductors[i];
+        double boundary = 0;
+        bool changed = false;
+        if (isBoxShape(c) || startsWith(c.shape, "TRAPEZ")) {
+            const double top = c.originZ + c.height;
+            double bottom = c.originZ, newTop = top;
+            if (snap(bottom, &boundary)) bottom = boundary, changed = true;
+            if (snap(top, &boundary)) newTop = boundary, changed = true;
+            c.originZ = bottom;
+            c.height = newTop - bottom;
+        } else if (startsWith(c.shape, "POLY") && c.polyZ != nullptr) {
+            for (int k = 0; k < c.pointCount; ++k)
+                if (snap(c.polyZ[k], &boundary)) c.polyZ[k] = boundary, changed = true;
+        }
+        if (!changed) continue;
+        ++moved;
+        if (notes != nullptr) {
+            char text[320];
+            std::snprintf(text, sizeof text,
+                          "ORLA note: %s: an edge within %g %s of a layer boundary is taken onto "
+                          "it (closer than SFEM's mesh resolves)\n",
+                          runConductorName(c).c_str(), tolerance / unit.metres, unit.name);
+            *notes += text;
+        }
+    }
+    return moved;
+}
+
+int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
+                    const ConductorRecord* conductors, int count, double lengthUnit,
+                    std::string* message) {
+    if (settings == nullptr || stack == nullptr || conductors == nullptr ||
+        std::strstr(settings->solver, "SFEM") == nullptr || settings->processFile[0] != '\0' ||
+        settings->geomFile[0] != '\0' || planeThickness(stack->topPlane) > 0)
+        return 0;
+    double h = 0;
+    for (int k = 0; k < stack->layerCount; ++k) h += stack->layers[k].thickness;
+    const double top = std::max(5 * h, settings->SFEMTOPBDRYDIM);
+    const LengthUnit unit = unitOf(lengthUnit);
+    for (int i = 0; i < count; ++i) {
+        const Bounds b = boundsOf(outlineOf(conductors[i]));
+        if (b.x1 < b.x0 || b.z1 < top) continue;
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      ": reaches %g %s, above SFEM's domain, which ends %g %s over the back "
+                      "plane (five times the stack's height over a stack without TOPPLANE); "
+                      "set SFEMTOPBDRYDIM above %g or give the stack a TOPPLANE",
+                      b.z1 / unit.metres, unit.name, top / unit.metres, unit.name,
+                      b.z1 / unit.metres);
+        return refuse(message, -1060, runConductorName(conductors[i]) + text);
+    }
     return 0;
 }
 

@@ -136,6 +136,7 @@ struct StackRecord {
     int16_t tableCount;
     DielectricFreqTable* tables;
     double lineLength;  // m
+    int32_t lineLengthLine;  // line of the .imp file that gave LENGTH (0: none)
 };
 
 struct ConductorRecord {

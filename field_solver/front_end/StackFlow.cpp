@@ -1,9 +1,11 @@
 #include "StackFlow.h"
 
 #include "FamilyOps.h"
+#include "ImpReader.h"
 #include "ImpTokenStream.h"
 #include "InstallSetting.h"
 #include "OrlaHelpers.h"
+#include "OutputDispatch.h"
 #include "PendingFile.h"
 #include "ProcessCoefficients.h"
 #include "ProcessFile.h"
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -302,7 +305,16 @@ int buildStack(int kind) {
     SessionRoot* root = gSessionRoot;
     if (root == nullptr || root->settings == nullptr) return -1012;
     const ModelSettings& r = *root->settings;
-    if (!std::ifstream(r.processFile)) return -1071;
+    if (!std::ifstream(r.processFile)) {
+        const int reason = errno;
+        const int line = impWordLine("STACK");
+        runMessage(("ORLA input error: " +
+                    (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                    "the process file " + r.processFile + " cannot be read (" +
+                    std::strerror(reason) + ")\n")
+                       .c_str());
+        return -1071;
+    }
     StackScript script;
     if (!gStackFileFlag) {
         // The skew goes into the script's own source text: plain names only.

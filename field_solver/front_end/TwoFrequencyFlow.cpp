@@ -256,6 +256,10 @@ int postProcessResults(FILE* out, int kind) {
     }
     if (anyPolygon()) {
         std::fprintf(stderr, "\nWarning: Solver should be POLYIND:* instead of INDUCT:*\n");
+        // No POLYIND name is taken by this build: say which setting does solve them.
+        std::fprintf(stderr,
+                     "ORLA note: polygon conductors are solved by SOLVER INDUCT:SFEM with MODE 1 "
+                     "(POLYIND solver names are refused)\n");
         return writeQstModel(out, kind);
     }
     if (const int rc = checkGcInputs(kind)) return rc;
@@ -299,6 +303,13 @@ int postProcessResults(FILE* out, int kind) {
             high->C[i][j] = low->C[i][j];
             high->G[i][j] = low->G[i][j];
         }
+    for (const RlgcResult* solved : {low.get(), high.get()}) {
+        std::string message;
+        if (const int rc = checkPhysicalRL(solved, solved == low.get() ? 1.0 : top, &message)) {
+            runMessage(message.c_str());
+            return rc;
+        }
+    }
     if (r->ZERONEGATIVERES > 0) {
         warnLargeOffDiagonalR(low.get());
         warnLargeOffDiagonalR(high.get());

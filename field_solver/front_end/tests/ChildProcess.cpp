@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -93,6 +94,45 @@ ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& 
     });
 }
 
+ChildResult runOrlaRunKilledAt(const std::vector<std::string>& args, const std::string& workDir,
+                               const std::string& marker) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        dup2(pipeFds[1], 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        if (chdir(workDir.c_str()) != 0) _exit(120);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(ORLARUN_PATH));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ORLARUN_PATH, argv.data());
+        _exit(121);
+    }
+    close(pipeFds[1]);
+    ChildResult r;
+    char block[4096];
+    bool killed = false;
+    for (ssize_t n; (n = read(pipeFds[0], block, sizeof block)) > 0;) {
+        r.out.append(block, static_cast<size_t>(n));
+        if (!killed && r.out.find(marker) != std::string::npos) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    return r;
+}
+
 ChildResult runInChild(const std::function<void()>& body) { return runChild(body); }
 
 std::map<std::string, double> lcfLastBlock(const std::string& lcf) {
@@ -111,6 +151,18 @@ std::vector<std::string> filesIn(const std::string& dir) {
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
             if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> entriesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
         closedir(d);
     }
     std::sort(names.begin(), names.end());

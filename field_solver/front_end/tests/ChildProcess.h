@@ -24,9 +24,15 @@ ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& 
 // The same, with `beforeExec` run in the child just before orlaRun starts (limits, signals).
 ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir,
                        const std::function<void()>& beforeExec);
+// Runs orlaRun until its standard output shows `marker`, then ends it with SIGKILL (as a machine
+// that goes down would), and waits for it. `out` holds what it printed.
+ChildResult runOrlaRunKilledAt(const std::vector<std::string>& args, const std::string& workDir,
+                               const std::string& marker);
 ChildResult runInChild(const std::function<void()>& body);
 
 // Entries of the last frequency block of an LCF text, by name ("L1,1" ...).
 std::map<std::string, double> lcfLastBlock(const std::string& lcf);
 // Names in a folder, sorted, without the dot files.
 std::vector<std::string> filesIn(const std::string& dir);
+// Every name in a folder but "." and "..", sorted, the dot files included.
+std::vector<std::string> entriesIn(const std::string& dir);

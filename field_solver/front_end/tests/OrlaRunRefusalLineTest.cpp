@@ -19,6 +19,17 @@
 
 namespace {
 
+struct stat statOf(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info;
+}
+
+bool isFolderPath(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string microstrip() {
     std::string text = readFile(std::string(ORLA_EXAMPLES_DIR) + "/microstrip.imp");
     const size_t at = text.find("1e6 1e10 41");
@@ -66,6 +77,8 @@ struct Refusal {
 
 std::vector<Refusal> refusals() {
     const char* strip = "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7";
+    const char* nanometreGap = "SIGNAL X1=0.350001 Z1=0.2 X2=0.7 Z2=0.235 SIGMA=5.8e7";
+    const char* polygon = "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 4 0 0.2 0.35 0.2 0.35 0.235 0 0.235";
     return {
         // Numbers that are no numbers, wherever they stand.
         {"NanCoordinate", changed("X1=0 ", "X1=nan "), -2322, "line 11: NAN is not a finite"},
@@ -119,6 +132,45 @@ std::vector<Refusal> refusals() {
          -1060, "conductor 1 (line 11): the stack has no plane and no conductor is a RETURN"},
         {"OpenStackCube", changed("GROUNDPLANE 0.035", "GROUNDPLANE 0"), -1040,
          "conductor 1 (line 11): the stack has no plane and no conductor is a RETURN"},
+        // A line shorter than its current loops has no R and L per unit length (L went
+        // negative at 0.1 mm on both roads).
+        {"ShortLengthCube", changed("LENGTH 10", "LENGTH 0.1"), -1060,
+         "line 17: LENGTH 0.1 MM is too short for this cross-section: per-unit-length R and L "
+         "need a line at least 0.94 MM long"},
+        {"ShortLengthSfem", changed("LENGTH 10", "LENGTH 0.1", "INDUCT:SFEM"), -1060,
+         "line 17: LENGTH 0.1 MM is too short"},
+        // Gaps below what the solver resolves close (C1,2 of one conductor at 1 nm).
+        {"NanometreGapSfem",
+         changed(strip, std::string(strip) + "\n" + nanometreGap, "INDUCT:SFEM"), -1084,
+         "conductor 1 (line 11) and conductor 2 (line 12) are closer than SFEM's mesh resolves"},
+        {"NanometreGapCube", changed(strip, std::string(strip) + "\n" + nanometreGap), -1040,
+         "conductor 1 (line 11) and conductor 2 (line 12): closer than the CUBE grid"},
+        // Words that name nothing a run can use, named with their line.
+        {"NoHeaderLine", changed("ORLA3D\n", ""), -2322,
+         "line 19: END before the ORLA3D header line"},
+        {"NameOfTheParentFolder", changed("NAME MSTRIP", "NAME .."), -2310,
+         "line 5: NAME .. is no plain file name"},
+        {"NameInTheParentFolder", changed("NAME MSTRIP", "NAME ../up"), -2310,
+         "line 5: NAME ../UP is no plain file name"},
+        {"OutputThroughFolders", changed("OUTPUT lcf", "OUTPUT bogus/../x"), -2310,
+         "line 16: OUTPUT bogus/../x is no output format"},
+        {"ModeWithoutAFlow", setting("MODE 2"), -1044, "line 20: MODE 2 is not supported"},
+        {"MissingProcessFile", changed("STACK\n", "STACK missing.upf\n"), -1071,
+         "line 6: the process file missing.upf cannot be read (No such file or directory)"},
+        {"PolygonUnderCube", changed(strip, polygon), -1076,
+         "conductor 1 (line 11): a POLYGON conductor is solved only with SOLVER INDUCT:SFEM and "
+         "MODE 1"},
+        {"PolygonUnderSfemMode0", changed(strip, polygon, "INDUCT:SFEM"), -1076,
+         "conductor 1 (line 11): a POLYGON conductor is solved only with"},
+        // Above an open stack SFEM's domain ends at five stack heights: the strip got no
+        // capacitance (MODE 0) or only "Error in ORLA modeling" (MODE 1).
+        {"StripAboveSfemDomain",
+         changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=1.1 X2=0.35 Z2=1.135", "INDUCT:SFEM"), -1060,
+         "conductor 1 (line 11): reaches 1.135 MM, above SFEM's domain, which ends 1 MM over the "
+         "back plane"},
+        {"StripAboveSfemDomainMode1",
+         changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=1.1 X2=0.35 Z2=1.135", "INDUCT:SFEM\nMODE 1"),
+         -1060, "conductor 1 (line 11): reaches 1.135 MM, above SFEM's domain"},
         // Settings no engine can use.
         {"MeshFactorTooFine", setting("SFEMGLMESHFACT 1e-9", "INDUCT:SFEM"), -2322,
          "line 20: SFEMGLMESHFACT below 0.001"},
@@ -145,6 +197,36 @@ TEST(OrlaRunRefusalLineTest, EachRefusalNamesItsLineAndLeavesTheInput) {
         EXPECT_EQ(readFile(dir + "/m.imp"), c.text);
         EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"m.imp", "m.log"}));
     }
+}
+
+// Six-digit rounding put the strip 0.2 nm above the dielectric's top: SFEM took the two for one
+// point and failed after a minute. The edge is taken onto the boundary, the log says so, and
+// the capacitance is the strip's on the boundary.
+TEST(OrlaRunRefusalLineTest, EdgeAHairOffALayerBoundaryIsTakenOntoIt) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/ref.imp", changed("X1=0 ", "X1=0 ", "INDUCT:SFEM"));
+    writeFile(dir + "/m.imp",
+              changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=0.2000002 X2=0.35 Z2=0.235", "INDUCT:SFEM"));
+    ASSERT_EQ(runOrlaRun({"ref.imp", "-q"}, dir).exitStatus, 0);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(readFile(dir + "/m.log").find("ORLA note: conductor 1 (line 11): an edge within "),
+              std::string::npos)
+        << readFile(dir + "/m.log");
+    const double c = lcfLastBlock(readFile(dir + "/m.lcf"))["C1,1"];
+    const double reference = lcfLastBlock(readFile(dir + "/ref.lcf"))["C1,1"];
+    EXPECT_NEAR(c, reference, 1e-6 * reference);
+}
+
+// -u and -g stop before any solve: a line too short for a model still gives its stack and its
+// model data.
+TEST(OrlaRunRefusalLineTest, ShortLineStillGivesItsStackAndModelData) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", changed("LENGTH 10", "LENGTH 0.1"));
+    EXPECT_EQ(runOrlaRun({"m.imp", "-q", "-u"}, dir).exitStatus, 0);
+    const ChildResult r = runOrlaRun({"m.imp", "-q", "-g"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(fileExists(dir + "/MSTRIP_modelData.log"));
 }
 
 TEST(OrlaRunRefusalLineTest, TenthGcModelPrintsItsOwnText) {
@@ -211,31 +293,49 @@ TEST(OrlaRunRefusalLineTest, SourcesThatNeverEndAreRefusedAtOnce) {
         << r.err;
 }
 
+// Whatever the run writes (log, model, mesh log, frequency-domain files, model-data log) is
+// checked against its input before anything is written: the input and the folder stay as they
+// were.
 TEST(OrlaRunRefusalLineTest, OutputsNamedLikeTheInputLeaveItIntact) {
-    const std::string text = microstrip();
+    const std::string cube = microstrip();
+    const std::string sfem = setting("MODE 0", "INDUCT:SFEM");
+    const std::string zc = setting("FDFILEOUTPUT 1");
     struct Case {
         const char* input;
+        const std::string& text;
         std::vector<std::string> extra;  // options after the input
         const char* message;
     };
     const Case cases[] = {
-        {"case.log", {}, "the input case.log is also the run's log file case.log"},
-        {"model.lcf", {}, "the input model.lcf is also the run's model file model.lcf"},
+        {"case.log", cube, {}, "the input case.log is also the run's log file case.log"},
+        {"model.lcf", cube, {}, "the input model.lcf is also the run's model file model.lcf"},
+        {"M.mlog", sfem, {}, "the input M.mlog is also the run's mesh log M.mlog"},
+        {"M.Zc", zc, {}, "the input M.Zc is also the run's Zc file M.Zc"},
+        {"MSTRIP_modelData.log",
+         cube,
+         {"-g", "-f", "out"},
+         "the input MSTRIP_modelData.log is also the run's model-data log"},
         // The same file under another name.
-        {"other.imp", {"-f", "linked"}, "the input other.imp is also the run's model file"},
+        {"other.imp", cube, {"-f", "linked"}, "the input other.imp is also the run's model file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         const std::string dir = makeTempDir();
-        writeFile(dir + "/" + c.input, text);
+        writeFile(dir + "/" + c.input, c.text);
         ASSERT_EQ(link((dir + "/" + c.input).c_str(), (dir + "/linked.lcf").c_str()), 0);
+        const struct stat before = statOf(dir + "/" + c.input);
         std::vector<std::string> args{c.input, "-q"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const ChildResult r = runOrlaRun(args, dir);
         EXPECT_EQ(r.exitStatus, 255) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(errorText(-2310)), std::string::npos) << r.err;
-        EXPECT_EQ(readFile(dir + "/" + c.input), text);
+        EXPECT_EQ(readFile(dir + "/" + c.input), c.text);
+        const struct stat after = statOf(dir + "/" + c.input);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        for (const std::string& name : entriesIn(dir))
+            EXPECT_EQ(name.find("orlaRun-pending"), std::string::npos) << name;
     }
 }
 
@@ -259,27 +359,53 @@ TEST(OrlaRunPendingFileTest, FileSizeLimitLeavesNoPendingModel) {
         setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(r.signal, SIGXFSZ) << r.exitStatus << r.err;
-    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"m.imp", "m.log"}));
+    EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{"m.imp", "m.log"}));
 }
 
-TEST(OrlaRunPendingFileTest, StalePendingFilesOfTheModelAreRemovedAtTheNextStart) {
+// A killed run's pending files are the program's own (a folder of its own, whose mark it
+// wrote); the next run of the model takes them away, and nothing else: a user's files named
+// like the model, or a folder named like a pending one without the program's mark, stay.
+TEST(OrlaRunPendingFileTest, KilledRunsPendingFilesGoAndTheUsersFilesStay) {
     const std::string dir = makeTempDir();
-    writeFile(dir + "/m.imp", microstrip());
-    // Left by runs ended with SIGKILL an hour ago, one still held by a live writer, and one of
-    // another model.
-    const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-    for (const char* name : {"m.lcf.AbC123", "m.lcf.held01", "mx.lcf.AbC123", "m.lcf.toolong1"}) {
-        writeFile(dir + "/" + name, "half a model\n");
-        ASSERT_EQ(utimes((dir + "/" + name).c_str(), hourAgo), 0);
+    writeFile(dir + "/m.imp", changed("1e9 1e9 1", "1e6 1e10 41"));
+    const ChildResult killed = runOrlaRunKilledAt({"m.imp"}, dir, "frequency 2 of 41");
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.out;
+    std::vector<std::string> left;
+    for (const std::string& name : entriesIn(dir))
+        if (name.rfind(".m.lcf.orlaRun-pending-", 0) == 0) left.push_back(name);
+    ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(entriesIn(dir));
+    const std::string pending = dir + "/" + left[0];
+
+    // Files of the user's, two days old, and a look-alike folder holding a file of theirs.
+    const timeval old[2] = {{time(nullptr) - 172800, 0}, {time(nullptr) - 172800, 0}};
+    const std::vector<std::string> mine = {"m.lcf.backup", "m.lcf.golden", "m.lcf.README",
+                                           "m.lcf.AbC123", ".m.lcf.orlaRun-pending-Qz0123"};
+    ASSERT_EQ(mkdir((dir + "/.m.lcf.orlaRun-pending-Qz0123").c_str(), 0700), 0);
+    writeFile(dir + "/.m.lcf.orlaRun-pending-Qz0123/mark", "mine\n");
+    for (const std::string& name : mine) {
+        if (name[0] != '.') writeFile(dir + "/" + name, "mine\n");
+        ASSERT_EQ(utimes((dir + "/" + name).c_str(), old), 0);
     }
-    const int held = open((dir + "/m.lcf.held01").c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
-    close(held);
+    writeFile(dir + "/m.imp", microstrip());
+
+    // While a live writer holds its mark, the pending folder stays.
+    const int mark = open((pending + "/mark").c_str(), O_RDONLY);
+    ASSERT_GE(mark, 0);
+    ASSERT_EQ(flock(mark, LOCK_EX), 0);
+    ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"m.imp", "m.lcf", "m.lcf.held01",
-                                                      "m.lcf.toolong1", "m.log", "mx.lcf.AbC123"}));
+    EXPECT_TRUE(isFolderPath(pending));
+    close(mark);
+
+    r = runOrlaRun({"m.imp", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_FALSE(isFolderPath(pending));
+    for (const std::string& name : mine) EXPECT_TRUE(fileExists(dir + "/" + name)) << name;
+    EXPECT_EQ(readFile(dir + "/m.lcf.README"), "mine\n");
+    EXPECT_EQ(readFile(dir + "/.m.lcf.orlaRun-pending-Qz0123/mark"), "mine\n");
+    EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{".m.lcf.orlaRun-pending-Qz0123", "m.imp",
+                                                        "m.lcf", "m.lcf.AbC123", "m.lcf.README",
+                                                        "m.lcf.backup", "m.lcf.golden", "m.log"}));
 }
 
 }  // namespace

@@ -427,6 +427,46 @@ TEST(PostProcessTest, NegativeOffDiagonalResistanceIsZeroedAndLargeOnesWarned) {
               "ORLA warning: Detected large off-diagonal in R\n");
 }
 
+// A passive line has positive R and a positive definite L; the check names the matrix.
+TEST(PostProcessTest, UnphysicalResistanceOrInductanceIsRefusedNamingTheMatrix) {
+    struct Case {
+        const char* name;
+        double r11, l11, l12;
+        const char* message;  // empty: physical
+    };
+    const Case cases[] = {
+        {"Coupled", 0.3, 3.0, 2.9, ""},
+        {"NegativeSelfInductance", 0.3, -1.5, 0.5,
+         "the inductance matrix at 1e+09 Hz is not "
+         "positive (L1,1 = -1.5)"},
+        {"MutualAboveTheSelves", 0.3, 3.0, 3.5,
+         "the inductance matrix at 1e+09 Hz is not "
+         "positive definite (L2,2 = 3)"},
+        {"NegativeResistance", -0.1, 3.0, 1.0,
+         "the resistance matrix at 1e+09 Hz is not "
+         "positive (R1,1 = -0.1)"},
+        {"NotANumber", 0.3, std::nan(""), 1.0, "is not positive (L1,1 = nan)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Holder h = makeHolder(2);
+        h->R[0][0] = c.r11;
+        h->R[1][1] = 0.3;
+        h->R[0][1] = h->R[1][0] = -0.5;  // negative mutual resistance is physical
+        h->L[0][0] = c.l11;
+        h->L[1][1] = 3.0;
+        h->L[0][1] = h->L[1][0] = c.l12;
+        std::string message;
+        const int rc = checkPhysicalRL(h.get(), 1e9, &message);
+        if (c.message[0] == '\0') {
+            EXPECT_EQ(rc, 0) << message;
+        } else {
+            EXPECT_EQ(rc, -1060);
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        }
+    }
+}
+
 TEST(PostProcessTest, EliminatingTheLastRowIsTheSchurComplement) {
     // [[4 1 2] [1 3 0] [2 0 5]] without row 3: a - b b^T / 5 = [[3.2 1] [1 3]].
     double** c = nullptr;

@@ -108,7 +108,8 @@ inline ChildRun runOrlaChild(const char* program, const std::string& imp,
 // over a ground plane, one frequency, solved by solver ("INDUCT:CUBE", "INDUCT:SFEM") with
 // extra settings.
 inline std::string busInput(int strips, double pitch, const std::string& solver,
-                            const std::string& extra = "", double height = 0.018) {
+                            const std::string& extra = "", double height = 0.018,
+                            double length = 10) {
     std::string text =
         "ORLA3D\nLINEARUNITS MM\nNAME BUS\nSTACK\nTOPPLANE 0 0\n"
         "CORE DIEL 0.1 4.0 0\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n";
@@ -118,8 +119,10 @@ inline std::string busInput(int strips, double pitch, const std::string& solver,
                       pitch * k, pitch * k + 0.1, 0.1 + height, k + 1);
         text += line;
     }
-    return text + "ANALYSIS\nFREQUENCY\n1e9 1e9 1 FREQSCALE=log\nSOLVER " + solver +
-           "\nLENGTH 10\nSOLUTIONSETTING\nSOLVER " + solver + "\n" + extra + "END\n";
+    char lengthLine[64];
+    std::snprintf(lengthLine, sizeof lengthLine, "\nLENGTH %g\n", length);
+    return text + "ANALYSIS\nFREQUENCY\n1e9 1e9 1 FREQSCALE=log\nSOLVER " + solver + lengthLine +
+           "SOLUTIONSETTING\nSOLVER " + solver + "\n" + extra + "END\n";
 }
 
 }  // namespace orla_bench

@@ -118,7 +118,8 @@ constexpr bool kAddressLimitUsable = true;
 
 // A CUBE system that cannot fit ends the run before its matrices are allocated, with a text
 // that gives the size and what to change: 200 strips 10 mm high are all near one another, so
-// every excitation grades all of them (over ten thousand unknowns, several GB).
+// every excitation grades all of them (over ten thousand unknowns, several GB). The line is
+// 50 mm long, longer than such strips' current loops.
 TEST(LineTableErrors, CubeSystemBeyondTheMemoryLimitIsRefusedBeforeAllocating) {
     if (!kAddressLimitUsable)
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit, and "
@@ -127,7 +128,8 @@ TEST(LineTableErrors, CubeSystemBeyondTheMemoryLimitIsRefusedBeforeAllocating) {
     const orla_bench::ChildRun run = orla_bench::runOrlaChild(
         ORLARUN_PATH,
         // INDUCT's passes kept few, so that its own check, which comes first, lets it through.
-        orla_bench::busInput(200, 0.2, "INDUCT:CUBE", "INDUCTMAXREGRID 3\n", 10.0), {}, limit);
+        orla_bench::busInput(200, 0.2, "INDUCT:CUBE", "INDUCTMAXREGRID 3\n", 10.0, 50.0), {},
+        limit);
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "");
     EXPECT_NE(run.err.find("CUBE system too large for memory: "), std::string::npos) << run.err;
