@@ -74,6 +74,16 @@ ChildResult runChild(const std::function<void()>& childBody) {
     return r;
 }
 
+// In a forked child: becomes orlaRun with these arguments, or ends with 121.
+[[noreturn]] void execOrlaRun(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ORLARUN_PATH));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ORLARUN_PATH, argv.data());
+    _exit(121);
+}
+
 }  // namespace
 
 ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir) {
@@ -85,12 +95,7 @@ ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& 
     return runChild([&] {
         if (chdir(workDir.c_str()) != 0) _exit(120);
         beforeExec();
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(ORLARUN_PATH));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ORLARUN_PATH, argv.data());
-        _exit(121);
+        execOrlaRun(args);
     });
 }
 
@@ -107,12 +112,7 @@ ChildResult runOrlaRunKilledAt(const std::vector<std::string>& args, const std::
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
         if (chdir(workDir.c_str()) != 0) _exit(120);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(ORLARUN_PATH));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ORLARUN_PATH, argv.data());
-        _exit(121);
+        execOrlaRun(args);
     }
     close(pipeFds[1]);
     ChildResult r;

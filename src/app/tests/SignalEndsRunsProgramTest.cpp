@@ -102,6 +102,14 @@ protected:
         return QString::fromLocal8Bit(process.readAllStandardOutput() +
                                       process.readAllStandardError());
     }
+    // Waits until the run's engine has written its first tick and notes its processes; fails
+    // with the program's output when the program ended first.
+    static ::testing::AssertionResult EngineStarted(QProcess& harlo, const QString& ticks,
+                                                    EngineProcesses& engine) {
+        SpinUntil([&] { return engine.Read(ticks) || harlo.state() == QProcess::NotRunning; });
+        if (engine.Read(ticks)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << Output(harlo).toStdString();
+    }
 
     TestKey key_;
     ConverterInstall install_;
@@ -121,9 +129,7 @@ TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
         auto harlo =
             StartHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
         EngineProcesses engine;
-        ASSERT_TRUE(SpinUntil(
-            [&] { return engine.Read(ticks) || harlo->state() == QProcess::NotRunning; }));
-        ASSERT_TRUE(engine.Read(ticks)) << Output(*harlo).toStdString();
+        ASSERT_TRUE(EngineStarted(*harlo, ticks, engine));
 
         ::kill(static_cast<pid_t>(harlo->processId()), number);
         ASSERT_TRUE(harlo->waitForFinished(30000));
@@ -197,9 +203,7 @@ TEST_F(SignalEndsRuns, AHeadlessRunLeavesTheProjectFolderAsItWas) {
         auto harlo = StartHarlo(arguments, env);
         if (c.interrupted) {
             EngineProcesses engine;
-            ASSERT_TRUE(SpinUntil(
-                [&] { return engine.Read(ticks) || harlo->state() == QProcess::NotRunning; }));
-            ASSERT_TRUE(engine.Read(ticks)) << Output(*harlo).toStdString();
+            ASSERT_TRUE(EngineStarted(*harlo, ticks, engine));
             ::kill(static_cast<pid_t>(harlo->processId()), SIGINT);
         }
         ASSERT_TRUE(harlo->waitForFinished(60000));
@@ -226,9 +230,7 @@ TEST_F(SignalEndsRuns, AKilledHeadlessRunTakesTheEngineLauncherAndItsEngineWithI
         auto harlo =
             StartHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
         EngineProcesses engine;
-        ASSERT_TRUE(SpinUntil(
-            [&] { return engine.Read(ticks) || harlo->state() == QProcess::NotRunning; }));
-        ASSERT_TRUE(engine.Read(ticks)) << Output(*harlo).toStdString();
+        ASSERT_TRUE(EngineStarted(*harlo, ticks, engine));
 
         ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
         ASSERT_TRUE(harlo->waitForFinished(30000));
