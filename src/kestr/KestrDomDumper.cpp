@@ -54,7 +54,8 @@ QString KestrDomDumper::StrobeUi(const QString& ratio, const QString& ui,
     return QString::number(product, 'g', QLocale::FloatingPointShortest);
 }
 
-bool KestrDomDumper::DumpToDom(QDomDocument* document, const QString& projectFolder) {
+bool KestrDomDumper::DumpToDom(QDomDocument* document, const QString& projectFolder,
+                               Variables variables) {
     if (!document) return false;
     if (!data_) return true;
     QDomElement root = document->documentElement();
@@ -98,7 +99,7 @@ bool KestrDomDumper::DumpToDom(QDomDocument* document, const QString& projectFol
         AppendTextElement(*document, group, "ctle_read_only",
                           ctle->readOnly_ ? QStringLiteral("1") : QStringLiteral("0"));
 
-    harlo::RegisterVariables(harlo::DomNodeToString(pelix));
+    if (variables == Variables::kRegister) harlo::RegisterVariables(harlo::DomNodeToString(pelix));
     return true;
 }
 

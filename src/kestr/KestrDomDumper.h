@@ -19,8 +19,13 @@ class KestrDomDumper : public harlo::LoggableObject {
 public:
     KestrDomDumper(std::shared_ptr<harlo::Logger> logger, std::shared_ptr<KestrData> data);
 
+    // Whether the split-variable references of the written section join the open project's
+    // table. A save registers them; a look at what a save would write must change nothing.
+    enum class Variables { kRegister, kLeave };
+
     // The project folder is absolute; every absolute path written is made relative to it.
-    bool DumpToDom(QDomDocument* document, const QString& projectFolder);
+    bool DumpToDom(QDomDocument* document, const QString& projectFolder,
+                   Variables variables = Variables::kRegister);
 
     // The configuration lines in the order they are written.
     QStringList CfgLines(const QString& projectFolder) const;

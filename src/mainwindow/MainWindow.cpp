@@ -367,6 +367,10 @@ void MainWindow::addPopulateCallback(ProjectCallback callback) {
     populateCallbacks_.append(std::move(callback));
 }
 
+void MainWindow::addStateCallback(ProjectCallback callback) {
+    stateCallbacks_.append(std::move(callback));
+}
+
 void MainWindow::RunPopulateCallbacks() {
     QDomDocument* document = Configuration::instance()->document();
     for (const ProjectCallback& populate : populateCallbacks_) {

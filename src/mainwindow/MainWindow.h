@@ -93,6 +93,7 @@ public:
     bool saveProject() override;
     void addDumpCallback(ProjectCallback callback) override;
     void addPopulateCallback(ProjectCallback callback) override;
+    void addStateCallback(ProjectCallback callback) override;
     std::shared_ptr<harlo::Logger> logger() override { return logger_; }
 
     // harlo::MainWindowHooks: the command-line entry points.
@@ -385,6 +386,7 @@ private:
     std::shared_ptr<harlo::Logger> logger_;
     QList<ProjectCallback> dumpCallbacks_;
     QList<ProjectCallback> populateCallbacks_;
+    QList<ProjectCallback> stateCallbacks_;
     std::shared_ptr<harlo::WindowPrompts> prompts_;
     bool lastSaveFailed_ = false;
     QString unchangedText_;

@@ -103,9 +103,9 @@ void MainWindow::MarkProjectUnchanged() {
 }
 
 QString MainWindow::ProjectStateText() const {
-    // The split table, the DOE rows and the diagram positions reach the document only when it
-    // is saved; written into a copy, their edits count as changes like those of the panes that
-    // write the document at once.
+    // The split table, the DOE rows, the diagram positions and the plug-ins' pages reach the
+    // document only when it is saved; written into a copy, their edits count as changes like
+    // those of the panes that write the document at once.
     Configuration* configuration = Configuration::instance();
     QDomDocument copy = configuration->document()->cloneNode(true).toDocument();
     if (copy.documentElement().isNull()) return copy.toString(1);
@@ -114,6 +114,7 @@ QString MainWindow::ProjectStateText() const {
     if (harlo::SplitVariablesTable* table = project ? project->splitVariablesTable() : nullptr)
         table->DumpToDom(copy);
     DOESweepTable::instance(ui_->DOESweepTab)->writeSection(copy);
+    for (const ProjectCallback& state : stateCallbacks_) state(copy);
     return copy.toString(1);
 }
 

@@ -28,6 +28,10 @@ public:
     virtual void addDumpCallback(ProjectCallback callback) = 0;
     // Run after every successful load, in registration order; a false is logged, not fatal.
     virtual void addPopulateCallback(ProjectCallback callback) = 0;
+    // Writes the plug-in's section as the next save would, into a copy of the document, and
+    // changes nothing else (no split variables registered, nothing logged): the host compares
+    // the copies to tell whether the plug-in's page holds unsaved edits. Its answer is ignored.
+    virtual void addStateCallback(ProjectCallback callback) = 0;
     virtual std::shared_ptr<Logger> logger() = 0;
 };
 

@@ -1,12 +1,16 @@
-// Edits on the Variables and DOE / Sweep pages reach the project file only when it is saved;
-// until then they are changes like any other: quitting, opening another project, New and Recent
-// Files ask about them, Save keeps them and Discard leaves the file as it was.
+// Edits on the Variables, DOE / Sweep and KESTR pages reach the project file only when it is
+// saved; until then they are changes like any other: quitting, opening another project, New and
+// Recent Files ask about them, Save keeps them and Discard leaves the file as it was.
 #include "JourneyFixture.h"
 
+#include "kestr/KestrData.h"
+#include "kestr/KestrSettingsData.h"
+#include "kestr/plugin/KestrSettingsPanel.h"
 #include "link_editors/DOESweepTable.h"
 #include "link_editors/VariablesTableWidget.h"
 #include "widgets/CpTableWidget.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -65,6 +69,43 @@ protected:
         QApplication::setActiveWindow(window_);
         QTest::keyClick(window_, Qt::Key_Q, Qt::ControlModifier);
     }
+    // The shipped KESTR example with the files its case names, in a folder of the test's own.
+    QString OpenKestrExample(const QString& folder) {
+        const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+        EXPECT_TRUE(QDir().mkpath(folder_.filePath(folder + "/kestr/results")));
+        for (const QString file : {"kestr/ddr_platform.xml", "kestr/dq_byte0_steps.csv"})
+            EXPECT_TRUE(QFile::copy(examples + "/" + file, folder_.filePath(folder + "/" + file)));
+        return OpenWithMenu(ExampleText("kestr_link.harlo"), folder + "/kestr_link.harloe");
+    }
+    kestr::KestrSettingsPanel* ShowKestrPage() {
+        if (!ClickTab(window_->form()->PluginViewTabs, "KESTR")) return nullptr;
+        QCoreApplication::processEvents();
+        for (auto* panel : window_->findChildren<kestr::KestrSettingsPanel*>())
+            if (panel->isVisible()) return panel;
+        return nullptr;
+    }
+    // A new Output Folder typed on the KESTR page: click into the field, select, type, Enter.
+    void EditKestrOutputFolder(const QString& text) {
+        kestr::KestrSettingsPanel* panel = ShowKestrPage();
+        ASSERT_NE(panel, nullptr);
+        QLineEdit* field = panel->outputFolderEdit();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the mapper commits queued
+        ASSERT_EQ(panel->settings()->caseData()->outFile_, text);
+    }
+    static QStringList KestrLines(const QDomDocument& document) {
+        QStringList lines;
+        for (QDomElement cfg = document.documentElement()
+                                   .firstChildElement("PELIX")
+                                   .firstChildElement("grp")
+                                   .firstChildElement("cfg");
+             !cfg.isNull(); cfg = cfg.nextSiblingElement("cfg"))
+            lines << cfg.text();
+        return lines;
+    }
     QMenu* RecentFiles() const {
         for (QAction* action : window_->form()->menuFile->actions())
             if (action->menu() && action->text() == "Recent Files") return action->menu();
@@ -100,6 +141,61 @@ TEST_F(UnsavedEditsJourney, QuitAsksAboutSplitAndDoeEditsAndDiscardLeavesTheFile
     Quit();
     EXPECT_EQ(prompts_->closeQuestions, 1) << LogText().toStdString();
     EXPECT_EQ(Bytes(path), before);
+}
+
+// An edit typed on the KESTR page lives in the plug-in's panel until a save writes it; Ctrl+Q
+// asks about it, Discard leaves the file byte for byte and Save writes the edit.
+TEST_F(UnsavedEditsJourney, QuitAsksAboutAKestrPageEditAndDiscardLeavesTheFile) {
+    const QString path = OpenKestrExample("dropped");
+    const QByteArray before = Bytes(path);
+    EditKestrOutputFolder("kestr/edited");
+    prompts_->closeAnswer = harlo::WindowPrompts::CloseAnswer::Close;
+    Quit();
+    EXPECT_EQ(prompts_->closeQuestions, 1) << LogText().toStdString();
+    EXPECT_EQ(Bytes(path), before);
+}
+
+TEST_F(UnsavedEditsJourney, QuitAsksAboutAKestrPageEditAndSaveKeepsIt) {
+    const QString path = OpenKestrExample("kept/deeper");
+    ASSERT_TRUE(KestrLines(ReadSaved(path)).contains("OUT_FILE kestr/results/out_file"));
+    EditKestrOutputFolder("kestr/edited");
+    prompts_->closeAnswer = harlo::WindowPrompts::CloseAnswer::Save;
+    Quit();
+    EXPECT_EQ(prompts_->closeQuestions, 1) << LogText().toStdString();
+    const QStringList lines = KestrLines(ReadSaved(path));
+    EXPECT_TRUE(lines.contains("OUT_FILE kestr/edited/out_file")) << lines.join("\n").toStdString();
+}
+
+// The KESTR example opened and its page looked at, then quit: nothing was edited, nothing is
+// asked.
+TEST_F(UnsavedEditsJourney, UntouchedKestrExampleQuitsWithoutAQuestion) {
+    OpenKestrExample("untouched");
+    ASSERT_NE(ShowKestrPage(), nullptr);
+    prompts_->closeAnswer = harlo::WindowPrompts::CloseAnswer::Cancel;
+    Quit();
+    EXPECT_EQ(prompts_->closeQuestions, 0) << LogText().toStdString();
+    EXPECT_FALSE(window_->isVisible());
+}
+
+// Saved without edits, the KESTR example is untouched again: opening another project, reopening
+// the saved one and quitting ask nothing.
+TEST_F(UnsavedEditsJourney, SavedKestrExampleIsUntouchedAfterSaveAndReopen) {
+    const QString path = OpenKestrExample("saved");
+    ASSERT_NE(ShowKestrPage(), nullptr);
+    SaveWithKeys();
+    const QString other = OpenKestrExample("other");
+    ASSERT_NE(ShowKestrPage(), nullptr);
+    chooser_->answers << path;
+    window_->form()->actionOpen->trigger();
+    ASSERT_EQ(window_->projectFileName(), path);
+    ASSERT_NE(ShowKestrPage(), nullptr);
+    SaveWithKeys();
+    chooser_->answers << other;
+    window_->form()->actionOpen->trigger();
+    EXPECT_EQ(projectPrompts_->saveQuestions, 0) << LogText().toStdString();
+    prompts_->closeAnswer = harlo::WindowPrompts::CloseAnswer::Cancel;
+    Quit();
+    EXPECT_EQ(prompts_->closeQuestions, 0) << LogText().toStdString();
 }
 
 // Each page's edit alone is asked about before the project goes: by File > Open, File > New and

@@ -22,6 +22,9 @@ void KestrPlugin::attach(harlo::HarloPluggableFramework* framework) {
     framework_->addDumpCallback([this](QDomDocument& document) {
         return dumpToProject(document, framework_->projectFilePath());
     });
+    framework_->addStateCallback([this](QDomDocument& document) {
+        return writeState(document, framework_->projectFilePath());
+    });
     framework_->addPopulateCallback([this](QDomDocument& document) {
         if (populateFromProject(document, framework_->projectFilePath())) return true;
         // A panel left over from the previous project would be written into this one at the
@@ -83,6 +86,14 @@ bool KestrPlugin::dumpToProject(QDomDocument& document, const QString& projectFi
     const auto& settings = panel->settings();
     KestrDomDumper dumper(settings->logger(), settings->caseData());
     return dumper.DumpToDom(&document, QFileInfo(projectFile).absolutePath());
+}
+
+bool KestrPlugin::writeState(QDomDocument& document, const QString& projectFile) const {
+    auto* panel = qobject_cast<KestrSettingsPanel*>(widget_.data());
+    if (!panel || !panel->settings()) return false;
+    KestrDomDumper dumper(std::make_shared<harlo::DevNullLogger>(), panel->settings()->caseData());
+    return dumper.DumpToDom(&document, QFileInfo(projectFile).absolutePath(),
+                            KestrDomDumper::Variables::kLeave);
 }
 
 void KestrPlugin::clearAll() {

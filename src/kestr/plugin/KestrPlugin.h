@@ -26,6 +26,8 @@ public:
     bool loadPlatformFile(const QString& path);
     bool populateFromProject(const QDomDocument& document, const QString& projectFile);
     bool dumpToProject(QDomDocument& document, const QString& projectFile);
+    // The section a save would write, with no side effect: nothing registered, nothing logged.
+    bool writeState(QDomDocument& document, const QString& projectFile) const;
     void clearAll();
 
     harlo::HarloPluggableFramework* framework() const { return framework_; }

@@ -51,5 +51,25 @@ TEST_F(KestrVariableRegistrationTest, ReadersAndWriterRegisterReferences) {
     EXPECT_EQ(config_->splitVariablesTable()->VariableNames().size(), 5u);
 }
 
+// A look at what a save would write (the window's unsaved-edits check) writes the same section
+// and leaves the project's table as it was.
+TEST_F(KestrVariableRegistrationTest, SectionWrittenWithoutRegisteringLeavesTheTable) {
+    auto data = std::make_shared<KestrData>(log_);
+    data->DispatchLine("ALIAS a.tr0 %LOOK%/a.tr0");
+    QDomDocument looked;
+    ASSERT_TRUE(looked.setContent(QString("<HARLO/>")));
+    ASSERT_TRUE(KestrDomDumper(log_, data)
+                    .DumpToDom(&looked, dir_.path(), KestrDomDumper::Variables::kLeave));
+    EXPECT_FALSE(Knows("LOOK"));
+    EXPECT_EQ(config_->splitVariablesTable()->VariableNames().size(), 1u);
+
+    QDomDocument saved;
+    ASSERT_TRUE(saved.setContent(QString("<HARLO/>")));
+    ASSERT_TRUE(KestrDomDumper(log_, data).DumpToDom(&saved, dir_.path()));
+    EXPECT_TRUE(Knows("LOOK"));
+    EXPECT_EQ(looked.toString(1), saved.toString(1));
+    EXPECT_TRUE(saved.toString().contains("%LOOK%/a.tr0")) << saved.toString().toStdString();
+}
+
 }  // namespace
 }  // namespace kestr

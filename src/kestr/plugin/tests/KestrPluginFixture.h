@@ -39,6 +39,7 @@ public:
     }
     void addDumpCallback(ProjectCallback callback) override { dumps.push_back(callback); }
     void addPopulateCallback(ProjectCallback callback) override { populates.push_back(callback); }
+    void addStateCallback(ProjectCallback callback) override { states.push_back(callback); }
     std::shared_ptr<harlo::Logger> logger() override { return log; }
 
     // What the window does after reading a project: every populate hook in turn.
@@ -57,6 +58,7 @@ public:
     int saves = 0;
     std::vector<ProjectCallback> dumps;
     std::vector<ProjectCallback> populates;
+    std::vector<ProjectCallback> states;
     QStringList lines;
     std::shared_ptr<harlo::Logger> log = std::make_shared<harlo::StringListPrefixLogger>(4, &lines);
 };

@@ -50,6 +50,7 @@ TEST_F(PluginFixture, AttachParentsRegistersHooksAndShowsPlaceholder) {
     EXPECT_EQ(plugin_->parent(), &framework_);
     EXPECT_EQ(framework_.dumps.size(), 1u);
     EXPECT_EQ(framework_.populates.size(), 1u);
+    EXPECT_EQ(framework_.states.size(), 1u);
     EXPECT_EQ(plugin_->logger(), framework_.log);
     ASSERT_NE(page_->layout(), nullptr);
     EXPECT_EQ(page_->layout()->indexOf(plugin_->widget()), 0);
@@ -91,6 +92,40 @@ TEST_F(PluginFixture, ClearAllThenSaveKeepsTheStoredSection) {
     EXPECT_EQ(Panel()->settings()->caseData(), nullptr);
     ASSERT_TRUE(framework_.saveProject());
     EXPECT_EQ(PelixOf(framework_.text), before);
+}
+
+// The host's unsaved-edits check: the state hook writes the section a save would write, follows
+// the page's edits, and says nothing where the save logs.
+TEST_F(PluginFixture, StateWritesTheSavedSectionFollowsEditsAndLogsNothing) {
+    const auto state = [this] {
+        QDomDocument document;
+        document.setContent(QStringLiteral("<HARLO/>"));
+        EXPECT_TRUE(framework_.states.at(0)(document));
+        return PelixOf(document.toString());
+    };
+    KestrSettingsPanel* panel = LoadCase();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(framework_.saveProject());
+    const QString loaded = state();
+    EXPECT_EQ(loaded, PelixOf(framework_.text));
+
+    panel->outputFolderEdit()->clear();
+    QTest::keyClicks(panel->outputFolderEdit(), "out/b");
+    QTest::keyClick(panel->outputFolderEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits queued
+    const QString edited = state();
+    EXPECT_NE(edited, loaded);
+    EXPECT_TRUE(edited.contains("OUT_FILE out/b/out_file")) << edited;
+
+    // A strobe row whose UI is no number: the save logs why, the state hook stays silent.
+    const auto& data = panel->settings()->caseData();
+    ASSERT_TRUE(data->DispatchLine("STB_ISI a.csv Vin"));
+    data->ui_ = "wide";
+    framework_.lines.clear();
+    EXPECT_TRUE(state().contains("STB_ISI a.csv Vin")) << state();
+    EXPECT_EQ(framework_.lines, QStringList());
+    ASSERT_TRUE(framework_.saveProject());
+    EXPECT_TRUE(framework_.lines.join("").contains("is not a number")) << framework_.lines.join("");
 }
 
 TEST_F(PluginFixture, ProjectPopulateCases) {
