@@ -24,12 +24,6 @@ QSet<QString>& ConfirmedRuntimeFolders() {
     return folders;
 }
 
-// A folder's canonical path; the cleaned path when it does not exist.
-QString CanonicalFolderPath(const QString& folder) {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
-}
-
 QMutex& ConfirmedLock() {
     static QMutex lock;
     return lock;
@@ -118,13 +112,13 @@ bool RuntimeFolderRunsWithoutAsking(const QString& folder) {
     if (folder.isEmpty() || IsInstallationRuntimeFolder(folder) || ProjectProgramsAllowed())
         return true;
     QMutexLocker locker(&ConfirmedLock());
-    return ConfirmedRuntimeFolders().contains(CanonicalFolderPath(folder));
+    return ConfirmedRuntimeFolders().contains(CanonicalProgramPath(folder));
 }
 
 void RememberConfirmedRuntimeFolder(const QString& folder) {
     if (folder.isEmpty()) return;
     QMutexLocker locker(&ConfirmedLock());
-    ConfirmedRuntimeFolders().insert(CanonicalFolderPath(folder));
+    ConfirmedRuntimeFolders().insert(CanonicalProgramPath(folder));
 }
 
 bool EngineRunsWithoutAsking(const EngineSetting& setting) {
