@@ -219,5 +219,29 @@ TEST_F(HeadlessRunFiles, AKilledRunsFilesGoAtTheNextRunAndLookAlikesStay) {
     }
 }
 
+// A run that lives holds its mark: a second run in the same folder leaves its files alone.
+TEST_F(HeadlessRunFiles, ALiveRunsFilesStayWhileAnotherRunComesAndGoes) {
+    QTemporaryDir folder;
+    const QString project = folder.filePath("link.harlo");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, false));
+    const QStringList before = Listing(folder.path());
+    const QString ticks = work_.filePath("live");
+    auto live = Start(RunArguments(project), ticks);
+    ASSERT_TRUE(EngineStarted(*live, ticks));
+    const QStringList during = Listing(folder.path());
+    ASSERT_EQ(during.filter(QRegularExpression("^\\.harlo-run-")).size(), 1)
+        << during.join(' ').toStdString();
+
+    const ProgramRun other = RunToEnd(RunArguments(project), work_.filePath("other"));
+    ASSERT_EQ(other.exitCode, 0) << other.out.toStdString() << other.err.toStdString();
+    EXPECT_FALSE(other.out.contains("Removed the files a killed run left"))
+        << other.out.toStdString();
+    EXPECT_EQ(Listing(folder.path()), during);
+
+    ::kill(static_cast<pid_t>(live->processId()), SIGTERM);
+    ASSERT_TRUE(live->waitForFinished(30000));
+    EXPECT_EQ(Listing(folder.path()), before);
+}
+
 }  // namespace
 }  // namespace harlo
