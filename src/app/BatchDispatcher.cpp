@@ -179,6 +179,16 @@ std::unique_ptr<QTemporaryFile> PlainProjectWorkingCopy(BatchRunRequest& request
     return copy;
 }
 
+// A run ended by SIGKILL left its own files beside its project; what its mark proves its own
+// goes before this run makes any.
+void RemoveFilesOfKilledRuns(const QString& projectFile) {
+    const QStringList removed = RemoveStaleRunFiles(QFileInfo(projectFile).absolutePath());
+    if (removed.isEmpty()) return;
+    batchLogger()->info()->Write(
+        QStringLiteral("Removed the files a killed run left beside the project: %1\n")
+            .arg(removed.join(QStringLiteral(", "))));
+}
+
 // Only a "digits:digits" somewhere in the value; the runs parse the full form.
 bool LooksLikeRange(const QString& value) {
     static const QRegularExpression range(QStringLiteral("\\d+:\\d+"));
@@ -235,6 +245,7 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
+        RemoveFilesOfKilledRuns(request.projectFile);
         workingCopy = PlainProjectWorkingCopy(request);
         const int result = runVeldraBatch(request);
         ToStdout(QStringLiteral("\n"));
@@ -246,6 +257,7 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
+        RemoveFilesOfKilledRuns(request.projectFile);
         workingCopy = PlainProjectWorkingCopy(request);
         const int result = runKestrBatch(request);
         ToStdout(QStringLiteral("\n"));

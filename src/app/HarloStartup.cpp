@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,6 +58,9 @@ StartupResult HarloStartup::Run(int& argc, char** argv) {
     attachParentConsole();
     qSetGlobalQHashSeed(0);
     installFatalSignalHandlers();
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which the writers report
+    // with the file's name, instead of the signal ending the program without a word.
+    ::signal(SIGXFSZ, SIG_IGN);
     ChooseHeadlessPlatformWithoutDisplay();
     app_ = std::make_unique<QApplication>(argc, argv);
     SetCwdOnStart(*app_);

@@ -231,6 +231,7 @@ int runKestrOnce(const BatchRunRequest& request, int) {
     if (engine.isEmpty()) engine = kestrEnginePath(QString(), log);
     if (engine.isEmpty() || !QFileInfo(engine).isFile() || !QFileInfo(engine).isExecutable()) {
         log->fatal()->Write(QStringLiteral("Can't find kestr executable. Exiting...\n"));
+        reportSettingsFileProblem();
         return -1;
     }
     // What was checked is what runs: no link is followed again at the start.

@@ -13,6 +13,7 @@
 #include "framework/ProjectCopySource.h"
 #include "framework/SaveFileWrite.h"
 #include "framework/UsageReporter.h"
+#include "framework/XmlHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,13 +42,14 @@ QString FreeBackupName(const QString& projectFile) {
     }
 }
 
-void MakeBackup(const QString& projectFile, const std::shared_ptr<Logger>& log) {
+// The backup's path, empty when none could be made.
+QString MakeBackup(const QString& projectFile, const std::shared_ptr<Logger>& log) {
     const QString backup = FreeBackupName(projectFile);
     QString reason;
     if (!CopyFileSafely(projectFile, backup, &reason)) {
         log->warning()->Write(
             QStringLiteral("Could not back up %1 to %2: %3\n").arg(projectFile, backup, reason));
-        return;
+        return QString();
     }
     // The backup of a file a run made for itself is the run's too.
     if (IsRunFile(projectFile)) NoteRunFile(backup);
@@ -55,6 +57,18 @@ void MakeBackup(const QString& projectFile, const std::shared_ptr<Logger>& log) 
         QStringLiteral("Successfully created a backup copy of the original harlo project file "
                        "to: %1\n")
             .arg(backup));
+    return backup;
+}
+
+// Whether `path` already holds this project: the same content, however its attributes are
+// ordered (the converter writes them in an order of its own), so that writing it again would
+// change nothing.
+bool HoldsProject(const QString& path, const QDomDocument& document) {
+    if (!QFileInfo(path).isFile()) return false;
+    QDomDocument current;
+    int mode = kReadEncrypted;
+    return ReadEncryptedXmlFile(path, std::make_shared<DevNullLogger>(), current, mode) &&
+           SameXmlContent(current, document);
 }
 
 // Puts `bytes` in place of `path` through a temporary file beside it, creating missing folders.
@@ -149,10 +163,21 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
     if (!request.splitTableFile.isEmpty() &&
         !MergeSplitTableFile(document, request.splitTableFile, log))
         return -1;
-    if (SameFile(outputFile, projectFile)) MakeBackup(projectFile, log);
+    // Nothing to write, and so nothing to back up: a backup would be the file beside it again.
+    if (HoldsProject(outputFile, document)) {
+        log->info()->Write(
+            QStringLiteral("%1 already holds this version of the harlo project; it is left as it "
+                           "was.\n")
+                .arg(outputFile));
+        return 0;
+    }
+    const QString backup =
+        SameFile(outputFile, projectFile) ? MakeBackup(projectFile, log) : QString();
     const bool replacing = QFileInfo(outputFile).isFile();
     QString reason;
     if (!WriteEnciphered(document.toString(1), outputFile, reason)) {
+        // The project is as it was: its backup would only repeat it.
+        if (!backup.isEmpty()) QFile::remove(backup);
         if (replacing) {
             log->fatal()->Write(QStringLiteral("Failed to override %1 with upgraded version of "
                                                "harlo project file: %2\n")
@@ -177,10 +202,10 @@ int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
                                 .arg(csvFile));
         return -1;
     }
-    // Plain or enciphered, as the window reads it; no converter needed to list the splits.
+    // Plain or enciphered, by the same reader as a copy's source; no converter needed to list
+    // the splits.
     QDomDocument document;
-    int mode = kReadDetect;
-    if (!ReadXmlFile(request.projectFile, log, document, mode) ||
+    if (!ReadProjectDocument(request.projectFile, log, document) ||
         document.documentElement().tagName() != QLatin1String("HARLO")) {
         log->fatal()->Write(
             QStringLiteral("Can't load file: '%1'. Exiting...\n").arg(request.projectFile));

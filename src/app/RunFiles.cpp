@@ -1,26 +1,119 @@
 #include "app/RunFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace harlo {
 
 namespace {
 
 constexpr int kMaxRunFiles = 32;
+constexpr int kMaxMarks = 4;
 constexpr std::size_t kMaxPath = 4096;
+// A mark lists a few dozen names at most; a larger file is not one.
+constexpr qint64 kMaxMarkBytes = 1024 * 1024;
+constexpr char kMarkHead[] = "harlo run files\n";
+constexpr char kMarkPrefix[] = ".harlo-run-";
 
 // Paths in buffers the signal handler reads without allocation; a slot counts once `noted` is
 // set, after its path is complete.
 char runFiles[kMaxRunFiles][kMaxPath];
 std::atomic<bool> noted[kMaxRunFiles];
 
+// This run's marks, one per folder that holds a noted file: the path for the signal handler,
+// the open (and locked) file, and the folder it serves.
+char markPaths[kMaxMarks][kMaxPath];
+std::atomic<bool> marked[kMaxMarks];
+int markFds[kMaxMarks] = {-1, -1, -1, -1};
+
+QHash<QString, int>& MarkOfFolder() {
+    static QHash<QString, int> marks;
+    return marks;
+}
+
 QByteArray Encoded(const QString& path) {
     return QFile::encodeName(QFileInfo(path).absoluteFilePath());
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+// The slot of this run's mark in `folder`, made and locked on first use; -1 when none can be
+// made (the files are then still removed at the run's end, only not after a kill).
+int MarkFor(const QString& folder) {
+    auto found = MarkOfFolder().constFind(folder);
+    if (found != MarkOfFolder().constEnd()) return found.value();
+    int slot = 0;
+    while (slot < kMaxMarks && marked[slot].load()) ++slot;
+    QByteArray pattern = QFile::encodeName(folder) + '/' + kMarkPrefix + "XXXXXX";
+    if (slot == kMaxMarks || pattern.size() >= static_cast<int>(kMaxPath)) return -1;
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC | O_APPEND);
+    if (fd < 0) return -1;
+    // Locked before it says whose it is: a later run takes only a mark nobody holds, and one
+    // that cleans up meanwhile finds this one without its line and leaves it.
+    if (::flock(fd, LOCK_EX) != 0 || !WriteAll(fd, QByteArray(kMarkHead))) {
+        ::unlink(pattern.constData());
+        ::close(fd);
+        return -1;
+    }
+    std::memcpy(markPaths[slot], pattern.constData(), static_cast<std::size_t>(pattern.size()));
+    markPaths[slot][pattern.size()] = '\0';
+    markFds[slot] = fd;
+    marked[slot].store(true);
+    MarkOfFolder().insert(folder, slot);
+    return slot;
+}
+
+bool IsListableName(const QByteArray& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
+           !name.startsWith(kMarkPrefix);
+}
+
+// A file this user made, in no other hands: a regular file of this user's, not a link, with no
+// other name.
+bool IsOwnPlainFile(const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+// The names a dead run's mark lists; nothing when the open file `fd`, which the caller holds
+// locked, is no such mark.
+std::optional<QList<QByteArray>> DeadRunsNames(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !IsOwnPlainFile(info) || info.st_size > kMaxMarkBytes)
+        return std::nullopt;
+    QByteArray content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        content.append(buffer, static_cast<int>(got));
+        if (content.size() > kMaxMarkBytes) return std::nullopt;
+    }
+    if (!content.startsWith(kMarkHead)) return std::nullopt;
+    QList<QByteArray> names = content.mid(static_cast<int>(std::strlen(kMarkHead))).split('\n');
+    // The last piece is what follows the last line end: empty, or a name cut short by the kill.
+    names.removeLast();
+    return names;
 }
 
 }  // namespace
@@ -33,6 +126,9 @@ void NoteRunFile(const QString& path) {
         std::memcpy(runFiles[slot], encoded.constData(), static_cast<std::size_t>(encoded.size()));
         runFiles[slot][encoded.size()] = '\0';
         noted[slot].store(true);
+        const QFileInfo file(QFile::decodeName(encoded));
+        const int mark = MarkFor(file.absolutePath());
+        if (mark >= 0) WriteAll(markFds[mark], QFile::encodeName(file.fileName()) + '\n');
         return;
     }
 }
@@ -50,11 +146,62 @@ void RemoveRunFiles() {
         noted[slot].store(false);
         QFile::remove(QFile::decodeName(runFiles[slot]));
     }
+    // The marks last, still locked as they go: what they list is gone now.
+    for (int slot = 0; slot < kMaxMarks; ++slot) {
+        if (!marked[slot].load()) continue;
+        marked[slot].store(false);
+        ::unlink(markPaths[slot]);
+        ::close(markFds[slot]);
+        markFds[slot] = -1;
+    }
+    MarkOfFolder().clear();
 }
 
 void RemoveRunFilesOnSignal() {
     for (int slot = 0; slot < kMaxRunFiles; ++slot)
         if (noted[slot].load()) ::unlink(runFiles[slot]);
+    for (int slot = 0; slot < kMaxMarks; ++slot)
+        if (marked[slot].load()) ::unlink(markPaths[slot]);
+}
+
+QStringList RemoveStaleRunFiles(const QString& folder) {
+    static const QRegularExpression markName(QStringLiteral("^\\.harlo-run-[A-Za-z0-9]{6}$"));
+    const QByteArray parent = QFile::encodeName(QDir(folder).absolutePath());
+    QStringList removed;
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (!markName.match(entry).hasMatch()) continue;
+        const QByteArray markPath = parent + '/' + QFile::encodeName(entry);
+        const int fd =
+            ::open(markPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A run that lives holds its mark locked; this one's own marks are locked too.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        const std::optional<QList<QByteArray>> names = DeadRunsNames(fd);
+        struct stat opened {};
+        struct stat named {};
+        // Still the mark that was judged, under its name.
+        const bool sameMark = ::fstat(fd, &opened) == 0 &&
+                              ::lstat(markPath.constData(), &named) == 0 &&
+                              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        if (names && sameMark) {
+            for (const QByteArray& name : *names) {
+                if (!IsListableName(name)) continue;
+                const QByteArray path = parent + '/' + name;
+                struct stat info {};
+                if (::lstat(path.constData(), &info) == 0 && IsOwnPlainFile(info) &&
+                    ::unlink(path.constData()) == 0)
+                    removed << QFile::decodeName(path);
+            }
+            ::unlink(markPath.constData());
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 }  // namespace harlo

@@ -139,6 +139,7 @@ int convertAndRunVeldra(const BatchRunRequest& request, const QString& converter
     if (!EngineSettingAllowed(named, log)) return -1;
     if (!QFileInfo::exists(named.program)) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
+        reportSettingsFileProblem();
         return -1;
     }
     // What was checked is what runs: no link is followed again at the start.
@@ -212,6 +213,7 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     if (!EngineSettingAllowed(launch, log)) return -1;
     if (!QFileInfo::exists(launch.program)) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
+        reportSettingsFileProblem();
         return -1;
     }
     // Only the upgrade here: the external split table goes into the temporary copy below, never
@@ -294,9 +296,8 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     }
     // The engine gets a copy without the data-channel models a local run does not use; the
     // user's project keeps them.
-    const QString runCopy = veldra::WriteLocalRunCopy(request.projectFile, log);
+    const QString runCopy = veldra::WriteLocalRunCopy(request.projectFile, log, &NoteRunFile);
     if (runCopy.isEmpty()) return -1;
-    NoteRunFile(runCopy);
     temporaryFiles << runCopy;
     return convertAndRunVeldra(request, runCopy);
 }

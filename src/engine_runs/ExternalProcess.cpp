@@ -23,7 +23,12 @@ constexpr int kStartTimeoutMs = 10000;
 // it starts, and a terminal's signals reach it only through us.
 class SessionLeaderProcess : public QProcess {
 protected:
-    void setupChildProcess() override { ::setsid(); }
+    void setupChildProcess() override {
+        ::setsid();
+        // The workbench ignores it to report its own writes past a file-size limit; a child
+        // keeps the usual disposition.
+        ::signal(SIGXFSZ, SIG_DFL);
+    }
 };
 
 }  // namespace

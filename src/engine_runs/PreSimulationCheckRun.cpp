@@ -284,8 +284,8 @@ void StripSurplusDataChannelModels(QDomDocument& runCopy) {
     }
 }
 
-QString WriteLocalRunCopy(const QString& projectFile,
-                          const std::shared_ptr<harlo::Logger>& logger) {
+QString WriteLocalRunCopy(const QString& projectFile, const std::shared_ptr<harlo::Logger>& logger,
+                          const std::function<void(const QString&)>& made) {
     const QString failed = QStringLiteral("Failed to write the run copy of %1\n").arg(projectFile);
     QDomDocument copy;
     int mode = harlo::kReadDetect;
@@ -302,6 +302,7 @@ QString WriteLocalRunCopy(const QString& projectFile,
         if (file.open()) {
             file.setAutoRemove(false);
             path = file.fileName();
+            if (made) made(path);
         }
     }
     if (!path.isEmpty() && harlo::SaveStringToFileMaybeEncrypted(copy.toString(1), path, logger,

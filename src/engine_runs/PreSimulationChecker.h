@@ -80,7 +80,9 @@ void StripSurplusDataChannelModels(QDomDocument& runCopy);
 // The saved project as the engine of a local run reads it: a copy of the file without the
 // surplus data-channel models, in the file's form (enciphered or plain), written to a temporary
 // file beside it (so that relative paths in it name the same files) for the converter. The
-// caller removes it. Empty, after an ERROR, when it cannot be read or written.
-QString WriteLocalRunCopy(const QString& projectFile, const std::shared_ptr<harlo::Logger>& logger);
+// caller removes it. Empty, after an ERROR, when it cannot be read or written. `made`, when
+// given, learns the copy's path as soon as the file exists, before anything is written to it.
+QString WriteLocalRunCopy(const QString& projectFile, const std::shared_ptr<harlo::Logger>& logger,
+                          const std::function<void(const QString&)>& made = nullptr);
 
 }  // namespace veldra

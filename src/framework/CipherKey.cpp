@@ -1,5 +1,7 @@
 #include "framework/CipherKey.h"
 
+#include "framework/RegularFileRead.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,9 +14,6 @@
 namespace harlo {
 
 namespace {
-
-// A key file is three short lines; anything much larger is not one.
-constexpr qint64 kMaxKeyFileSize = 4096;
 
 bool IsHexDigits(const QByteArray& line, int count) {
     if (line.size() != count) return false;
@@ -59,16 +58,19 @@ CipherKey CipherKey::Load() {
         return result;
     }
     const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFile::exists(path)) {
         result.error_ = QStringLiteral("Cipher key file not found: %1").arg(shown);
         return result;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error_ = QStringLiteral("Cipher key file can not be read: %1").arg(shown);
+    // A key file is three short lines; anything larger is not one, and a FIFO or a device in
+    // its place would hold every reader up.
+    const RegularFileRead read = ReadRegularFile(path, kMaxKeyFileBytes);
+    if (!read.ok()) {
+        result.error_ =
+            QStringLiteral("Cipher key file can not be read: %1: %2").arg(shown, read.problem);
         return result;
     }
-    const QByteArray content = file.read(kMaxKeyFileSize + 1);
+    const QByteArray& content = read.bytes;
     QList<QByteArray> lines = content.split('\n');
     for (QByteArray& line : lines) {
         if (line.endsWith('\r')) line.chop(1);
@@ -76,7 +78,7 @@ CipherKey CipherKey::Load() {
     while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
 
     const QString malformed = QStringLiteral("Cipher key file %1 is malformed: %2").arg(shown);
-    if (content.size() > kMaxKeyFileSize || lines.size() != 3) {
+    if (lines.size() != 3) {
         result.error_ = malformed.arg(QStringLiteral("it must hold exactly three lines"));
     } else if (!IsHexDigits(lines[0], 2 * kKeyBytes)) {
         result.error_ = malformed.arg(QStringLiteral("line 1 must hold 64 hexadecimal digits"));

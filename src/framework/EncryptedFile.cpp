@@ -2,6 +2,7 @@
 
 #include "framework/CipherKey.h"
 #include "framework/FileCipher.h"
+#include "framework/RegularFileRead.h"
 #include "framework/SaveFileWrite.h"
 
 #include <QFile>
@@ -29,9 +30,10 @@ bool SameToken(const std::string& given, const std::string& expected) {
 
 CipherBuffer ReadFileBytes(const std::string& path) {
     if (path.empty()) return {};
-    QFile file(FromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return CipherBuffer(file.readAll());
+    // Refuses a FIFO, a device or a file past the size limit instead of waiting on it or
+    // filling the memory; the readers say which it was.
+    const RegularFileRead read = ReadRegularFile(FromUtf8(path), kMaxDocumentBytes);
+    return read.ok() ? CipherBuffer(read.bytes) : CipherBuffer();
 }
 
 CipherBuffer ReadEncryptedFile(const std::string& path, const std::string& token) {

@@ -2,6 +2,7 @@
 #include "framework/EncryptedFile.h"
 #include "framework/FileCipher.h"
 #include "framework/FileHelpers.h"
+#include "framework/RegularFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,7 +62,11 @@ CipherBuffer Decipher(const QString& path) {
 // Stricter than IsPrintableText: all of it valid UTF-8 and no control character but TAB, LF and
 // CR. Detect mode asks this of deciphered bytes, because a plain file can decipher by chance
 // (about one in 256 whose size is a multiple of 16) into bytes that are not text.
-bool IsCleanText(const QByteArray& bytes) {
+bool IsCleanText(const QByteArray& withMark) {
+    // A leading byte-order mark is text too (the conversion drops it).
+    static const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+    const QByteArray bytes =
+        withMark.startsWith(kByteOrderMark) ? withMark.mid(kByteOrderMark.size()) : withMark;
     if (bytes.isEmpty()) return false;
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() != bytes) return false;  // invalid sequences came back as U+FFFD
@@ -105,8 +110,21 @@ bool ParseInto(const QString& path, const std::shared_ptr<Logger>& logger, QDomD
 }
 
 bool LooksLikeText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && IsCleanText(file.readAll());
+    const RegularFileRead read = ReadRegularFile(path, kMaxDocumentBytes);
+    return read.ok() && IsCleanText(read.bytes);
+}
+
+// What is no regular file within the size limit is refused before anything opens it: a FIFO
+// would hold the read up for good, a device or a huge file fill the memory. Logs the reader's
+// own failure line and the reason; true when refused.
+bool RefusedBeforeReading(const std::shared_ptr<Logger>& logger, const QString& path,
+                          const QString& failure) {
+    // A missing file or a folder keeps the reader's own account of it.
+    const QString problem = RegularFileProblem(path, kMaxDocumentBytes);
+    if (problem.isEmpty() || !QFileInfo::exists(path) || QFileInfo(path).isDir()) return false;
+    Fatal(logger, failure);
+    logger->error()->Write(QStringLiteral("%1: %2.\n").arg(Shown(path), problem));
+    return true;
 }
 
 // The one read failure message says nothing of the cause; this line names it.
@@ -117,6 +135,7 @@ void ReportWhy(const std::shared_ptr<Logger>& logger, const QString& path) {
 
 bool ReadEncryptedXml(const QString& path, const std::shared_ptr<Logger>& logger,
                       QDomDocument& doc) {
+    if (RefusedBeforeReading(logger, path, CannotReadXml(path))) return false;
     const QByteArray plain = Decipher(path).toByteArray();
     // Bytes that are no text are not ours: a file of another key whose padding checked out.
     if (!IsCleanText(plain)) {
@@ -131,11 +150,9 @@ bool ReadEncryptedXml(const QString& path, const std::shared_ptr<Logger>& logger
 }  // namespace
 
 bool IsOtherKeyCipherText(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0 || info.size() % 16 != 0) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
+    const RegularFileRead read = ReadRegularFile(path, kMaxDocumentBytes);
+    const QByteArray& bytes = read.bytes;
+    if (!read.ok() || bytes.isEmpty() || bytes.size() % 16 != 0) return false;
     if (!CipherKeyProblem().isEmpty() || DecryptsToDocument(path)) return false;
     const QByteArray head = FileCipher().DecryptHead(CipherBuffer(bytes), 4).toByteArray();
     if (IsCleanText(head) && head.trimmed().startsWith('<')) return false;
@@ -146,10 +163,10 @@ QString EncryptedFileProblem(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return QStringLiteral("the file does not exist.");
     if (info.isDir()) return QStringLiteral("this is a folder, not a file.");
-    if (info.size() == 0) return QStringLiteral("the file is empty.");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("the file cannot be opened.");
-    const QByteArray bytes = file.readAll();
+    const RegularFileRead read = ReadRegularFile(path, kMaxDocumentBytes);
+    if (!read.ok()) return read.problem + QLatin1Char('.');
+    const QByteArray& bytes = read.bytes;
+    if (bytes.isEmpty()) return QStringLiteral("the file is empty.");
     if (!CipherKeyProblem().isEmpty()) return CipherKeyProblem();
     if (DecryptsToDocument(path)) return QString();
     // Cipher text of this key deciphers block by block, so a file cut short still begins with
@@ -192,6 +209,7 @@ QString ReadTextFile(const QString& path, const std::shared_ptr<Logger>& logger,
         Fatal(logger, CannotReadFile(path));
         return {};
     }
+    if (RefusedBeforeReading(logger, path, CannotReadFile(path))) return {};
     QByteArray bytes;
     if (mode == kReadEncrypted) {
         bytes = Decipher(path).toByteArray();
@@ -205,12 +223,13 @@ QString ReadTextFile(const QString& path, const std::shared_ptr<Logger>& logger,
         mode = bytes.isEmpty() ? kReadPlain : kReadEncrypted;
     }
     if (mode == kReadPlain) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        RegularFileRead read = ReadRegularFile(path, kMaxDocumentBytes);
+        if (!read.ok()) {
             Fatal(logger, CannotReadFile(path));
+            logger->error()->Write(QStringLiteral("%1: %2.\n").arg(Shown(path), read.problem));
             return {};
         }
-        bytes = file.readAll();
+        bytes = std::move(read.bytes);
     }
     const QString text = QString::fromUtf8(bytes);
     if (!IsPrintableText(text)) {
@@ -227,6 +246,7 @@ bool ReadXmlFile(const QString& path, const std::shared_ptr<Logger>& logger, QDo
         Fatal(logger, CannotReadPlainXml(path));
         return false;
     }
+    if (RefusedBeforeReading(logger, path, CannotReadPlainXml(path))) return false;
     if (mode == kReadEncrypted) return ReadEncryptedXml(path, logger, doc);
     const bool detecting = mode != kReadPlain;
     if (detecting) {
@@ -237,8 +257,8 @@ bool ReadXmlFile(const QString& path, const std::shared_ptr<Logger>& logger, QDo
         }
     }
     mode = kReadPlain;
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    const RegularFileRead read = ReadRegularFile(path, kMaxDocumentBytes);
+    if (!read.ok()) {
         Fatal(logger, CannotReadPlainXml(path));
         ReportWhy(logger, path);
         return false;
@@ -248,13 +268,13 @@ bool ReadXmlFile(const QString& path, const std::shared_ptr<Logger>& logger, QDo
     QString message;
     int line = 0;
     int column = 0;
-    if (!doc.setContent(&file, false, &message, &line, &column)) {
+    if (!doc.setContent(read.bytes, false, &message, &line, &column)) {
         ReportParseError(logger, path, message, line, column);
         // An encrypted file read as plain because the key file is unusable: say so.
         const bool keyProblem =
             detecting && ReportCipherKeyProblem(logger, QStringLiteral("File Read Error"));
         // Not XML: in detect mode it may as well be a damaged or foreign enciphered file.
-        if (!keyProblem && (file.size() == 0 || (detecting && !LooksLikeText(path))))
+        if (!keyProblem && (read.bytes.isEmpty() || (detecting && !LooksLikeText(path))))
             ReportWhy(logger, path);
         return false;
     }

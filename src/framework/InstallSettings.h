@@ -9,6 +9,14 @@ namespace harlo {
 // HARLO_SETTINGS_FILE, else etc/harlo.ini beside the program's folder. Read on every call,
 // so a test or an administrator can change it without a restart.
 QString InstallSettingsPath();
+// A file that cannot be used (below) gives every setting its default.
 QVariant InstallSetting(const QString& key, const QVariant& defaultValue = QVariant());
+
+// Why the settings file cannot be used, as a sentence naming the file and where its name came
+// from: missing (when HARLO_SETTINGS_FILE names it), no regular file (a folder, a FIFO, a
+// device), larger than the settings limit, or no text. Empty when it can be used, or when the
+// installation's own file is simply absent. For the messages of failures that a setting
+// decides, such as an engine that cannot be found.
+QString InstallSettingsProblem();
 
 }  // namespace harlo

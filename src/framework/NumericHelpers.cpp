@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/FileHelpers.h"
+#include "framework/RegularFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,12 +69,13 @@ int ReadNumericCsv(const QString& path, const std::shared_ptr<Logger>& logger, Q
 }
 
 bool ReadFileHeaderWord(const QString& path, quint16& word, const std::shared_ptr<Logger>& logger) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        logger->error()->Write(file.errorString() + path + "\n");
+    const RegularFileRead read = ReadRegularFileHead(path, kMaxWaveformBytes, 2);
+    if (!read.ok()) {
+        logger->error()->Write(
+            QStringLiteral("The file cannot be read (%1): %2\n").arg(read.problem, path));
         return false;
     }
-    const QByteArray bytes = file.read(2);
+    const QByteArray& bytes = read.bytes;
     const auto byteAt = [&bytes](int i) {
         return i < bytes.size() ? static_cast<quint16>(static_cast<unsigned char>(bytes[i])) : 0;
     };

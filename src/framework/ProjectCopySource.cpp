@@ -1,6 +1,7 @@
 #include "framework/ProjectCopySource.h"
 
 #include "framework/FileHelpers.h"
+#include "framework/RegularFileRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +19,8 @@ constexpr int kByteOrderOffset = 28;
 }  // namespace
 
 bool IsLegacySpreadsheet(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray header = file.read(kCompoundHeaderSize);
+    const QByteArray header =
+        ReadRegularFileHead(path, kMaxDocumentBytes, kCompoundHeaderSize).bytes;
     return header.size() == kCompoundHeaderSize &&
            header.startsWith(QByteArray(kCompoundSignature, 8)) &&
            header.mid(kByteOrderOffset, 2) == QByteArray("\xFE\xFF", 2);
@@ -40,10 +40,15 @@ bool ReadProjectDocument(const QString& path, const std::shared_ptr<Logger>& log
 
 CopySource CheckCopySource(const QString& path, const std::shared_ptr<Logger>& logger) {
     if (IsLegacySpreadsheet(path)) return CopySource::kLegacySpreadsheet;
-    if (IsOtherKeyCipherText(path)) return CopySource::kOtherKey;
+    // The project reader decides first, as for every other command: only what it cannot read
+    // is judged as another key's cipher text.
     QDomDocument document;
-    return ReadProjectDocument(path, logger, document) ? CopySource::kProject
-                                                       : CopySource::kRefused;
+    if (ReadProjectDocument(path, std::make_shared<DevNullLogger>(), document))
+        return CopySource::kProject;
+    if (IsOtherKeyCipherText(path)) return CopySource::kOtherKey;
+    // Again, for the reasons of the refusal.
+    ReadProjectDocument(path, logger, document);
+    return CopySource::kRefused;
 }
 
 }  // namespace harlo

@@ -1,5 +1,7 @@
 #include "framework/SaveFileWrite.h"
 
+#include "framework/RegularFileRead.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -46,18 +48,16 @@ bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error) {
 }
 
 bool CopyFileSafely(const QString& source, const QString& target, QString* error) {
-    QFile in(source);
-    if (QFileInfo(source).isDir() || !in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error =
-                QFileInfo(source).isDir() ? QStringLiteral("Is a directory") : in.errorString();
+    if (QFileInfo(source).isDir()) {
+        if (error) *error = QStringLiteral("Is a directory");
         return false;
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        if (error) *error = in.errorString();
+    const RegularFileRead in = ReadRegularFile(source, kMaxDocumentBytes);
+    if (!in.ok()) {
+        if (error) *error = QStringLiteral("%1 cannot be copied: %2").arg(source, in.problem);
         return false;
     }
+    const QByteArray& bytes = in.bytes;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         if (error) *error = out.errorString();

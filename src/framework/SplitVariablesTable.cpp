@@ -2,6 +2,7 @@
 
 #include "framework/EnterExitGuard.h"
 #include "framework/FileHelpers.h"
+#include "framework/RegularFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -296,9 +297,13 @@ namespace {
 // project document cannot hold (it would be written into the project and make it unreadable).
 // Empty when the bytes are text.
 QString CsvContentProblem(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return QString();
-    const QByteArray bytes = file.readAll();
+    // A FIFO or a device would hold the read up or fill the memory: refused before it is opened.
+    const RegularFileRead read = ReadRegularFile(path, kMaxDocumentBytes);
+    if (!read.ok() && QFileInfo::exists(path))
+        return QStringLiteral("The split table file %1 cannot be used: %2.\n")
+            .arg(path, read.problem);
+    if (!read.ok()) return QString();
+    const QByteArray& bytes = read.bytes;
     if (bytes.isEmpty()) return QStringLiteral("The split table file %1 is empty.\n").arg(path);
     if (bytes.trimmed().isEmpty())
         return QStringLiteral("The split table file %1 holds nothing but blanks and line breaks.\n")

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/NumericHelpers.h"
+#include "framework/RegularFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,10 +32,10 @@ bool StepResponceFileCsv::SetFile(const QString& path) {
 }
 
 bool StepResponceFileCsv::ReadLines(QStringList& lines) const {
-    QFile file(path_);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
+    const RegularFileRead read = ReadRegularFile(path_, kMaxWaveformBytes);
+    if (!read.ok()) return false;
     static const QRegularExpression lineBreak("[\r\n]");
-    lines = QString::fromUtf8(file.readAll()).split(lineBreak, Qt::SkipEmptyParts);
+    lines = QString::fromUtf8(read.bytes).split(lineBreak, Qt::SkipEmptyParts);
     return true;
 }
 

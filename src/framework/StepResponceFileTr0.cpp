@@ -1,7 +1,9 @@
 #include "framework/StepResponceFileTr0.h"
 
+#include "framework/RegularFileRead.h"
 #include "framework/Tr0RecordStream.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -48,9 +50,12 @@ void StepResponceFileTr0::Clear() {
 bool StepResponceFileTr0::Parse(bool, ParseCallback) {
     if (state_ == kComplete) return true;
     postVersion_.clear();
-    QFile file(path_);
-    if (path_.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    QFile file;
+    const QString problem = OpenRegularFile(file, path_, kMaxWaveformBytes,
+                                            QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (!problem.isEmpty()) {
         logger_->error()->Write(QString("StepResponceFile: failed to read file '%1'\n").arg(path_));
+        if (QFileInfo::exists(path_)) logger_->error()->Write(path_ + ": " + problem + ".\n");
         return false;
     }
     bool result = false;
@@ -74,9 +79,11 @@ bool StepResponceFileTr0::ParseHeader(bool, ParseCallback) {
         return false;
     }
     postVersion_.clear();
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    const QString problem = OpenRegularFile(file, path_, kMaxWaveformBytes);
+    if (!problem.isEmpty()) {
         logger_->error()->Write(QString("StepResponceFile: failed to read file %1\n").arg(path_));
+        if (QFileInfo::exists(path_)) logger_->error()->Write(path_ + ": " + problem + ".\n");
         return false;
     }
     try {

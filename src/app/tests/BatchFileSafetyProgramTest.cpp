@@ -235,7 +235,8 @@ TEST_F(BatchFileSafety, SplitTableThatIsNoTextIsRefusedWhereItGoesWrong) {
     }
 }
 
-// An in-place update keeps every earlier backup and numbers its own.
+// An in-place update keeps every earlier backup and numbers its own; one that changes nothing
+// writes nothing and adds no backup, which would only repeat the project beside it.
 TEST_F(BatchFileSafety, UpdateInPlaceKeepsEveryEarlierBackup) {
     Write("p.harloe.bak", "the user's own backup");
     const QByteArray first = Bytes(project_);
@@ -247,11 +248,16 @@ TEST_F(BatchFileSafety, UpdateInPlaceKeepsEveryEarlierBackup) {
                          project_ + ".bak.1\n"))
         << run.out.toStdString();
     const QByteArray second = Bytes(project_);
+    const auto upgraded = Folder();
     run = RunHarlo({"--update", project_, project_});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(project_ + " already holds this version of the harlo project; "
+                                            "it is left as it was.\n"))
+        << run.out.toStdString();
     EXPECT_EQ(Bytes(project_ + ".bak"), "the user's own backup");
     EXPECT_EQ(Bytes(project_ + ".bak.1"), first);
-    EXPECT_EQ(Bytes(project_ + ".bak.2"), second);
+    EXPECT_EQ(Bytes(project_), second);
+    EXPECT_EQ(Folder(), upgraded);
 }
 
 // Folder and device destinations: the reason is the real one, and nothing claims a removal.

@@ -114,8 +114,14 @@ TEST(HarloProgram, ToolRunsRefuseClearlyWhenTheyCannotRun) {
          "FATAL: Can't access harlo project file: 'p.harloe'. Exiting...\n\n"
          "FATAL: Failed to upgrade harlo project. Exiting...\n\n"},
     };
+    QTemporaryDir installation;
+    QFile empty(installation.filePath("harlo.ini"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QProcessEnvironment env;
+    env.insert("HARLO_SETTINGS_FILE", empty.fileName());
     for (const auto& c : cases) {
-        const ProgramRun run = RunHarlo(c.first);
+        const ProgramRun run = RunHarlo(c.first, env);
         EXPECT_EQ(run.exitCode, kExitMinusOne);
         EXPECT_EQ(run.out, "run_tool " + c.first.at(1) + "\n\n");
         EXPECT_EQ(run.err, c.second);

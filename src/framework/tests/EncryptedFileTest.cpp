@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,28 +109,18 @@ TEST_F(EncryptedFileTest, FileOfAnotherKeyDoesNotDecipher) {
 }
 
 TEST_F(EncryptedFileTest, WrongTokenIsRefusedWithoutOpeningTheFile) {
-    // A reader that opens a FIFO blocks until a writer comes; the watcher plays that writer, so
-    // it learns whether the file was opened and never leaves the reader hanging.
-    const QString fifo = PathOf("probe");
-    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
-    auto opened = [&](const std::string& token) {
-        std::atomic<bool> done{false};
-        std::atomic<bool> seen{false};
-        std::thread watcher([&] {
-            while (!done) {
-                const int fd = ::open(fifo.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    seen = true;
-                    ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-        const bool empty = ReadEncryptedFile(Utf8(fifo), token).isEmpty();
-        done = true;
-        watcher.join();
-        EXPECT_TRUE(empty);
-        return seen.load();
+    // The kernel reports every open of the watched file; nothing has to wait for it.
+    const QString path = PathOf("probe.xmle");
+    ASSERT_TRUE(WriteEncryptedFile("<HARLO/>\n", Utf8(path)));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.toUtf8().constData(), IN_OPEN), 0);
+    const auto opened = [&](const std::string& token) {
+        const bool read = !ReadEncryptedFile(Utf8(path), token).isEmpty();
+        alignas(inotify_event) char events[4096];
+        const bool seen = ::read(watch, events, sizeof events) > 0;
+        EXPECT_EQ(read, seen);
+        return seen;
     };
     const std::string token = CallerToken();
     ASSERT_EQ(token.size(), 80u);
@@ -137,7 +128,35 @@ TEST_F(EncryptedFileTest, WrongTokenIsRefusedWithoutOpeningTheFile) {
     changed[40] = changed[40] == 'a' ? 'b' : 'a';
     const std::string wrong[] = {token.substr(0, 79), token + "x", changed, ""};
     for (const std::string& t : wrong) EXPECT_FALSE(opened(t)) << t.size();
-    EXPECT_TRUE(opened(token));  // the watcher does see a real open
+    EXPECT_TRUE(opened(token));  // the watch does see a real open
+    ::close(watch);
+}
+
+// A FIFO would hold the read up until a writer came: it is refused without being opened. The
+// watcher plays that writer, so it learns whether the FIFO was opened and a regression does not
+// leave the reader hanging.
+TEST_F(EncryptedFileTest, AFifoIsRefusedWithoutBeingOpened) {
+    const QString fifo = PathOf("pipe.xmle");
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> seen{false};
+    std::thread watcher([&] {
+        while (!done) {
+            const int fd = ::open(fifo.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                seen = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const bool empty = ReadEncryptedFile(Utf8(fifo), CallerToken()).isEmpty();
+    const bool deciphers = CanDecryptFile(Utf8(fifo), CallerToken());
+    done = true;
+    watcher.join();
+    EXPECT_TRUE(empty);
+    EXPECT_FALSE(deciphers);
+    EXPECT_FALSE(seen.load());
 }
 
 TEST_F(EncryptedFileTest, WriteFailsWhereNoFileCanBe) {

@@ -1,0 +1,247 @@
+// What headless runs of the built program leave in the project's folder: an unchanged project
+// gets no new backup run after run, and the files of a run ended by SIGKILL go at the next run,
+// while a user's files that only look like them stay.
+#include "ProcessProbes.h"
+#include "ProgramRunner.h"
+
+#include "framework/FileHelpers.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "framework/tests/support/TestKey.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <unistd.h>
+#include <csignal>
+#include <memory>
+
+#include "QStringPrinter.h"
+
+namespace harlo {
+namespace {
+
+using testing_process::EngineProcesses;
+using testing_process::SpinUntil;
+
+const char kLink[] =
+    "<HARLO columns=\"1\" rows=\"1\">"
+    "<environment veldra=\"\" veldra_workdir=\"work\"/>"
+    "<settings><simulation tool_scope=\"veldra\">"
+    "<param name=\"Steps per UI\" gui_index=\"19\"><column no=\"1\" value=\"32\"/></param>"
+    "<param name=\"Impulse response step size\" gui_index=\"18\"><column no=\"1\" "
+    "value=\"1e-12\"/></param>"
+    "<param name=\"RX equalisation\" gui_index=\"140\"><column no=\"1\" value=\"analytical\"/>"
+    "</param></simulation></settings>"
+    "<topology name=\"link\">"
+    "<component name=\"TX\" type=\"TX\" previous=\"-1\" next=\"RX\" xloc=\"40\" yloc=\"80\" "
+    "tool_scope=\"veldra\" user_profile=\"2\"/>"
+    "<component name=\"RX\" type=\"RX\" previous=\"TX\" next=\"-1\" xloc=\"200\" yloc=\"80\" "
+    "tool_scope=\"veldra\" user_profile=\"2\"/></topology>"
+    "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"50\"/></variables>"
+    "</HARLO>";
+
+// Everything in a folder, hidden files too, sorted.
+QStringList Listing(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+class HeadlessRunFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(key_.isValid() && install_.isValid() && dir_.isValid() && work_.isValid());
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("engines")));
+        ASSERT_TRUE(testing_process::WriteEngineLauncher(dir_.filePath("engines/run_tarsa.py")));
+        // The installation's engine is the stand-in launcher.
+        QSettings ini(dir_.filePath("harlo.ini"), QSettings::IniFormat);
+        ini.setValue("engines/veldra_scripts_dir", dir_.filePath("engines"));
+        ini.sync();
+        env_.insert("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini"));
+        env_.insert("HOME", work_.path());
+        env_.insert("TMPDIR", work_.path());
+    }
+    static QStringList RunArguments(const QString& project, const QString& splitTable = {}) {
+        QStringList arguments{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1"};
+        if (!splitTable.isEmpty()) arguments << "--split_table" << splitTable;
+        return arguments << project;
+    }
+    // A run that ends by itself: the engine writes one tick.
+    ProgramRun RunToEnd(const QStringList& arguments, const QString& ticks) {
+        QProcessEnvironment env = env_;
+        env.insert("ENGINE_TICKS", ticks);
+        env.insert("ENGINE_ONCE", "1");
+        return RunHarlo(arguments, env);
+    }
+    // A run whose engine ticks until it is ended.
+    std::unique_ptr<QProcess> Start(const QStringList& arguments, const QString& ticks) {
+        static QTemporaryDir scratch;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", scratch.path());
+        env.insert("XDG_CONFIG_HOME", scratch.filePath("config"));
+        for (const QString& key : env_.keys()) env.insert(key, env_.value(key));
+        env.insert("ENGINE_TICKS", ticks);
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(HARLO_PROGRAM), arguments);
+        return process;
+    }
+    // The run's engine has written its first tick, so every file of the run is there.
+    static ::testing::AssertionResult EngineStarted(QProcess& harlo, const QString& ticks) {
+        EngineProcesses engine;
+        SpinUntil([&] { return engine.Read(ticks) || harlo.state() == QProcess::NotRunning; });
+        if (engine.Read(ticks)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << (harlo.readAllStandardOutput() + harlo.readAllStandardError()).toStdString();
+    }
+
+    TestKey key_;
+    ConverterInstall install_;
+    QTemporaryDir dir_;
+    QTemporaryDir work_;
+    QProcessEnvironment env_;
+    std::shared_ptr<Logger> quiet_ = std::make_shared<DevNullLogger>();
+};
+
+TEST_F(HeadlessRunFiles, RunsOfAnUnchangedProjectAddNoBackup) {
+    const QString project = dir_.filePath("link.harloe");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, true));
+    const QByteArray original = Bytes(project);
+    QStringList afterFirst;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const ProgramRun done =
+            RunToEnd(RunArguments(project), work_.filePath(QStringLiteral("ticks_%1").arg(run)));
+        ASSERT_EQ(done.exitCode, 0) << done.out.toStdString() << done.err.toStdString();
+        if (run == 1) afterFirst = Listing(dir_.path());
+        EXPECT_EQ(Listing(dir_.path()), afterFirst);
+    }
+    // The first run upgrades and saves the project, so its one backup holds the original; no
+    // backup repeats the project beside it.
+    EXPECT_EQ(afterFirst.filter(QRegularExpression("\\.bak")), QStringList{"link.harloe.bak"});
+    EXPECT_EQ(Bytes(dir_.filePath("link.harloe.bak")), original);
+    EXPECT_NE(Bytes(project), original);
+}
+
+TEST_F(HeadlessRunFiles, AKilledRunsFilesGoAtTheNextRunAndLookAlikesStay) {
+    struct Case {
+        const char* name;
+        bool plain;
+        bool splitTable;
+    };
+    const Case cases[] = {{"plain project", true, false},
+                          {"enciphered project with a split table", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString project = folder.filePath(c.plain ? "link.harlo" : "link.harloe");
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, !c.plain));
+        QString splitTable;
+        if (c.splitTable) {
+            splitTable = folder.filePath("splits.csv");
+            ASSERT_TRUE(Write(splitTable, "length\n55\n"));
+        }
+        const QStringList arguments = RunArguments(project, splitTable);
+        // The user's own files before the run: one per shape of a run's file name.
+        const QString userText = "the user's own file\n";
+        const QStringList lookAlikes = {"link_run_abcdef.harloe", "link_run_abcdef.harloe.bak",
+                                        ".run_abcdef_link.harloe", "tmp_abcdef_link.harloe",
+                                        "veldraxml_link_run_abcdef.xmle"};
+        for (const QString& name : lookAlikes)
+            ASSERT_TRUE(Write(folder.filePath(name), userText.toUtf8()));
+        ASSERT_TRUE(Write(folder.filePath("notes.txt"), userText.toUtf8()));
+        // A look-alike that is a link to the user's file.
+        ASSERT_TRUE(
+            QFile::link(folder.filePath("notes.txt"), folder.filePath("link_run_zzzzzz.harloe")));
+        const QStringList before = Listing(folder.path());
+
+        const QString ticks = dir_.filePath(QStringLiteral("killed_%1").arg(c.plain));
+        auto harlo = Start(arguments, ticks);
+        ASSERT_TRUE(EngineStarted(*harlo, ticks));
+        ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
+        ASSERT_TRUE(harlo->waitForFinished(30000));
+
+        QStringList left = Listing(folder.path());
+        for (const QString& name : before) left.removeOne(name);
+        // What the killed run left: its mark and the files it made for itself.
+        ASSERT_EQ(left.filter(QRegularExpression("^\\.harlo-run-")).size(), 1)
+            << left.join(' ').toStdString();
+        ASSERT_FALSE(left.filter(QRegularExpression("^\\.run_")).isEmpty())
+            << left.join(' ').toStdString();
+        if (c.plain) {
+            ASSERT_EQ(left.filter(QRegularExpression("^link_run_\\w{6}\\.harloe$")).size(), 1);
+            ASSERT_EQ(left.filter(QRegularExpression("^link_run_\\w{6}\\.harloe\\.bak$")).size(),
+                      1);
+        }
+        ASSERT_EQ(left.filter(QRegularExpression("^veldraxml_.*\\.xmle$")).size(), 1)
+            << left.join(' ').toStdString();
+        // The user keeps one of them under a second name (a hard link), and puts a link to a
+        // file of theirs in the place of another: neither is the run's alone any more.
+        const QString engineInput = left.filter(QRegularExpression("^veldraxml_")).first();
+        const QString runCopy = left.filter(QRegularExpression("^\\.run_")).first();
+        ASSERT_EQ(::link(QFile::encodeName(folder.filePath(runCopy)).constData(),
+                         QFile::encodeName(folder.filePath("kept.harloe")).constData()),
+                  0);
+        ASSERT_TRUE(QFile::remove(folder.filePath(engineInput)));
+        ASSERT_TRUE(QFile::link(folder.filePath("notes.txt"), folder.filePath(engineInput)));
+
+        const ProgramRun next = RunToEnd(arguments, ticks + "_next");
+        ASSERT_EQ(next.exitCode, 0) << next.out.toStdString() << next.err.toStdString();
+        EXPECT_TRUE(next.out.contains("Removed the files a killed run left beside the project"))
+            << next.out.toStdString();
+
+        // Left: the user's files, the hard-linked run copy under both its names, the link in
+        // the engine input's place; and, for the enciphered project, the backup of its upgrade.
+        QStringList expected = before;
+        expected << "kept.harloe" << runCopy << engineInput;
+        if (!c.plain) expected << "link.harloe.bak";
+        expected.sort();
+        EXPECT_EQ(Listing(folder.path()), expected);
+        for (const QString& name : lookAlikes)
+            EXPECT_EQ(Bytes(folder.filePath(name)), userText.toUtf8());
+        EXPECT_EQ(Bytes(folder.filePath("notes.txt")), userText.toUtf8());
+    }
+}
+
+// A run that lives holds its mark: a second run in the same folder leaves its files alone.
+TEST_F(HeadlessRunFiles, ALiveRunsFilesStayWhileAnotherRunComesAndGoes) {
+    QTemporaryDir folder;
+    const QString project = folder.filePath("link.harlo");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, false));
+    const QStringList before = Listing(folder.path());
+    const QString ticks = work_.filePath("live");
+    auto live = Start(RunArguments(project), ticks);
+    ASSERT_TRUE(EngineStarted(*live, ticks));
+    const QStringList during = Listing(folder.path());
+    ASSERT_EQ(during.filter(QRegularExpression("^\\.harlo-run-")).size(), 1)
+        << during.join(' ').toStdString();
+
+    const ProgramRun other = RunToEnd(RunArguments(project), work_.filePath("other"));
+    ASSERT_EQ(other.exitCode, 0) << other.out.toStdString() << other.err.toStdString();
+    EXPECT_FALSE(other.out.contains("Removed the files a killed run left"))
+        << other.out.toStdString();
+    EXPECT_EQ(Listing(folder.path()), during);
+
+    ::kill(static_cast<pid_t>(live->processId()), SIGTERM);
+    ASSERT_TRUE(live->waitForFinished(30000));
+    EXPECT_EQ(Listing(folder.path()), before);
+}
+
+}  // namespace
+}  // namespace harlo

@@ -1,0 +1,257 @@
+// The built program against inputs that are no files it can read (FIFOs, devices, a file past
+// the size limit), against a file-size limit on its writes, against an unusable installation
+// settings file, and against a project that begins with a byte-order mark: each ends at once
+// with a message that says what was wrong.
+#include "ProgramRunner.h"
+
+#include "framework/FileHelpers.h"
+#include "framework/tests/support/TestKey.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "QStringPrinter.h"
+
+namespace harlo {
+namespace {
+
+QByteArray ProjectText(int rows) {
+    QByteArray text = "<HARLO columns=\"1\" rows=\"" + QByteArray::number(rows) +
+                      "\">\n <environment veldra=\"\" dovel=\"\" kestr=\"\"/>\n <variables>\n"
+                      "  <var_list count=\"1\" value1=\"length\"/>\n";
+    for (int k = 1; k <= rows; ++k) text += "  <row value1=\"" + QByteArray::number(k) + "\"/>\n";
+    return text + " </variables>\n</HARLO>\n";
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct BoundedRun {
+    bool ended = false;
+    int exitCode = -1000;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString err;
+};
+
+// Runs the program under `limits` (prlimit options) and ends it when it is still running after
+// `boundMs`: a regression that hangs fails the test instead of holding it up.
+BoundedRun RunBounded(const QStringList& arguments, const QProcessEnvironment& extra, int boundMs,
+                      const QStringList& limits = {}) {
+    static QTemporaryDir scratch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", scratch.path());
+    env.insert("XDG_CONFIG_HOME", scratch.filePath("config"));
+    env.insert("HARLO_SETTINGS_FILE", scratch.filePath("none.ini"));
+    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start("prlimit", limits + QStringList{"--", QStringLiteral(HARLO_PROGRAM)} + arguments);
+    BoundedRun run;
+    run.ended = process.waitForFinished(boundMs);
+    if (!run.ended) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.status = process.exitStatus();
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+class OutsideInputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(key_.isValid() && dir_.isValid());
+        project_ = Path("p.harloe");
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(ProjectText(2), project_, quiet_, true));
+        fifo_ = Path("pipe");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo_).constData(), 0600), 0);
+    }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    TestKey key_;
+    QTemporaryDir dir_;
+    QString project_;
+    QString fifo_;
+    std::shared_ptr<Logger> quiet_ = std::make_shared<DevNullLogger>();
+};
+
+TEST_F(OutsideInputs, NoReaderWaitsOnAFifo) {
+    const QString fifoText = "it is a FIFO (named pipe), not a regular file";
+    const struct {
+        const char* label;
+        QStringList arguments;
+        const char* variable;  // an environment variable naming the FIFO
+        QString said;
+    } cases[] = {
+        {"--copy source", {"--copy", Path("out.harlo"), fifo_}, nullptr, fifo_ + ": " + fifoText},
+        {"--update project", {"--update", fifo_, Path("out.harloe")}, nullptr, fifoText},
+        {"--dump_split_table project",
+         {"--dump_split_table", Path("out.csv"), fifo_},
+         nullptr,
+         fifoText},
+        {"--split_table",
+         {"--update", "--split_table", fifo_, project_, Path("out.harloe")},
+         nullptr,
+         "The split table file " + fifo_ + " cannot be used: " + fifoText},
+        {"HARLO_KEY_FILE",
+         {"--update", project_, Path("out.harloe")},
+         "HARLO_KEY_FILE",
+         "Cipher key file can not be read: " + fifo_ + ": " + fifoText},
+        {"HARLO_SETTINGS_FILE",
+         {"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_},
+         "HARLO_SETTINGS_FILE",
+         "The installation settings file " + fifo_ +
+             " named by HARLO_SETTINGS_FILE could not "
+             "be used: " +
+             fifoText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QProcessEnvironment env;
+        if (c.variable) env.insert(c.variable, fifo_);
+        const BoundedRun run = RunBounded(c.arguments, env, 5000);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path("out.harlo")));
+        EXPECT_FALSE(QFileInfo::exists(Path("out.harloe")));
+        EXPECT_FALSE(QFileInfo::exists(Path("out.csv")));
+    }
+}
+
+TEST_F(OutsideInputs, DevicesAndHugeFilesAreRefusedUnderAnAddressSpaceLimit) {
+    // Sparse: past the size limit without taking the room.
+    QFile huge(Path("huge.harloe"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(257LL * 1024 * 1024));
+    huge.close();
+    const QString device = "it is a character device, not a regular file";
+    const struct {
+        QStringList arguments;
+        QString said;
+    } cases[] = {
+        {{"--copy", Path("out.harlo"), "/dev/zero"}, "/dev/zero: " + device},
+        {{"--copy", Path("out.harlo"), "/dev/urandom"}, "/dev/urandom: " + device},
+        {{"--update", "--split_table", "/dev/zero", project_, Path("out.harloe")},
+         "The split table file /dev/zero cannot be used: " + device},
+        {{"--copy", Path("out.harlo"), huge.fileName()},
+         "it holds 257.0 MB, more than the 256.0 MB harlo reads of such a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const BoundedRun run = RunBounded(c.arguments, {}, 10000, {"--as=2147483648"});
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path("out.harlo")));
+        EXPECT_FALSE(QFileInfo::exists(Path("out.harloe")));
+    }
+}
+
+TEST_F(OutsideInputs, AWritePastTheFileSizeLimitIsReportedAsTheFailureItIs) {
+    // 1000 splits: project and CSV well past the 2048 bytes the limit allows.
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(ProjectText(1000), project_, quiet_, true));
+    const QString output = Path("out");
+    const QByteArray kept = "the user's earlier output\n";
+    const struct {
+        QStringList arguments;
+        QString said;
+    } cases[] = {
+        {{"--copy", output, project_}, "Failed to copy to file " + output + ": File too large"},
+        {{"--update", project_, output},
+         "Could not write " + output + ": File too large; it is left as it was."},
+        {{"--dump_split_table", output, project_},
+         "Failed to write the split table of " + project_ + " to " + output + ": File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.first().toStdString());
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kept) == kept.size());
+        file.close();
+        const BoundedRun run = RunBounded(c.arguments, {}, 60000, {"--fsize=2048"});
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        EXPECT_EQ(Bytes(output), kept);
+    }
+}
+
+TEST_F(OutsideInputs, AnUnusableSettingsFileIsNamedWithTheReason) {
+    ASSERT_TRUE(QDir().mkpath(Path("folder.ini")));
+    QFile binary(Path("binary.ini"));
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray("[engines]\0\x01\x02\xff", 14));
+    binary.close();
+    QFile good(Path("good.ini"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write("[engines]\nveldra_scripts_dir=" + QFile::encodeName(Path("no-engines")) + "\n");
+    good.close();
+    const struct {
+        QString file;
+        QString reason;  // empty: the file is used
+    } cases[] = {
+        {Path("missing.ini"), "it does not exist"},
+        {binary.fileName(), "it is not a text file"},
+        {Path("folder.ini"), "it is a folder, not a file"},
+        {good.fileName(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QProcessEnvironment env;
+        env.insert("HARLO_SETTINGS_FILE", c.file);
+        const ProgramRun run =
+            RunHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        QString expected = "FATAL: Can't find Veldra executable. Exiting...\n\n";
+        if (!c.reason.isEmpty())
+            expected += "ERROR: The installation settings file " + c.file +
+                        " named by HARLO_SETTINGS_FILE could not be used: " + c.reason +
+                        "; every setting took its default.\n\n";
+        EXPECT_EQ(run.err, expected);
+    }
+}
+
+// A byte-order mark before the document: the copy and the dump read the project alike.
+TEST_F(OutsideInputs, AProjectWithAByteOrderMarkReadsForEveryCommand) {
+    const QByteArray mark = "\xEF\xBB\xBF";
+    // Plain, padded to whole cipher blocks (as an enciphered file would be), and enciphered.
+    QByteArray plain = mark + ProjectText(2);
+    plain.insert(plain.size() - 1, QByteArray((16 - plain.size() % 16) % 16, ' '));
+    ASSERT_EQ(plain.size() % 16, 0);
+    const QString plainProject = Path("bom.harlo");
+    QFile file(plainProject);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(plain) == plain.size());
+    file.close();
+    const QString encipheredProject = Path("bom.harloe");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(QString::fromUtf8(mark + ProjectText(2)),
+                                               encipheredProject, quiet_, true));
+    for (const QString& project : {plainProject, encipheredProject}) {
+        SCOPED_TRACE(project.toStdString());
+        const QString copy = Path("copy_" + QFileInfo(project).fileName());
+        const ProgramRun copied = RunHarlo({"--copy", copy, project});
+        EXPECT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+        EXPECT_EQ(copied.err, "");
+        EXPECT_EQ(Bytes(copy), Bytes(project));
+
+        const QString csv = Path("splits_" + QFileInfo(project).fileName() + ".csv");
+        const ProgramRun dumped = RunHarlo({"--dump_split_table", csv, project});
+        EXPECT_EQ(dumped.exitCode, 0) << dumped.err.toStdString();
+        EXPECT_TRUE(Bytes(csv).startsWith("length")) << Bytes(csv).toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace harlo
