@@ -1,14 +1,38 @@
 #include "ChildProgram.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+std::string programInPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        // Only absolute folders: an empty or relative entry would be the current folder, where
+        // a file of the program's name is the user's data, not the program.
+        if (folder.empty() || folder[0] != '/') continue;
+        const std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::string();
+}
+
 int runChildProgram(const ChildProgram& program) {
     if (program.argv.empty() || program.argv[0].empty()) return -1;
+    const std::string executable = programInPath(program.argv[0]);
+    if (executable.empty()) return -1;
     std::vector<char*> argv;
     for (const std::string& arg : program.argv) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -24,7 +48,7 @@ int runChildProgram(const ChildProgram& program) {
             }
         }
         if (!program.libraryPath.empty()) setenv("LD_LIBRARY_PATH", program.libraryPath.c_str(), 1);
-        execvp(argv[0], argv.data());
+        execv(executable.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;

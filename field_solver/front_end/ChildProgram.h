@@ -11,5 +11,9 @@ struct ChildProgram {
     std::string libraryPath;        // LD_LIBRARY_PATH of the child only; empty leaves it alone
 };
 
+// A program name without a '/' looked up in the absolute folders of PATH only; a path is kept
+// as given. Empty when no such program is found.
+std::string programInPath(const std::string& name);
+
 // The program's exit status; -1 when it could not be started or did not exit normally.
 int runChildProgram(const ChildProgram& program);

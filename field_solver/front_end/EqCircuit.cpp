@@ -231,7 +231,17 @@ int writeEqCircuitSections(orlaSession* s, EqCircuit* circuit, double** R, doubl
     const int g = s->groupCount;
     const int loop = s->loopMode ? 1 : 0;
     const int m = (labelZero || noPlane) ? g - loop : g + 1 - loop;
-    const int n = (labelZero || noPlane) ? g : g + 1;
+    return buildEqCircuitSections(s, circuit, R, L, C, m, loop != 0, s->frequency, s->scale,
+                                  requested);
+}
+
+int buildEqCircuitSections(orlaSession* s, EqCircuit* circuit, double** R, double** L, double** C,
+                           int m, bool loopMode, double frequencyMHz, double lengthMicrons,
+                           int requested) {
+    eqCircuitClear(circuit);
+    const int loop = loopMode ? 1 : 0;
+    // In loop mode the ground is one node more than the matrix order.
+    const int n = m + loop;
     if (m < 1) return sessionError(s, "No conductor group for EQ Circuit");
 
     // Branch capacitances (pF/m): between conductors, and in loop mode to ground (column m).
@@ -263,7 +273,7 @@ int writeEqCircuitSections(orlaSession* s, EqCircuit* circuit, double** R, doubl
         }
     }
 
-    const double w = s->frequency * kPi * 2;
+    const double w = frequencyMHz * kPi * 2;
     ComplexRows z(m);
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < m; ++j) z.at(i, j) = cMake(R[i][j], w * L[i][j]);
@@ -277,7 +287,7 @@ int writeEqCircuitSections(orlaSession* s, EqCircuit* circuit, double** R, doubl
     }
     int sections = std::max(requested, 0);
     if (C != nullptr) {
-        const long need = eqSectionCount(z.rows(), Cb, m, loop, s->scale, w);
+        const long need = eqSectionCount(z.rows(), Cb, m, loop, lengthMicrons, w);
         if (need > 0 && sections < need) {
             // A given count is kept, an automatic one is the need, both within the limit.
             if (sections == 0) sections = static_cast<int>(std::min<long>(need, kMaxEqSections));

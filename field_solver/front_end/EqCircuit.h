@@ -77,5 +77,12 @@ void eqCircuitBuild(EqCircuit* circuit, double** Rb, double** L, double** Cb, in
 int writeEqCircuitSections(orlaSession* session, EqCircuit* circuit, double** R, double** L,
                            double** C, int sections);
 
+// The same for a matrix order m given by the caller (the conductors of a holder, the reference
+// dropped in loop mode), at a frequency in MHz and a line length in micrometres; the session
+// takes the messages only.
+int buildEqCircuitSections(orlaSession* session, EqCircuit* circuit, double** R, double** L,
+                           double** C, int m, bool loopMode, double frequencyMHz,
+                           double lengthMicrons, int sections);
+
 // Frees the circuit's arrays and the record.
 void eqCircuitFree(EqCircuit* circuit);

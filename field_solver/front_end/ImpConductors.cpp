@@ -100,12 +100,13 @@ int impSettingLine(const char* key) {
 int ImpReader::checkSettingValue(int key, int line) const {
     const SettingKey& k = kSettingKeys[key];
     if (std::strcmp(k.name, "MODE") == 0) {
-        // 2 to 19 name no flow: no family takes them.
-        const int32_t mode = field<int32_t>(settings_, k.offset);
-        if (mode >= 2 && mode <= 19)
+        // 0, 1 and the R-scaling runs from 20 name a flow; any other value (negative ones,
+        // 2 to 19, and what does not fit the setting's 16 bits) would run silently as MODE 0.
+        const long mode = modeValue_;
+        if (mode != 0 && mode != 1 && !(mode >= 20 && mode <= INT16_MAX))
             return inputError(-1044, line,
                               "MODE " + std::to_string(mode) +
-                                  " is not supported (0, 1, or 20 and above for the R-scaling "
+                                  " is not supported (0, 1, or 20 to 32767 for the R-scaling "
                                   "runs)");
         return 0;
     }
@@ -148,7 +149,9 @@ int ImpReader::readConductors() {
         conductorLine_ = line;
         const ImpWords w = splitTokens(raw);
         if (w.empty()) continue;
-        if (w.size() <= 2) {
+        // A line of one or two words ends the list, unless it opens a POLYGON whose points
+        // follow on lines of their own.
+        if (w.size() <= 2 && w[0] != "POLYGON") {
             rematch(w);
             break;
         }
@@ -267,8 +270,8 @@ int ImpReader::readPointPairs(const ImpWords& w, size_t first, int total, int& r
                               double* zs) {
     if (w.size() < first || (w.size() - first) % 2 != 0) return -2330;
     if (first == 0 && w.empty()) return -2330;
+    if (read + static_cast<long>((w.size() - first) / 2) > total) return -2330;
     for (size_t i = first; i + 1 < w.size(); i += 2) {
-        if (read >= total) return -2330;
         xs[read] = leadingReal(w[i]) * scale_;
         zs[read] = leadingReal(w[i + 1]) * scale_;
         ++read;
@@ -277,9 +280,21 @@ int ImpReader::readPointPairs(const ImpWords& w, size_t first, int total, int& r
 }
 
 namespace {
-std::string polygonFault(int total) {
-    return "a POLYGON's points come as x z pairs, " + std::to_string(total) +
-           " of them as announced, on lines of their own";
+// What is wrong with a line of a POLYGON's points: counts announced and found, and the line.
+std::string polygonFault(int total, int read, const ImpWords& w, size_t first, int polygonLine,
+                         int line) {
+    const size_t words = w.size() > first ? w.size() - first : 0;
+    std::string what = "the POLYGON";
+    if (line != polygonLine) what += " of line " + std::to_string(polygonLine);
+    what += " announces " + std::to_string(total) + " points and " + std::to_string(read) +
+            " came before this line, ";
+    if (words == 0) return what + "which holds none: its points come as x z pairs";
+    if (words % 2 != 0)
+        return what + "which holds " + std::to_string(words) +
+               (words == 1 ? " number" : " numbers") +
+               ": an odd count, but its points come as x z pairs";
+    return what + "which holds " + std::to_string(words / 2) +
+           " more: " + std::to_string(read + static_cast<long>(words / 2)) + " in all";
 }
 }  // namespace
 
@@ -297,13 +312,20 @@ int ImpReader::polygonLine(const ImpWords& w) {
     std::strcpy(c.shape, "POLYGON");
     int read = 0;
     if (readPointPairs(w, 2, total, read, c.polyX, c.polyZ) != 0)
-        return inputError(-2330, conductorLine_, polygonFault(total));
+        return inputError(-2330, conductorLine_,
+                          polygonFault(total, read, w, 2, conductorLine_, conductorLine_));
     std::string raw;
     while (read < total) {
         if (!in_.readTrimmedLine(raw))
-            return inputError(-2330, in_.lastLine(), "the file ends inside the POLYGON's points");
-        if (readPointPairs(splitTokens(raw), 0, total, read, c.polyX, c.polyZ) != 0)
-            return inputError(-2330, in_.lastLine(), polygonFault(total));
+            return inputError(-2330, in_.lastLine(),
+                              "the file ends inside the POLYGON's points: line " +
+                                  std::to_string(conductorLine_) + " announces " +
+                                  std::to_string(total) + ", " + std::to_string(read) +
+                                  " were found");
+        const ImpWords more = splitTokens(raw);
+        if (readPointPairs(more, 0, total, read, c.polyX, c.polyZ) != 0)
+            return inputError(-2330, in_.lastLine(),
+                              polygonFault(total, read, more, 0, conductorLine_, in_.lastLine()));
     }
     return 0;
 }
@@ -332,6 +354,7 @@ void ImpReader::settingValue(int key) {
     if (!in_.readToken(word)) word.clear();
     const long integer = leadingInteger(word);
     const double real = leadingReal(word);
+    if (std::strcmp(k.name, "MODE") == 0) modeValue_ = integer;
     switch (k.kind) {
     case kInt16: field<int16_t>(settings_, k.offset) = static_cast<int16_t>(integer); break;
     case kInt16Wide: field<int32_t>(settings_, k.offset) = static_cast<int16_t>(integer); break;

@@ -49,7 +49,13 @@ namespace {
 int gNameLine = 0;
 int gOutputLine = 0;
 int gProcessFileLine = 0;
+int gGeomFileLine = 0;
+int gFrequencyTableLine = 0;
 }  // namespace
+
+void noteFrequencyTableLine(int line) {
+    gFrequencyTableLine = line;
+}
 
 void noteProcessFileLine(int line) {
     gProcessFileLine = line;
@@ -59,6 +65,8 @@ int impWordLine(const char* word) {
     if (std::strcmp(word, "NAME") == 0) return gNameLine;
     if (std::strcmp(word, "OUTPUT") == 0) return gOutputLine;
     if (std::strcmp(word, "STACK") == 0) return gProcessFileLine;
+    if (std::strcmp(word, "GEOMFILE") == 0) return gGeomFileLine;
+    if (std::strcmp(word, "GROUNDPLANE") == 0) return gFrequencyTableLine;
     return 0;
 }
 
@@ -87,7 +95,7 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
     *conductorCount = 0;
     if (file == nullptr || settings == nullptr || stack == nullptr) return -2324;
     gcModelVectorFree(gcModels);
-    gNameLine = gOutputLine = gProcessFileLine = 0;
+    gNameLine = gOutputLine = gProcessFileLine = gGeomFileLine = gFrequencyTableLine = 0;
     ImpReader reader(file, outputFormat, settings, stack, meshLayers, meshSize, lengthUnit,
                      gcModels);
     resetNonFiniteNumbers();
@@ -250,8 +258,6 @@ int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
         if (section < 0) break;
         if (const int rc = readSection(section, toSettings)) return rc;
         if (nonFiniteNumbers() > 0) return nonFiniteNumberError();
-        if (in_.overlongLine() != 0)
-            return inputError(-2322, in_.overlongLine(), "the line is longer than 254 characters");
     }
     if (toSettings) {
         word = lastLine_;  // the raw SOLUTIONSETTING line is the first key
@@ -377,6 +383,7 @@ int ImpReader::readGeomFile(bool& toSettings) {
     std::string name;
     if (!in_.readFileName(name)) name.clear();
     copyText(settings_->geomFile, name);
+    gGeomFileLine = in_.lastLine();
     if (name.size() > 6 && name.compare(name.size() - 6, 6, ".rlgrp") == 0) {
         const int found = in_.skipToSection("SOLUTIONSETTING", lastLine_);
         if (found < 0) return endWithFormatError();

@@ -23,7 +23,10 @@ void freeConductorArray(ConductorRecord* conductors, int count);
 void setImpReaderLog(FILE* log);
 // Line of the last read's solution-setting key `key` ("CUBEGRIDRESOL"); 0 when it was not given.
 int impSettingLine(const char* key);
-// Line of the last read's NAME or OUTPUT word (the OUTPUT line only when its format was taken)
-// or of the STACK line that named the process file; 0 when it was not given.
+// Line of the last read's NAME or OUTPUT word (the OUTPUT line only when its format was taken),
+// of the STACK line that named the process file, of the GEOMFILE word, or of the back-plane line
+// ("GROUNDPLANE") that named the frequency table; 0 when it was not given.
 int impWordLine(const char* word);
 void noteProcessFileLine(int line);
+// Line of the back-plane word that names the frequency and material table file.
+void noteFrequencyTableLine(int line);

@@ -123,6 +123,7 @@ private:
     int floatMarker_ = 0;
     double lastX3_ = 0;
     int conductorLine_ = 0;
+    long modeValue_ = 0;  // MODE as written, before it is held to 16 bits
     std::string lastLine_;
     std::string pending_;
     bool hasPending_ = false;

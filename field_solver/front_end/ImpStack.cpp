@@ -194,6 +194,7 @@ int ImpReader::readPlane(const ImpWords& w, PlaneRecord*& plane, int kind, int l
                 settings_->freqMaterialFile[0] = '\0';
             else
                 std::snprintf(settings_->freqMaterialFile, kOrlaTextSize, "%s", fourth.c_str());
+            noteFrequencyTableLine(line);
         }
     }
     return 0;

@@ -192,24 +192,16 @@ bool ImpTokenStream::readRestOfLine(std::string& text) {
 
 bool ImpTokenStream::readTrimmedLine(std::string& line) {
     queue_.clear();
-    // At most 254 characters, newline included, like the fixed buffer of the line reader.
-    constexpr size_t kLimit = 254;
-    const int startLine = lineNumber();
-    handOut(startLine);
+    // The whole line: the file's loader has bounded line lengths, and a line cut short would
+    // go on as the next line and be read as something else.
+    handOut(lineNumber());
     line.clear();
     int c = EOF;
-    while (line.size() < kLimit && (c = get()) != EOF) {
+    while ((c = get()) != EOF) {
         line += static_cast<char>(c);
         if (c == '\n') break;
     }
     if (line.empty()) return false;
-    if (line.back() != '\n' && line.size() == kLimit) {
-        // A longer line would go on as the next line and be read as something else: the file
-        // is refused instead (the reader reports the first such line).
-        const int next = get();
-        unget(next);
-        if (next != EOF && next != '\n' && overlongLine_ == 0) overlongLine_ = startLine;
-    }
     if (line.size() < 2) return true;
     size_t n = line.size();
     while (n > 0 && std::strchr(" \t\r\n", line[n - 1]) != nullptr) --n;

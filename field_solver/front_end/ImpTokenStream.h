@@ -42,7 +42,7 @@ public:
     bool readFileName(std::string& word);
     // Rest of the current line with its newline; false when it is a comment or at the end.
     bool readRestOfLine(std::string& text);
-    // One line of at most 254 characters, trailing blanks removed and one "\n" put back.
+    // One whole line, trailing blanks removed and one "\n" put back.
     bool readTrimmedLine(std::string& line);
     // Words of the queued line when there is one, else of the rest of the current line, else
     // of the next line that has words; false at the end of the file.
@@ -69,8 +69,6 @@ public:
     int lineNumber() const { return line_ + 1; }
     // Line of the word or line handed out last.
     int lastLine() const { return lastLine_; }
-    // Line number of the first line longer than the trimmed reader's 254 characters, 0 when none.
-    int overlongLine() const { return overlongLine_; }
 
 private:
     bool readRawWord(std::string& word);
@@ -78,7 +76,6 @@ private:
 
     FILE* file_;
     int line_ = 0;
-    int overlongLine_ = 0;
     int lastLine_ = 0;
     int queueLine_ = 0;
     std::deque<std::string> queue_;

@@ -5,7 +5,9 @@
 // end) is refused with the line where it went wrong, and the run's own outputs can never be
 // one of its inputs.
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 // Largest .imp file and longest line taken; no cross-section needs more.
 constexpr long long kMaxInputBytes = 64LL * 1024 * 1024;
@@ -21,3 +23,21 @@ bool isSameFile(const std::string& a, const std::string& b);
 
 // True when `path` names an existing folder.
 bool isFolder(const std::string& path);
+
+// What a file that is not a regular one is ("a FIFO", "a folder", "a character device", "a
+// block device", "a socket"); empty for a regular file.
+std::string nonRegularFileKind(unsigned int mode);
+
+// Opens `path` for reading only when it is a regular file, without ever waiting on it (a FIFO
+// without a writer, a device). Null on failure: `kind` then names what the path is when it is
+// no regular file, else it is empty and errno holds the system's reason.
+FILE* openRegularFile(const std::string& path, const char* mode, std::string* kind);
+
+// Each existing file of `paths` (with the role and the .imp line that named it) that is not a
+// regular file: 0, or -2312 with a line for the user in `message`.
+struct NamedInput {
+    std::string path;
+    std::string role;  // "the process file"
+    int line;          // 0 when unknown
+};
+int checkInputsAreRegularFiles(const std::vector<NamedInput>& inputs, std::string* message);

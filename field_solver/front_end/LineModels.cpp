@@ -4,6 +4,8 @@
 #include "ModalFiles.h"
 #include "ModelFiles.h"
 #include "OutputDispatch.h"
+#include "Session.h"
+#include "SpFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -208,4 +210,27 @@ int writeTlineModel(FILE* out, double fLow, RlgcResult* low, double F, RlgcResul
 
 int writeTabularModel(FILE* out, double fLow, RlgcResult* low, double F, RlgcResult* high) {
     return writeTabularModel(rootLineModelRun(), out, fLow, low, F, high);
+}
+
+int writeSpLineModel(FILE* out, double fLow, RlgcResult* low, double F, RlgcResult* high) {
+    if (out == nullptr || low == nullptr || high == nullptr || gSessionRoot == nullptr ||
+        gSessionRoot->settings == nullptr || gSessionRoot->stack == nullptr)
+        return -1087;
+    const LineModelRun run = rootLineModelRun();
+    ModelSettings* s = run.settings;
+    LineModelBasis basis;
+    if (const int rc = buildLineModelBasis(run, *low, *high, F, &basis)) return rc;
+    // The sub-circuit is the line at the first point the input asks for.
+    const double f = run.asked.empty() ? fLow : run.asked.front();
+    askedModelPoint(basis, s->LEGACYRINTERP != 0, lineModelSweep(s, fLow, F).start, f, low);
+    const double lengthCm = gSessionRoot->stack->lineLength * 1e-4;
+    for (double** m : {low->R, low->L, low->C})
+        for (int i = 0; i < low->count; ++i)
+            for (int j = 0; j < low->count; ++j) m[i][j] *= lengthCm;
+    s->freqBeg = f;
+    if (writeSpFile(low, s, out, s->EQVTCKTNSEG) == 0) return 0;
+    const orlaSession* session = gSessionRoot->session;
+    if (session != nullptr && session->message[0] != '\0')
+        std::fprintf(stderr, "%s\n", session->message);
+    return -1087;
 }

@@ -67,3 +67,8 @@ struct HolderArray {
     HolderArray(const HolderArray&) = delete;
     HolderArray& operator=(const HolderArray&) = delete;
 };
+
+// The SP sub-circuit (CIRCUITTYPE RC or RLC) of the law at the input's first sweep point, from
+// the holders per centimetre. 0, the R-scaling file's code, or -1087 when no circuit can be
+// built (the session's message is printed).
+int writeSpLineModel(FILE* out, double fLow, RlgcResult* low, double F, RlgcResult* high);

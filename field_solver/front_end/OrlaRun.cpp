@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,8 @@ public:
     RunLog& operator=(const RunLog&) = delete;
     ~RunLog() {
         if (!kept_) settle();
+        // A run that ends another way still says that its log is incomplete.
+        tellWriteFailure();
         if (held_ != nullptr) std::fclose(held_);
         std::free(heldText_);
         if (file_ != nullptr && file_ != held_) std::fclose(file_);
@@ -73,6 +76,7 @@ public:
     }
 
     bool open(const std::string& path) {
+        path_ = path;
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) return false;
         held_ = open_memstream(&heldText_, &heldSize_);
@@ -85,8 +89,12 @@ public:
     void settle() {
         if (file_ != held_ || fd_ < 0) return;
         std::fflush(held_);
-        FILE* real = ftruncate(fd_, 0) == 0 ? fdopen(fd_, "w") : nullptr;
-        if (real == nullptr) return;
+        channel_.fd = fd_;
+        FILE* real = ftruncate(fd_, 0) == 0 ? openWriteChannel(&channel_, "w") : nullptr;
+        if (real == nullptr) {
+            channel_.fd = -1;
+            return;
+        }
         fd_ = -1;
         std::fwrite(heldText_, 1, heldSize_, real);
         std::fflush(real);
@@ -94,6 +102,20 @@ public:
     }
     // The log's name is one of the run's inputs: the file stays as it was.
     void keepFile() { kept_ = true; }
+    // The system's reason when a write into the file failed (a full disk); empty when none did.
+    std::string writeFailure() {
+        if (file_ != nullptr && file_ != held_) std::fflush(file_);
+        return channel_.error != 0 ? std::strerror(channel_.error) : std::string();
+    }
+    // Says so on standard error once; true when the log is incomplete.
+    bool tellWriteFailure() {
+        const std::string reason = writeFailure();
+        if (reason.empty() || told_) return !reason.empty();
+        told_ = true;
+        std::fprintf(stderr, "ORLA output error: the log file %s could not be written (%s)\n",
+                     path_.c_str(), reason.c_str());
+        return true;
+    }
 
 private:
     int fd_ = -1;
@@ -101,7 +123,10 @@ private:
     char* heldText_ = nullptr;
     size_t heldSize_ = 0;
     FILE* file_ = nullptr;
+    WriteChannel channel_;
+    std::string path_;
     bool kept_ = false;
+    bool told_ = false;
 };
 
 class RunConsole {
@@ -251,15 +276,23 @@ int orlaRunMain(int argc, char** argv) {
     }
     if (const int code = checkOutputName(base)) return console.report(code);
 
-    FilePtr input(std::fopen(inputPath.c_str(), "r"));
+    // Only a regular file is read, and the open never waits (a FIFO without a writer).
+    std::string inputKind;
+    FilePtr input(openRegularFile(inputPath, "r", &inputKind));
     if (!input) {
-        std::fprintf(stderr, "Can't open file %s to read \n", inputPath.c_str());
+        if (!inputKind.empty())
+            return console.reject("ORLA input error: " + inputPath + " is " + inputKind +
+                                      ", not a .imp file: only files are read\n",
+                                  -2312);
+        std::fprintf(stderr, "Can't open file %s to read (%s)\n", inputPath.c_str(),
+                     std::strerror(errno));
         return -1;
     }
     const std::string logPath = std::string(base) + ".log";
     RunLog log;
     if (!log.open(logPath)) {
-        std::fprintf(stderr, "Can't open file %s to write\n", logPath.c_str());
+        std::fprintf(stderr, "Can't open file %s to write (%s)\n", logPath.c_str(),
+                     std::strerror(errno));
         return -1;
     }
     console.openLog(&log);
@@ -325,6 +358,17 @@ int orlaRunMain(int argc, char** argv) {
                               -2310);
     }
 
+    // The files the input names are read only when they are files: a FIFO would hold the run.
+    {
+        std::string message;
+        const ModelSettings& s = *run.settings;
+        if (const int code = checkInputsAreRegularFiles(
+                {{s.processFile, "the process file", impWordLine("STACK")},
+                 {s.geomFile, "the geometry file", impWordLine("GEOMFILE")},
+                 {s.freqMaterialFile, "the frequency table", impWordLine("GROUNDPLANE")}},
+                &message))
+            return console.reject(message, code);
+    }
     // Nothing the run writes may stand over what it reads, under any name.
     RunOutputChoice choice;
     choice.logPath = logPath;
@@ -365,11 +409,12 @@ int orlaRunMain(int argc, char** argv) {
     }
     // The writers put the model file in place only when it is complete; this probe refuses an
     // unwritable place (a folder of that name too) before any solve.
-    if (!PendingFile(modelPath).isValid()) {
+    if (PendingFile probe(modelPath); !probe.isValid()) {
         if (isFolder(modelPath))
             console.fail(
                 ("ORLA input error: the model file " + modelPath + " is a folder\n").c_str());
-        std::fprintf(stderr, "Can't open file %s to write", modelPath.c_str());
+        console.fail(
+            ("Can't open file " + modelPath + " to write (" + probe.failure() + ")\n").c_str());
         return -1;
     }
 
@@ -480,5 +525,7 @@ int orlaRunMain(int argc, char** argv) {
     std::snprintf(timing, sizeof timing, "Modeling has finished in %.1f seconds\n\n",
                   processCpuSeconds(&cpuStart));
     console.progress(timing);
+    // The model is in place, but the run's record of it is not.
+    if (log.tellWriteFailure()) return -1;
     return 0;
 }

@@ -61,7 +61,9 @@ bool hasRlgc(const RlgcResult* h) {
 
 // The solve of one frequency point; `first` for the sweep's first.
 int solvePoint(RlgcResult* h, int kind, bool first) {
-    if (kind == kOutputSp) {
+    // The SFEM family solves an SP point as an LCF point (its own C and G, INDUCT's R and L,
+    // per centimetre); the INDUCT family has a solve of its own for equivalent circuits.
+    if (kind == kOutputSp && gSolverFamily != kFamilySfem) {
         if (const int rc = familySolve(h, 4)) return rc;
         return hasRlgc(h) ? 0 : -1067;
     }
@@ -121,10 +123,35 @@ int sweep(ModelSettings* r, RlgcResult* h, int kind, PerPoint perPoint) {
 // The model file goes in place only once it is complete.
 using ModelFilePtr = std::unique_ptr<PendingFile>;
 
+// A road that ends while its model file is still open says which write failed and why (a full
+// disk, a file-size limit), beside the code of the writer that met it.
+struct WriteFailureNote {
+    explicit WriteFailureNote(const PendingFile* file) : file_(file) {}
+    explicit WriteFailureNote(const ModelFilePtr& file) : owned_(&file) {}
+    ~WriteFailureNote() {
+        const PendingFile* file = owned_ != nullptr ? owned_->get() : file_;
+        if (file == nullptr || !file->isValid()) return;
+        const std::string reason = file->writeFailure();
+        if (!reason.empty())
+            runMessage(("ORLA output error: the model file " + file->path() +
+                        " could not be written (" + reason + ")\n")
+                           .c_str());
+    }
+    WriteFailureNote(const WriteFailureNote&) = delete;
+    WriteFailureNote& operator=(const WriteFailureNote&) = delete;
+
+private:
+    const PendingFile* file_ = nullptr;
+    const ModelFilePtr* owned_ = nullptr;
+};
+
 int openModelFile(const ModelSettings* r, const RlgcResult* caller, ModelFilePtr* out) {
     if (r->rlgcfile[0] == '\0' || caller != nullptr) return 0;
     out->reset(new PendingFile(r->rlgcfile));
     if ((*out)->isValid()) return 0;
+    runMessage(("ORLA output error: the model file " + (*out)->path() + " cannot be written (" +
+                (*out)->failure() + ")\n")
+                   .c_str());
     out->reset();
     return -1052;
 }
@@ -170,6 +197,7 @@ int runLcf(RlgcResult* caller, ModelSettings* r) {
     if (std::strchr(r->INDUCTPOR, '{') != nullptr) return runModelAndWrite(caller, kOutputSp);
     ModelFilePtr out;
     if (const int rc = openModelFile(r, caller, &out)) return rc;
+    const WriteFailureNote writeNote(out);
     ModalFilesGuard modalGuard;
     if (const int rc = openModalFiles(r)) return rc;
     if (!out) return -1052;
@@ -195,6 +223,15 @@ int runLcf(RlgcResult* caller, ModelSettings* r) {
     return cleanup();
 }
 
+// An SFEM point holds values per centimetre; the sub-circuit writer takes totals over the line.
+void perCentimetreToTotals(RlgcResult* h) {
+    const double lengthCm =
+        gSessionRoot->stack != nullptr ? gSessionRoot->stack->lineLength * 1e-4 : 0.0;
+    for (double** m : {h->R, h->L, h->C, h->G})
+        for (int i = 0; m != nullptr && i < h->count; ++i)
+            for (int j = 0; j < h->count; ++j) m[i][j] *= lengthCm;
+}
+
 // The SP kind: line blocks per point (TLINE), or one sub-circuit from the first point (RC, RLC),
 // written under a temporary name and renamed into place once complete.
 int runSp(ModelSettings* r) {
@@ -206,8 +243,14 @@ int runSp(ModelSettings* r) {
     if (std::strcmp(r->CIRCUITTYPE, "NONE") == 0) std::strcpy(r->CIRCUITTYPE, "RC");
     if (r->rlgcfile[0] == '\0') return -1052;
     PendingFile pending(r->rlgcfile);
-    if (!pending.isValid()) return -1052;
+    if (!pending.isValid()) {
+        runMessage(("ORLA output error: the model file " + pending.path() + " cannot be written (" +
+                    pending.failure() + ")\n")
+                       .c_str());
+        return -1052;
+    }
     FILE* out = pending.file();
+    const WriteFailureNote writeNote(&pending);
     const bool lumped = isRcCircuit(r->CIRCUITTYPE);
     ModalFilesGuard modalGuard;
     if (!lumped)
@@ -216,8 +259,15 @@ int runSp(ModelSettings* r) {
     // Returned by the per-point step once the sub-circuit is written: the sweep ends there.
     constexpr int kSubCircuitWritten = 1;
     int rc = 0;
-    if (lumped) {
+    const bool sfem = gSolverFamily == kFamilySfem;
+    if (lumped && sfem && r->mode == 1) {
+        // MODE 1 takes R and L from its two-frequency flow: the sub-circuit is that line at the
+        // first point of the sweep.
+        if (gWriters.postProcess == nullptr) return -1066;
+        rc = gWriters.postProcess(out, kOutputSp);
+    } else if (lumped) {
         rc = sweep(r, h.get(), kOutputSp, [&](int, double) {
+            if (sfem) perCentimetreToTotals(h.get());
             if (writeSpFile(h.get(), r, out, r->EQVTCKTNSEG) == 0) return kSubCircuitWritten;
             const orlaSession* s = gSessionRoot->session;
             if (s != nullptr && s->message[0] != '\0') std::fprintf(stderr, "%s\n", s->message);
@@ -246,6 +296,7 @@ int runTab(ModelSettings* r) {
     ModelFilePtr out;
     if (const int rc = openModelFile(r, nullptr, &out)) return rc;
     if (!out) return -1052;
+    const WriteFailureNote writeNote(out);
     ModalFilesGuard modalGuard;
     if (const int rc = openModalFiles(r)) return rc;
     if (r->mode == 1) {
@@ -287,6 +338,7 @@ int runTab(ModelSettings* r) {
 int runRlc(RlgcResult* caller, ModelSettings* r) {
     ModelFilePtr out;
     if (const int rc = openModelFile(r, caller, &out)) return rc;
+    const WriteFailureNote writeNote(out);
     if (r->mode >= 1) {
         if (gWriters.postProcess == nullptr) return -1066;
         if (const int rc = gWriters.postProcess(out ? out->file() : nullptr, kOutputRlc))
@@ -367,7 +419,8 @@ int runModelAndWrite(RlgcResult* caller, int kind) {
     ModelSettings* r = gSessionRoot->settings;
     upperCase(r->freqScale);
     const size_t processFile = std::strlen(r->processFile);
-    if (processFile > 5 && gSolverFamily != kFamilyEfem && kind != kOutputSp)
+    if (processFile > 5 && gSolverFamily != kFamilyEfem &&
+        (kind != kOutputSp || gSolverFamily == kFamilySfem))
         if (const int rc = buildStack(1)) return rc;
     if (processFile < 5 && gSolverFamily != kFamilyEfem &&
         std::getenv("ORLA_CHECK_OVERLAP") != nullptr &&

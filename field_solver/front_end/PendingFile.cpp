@@ -167,6 +167,10 @@ bool removeIfStale(const std::string& parent, const std::string& folderName,
 void removePendingFilesOnSignals() {
     for (int s :
          {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
+        // A signal the parent set to be ignored stays ignored (a file-size limit then shows as
+        // failed writes, which the writers report with the file and the reason).
+        struct sigaction current {};
+        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = removePendingAndRaise;
         sigemptyset(&action.sa_mask);
@@ -180,10 +184,15 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     // the superuser may write anything).
     struct stat existing {};
     if (stat(final_.c_str(), &existing) == 0 &&
-        (access(final_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0))
+        (access(final_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
+        failure_ = "the file is read-only";
         return;
+    }
     // A final path that is a folder can never be replaced by the rename.
-    if (stat(final_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return;
+    if (stat(final_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        failure_ = "it is a folder";
+        return;
+    }
     const size_t slash = final_.rfind('/');
     const std::string parent = slash == std::string::npos ? "" : final_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? final_ : final_.substr(slash + 1);
@@ -192,15 +201,20 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     std::string pattern = parent + "." + name + kPendingTag + "XXXXXX";
     if (1 + name.size() + sizeof kPendingTag - 1 + kSuffixLength > kLongestFileName)
         pattern = parent + kPendingTag + "XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
+    if (mkdtemp(pattern.data()) == nullptr) {
+        failure_ = std::strerror(errno);
+        return;
+    }
     folder_ = pattern;
     slot_ = claimSlot(folder_);
     // The mark is locked before it says anything: a later run never takes a folder whose
     // writer is alive.
     markFd_ = open((folder_ + "/" + kMarkName).c_str(),
                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    errno = 0;
     if (markFd_ < 0 || flock(markFd_, LOCK_EX | LOCK_NB) != 0 ||
         !writeAll(markFd_, markText(name))) {
+        failure_ = errno != 0 ? std::strerror(errno) : "its mark could not be written";
         removeFolder();
         return;
     }
@@ -208,8 +222,12 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     const std::string temporary = folder_ + "/" + kFileName;
     const int fd =
         open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) file_ = fdopen(fd, "w+");
+    // The stream writes through the channel, which keeps the reason of the first failed write
+    // (a full disk shows only when the buffer goes out).
+    channel_.fd = fd;
+    if (fd >= 0) file_ = openWriteChannel(&channel_, "w+");
     if (file_ == nullptr) {
+        failure_ = std::strerror(errno);
         if (fd >= 0) close(fd);
         unlink(temporary.c_str());
         removeFolder();
@@ -242,8 +260,9 @@ bool PendingFile::commit() {
     // A write that failed on the way sets the stream's error flag; its errno is the reason.
     errno = 0;
     const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-    int reason = errno;
+    int reason = channel_.error != 0 ? channel_.error : errno;
     const bool closed = std::fclose(file_) == 0;
+    if (reason == 0) reason = channel_.error;
     if (reason == 0 && !closed) reason = errno;
     file_ = nullptr;
     const bool renamed = written && closed && std::rename(temporary_.c_str(), final_.c_str()) == 0;
@@ -253,6 +272,53 @@ bool PendingFile::commit() {
     temporary_.clear();
     removeFolder();
     return renamed;
+}
+
+std::string PendingFile::writeFailure() const {
+    return channel_.error != 0 ? std::strerror(channel_.error) : std::string();
+}
+
+namespace {
+
+ssize_t channelRead(void* cookie, char* buffer, size_t size) {
+    return read(static_cast<WriteChannel*>(cookie)->fd, buffer, size);
+}
+
+ssize_t channelWrite(void* cookie, const char* buffer, size_t size) {
+    auto* channel = static_cast<WriteChannel*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(channel->fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (channel->error == 0) channel->error = n < 0 ? errno : ENOSPC;
+            return 0;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int channelSeek(void* cookie, off64_t* offset, int whence) {
+    const off64_t at = lseek64(static_cast<WriteChannel*>(cookie)->fd, *offset, whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+}
+
+int channelClose(void* cookie) {
+    auto* channel = static_cast<WriteChannel*>(cookie);
+    const int rc = close(channel->fd);
+    if (rc != 0 && channel->error == 0) channel->error = errno;
+    channel->fd = -1;
+    return rc;
+}
+
+}  // namespace
+
+FILE* openWriteChannel(WriteChannel* channel, const char* mode) {
+    const cookie_io_functions_t io{channelRead, channelWrite, channelSeek, channelClose};
+    return fopencookie(channel, mode, io);
 }
 
 void PendingFile::drop() {

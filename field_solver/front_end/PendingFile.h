@@ -26,6 +26,15 @@ void removePendingFilesOnSignals();
 // holding anything but the program's two files stays.
 int removeStalePendingFiles(const std::vector<std::string>& finalPaths, const timespec& before);
 
+// A file descriptor under a stream, and the errno of the stream's first failed write or close
+// (a full disk shows only when the buffer goes out, long after the write that filled it).
+struct WriteChannel {
+    int fd = -1;
+    int error = 0;
+};
+// A stream over the channel's descriptor, which it takes over; null when none can be made.
+FILE* openWriteChannel(WriteChannel* channel, const char* mode);
+
 class PendingFile {
 public:
     explicit PendingFile(std::string finalPath);
@@ -42,13 +51,19 @@ public:
     // Closes the file and renames it into place; false (and nothing in place) when anything
     // written failed, with the system's reason in failure().
     bool commit();
-    // The system's reason (strerror) of the last failed commit; empty after a good one.
+    // The system's reason (strerror) of the last failed commit, or why the file could not be
+    // made; empty after a good commit.
     const std::string& failure() const { return failure_; }
+    // The system's reason (strerror) of the first write into the file that failed; empty when
+    // none did.
+    std::string writeFailure() const;
     // Closes and removes the temporary file.
     void drop();
 
 private:
     void removeFolder();
+
+    WriteChannel channel_;
 
     std::string final_;
     std::string folder_;

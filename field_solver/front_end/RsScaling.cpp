@@ -1,5 +1,6 @@
 #include "RsScaling.h"
 
+#include "InputFile.h"
 #include "PendingFile.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ int readCoefficients(int n, RsScaling* s) {
     struct Closer {
         void operator()(FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<FILE, Closer> in(std::fopen(kRsCoeffFileName, "r"));
+    std::unique_ptr<FILE, Closer> in(openRegularFile(kRsCoeffFileName, "r", nullptr));
     if (!in) return fail("\n***Must run a case of mode=20 first!***", -1075);
     return readRsCoefficients(in.get(), n, s);
 }

@@ -1,5 +1,6 @@
 #include "RunInputCheck.h"
 
+#include "ImpReader.h"
 #include "PolygonCheck.h"
 
 #include <clipper.hpp>
@@ -242,10 +243,102 @@ int checkPlanes(const ConductorRecord& c, const Bounds& b, const StackRecord* st
     return 0;
 }
 
+// The distance (um) between two boxes given in um; 0 when they meet or overlap.
+double boxDistance(const Bounds& a, const Bounds& b) {
+    const double dx = std::max({0.0, b.x0 - a.x1, a.x0 - b.x1});
+    const double dz = std::max({0.0, b.z0 - a.z1, a.z0 - b.z1});
+    return std::hypot(dx, dz);
+}
+
+// CUBE's grid moves a gap by up to one grid unit: more than this share of it changes the
+// coupling across it as much (C goes with 1/gap), which no model may carry silently.
+constexpr double kCubeGapChange = 0.05;
+
+// A gap on CUBE's grid: the boxes of two conductors, or a conductor and a plane face, in um
+// as given and as snapped to the grid of `resolution` um.
+struct CubeGap {
+    double given = 0;
+    double gridded = 0;
+    bool changed() const { return std::fabs(gridded - given) > kCubeGapChange * given; }
+};
+
+Bounds snappedToGrid(const Bounds& um, double resolution) {
+    auto snap = [resolution](double v) { return std::floor(v / resolution + 0.5) * resolution; };
+    Bounds g;
+    g.x0 = snap(um.x0);
+    g.x1 = snap(um.x1);
+    g.z0 = snap(um.z0);
+    g.z1 = snap(um.z1);
+    return g;
+}
+
+Bounds inMicrons(const Bounds& metres) {
+    Bounds b;
+    b.x0 = metres.x0 * kMicron;
+    b.x1 = metres.x1 * kMicron;
+    b.z0 = metres.z0 * kMicron;
+    b.z1 = metres.z1 * kMicron;
+    return b;
+}
+
+CubeGap conductorGap(const Bounds& a, const Bounds& b, double resolution) {
+    return {boxDistance(a, b),
+            boxDistance(snappedToGrid(a, resolution), snappedToGrid(b, resolution))};
+}
+
+// Gap (um) between a conductor and a horizontal plane face at height `face` (um), from below
+// (`above` false: the conductor lies under the face) or above it.
+CubeGap planeGap(const Bounds& c, double face, bool above, double resolution) {
+    const Bounds g = snappedToGrid(c, resolution);
+    const double snappedFace = std::floor(face / resolution + 0.5) * resolution;
+    return above ? CubeGap{c.z0 - face, g.z0 - snappedFace}
+                 : CubeGap{face - c.z1, snappedFace - g.z1};
+}
+
+std::string micronsText(double um) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g um", um);
+    return text;
+}
+
+// The coarsest grid of the 1-2-5 series below `resolution` that keeps this gap within the
+// bound and the window within the grid's integers; 0 when none does.
+template <typename Gap>
+double resolvingGrid(double resolution, double extent, Gap gapAt) {
+    const double finest = extent * kMicron * kCubeWindowFactor / kCubeMaxGridUnits;
+    for (double decade = std::pow(10.0, std::floor(std::log10(resolution)));; decade /= 10)
+        for (double step : {5.0, 2.0, 1.0}) {
+            const double candidate = step * decade;
+            if (!(candidate < resolution * (1 - 1e-9))) continue;
+            if (!(candidate > finest)) return 0;
+            if (!gapAt(candidate).changed()) return candidate;
+        }
+}
+
+std::string cubeGapRefusal(const std::string& pair, const CubeGap& gap, double resolution,
+                           double fix) {
+    const int line = impSettingLine("CUBEGRIDRESOL");
+    std::string text = pair + ": closer than the CUBE grid (CUBEGRIDRESOL";
+    if (line > 0) text += ", line " + std::to_string(line);
+    text += ") resolves: the gap of " + micronsText(gap.given) + " becomes " +
+            micronsText(gap.gridded) + " on its " + micronsText(resolution) + " grid; ";
+    if (fix > 0) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.6g", fix);
+        text += std::string("CUBEGRIDRESOL ") + value + " resolves it";
+    } else {
+        text += "no grid the cross-section can take resolves it: use SOLVER INDUCT:SFEM";
+    }
+    return text;
+}
+
 // CUBE paints boxes on an integer grid of CUBEGRIDRESOL (um): each conductor must keep at
-// least one grid cell of its own and the window must fit the grid's integers.
-int checkCubeGrid(const ModelSettings* s, const ConductorRecord* conductors, int count,
-                  const std::vector<Bounds>& bounds, double extent, std::string* message) {
+// least one grid cell of its own, the window must fit the grid's integers, and no gap between
+// conductors of different ports, or between a conductor and a plane, may change by more than
+// kCubeGapChange on the grid.
+int checkCubeGrid(const ModelSettings* s, const StackRecord* stack,
+                  const ConductorRecord* conductors, int count, const std::vector<Bounds>& bounds,
+                  double extent, std::string* message) {
     const double resolution = s->CUBEGRIDRESOL > 0 ? s->CUBEGRIDRESOL : 0.01;
     if (!std::isfinite(resolution))
         return refuse(message, -1040, "CUBEGRIDRESOL must be a finite number");
@@ -253,38 +346,61 @@ int checkCubeGrid(const ModelSettings* s, const ConductorRecord* conductors, int
     if (!(units < kCubeMaxGridUnits))
         return refuse(message, -1040,
                       "CUBEGRIDRESOL is too fine for the size of the cross-section");
-    const double r = 1 / resolution;
-    auto snap = [r](double metres) { return std::floor(metres * kMicron * r + 0.5); };
-    std::vector<Bounds> grid(bounds.size());
+    std::vector<Bounds> um(bounds.size());
     for (int i = 0; i < count; ++i) {
-        const Bounds& b = bounds[static_cast<size_t>(i)];
-        Bounds& g = grid[static_cast<size_t>(i)];
-        g.x0 = snap(b.x0);
-        g.x1 = snap(b.x1);
-        g.z0 = snap(b.z0);
-        g.z1 = snap(b.z1);
+        um[static_cast<size_t>(i)] = inMicrons(bounds[static_cast<size_t>(i)]);
+        const Bounds g = snappedToGrid(um[static_cast<size_t>(i)], resolution);
         if (g.x1 <= g.x0 || g.z1 <= g.z0)
             return refuse(
                 message, -1040,
                 runConductorName(conductors[i]) + ": smaller than the CUBE grid (CUBEGRIDRESOL)");
     }
     // Boxes of different ports that share a grid line after snapping are one piece of metal
-    // on the grid: the gap between them is gone.
-    auto meet = [](const Bounds& a, const Bounds& b) {
-        return a.x0 <= b.x1 && b.x0 <= a.x1 && a.z0 <= b.z1 && b.z0 <= a.z1;
-    };
+    // on the grid: the gap between them is gone. Only gaps of a few grid units can change by
+    // the bound.
+    const double near = resolution / kCubeGapChange + resolution;
     for (int i = 0; i < count; ++i)
         for (int j = i + 1; j < count; ++j) {
             if (!isBoxShape(conductors[i]) || !isBoxShape(conductors[j])) continue;
-            const Bounds& a = grid[static_cast<size_t>(i)];
-            const Bounds& b = grid[static_cast<size_t>(j)];
+            const Bounds& a = um[static_cast<size_t>(i)];
+            const Bounds& b = um[static_cast<size_t>(j)];
+            if (boxDistance(a, b) > near) continue;
             const bool ports = conductors[i].groupID != conductors[j].groupID;
-            if (a.overlaps(b) || (ports && meet(a, b)))
+            const CubeGap gap = conductorGap(a, b, resolution);
+            const bool merged = snappedToGrid(a, resolution).overlaps(snappedToGrid(b, resolution));
+            if (merged || (ports && gap.given > 0 && gap.changed())) {
+                const double fix = resolvingGrid(resolution, extent,
+                                                 [&](double r) { return conductorGap(a, b, r); });
                 return refuse(message, -1040,
-                              runConductorName(conductors[i]) + " and " +
-                                  runConductorName(conductors[j]) +
-                                  ": closer than the CUBE grid (CUBEGRIDRESOL)");
+                              cubeGapRefusal(runConductorName(conductors[i]) + " and " +
+                                                 runConductorName(conductors[j]),
+                                             gap, resolution, fix));
+            }
         }
+    if (stack == nullptr) return 0;
+    // The planes are conductors of their own on the same grid: the back plane's (or
+    // substrate's) face at 0, the top plane's at the top of the layers.
+    const bool below = planeThickness(stack->backPlane) > 0 || planeThickness(stack->substrate) > 0;
+    double top = 0;
+    for (int k = 0; k < stack->layerCount; ++k) top += stack->layers[k].thickness;
+    top *= kMicron;
+    const bool above = planeThickness(stack->topPlane) > 0;
+    for (int i = 0; i < count; ++i) {
+        if (!isBoxShape(conductors[i])) continue;
+        const Bounds& c = um[static_cast<size_t>(i)];
+        for (const bool lower : {true, false}) {
+            if (lower ? !below : !above) continue;
+            const double face = lower ? 0.0 : top;
+            const CubeGap gap = planeGap(c, face, lower, resolution);
+            if (!(gap.given > 0) || gap.given > near || !gap.changed()) continue;
+            const double fix = resolvingGrid(resolution, extent,
+                                             [&](double r) { return planeGap(c, face, lower, r); });
+            return refuse(message, -1040,
+                          cubeGapRefusal(runConductorName(conductors[i]) +
+                                             (lower ? " and the back plane" : " and the top plane"),
+                                         gap, resolution, fix));
+        }
+    }
     return 0;
 }
 
@@ -352,7 +468,7 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
                     return rc;
 
     if (std::strstr(settings->solver, "CUBE") != nullptr)
-        return checkCubeGrid(settings, conductors, count, bounds, extent, message);
+        return checkCubeGrid(settings, stack, conductors, count, bounds, extent, message);
     return 0;
 }
 

@@ -192,6 +192,8 @@ int writeModels(FILE* out, int kind, double top, RlgcResult* low, RlgcResult* hi
                            ? gWriters.gcTabular(out, 1.0, low, top, high, ladder)
                            : -1066;
             return gWriters.tabular != nullptr ? gWriters.tabular(out, 1.0, low, top, high) : -1066;
+        case 4:
+            return writeSpLineModel(out, 1.0, low, top, high);
         default:
             return -1066;
     }
@@ -277,7 +279,8 @@ int postProcessResults(FILE* out, int kind) {
     HolderPtr low = newHolder(n), high = newHolder(n);
     noteAskedSweep(r);
     r->freqBeg = 1.0;
-    const int k = kind == 6 ? 3 : kind;
+    // The TAB and SP models come from the LCF solves.
+    const int k = kind == 6 || kind == 4 ? 3 : kind;
     LadderPtr ladder;
     if (gSolverFamily == kFamilySfem) {
         if (const int rc = solveLowSfem(low.get(), k, r, &ladder)) return rc;

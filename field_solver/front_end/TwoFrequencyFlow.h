@@ -31,7 +31,7 @@ void resetLineModelWriters();
 // Set exactly while the SFEM family solves the all-air copy of the stack.
 extern int gAirStackSolve;
 
-// kind 2 (RLGC listing), 3 (LCF) or 6 (TAB). 0 or a code; -1066 for another kind or a writer
-// that is not there.
+// kind 2 (RLGC listing), 3 (LCF), 4 (SP sub-circuit) or 6 (TAB). 0 or a code; -1066 for another
+// kind or a writer that is not there.
 int postProcessResults(FILE* out, int kind);
 int writeQstModel(FILE* out, int kind);

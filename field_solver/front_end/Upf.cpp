@@ -1,5 +1,6 @@
 #include "Upf.h"
 
+#include "InputFile.h"
 #include "UsageReport.h"
 
 #include <cctype>
@@ -199,7 +200,7 @@ struct FileCloser {
 // The whole file, up to its first NUL (the text ends there); false when it cannot be read or is
 // too large to be a technology file.
 bool readWholeFile(const char* path, std::string* text) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    std::unique_ptr<FILE, FileCloser> file(openRegularFile(path, "rb", nullptr));
     if (!file) return false;
     if (!gUsageLogged) {
         gUsageLogged = true;

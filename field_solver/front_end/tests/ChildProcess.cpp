@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,7 +134,57 @@ ChildResult runOrlaRunKilledAt(const std::vector<std::string>& args, const std::
     return r;
 }
 
-ChildResult runInChild(const std::function<void()>& body) { return runChild(body); }
+ChildResult runOrlaRunPiped(const std::vector<std::string>& args, const std::string& workDir,
+                            const std::function<void()>& beforeExec) {
+    int out[2], err[2];
+    if (pipe(out) != 0) return {};
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return {};
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        close(err[0]);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        if (chdir(workDir.c_str()) != 0) _exit(120);
+        beforeExec();
+        execOrlaRun(args);
+    }
+    close(out[1]);
+    close(err[1]);
+    ChildResult r;
+    // Both pipes at once, so that neither fills while the other is read.
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&r.out, &r.err};
+    int open = 2;
+    while (open > 0 && poll(fds, 2, -1) > 0)
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char block[4096];
+            const ssize_t n = read(fds[i].fd, block, sizeof block);
+            if (n > 0) {
+                texts[i]->append(block, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    return r;
+}
+
+ChildResult runInChild(const std::function<void()>& body) {
+    return runChild(body);
+}
 
 std::map<std::string, double> lcfLastBlock(const std::string& lcf) {
     std::map<std::string, double> values;

@@ -28,6 +28,10 @@ ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& 
 // that goes down would), and waits for it. `out` holds what it printed.
 ChildResult runOrlaRunKilledAt(const std::vector<std::string>& args, const std::string& workDir,
                                const std::string& marker);
+// The same as runOrlaRun with `beforeExec`, its standard output and error read through pipes:
+// what it prints reaches the test even when the child may write no file (a file-size limit).
+ChildResult runOrlaRunPiped(const std::vector<std::string>& args, const std::string& workDir,
+                            const std::function<void()>& beforeExec);
 ChildResult runInChild(const std::function<void()>& body);
 
 // Entries of the last frequency block of an LCF text, by name ("L1,1" ...).

@@ -72,7 +72,7 @@ TEST(RoadOfARunTest, NoArgumentsPrintsUsageTextOnStandardErrorOnly) {
 TEST(RoadOfARunTest, EightArgumentsPassTheCountCheck) {
     const ChildResult r = runOrlaRun(kEightOptions, makeTempDir());
     EXPECT_EQ(r.exitStatus, 255);
-    EXPECT_EQ(r.err, "Can't open file a.imp to read \n");
+    EXPECT_EQ(r.err, "Can't open file a.imp to read (No such file or directory)\n");
 }
 
 TEST(RoadOfARunTest, HelpPrintsBannerAndSucceedsIgnoringLaterOptions) {

@@ -51,7 +51,6 @@ std::string withConductors(const std::string& lines, const char* solver = "INDUC
 }
 
 std::vector<Refusal> refusals() {
-    const std::string longComment(300, '*');
     return {
         // Conductors the engines cannot represent (line 11 is the first conductor).
         {"ZeroWidth", withConductors("SIGNAL X1=0 Z1=0.2 X2=0 Z2=0.235\n"), -1076,
@@ -153,9 +152,6 @@ std::vector<Refusal> refusals() {
         {"NameWithABlank", microstrip("NAME MSTRIP", "NAME MY STRIP"), -1068,
          "line 5: no STACK section was read"},
         {"MisspeltStack", microstrip("\nSTACK\n", "\nSTAKC\n"), -1068, "no STACK section was read"},
-        {"LongConductorLine",
-         microstrip(kStrip, "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 " + longComment + "\n"), -2322,
-         "line 11: the line is longer than 254 characters"},
         {"NoConductors", microstrip(kStrip, ""), -1070, "no conductor was read"},
     };
 }

@@ -68,6 +68,14 @@ std::string gcModels(int count) {
     return changed("ANALYSIS\n", models + "ANALYSIS\n");
 }
 
+// A second strip beside the microstrip's, from x1 (mm), with CUBEGRIDRESOL given.
+std::string gapOnGrid(const char* x1, const char* resolution) {
+    const std::string strip = "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7";
+    std::string text = changed(strip, strip + "\nSIGNAL X1=" + x1 + " Z1=0.2 X2=0.7 Z2=0.235");
+    return text.replace(text.rfind("\nEND"), 4,
+                        std::string("\nCUBEGRIDRESOL ") + resolution + "\nEND");
+}
+
 struct Refusal {
     const char* name;
     std::string text;
@@ -178,6 +186,48 @@ std::vector<Refusal> refusals() {
          "line 20: SFEMGLMESHFACT must be positive"},
         {"NegativeGridResolution", setting("CUBEGRIDRESOL -1"), -2322,
          "line 20: CUBEGRIDRESOL must be positive"},
+        // MODE values outside 0, 1 and 20 to 32767 ran as MODE 0 (65556 held to 16 bits is 20).
+        {"NegativeMode", setting("MODE -1"), -1044,
+         "line 20: MODE -1 is not supported (0, 1, or 20 to 32767"},
+        {"LeastSixteenBitMode", setting("MODE -32768"), -1044,
+         "line 20: MODE -32768 is not supported"},
+        {"ModeBeyondSixteenBits", setting("MODE 99999"), -1044,
+         "line 20: MODE 99999 is not supported"},
+        {"ModeThatWrapsToTwenty", setting("MODE 65556"), -1044,
+         "line 20: MODE 65556 is not supported"},
+        // Gaps a few grid units wide move to the grid's lines: C1,2 was that of a 10 nm gap for
+        // every gap from 5 to 12 nm, of 20 nm at 15 nm.
+        {"FiveNanometreGapCube",
+         changed(strip, std::string(strip) + "\nSIGNAL X1=0.350005 Z1=0.2 X2=0.7 Z2=0.235"), -1040,
+         "conductor 1 (line 11) and conductor 2 (line 12): closer than the CUBE grid "
+         "(CUBEGRIDRESOL) resolves: the gap of 0.005 um becomes 0.01 um on its 0.01 um grid; "
+         "CUBEGRIDRESOL 0.005 resolves it"},
+        {"FifteenNanometreGapCube",
+         changed(strip, std::string(strip) + "\nSIGNAL X1=0.350015 Z1=0.2 X2=0.7 Z2=0.235"), -1040,
+         "conductor 1 (line 11) and conductor 2 (line 12): closer than the CUBE grid "
+         "(CUBEGRIDRESOL) resolves: the gap of 0.015 um becomes 0.02 um"},
+        {"GapOnTheGridOfItsLineCube", gapOnGrid("0.35012", "0.1"), -1040,
+         "conductor 1 (line 11) and conductor 2 (line 12): closer than the CUBE grid "
+         "(CUBEGRIDRESOL, line 21) resolves: the gap of 0.12 um becomes 0.1 um on its 0.1 um "
+         "grid; CUBEGRIDRESOL 0.02 resolves it"},
+        {"StripOverTheBackPlaneCube",
+         changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=0.000015 X2=0.35 Z2=0.235"), -1040,
+         "conductor 1 (line 11) and the back plane: closer than the CUBE grid (CUBEGRIDRESOL) "
+         "resolves: the gap of 0.015 um becomes 0.02 um"},
+        // Counts a POLYGON's lines do not hold, with what was announced and found.
+        {"PolygonPointsBeyondTheCount",
+         changed(strip,
+                 "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 4\n0 0.2 0.35 0.2\n0.35 0.235 0 0.235 0 0.3"),
+         -2330,
+         "line 14: the POLYGON of line 12 announces 4 points and 2 came before this line, which "
+         "holds 3 more: 5 in all"},
+        {"PolygonOddNumberCount",
+         changed(strip, "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 4 0 0.2 0.35 0.2 0.35"), -2330,
+         "line 12: the POLYGON announces 4 points and 0 came before this line, which holds 5 "
+         "numbers: an odd count"},
+        {"PolygonEndsTheFile", changed(strip, "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 40 0 0.2"), -2330,
+         "line 13: the POLYGON of line 12 announces 40 points and 1 came before this line, which "
+         "holds 1 number: an odd count"},
     };
 }
 
@@ -268,10 +318,18 @@ TEST(OrlaRunRefusalLineTest, ClockwisePolygonOnTheFilamentRoadNamesItsConductor)
 
 TEST(OrlaRunRefusalLineTest, SourcesThatNeverEndAreRefusedAtOnce) {
     const std::string dir = makeTempDir();
-    // An endless source: the first block read shows it is no text.
+    // An endless source is a device: refused before any read.
     ChildResult r = runOrlaRun({"/dev/zero", "-q"}, dir);
     EXPECT_EQ(r.exitStatus, 255);
-    EXPECT_NE(r.err.find("line 1: the file holds a NUL byte"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/dev/zero is a character device, not a .imp file"), std::string::npos)
+        << r.err;
+    // A file that is no text: the first block read shows it.
+    std::string binary = "ORLA3D\n";
+    binary += std::string(100, '\0');
+    writeFile(dir + "/zero.imp", binary);
+    r = runOrlaRun({"zero.imp", "-q"}, dir);
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_NE(r.err.find("line 2: the file holds a NUL byte"), std::string::npos) << r.err;
     // A folder has no lines to read.
     ASSERT_EQ(mkdir((dir + "/f.imp").c_str(), 0700), 0);
     r = runOrlaRun({"f.imp", "-q"}, dir);

@@ -440,7 +440,7 @@ TEST_F(SpFileTest, SpOutputWritesOneSubCircuitThroughATemporaryFile) {
     }
 }
 
-// A capacitance-only family, as SFEM answers mode 4.
+// A capacitance-only family answering mode 4 (SFEM takes its R and L from INDUCT instead).
 int capacitanceOnlySolve(RlgcResult* h, int) {
     h->count = 1;
     if (h->C == nullptr) allocSquareMatrix(1, &h->C);
@@ -458,8 +458,8 @@ TEST_F(SpFileTest, FamilyWithoutRAndLCannotMakeTheSpOutput) {
     m->numFreq = 1;
     FamilyOps ops{};
     ops.solve = capacitanceOnlySolve;
-    setFamilyOps(kFamilySfem, ops);
-    gSolverFamily = kFamilySfem;
+    setFamilyOps(kFamilyFdev, ops);
+    gSolverFamily = kFamilyFdev;
     EXPECT_EQ(runModelAndWrite(nullptr, kOutputLcf), -1067);
     gSolverFamily = kFamilyInduct;
     EXPECT_TRUE(filesIn(dir).empty());
