@@ -142,13 +142,12 @@ void SignalGroupTablePanel::DoLayout() {
     splitter->setChildrenCollapsible(false);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
-    view_->setMinimumHeight(kMinimumTableHeight);
     layout->addWidget(splitter, 1);
     setStyleSheet(QStringLiteral("QSplitter::handle{background-color: #333;}"));
 
     view_->setModel(model_);
     // The signal rows of a group are read whole, or a long group scrolls.
-    KeepRowsInView(view_, 6, true);
+    KeepRowsInView(view_, 6, true, kMinimumTableHeight);
     view_->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     view_->resizeColumnsToContents();
     view_->setFocus();

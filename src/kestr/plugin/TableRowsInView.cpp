@@ -9,7 +9,7 @@
 namespace kestr {
 namespace {
 
-void Fit(QTableView* view, int rows, bool scrollBar) {
+void Fit(QTableView* view, int rows, bool scrollBar, int atLeast) {
     int height = 2 * view->frameWidth();
     QHeaderView* header = view->horizontalHeader();
     if (!header->isHidden()) height += std::max(header->sizeHint().height(), header->height());
@@ -22,18 +22,18 @@ void Fit(QTableView* view, int rows, bool scrollBar) {
     // An empty table still shows one row's room, so it reads as a table.
     if (count == 0) height += view->verticalHeader()->defaultSectionSize();
     if (scrollBar) height += view->horizontalScrollBar()->sizeHint().height();
-    view->setMinimumHeight(height);
+    view->setMinimumHeight(std::max(height, atLeast));
 }
 
 }  // namespace
 
-void KeepRowsInView(QTableView* view, int rows, bool scrollBar) {
+void KeepRowsInView(QTableView* view, int rows, bool scrollBar, int atLeast) {
     QAbstractItemModel* model = view->model();
-    Fit(view, rows, scrollBar);
+    Fit(view, rows, scrollBar, atLeast);
     if (!model) return;
     QPointer<QTableView> guarded(view);
-    const auto refit = [guarded, rows, scrollBar] {
-        if (guarded) Fit(guarded, rows, scrollBar);
+    const auto refit = [guarded, rows, scrollBar, atLeast] {
+        if (guarded) Fit(guarded, rows, scrollBar, atLeast);
     };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, view, refit);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, refit);
