@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -315,6 +316,27 @@ void MainWindow::init() {
     configuration_->SetUserProfile(0);
     MakeTopologyScene();
     configuration_->setLogger(logger_);
+}
+
+void MainWindow::onCurrentTabChanged(int index) {
+    currentPluginTab_ = index;
+    // The KESTR page holds its set-up steps, its tables and a plot over the results; the
+    // option pages below are the diagram's, so there they keep only room for the log. Back on
+    // another page the split is what it was.
+    constexpr int kPaneBelowKestr = 170;
+    const QList<int> sizes = ui_->MainHor->sizes();
+    if (sizes.size() != 2) return;
+    const QWidget* page = ui_->PluginViewTabs->widget(index);
+    if (page && page->objectName() == QLatin1String("KESTR_panel")) {
+        const int total = sizes[0] + sizes[1];
+        const int top = total - kPaneBelowKestr;
+        if (top <= sizes[0]) return;
+        if (splitBeforeKestr_.isEmpty()) splitBeforeKestr_ = sizes;
+        ui_->MainHor->setSizes({top, total - top});
+    } else if (!splitBeforeKestr_.isEmpty()) {
+        ui_->MainHor->setSizes(splitBeforeKestr_);
+        splitBeforeKestr_.clear();
+    }
 }
 
 void MainWindow::AttachPlugin() {

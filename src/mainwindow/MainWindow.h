@@ -231,7 +231,7 @@ public slots:
     void onVariableValueChanged();
     void ShowTableParamView();
     void showColTranslationDlg();
-    void onCurrentTabChanged(int index) { currentPluginTab_ = index; }
+    void onCurrentTabChanged(int index);
 
 public:
     GraphicsScene* topologyScene() const { return scene_; }
@@ -380,6 +380,8 @@ private:
     // The tool-bar slot of the button, through which it is shown and hidden.
     QAction* parallelSimulationAction_ = nullptr;
     int currentPluginTab_ = 0;
+    // The split of diagram and option pages before the KESTR page took more of the height.
+    QList<int> splitBeforeKestr_;
     ComboBox* delegateComboBox_ = nullptr;
     QTreeWidgetItem* delegateItem_ = nullptr;
     int delegateColumn_ = 0;

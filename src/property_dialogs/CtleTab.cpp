@@ -368,6 +368,23 @@ void CTLETab::showCTLEPlot() {
         const QSignalBlocker blocker(indexList_);
         indexList_->clear();
         for (int c = 1; c <= peakingCount_; ++c) indexList_->addItem(QString::number(c));
+        // The window opens on curves: the receiver's peaking indices, else the first one.
+        std::vector<int> chosen;
+        if (!HasVariables(peaking_->text())) {
+            try {
+                chosen = IndexList(peaking_->text()).indices();
+            } catch (const std::invalid_argument&) {
+                // An unreadable list picks nothing; the first index is shown.
+            }
+        }
+        bool any = false;
+        for (int c : chosen) {
+            QListWidgetItem* item = c >= 1 ? indexList_->item(c - 1) : nullptr;
+            if (!item) continue;
+            item->setSelected(true);
+            any = true;
+        }
+        if (!any && indexList_->count() > 0) indexList_->item(0)->setSelected(true);
     }
     plotCTLE();
 }

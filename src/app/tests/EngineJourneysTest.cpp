@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTreeWidget>
@@ -116,6 +117,7 @@ protected:
     }
     void TearDown() override {
         WorkbenchJourney::TearDown();
+        kestr::KestrSettingsModel::SetDialogRunner({});
         MainWindow::SetRunWindowPrompts({});
         ResultsTab::SetWarningPresenter({});
         qputenv("HARLO_SETTINGS_FILE", previousSettings_);
@@ -417,6 +419,123 @@ TEST_F(EngineJourney, KestrRunCaseSaysWhyTheProjectsEngineIsRefused) {
         << shown.toStdString() << LogText().toStdString();
     EXPECT_FALSE(shown.contains("Set the engine's launch script")) << shown.toStdString();
     EXPECT_FALSE(QFile::exists(named + ".ran"));
+    // There is no installed engine to use, and the log does not claim one.
+    EXPECT_FALSE(LogText().contains("using the installed engine", Qt::CaseInsensitive))
+        << LogText().toStdString();
+}
+
+// The bytes of every file of a folder, by name.
+QMap<QString, QByteArray> FolderBytes(const QString& folder) {
+    QMap<QString, QByteArray> bytes;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(info.absoluteFilePath());
+        bytes[info.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>";
+    }
+    return bytes;
+}
+
+// The shipped KESTR example with its results, opened as the user opens it; the question to
+// switch to the installed environment is answered No, so the project keeps its own
+// `kestr_run.sh`, which the installation refuses. Run Case asks whether the installed engine
+// runs in its place: No runs nothing; Yes runs it. A run that writes nothing leaves the shipped
+// results byte for byte; one that writes results replaces them, and the log says which.
+TEST_F(EngineJourney, KestrRunCaseAsksForTheInstalledEngineAndKeepsResultsItDoesNotReplace) {
+    const QString engine = InstallEngine();
+    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("kestr/results")));
+    QStringList shippedResults;
+    for (const QFileInfo& info : QDir(examples + "/kestr/results").entryInfoList(QDir::Files)) {
+        ASSERT_TRUE(QFile::copy(info.absoluteFilePath(),
+                                folder_.filePath("kestr/results/" + info.fileName())));
+        shippedResults << info.fileName();
+    }
+    ASSERT_EQ(shippedResults.size(), 9);
+    for (const char* file : {"kestr/ddr_platform.xml", "kestr/dq_byte0_steps.csv"})
+        ASSERT_TRUE(QFile::copy(examples + "/" + file, folder_.filePath(file)));
+    const QString results = QFileInfo(folder_.filePath("kestr/results")).canonicalFilePath();
+    const QMap<QString, QByteArray> shipped = FolderBytes(results);
+
+    OpenWithMenu(ExampleText("kestr_link.harlo"), "kestr_link.harloe");
+    EXPECT_EQ(projectPrompts_->environmentQuestions, 1);
+    ASSERT_EQ(Environment("kestr"), "kestr_run.sh");
+
+    // The question is the real box; the user presses one of its buttons.
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    kestr::KestrSettingsModel::SetDialogRunner([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (!box) return int(QDialog::Rejected);
+        questions << box->text();
+        box->button(answer)->click();
+        return box->result();
+    });
+    ASSERT_TRUE(ClickTab(window_->form()->PluginViewTabs, "KESTR"));
+    QCoreApplication::processEvents();
+    kestr::KestrSettingsPanel* panel = nullptr;
+    for (auto* shown : window_->findChildren<kestr::KestrSettingsPanel*>())
+        if (shown->isVisible()) panel = shown;
+    ASSERT_NE(panel, nullptr);
+    // Run Case as the user clicks it; done once the panel is idle and nothing is kept aside.
+    const auto runCase = [&] {
+        QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+        return SpinUntil([&] {
+            return panel->runButton()->text() == "Run Case" &&
+                   QDir(results)
+                       .entryList({".harlo_earlier_results_*"}, QDir::Dirs | QDir::Hidden)
+                       .isEmpty();
+        });
+    };
+
+    ASSERT_TRUE(runCase());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(folder_.filePath("kestr_run.sh") + "', which is refused"))
+        << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(engine)) << questions[0].toStdString();
+    EXPECT_TRUE(EngineArguments().isEmpty());
+    EXPECT_FALSE(LogText().contains("using the installed engine", Qt::CaseInsensitive))
+        << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains("No KESTR run was started.")) << LogText().toStdString();
+    EXPECT_EQ(FolderBytes(results), shipped);
+
+    // Yes: the installed engine runs, and writes nothing.
+    answer = QMessageBox::Yes;
+    ASSERT_TRUE(runCase()) << LogText().toStdString();
+    EXPECT_EQ(questions.size(), 2);
+    ASSERT_EQ(EngineArguments().size(), 1) << LogText().toStdString();
+    EXPECT_EQ(EngineArguments()[0], folder_.filePath("kestr/results/kestrxml_kestr_link.kxmle"));
+    EXPECT_TRUE(LogText().contains("KESTR runs with the installed engine " + engine))
+        << LogText().toStdString();
+    QMap<QString, QByteArray> after = FolderBytes(results);
+    after.remove("kestrxml_kestr_link.kxmle");  // the engine input the run made
+    EXPECT_EQ(after, shipped);
+    EXPECT_TRUE(LogText().contains("The KESTR run wrote no results; the earlier results in " +
+                                   results + " are back in place: " + shippedResults.join(", ") +
+                                   "."))
+        << LogText().toStdString();
+
+    // An engine that writes results: they replace the shipped ones.
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("made")));
+    QFile made(folder_.filePath("made/out_file_ber_meas.dat"));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write("EYE_WIDTH,EYE_HEIGHT,TJ\n0.61,0.17,0.39\n0.52,0.12,0.47\n0.48,0.09,0.52\n");
+    made.close();
+    ASSERT_TRUE(QFile::copy(examples + "/kestr/results/out_file.eye_Vref.dat",
+                            folder_.filePath("made/out_file.eye_Vref.dat")));
+    QFile script(engine);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.args\"\ncp '" +
+                 folder_.filePath("made").toUtf8() + "'/* \"$(dirname \"$1\")\"\n");
+    script.close();
+    ASSERT_TRUE(runCase()) << LogText().toStdString();
+    EXPECT_EQ(EngineArguments().size(), 2);
+    QMap<QString, QByteArray> replaced = FolderBytes(results);
+    replaced.remove("kestrxml_kestr_link.kxmle");
+    EXPECT_EQ(replaced.keys(), (QStringList{"out_file.eye_Vref.dat", "out_file_ber_meas.dat"}));
+    EXPECT_TRUE(replaced["out_file_ber_meas.dat"].startsWith("EYE_WIDTH,EYE_HEIGHT,TJ\n0.61"));
+    EXPECT_TRUE(LogText().contains("The KESTR run replaced the earlier results in " + results +
+                                   ": " + shippedResults.join(", ") + "."))
+        << LogText().toStdString();
+    EXPECT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
 }
 
 }  // namespace

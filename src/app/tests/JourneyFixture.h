@@ -106,10 +106,15 @@ public:
         ++saveQuestions;
         return saveAnswer;
     }
-    bool AskSwitchToDefaultEnvironment() override { return false; }
+    // The user answers No: the project keeps its own environment.
+    bool AskSwitchToDefaultEnvironment() override {
+        ++environmentQuestions;
+        return false;
+    }
     void ShowInformation(QWidget*, const QString& title, const QString& text) override {
         notices << title + "|" + text;
     }
+    int environmentQuestions = 0;
     int saveQuestions = 0;
     int saveAnswer = QMessageBox::Discard;
     QStringList notices;

@@ -10,6 +10,7 @@
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
 #include "kestr/plugin/FileAliasesTablePanel.h"
+#include "kestr/plugin/KestrSettingsModel.h"
 #include "kestr/plugin/KestrSettingsPanel.h"
 #include "kestr/plugin/SignalGroupTableModel.h"
 #include "kestr/plugin/SignalGroupTablePanel.h"
@@ -119,6 +120,15 @@ protected:
         MainWindow::SetWindowPrompts(prompts_);
         SetProjectFilePrompts(prompts_);
         FileDialog::SetChooser(chooser_);
+        // The example names its own engine, which the installation refuses; the user lets
+        // the installed engine run in its place.
+        kestr::KestrSettingsModel::SetDialogRunner([this](QDialog& dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            if (!box) return int(QDialog::Rejected);
+            engineQuestions_ << box->text();
+            box->button(QMessageBox::Yes)->click();
+            return box->result();
+        });
         window_ = MainWindow::instance();
         window_->resize(1400, 1000);
         window_->show();
@@ -126,6 +136,7 @@ protected:
     }
     void TearDown() override {
         delete window_.data();
+        kestr::KestrSettingsModel::SetDialogRunner({});
         MainWindow::SetWindowPrompts({});
         SetProjectFilePrompts({});
         FileDialog::SetChooser({});
@@ -250,6 +261,7 @@ protected:
     std::shared_ptr<testing::ScriptedFileChooser> chooser_ =
         std::make_shared<testing::ScriptedFileChooser>();
     QPointer<MainWindow> window_;
+    QStringList engineQuestions_;
 };
 
 TEST_F(KestrWindow, AliasPathWithBlanksSurvivesSaveAndOpen) {

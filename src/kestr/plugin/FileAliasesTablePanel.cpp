@@ -2,6 +2,7 @@
 
 #include "kestr/plugin/FileAliasesTableModel.h"
 #include "kestr/plugin/KestrTablePrompts.h"
+#include "kestr/plugin/TableRowsInView.h"
 #include "widgets/CpTableView.h"
 #include "widgets/FileDialog.h"
 
@@ -27,7 +28,7 @@ FileAliasesTablePanel::FileAliasesTablePanel(std::shared_ptr<AliasedTr0s> aliase
 void FileAliasesTablePanel::DoLayout() {
     setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(new QLabel(QStringLiteral("File Aliases"), this));
     view_ = new harlo::CpTableView(this);
@@ -36,6 +37,8 @@ void FileAliasesTablePanel::DoLayout() {
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view_->verticalHeader()->setDefaultSectionSize(8);
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A few aliases are read whole; a long list scrolls.
+    KeepRowsInView(view_, 4, true);
     layout->addWidget(view_);
     view_->setFocus();
 }
@@ -50,7 +53,9 @@ void FileAliasesTablePanel::customRowMenuRequested(const QPoint& pos) {
     menu.exec(view_->viewport()->mapToGlobal(pos));
 }
 
-void FileAliasesTablePanel::UpdateView() { model_->reset(); }
+void FileAliasesTablePanel::UpdateView() {
+    model_->reset();
+}
 
 void FileAliasesTablePanel::onAddAlias() {
     const QString name = KestrTablePrompts::Current().AskAliasName();

@@ -92,12 +92,14 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger, QStrin
                       "engines a project names (engines/allow_project_engines)")
                       .arg(setting.runtimeFolder);
         if (!why.isEmpty()) {
+            // The installed engine does not stand in for it here: whether it may is the
+            // caller's question to ask.
             const QString text =
                 QStringLiteral("Environment Settings \u203a kestr names '%1', which is refused: %2")
                     .arg(program, why);
-            logger->warning()->Write(text + QStringLiteral("; using the installed engine.\n"));
+            logger->warning()->Write(text + QStringLiteral(".\n"));
             if (refusal) *refusal = text;
-            program.clear();
+            return QString();
         } else if (!info.isFile() || !info.isExecutable()) {
             logger->error()->Write(
                 QStringLiteral("KESTR program '%1' is not an executable file.\n").arg(launcher));
@@ -113,10 +115,14 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger, QStrin
     } else {
         program.clear();
     }
-    if (program.isEmpty() && DefaultProgram()) program = DefaultProgram()();
+    if (program.isEmpty()) program = kestrInstalledProgram();
     if (!program.isEmpty())
         logger->info()->Write(QStringLiteral("KESTR program: %1\n").arg(program));
     return program;
+}
+
+QString kestrInstalledProgram() {
+    return DefaultProgram() ? DefaultProgram()() : QString();
 }
 
 QString kestrEngineMissingText(const QString& refusal) {

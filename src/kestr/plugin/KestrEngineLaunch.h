@@ -14,11 +14,15 @@ namespace kestr {
 // for split 1; a launcher, or a launcher and its runtime folder), else the default engine
 // location. A program named by the project is used only when it may run without asking
 // (framework/ProgramTrust.h: the installation's own, allowed, or confirmed) and is an existing
-// executable; otherwise the default location is used (and `refusal`, when given, says what
-// the project named and why it was refused). The runtime folder of a two-word setting follows
-// the launcher's rule. The program comes back canonical. Empty when nothing is found.
+// executable. A refused one gives an empty program (and `refusal`, when given, says what the
+// project named and why it was refused): the installed engine never stands in for it unasked.
+// The runtime folder of a two-word setting follows the launcher's rule. The program comes back
+// canonical. Empty when nothing is found.
 QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger,
                             QString* refusal = nullptr);
+
+// The installed engine (the default engine location); empty when there is none.
+QString kestrInstalledProgram();
 
 // "Title::text" of a run with no engine: what is missing (or what was refused and why), where
 // it was looked for, where to set it.

@@ -6,6 +6,7 @@
 #include "kestr/KestrResultTableModel.h"
 #include "kestr/plugin/BerPlot.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -14,11 +15,15 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
 
 namespace kestr {
 
@@ -60,18 +65,81 @@ double KestrReportTextWidth() {
     return double(ReportPageSize().width()) / kHtmlScale;
 }
 
-void LayOutKestrReportPage(QTextDocument& document, const QString& html) {
-    document.setHtml(html);
-    // Every table spans the page, whatever width its HTML asks for.
+QSizeF KestrReportPageSize() {
+    const QSize page = ReportPageSize();
+    return QSizeF(double(page.width()) / kHtmlScale, double(page.height()) / kHtmlScale);
+}
+
+namespace {
+
+// Every table spans the page, whatever width its HTML asks for, and a table that goes on over
+// a page break repeats its header row there.
+void SpanTables(QTextDocument& document) {
     for (QTextFrame* frame : document.rootFrame()->childFrames()) {
         auto* table = qobject_cast<QTextTable*>(frame);
         if (!table) continue;
         QTextTableFormat format = table->format();
         format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setHeaderRowCount(1);
         table->setFormat(format);
     }
-    // adjustSize would shrink the page to an "ideal" width that breaks table words.
-    document.setTextWidth(KestrReportTextWidth());
+}
+
+// A block never straddles a sheet's edge, so its middle says which sheet holds it (its top may
+// lie a rounding error above the edge).
+int PageOf(const QTextDocument& document, const QTextBlock& block) {
+    const double height = document.pageSize().height();
+    return int(document.documentLayout()->blockBoundingRect(block).center().y() / height);
+}
+
+bool StartsSheet(const QTextBlock& block) {
+    return block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+}
+
+bool IsHeading(const QTextBlock& block) {
+    return block.blockFormat().headingLevel() > 0;
+}
+
+// The first heading that ends its page while what it heads begins on the next (and that does
+// not already start a sheet), or an invalid block.
+QTextBlock HeadingLeftAlone(const QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!IsHeading(block) || StartsSheet(block)) continue;
+        const QTextBlock next = block.next();
+        if (next.isValid() && PageOf(document, next) > PageOf(document, block)) return block;
+    }
+    return QTextBlock();
+}
+
+}  // namespace
+
+void LayOutKestrReport(QTextDocument& document, const QStringList& pages) {
+    // One flow: the sheets fill up, and a heading is followed by what it heads.
+    QString html;
+    for (const QString& page : pages) {
+        const int head = page.indexOf(QLatin1String("</head>"));
+        const int end = page.lastIndexOf(QLatin1String("</html>"));
+        if (head < 0 || end < head) continue;
+        if (html.isEmpty()) html = page.left(head + 7);
+        html += page.mid(head + 7, end - head - 7);
+    }
+    document.setHtml(html + QStringLiteral("</html>"));
+    SpanTables(document);
+    // The sheet's width, not adjustSize's "ideal" one, which breaks table words.
+    document.setPageSize(KestrReportPageSize());
+    // A heading left alone at the bottom of a sheet starts the next one, with the headings
+    // right before it; each pass moves one group, so the passes end.
+    for (int pass = 0; pass < document.blockCount(); ++pass) {
+        QTextBlock heading = HeadingLeftAlone(document);
+        if (!heading.isValid()) break;
+        while (heading.previous().isValid() && IsHeading(heading.previous()) &&
+               PageOf(document, heading.previous()) == PageOf(document, heading))
+            heading = heading.previous();
+        if (StartsSheet(heading)) break;
+        QTextBlockFormat format = heading.blockFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(heading).setBlockFormat(format);
+    }
 }
 
 bool PrepareKestrReport(const KestrData* kase, const KestrResultTableModel* table,
@@ -92,6 +160,7 @@ bool PrepareKestrReport(const KestrData* kase, const KestrResultTableModel* tabl
     if (load > 0)
         page += QStringLiteral("<p>The graph on next page matches the data for selected %1</p>")
                     .arg(QStringLiteral("Load %1").arg(load));
+    content.plotOnNextPage = load > 0;
     content.pages << page + QStringLiteral("</html>");
     if (plots && plots->plotWidget()) {
         // A fifth of the print resolution: a screen-sized image whose text stays readable.
@@ -111,26 +180,31 @@ bool WriteKestrReport(const KestrReportContent& content, const QString& file,
                                    .arg(QDir::toNativeSeparators(file)));
         return false;
     }
-    // A page taller than the paper goes on over more sheets.
-    const double pageWidth = double(writer.width()) / kHtmlScale;
-    const double pageHeight = double(writer.height()) / kHtmlScale;
-    bool first = true;
-    for (const QString& html : content.pages) {
-        QTextDocument document;
-        LayOutKestrReportPage(document, html);
-        const double height = document.size().height();
-        for (double top = 0; first || top < height; top += pageHeight) {
-            if (!first) writer.newPage();
-            first = false;
-            painter.setTransform(QTransform::fromScale(kHtmlScale, kHtmlScale));
-            painter.translate(0, -top);
-            document.drawContents(&painter, QRectF(0, top, pageWidth, pageHeight));
-        }
+    QTextDocument document;
+    LayOutKestrReport(document, content.pages);
+    const QSizeF page = document.pageSize();
+    const int pages = document.pageCount();
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0) writer.newPage();
+        const double top = index * page.height();
+        painter.setTransform(QTransform::fromScale(kHtmlScale, kHtmlScale));
+        painter.translate(0, -top);
+        document.drawContents(&painter, QRectF(0, top, page.width(), page.height()));
     }
     if (!content.plot.isNull()) {
-        writer.newPage();
+        // The plot takes half a sheet: below the last text when it fits there and the text
+        // does not send the reader to the next page, else on a sheet of its own.
+        const int plotHeight = writer.height() / 2;
+        const int gap = writer.height() / 40;
+        const int used =
+            int(std::ceil((document.size().height() - (pages - 1) * page.height()) * kHtmlScale));
+        int top = used + gap;
+        if (content.plotOnNextPage || top + plotHeight > writer.height()) {
+            writer.newPage();
+            top = 0;
+        }
         painter.resetTransform();
-        painter.drawImage(QRect(0, 0, writer.width(), writer.height() / 2), content.plot);
+        painter.drawImage(QRect(0, top, writer.width(), plotHeight), content.plot);
     }
     const bool ok = painter.end();
     if (!ok) {

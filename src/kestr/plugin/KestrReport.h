@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +23,10 @@ class KestrResultTableModel;
 // Everything one report prints, made on the GUI thread and never changed afterwards, so the
 // writer task shares nothing with the window.
 struct KestrReportContent {
-    QStringList pages;  // complete HTML documents, one per page
+    QStringList pages;  // complete HTML documents: the case pages, then the result page
     QImage plot;        // null without a plot
+    // The result page tells the reader the plot is on the next page.
+    bool plotOnNextPage = false;
 };
 
 // Case pages, result page and plot image; false with the message when there is nothing to
@@ -33,10 +36,13 @@ bool PrepareKestrReport(const KestrData* kase, const KestrResultTableModel* tabl
                         const std::shared_ptr<harlo::Logger>& logger, KestrReportContent& content);
 
 // The HTML page's width on the A4 sheet at the report's layout resolution (the sheet less
-// its margins); every page is laid out to it.
+// its margins); the report is laid out to it.
 double KestrReportTextWidth();
-// One HTML page laid out to that width, as the writer prints it.
-void LayOutKestrReportPage(QTextDocument& document, const QString& html);
+// The area of one sheet at that resolution.
+QSizeF KestrReportPageSize();
+// The pages' bodies as one document paginated to the sheet, as the writer prints it: the
+// sheets fill up, and a heading never ends a sheet while what it heads begins the next.
+void LayOutKestrReport(QTextDocument& document, const QStringList& pages);
 
 // Writes the pages and the plot into an A4 PDF; any thread.
 bool WriteKestrReport(const KestrReportContent& content, const QString& file,

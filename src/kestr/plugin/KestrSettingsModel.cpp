@@ -10,6 +10,7 @@
 #include "framework/UsageReporter.h"
 #include "framework/XmlHelpers.h"
 #include "kestr/KestrData.h"
+#include "kestr/KestrEarlierResults.h"
 #include "kestr/KestrPlatformFile.h"
 #include "kestr/KestrSettingsData.h"
 #include "kestr/SignalGrpTable.h"
@@ -21,6 +22,7 @@
 #include "kestr/plugin/SignalGroupTablePanel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDataWidgetMapper>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -28,6 +30,7 @@
 #include <QDomElement>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -65,6 +68,17 @@ QString AskSplitRange(QWidget* parent, int count) {
     const int result = Runner() ? Runner()(dialog) : dialog.exec();
     if (result != QDialog::Accepted) return QString();
     return QStringLiteral("%1:%2").arg(params->splitStart.value).arg(params->splitEnd.value);
+}
+
+// Whether the installed engine may run in place of the project's refused one; No by default.
+bool AskRunInstalledEngine(QWidget* parent, const QString& refusal, const QString& installed) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("KESTR Engine"),
+                    QStringLiteral("%1.\n\nRun the installed KESTR engine\n%2\ninstead?")
+                        .arg(refusal, QDir::toNativeSeparators(installed)),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    const int answer = Runner() ? Runner()(box) : box.exec();
+    return answer == QMessageBox::Yes;
 }
 
 QString ResolvedFolder(const QString& path) {
@@ -423,7 +437,8 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
             logger_->info()->Write(QStringLiteral("KESTR multi-splits run was not started.\n"));
             return nullptr;
         }
-        return made.Keep(startKestrSplitRun(project, range, logger_));
+        return made.Keep(StartWithEarlierResultsAside(
+            [&] { return startKestrSplitRun(project, range, logger_); }));
     }
 
     const QString baseName = QFileInfo(project).fileName().section(QLatin1Char('.'), 0, 0);
@@ -442,7 +457,25 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
     }
     // The engine first: without one, converting would only blame the converter.
     QString refusal;
-    const QString program = resolveKestrProgram(logger_, &refusal);
+    QString program = resolveKestrProgram(logger_, &refusal);
+    if (program.isEmpty() && !refusal.isEmpty()) {
+        // The project's engine was refused; the installed one runs in its place only when the
+        // user says so here.
+        const QString installed = kestrInstalledProgram();
+        if (!installed.isEmpty()) {
+            if (!AskRunInstalledEngine(qobject_cast<QWidget*>(parent()), refusal, installed)) {
+                logger_->error()->Write(
+                    QStringLiteral("The installed KESTR engine %1 was not run in its place.\n")
+                        .arg(installed));
+                logger_->error()->Write(QStringLiteral("No KESTR run was started.\n"));
+                return nullptr;
+            }
+            logger_->warning()->Write(
+                QStringLiteral("KESTR runs with the installed engine %1, as answered.\n")
+                    .arg(installed));
+            program = installed;
+        }
+    }
     if (program.isEmpty()) {
         const QString problem = kestrEngineMissingText(refusal);
         logger_->fatal()->Write(problem);
@@ -455,12 +488,37 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
             project, input, {QStringLiteral("-t"), QStringLiteral("PELIX"), QStringLiteral("-b")},
             QStringLiteral("Conversion from HARLO to KESTR xml"), logger_, projectFolder) != 0)
         return nullptr;
-    return made.Keep(startKestrEngine(program, input, projectFolder, logger_));
+    return made.Keep(StartWithEarlierResultsAside(
+        [&] { return startKestrEngine(program, input, projectFolder, logger_); }));
 }
 
-void KestrSettingsModel::CleanResultFolder() {
+harlo::ExternalProcess* KestrSettingsModel::StartWithEarlierResultsAside(
+    const std::function<harlo::ExternalProcess*()>& start) {
+    // Aside before the start, so a quick engine's results are never taken for earlier ones.
+    const std::shared_ptr<KestrEarlierResults> earlier = CleanResultFolder();
+    harlo::ExternalProcess* process = start();
+    // The next result load starts from the run's default file.
+    if (process) results_->ClearResultFile();
+    if (!earlier) return process;
+    if (!process) {
+        earlier->PutBack();
+        return nullptr;
+    }
+    // Queued: whoever shows the run's results reads the folder as the run left it, before
+    // anything earlier is put back. The process deletes itself once it ends; the call does not
+    // depend on it.
+    connect(
+        process, &harlo::ExternalProcess::finished, QCoreApplication::instance(),
+        [earlier](int exitCode, QProcess::ExitStatus exitStatus) {
+            earlier->Finish(exitStatus == QProcess::NormalExit && exitCode == 0);
+        },
+        Qt::QueuedConnection);
+    return process;
+}
+
+std::shared_ptr<KestrEarlierResults> KestrSettingsModel::CleanResultFolder() {
     const QString folder = OutputFolder();
-    if (folder.isEmpty()) return;
+    if (folder.isEmpty()) return nullptr;
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();
     const QString project = ProjectFilePath();
@@ -471,26 +529,27 @@ void KestrSettingsModel::CleanResultFolder() {
         logger_->error()->Write(
             QStringLiteral("Result folder %1 is not cleaned: it is not a results folder.\n")
                 .arg(QDir::toNativeSeparators(folder)));
-        results_->ClearResultFile();
-        return;
+        return nullptr;
     }
-    const QFileInfoList files = QDir(canonical).entryInfoList(
-        {QStringLiteral("*.dat"), QStringLiteral("*.bin")}, QDir::Files | QDir::System);
-    for (const QFileInfo& file : files) {
-        if (file.isSymLink() || !file.isFile()) continue;
-        if (!QFile::remove(file.absoluteFilePath()))
-            logger_->error()->Write(
-                QStringLiteral("Failed to cleanup result folder: file %1 can't be removed.\n")
-                    .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
-    }
-    results_->ClearResultFile();
+    // The earlier results go only once the run has written its own.
+    return KestrEarlierResults::SetAside(canonical, logger_);
 }
 
 void KestrSettingsModel::OpenBatchFiles() {
     if (!BoundPlugin()) return;
     SaveProject();
+    QString refusal;
+    QString engine = resolveKestrProgram(logger_, &refusal);
+    // The dialog shows the engine its scripts name, and the user may change it there.
+    if (engine.isEmpty() && !refusal.isEmpty()) {
+        engine = kestrInstalledProgram();
+        if (!engine.isEmpty())
+            logger_->info()->Write(
+                QStringLiteral("The batch files name the installed KESTR engine %1.\n")
+                    .arg(engine));
+    }
     BatchFilesDlg dialog(ProjectFilePath(), harlo::ConverterProgramPath(logger_.get()),
-                         OutputFolder(), resolveKestrProgram(logger_), Panel());
+                         OutputFolder(), engine, Panel());
     dialog.exec();
 }
 

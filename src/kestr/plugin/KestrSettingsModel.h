@@ -16,6 +16,7 @@ class QWidget;
 
 namespace kestr {
 
+class KestrEarlierResults;
 class KestrPlugin;
 class KestrResults;
 class KestrSettingsData;
@@ -55,13 +56,18 @@ public:
 
     void PopulateConfigFile(const QString& path);
     void PopulatePlatformFile(const QString& path);
+    // Starts a run (the earlier results of the output folder kept aside until it has written
+    // its own; see CleanResultFolder), or null.
     harlo::ExternalProcess* RunCase();
-    void CleanResultFolder();
+    // Moves the result files of the output folder aside; the run's end removes them when it
+    // wrote results and puts them back when not. Null when the folder is not cleaned.
+    std::shared_ptr<KestrEarlierResults> CleanResultFolder();
     void OpenBatchFiles();
 
     KestrResults& results() { return *results_; }
 
-    // How the split-range dialog of a split run is run; null puts back QDialog::exec.
+    // How the modal dialogs of a run are run (the split range of a split run, the question
+    // whether the installed engine runs in place of a refused one); null puts back exec.
     static void SetDialogRunner(DialogRunner runner);
 
 private:
@@ -73,6 +79,8 @@ private:
     void LoadIntoPlugin(bool (KestrPlugin::*load)(const QString&), const QString& path,
                         const QString& what);
     bool SaveProject();
+    harlo::ExternalProcess* StartWithEarlierResultsAside(
+        const std::function<harlo::ExternalProcess*()>& start);
 
     std::shared_ptr<KestrSettingsData> settings_;
     std::unique_ptr<KestrResults> results_;

@@ -7,6 +7,7 @@
 #include "kestr/plugin/KestrPlugin.h"
 #include "kestr/plugin/KestrResults.h"
 #include "kestr/plugin/KestrSettingsModel.h"
+#include "kestr/plugin/TableRowsInView.h"
 #include "widgets/CpTableView.h"
 #include "widgets/FileDialog.h"
 
@@ -53,6 +54,7 @@ void KestrSettingsPanel::BuildLayout() {
     QFont bold = font();
     bold.setWeight(75);
     auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("KestrVer"));
     outer->addWidget(splitter);
@@ -62,6 +64,7 @@ void KestrSettingsPanel::BuildLayout() {
     auto* leftColumn = new QWidget(splitter);
     auto* columnLayout = new QVBoxLayout(leftColumn);
     columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(4);
     auto* leftScroll = new QScrollArea;
     leftScroll->setFrameShape(QFrame::NoFrame);
     leftScroll->setWidgetResizable(true);
@@ -69,10 +72,15 @@ void KestrSettingsPanel::BuildLayout() {
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 4, 0);
+    // Close-set steps: at the window's first-use size the tables of step 4 stay in view.
+    leftLayout->setSpacing(4);
+    const QMargins stepMargins(6, 2, 6, 2);
 
     auto* step1 = new QGroupBox(QStringLiteral("Step 1. Load Config File or Load Platform File"));
     step1->setFont(bold);
     auto* grid = new QGridLayout(step1);
+    grid->setContentsMargins(stepMargins);
+    grid->setVerticalSpacing(2);
     auto* loadConfig = new QPushButton(QStringLiteral("Load Config"));
     grid->addWidget(loadConfig, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Platform File")), 1, 0);
@@ -104,12 +112,16 @@ void KestrSettingsPanel::BuildLayout() {
     step2->setFont(bold);
     busCombo_ = new QComboBox;
     busCombo_->setObjectName(QStringLiteral("KESTR_Bus"));
-    (new QVBoxLayout(step2))->addWidget(busCombo_);
+    auto* busLayout = new QVBoxLayout(step2);
+    busLayout->setContentsMargins(stepMargins);
+    busLayout->addWidget(busCombo_);
     auto* step3 = new QGroupBox(QStringLiteral("Step 3. Select Signal Group"));
     step3->setFont(bold);
     groupCombo_ = new QComboBox;
     groupCombo_->setObjectName(QStringLiteral("KESTR_Signal_Group"));
-    (new QVBoxLayout(step3))->addWidget(groupCombo_);
+    auto* groupLayout = new QVBoxLayout(step3);
+    groupLayout->setContentsMargins(stepMargins);
+    groupLayout->addWidget(groupCombo_);
     pickRow->addWidget(step2);
     pickRow->addWidget(step3);
     leftLayout->addLayout(pickRow);
@@ -117,6 +129,8 @@ void KestrSettingsPanel::BuildLayout() {
     auto* step4 = new QGroupBox(QStringLiteral("Step 4. Select Step Response Waveforms"));
     step4->setFont(bold);
     auto* step4Layout = new QVBoxLayout(step4);
+    step4Layout->setContentsMargins(stepMargins);
+    step4Layout->setSpacing(2);
     keepCheck_ = new QCheckBox(
         QStringLiteral("Keep step response files unchanged with Bus/Signal reselect"));
     keepCheck_->setChecked(true);
@@ -183,8 +197,8 @@ void KestrSettingsPanel::BuildLayout() {
     resultTable_->setMinimumHeight(kMinimumTableHeight);
     tableLayout->addWidget(resultTable_, 1);
     resultsSplitter->addWidget(tableBox);
-    resultsSplitter->setStretchFactor(0, 3);
-    resultsSplitter->setStretchFactor(1, 1);
+    resultsSplitter->setStretchFactor(0, 1);
+    resultsSplitter->setStretchFactor(1, 0);
     resultsGroup_->hide();
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
@@ -259,6 +273,8 @@ void KestrSettingsPanel::ShowLoadedResults() {
     resultTable_->setModel(results.tableModel());
     // The measurement names are longer than their header.
     resultTable_->resizeColumnsToContents();
+    // Every verdict in view, up to three loads of four measurements; the plot takes the rest.
+    KeepRowsInView(resultTable_, 12, false);
     const QStringList files = results.resultFiles();
     if (files.size() < 2) {
         measurementsCombo_->hide();
@@ -381,7 +397,6 @@ void KestrSettingsPanel::onRunCaseClicked() {
         return;
     }
     resultsGroup_->hide();
-    model_->CleanResultFolder();
     connect(runButton_, &QPushButton::clicked, process, &harlo::ExternalProcess::Stop);
     runButton_->setText(QStringLiteral("Stop"));
     connect(process, &harlo::ExternalProcess::finished, this,

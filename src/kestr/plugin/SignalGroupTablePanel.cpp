@@ -7,6 +7,7 @@
 #include "kestr/plugin/KestrSettingsPanel.h"
 #include "kestr/plugin/KestrTablePrompts.h"
 #include "kestr/plugin/SignalGroupTableModel.h"
+#include "kestr/plugin/TableRowsInView.h"
 #include "widgets/ComboBoxDelegate.h"
 #include "widgets/CpTableView.h"
 #include "widgets/FileDialog.h"
@@ -66,7 +67,8 @@ SignalGroupTablePanel::SignalGroupTablePanel(std::shared_ptr<SignalGrpTable> sig
     onSeparateRiseFallChanged(0);
     connect(separateBox_, &QCheckBox::stateChanged, this,
             &SignalGroupTablePanel::onSeparateRiseFallChanged);
-    connect(sameFilesBox_, &QCheckBox::clicked, this, &SignalGroupTablePanel::onUseSameFilesClicked);
+    connect(sameFilesBox_, &QCheckBox::clicked, this,
+            &SignalGroupTablePanel::onUseSameFilesClicked);
 
     view_->setItemDelegateForColumn(1, nodeEditor_);
     view_->setItemDelegateForColumn(3, nodeEditor_);
@@ -85,7 +87,8 @@ SignalGroupTablePanel::SignalGroupTablePanel(std::shared_ptr<SignalGrpTable> sig
 
 void SignalGroupTablePanel::DoLayout() {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
     auto* switches = new QHBoxLayout;
     sameFilesBox_ = new QCheckBox(QStringLiteral("Use Same File(s) for all Signals"), this);
     sameFilesBox_->setToolTip(tr("Enables detailed view and set"));
@@ -123,8 +126,8 @@ void SignalGroupTablePanel::DoLayout() {
     singleFileFrame_ = new QFrame(this);
     singleFileFrame_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     auto* single = new QVBoxLayout(singleFileFrame_);
-    fileEdit_ = fileRow(single, tr("<tt>File</tt>"), QStringLiteral("File"),
-                        tr("Open Step Response File"));
+    fileEdit_ =
+        fileRow(single, tr("<tt>File</tt>"), QStringLiteral("File"), tr("Open Step Response File"));
     layout->addWidget(singleFileFrame_);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -139,11 +142,12 @@ void SignalGroupTablePanel::DoLayout() {
     splitter->setChildrenCollapsible(false);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
-    view_->setMinimumHeight(kMinimumTableHeight);
     layout->addWidget(splitter, 1);
     setStyleSheet(QStringLiteral("QSplitter::handle{background-color: #333;}"));
 
     view_->setModel(model_);
+    // The signal rows of a group are read whole, or a long group scrolls.
+    KeepRowsInView(view_, 6, true, kMinimumTableHeight);
     view_->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     view_->resizeColumnsToContents();
     view_->setFocus();
@@ -151,8 +155,8 @@ void SignalGroupTablePanel::DoLayout() {
 
 void SignalGroupTablePanel::onBrowseClicked(QLineEdit* edit, const QString& caption) {
     FileDialog dialog(this, QString(), QString(), QString());
-    const QString chosen = dialog.getOpenFileName(caption, edit->text(),
-                                                  QStringLiteral("Step response file(*.tr0 *.csv)"));
+    const QString chosen = dialog.getOpenFileName(
+        caption, edit->text(), QStringLiteral("Step response file(*.tr0 *.csv)"));
     if (chosen.isEmpty()) return;
     edit->setText(QDir::toNativeSeparators(chosen));
     const int column = mapper_->mappedSection(edit);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
@@ -199,6 +200,7 @@ protected:
         ASSERT_NE(tab_->plotWindow(), nullptr);
     }
     void PlotRows(const QList<int>& rows) {
+        tab_->plotIndexList()->clearSelection();
         for (int row : rows) tab_->plotIndexList()->item(row)->setSelected(true);
         tab_->plotCTLE();
     }
@@ -217,9 +219,37 @@ TEST_F(CtlePlotTest, WindowShowsFilePointsAndIndices) {
               "CTLE File: " + config_->ResolveWorkDirPath("t.csv", 1));
     ASSERT_EQ(tab_->plotIndexList()->count(), 3);
     EXPECT_EQ(tab_->plotIndexList()->item(2)->text(), "3");
-    // Nothing selected yet: both charts stay empty.
-    EXPECT_TRUE(tab_->amplitudeView()->chart()->series().isEmpty());
-    EXPECT_TRUE(tab_->phaseView()->chart()->series().isEmpty());
+}
+
+// "Plot CTLE" opens the window on curves: those of the receiver's peaking indices, or of the
+// first index when it names none.
+TEST_F(CtleTabTest, PlotWindowOpensOnTheReceiversIndices) {
+    WriteFile("t.csv", Table(3, 201));
+    const struct {
+        QString peaking;
+        QStringList shown;
+    } cases[] = {{"[]", {"index 1"}}, {"[2 3]", {"index 2", "index 3"}}, {"3", {"index 3"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.peaking.toStdString());
+        Set(80, "frequency table");
+        Set(81, "t.csv");
+        Set(86, c.peaking);
+        const auto dialog = Open();
+        ASSERT_TRUE(tab_->plotButton()->isEnabled());
+        QTest::mouseClick(tab_->plotButton(), Qt::LeftButton);
+        ASSERT_NE(tab_->plotWindow(), nullptr);
+        for (Plot* view : {tab_->amplitudeView(), tab_->phaseView()}) {
+            QStringList names;
+            for (QAbstractSeries* series : view->chart()->series()) {
+                names << series->name();
+                EXPECT_GT(qobject_cast<QLineSeries*>(series)->count(), 100);
+            }
+            EXPECT_EQ(names, c.shown);
+        }
+        const QByteArray shots = qgetenv("HARLO_SHOT_DIR");
+        if (!shots.isEmpty() && c.peaking == "[]")
+            tab_->plotWindow()->grab().save(QString::fromLocal8Bit(shots) + "/ctle_plot_open.png");
+    }
 }
 
 TEST_F(CtlePlotTest, ImaginaryUnitPlotsAtZeroDecibelAndNinetyDegrees) {

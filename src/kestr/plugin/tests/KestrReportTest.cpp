@@ -6,7 +6,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -118,10 +120,11 @@ TEST_F(KestrReportTest, WritesThePdfAndOpensIt) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
-    // Summary, file aliases, data table, result page and plot page.
+    // The case, its table and the results on one sheet; the plot on the next, as the result
+    // page says for a selected load.
     EXPECT_EQ(
         bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "),
-        5)
+        2)
         << bytes.count("/Type /Page");
     EXPECT_TRUE(lines_.contains("INFO: The report file " + QDir::toNativeSeparators(pdf) +
                                 " has been successfully generated.\n"));
@@ -139,36 +142,136 @@ TEST_F(KestrReportTest, PagesAreLaidOutToTheSheetWidthWithWholeWords) {
     ASSERT_TRUE(PrepareKestrReport(kase_.get(), results_.tableModel(), true, &results_.plots(),
                                    log_, content));
     ASSERT_EQ(content.pages.size(), 4);
+    EXPECT_TRUE(content.plotOnNextPage);
     const double width = KestrReportTextWidth();
     // A4 less its margins at a hundred dots per inch.
     EXPECT_NEAR(width, 100 * (210 - 2 * 10) / 25.4, 60);
-    for (const QString& html : content.pages) {
-        QTextDocument document;
-        LayOutKestrReportPage(document, html);
-        EXPECT_NEAR(document.size().width(), width, 1);
-        int cells = 0;
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            QTextTable* table = QTextCursor(block).currentTable();
-            if (!table || block.text().isEmpty()) continue;
-            ++cells;
-            // Words never break: a cell's lines end between words.
-            QTextLayout* layout = block.layout();
-            for (int line = 0; line + 1 < layout->lineCount(); ++line) {
-                const QTextLine text = layout->lineAt(line);
-                const int end = text.textStart() + text.textLength();
-                EXPECT_TRUE(block.text().at(end - 1).isSpace() ||
-                            !block.text().at(end).isLetterOrNumber())
-                    << block.text().toStdString();
-            }
-            // The tables span the page, not a block in its corner.
-            EXPECT_GT(document.documentLayout()->frameBoundingRect(table).width(), 0.9 * width);
+    QTextDocument document;
+    LayOutKestrReport(document, content.pages);
+    EXPECT_NEAR(document.size().width(), width, 1);
+    EXPECT_TRUE(document.toPlainText().contains("EYE_W"));
+    int cells = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextTable* table = QTextCursor(block).currentTable();
+        if (!table || block.text().isEmpty()) continue;
+        ++cells;
+        // Words never break: a cell's lines end between words.
+        QTextLayout* layout = block.layout();
+        for (int line = 0; line + 1 < layout->lineCount(); ++line) {
+            const QTextLine text = layout->lineAt(line);
+            const int end = text.textStart() + text.textLength();
+            EXPECT_TRUE(block.text().at(end - 1).isSpace() ||
+                        !block.text().at(end).isLetterOrNumber())
+                << block.text().toStdString();
         }
-        if (html.contains("EYE_WIDTH")) {
-            EXPECT_GT(cells, 10);
-        }
+        // The tables span the page, not a block in its corner.
+        EXPECT_GT(document.documentLayout()->frameBoundingRect(table).width(), 0.9 * width);
     }
+    EXPECT_GT(cells, 20);
     ASSERT_FALSE(content.plot.isNull());
     EXPECT_GT(content.plot.width(), 500);
+}
+
+// Where each page of the laid-out report ends: the last block on it and how far down the
+// sheet its content reaches.
+struct PageEnd {
+    QTextBlock last;
+    double bottom = 0;
+};
+QList<PageEnd> PageEnds(const QTextDocument& document) {
+    const double height = document.pageSize().height();
+    QList<PageEnd> ends;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+        const int page = int(rect.center().y() / height);
+        while (ends.size() <= page) ends << PageEnd();
+        ends[page].last = block;
+        ends[page].bottom = std::max(ends[page].bottom, rect.bottom() - page * height);
+    }
+    return ends;
+}
+
+// Cases of the lengths a user brings, with and without aliases: the sheets fill up before a
+// new one starts, and no sheet ends on a heading whose content begins the next. Some lengths
+// put a heading at the foot of a sheet, which then starts the next sheet.
+TEST_F(KestrReportTest, SheetsFillUpAndHeadingsStayWithTheirContent) {
+    WriteRun("a");
+    ASSERT_EQ(Load(QString(), 0), KestrResults::LoadStatus::Loaded);
+    int moved = 0;
+    int sheets = 0;
+    // Around 30 rows the data table ends at the foot of the first sheet.
+    QList<int> lengths{1, 5, 60, 90};
+    for (int rows = 25; rows <= 35; ++rows) lengths << rows;
+    for (int aliases : {0, 3}) {
+        for (int rows : lengths) {
+            auto kase = std::make_shared<KestrData>(log_);
+            kase->bus_ = "DDR5 channel A";
+            kase->group_ = "DQ byte 0";
+            for (int a = 0; a < aliases; ++a)
+                kase->aliases()->SetAlias(QString("steps_%1.csv").arg(a),
+                                          QString("kestr/steps_%1.csv").arg(a), true);
+            for (int r = 0; r < rows; ++r)
+                kase->DispatchLine(
+                    QString("%1 a.tr0 n%2 b.tr0 m%2").arg(r ? "XTALK1" : "ISI").arg(r));
+            kase->DispatchLine("STROBE a.tr0 s1 b.tr0 s2");
+            KestrReportContent content;
+            ASSERT_TRUE(PrepareKestrReport(kase.get(), results_.tableModel(), true, nullptr, log_,
+                                           content));
+            QTextDocument document;
+            LayOutKestrReport(document, content.pages);
+            const double height = document.pageSize().height();
+            const QList<PageEnd> ends = PageEnds(document);
+            sheets = std::max(sheets, int(ends.size()));
+            for (int page = 0; page < ends.size(); ++page) {
+                SCOPED_TRACE(QString("aliases %1 rows %2 page %3")
+                                 .arg(aliases)
+                                 .arg(rows)
+                                 .arg(page)
+                                 .toStdString());
+                ASSERT_TRUE(ends[page].last.isValid()) << "an empty sheet";
+                EXPECT_EQ(ends[page].last.blockFormat().headingLevel(), 0)
+                    << ends[page].last.text().toStdString();
+                if (page + 1 < ends.size()) {
+                    EXPECT_GT(ends[page].bottom, 0.75 * height);
+                }
+            }
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                if (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                    ++moved;
+        }
+    }
+    EXPECT_GT(moved, 0) << "no length put a heading at the foot of a sheet";
+    EXPECT_GE(sheets, 3);
+}
+
+// The report of a case like the shipped example, as a PDF reader shows it: its text fits on
+// the first sheet, which does not end on a heading, and the plot follows.
+TEST_F(KestrReportTest, PdfReportOfAShortCaseIsOneSheetOfTextAndThePlot) {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    kase_->aliases()->SetAlias("dq_byte0_steps.csv", "kestr/dq_byte0_steps.csv", true);
+    WriteRun("a");
+    ASSERT_EQ(Load(QString(), 0), KestrResults::LoadStatus::Loaded);
+    frame_.resize(900, 650);
+    const QString pdf = dir_.filePath("report.pdf");
+    ASSERT_TRUE(results_.reports()
+                    .Start(pdf, kase_.get(), results_.tableModel(), true, &results_.plots())
+                    .result())
+        << lines_.join("");
+    QProcess text;
+    text.start(pdftotext, {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split('\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    ASSERT_EQ(pages.size(), 2) << pages.join("\n----\n").toStdString();
+    const QStringList first = pages[0].split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(first.isEmpty());
+    for (const char* heading : {"Data Channel Settings", "File Aliases", "Table ISI"})
+        EXPECT_NE(first.last().trimmed(), heading);
+    for (const char* shown : {"Data Channel Settings", "dq_byte0_steps.csv", "Table ISI", "EYE_W"})
+        EXPECT_TRUE(pages[0].contains(shown)) << shown << "\n" << pages[0].toStdString();
+    const QByteArray keep = qgetenv("KESTR_SHOT_DIR");
+    if (!keep.isEmpty()) QFile::copy(pdf, QString::fromUtf8(keep) + "/report_short.pdf");
 }
 
 TEST_F(KestrReportTest, LoadsAreRefusedAsBusyWhileAReportIsWritten) {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -252,14 +253,63 @@ TEST_F(KestrRunTest, SplitDependentCaseAsksForRangeAndStartsBatchRun) {
     EXPECT_FALSE(QFile::exists(engineLog_));
 }
 
+// The project names an engine the installation refuses: Run Case asks whether the installed
+// one runs in its place, and No runs nothing.
+TEST_F(KestrRunTest, RefusedProjectEngineLetsTheInstalledOneRunOnlyWhenTheUserSaysYes) {
+    WriteScript("proj/evil.sh", "touch '" + dir_.filePath("evil.ran").toUtf8() + "'\n");
+    KestrSettingsPanel* panel = LoadCase();
+    Configuration::instance()->document()->setContent(
+        QString("<HARLO><environment kestr=\"evil.sh\"/></HARLO>"));
+    Configuration::instance()->SetProjectFilePath(framework_.project);
+    QStringList asked;
+    int answer = QMessageBox::No;
+    KestrSettingsModel::SetDialogRunner([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (!box) return int(QDialog::Rejected);
+        asked << box->windowTitle() + "|" + box->text();
+        box->button(QMessageBox::StandardButton(answer))->click();
+        return box->result();
+    });
+    framework_.lines.clear();
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->runButton()->text(), "Run Case");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("KESTR Engine|Environment Settings \u203a kestr names '" +
+                                    dir_.filePath("proj/evil.sh") + "', which is refused"))
+        << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].endsWith("Run the installed KESTR engine\n" +
+                                  dir_.filePath("engine/kestr") + "\ninstead?"));
+    EXPECT_FALSE(QFile::exists(engineLog_));
+    EXPECT_FALSE(QFile::exists(converterLog_)) << "nothing is converted for a run that is not made";
+    EXPECT_EQ(framework_.lines.last(), "ERROR: No KESTR run was started.\n");
+    EXPECT_TRUE(framework_.lines.filter("using the installed", Qt::CaseInsensitive).isEmpty());
+
+    answer = QMessageBox::Yes;
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    WaitForIdle(panel);
+    EXPECT_EQ(asked.size(), 2);
+    ASSERT_TRUE(QFile::exists(engineLog_)) << framework_.lines.join("").toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.filePath("evil.ran")));
+    EXPECT_TRUE(Error("WARNING: KESTR runs with the installed engine " +
+                      dir_.filePath("engine/kestr") + ", as answered.\n"));
+}
+
 TEST_F(KestrRunTest, ProjectNamedEngineNeedsInstallationConsentAndAnExecutable) {
     const QString standIn = dir_.filePath("engine/kestr");
     Configuration::instance()->document()->setContent(
         QString("<HARLO><environment kestr=\"%1\"/></HARLO>").arg(dir_.filePath("proj/evil.sh")));
     WriteScript("proj/evil.sh", "exit 0\n");
     auto log = framework_.log;
-    // Not allowed by the installation: the installed engine is used.
-    EXPECT_EQ(resolveKestrProgram(log), standIn);
+    // Not allowed by the installation: refused, and the installed engine does not stand in
+    // for it unasked.
+    QString refusal;
+    EXPECT_EQ(resolveKestrProgram(log, &refusal), QString());
+    EXPECT_TRUE(refusal.startsWith("Environment Settings \u203a kestr names '" +
+                                   dir_.filePath("proj/evil.sh") + "', which is refused: "))
+        << refusal.toStdString();
+    EXPECT_EQ(kestrInstalledProgram(), standIn);
+    EXPECT_TRUE(framework_.lines.filter("installed engine").isEmpty())
+        << framework_.lines.join("").toStdString();
     WriteFile("harlo.ini", "[engines]\nallow_project_engines=true\n");
     EXPECT_EQ(resolveKestrProgram(log), dir_.filePath("proj/evil.sh"));
     EXPECT_TRUE(Error(QString("INFO: KESTR program: %1\n").arg(dir_.filePath("proj/evil.sh"))));

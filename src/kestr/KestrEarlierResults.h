@@ -1,0 +1,74 @@
+#pragma once
+
+#include "framework/Logger.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace kestr {
+
+// The result files (*.dat, *.bin) a KESTR run would replace, kept aside while the run makes new
+// ones. They are moved into a folder of ours inside the results folder, which holds a mark file
+// naming each of them; once the run has written its results they are removed, and when it has
+// not they are put back. Nothing is removed that is not the very file this object moved (same
+// device, inode, size and time), so a file someone else put in its place stays.
+class KestrEarlierResults {
+public:
+    // What the mark of a keep folder begins with; only a folder with this mark is ours.
+    static const char kMark[];
+    // The keep folders' names begin with this.
+    static const char kFolderPrefix[];
+
+    // Moves the result files of `folder` aside. A file that cannot be moved gives
+    // "Failed to cleanup result folder: file %1 can't be removed.\n" and stays. Keep folders an
+    // interrupted run left (ours, their holder gone) are put back first when the folder holds
+    // no results, else named in the log.
+    static std::shared_ptr<KestrEarlierResults> SetAside(const QString& folder,
+                                                         std::shared_ptr<harlo::Logger> logger);
+    ~KestrEarlierResults();
+    KestrEarlierResults(const KestrEarlierResults&) = delete;
+    KestrEarlierResults& operator=(const KestrEarlierResults&) = delete;
+
+    // The run ended. It replaced the earlier results when it succeeded and the folder holds
+    // result files again: the kept ones are removed. Otherwise they are put back, except one
+    // whose name the run has written meanwhile, which stays kept (and is named in the log).
+    void Finish(bool runSucceeded);
+    // The run did not start: everything goes back.
+    void PutBack();
+
+    // The names of the files kept aside (empty when the folder held none).
+    QStringList names() const;
+    // The folder they are kept in; empty when nothing was kept.
+    const QString& keepFolder() const { return keep_; }
+    bool finished() const { return finished_; }
+
+private:
+    struct Kept {
+        QString name;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0;  // nanoseconds
+    };
+
+    KestrEarlierResults(QString folder, std::shared_ptr<harlo::Logger> logger);
+    bool WriteMark() const;
+    // The kept file at its place in the keep folder is still the one moved there.
+    bool StillOurs(const Kept& file) const;
+    // Moves one kept file back without replacing anything; false when the name is taken.
+    bool MoveBack(const Kept& file) const;
+    // Takes the mark and the keep folder away once the folder holds nothing else.
+    void RemoveKeepFolder();
+    void PutBackAll(const QString& why);
+
+    QString folder_;
+    QString keep_;
+    QList<Kept> kept_;
+    std::shared_ptr<harlo::Logger> logger_;
+    bool finished_ = false;
+};
+
+}  // namespace kestr
