@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 int gAirStackSolve = 0;
 
@@ -240,7 +241,28 @@ int writeQstModel(FILE* out, int kind) {
     if (conductorCountCheck(gSessionRoot->conductors, &n) != 0) n = 0;
     HolderPtr low = newHolder(n), high = newHolder(n);
     if (gSolverFamily != kFamilySfem || gWriters.qstPartialImpedance == nullptr) return -1075;
+    const bool surfaceR = r->MOMFORHIGHFREQRES != 0 && gWriters.qstFill != nullptr;
     if (const int rc = gWriters.qstPartialImpedance(low.get(), high.get(), top)) return rc;
+    // The outlines are sound once the filament flow has taken them.
+    if (surfaceR && gWriters.qstFits != nullptr)
+        if (const int rc = gWriters.qstFits(top)) return rc;
+    // The top frequency's R comes from the surface formulation, as on the road of boxes with
+    // the same setting: one outline gives one R whether it is written as a box or a polygon.
+    // The external L of the capacitance step stays.
+    if (surfaceR) {
+        const int count = high->count;
+        std::vector<double> external;
+        for (int i = 0; i < count; ++i)
+            for (int j = 0; j < count; ++j) external.push_back(high->L[i][j]);
+        r->freqBeg = r->freqEnd = top;
+        const int rc = gWriters.qstFill(high.get());
+        r->freqBeg = 1.0;
+        if (rc != 0) return rc;
+        if (high->count != count) return -1075;
+        for (int i = 0; i < count; ++i)
+            for (int j = 0; j < count; ++j)
+                high->L[i][j] = external[static_cast<size_t>(i * count + j)];
+    }
     // The flow solves every group; floats leave C and G by elimination, R and L by dropping
     // their rows (no net charge, no net current), as a MODE 0 sweep point does.
     if (reduceFloatsOfSolvedHolder(low.get()) != 0 || reduceFloatsOfSolvedHolder(high.get()) != 0)

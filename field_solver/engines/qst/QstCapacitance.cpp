@@ -40,7 +40,7 @@ std::string pointList(const std::vector<double>& xs, const std::vector<double>& 
     char piece[96];
     const size_t n = xs.size();
     for (size_t i = 0; i < n; ++i) {
-        std::snprintf(piece, sizeof piece, "XN=%g; YN=%g; ", xs[i], ys[i]);
+        std::snprintf(piece, sizeof piece, "XN=%.10g; YN=%.10g; ", xs[i], ys[i]);
         text += piece;
         if (i % 2 == 0 && i != 0 && i + 1 != n) text += "\n";
     }
@@ -86,6 +86,8 @@ public:
             // The matrices of this flow keep every group; the caller reduces the floats once.
             firstFloat_ = s->firstFloat;
             s->firstFloat = 0;
+            // The geometry file's reader sets the mesh factor of the run to the file's.
+            meshFactor_ = s->SFEMGLMESHFACT;
         }
     }
     ~SettingsGuard() {
@@ -95,6 +97,7 @@ public:
             std::memcpy(s->geomFile, geomFile_, sizeof geomFile_);
             std::memcpy(s->rlgcfile, rlgcfile_, sizeof rlgcfile_);
             s->firstFloat = firstFloat_;
+            s->SFEMGLMESHFACT = meshFactor_;
         }
     }
     SettingsGuard(const SettingsGuard&) = delete;
@@ -106,6 +109,7 @@ private:
     char geomFile_[kOrlaTextSize]{};
     char rlgcfile_[kOrlaTextSize]{};
     decltype(ModelSettings::firstFloat) firstFloat_ = 0;
+    double meshFactor_ = 0;
 };
 
 void removeTemporaries(const std::string& fileName) {
@@ -196,28 +200,66 @@ void assignLossTangents(SfemEngine& e, const QstInputs& in) {
 
 }  // namespace
 
+// The domain around the cross-section, in metres: as the SFEM stack road closes it around the
+// same conductors, so that a polygon and a box of one outline see the same field. Without a
+// top plane the air above reaches five stack heights (or SFEMTOPBDRYDIM) up; the side walls
+// stand five domain heights beside the outermost conductors. A window only a little larger than
+// the conductors would cut off the field above and beside an open line.
+QstDomain qstCapacitanceDomain(const QstGeometry& g, const QstBox& box, const QstInputs& in) {
+    QstDomain d;
+    const double h = box.stackHeight;
+    double low = 0, high = h, conductorTop = -1e300;
+    double planeBottom = 1e300, planeTop = -1e300;  // of the planes below and above the stack
+    for (const QstConductorEntry& e : g.entries)
+        for (const QstPolygon& p : e.polygons)
+            for (const QstVertex& v : p.vertices) {
+                low = std::min(low, v.y);
+                high = std::max(high, v.y);
+                if (!e.plane)
+                    conductorTop = std::max(conductorTop, v.y);
+                else if (v.y < h / 2)
+                    planeBottom = std::min(planeBottom, v.y);
+                else
+                    planeTop = std::max(planeTop, v.y);
+            }
+    double scale = in.topPlane.present ? h : std::max(5 * h, in.topBoundary);
+    // No layers: the conductors' own size stands for the stack's.
+    if (!(scale > 0)) scale = std::max(box.xMax - box.xMin, box.yMax - box.yMin);
+    // A plane closes the window with its outer face: a sliver of window beyond it would be as
+    // long as the window is wide and no mesh could fill it.
+    if (planeTop > -1e300)
+        d.top = planeTop;
+    else
+        d.top = std::max({high * 1.01, scale, conductorTop + scale / 5});
+    if (planeBottom < 1e300)
+        d.bottom = planeBottom;
+    else
+        d.bottom = low < 0 ? low * 1.01 : low - 0.01 * d.top;
+    d.left = std::min(in.leftBoundary * scale, box.xMin - 5 * scale);
+    d.right = std::max(box.xMax + 5 * scale, in.rightBoundary * scale);
+    return d;
+}
+
 std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, const QstInputs& in) {
-    const double w = box.planeSize * kMicron, h0 = box.stackHeight * kMicron;
-    const double xc = box.xCentre * kMicron;
+    const double h0 = box.stackHeight * kMicron;
+    const QstDomain domain = qstCapacitanceDomain(g, box, in);
+    // Layers and planes span the window.
+    const double l = domain.left * kMicron, r = domain.right * kMicron;
     std::string text = "$ ORLA-generated raphael file for capacitance\n\n";
     char line[512];
     std::snprintf(line, sizeof line, "BOX name=\"DUMMY\"; CX=0; CY=%g; w=%g; h=%g; diel=1;\n\n",
                   -2 * h0, h0, h0);
     text += line;
 
-    double yLow = 1e300, yHigh = -1e300, bottom = 0;
+    double bottom = 0;
     for (size_t k = 0; k < in.layerThickness.size(); ++k) {
         const double top = bottom + in.layerThickness[k] * kMicron;
-        // Layers span the window, which is centred on the conductors.
-        const double l = xc - w / 2, r = xc + w / 2;
         std::snprintf(line, sizeof line,
-                      "POLYGON name=\"ILD%d\"; NUMPTS=4; XN=%g; YN=%g; XN=%g; YN=%g;\n"
-                      "XN=%g; YN=%g; XN=%g; YN=%g; DIEL=%g;\n",
+                      "POLYGON name=\"ILD%d\"; NUMPTS=4; XN=%.12g; YN=%g; XN=%.12g; YN=%g;\n"
+                      "XN=%.12g; YN=%g; XN=%.12g; YN=%g; DIEL=%g;\n",
                       static_cast<int>(k) + 1, l, bottom, r, bottom, r, top, l, top,
                       in.layerEpsilon[k]);
         text += line;
-        yLow = std::min(yLow, bottom);
-        yHigh = std::max(yHigh, top);
         bottom = top;
     }
     for (int b = 0; b < in.blockCount; ++b) {
@@ -235,19 +277,23 @@ std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, cons
     for (const QstConductorEntry& e : g.entries)
         for (const QstPolygon& p : e.polygons) {
             std::vector<double> xs, ys;
+            double y0 = 1e300, y1 = -1e300;
             for (const QstVertex& v : p.vertices) {
                 xs.push_back(v.x * kMicron);
                 ys.push_back(v.y * kMicron);
-                yLow = std::min(yLow, v.y * kMicron);
-                yHigh = std::max(yHigh, v.y * kMicron);
+                y0 = std::min(y0, v.y * kMicron);
+                y1 = std::max(y1, v.y * kMicron);
+            }
+            // A plane reaches from wall to wall, as the stack road's ground does.
+            if (e.plane) {
+                xs = {l, r, r, l};
+                ys = {y0, y0, y1, y1};
             }
             std::snprintf(line, sizeof line, "POLYGON name=\"%s%d\"; NUMPTS=%d; ",
-                          e.group == 0 ? "return" : "signal", e.group, p.count());
+                          e.group == 0 ? "return" : "signal", e.group, static_cast<int>(xs.size()));
             text += line + pointList(xs, ys) + "VOLT=0;\n";
         }
 
-    yHigh *= 1.01;
-    yLow = yLow < 0 ? yLow * 1.01 : yLow - 0.01 * yHigh;
     if (in.hasEnclosure) {
         const double dx = (box.xMax - box.xMin) * kMicron / 100;
         const double dy = (box.yMax - box.yMin) * kMicron / 100;
@@ -256,10 +302,13 @@ std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, cons
                       box.xMin * kMicron - dx, box.yMin * kMicron - dy, box.xMax * kMicron + dx,
                       box.yMax * kMicron + dy);
     } else {
-        std::snprintf(line, sizeof line, "\nWINDOW X1=%g; Y1=%g; X2=%g; Y2=%g; DIEL=1;\n",
-                      xc - w / 2, yLow, xc + w / 2, yHigh);
+        std::snprintf(line, sizeof line,
+                      "\nWINDOW X1=%.12g; Y1=%.12g; X2=%.12g; Y2=%.12g; DIEL=1;\n", l,
+                      domain.bottom * kMicron, r, domain.top * kMicron);
     }
     text += line;
+    // The mesh of this geometry is as fine as the run's own SFEM mesh.
+    if (in.meshFactor > 0) text += format("SFEM_MESH_FACT=%.12g;\n", in.meshFactor);
     text += "\nCAPACITANCE ";
     for (int k = 1; k <= g.groupCount; ++k) text += "signal" + std::to_string(k) + "; ";
     text += "\n$ end of raphael input\n";

@@ -11,6 +11,12 @@
 struct RealMatrix;
 struct RlgcResult;
 
+// The window of the generated geometry, in metres.
+struct QstDomain {
+    double left = 0, right = 0, bottom = 0, top = 0;
+};
+QstDomain qstCapacitanceDomain(const QstGeometry& g, const QstBox& box, const QstInputs& in);
+
 // The geometry text for a surface-mode geometry (coordinates in micrometres).
 std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, const QstInputs& in);
 

@@ -28,6 +28,7 @@ struct QstConductorEntry {
     int group = 0;  // 0: planes and return conductors
     double skinDepth = 0;
     double conductivity = 0;  // S/m
+    bool plane = false;       // a metal plane of the stack, not a conductor of the input
     std::vector<QstPolygon> polygons;
 };
 
@@ -70,6 +71,11 @@ struct QstInputs {
     int gcCount = 0;
     int locationAwareSr = 0;
     int hasEnclosure = 0;
+    // The SFEM domain settings of the run (SFEMLFTBDRYDIM, SFEMRGTBDRYDIM, SFEMTOPBDRYDIM, as
+    // the stack road reads them) and its mesh factor SFEMGLMESHFACT (0: not given).
+    double leftBoundary = 0, rightBoundary = 0, topBoundary = 0;
+    double meshFactor = 0;
+    double lineLength = 0;  // m (LENGTH), 0 when the stack holds none
 };
 QstInputs qstRunInputs();
 

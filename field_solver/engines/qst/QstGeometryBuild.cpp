@@ -2,6 +2,7 @@
 // touching rectangles in surface mode, the stack's planes, the bounding data and, in volume
 // mode, the scaled filament geometry handed to the impedance fill.
 #include "DenseMatrix.h"
+#include "InductKernel.h"
 #include "OrlaHelpers.h"
 #include "QstGeometry.h"
 #include "QstImpedance.h"
@@ -114,6 +115,45 @@ void extendBox(QstBox& box, const std::vector<QstVertex>& v) {
     }
 }
 
+struct Span {
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+};
+
+constexpr double kTwoPiMega = 6283185.30718;  // omega per MHz
+
+// How far the return current spreads in a plane beside a conductor of this bounding box at f,
+// by the rule of the partial-inductance solver: the further, the smaller the loop reactance over
+// the gap is against the plane's resistance under the conductor. Micrometres inside, metres out.
+double planeExtension(const Span& bar, double f, const QstInputs& in) {
+    const double w = (bar.x1 - bar.x0) * kMicron, h = (bar.y1 - bar.y0) * kMicron;
+    const double length = (in.lineLength > 0 ? in.lineLength : 1.0) * kMicron;
+    const double sub = in.substrate.present ? in.substrate.thickness : 0.0;
+    double stackHeight = 0;
+    for (double t : in.layerThickness) stackHeight += t;
+    struct Gap {
+        const QstPlane& plane;
+        double g;
+    };
+    const Gap gaps[3] = {{in.topPlane, (stackHeight - bar.y1) * kMicron},
+                         {in.substrate, bar.y0 * kMicron},
+                         {in.backPlane, (bar.y0 + sub) * kMicron}};
+    const double m0 = inductMutual(-w, -h, h, w, w, h, length);
+    double best = -1;
+    for (const Gap& gap : gaps) {
+        if (!gap.plane.present) continue;
+        double e = 0;
+        if (gap.g > 0 && w > 0 && h > 0) {
+            const double mg = inductMutual(-w, gap.g, h, w, w, h, length);
+            const double ratio = (m0 - mg) * kTwoPiMega * (f / 1e6) /
+                                 (length * 1e6 / (gap.plane.conductivity * w * h));
+            const double lr = std::log(ratio);
+            e = std::isfinite(lr) ? (std::sqrt(9 * lr * lr / 64 + 10) - 3 * lr / 8) * 5 * gap.g : 0;
+        }
+        best = best < 0 ? e : std::min(best, e);
+    }
+    return std::max(best, 0.0) / kMicron;
+}
+
 }  // namespace
 
 double qstSkinDepth(double sigma, double f) {
@@ -133,6 +173,7 @@ QstInputs qstRunInputs() {
         }
         in.blocks = s->blocks;
         in.blockCount = s->blocks != nullptr ? s->blockCount : 0;
+        in.lineLength = s->lineLength / kMicron;
         in.topPlane = planeOf(s->topPlane);
         in.backPlane = planeOf(s->backPlane);
         in.substrate = planeOf(s->substrate);
@@ -141,6 +182,10 @@ QstInputs qstRunInputs() {
     if (root->settings != nullptr) {
         in.locationAwareSr = root->settings->LOCATIONAWARESR;
         in.hasEnclosure = root->settings->hasEnclosure;
+        in.leftBoundary = root->settings->SFEMLFTBDRYDIM;
+        in.rightBoundary = root->settings->SFEMRGTBDRYDIM;
+        in.topBoundary = root->settings->SFEMTOPBDRYDIM;
+        in.meshFactor = root->settings->SFEMGLMESHFACT;
     }
     return in;
 }
@@ -160,6 +205,7 @@ int qstAddPlane(QstGeometry& g, const QstPlane& plane, double f, double xCentre,
                 double y0, double thickness, const QstInputs& in) {
     QstConductorEntry entry;
     entry.group = 0;
+    entry.plane = true;
     entry.conductivity = plane.conductivity;
     entry.skinDepth = qstSkinDepth(plane.conductivity, f);
     QstPolygon outline;
@@ -179,13 +225,13 @@ int qstBuildGeometry(ComplexMatrix** matrixOut, double f, QstGeometry& g, QstBox
     const int level = qstTraceLevel();
     box = QstBox{};
     box.xScale = g.mode == kQstVolume ? 10 : 3;
-    qstEnvReal("ORLA_QST_X_SCALE", &box.xScale);
 
     double stackHeight = 0;
     for (double t : in.layerThickness) stackHeight += t;
     if (level >= 2) qstTrace("\nQST> Max z = %g\n", stackHeight);
 
     bool previousBlock = false;
+    std::vector<Span> signals;  // bounding boxes of the conductors that carry a signal
     for (ConductorNode* node = in.conductors; node != nullptr && node->conductor != nullptr;
          node = node->next) {
         ConductorRecord* c = node->conductor;
@@ -204,6 +250,16 @@ int qstBuildGeometry(ComplexMatrix** matrixOut, double f, QstGeometry& g, QstBox
         }
         if (const int rc = applyTags(outline.vertices, c->SR, in)) return rc;
         extendBox(box, outline.vertices);
+        if (c->groupID != 0) {
+            Span span;
+            for (const QstVertex& v : outline.vertices) {
+                span.x0 = std::min(span.x0, v.x);
+                span.x1 = std::max(span.x1, v.x);
+                span.y0 = std::min(span.y0, v.y);
+                span.y1 = std::max(span.y1, v.y);
+            }
+            signals.push_back(span);
+        }
 
         const bool block = isBlockShape(c->shape);
         if (g.mode == kQstSurface && block && previousBlock && !g.entries.empty() &&
@@ -225,8 +281,23 @@ int qstBuildGeometry(ComplexMatrix** matrixOut, double f, QstGeometry& g, QstBox
         if (const int rc = qstSubdivideConductor(g, entry)) return rc;
     }
 
+    const bool scaleGiven = qstEnvReal("ORLA_QST_X_SCALE", &box.xScale);
     box.planeSize = std::max(box.xMax - box.xMin, box.yMax - box.yMin) * box.xScale;
     box.xCentre = (box.xMin + box.xMax) / 2;
+    // The filaments' planes reach as far as the partial-inductance solver's planes do for the
+    // same conductors at f, so that a polygon and a box of one outline give one R and L at low
+    // frequencies, where the return current spreads far into the planes.
+    double planeCentre = box.xCentre, planeWidth = box.planeSize;
+    if (g.mode == kQstVolume && !scaleGiven && !signals.empty()) {
+        double left = box.xMin, right = box.xMax;
+        for (const Span& span : signals) {
+            const double e = planeExtension(span, f, in);
+            left = std::min(left, span.x0 - e);
+            right = std::max(right, span.x1 + e);
+        }
+        planeCentre = (left + right) / 2;
+        planeWidth = right - left;
+    }
     if (level >= 2) {
         qstTrace("QST> x extends = [%g,%g] z extends = [%g,%g]\n", box.xMin, box.xMax, box.yMin,
                  box.yMax);
@@ -237,19 +308,19 @@ int qstBuildGeometry(ComplexMatrix** matrixOut, double f, QstGeometry& g, QstBox
     const double subThickness = in.substrate.present ? in.substrate.thickness : 0.0;
     if (in.backPlane.present && (g.mode == kQstVolume || !in.substrate.present)) {
         const double t = in.backPlane.thickness;
-        if (const int rc = qstAddPlane(g, in.backPlane, f, box.xCentre, box.planeSize,
+        if (const int rc = qstAddPlane(g, in.backPlane, f, planeCentre, planeWidth,
                                        -(t + subThickness), t, in))
             return rc;
         anyPlane = true;
     }
     if (in.substrate.present) {
-        if (const int rc = qstAddPlane(g, in.substrate, f, box.xCentre, box.planeSize,
-                                       -subThickness, subThickness, in))
+        if (const int rc = qstAddPlane(g, in.substrate, f, planeCentre, planeWidth, -subThickness,
+                                       subThickness, in))
             return rc;
         anyPlane = true;
     }
     if (in.topPlane.present) {
-        if (const int rc = qstAddPlane(g, in.topPlane, f, box.xCentre, box.planeSize, stackHeight,
+        if (const int rc = qstAddPlane(g, in.topPlane, f, planeCentre, planeWidth, stackHeight,
                                        in.topPlane.thickness, in))
             return rc;
         anyPlane = true;

@@ -7,6 +7,9 @@
 
 namespace {
 
+// How many times the first ring may be halved before an outline stays one filament.
+constexpr int kThinnerRings = 10;
+
 QstVertex along(const QstPolygon& p, int edge, double s) {
     const int n = p.count();
     const QstVertex& a = p.vertices[static_cast<size_t>(edge)];
@@ -80,9 +83,21 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
 
     const int base = plane ? 20 : (outline.count() <= 60 ? 20 : 0);
     if (!plane && level >= 2) qstTrace("QST> subdiv = %d\n", base);
+    // The outline runs counter-clockwise (its signed area says so before this): an inward
+    // offset by a skin depth that fails only finds edges shorter than the skin depth, at the
+    // sharp ends of a thin outline. A thinner first ring follows the current there at least as
+    // well; an outline that takes no ring at all stays one filament.
     QstPolygon inner;
-    if (!qstOffsetPolygon(outline, k * delta, &inner))
-        return qstError("Polygon input must have counter-clockwise order");
+    double first = k * delta;
+    bool cut = qstOffsetPolygon(outline, first, &inner);
+    for (int halving = 0; !cut && halving < kThinnerRings; ++halving) {
+        first /= 2;
+        cut = qstOffsetPolygon(outline, first, &inner);
+    }
+    if (!cut) {
+        qstRegisterEntry(g, std::move(entry));
+        return 0;
+    }
     entry.polygons.clear();
     QstPolygon outer = outline;
     for (int ring = 0;; ++ring) {
@@ -99,7 +114,7 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
                 ringSegments(entry, outer, inner, edge, m, plane);
         }
         QstPolygon next;
-        if (!qstOffsetPolygon(inner, k * delta * std::ldexp(1.0, ring + 1), &next)) break;
+        if (!qstOffsetPolygon(inner, first * std::ldexp(1.0, ring + 1), &next)) break;
         outer = std::move(inner);
         inner = std::move(next);
     }

@@ -42,20 +42,20 @@ TEST(QstCapacitanceTest, GeometryTextFollowsTheRaphaelLayout) {
     run.rectangle(1, 0, 0.4e-3, 0.2e-3, 0.1e-3);
     run.rectangle(0, 0.4e-3, 0.4e-3, 0.2e-3, 0.1e-3);
     const SurfaceGeometry s = surfaceGeometry();
-    // Plane size 3 x 0.6 mm about x = 0.3 mm; the window 1 % above the stack and 1 % of its
-    // top below 0.
+    // The window of the stack road: air up to five stack heights (5 mm), side walls five window
+    // heights beside the conductors, the bottom 1 % of the top below 0.
     EXPECT_EQ(
         qstCapacitanceGeometry(s.g, s.box, s.in),
         "$ ORLA-generated raphael file for capacitance\n\n"
         "BOX name=\"DUMMY\"; CX=0; CY=-2000; w=1000; h=1000; diel=1;\n\n"
-        "POLYGON name=\"ILD1\"; NUMPTS=4; XN=-600; YN=0; XN=1200; YN=0;\n"
-        "XN=1200; YN=1000; XN=-600; YN=1000; DIEL=2;\n"
+        "POLYGON name=\"ILD1\"; NUMPTS=4; XN=-25000; YN=0; XN=25600; YN=0;\n"
+        "XN=25600; YN=1000; XN=-25000; YN=1000; DIEL=2;\n"
         "\n"
         "POLYGON name=\"signal1\"; NUMPTS=4; XN=0; YN=400; XN=200; YN=400; XN=200; YN=500; \n"
         "XN=0; YN=500; VOLT=0;\n"
         "POLYGON name=\"return0\"; NUMPTS=4; XN=400; YN=400; XN=600; YN=400; XN=600; YN=500; \n"
         "XN=400; YN=500; VOLT=0;\n"
-        "\nWINDOW X1=-600; Y1=-10.1; X2=1200; Y2=1010; DIEL=1;\n"
+        "\nWINDOW X1=-25000; Y1=-50; X2=25600; Y2=5000; DIEL=1;\n"
         "\nCAPACITANCE signal1; \n$ end of raphael input\n");
     run.settings.hasEnclosure = 1;
     const SurfaceGeometry enclosed = surfaceGeometry();
@@ -116,8 +116,8 @@ TEST(QstCapacitanceTest, ExternalInductanceIsTheInverseOfTheAirCapacitance) {
 
 TEST(QstCapacitanceTest, ConductanceFollowsTheLossOfTheDielectrics) {
     // A microstrip on a lossy substrate under air: the effective loss tangent G / (2 pi f C)
-    // lies between the air's 0 and the substrate's 0.02; with the same loss everywhere it is
-    // that loss exactly.
+    // lies between the air's 0 and the substrate's 0.02; with the same loss in every layer it
+    // is that loss but for the little field in the lossless air above the listed stack.
     auto effectiveLoss = [](double airLoss) {
         QstRun run;
         run.addLayer(0.2e-3, 4.0, 0.02);
@@ -133,7 +133,9 @@ TEST(QstCapacitanceTest, ConductanceFollowsTheLossOfTheDielectrics) {
     const double mixed = effectiveLoss(0);
     EXPECT_GT(mixed, 0.01);
     EXPECT_LT(mixed, 0.02);
-    EXPECT_NEAR(effectiveLoss(0.02), 0.02, 1e-15);
+    const double uniform = effectiveLoss(0.02);
+    EXPECT_LT(uniform, 0.02);
+    EXPECT_GT(uniform, 0.0198);
 }
 
 TEST(QstCapacitanceTest, TemporaryFilesStayInTheirOwnFolder) {

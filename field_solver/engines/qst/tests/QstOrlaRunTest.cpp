@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -164,6 +165,158 @@ TEST(QstOrlaRunTest, TenPolygonConductorsSolveLikeTheSameRectangles) {
         ASSERT_EQ(lp.size(), lr.size()) << name;
         EXPECT_NEAR(lp.back(), lr.back(), 0.03 * std::abs(lr.back())) << name;
     }
+}
+
+// One cross-section written twice, its strips as boxes and as polygons of the same outlines
+// (mm): both must give one line. The polygons go through the filament flow and a generated
+// geometry file; the boxes through the stack road.
+struct OutlineCase {
+    const char* name;
+    std::string stack;                // STACK lines, top-down
+    std::vector<double> strips;       // x1 z1 x2 z2 per strip
+    std::string settings;             // extra solution settings
+    double closedC = 0, closedL = 0;  // closed form of strip 1 (pF/cm, nH/cm), 0: none
+};
+
+std::string outlineImp(const OutlineCase& c, bool polygons) {
+    std::string imp = "ORLA3D\nLINEARUNITS MM\nNAME LINE\nSTACK\n" + c.stack + "CONDUCTORS\n";
+    char line[240];
+    for (size_t k = 0; k + 3 < c.strips.size(); k += 4) {
+        const double x1 = c.strips[k], z1 = c.strips[k + 1], x2 = c.strips[k + 2],
+                     z2 = c.strips[k + 3];
+        if (polygons)
+            std::snprintf(line, sizeof line,
+                          "SIGNAL X1=%g SIGMA=5.8e7\nPOLYGON 4 %g %g %g %g %g %g %g %g\n", x1, x1,
+                          z1, x2, z1, x2, z2, x1, z2);
+        else
+            std::snprintf(line, sizeof line, "SIGNAL X1=%g Z1=%g X2=%g Z2=%g SIGMA=5.8e7\n", x1, z1,
+                          x2, z2);
+        imp += line;
+    }
+    return imp +
+           "ANALYSIS\nFREQUENCY\n1e6 1e10 2 FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 10\n"
+           "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\n" +
+           c.settings + "END\n";
+}
+
+void PrintTo(const OutlineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The model's lines of an LCF file, without its comment lines (which repeat C).
+std::string modelLines(const std::string& lcf) {
+    std::istringstream in(lcf);
+    std::string text, line;
+    while (std::getline(in, line))
+        if (line.empty() || line[0] != '*') text += line + "\n";
+    return text;
+}
+
+class PolygonOfABoxTest : public testing::TestWithParam<OutlineCase> {};
+
+TEST_P(PolygonOfABoxTest, GivesTheLineOfTheBox) {
+    const OutlineCase& c = GetParam();
+    ScratchDir boxDir, polygonDir;
+    const RunOutcome b = orlaRun(boxDir, outlineImp(c, false));
+    ASSERT_EQ(b.status, 0) << b.err;
+    const RunOutcome p = orlaRun(polygonDir, outlineImp(c, true));
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::string lcfB = modelLines(readText(boxDir.file("r.lcf"))),
+                      lcfP = modelLines(readText(polygonDir.file("r.lcf")));
+    const int n = static_cast<int>(c.strips.size() / 4);
+    for (int i = 1; i <= n; ++i)
+        for (int j = i; j <= n; ++j) {
+            const std::string at = std::to_string(i) + "," + std::to_string(j);
+            const std::string diagonal = std::to_string(i) + "," + std::to_string(i);
+            for (const char kind : {'C', 'L', 'R'}) {
+                const std::vector<double> vb = lcfValues(lcfB, (kind + at).c_str()),
+                                          vp = lcfValues(lcfP, (kind + at).c_str()),
+                                          own = lcfValues(lcfB, (kind + diagonal).c_str());
+                ASSERT_EQ(vb.size(), 2u) << kind << at;
+                ASSERT_EQ(vp.size(), vb.size()) << kind << at;
+                for (size_t k = 0; k < vb.size(); ++k) {
+                    // C and L within 0.5 % (mutual terms 2 %), R within 5 %; a mutual R of the
+                    // shared plane at low frequency is a hundredth of the strip's own.
+                    double tolerance = kind == 'R' ? 0.05 : i == j ? 0.005 : 0.02;
+                    double slack = kind == 'R' && i != j ? 0.01 * own[k] : 0.0;
+                    EXPECT_NEAR(vp[k], vb[k], tolerance * std::abs(vb[k]) + slack)
+                        << c.name << " " << kind << at << " point " << k;
+                }
+            }
+        }
+    if (c.closedC > 0) {
+        // The top point's external L and the C of both against the closed form, within 1 %.
+        for (const std::string* lcf : {&lcfB, &lcfP}) {
+            EXPECT_NEAR(lcfValues(*lcf, "C1,1").back(), c.closedC, 0.01 * c.closedC) << c.name;
+            EXPECT_NEAR(lcfValues(*lcf, "L1,1").back(), c.closedL, 0.01 * c.closedL) << c.name;
+        }
+    }
+}
+
+const std::string kOpenMicrostrip =
+    "TOPPLANE 0 0\nCORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 0.035 5.8e7\n";
+
+// Hammerstad and Jensen with Wheeler's thickness correction, in air: w 0.35, h 0.2, t 0.035 mm
+// gives 89.58 ohm, so C = 1 / (c Z0) and L = Z0 / c.
+const double kAirZ0 = 89.581;
+const double kLight = 299792458.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PolygonOfABoxTest,
+    testing::Values(
+        OutlineCase{"OpenMicrostrip", kOpenMicrostrip, {0, 0.2, 0.35, 0.235}, ""},
+        // The domain of both roads as tall as the closed form's open half-space needs.
+        OutlineCase{"AirCoreMicrostrip",
+                    "TOPPLANE 0 0\nCORE DIEL 0.2 1 0\nGROUNDPLANE 0.035 5.8e7\n",
+                    {0, 0.2, 0.35, 0.235},
+                    "SFEMTOPBDRYDIM 4\n",
+                    1e10 / (kLight * kAirZ0),
+                    kAirZ0 / kLight * 1e7},
+        // A coarse mesh asked for in the file: both roads take it (the polygon's C 2.7 % off
+        // the box's when its geometry file kept the default).
+        OutlineCase{
+            "MeshSettingOfTheFile", kOpenMicrostrip, {0, 0.2, 0.35, 0.235}, "SFEMGLMESHFACT 30\n"},
+        OutlineCase{"NarrowStrip", kOpenMicrostrip, {0, 0.2, 0.1, 0.235}, ""},
+        OutlineCase{"ThreeStripBusUnderAir",
+                    "TOPPLANE 0 0\nAIR DIEL 5 1 0\nCORE DIEL 0.2 4.2 0.02\n"
+                    "GROUNDPLANE 0.035 5.8e7\n",
+                    {0, 0.2, 0.2, 0.235, 1, 0.2, 1.2, 0.235, 2, 0.2, 2.2, 0.235},
+                    ""},
+        OutlineCase{
+            "CoupledMicrostrip", kOpenMicrostrip, {0, 0.2, 0.35, 0.235, 0.7, 0.2, 1.05, 0.235}, ""},
+        OutlineCase{"Stripline",
+                    "TOPPLANE 0.035 5.8e7\nUPPER DIEL 0.2 4.2 0.02\nLOWER DIEL 0.235 4.2 0.02\n"
+                    "GROUNDPLANE 0.035 5.8e7\n",
+                    {0, 0.2, 0.35, 0.235},
+                    ""}),
+    [](const testing::TestParamInfo<OutlineCase>& info) { return std::string(info.param.name); });
+
+// A thin 40-point ellipse (0.44 x 0.022 mm) whose ends are sharper than a skin depth at the top
+// frequency: its points run counter-clockwise, so it solves.
+TEST(QstOrlaRunTest, AThinEllipseOfManyPointsSolves) {
+    std::string points = "POLYGON 40";
+    char pair[64];
+    for (int k = 0; k < 40; ++k) {
+        const double t = 2 * M_PI * k / 40;
+        std::snprintf(pair, sizeof pair, " %.6f %.6f", 0.2214 + 0.2214 * std::cos(t),
+                      0.2121 + 0.01107 * std::sin(t));
+        points += pair;
+        if (k % 8 == 7) points += "\n";
+    }
+    const std::string imp = "ORLA3D\nLINEARUNITS MM\nNAME ELLIPSE\nSTACK\n" + kOpenMicrostrip +
+                            "CONDUCTORS\nSIGNAL X1=0 SIGMA=5.8e7\n" + points +
+                            "ANALYSIS\nFREQUENCY\n1e6 1e9 2 FREQSCALE=log\nSOLVER induct:sfem\n"
+                            "LENGTH 10\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\nEND\n";
+    ScratchDir dir;
+    const RunOutcome r = orlaRun(dir, imp);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string lcf = readText(dir.file("r.lcf"));
+    const std::vector<double> R = lcfValues(lcf, "R1,1"), L = lcfValues(lcf, "L1,1"),
+                              C = lcfValues(lcf, "C1,1");
+    ASSERT_EQ(R.size(), 2u);
+    // A line: L C at the top at least that of air (1/c^2), R rising with the skin effect.
+    EXPECT_GE(L.back() * C.back(), 1e17 / (kLight * kLight));
+    EXPECT_GT(R.back(), 3 * R.front());
 }
 
 TEST(QstOrlaRunTest, InputTheSolverCannotRepairEndsWithStatusOne) {
