@@ -132,6 +132,8 @@ MainWindow::MainWindow(QWidget* parent)
          {static_cast<QTreeWidget*>(ui_->simOptionsTree), static_cast<QTreeWidget*>(ui_->envTree)})
         tree->header()->setSectionsMovable(false);
     ui_->messageBox->setReadOnly(false);
+    // Tab leaves the log pane as it leaves every other pane, instead of typing a tab into it.
+    ui_->messageBox->setTabChangesFocus(true);
     for (QAction* hidden :
          {ui_->actionVisitHomePage, ui_->actionSearch_help, ui_->actionGetting_Started,
           ui_->actionTraining, ui_->actionAdvanced_Topics, ui_->actionParameter_Reference,

@@ -250,3 +250,36 @@ TEST_F(ChannelJourney, ChannelBuilderExampleOpensCleanlyAndCopiesWithTheKeys) {
 
 }  // namespace
 }  // namespace journey
+
+namespace journey {
+namespace {
+
+// After Tab the widget that has the focus looks different from when it has not: the user sees
+// where the keys go.
+TEST_F(WorkbenchJourney, TabShowsWhereTheFocusIs) {
+    OpenWithMenu(ExampleText("short_link.harlo"), "focus.harloe");
+    QApplication::setActiveWindow(window_);
+    window_->activateWindow();
+    QStringList unmarked;
+    QStringList visited;
+    for (int step = 0; step < 12; ++step) {
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window_.data();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) continue;
+        const QString name =
+            QString::fromLatin1(focus->metaObject()->className()) + ":" + focus->objectName();
+        visited << name;
+        const QImage marked = focus->grab().toImage();
+        KeepShot(window_, QStringLiteral("focus_%1").arg(step));
+        focus->clearFocus();
+        const QImage plain = focus->grab().toImage();
+        focus->setFocus(Qt::TabFocusReason);
+        if (marked == plain) unmarked << name;
+    }
+    EXPECT_TRUE(unmarked.isEmpty())
+        << unmarked.join(", ").toStdString() << " of " << visited.join(", ").toStdString();
+}
+
+}  // namespace
+}  // namespace journey
