@@ -60,7 +60,11 @@ QString ProgramStyleSheet() {
         // The pane borders are there to be dragged: a bar that can be seen and caught.
         "QSplitter::handle {background-color: #C4C4C4;}"
         "QSplitter::handle:vertical {height: 5px;}"
-        "QSplitter::handle:horizontal {width: 5px;}");
+        "QSplitter::handle:horizontal {width: 5px;}"
+        // Where the keys go is seen: a view or text pane with the focus is framed in the
+        // highlight colour (the style marks only a view's current cell, none in an empty view).
+        "QAbstractItemView:focus, QGraphicsView:focus, QTextEdit:focus "
+        "{border: 2px solid palette(highlight);}");
 }
 
 void ApplyWorkbenchLook(QApplication& app) {

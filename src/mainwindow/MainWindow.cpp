@@ -19,6 +19,7 @@
 #include "widgets/CpTreeWidget.h"
 #include "widgets/HarloImages.h"
 #include "widgets/LoggerToQTextEditWithFatalMessageBox.h"
+#include "widgets/TypedText.h"
 #include "widgets/WidgetGeometry.h"
 #include "widgets/tables/GuiTables.h"
 
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -131,6 +133,8 @@ MainWindow::MainWindow(QWidget* parent)
          {static_cast<QTreeWidget*>(ui_->simOptionsTree), static_cast<QTreeWidget*>(ui_->envTree)})
         tree->header()->setSectionsMovable(false);
     ui_->messageBox->setReadOnly(false);
+    // Tab leaves the log pane as it leaves every other pane, instead of typing a tab into it.
+    ui_->messageBox->setTabChangesFocus(true);
     for (QAction* hidden :
          {ui_->actionVisitHomePage, ui_->actionSearch_help, ui_->actionGetting_Started,
           ui_->actionTraining, ui_->actionAdvanced_Topics, ui_->actionParameter_Reference,
@@ -224,28 +228,32 @@ void MainWindow::BuildActionGroups() {
 }
 
 void MainWindow::BuildPreferencesActions() {
-    ui_->menuPreferences->addAction(tr("Format results"))
+    ui_->menuPreferences->addAction(tr("&Format results"))
         ->setObjectName(QStringLiteral("actionFormatResults"));
-    setDefaultColumnAction_ = ui_->menuPreferences->addAction(tr("Set GUI default column"));
+    setDefaultColumnAction_ = ui_->menuPreferences->addAction(tr("Set GUI &default column"));
     setDefaultColumnAction_->setEnabled(false);
     connect(setDefaultColumnAction_, &QAction::triggered, this, &MainWindow::onSetDefaultColumn);
-    QAction* oneStep = ui_->menuPreferences->addAction(tr("One-step Simulation"));
+    QAction* oneStep = ui_->menuPreferences->addAction(tr("&One-step Simulation"));
     oneStep->setCheckable(true);
     oneStep->setEnabled(true);
     connect(oneStep, &QAction::toggled, this, &MainWindow::setOneStepSim);
 }
 
 void MainWindow::BuildFileActions() {
-    auto* newAction = new QAction(QIcon(QStringLiteral(":images/file.new.png")), tr("New"), this);
+    auto* newAction = new QAction(QIcon(QStringLiteral(":images/file.new.png")), tr("&New"), this);
     newAction->setObjectName(QStringLiteral("actionNew"));
     newAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     ui_->menuFile->insertAction(ui_->actionOpen, newAction);
-    recentFilesMenu_ = new QMenu(tr("Recent Files"), ui_->menuFile);
+    recentFilesMenu_ = new QMenu(tr("&Recent Files"), ui_->menuFile);
     ui_->menuFile->insertMenu(ui_->actionLoadResults, recentFilesMenu_);
     ui_->actionOpen->setIcon(QIcon(QStringLiteral(":images/file.open.png")));
     ui_->actionSave->setIcon(QIcon(QStringLiteral(":images/file.save.png")));
     ui_->actionSaveAs->setIcon(QIcon(QStringLiteral(":images/file.save.as.png")));
     ui_->actionExit->setIcon(QIcon(QStringLiteral(":images/file.exit.png")));
+    // F10 opens the menu bar at File, as Alt and a menu's letter open that menu.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(ui_->menuFile->menuAction()); });
 }
 
 void MainWindow::BuildToolBar() {
@@ -510,6 +518,8 @@ void MainWindow::StorePreferences() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     harlo::SaveWidgetGeometry(this, QStringLiteral("MainWindow"));
+    // A value still being typed is a change like any other.
+    harlo::CommitTypedText(this);
     bool closeWithoutSaving = false;
     if (!projectFileName_.isEmpty() && !ProjectUntouched()) {
         switch (prompts_->AskCloseApplication()) {

@@ -320,6 +320,13 @@ private:
     QLineEdit* AddFileCell(QTreeWidgetItem* row, int column, const QDomElement& param,
                            const QString& value);
     void ApplySimulationMethods(QActionGroup* group, QAction* chosen);
+    // The engine action's submenu and its checked method follow the profile and the methods of
+    // `Configuration`.
+    void ShowSimulationMethodsInMenu();
+    // A method row of "Simulation Options" was edited: the menu follows.
+    void SimulationMethodEdited();
+    // Rebuilds "Simulation Options" with the groups the user had open still open.
+    void RedisplaySimOptionsKeepingGroups();
     void loadGeneratedSplits(QString file);
     QList<PropertyDialog*> TypedDialogs() const;
     // Opens the dialog of the component "DATA_CHANNEL" for the command-line hooks; null, with an

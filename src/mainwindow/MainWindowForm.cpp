@@ -228,20 +228,22 @@ void Ui_MainWindow::setupUi(QMainWindow* window) {
 }
 
 void Ui_MainWindow::retranslateUi(QMainWindow* window) {
+    // An "&" marks the keyboard letter of a menu or entry (underlined); the text shown is the
+    // same without it.
     window->setWindowTitle(QMainWindow::tr("MainWindow"));
-    actionOpen->setText(QMainWindow::tr("Open"));
+    actionOpen->setText(QMainWindow::tr("&Open"));
     actionOpen->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    actionSave->setText(QMainWindow::tr("Save"));
+    actionSave->setText(QMainWindow::tr("&Save"));
     actionSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    actionSaveAs->setText(QMainWindow::tr("Save As"));
+    actionSaveAs->setText(QMainWindow::tr("Save &As"));
     actionSaveAs->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
-    actionLoadResults->setText(QMainWindow::tr("Load External Results"));
+    actionLoadResults->setText(QMainWindow::tr("&Load External Results"));
     actionLoadResults->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    actionFixAbsPaths->setText(QMainWindow::tr("Fix Absolute Paths"));
-    actionExit->setText(QMainWindow::tr("Exit"));
+    actionFixAbsPaths->setText(QMainWindow::tr("&Fix Absolute Paths"));
+    actionExit->setText(QMainWindow::tr("E&xit"));
     actionExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    actionSingleColumnView->setText(QMainWindow::tr("Single Column View"));
-    actionMultiColumnView->setText(QMainWindow::tr("Multi Column View"));
+    actionSingleColumnView->setText(QMainWindow::tr("&Single Column View"));
+    actionMultiColumnView->setText(QMainWindow::tr("&Multi Column View"));
     actionExternalCustomer->setText(QMainWindow::tr("0.External Customer"));
     actionSignalingEng1->setText(QMainWindow::tr("1.Signaling Focused On Equalization"));
     actionSignalingEng2->setText(QMainWindow::tr("2.Signaling"));
@@ -250,7 +252,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window) {
     actionAdvanced->setText(QMainWindow::tr("5.Advanced"));
     actionVELDRA->setText(QMainWindow::tr("VELDRA"));
     actionPELIX->setText(QMainWindow::tr("KESTR"));
-    actionAbout->setText(QMainWindow::tr("About"));
+    actionAbout->setText(QMainWindow::tr("&About"));
     actionVisitHomePage->setText(QMainWindow::tr("Visit HARLO Home Page"));
     actionSearch_help->setText(QMainWindow::tr("Search VELDRA help links"));
     actionGetting_Started->setText(QMainWindow::tr("Getting Started with VELDRA"));
@@ -270,9 +272,9 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window) {
     for (harlo::CpTreeWidget* tree : {simOptionsTree, envTree})
         tree->setHeaderLabels({QMainWindow::tr("Property"), QMainWindow::tr("Value")});
 
-    menuFile->setTitle(QMainWindow::tr("File"));
-    menuPreferences->setTitle(QMainWindow::tr("Preferences"));
-    menuUser_Profile->setTitle(QMainWindow::tr("User Profile"));
-    menuTool->setTitle(QMainWindow::tr("Tool"));
-    menuHelp->setTitle(QMainWindow::tr("Help"));
+    menuFile->setTitle(QMainWindow::tr("&File"));
+    menuPreferences->setTitle(QMainWindow::tr("&Preferences"));
+    menuUser_Profile->setTitle(QMainWindow::tr("&User Profile"));
+    menuTool->setTitle(QMainWindow::tr("&Tool"));
+    menuHelp->setTitle(QMainWindow::tr("&Help"));
 }

@@ -27,6 +27,7 @@
 #include "property_dialogs/PropertyDialog.h"
 #include "widgets/CpTreeWidget.h"
 #include "widgets/FileDialog.h"
+#include "widgets/TypedText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,6 +166,8 @@ void MainWindow::ShowWrittenProject() {
 }
 
 bool MainWindow::AskToSaveChanges() {
+    // A value still being typed is a change like any other.
+    harlo::CommitTypedText(this);
     if (projectFileName_.isEmpty() || ProjectUntouched()) return true;
     const int answer = saveChangesDialog();
     // A save that failed must not be followed by dropping the project.
@@ -529,11 +532,13 @@ void MainWindow::fileSave() {
     // Nothing to write without an open project (after a failed New or Open the document held
     // is not one the window shows).
     if (projectFileName_.isEmpty()) return;
+    harlo::CommitTypedText(this);
     if (!saveProject()) logger_->error()->Write(kFailedToSave);
 }
 
 void MainWindow::fileSaveAs() {
     if (projectFileName_.isEmpty()) return;
+    harlo::CommitTypedText(this);
     const auto written = [](QString name) {
         if (QFileInfo(name).suffix() != QLatin1String("harloe")) name += QStringLiteral(".harloe");
         return name;

@@ -29,6 +29,7 @@
 #include "mainwindow/WindowPrompts.h"
 #include "mainwindow/WindowUsage.h"
 #include "property_dialogs/PropertyDialog.h"
+#include "widgets/TypedText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,6 +115,8 @@ void MainWindow::TellWhatIsMissing(const QString& title, const QString& text) {
 }
 
 void MainWindow::runSimulation() {
+    // The run takes the project as the user sees it, a value still being typed included.
+    harlo::CommitTypedText(this);
     if (simulationLocation_ == 1 && oneStepSim_) {
         logger_->fatal()->Write(QStringLiteral(
             "One Step on Tolvar::'One Step' simulation mode on Tolvar is not supported.\nUncheck "
@@ -497,6 +500,7 @@ void MainWindow::runSimulationFromCommandLine(const QString& columnRange,
 }
 
 void MainWindow::onParallelSimulationClicked() {
+    harlo::CommitTypedText(this);
     harlo::SimulationInputFactory factory;
     factory.setLogger(std::make_shared<harlo::DevNullLogger>());
     factory.showParallelSimulationDialog(this, [this] {

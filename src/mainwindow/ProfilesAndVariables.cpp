@@ -28,7 +28,8 @@
 
 namespace {
 
-// Checks the action of the list that carries the configuration's clocking and signaling.
+// Checks the action of the list that carries the configuration's clocking and signaling; a pair
+// that no action offers leaves none checked.
 void CheckMethodAction(const QList<QAction*>& actions, const Configuration& configuration) {
     for (QAction* action : actions) {
         if (action->property("clocking").toString() == configuration.clockingMethod() &&
@@ -37,6 +38,7 @@ void CheckMethodAction(const QList<QAction*>& actions, const Configuration& conf
             return;
         }
     }
+    for (QAction* action : actions) action->setChecked(false);
 }
 
 void RedisplayAdvancedTab(PropertyDialog* dialog) {
@@ -51,14 +53,7 @@ void MainWindow::userProfileChanged(QAction* action) {
     Configuration* configuration = Configuration::instance();
     const int level = getUserProfile(action);
     configuration->SetUserProfile(level);
-    // Jitter analysis and empirical clocking need the clocking method in the menu as well.
-    if (level < 4 && configuration->clockingMethod() != QLatin1String("empirical")) {
-        ui_->actionVELDRA->setMenu(signalingMenu_);
-        CheckMethodAction(signalingActions_, *configuration);
-    } else {
-        ui_->actionVELDRA->setMenu(clockingSignalingMenu_);
-        CheckMethodAction(clockingSignalingActions_, *configuration);
-    }
+    ShowSimulationMethodsInMenu();
     if (projectFileName_.isEmpty()) return;
     guiConfiguration_->updateAllComponentVisibility();
     RedisplayAdvancedTab(dataChannelDialog_);
@@ -89,15 +84,36 @@ void MainWindow::toolSelectionChanged(QAction* action) {
     UpdateConnectionVisibility();
 }
 
+void MainWindow::ShowSimulationMethodsInMenu() {
+    const Configuration* configuration = Configuration::instance();
+    // Jitter analysis and empirical clocking need the clocking method in the menu as well.
+    if (configuration->userProfile() < 4 &&
+        configuration->clockingMethod() != QLatin1String("empirical")) {
+        ui_->actionVELDRA->setMenu(signalingMenu_);
+        CheckMethodAction(signalingActions_, *configuration);
+    } else {
+        ui_->actionVELDRA->setMenu(clockingSignalingMenu_);
+        CheckMethodAction(clockingSignalingActions_, *configuration);
+    }
+}
+
 void MainWindow::ApplySimulationMethods(QActionGroup* group, QAction* chosen) {
     if (chosen) {
         group->setProperty("clocking", chosen->property("clocking"));
         group->setProperty("signaling", chosen->property("signaling"));
     }
     Configuration::instance()->SyncSimulationMethods(group, false);
+    // The two method rows of "Simulation Options" show what the menu has just written.
+    if (!projectFileName_.isEmpty()) RedisplaySimOptionsKeepingGroups();
     for (PropertyDialog* dialog : {rxDialog_, txDialog_, repeaterDialog_})
         if (dialog) dialog->loadXmlValuesToWidgets();
     if (!rxDialog_ && !txDialog_) guiConfiguration_->salientDataSummary();
+}
+
+void MainWindow::SimulationMethodEdited() {
+    // Read back from the document, so the menu checks the method the options pane now holds.
+    Configuration::instance()->SyncSimulationMethods(signalingGroup_, true);
+    ShowSimulationMethodsInMenu();
 }
 
 void MainWindow::signalingModeChanged(QAction* chosen) {

@@ -1,15 +1,14 @@
 // The "Simulation Options" page: the settings groups as a tree with one value column per
 // simulation column, edited in place and written straight into the project, with the rules
 // that tie some options to other parameters.
+#include "channel_builder/window/ChannelBuilder.h"
 #include "framework/Configuration.h"
 #include "framework/ParamHelpers.h"
 #include "framework/Preferences.h"
 #include "framework/RunPreparation.h"
 #include "link_editors/GraphicsScene.h"
-#include "link_model/GuiConfiguration.h"
 #include "link_editors/VariablesTableWidget.h"
-#include "property_dialogs/data_channel/DCPropertyDlg.h"
-#include "channel_builder/window/ChannelBuilder.h"
+#include "link_model/GuiConfiguration.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ResultFolders.h"
@@ -17,6 +16,7 @@
 #include "mainwindow/WindowPrompts.h"
 #include "property_dialogs/ComboBox.h"
 #include "property_dialogs/PropertyDialog.h"
+#include "property_dialogs/data_channel/DCPropertyDlg.h"
 #include "widgets/CpTreeWidget.h"
 #include "widgets/FileDialog.h"
 
@@ -126,6 +126,16 @@ void MainWindow::displaySimOptions() {
         tree->setColumnWidth(column, width);
     }
     tree->collapseAll();
+}
+
+void MainWindow::RedisplaySimOptionsKeepingGroups() {
+    QTreeWidget* tree = ui_->simOptionsTree;
+    QStringList open;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->isExpanded()) open << tree->topLevelItem(i)->text(0);
+    displaySimOptions();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (open.contains(tree->topLevelItem(i)->text(0))) tree->topLevelItem(i)->setExpanded(true);
 }
 
 void MainWindow::loadSettings(SettingsGroup* setting) {
@@ -274,6 +284,10 @@ void MainWindow::simOptionChanged(QTreeWidgetItem* item, int column) {
         if (param.attribute(QStringLiteral("name")) != name) continue;
         configuration->SetNodeValue(param, text, column);
         const int guiId = param.attribute(QStringLiteral("gui_index")).toInt();
+        // The Tool menu shows the methods of column 1.
+        if (column == 1 && (name == QLatin1String("Clocking simulation method") ||
+                            name == QLatin1String("Signaling simulation method")))
+            SimulationMethodEdited();
         if (name == kResultsPath) {
             syncChannelBuilderResultsPath(text, true, false);
             break;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QMetaMethod>
 
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {}
 
@@ -17,6 +18,14 @@ void ComboBox::focusOutEvent(QFocusEvent* event) {
 }
 
 void ComboBox::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) emit escKeyPressed();
+    if (event->key() != Qt::Key_Escape) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    // An in-place editor (someone listens) takes its Esc: it ends the cell's editing, not the
+    // dialog around it.
+    const bool inPlace = isSignalConnected(QMetaMethod::fromSignal(&ComboBox::escKeyPressed));
+    emit escKeyPressed();
     QComboBox::keyPressEvent(event);
+    if (inPlace) event->accept();
 }

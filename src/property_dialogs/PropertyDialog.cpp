@@ -9,6 +9,7 @@
 #include "property_dialogs/ComposedValue.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/PropertyDialogPrompts.h"
+#include "widgets/TypedText.h"
 #include "widgets/WidgetGeometry.h"
 
 #include <QAbstractButton>
@@ -378,8 +379,12 @@ void PropertyDialog::cancelChanges() {
 }
 
 void PropertyDialog::keyPressEvent(QKeyEvent* event) {
-    // Esc never rejects the dialog; edits are settled only by Apply, Ok, Cancel or close.
-    if (event->key() == Qt::Key_Escape) return;
+    // Esc closes the dialog as its title bar does (unsaved edits are asked about and otherwise
+    // put back); a plain reject would only hide it and leave the edits unsettled.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
@@ -393,6 +398,9 @@ void PropertyDialog::resizeEvent(QResizeEvent*) {
 
 void PropertyDialog::closeEvent(QCloseEvent* event) {
     harlo::SaveWidgetGeometry(this, windowTitle());
+    // A value still being typed is an edit to ask about (or to put back), not one written after
+    // the dialog has settled its edits.
+    harlo::CommitTypedText(this);
     if (modified_ && !handled_ &&
         harlo::CurrentPropertyDialogPrompts()->AskSaveChanges(
             this, QStringLiteral("Save Property Dialog Changes?"),

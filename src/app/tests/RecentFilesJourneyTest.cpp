@@ -11,7 +11,7 @@ class RecentFilesJourney : public WorkbenchJourney {
 protected:
     QMenu* RecentFiles() const {
         for (QAction* action : window_->form()->menuFile->actions())
-            if (action->menu() && action->text() == "Recent Files") return action->menu();
+            if (action->menu() && action->iconText() == "Recent Files") return action->menu();
         return nullptr;
     }
     // The menu opened and the entry clicked, as the user picks it.

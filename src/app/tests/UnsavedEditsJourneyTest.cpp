@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolBar>
 
 #include "QStringPrinter.h"
 
@@ -47,6 +48,19 @@ protected:
         // The delegate commits the text on its next turn of the event loop.
         QCoreApplication::processEvents();
         ASSERT_EQ(index.data().toString(), text);
+    }
+    // The same, but the user stops typing without Enter: the text is still in the editor.
+    static void TypeWithoutEnter(QTableView* view, const QModelIndex& index, const QString& text) {
+        ASSERT_TRUE(index.isValid());
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        ASSERT_NE(index.data().toString(), text) << "the model has not seen the text yet";
     }
     static QModelIndex Cell(QTableView* view, const QString& rowName, int column) {
         QAbstractItemModel* model = view->model();
@@ -108,7 +122,7 @@ protected:
     }
     QMenu* RecentFiles() const {
         for (QAction* action : window_->form()->menuFile->actions())
-            if (action->menu() && action->text() == "Recent Files") return action->menu();
+            if (action->menu() && action->iconText() == "Recent Files") return action->menu();
         return nullptr;
     }
 };
@@ -247,6 +261,104 @@ TEST_F(UnsavedEditsJourney, OpenNewAndRecentFilesAskAboutEachPagesEdits) {
         EXPECT_EQ(projectPrompts_->saveQuestions, asked + 1) << LogText().toStdString();
     }
 }
+
+// What the user typed into a cell without pressing Enter is what Save writes: Ctrl+S and the
+// tool-bar Save button, on the Variables page (split 1 of `length`) and the DOE page (DOE Max).
+TEST_F(UnsavedEditsJourney, SaveWritesTheValueStillBeingTyped) {
+    const struct {
+        const char* page;
+        const char* way;
+    } cases[] = {{"Variables", "Ctrl+S"},
+                 {"Variables", "Save button"},
+                 {"DOE / Sweep", "Ctrl+S"},
+                 {"DOE / Sweep", "Save button"}};
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " then " + c.way);
+        const QString path = OpenWithMenu(ExampleText("short_link.harlo"),
+                                          QStringLiteral("typed%1.harloe").arg(++made));
+        const bool split = QString(c.page) == "Variables";
+        ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, c.page));
+        QTableView* view = split ? SplitTable() : DoeTable();
+        const QModelIndex cell = Cell(view, "length", split ? 1 : int(DOESweepTable::kDoeMax));
+        TypeWithoutEnter(view, cell, "444");
+        if (QString(c.way) == "Ctrl+S") {
+            SaveWithKeys();
+        } else {
+            QToolBar* bar = window_->findChild<QToolBar*>();
+            ASSERT_NE(bar, nullptr);
+            QTest::mouseClick(bar->widgetForAction(window_->form()->actionSave), Qt::LeftButton);
+        }
+        ASSERT_TRUE(LogText().contains("Project saved to")) << LogText().toStdString();
+        const QDomElement root = ReadSaved(path).documentElement();
+        if (split) {
+            EXPECT_EQ(
+                root.firstChildElement("variables").firstChildElement("row").attribute("value1"),
+                "444");
+        } else {
+            QString doeMax;
+            for (QDomElement var = root.firstChildElement("doe_sweep").firstChildElement("var");
+                 !var.isNull(); var = var.nextSiblingElement("var"))
+                if (var.attribute("name") == "length") doeMax = var.attribute("doe_max");
+            EXPECT_EQ(doeMax, "444");
+        }
+        // The page shows what was saved.
+        EXPECT_EQ(Cell(view, "length", split ? 1 : int(DOESweepTable::kDoeMax)).data().toString(),
+                  "444");
+    }
+    // Each saved project was dropped for the next without a question: nothing was left unsaved.
+    OpenWithMenu(ExampleText("short_link.harlo"), "last.harloe");
+    EXPECT_EQ(projectPrompts_->saveQuestions, 0);
+}
+
+// A value still being typed is a change: Ctrl+Q, File > Exit and the title bar's close ask
+// about it, and Save in the question writes it.
+struct TypedQuitCase {
+    const char* page;
+    const char* way;
+};
+
+class TypedQuitJourney : public UnsavedEditsJourney,
+                         public ::testing::WithParamInterface<TypedQuitCase> {};
+
+TEST_P(TypedQuitJourney, QuitAsksAboutTheValueStillBeingTyped) {
+    const TypedQuitCase c = GetParam();
+    const QString path = OpenWithMenu(ExampleText("short_link.harlo"), "quit.harloe");
+    const bool split = QString(c.page) == "Variables";
+    ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, c.page));
+    QTableView* view = split ? SplitTable() : DoeTable();
+    TypeWithoutEnter(view, Cell(view, "length", split ? 1 : int(DOESweepTable::kDoeMax)), "123");
+    prompts_->closeAnswer = harlo::WindowPrompts::CloseAnswer::Save;
+    if (QString(c.way) == "Ctrl+Q") {
+        Quit();
+    } else if (QString(c.way) == "File menu") {
+        // Alt+F opens File; its letter x chooses Exit.
+        QTest::keyClick(window_, Qt::Key_F, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_EQ(menu, window_->form()->menuFile);
+        QTest::keyClick(menu, Qt::Key_X);
+    } else {
+        window_->close();  // the title bar's close button
+    }
+    EXPECT_EQ(prompts_->closeQuestions, 1) << LogText().toStdString();
+    const QDomElement root = ReadSaved(path).documentElement();
+    if (split) {
+        EXPECT_EQ(root.firstChildElement("variables").firstChildElement("row").attribute("value1"),
+                  "123");
+    } else {
+        QString doeMax;
+        for (QDomElement var = root.firstChildElement("doe_sweep").firstChildElement("var");
+             !var.isNull(); var = var.nextSiblingElement("var"))
+            if (var.attribute("name") == "length") doeMax = var.attribute("doe_max");
+        EXPECT_EQ(doeMax, "123");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TypedQuitJourney,
+                         ::testing::Values(TypedQuitCase{"Variables", "Ctrl+Q"},
+                                           TypedQuitCase{"DOE / Sweep", "Ctrl+Q"},
+                                           TypedQuitCase{"Variables", "File menu"},
+                                           TypedQuitCase{"DOE / Sweep", "title bar"}));
 
 }  // namespace
 }  // namespace journey

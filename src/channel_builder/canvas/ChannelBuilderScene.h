@@ -88,6 +88,9 @@ public:
     // Not owned; null restores the dialog form.
     void setPrompts(cb_canvas::CanvasPrompts* prompts) { prompts_ = prompts; }
     QMenu* contextMenu() const { return contextMenu_; }
+    // The context menu's Copy and Paste, with the keys Ctrl+C and Ctrl+V; a view that shows the
+    // scene adds them so the keys work on the canvas. Made with the menu when not yet made.
+    QList<QAction*> clipboardActions();
 
 signals:
     void addConnectionModeToggled(bool checked);
@@ -122,6 +125,10 @@ private:
     enum class Axis { Rows, Columns };
 
     cb_canvas::CanvasPrompts* prompts() const;
+    // Where the keys act: the scene point under the pointer in the first view, and the
+    // selected component (else the one under the pointer).
+    bool pointerPosition(QPointF* point) const;
+    ChannelComponent* keyboardCopySource() const;
     QWidget* firstViewParent() const;
     QDomElement cascadeList() const;
     QDomElement ensureCascadeList();

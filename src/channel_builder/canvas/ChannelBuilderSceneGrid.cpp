@@ -8,7 +8,9 @@
 #include "framework/Configuration.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsView>
 #include <QMenu>
 
 #include <algorithm>
@@ -28,7 +30,9 @@ void ChannelBuilderScene::buildContextMenu() {
         return action;
     };
     copyAction_ = add(QStringLiteral("Copy"), &ChannelBuilderScene::onCopy);
+    copyAction_->setShortcut(QKeySequence::Copy);
     pasteAction_ = add(QStringLiteral("Paste"), &ChannelBuilderScene::onPaste);
+    pasteAction_->setShortcut(QKeySequence::Paste);
     contextMenu_->addSeparator();
     addRowAction_ = add(QStringLiteral("Add Row(s)"), &ChannelBuilderScene::addRow);
     insertRowAboveAction_ =
@@ -66,6 +70,37 @@ void ChannelBuilderScene::contextMenuEvent(QGraphicsSceneContextMenuEvent* event
           insertColLeftAction_, insertColRightAction_, removeRowAction_, removeColAction_})
         action->setProperty(kPosition, point);
     prompts()->RunMenu(contextMenu_, event->screenPos());
+    // Between two menus the keys act where the user points, whatever the last menu offered.
+    for (QAction* action : {copyAction_, pasteAction_}) {
+        action->setProperty(kPosition, QVariant());
+        action->setEnabled(true);
+    }
+}
+
+QList<QAction*> ChannelBuilderScene::clipboardActions() {
+    if (!contextMenu_) buildContextMenu();
+    return {copyAction_, pasteAction_};
+}
+
+bool ChannelBuilderScene::pointerPosition(QPointF* point) const {
+    const QList<QGraphicsView*> shown = views();
+    if (shown.isEmpty()) return false;
+    QGraphicsView* view = shown.first();
+    const QPoint at = view->viewport()->mapFromGlobal(QCursor::pos());
+    if (!view->viewport()->rect().contains(at)) return false;
+    *point = view->mapToScene(at);
+    return true;
+}
+
+ChannelComponent* ChannelBuilderScene::keyboardCopySource() const {
+    for (QGraphicsItem* item : selectedItems()) {
+        auto* component = qgraphicsitem_cast<ChannelComponent*>(item);
+        // Only a component in a grid cell is copied; the Source and Sink stand outside it.
+        if (component && cellAtPosition(component->pos()).first > 0) return component;
+    }
+    QPointF point;
+    return pointerPosition(&point) ? componentInCell(cellItemAt(cellAtPosition(point)), nullptr)
+                                   : nullptr;
 }
 
 int ChannelBuilderScene::askCount(const QString& title, const QString& label, int current) {
@@ -235,17 +270,26 @@ void ChannelBuilderScene::storeComponentCells() {
 
 void ChannelBuilderScene::onCopy() {
     if (!copyAction_) return;
-    const QPointF point = copyAction_->property(kPosition).toPointF();
-    if (ChannelComponent* component = componentInCell(cellItemAt(cellAtPosition(point)), nullptr))
-        clipboardElement_ = component->element();
+    // From the menu: the component at the right-click; from the keys: the selected one.
+    const QVariant position = copyAction_->property(kPosition);
+    ChannelComponent* component =
+        position.isValid()
+            ? componentInCell(cellItemAt(cellAtPosition(position.toPointF())), nullptr)
+            : keyboardCopySource();
+    if (component) clipboardElement_ = component->element();
 }
 
 void ChannelBuilderScene::onPaste() {
     if (!pasteAction_) return;
-    const QPointF point = pasteAction_->property(kPosition).toPointF();
+    // From the menu: the cell of the right-click; from the keys: the cell under the pointer,
+    // when it is empty (the menu offers Paste only there).
+    const QVariant position = pasteAction_->property(kPosition);
+    QPointF point = position.toPointF();
+    if (!position.isValid() && !pointerPosition(&point)) return;
     const Cell target = cellAtPosition(point);
     CellItem* cell = cellItemAt(target);
     if (!cell || clipboardElement_.isNull()) return;
+    if (!position.isValid() && componentInCell(cell, nullptr)) return;
 
     QDomElement clone = clipboardElement_.cloneNode(true).toElement();
     checkNullNode(ensureCascadeList().appendChild(clone));

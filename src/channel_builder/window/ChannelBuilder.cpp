@@ -118,6 +118,11 @@ ChannelBuilder::ChannelBuilder(const QString& name, QWidget* parent,
         connect(form_->actionAddRow, &QAction::triggered, scene, &ChannelBuilderScene::addRow);
         connect(form_->actionAddColumn, &QAction::triggered, scene,
                 &ChannelBuilderScene::addColumn);
+        // Ctrl+C and Ctrl+V on the canvas; the tables and trees keep their own copy keys.
+        for (QAction* action : scene->clipboardActions()) {
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            form_->view->addAction(action);
+        }
     }
     connect(form_->actionClose, &QAction::triggered, this, &QWidget::close);
     buildToolBar();

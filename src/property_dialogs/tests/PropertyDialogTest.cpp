@@ -121,12 +121,15 @@ TEST_F(DialogLifecycleTest, TitleBarCloseWithChangesAsksAndFollowsTheAnswer) {
     EXPECT_EQ(Value(30, "TX"), "880");
 }
 
-TEST_F(DialogLifecycleTest, EscapeDoesNotCloseOrRevert) {
+// Esc closes the dialog the way its title bar does: the unsaved edit is asked about and, on
+// Cancel, put back; a dialog only hidden by a reject would keep it unsettled.
+TEST_F(DialogLifecycleTest, EscapeClosesAsTheTitleBarDoes) {
     EditThroughDialog(30, "TX", "875");
+    prompts_.saveAnswer = false;
     QTest::keyClick(dialog_.get(), Qt::Key_Escape);
-    EXPECT_TRUE(dialog_->isVisible());
-    EXPECT_EQ(Value(30, "TX"), "875");
-    EXPECT_TRUE(prompts_.asked.isEmpty());
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(prompts_.asked.size(), 1);
+    EXPECT_EQ(Value(30, "TX"), "800");
 }
 
 TEST_F(DialogLifecycleTest, SnapshotThatIsNoProjectIsRefused) {

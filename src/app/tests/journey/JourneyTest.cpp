@@ -224,7 +224,7 @@ TEST_F(Journey, NewOpenSaveSaveAsQuitAndReopen) {
     ASSERT_FALSE(window_.isNull());
     QMenu* recent = nullptr;
     for (QAction* action : window_->form()->menuFile->actions())
-        if (action->menu() && action->text() == "Recent Files") recent = action->menu();
+        if (action->menu() && action->iconText() == "Recent Files") recent = action->menu();
     ASSERT_NE(recent, nullptr);
     ASSERT_FALSE(recent->actions().isEmpty());
     EXPECT_EQ(recent->actions().first()->text(), savedAs);

@@ -95,12 +95,20 @@ QStringList TabTexts(const QTabWidget* tabs) {
     return texts;
 }
 
-// Menu entries as texts, "-" for a separator; only visible entries unless told otherwise.
+// The text a menu entry shows: its keyboard letter's "&" is not shown.
+QString Shown(const QString& text) {
+    QString shown = text;
+    return shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+
+// Menu entries as shown, "-" for a separator; only visible entries unless told otherwise.
 QStringList MenuTexts(const QMenu* menu, bool visibleOnly = false) {
     QStringList texts;
     for (const QAction* action : menu->actions()) {
         if (visibleOnly && !action->isVisible()) continue;
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        texts << (action->isSeparator() ? QStringLiteral("-") : Shown(action->text()));
     }
     return texts;
 }
@@ -193,7 +201,7 @@ TEST_F(MainWindowTest, MenusAsBuiltByTheConstructor) {
     Ui_MainWindow* ui = window_->form();
     QStringList bar;
     for (const QAction* menu : ui->menubar->actions())
-        if (menu->isVisible()) bar << menu->text();
+        if (menu->isVisible()) bar << Shown(menu->text());
     EXPECT_EQ(bar, QStringList({"File", "Preferences", "Tool", "Help"}));
     EXPECT_FALSE(ui->menuUser_Profile->menuAction()->isVisible());
 
@@ -247,9 +255,9 @@ TEST_F(MainWindowTest, ToolBarInOrder) {
     QStringList texts;
     for (QAction* action : toolBar->actions()) {
         auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action));
-        texts << (action->text().isEmpty() && button ? button->toolTip() : action->text());
+        texts << (action->text().isEmpty() && button ? button->toolTip() : Shown(action->text()));
     }
-    EXPECT_EQ(texts, QStringList({"New", "Open", "Save", "Save As", "&Delete", "Add Connection",
+    EXPECT_EQ(texts, QStringList({"New", "Open", "Save", "Save As", "Delete", "Add Connection",
                                   "Simulate", "Abort Simulation", "Parallel Simulation"}));
     const QList<QAction*> actions = toolBar->actions();
     EXPECT_EQ(actions.at(4)->shortcut(), QKeySequence(QKeySequence::Delete));

@@ -19,8 +19,8 @@ class ProjectFilesTest : public WindowFixture {
 protected:
     // The shipped plain template: New hands out its enciphered form.
     static QString ShippedTemplate() {
-        return QString::fromUtf8(FileBytes(QDir::cleanPath(
-            QCoreApplication::applicationDirPath() + "/../data/HARLO_template.harlo")));
+        return QString::fromUtf8(FileBytes(QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                                           "/../data/HARLO_template.harlo")));
     }
     // True when `path` is enciphered under this test's key and holds the shipped template.
     static bool HoldsTheTemplate(const QString& path) {
@@ -36,7 +36,7 @@ protected:
     }
     QMenu* RecentMenu() const {
         for (QAction* action : window_->form()->menuFile->actions())
-            if (action->menu() && action->text() == "Recent Files") return action->menu();
+            if (action->menu() && action->iconText() == "Recent Files") return action->menu();
         return nullptr;
     }
     QStringList RecentEntries() const {
