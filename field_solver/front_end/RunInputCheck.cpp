@@ -1,5 +1,6 @@
 #include "RunInputCheck.h"
 
+#include "ImpReader.h"
 #include "LineLengthEstimate.h"
 #include "PolygonCheck.h"
 
@@ -252,9 +253,30 @@ int checkCubeGrid(const ModelSettings* s, const ConductorRecord* conductors, int
     if (!std::isfinite(resolution))
         return refuse(message, -1040, "CUBEGRIDRESOL must be a finite number");
     const double units = extent * kMicron * kCubeWindowFactor / resolution;
-    if (!(units < kCubeMaxGridUnits))
-        return refuse(message, -1040,
-                      "CUBEGRIDRESOL is too fine for the size of the cross-section");
+    if (!(units < kCubeMaxGridUnits)) {
+        // The finest value of the form 1, 2 or 5 times a power of ten that fits the grid.
+        const double least = extent * kMicron * kCubeWindowFactor / kCubeMaxGridUnits;
+        double fits = std::pow(10.0, std::floor(std::log10(least)));
+        for (const double step : {1.0, 2.0, 5.0, 10.0})
+            if (step * fits > least * (1 + 1e-9)) {
+                fits *= step;
+                break;
+            }
+        const int line = impSettingLine("CUBEGRIDRESOL");
+        char text[320];
+        if (line > 0 && s->CUBEGRIDRESOL > 0)
+            std::snprintf(text, sizeof text,
+                          "line %d: CUBEGRIDRESOL %g is too fine for the size of the "
+                          "cross-section (%g um across); set it to %g or coarser",
+                          line, resolution, extent * kMicron, fits);
+        else
+            std::snprintf(text, sizeof text,
+                          "CUBEGRIDRESOL (%g by default) is too fine for the size of the "
+                          "cross-section (%g um across); add the line CUBEGRIDRESOL %g (or "
+                          "coarser) to SOLUTIONSETTING",
+                          resolution, extent * kMicron, fits);
+        return refuse(message, -1040, text);
+    }
     const double r = 1 / resolution;
     auto snap = [r](double metres) { return std::floor(metres * kMicron * r + 0.5); };
     std::vector<Bounds> grid(bounds.size());
