@@ -7,6 +7,7 @@
 #include "RunRecords.h"
 
 #include <cstdio>
+#include <string>
 
 // continuation 0 writes the header first. Symmetrises L, C and R of the holder in place.
 // Returns 0, or -1 when the file could not be written (callers report -1077).
@@ -14,3 +15,7 @@ int writeLcfFile(RlgcResult* result, const ModelSettings* settings, FILE* out, d
                  int continuation);
 // Larger side (um) of the bounding box of the root's conductors; 0 without conductors.
 double crossSectionExtent(const ConductorNode* conductors);
+// A warning of the run that its model files carry as a comment line after their title ("*
+// WARNING: " and the text); empty for none.
+void setModelFileWarning(const std::string& text);
+void writeModelFileWarning(FILE* out);

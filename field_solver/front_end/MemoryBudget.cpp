@@ -140,9 +140,10 @@ double orlaAvailableBytes() {
 
 namespace {
 
-// glibc reserves 64 MB of address space for the malloc arena of each new thread.
+// Under an address-space limit the threads share the one allocator arena (see
+// orlaGiveFreedRoomBack), so a thread takes the address space of its stack alone.
 double threadBytes(double stackBytes) {
-    return 64.0 * 1024 * 1024 + std::max(0.0, stackBytes);
+    return std::max(0.0, stackBytes);
 }
 
 double stackLimitBytes() {
@@ -171,12 +172,39 @@ int orlaMathThreadsWithinAddressLimit(int wanted) {
 }
 
 void orlaGiveFreedRoomBack() {
-    if (addressRoom() >= 0) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    if (addressRoom() < 0) return;
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // A thread's own arena would reserve 64 MB of address space at its first allocation.
+    mallopt(M_ARENA_MAX, 1);
 }
 
 double orlaThreadReserveBytes() {
     rlimit limit{};
     return addressLimited(limit) ? threadBytes(stackLimitBytes()) : 0.0;
+}
+
+namespace {
+
+std::mutex gMemoMutex;
+double gMemoCeiling = -1, gMemoHeld = 0;
+
+}  // namespace
+
+void orlaSetMemoCeiling(double bytes) {
+    const std::lock_guard<std::mutex> lock(gMemoMutex);
+    gMemoCeiling = bytes;
+}
+
+bool orlaTakeMemoRoom(double bytes, bool force) {
+    const std::lock_guard<std::mutex> lock(gMemoMutex);
+    if (!force && gMemoCeiling >= 0 && gMemoHeld + bytes > gMemoCeiling) return false;
+    gMemoHeld += bytes;
+    return true;
+}
+
+void orlaGiveMemoRoom(double bytes) {
+    const std::lock_guard<std::mutex> lock(gMemoMutex);
+    gMemoHeld = std::max(0.0, gMemoHeld - bytes);
 }
 
 std::string orlaBytesText(double bytes) {

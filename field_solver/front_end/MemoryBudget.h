@@ -16,8 +16,8 @@ double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string
 // Reads "MemAvailable:" of a /proc/meminfo text (bytes; negative when missing).
 double meminfoAvailableBytes(const std::string& meminfo);
 // Threads a run may use under an address-space limit that leaves `room` bytes (negative: no
-// limit): each thread beyond the first reserves its stack, an allocator arena and `bufferBytes`
-// of work buffer, and together they may take half the room. At least 1, at most `wanted`.
+// limit): each thread beyond the first reserves its stack and `bufferBytes` of work buffer, and
+// together they may take half the room. At least 1, at most `wanted`.
 int orlaThreadsForRoom(int wanted, double room, double stackBytes, double bufferBytes = 0);
 // orlaThreadsForRoom for this process's limit, room and stack size.
 int orlaThreadsWithinAddressLimit(int wanted);
@@ -31,15 +31,28 @@ int orlaMathThreadsWithinAddressLimit(int wanted);
 // without a limit.
 double orlaAddressRoomBytes();
 // Under an address-space limit, keeps every large block mapped on its own so that freeing it
-// gives its room back. The allocator otherwise raises its threshold for such blocks as large
-// ones are freed, and its heap then keeps up to 64 MB of freed memory mapped. Nothing without a
-// limit.
+// gives its room back, and has all threads share one allocator arena. The allocator otherwise
+// raises its threshold for such blocks as large ones are freed, and its heap then keeps up to
+// 64 MB of freed memory mapped; and each thread's first allocation would reserve 64 MB of
+// address space for an arena of its own. Nothing without a limit. Uses no C++ streams: it may
+// run before the libraries have started.
 void orlaGiveFreedRoomBack();
-// The most INDUCT's kernel memo takes (2^19 slots); it stays for the run once made.
+// The most INDUCT's kernel memo takes (2^19 slots); it stays for the run once made. Under an
+// address-space limit the memos of all threads together take no more (the memo ceiling).
 constexpr double kInductKernelMemoBytes = 29.4e6;
-// Address space each thread beyond the first reserves (its stack and allocator arena) under an
-// address-space limit; 0 without one, where a reservation takes no memory.
+// Address space each thread beyond the first reserves (its stack; the threads share one
+// allocator arena) under an address-space limit; 0 without one, where a reservation takes no
+// memory.
 double orlaThreadReserveBytes();
+// The room the kernel memos of the run may take together (bytes; negative, the default: no
+// ceiling). A memo only saves time, so one that would pass it starts again empty instead: the
+// room a later solve was counted on stays free.
+void orlaSetMemoCeiling(double bytes);
+// A memo about to take `bytes` more: false when that would pass the ceiling (nothing taken);
+// `force` takes them whatever the ceiling.
+bool orlaTakeMemoRoom(double bytes, bool force = false);
+// A memo that gave `bytes` back.
+void orlaGiveMemoRoom(double bytes);
 // "850 MB", "3.2 GB".
 std::string orlaBytesText(double bytes);
 // What a solve could not get and what the run could take then (bytes), noted where the solve

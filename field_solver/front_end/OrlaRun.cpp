@@ -5,12 +5,14 @@
 #include "FamilyOps.h"
 #include "ImpReader.h"
 #include "InputFile.h"
+#include "LcfWriter.h"
 #include "LineModelRun.h"
 #include "MemoryBudget.h"
 #include "ModelDataLog.h"
 #include "OrlaHelpers.h"
 #include "OutputDispatch.h"
 #include "PendingFile.h"
+#include "PostProcess.h"
 #include "RunConductorCheck.h"
 #include "RunFiles.h"
 #include "RunInputCheck.h"
@@ -396,6 +398,8 @@ int orlaRunMain(int argc, char** argv) {
             setRunMessage(failToRun);
         }
         ~RunSinks() {
+            setLineLengthAdvice(nullptr);
+            setModelFileWarning("");
             setRunMessage(nullptr);
             setLineModelNote(nullptr);
             gNoteConsole = nullptr;
@@ -457,10 +461,20 @@ int orlaRunMain(int argc, char** argv) {
         // MODE 1 under SFEM takes R and L from the 2-D solver, which knows no line length.
         const bool twoDimensionalRL =
             gSolverFamily == kFamilySfem && (run.settings->mode == 1 || run.settings->mode >= 20);
+        std::string warning;
         if (const int code =
                 checkLineLength(run.settings, run.stack, run.conductors, run.conductorCount,
-                                lengthUnit, twoDimensionalRL, &message))
+                                lengthUnit, twoDimensionalRL, &message, &warning))
             return console.reject(message, code);
+        if (!warning.empty()) {
+            console.fail(("ORLA warning: " + warning + "\n").c_str());
+            setModelFileWarning(warning);
+        }
+        if (!twoDimensionalRL)
+            setLineLengthAdvice([&run, lengthUnit] {
+                return lineLengthAdvice(run.settings, run.stack, run.conductors, run.conductorCount,
+                                        lengthUnit);
+            });
     }
 
     if (gSolverFamily == kFamilySfem || gSolverFamily == kFamilyEfem)

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 void warnLargeOffDiagonalR(RlgcResult* r) {
@@ -17,30 +20,71 @@ void warnLargeOffDiagonalR(RlgcResult* r) {
     if (large) std::fprintf(stderr, "ORLA warning: Detected large off-diagonal in R\n");
 }
 
+namespace {
+
+std::function<std::string()> gLengthAdvice;
+
+}  // namespace
+
+void setLineLengthAdvice(std::function<std::string()> advice) {
+    gLengthAdvice = std::move(advice);
+}
+
 int checkPhysicalRL(const RlgcResult* r, double f, std::string* message) {
     if (r == nullptr || r->R == nullptr || r->L == nullptr) return 0;
     const int n = r->count;
-    char line[256];
-    auto refuse = [&](const char* matrix, int i, double value, const char* why) {
-        std::snprintf(line, sizeof line,
-                      "ORLA model error: the %s matrix at %g Hz %s (%s%d,%d = %g); the line is "
-                      "likely too short for its cross-section (LENGTH)\n",
-                      matrix, f, why, matrix[0] == 'r' ? "R" : "L", i + 1, i + 1, value);
-        if (message != nullptr) *message = line;
+    auto refuse = [&](const char* matrix, const std::string& why) {
+        std::string text = "ORLA model error: the " + std::string(matrix) + " matrix at ";
+        char hz[32];
+        std::snprintf(hz, sizeof hz, "%g", f);
+        text += std::string(hz) + " Hz " + why;
+        const std::string advice = gLengthAdvice ? gLengthAdvice() : std::string();
+        text += advice.empty() ? "; the line is likely too short for its cross-section (LENGTH)"
+                               : "; " + advice;
+        if (message != nullptr) *message = text + "\n";
         return -1060;
     };
+    auto entry = [](char letter, int i, int j, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%c%d,%d = %g", letter, i + 1, j + 1, value);
+        return std::string(text);
+    };
     for (int i = 0; i < n; ++i) {
-        if (!(r->R[i][i] > 0)) return refuse("resistance", i, r->R[i][i], "is not positive");
-        if (!(r->L[i][i] > 0)) return refuse("inductance", i, r->L[i][i], "is not positive");
+        if (!(r->R[i][i] > 0))
+            return refuse("resistance", "is not positive (" + entry('R', i, i, r->R[i][i]) + ")");
+        if (!(r->L[i][i] > 0))
+            return refuse("inductance", "is not positive (" + entry('L', i, i, r->L[i][i]) + ")");
     }
     // Cholesky of the symmetric part: every pivot positive.
     std::vector<double> a(static_cast<size_t>(n) * n);
+    auto sym = [r](int i, int j) { return (r->L[i][j] + r->L[j][i]) / 2; };
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) a[i * n + j] = (r->L[i][j] + r->L[j][i]) / 2;
+        for (int j = 0; j < n; ++j) a[i * n + j] = sym(i, j);
     for (int k = 0; k < n; ++k) {
         double pivot = a[k * n + k];
         for (int m = 0; m < k; ++m) pivot -= a[k * n + m] * a[k * n + m];
-        if (!(pivot > 0)) return refuse("inductance", k, r->L[k][k], "is not positive definite");
+        if (!(pivot > 0)) {
+            // Row k couples too strongly to the rows before it: name its strongest coupling
+            // against the geometric mean of the two self terms, which it must stay below.
+            int worst = 0;
+            double ratio = -1;
+            for (int m = 0; m < k; ++m) {
+                const double c = std::fabs(sym(k, m)) / std::sqrt(r->L[k][k] * r->L[m][m]);
+                if (c > ratio) ratio = c, worst = m;
+            }
+            const int i = std::min(worst, k), j = std::max(worst, k);
+            char mean[48];
+            std::snprintf(mean, sizeof mean, "%g", std::sqrt(r->L[i][i] * r->L[j][j]));
+            const std::string pair = entry('L', i, j, sym(i, j));
+            const std::string selves =
+                entry('L', i, i, r->L[i][i]) + " and " + entry('L', j, j, r->L[j][j]) + ", " + mean;
+            return refuse("inductance",
+                          "is not positive definite (" + pair +
+                              (ratio > 1 ? " is larger than the geometric mean of "
+                                         : ", the largest coupling of its rows, against "
+                                           "the geometric mean of ") +
+                              selves + ")");
+        }
         const double d = std::sqrt(pivot);
         a[k * n + k] = d;
         for (int i = k + 1; i < n; ++i) {

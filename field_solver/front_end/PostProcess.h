@@ -4,14 +4,18 @@
 
 #include "OrlaHelpers.h"
 
+#include <functional>
 #include <string>
 
 // Zeroes negative off-diagonal R and prints one warning when some R[i][j] x 100 > R[i][i].
 void warnLargeOffDiagonalR(RlgcResult* result);
 // A line has positive resistance and a positive definite inductance matrix; end effects of a
 // line too short for its cross-section break both. 0 when R and L of `result` (solved at f Hz)
-// are physical, else -1060 and a line naming the matrix and the entry in `message`.
+// are physical, else -1060 and a line naming the matrix and the entry that breaks it in
+// `message`, followed by the advice set below (the LENGTH line and the least length).
 int checkPhysicalRL(const RlgcResult* result, double f, std::string* message);
+// What checkPhysicalRL's refusal says about the line's length (none: a general hint).
+void setLineLengthAdvice(std::function<std::string()> advice);
 // Off-diagonal R of high below that of low takes low's value (lower triangle and its mirror).
 void raiseOffDiagonalR(const RlgcResult* low, RlgcResult* high);
 // Schur-complement elimination of rows and columns keep..end-1, then shrinks to keep x keep.

@@ -1,6 +1,7 @@
 #include "RunInputCheck.h"
 
 #include "ImpReader.h"
+#include "LineLengthEstimate.h"
 #include "PolygonCheck.h"
 
 #include <clipper.hpp>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -343,9 +345,30 @@ int checkCubeGrid(const ModelSettings* s, const StackRecord* stack,
     if (!std::isfinite(resolution))
         return refuse(message, -1040, "CUBEGRIDRESOL must be a finite number");
     const double units = extent * kMicron * kCubeWindowFactor / resolution;
-    if (!(units < kCubeMaxGridUnits))
-        return refuse(message, -1040,
-                      "CUBEGRIDRESOL is too fine for the size of the cross-section");
+    if (!(units < kCubeMaxGridUnits)) {
+        // The finest value of the form 1, 2 or 5 times a power of ten that fits the grid.
+        const double least = extent * kMicron * kCubeWindowFactor / kCubeMaxGridUnits;
+        double fits = std::pow(10.0, std::floor(std::log10(least)));
+        for (const double step : {1.0, 2.0, 5.0, 10.0})
+            if (step * fits > least * (1 + 1e-9)) {
+                fits *= step;
+                break;
+            }
+        const int line = impSettingLine("CUBEGRIDRESOL");
+        char text[320];
+        if (line > 0 && s->CUBEGRIDRESOL > 0)
+            std::snprintf(text, sizeof text,
+                          "line %d: CUBEGRIDRESOL %g is too fine for the size of the "
+                          "cross-section (%g um across); set it to %g or coarser",
+                          line, resolution, extent * kMicron, fits);
+        else
+            std::snprintf(text, sizeof text,
+                          "CUBEGRIDRESOL (%g by default) is too fine for the size of the "
+                          "cross-section (%g um across); add the line CUBEGRIDRESOL %g (or "
+                          "coarser) to SOLUTIONSETTING",
+                          resolution, extent * kMicron, fits);
+        return refuse(message, -1040, text);
+    }
     std::vector<Bounds> um(bounds.size());
     for (int i = 0; i < count; ++i) {
         um[static_cast<size_t>(i)] = inMicrons(bounds[static_cast<size_t>(i)]);
@@ -490,60 +513,95 @@ LengthUnit unitOf(double lengthUnit) {
 
 }  // namespace
 
-double leastLineLength(const StackRecord* stack, const ConductorRecord* conductors, int count) {
-    Bounds all;
-    std::vector<Bounds> bounds;
-    for (int i = 0; i < count; ++i) {
-        bounds.push_back(boundsOf(outlineOf(conductors[i])));
-        for (const Point& p : outlineOf(conductors[i])) all.add(p);
-    }
-    if (all.x1 < all.x0) return 0;
-    const bool below = stack != nullptr && (planeThickness(stack->backPlane) > 0 ||
-                                            planeThickness(stack->substrate) > 0);
-    const bool above = stack != nullptr && planeThickness(stack->topPlane) > 0;
-    // Without a plane the currents return through the RETURN conductors: the loops span the
-    // cross-section.
-    if (!below && !above) return 2 * std::max(all.x1 - all.x0, all.z1 - all.z0);
-    // Over a plane each conductor's current returns under it: its loop is its own size, or
-    // the distance to its image (twice its height over the plane's face).
-    double top = 0;
-    if (above)
-        for (int k = 0; k < stack->layerCount; ++k) top += stack->layers[k].thickness;
-    double loop = 0;
-    for (const Bounds& b : bounds) {
-        if (b.x1 < b.x0) continue;
-        double height = HUGE_VAL;
-        if (below) height = std::min(height, b.z1);
-        if (above) height = std::min(height, top - b.z0);
-        loop = std::max({loop, b.x1 - b.x0, b.z1 - b.z0, 2 * height});
-    }
-    return 2 * loop;
+namespace {
+
+// A length in the file's unit with three digits, rounded up so that it is always long enough.
+std::string lengthText(double metres, const LengthUnit& u) {
+    const double value = metres / u.metres;
+    const double step = std::pow(10.0, std::floor(std::log10(value)) - 2);
+    char text[64];
+    std::snprintf(text, sizeof text, "%g %s", std::ceil(value / step * (1 - 1e-12)) * step, u.name);
+    return text;
 }
+
+std::string percentText(double fraction) {
+    char text[32];
+    std::snprintf(text, sizeof text, fraction < 0.1 ? "%.1f %%" : "%.0f %%", 100 * fraction);
+    return text;
+}
+
+}  // namespace
+
+namespace {
+
+// INDUCT's loops for a run, or none where the length takes no check.
+std::unique_ptr<LineLengthEstimate> loopEstimate(const ModelSettings* settings,
+                                                 const StackRecord* stack,
+                                                 const ConductorRecord* conductors, int count) {
+    // Partial mode asks for the partial inductances of bars of this length: no long line.
+    if (settings == nullptr || stack == nullptr || conductors == nullptr || count <= 0 ||
+        settings->solvMode == 'P' || settings->processFile[0] != '\0' ||
+        settings->geomFile[0] != '\0')
+        return nullptr;
+    // The lowest and the highest frequency INDUCT solves: MODE 1 solves 1 Hz and the top.
+    const bool twoFrequencies = settings->mode == 1 || settings->mode >= 20;
+    const double fHigh = std::max(settings->freqEnd, settings->freqBeg);
+    const double fLow = twoFrequencies ? 1.0 : std::min(settings->freqBeg, fHigh);
+    std::unique_ptr<LineLengthEstimate> estimate(
+        new LineLengthEstimate(stack, conductors, count, fLow > 0 ? fLow : fHigh, fHigh));
+    if (!estimate->valid()) return nullptr;
+    return estimate;
+}
+
+std::string lengthLine(const StackRecord* stack, const LengthUnit& u) {
+    std::string where = "LENGTH";
+    if (stack->lineLengthLine > 0)
+        where = "line " + std::to_string(stack->lineLengthLine) + ": LENGTH";
+    char given[64];
+    std::snprintf(given, sizeof given, " %g %s", stack->lineLength / u.metres, u.name);
+    return where + given + (stack->lineLengthLine > 0 ? "" : " (when not given)");
+}
+
+std::string refusalText(const StackRecord* stack, const LineLengthEstimate& estimate,
+                        const LengthUnit& u) {
+    return lengthLine(stack, u) + " is too short for this cross-section: a line at least " +
+           lengthText(estimate.leastLength(kLengthRefusalFraction), u) +
+           " long keeps its per-unit-length L within " + percentText(kLengthRefusalFraction) +
+           " of the long line's";
+}
+
+}  // namespace
 
 int checkLineLength(const ModelSettings* settings, const StackRecord* stack,
                     const ConductorRecord* conductors, int count, double lengthUnit,
-                    bool twoDimensionalRL, std::string* message) {
-    if (settings == nullptr || stack == nullptr || conductors == nullptr || count <= 0 ||
-        twoDimensionalRL || settings->processFile[0] != '\0' || settings->geomFile[0] != '\0')
-        return 0;
-    const double least = leastLineLength(stack, conductors, count);
-    if (!(stack->lineLength < least * (1 - 1e-9))) return 0;
+                    bool twoDimensionalRL, std::string* message, std::string* warning) {
+    if (twoDimensionalRL) return 0;
+    const std::unique_ptr<LineLengthEstimate> estimate =
+        loopEstimate(settings, stack, conductors, count);
+    if (!estimate) return 0;
+    const double loss = estimate->shortfall(stack->lineLength);
+    if (!(loss > kLengthNoteFraction)) return 0;
     const LengthUnit u = unitOf(lengthUnit);
-    const char* unitName = u.name;
-    const double unit = u.metres;
-    // Three digits, rounded up: the length shown is always long enough.
-    const double value = least / unit;
-    const double step = std::pow(10.0, std::floor(std::log10(value)) - 2);
-    const double shown = std::ceil(value / step * (1 - 1e-12)) * step;
-    char where[64] = "LENGTH (1 M when not given)";
-    if (stack->lineLengthLine > 0)
-        std::snprintf(where, sizeof where, "line %d: LENGTH", stack->lineLengthLine);
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "%s %g %s is too short for this cross-section: per-unit-length R and L need "
-                  "a line at least %g %s long (twice its widest current loop)",
-                  where, stack->lineLength / unit, unitName, shown, unitName);
-    return refuse(message, -1060, text);
+    if (loss > kLengthRefusalFraction) {
+        const std::string figure =
+            loss >= 1 ? std::string("the ends of its current loops outweigh its loop inductance")
+                      : "its L falls about " + percentText(loss) + " below the long line's";
+        return refuse(message, -1060, refusalText(stack, *estimate, u) + " (" + figure + ")");
+    }
+    if (warning != nullptr)
+        *warning = lengthLine(stack, u) + ": the per-unit-length L falls about " +
+                   percentText(loss) +
+                   " below the long line's (the ends of the current loops); a line at least " +
+                   lengthText(estimate->leastLength(kLengthNoteFraction), u) +
+                   " long keeps it within " + percentText(kLengthNoteFraction);
+    return 0;
+}
+
+std::string lineLengthAdvice(const ModelSettings* settings, const StackRecord* stack,
+                             const ConductorRecord* conductors, int count, double lengthUnit) {
+    const std::unique_ptr<LineLengthEstimate> estimate =
+        loopEstimate(settings, stack, conductors, count);
+    return estimate ? refusalText(stack, *estimate, unitOf(lengthUnit)) : std::string();
 }
 
 int snapToLayerBoundaries(const ModelSettings* settings, const StackRecord* stack,

@@ -20,20 +20,22 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
 // it follows the GEOMFILE line).
 int checkSweepPoints(const ModelSettings* settings, std::string* message);
 
-// INDUCT takes R and L per unit length from conductors of the line's finite LENGTH. The end
-// terms of a current loop d wide go as d / LENGTH against ln(d / r) per unit length, so a line
-// shorter than its loops gives inductances of any sign and resistances of any size. Refuses a
-// LENGTH below twice the widest loop (over a plane: a conductor's own size or twice its height
-// over the plane's face; without one: the conductors' span), naming the LENGTH line and the
-// least length in the file's unit. Runs whose R and L come from the 2-D solver of MODE 1 under
-// SFEM, and process or geometry files (their heights are not in these records), are not checked
-// here.
+// INDUCT takes R and L per unit length from bars as long as the line, so its loop inductance
+// per unit length falls short of the long line's by the end terms of its current loops
+// (LineLengthEstimate). Above kLengthRefusalFraction the run is refused naming the LENGTH line
+// and the least length within it; above kLengthNoteFraction `warning` gets the text of the
+// warning the run writes (without prefix). Partial mode (the partial inductance of bars of this
+// length), R and L from the 2-D solver of MODE 1 under SFEM, and process or geometry files
+// (their heights are not in these records) are not checked.
+constexpr double kLengthNoteFraction = 0.02;
+constexpr double kLengthRefusalFraction = 0.2;
 int checkLineLength(const ModelSettings* settings, const StackRecord* stack,
                     const ConductorRecord* conductors, int count, double lengthUnit,
-                    bool twoDimensionalRL, std::string* message);
-// The least LENGTH (metres) for which INDUCT's per-unit-length R and L hold; 0 when the
-// conductors give no outline.
-double leastLineLength(const StackRecord* stack, const ConductorRecord* conductors, int count);
+                    bool twoDimensionalRL, std::string* message, std::string* warning);
+// The LENGTH line and the least length within kLengthRefusalFraction, for a model found not
+// physical after its solve; empty where the length takes no check.
+std::string lineLengthAdvice(const ModelSettings* settings, const StackRecord* stack,
+                             const ConductorRecord* conductors, int count, double lengthUnit);
 
 // SFEM takes points closer than a millionth of its scale for one point: a conductor edge a
 // hair off a layer boundary (six-digit rounding of a coordinate) would meet the boundary's

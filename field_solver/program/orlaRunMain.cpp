@@ -32,6 +32,8 @@ const char* environmentValue(char** envp, const char* name) {
 // and the C library adopts the environment it was given only after this hook has run, so the
 // program starts again with a count that fits.
 void fitMathThreadsToTheAddressLimit(int, char** argv, char** envp) {
+    // Before the library's threads start, so that none reserves an arena of its own.
+    orlaGiveFreedRoomBack();
     const long processors = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     long wanted = 0;
     for (const char* name : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"}) {
@@ -68,6 +70,9 @@ int main(int argc, char** argv) {
     // After a CUBE solve under 150 MB, INDUCT found 19 MB of the 95 MB it had counted on: the
     // allocator kept CUBE's freed matrices mapped.
     orlaGiveFreedRoomBack();
+    // Each solving thread keeps a kernel memo of its own: under an address-space limit they
+    // share the room of one.
+    if (orlaAddressRoomBytes() >= 0) orlaSetMemoCeiling(kInductKernelMemoBytes);
     removePendingFilesOnSignals();
     setSessionEngines(orlaEngineTable());
     installSolverFamilies();

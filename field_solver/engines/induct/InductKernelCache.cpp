@@ -1,7 +1,9 @@
 #include "InductKernelCache.h"
 
 #include "InductKernel.h"
+#include "MemoryBudget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -32,18 +34,40 @@ InductKernelCache::InductKernelCache(size_t limit) : limit_(limit) {
     while (3 * capacityLimit_ < 4 * limit_) capacityLimit_ *= 2;
 }
 
+double InductKernelCache::bytesFor(double entries, size_t limit) {
+    // The table doubles when it is half full, up to the size that holds `limit`.
+    const double held = std::min(entries, static_cast<double>(limit));
+    double slots = kFirstCapacity;
+    while (slots < 2 * held && 3 * slots < 4 * static_cast<double>(limit)) slots *= 2;
+    return slots * sizeof(Slot);
+}
+
+InductKernelCache::~InductKernelCache() {
+    orlaGiveMemoRoom(static_cast<double>(slots_.size() * sizeof(Slot)));
+}
+
 void InductKernelCache::reset(size_t capacity) {
+    const double before = static_cast<double>(slots_.size() * sizeof(Slot));
     slots_.assign(capacity, Slot{Key{}, 0.0});
     size_ = 0;
+    // A table of the same size or the small first one is taken whatever the ceiling.
+    orlaGiveMemoRoom(before);
+    orlaTakeMemoRoom(static_cast<double>(capacity * sizeof(Slot)), true);
 }
 
 void InductKernelCache::grow() {
     std::vector<Slot> old;
     // The larger table lives beside the old one while the entries move. A memo only saves
     // time: without room for it, this one starts again empty and the solve goes on.
+    const double oldBytes = static_cast<double>(slots_.size() * sizeof(Slot));
+    if (!orlaTakeMemoRoom(2 * oldBytes)) {
+        reset(slots_.size());
+        return;
+    }
     try {
         old.assign(slots_.size() * 2, Slot{Key{}, 0.0});
     } catch (const std::bad_alloc&) {
+        orlaGiveMemoRoom(2 * oldBytes);
         reset(slots_.size());
         return;
     }
@@ -57,6 +81,8 @@ void InductKernelCache::grow() {
         slots_[at] = s;
         ++size_;
     }
+    old = std::vector<Slot>();
+    orlaGiveMemoRoom(oldBytes);
 }
 
 double InductKernelCache::mutual(double ax, double ay, double aw, double ah, double bx, double by,

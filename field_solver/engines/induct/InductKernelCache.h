@@ -12,8 +12,13 @@ class InductKernelCache {
 public:
     // Past `limit` entries the memo starts again empty.
     explicit InductKernelCache(size_t limit = 380000);
+    ~InductKernelCache();
+    InductKernelCache(const InductKernelCache&) = delete;
+    InductKernelCache& operator=(const InductKernelCache&) = delete;
 
     // inductMutual for bars (centre x, centre y, width, height) a and b.
+    // The most bytes a memo of this limit takes once it has met `entries` different pairs.
+    static double bytesFor(double entries, size_t limit = 380000);
     double mutual(double ax, double ay, double aw, double ah, double bx, double by, double bw,
                   double bh, double lineLength);
     size_t size() const { return size_; }
@@ -34,6 +39,7 @@ private:
     double lineLength_ = 0;  // every entry's; another length starts the memo again
     size_t hits_ = 0, misses_ = 0;
 
+    // Tables of every memo count against the run's memo ceiling (MemoryBudget.h).
     void reset(size_t capacity);
     void grow();
 };

@@ -285,7 +285,9 @@ namespace {
 // The branch and mesh matrices of the filaments that the bars now hold, against what the run
 // can still take: a refinement that outgrows memory ends with its size instead of being killed.
 // Bytes of one packed triangle over the filaments the bars now hold (collected here).
-double triangleBytes(double n) { return n * (n + 1) / 2 * sizeof(InductComplex); }
+double triangleBytes(double n) {
+    return n * (n + 1) / 2 * sizeof(InductComplex);
+}
 
 double packedTriangleBytes(InductSolver& s) {
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
@@ -365,8 +367,7 @@ InductKernelCache& workerCache() {
 // given share of them (rounded up) into four.
 double filamentsAfter(double first, int refinements, double fac) {
     double n = first;
-    for (int k = 0; k < refinements; ++k)
-        n += 3 * std::ceil(n * std::min(1.0, std::max(0.0, fac)));
+    for (int k = 0; k < refinements; ++k) n += 3 * std::ceil(n * std::min(1.0, std::max(0.0, fac)));
     return n;
 }
 
@@ -381,12 +382,12 @@ double firstPassFilaments(const InductSolver& base) {
 // Bytes one excitation grows to at most, in one packed triangle, with what a worker thread
 // needs besides.
 double excitationBytes(const InductSolver& base) {
-    const double n = filamentsAfter(firstPassFilaments(base),
-                                    std::max(1, base.settings.maxRegrid) - 1,
-                                    base.settings.regridFac);
-    // A thread also takes address space of its own: its allocator arena (64 MB reserved), its
-    // stack and its kernel memo (up to 29 MB).
-    return triangleBytes(n) + 128e6;
+    const double n =
+        filamentsAfter(firstPassFilaments(base), std::max(1, base.settings.maxRegrid) - 1,
+                       base.settings.regridFac);
+    // A thread also takes address space of its own: its stack and its kernel memo.
+    return triangleBytes(n) + orlaThreadReserveBytes() +
+           InductKernelCache::bytesFor(n * (n + 1) / 2);
 }
 
 }  // namespace
@@ -400,18 +401,18 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
     const int passes = std::max(1, base.settings.maxRegrid);
     const double fac = base.settings.regridFac;
     const double first = firstPassFilaments(base);
-    // Besides its triangle a pass needs the kernel memo, and under an address-space limit the
-    // other threads of the run reserve their stacks and arenas.
-    int threads = 1;
-#ifdef _OPENMP
-    threads = omp_get_max_threads();
-#endif
-    const double available = std::max(0.0, orlaAvailableBytes() - kInductKernelMemoBytes -
-                                               (threads - 1) * orlaThreadReserveBytes());
+    // Besides its triangle a pass needs the kernel memo (as large as the pairs of its
+    // filaments make it, and under an address-space limit no larger than the memos' ceiling
+    // together). Threads the run has started hold their stacks already; the solve starts no
+    // more than the room leaves, down to one.
+    const double memo =
+        std::min(kInductKernelMemoBytes, InductKernelCache::bytesFor(first * (first + 1) / 2));
+    const double available = std::max(0.0, orlaAvailableBytes() - memo);
+    auto passBytes = [](double n) { return triangleBytes(n); };
     // Every pass cuts at least the same share of the filaments, whatever the currents, so a
     // lower bound of the count each pass reaches is known before any solve.
     auto passFits = [&](int pass) {
-        return triangleBytes(filamentsAfter(first, pass, fac)) <= available;
+        return passBytes(filamentsAfter(first, pass, fac)) <= available;
     };
     char text[500];
     // Settling is judged from the second refinement on, so every solve makes that many.
@@ -423,7 +424,7 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
                       "%.0f filaments need about %s by the refinements every solve makes, but "
                       "this run can take only %s more; lower the top frequency or solve fewer "
                       "conductors at once",
-                      frequency * 1e6, n, orlaBytesText(triangleBytes(n)).c_str(),
+                      frequency * 1e6, n, orlaBytesText(passBytes(n)).c_str(),
                       orlaBytesText(available).c_str());
         return {false, text};
     }
@@ -436,7 +437,7 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
                   "last of INDUCTMAXREGRID %d passes reaches %.0f filaments, about %s, but this "
                   "run can take only %s more; lower INDUCTMAXREGRID (%d at most) or "
                   "INDUCTREGRIDFAC",
-                  frequency * 1e6, passes, n, orlaBytesText(triangleBytes(n)).c_str(),
+                  frequency * 1e6, passes, n, orlaBytesText(passBytes(n)).c_str(),
                   orlaBytesText(available).c_str(), fitting);
     return {false, text};
 }

@@ -101,6 +101,10 @@ int qstSurfaceMesh(QstGeometry& g, const QstBox& box, int factor, const QstInput
 // `reserve` bytes, else -1002 with the sizes said on standard error and noted for the run's
 // memory message.
 int qstSurfaceSystemFits(double unknowns, double reserve = 0);
+// Bytes of the dense surface system of this many unknowns and of its inverse's work array.
+double qstSurfaceSystemBytes(double unknowns);
+// What the surface system may take now: what the run can take, at most half the machine.
+double qstSurfaceRoomBytes();
 // Panels the surface mesh would make with this factor, without making them.
 double qstSurfacePanelCount(const QstGeometry& g, const QstBox& box, int factor,
                             const QstInputs& in);

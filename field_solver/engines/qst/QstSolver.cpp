@@ -123,18 +123,13 @@ int surfaceMeshFactor(const ModelSettings* settings) {
     return factor;
 }
 
-// What the solves before the fill keep while it runs: INDUCT's kernel memo, and under an
-// address-space limit the stacks and allocator arenas of the threads it starts.
-double heldBeforeTheFill() {
-    int threads = 1;
-#ifdef _OPENMP
-    threads = omp_get_max_threads();
-#endif
-    return kInductKernelMemoBytes + (threads - 1) * orlaThreadReserveBytes();
-}
-
 // The surface system of the fill at f against what the run can take, counted from the outlines
 // before any solve: 0 or -1002 with its size. Input the fill refuses is left to the fill.
+// Beside the system the fill's threads hold their stacks (OpenMP keeps the threads of the
+// solves before it): when the room is short the run takes fewer threads instead of being
+// refused (OpenMP starts them at the first parallel region, after this count). The kernel memos of
+// those solves get half of what is left and start again when it is full, so the room counted here
+// stays free for the fill.
 int surfaceSystemFits(double f) {
     qstEnvReal("ORLA_QST_FREQ", &f);
     const QstInputs in = qstRunInputs();
@@ -145,7 +140,21 @@ int surfaceSystemFits(double f) {
     if (qstBuildGeometry(nullptr, f, g, box, in) != 0) return 0;
     const ModelSettings* settings = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
     const double panels = qstSurfacePanelCount(g, box, surfaceMeshFactor(settings), in);
-    return qstSurfaceSystemFits(2 * panels + g.polygonCount, heldBeforeTheFill());
+    const double unknowns = 2 * panels + g.polygonCount;
+    const double need = qstSurfaceSystemBytes(unknowns), room = qstSurfaceRoomBytes();
+    const double stack = orlaThreadReserveBytes();
+    int threads = 1;
+#ifdef _OPENMP
+    // The stacks may take half of what the system leaves, as at the start of the run.
+    threads = orlaThreadsForRoom(omp_get_max_threads(), std::max(0.0, room - need), stack);
+    omp_set_num_threads(threads);
+#endif
+    const double held = (threads - 1) * stack;
+    if (const int rc = qstSurfaceSystemFits(unknowns, held)) return rc;
+    double ceiling = (room - held - need) / 2;
+    if (orlaAddressRoomBytes() >= 0) ceiling = std::min(ceiling, kInductKernelMemoBytes);
+    orlaSetMemoCeiling(ceiling);
+    return 0;
 }
 
 int fillMatrix(RlgcResult* result, double f) {

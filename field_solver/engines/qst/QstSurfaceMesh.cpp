@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -34,20 +35,35 @@ std::array<int, 3> zoneCounts(const QstPolygon& p, int edge, bool plane, bool an
 
 }  // namespace
 
-int qstSurfaceSystemFits(double unknowns, double reserve) {
-    // The dense system and the inverse's work array of the same size, 16 bytes a complex
-    // number; half of the machine's memory is the most the panel system may take.
-    const double need = 32.0 * unknowns * unknowns;
+double qstSurfaceSystemBytes(double unknowns) {
+    // The dense system and the inverse's work array of the same size, 16 bytes a complex number.
+    return 32.0 * unknowns * unknowns;
+}
+
+double qstSurfaceRoomBytes() {
+    // Half of the machine's memory is the most the panel system may take.
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
     const double memory = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize : 4e9;
-    const double available = std::max(0.0, std::min(memory / 2, orlaAvailableBytes()) - reserve);
+    return std::min(memory / 2, orlaAvailableBytes());
+}
+
+int qstSurfaceSystemFits(double unknowns, double reserve) {
+    const double need = qstSurfaceSystemBytes(unknowns);
+    const double available = std::max(0.0, qstSurfaceRoomBytes() - reserve);
     if (need <= available) return 0;
     orlaNoteMemoryShortfall(need, available);
+    // Where the address-space limit is what leaves too little, say by how much to raise it.
+    std::string raise;
+    const double addressRoom = orlaAddressRoomBytes();
+    if (addressRoom >= 0 && addressRoom - reserve <= available)
+        raise = "; or raise the address-space limit (ulimit -v) by at least " +
+                orlaBytesText(need - available);
     std::fprintf(stderr,
                  "QST surface system too large for memory: %.0f unknowns need about %s, but this "
                  "run can take only %s more; lower MOMMESHFACTOR, set MOMFORHIGHFREQRES 0 (R at "
-                 "the top frequency from INDUCT) or solve fewer conductors per run\n",
-                 unknowns, orlaBytesText(need).c_str(), orlaBytesText(available).c_str());
+                 "the top frequency from INDUCT) or solve fewer conductors per run%s\n",
+                 unknowns, orlaBytesText(need).c_str(), orlaBytesText(available).c_str(),
+                 raise.c_str());
     return -1002;
 }
 

@@ -78,8 +78,9 @@ TEST(MemoryBudgetTest, AvailableBytesNeverExceedTheAddressSpaceLimit) {
 
 }  // namespace
 
-// Under an address-space limit each further thread costs its stack, a 64 MB arena and any work
-// buffer, and the threads may take half the room; without a limit every thread wanted is kept.
+// Under an address-space limit each further thread costs its stack and any work buffer (the
+// threads share one allocator arena), and the threads may take half the room; without a limit
+// every thread wanted is kept.
 TEST(MemoryBudgetTest, ThreadsFitHalfTheAddressRoom) {
     const double mb = 1024.0 * 1024.0;
     struct Case {
@@ -88,18 +89,18 @@ TEST(MemoryBudgetTest, ThreadsFitHalfTheAddressRoom) {
         int threads;
         double buffer = 0;
     } cases[] = {
-        {8, -1, 8 * mb, 8},        // no limit
-        {8, 0, 8 * mb, 1},         // no room: the main thread only
-        {8, 143 * mb, 8 * mb, 1},  // half the room is less than one thread's 72 MB
-        {8, 144 * mb, 8 * mb, 2},
-        {8, 1000 * mb, 8 * mb, 7},
+        {8, -1, 8 * mb, 8},       // no limit
+        {8, 0, 8 * mb, 1},        // no room: the main thread only
+        {8, 15 * mb, 8 * mb, 1},  // half the room is less than one thread's 8 MB stack
+        {8, 16 * mb, 8 * mb, 2},
+        {8, 60 * mb, 8 * mb, 4},
         {4, 1000 * mb, 8 * mb, 4},  // never more than wanted
-        {8, 1000 * mb, 64 * mb, 4},
+        {8, 200 * mb, 64 * mb, 2},
         {0, 1000 * mb, 8 * mb, 1},
         // The math library's threads also hold a 128 MB work buffer each.
-        {8, 1000 * mb, 8 * mb, 3, 128 * mb},
-        {8, 399 * mb, 8 * mb, 1, 128 * mb},
-        {8, 400 * mb, 8 * mb, 2, 128 * mb},
+        {8, 1000 * mb, 8 * mb, 4, 128 * mb},
+        {8, 271 * mb, 8 * mb, 1, 128 * mb},
+        {8, 272 * mb, 8 * mb, 2, 128 * mb},
     };
     for (const Case& c : cases)
         EXPECT_EQ(orlaThreadsForRoom(c.wanted, c.room, c.stack, c.buffer), c.threads)

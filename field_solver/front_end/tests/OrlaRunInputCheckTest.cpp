@@ -101,9 +101,11 @@ std::vector<Refusal> refusals() {
          microstrip(kStrip, std::string(kStrip) +
                                 "DIELECTRICS 1\nBLOCK POINTS=4 0.5 0 1 0.1 1 0 0.5 0.1 3.0 0\n"),
          -2322, "line 13: the dielectric block's outline crosses itself"},
+        // The value that fits, with the line the user wrote.
         {"CubeGridResolutionOverflows",
          replaced(withConductors(kStrip), "END\n", "CUBEGRIDRESOL 1e-20\nEND\n"), -1040,
-         "CUBEGRIDRESOL is too fine for the size of the cross-section"},
+         "line 20: CUBEGRIDRESOL 1e-20 is too fine for the size of the cross-section (350 um "
+         "across); set it to 5e-05 or coarser"},
         {"CubeGridCoarserThanTheStrip",
          replaced(withConductors(kStrip), "END\n", "CUBEGRIDRESOL 1000\nEND\n"), -1040,
          "conductor 1 (line 11): smaller than the CUBE grid (CUBEGRIDRESOL)"},
@@ -169,6 +171,29 @@ TEST(OrlaRunInputCheckTest, RefusesWhatNoEngineCanSolveNamingTheLine) {
         // Only the input and the run's .log: no model file, no pending temporary.
         EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"m.imp", "m.log"}));
     }
+}
+
+// A bus a hundred millimetres across is too wide for CUBE's default grid, which the user never
+// wrote: the refusal says which line to add (it said only that the setting was too fine), and
+// with that line the cross-section passes.
+TEST(OrlaRunInputCheckTest, WideBusOnTheDefaultGridIsToldTheResolutionToSet) {
+    std::string strips;
+    for (int k = 0; k < 55; ++k)
+        strips += "SIGNAL X1=" + std::to_string(2 * k) + " Z1=0.2 X2=" + std::to_string(2 * k) +
+                  ".35 Z2=0.235 SIGMA=5.8e7\n";
+    const std::string bus = withConductors(strips);
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", bus);
+    ChildResult r = runOrlaRun({"m.imp", "-q", "-g"}, dir);
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_NE(r.err.find("ORLA input error: CUBEGRIDRESOL (0.01 by default) is too fine for the "
+                         "size of the cross-section (108350 um across); add the line "
+                         "CUBEGRIDRESOL 0.02 (or coarser) to SOLUTIONSETTING\n"),
+              std::string::npos)
+        << r.err;
+    writeFile(dir + "/m.imp", replaced(bus, "END\n", "CUBEGRIDRESOL 0.02\nEND\n"));
+    r = runOrlaRun({"m.imp", "-q", "-g"}, dir);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
 }
 
 TEST(OrlaRunInputCheckTest, PiecesOfOneGroupMayTouch) {

@@ -439,9 +439,10 @@ TEST(PostProcessTest, UnphysicalResistanceOrInductanceIsRefusedNamingTheMatrix) 
         {"NegativeSelfInductance", 0.3, -1.5, 0.5,
          "the inductance matrix at 1e+09 Hz is not "
          "positive (L1,1 = -1.5)"},
+        // The mutual term breaks it, not the self term where the factorisation stops.
         {"MutualAboveTheSelves", 0.3, 3.0, 3.5,
-         "the inductance matrix at 1e+09 Hz is not "
-         "positive definite (L2,2 = 3)"},
+         "the inductance matrix at 1e+09 Hz is not positive definite (L1,2 = 3.5 is larger "
+         "than the geometric mean of L1,1 = 3 and L2,2 = 3, 3)"},
         {"NegativeResistance", -0.1, 3.0, 1.0,
          "the resistance matrix at 1e+09 Hz is not "
          "positive (R1,1 = -0.1)"},
@@ -465,6 +466,36 @@ TEST(PostProcessTest, UnphysicalResistanceOrInductanceIsRefusedNamingTheMatrix) 
             EXPECT_NE(message.find(c.message), std::string::npos) << message;
         }
     }
+}
+
+// In a larger matrix the entry named is the coupling that breaks it, wherever it stands; with
+// advice set, the refusal ends with it instead of the general hint.
+TEST(PostProcessTest, UnphysicalInductanceNamesTheBreakingCouplingAndTheAdvice) {
+    Holder h = makeHolder(3);
+    const double l[3][3] = {{3, 0.1, 3.5}, {0.1, 3, 0.2}, {3.5, 0.2, 3}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            h->L[i][j] = l[i][j];
+            h->R[i][j] = i == j ? 0.3 : 0.0;
+        }
+    std::string message;
+    EXPECT_EQ(checkPhysicalRL(h.get(), 1e9, &message), -1060);
+    EXPECT_NE(message.find("(L1,3 = 3.5 is larger than the geometric mean of L1,1 = 3 and L3,3 "
+                           "= 3, 3); the line is likely too short for its cross-section (LENGTH)"),
+              std::string::npos)
+        << message;
+    // Three couplings each below the selves' mean that together break it.
+    const double m[3][3] = {{1, 0.9, -0.9}, {0.9, 1, 0.9}, {-0.9, 0.9, 1}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) h->L[i][j] = m[i][j];
+    setLineLengthAdvice([] { return std::string("line 17: LENGTH 0.1 MM is too short"); });
+    EXPECT_EQ(checkPhysicalRL(h.get(), 1e9, &message), -1060);
+    setLineLengthAdvice(nullptr);
+    EXPECT_NE(message.find("(L1,3 = -0.9, the largest coupling of its rows, against the "
+                           "geometric mean of L1,1 = 1 and L3,3 = 1, 1); line 17: LENGTH 0.1 MM "
+                           "is too short\n"),
+              std::string::npos)
+        << message;
 }
 
 TEST(PostProcessTest, EliminatingTheLastRowIsTheSchurComplement) {

@@ -163,8 +163,8 @@ TEST(LineTableErrors, RefinementBeyondTheLimitIsRefusedBeforeTheSweep) {
     if (!kAddressLimitUsable)
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
     std::string imp = orla_bench::busInput(
-        4, 0.2, "INDUCT:CUBE",
-        "INDUCTMAXREGRID 6\nINDUCTREGRIDFAC 0.5\nINDUCTREGRIDTHRESH 1e-12\n", 0.035);
+        4, 0.2, "INDUCT:CUBE", "INDUCTMAXREGRID 6\nINDUCTREGRIDFAC 0.5\nINDUCTREGRIDTHRESH 1e-12\n",
+        0.035);
     const std::string one = "1e9 1e9 1 ";
     imp.replace(imp.find(one), one.size(), "1e6 1e9 2 ");
     const orla_bench::ChildRun run =
@@ -219,7 +219,7 @@ TEST(LineTableErrors, MathLibraryThreadsFitTheAddressLimit) {
 // through it, maps it before any solve or ends at once with its size (before, the shipped
 // microstrip in MODE 1 under 150 MB, and buses of 2 to 20 strips, never ended and said
 // nothing). A surface system beyond what the run can take is refused before any solve too.
-// Where the buffer fits, the same run solves.
+// Where the buffer and the system fit, the same run solves.
 TEST(LineTableErrors, ModeOneBeyondTheMemoryEndsAtOnceWithItsSize) {
     if (!kAddressLimitUsable)
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
@@ -241,6 +241,11 @@ TEST(LineTableErrors, ModeOneBeyondTheMemoryEndsAtOnceWithItsSize) {
         {"fine panels", orla_bench::withSolver(microstrip, "INDUCT:SFEM", "MOMMESHFACTOR 200\n"),
          300 * mib, "QST surface system too large for memory: "},
         {"microstrip with room", microstrip, 300 * mib, ""},
+        // The README's limit, and 250 MB: the fill was counted with a full kernel memo and a
+        // 64 MB allocator arena per thread, though the run held neither, and was refused with
+        // "402 unknowns need about 5 MB, but this run can take only 0 MB more".
+        {"microstrip at 200 MiB", microstrip, 200 * mib, ""},
+        {"microstrip at 250 MB", microstrip, 250e6, ""},
     };
     for (const Case& c : cases) {
         const orla_bench::ChildRun run =
