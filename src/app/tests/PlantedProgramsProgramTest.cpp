@@ -126,6 +126,25 @@ TEST_F(PlantedPrograms, NothingTheProjectFolderHoldsRuns) {
     }
 }
 
+// The installation names its transmission-line tool by bare name; the project's folder, where
+// the run starts, holds a program of that name, and PATH begins with ".". Looked up again at
+// the start, relative entries included, the name would run the project's program.
+TEST_F(PlantedPrograms, ABareToolNameFoundInNoAbsolutePathFolderIsNotStarted) {
+    UseSettings("[channel_builder]\ntline_tool=harlo_planted_tool\ntline_runner=harlo_planted_tool\n");
+    ASSERT_TRUE(WriteScript(project_ + "/harlo_planted_tool",
+                            "#!/bin/sh\necho \"$0\" >> \"" + Marks().toUtf8() + "\"\n"));
+    QProcessEnvironment env = env_;
+    env.insert("PATH", ".:" + QProcessEnvironment::systemEnvironment().value("PATH"));
+    const ProgramRun run = RunHarlo(
+        {"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", projectFile_}, env, project_);
+    const QString output = run.out + run.err;
+    EXPECT_NE(run.exitCode, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("The program 'harlo_planted_tool' was not found in the absolute "
+                                "folders of PATH ("))
+        << output.toStdString();
+    EXPECT_FALSE(QFile::exists(Marks())) << output.toStdString();
+}
+
 // A small link that passes the pre-run checks headless; its `veldra` setting is filled in.
 QString SmallLink(const QString& veldra) {
     return QStringLiteral(
