@@ -460,7 +460,10 @@ int AMITab::runEditor(const QString& file) {
     const QString editor = harlo::ProgramToStart(program);
     // A bare name found nowhere would be looked up again by the start, relative PATH entries
     // included.
-    if (!harlo::IsStartableProgram(editor)) return -2;
+    if (!harlo::IsStartableProgram(editor)) {
+        logger()->error()->Write(harlo::ProgramNotFoundText(program) + QLatin1Char('\n'));
+        return -2;
+    }
     return QProcess::execute(editor, arguments);
 }
 
