@@ -201,9 +201,25 @@ int runKestrOnce(const BatchRunRequest& request, int) {
                                         .firstChildElement(QStringLiteral("environment"))
                                         .attribute(QStringLiteral("kestr"))
                                   : QString();
-        const EngineSetting setting = ParseEngineSetting(named);
+        const EngineSetting setting = ParseEngineSetting(named, QFileInfo(project).absolutePath());
+        if (!setting.valid && !named.trimmed().isEmpty()) {
+            log->fatal()->Write(
+                QStringLiteral("The project's kestr setting '%1' has too many words: it names the "
+                               "engine's launch script alone, or the script and, after a blank, "
+                               "its runtime folder. Exiting...\n")
+                    .arg(named.trimmed()));
+            return -1;
+        }
         if (setting.valid) {
             engine = MakeAbsolutePath(setting.program, QFileInfo(project).absolutePath());
+            if (IsThisProgram(engine)) {
+                log->fatal()->Write(
+                    QStringLiteral("The KESTR engine named by the project, %1: name the engine's "
+                                   "launch script in Environment Settings \u203a kestr. "
+                                   "Exiting...\n")
+                        .arg(ThisProgramIsNoEngineText(engine)));
+                return -1;
+            }
             if (!ProgramRunsWithoutAsking(engine)) {
                 log->fatal()->Write(
                     QStringLiteral(

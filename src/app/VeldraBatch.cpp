@@ -74,11 +74,33 @@ bool EngineSettingAllowed(const EngineSetting& launch, const std::shared_ptr<Log
 // then goes first on the command line. A relative launcher is the project folder's, never the
 // current folder's.
 EngineSetting EngineOfSetting(const QString& setting, const QString& projectFile) {
-    EngineSetting launch = ParseEngineSetting(setting);
-    if (!launch.valid) launch.program = setting;
+    const QString folder = QFileInfo(projectFile).absolutePath();
+    EngineSetting launch = ParseEngineSetting(setting, folder);
     if (!launch.program.isEmpty() && QDir::isRelativePath(launch.program))
-        launch.program = MakeAbsolutePath(launch.program, QFileInfo(projectFile).absolutePath());
+        launch.program = MakeAbsolutePath(launch.program, folder);
     return launch;
+}
+
+// A setting that reads as no launcher, or names the workbench itself, which would open a second
+// workbench and never end; logs the refusal.
+bool EngineSettingReadable(const QString& setting, const EngineSetting& launch,
+                           const std::shared_ptr<Logger>& log) {
+    if (!launch.valid && !setting.trimmed().isEmpty()) {
+        log->fatal()->Write(
+            QStringLiteral("The project's veldra setting '%1' has too many words: it names the "
+                           "engine's launch script alone, or the script and, after a blank, its "
+                           "runtime folder. Exiting...\n")
+                .arg(setting.trimmed()));
+        return false;
+    }
+    if (IsThisProgram(launch.program)) {
+        log->fatal()->Write(
+            QStringLiteral("The Veldra engine named by the project, %1: name the engine's launch "
+                           "script in Environment Settings \u203a veldra. Exiting...\n")
+                .arg(ThisProgramIsNoEngineText(launch.program)));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -133,10 +155,10 @@ int convertAndRunVeldra(const BatchRunRequest& request, const QString& converter
     if (IsRunFile(request.projectFile) && !QFileInfo::exists(engineInput) &&
         !QFileInfo(engineInput).isSymLink())
         NoteRunFile(engineInput);
-    const EngineSetting named = EngineOfSetting(
-        veldraEnginePath(request.useDefaultEngines ? QString() : request.projectFile, log),
-        request.projectFile);
-    if (!EngineSettingAllowed(named, log)) return -1;
+    const QString setting =
+        veldraEnginePath(request.useDefaultEngines ? QString() : request.projectFile, log);
+    const EngineSetting named = EngineOfSetting(setting, request.projectFile);
+    if (!EngineSettingReadable(setting, named, log) || !EngineSettingAllowed(named, log)) return -1;
     if (!QFileInfo::exists(named.program)) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
         reportSettingsFileProblem();
@@ -208,9 +230,10 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
         return -1;
     }
     const QString engineProject = request.useDefaultEngines ? QString() : request.projectFile;
-    const EngineSetting launch =
-        EngineOfSetting(veldraEnginePath(engineProject, log), request.projectFile);
-    if (!EngineSettingAllowed(launch, log)) return -1;
+    const QString setting = veldraEnginePath(engineProject, log);
+    const EngineSetting launch = EngineOfSetting(setting, request.projectFile);
+    if (!EngineSettingReadable(setting, launch, log) || !EngineSettingAllowed(launch, log))
+        return -1;
     if (!QFileInfo::exists(launch.program)) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
         reportSettingsFileProblem();

@@ -19,7 +19,7 @@ QString TlineRunnerPath(const QString& fallback) {
 
 DovelCommand DovelLaunch(const QString& entry, const QString& projectFolder) {
     DovelCommand command;
-    const harlo::EngineSetting setting = harlo::ParseEngineSetting(entry);
+    const harlo::EngineSetting setting = harlo::ParseEngineSetting(entry, projectFolder);
     if (!setting.valid) return command;
     command.program = setting.program;
     if (QDir::isRelativePath(command.program))

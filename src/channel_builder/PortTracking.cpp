@@ -59,12 +59,12 @@ QDomElement ComponentAtCellField(const QDomNode& dovel, const QString& cellField
 
 PortTrackingCommand ComposePortTrackingCommand(const QString& setting,
                                                const std::function<bool(const QString&)>& exists,
-                                               const QString& inputFile,
-                                               const QString& outputFile) {
+                                               const QString& inputFile, const QString& outputFile,
+                                               const QString& projectFolder) {
     PortTrackingCommand command;
     // A launcher alone, or a launcher and its runtime folder; the blanks around them (Set Default
     // writes one on either side of the folder) do not count.
-    const harlo::EngineSetting parsed = harlo::ParseEngineSetting(setting);
+    const harlo::EngineSetting parsed = harlo::ParseEngineSetting(setting, projectFolder);
     if (!parsed.valid) {
         command.problemTitle = QStringLiteral("Zorvic Runtime Is Missing");
         command.problemText =

@@ -46,9 +46,11 @@ struct PortTrackingCommand {
     QString problemTitle;
     QString problemText;
 };
-// exists: whether a stored path names something on disk.
+// exists: whether a stored path names something on disk. A relative setting that names a file
+// is looked for in the project folder.
 PortTrackingCommand ComposePortTrackingCommand(const QString& setting,
                                                const std::function<bool(const QString&)>& exists,
-                                               const QString& inputFile, const QString& outputFile);
+                                               const QString& inputFile, const QString& outputFile,
+                                               const QString& projectFolder = QString());
 
 }  // namespace cb_data

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
+
 #include <unistd.h>
 #include <csignal>
 
@@ -54,8 +56,8 @@ ExternalProcess::~ExternalProcess() {
         // started.
         disconnect(child_, nullptr, this, nullptr);
         if (child_->state() != QProcess::NotRunning) {
-            EndProcessGroupAndWait(group_, kStopGraceMs);
-            ForgetRunningGroup(group_);
+            group_.EndAndWait(kStopGraceMs);
+            ForgetRunningGroup(groupToken_);
             child_->waitForFinished(kReapWaitMs);
         }
         child_->close();
@@ -89,7 +91,8 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
         child_->deleteLater();
     }
     child_ = new SessionLeaderProcess();
-    group_ = 0;
+    group_ = ProcessGroup();
+    groupToken_ = 0;
     if (!workingFolder_.isEmpty()) child_->setWorkingDirectory(workingFolder_);
     if (!environment_.isEmpty()) child_->setProcessEnvironment(environment_);
     child_->setProcessChannelMode(QProcess::SeparateChannels);
@@ -100,21 +103,29 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
 
     // The file that runs is the one a trust check sees: no link in the project folder is
     // followed at exec time, so a launcher's own folder is the installation's.
+    QString program = run.program;
+    QStringList arguments = run.arguments;
     if (!run.commandLine.isEmpty()) {
-        QStringList words = QProcess::splitCommand(run.commandLine);
-        const QString program = words.isEmpty() ? QString() : words.takeFirst();
-        child_->setProgram(ProgramToStart(program, workingFolder_));
-        child_->setArguments(words);
-    } else {
-        child_->setProgram(ProgramToStart(run.program, workingFolder_));
-        child_->setArguments(run.arguments);
+        arguments = QProcess::splitCommand(run.commandLine);
+        program = arguments.isEmpty() ? QString() : arguments.takeFirst();
     }
+    const QString resolved = ProgramToStart(program, workingFolder_);
+    if (!IsStartableProgram(resolved)) {
+        // The start would look the bare name up again, relative PATH entries included.
+        logger_->error()->Write(ProgramNotFoundText(program) + QLatin1Char('\n'));
+        disconnect(child_, nullptr, this, nullptr);
+        ProcessFinished(1, QProcess::CrashExit);
+        return false;
+    }
+    child_->setProgram(resolved);
+    child_->setArguments(arguments);
     child_->start(QIODevice::ReadWrite);
-    // Noted as soon as it is forked, so a signal that arrives while it starts ends it too.
-    group_ = child_->processId();
-    RememberRunningGroup(group_);
+    // Noted as soon as it is forked, so a signal that arrives while it starts ends it too; and
+    // before this thread's event loop or wait may reap it, while its number is surely its own.
+    group_ = ProcessGroup::OfChild(child_->processId());
+    groupToken_ = RememberRunningGroup(group_);
     if (child_->waitForStarted(kStartTimeoutMs)) {
-        emit childStarted(group_);
+        emit childStarted(group_.number());
         return true;
     }
 
@@ -132,9 +143,12 @@ void ExternalProcess::ProcessFinished(int exitCode, QProcess::ExitStatus exitSta
     exitStatus_ = exitStatus;
     exitCode_ = exitStatus == QProcess::CrashExit ? 1 : exitCode;
     finished_ = true;
-    // A stopped group stays noted until its kill is due; what a child that ended by itself
-    // left running is no longer ours to stop.
-    if (!stopping_) ForgetRunningGroup(group_);
+    // The leader is reaped: its number is no proof any more. A stopped group stays noted by its
+    // pidfd until its kill is due; what a child that ended by itself left running is no longer
+    // ours to stop.
+    if (!stopping_) ForgetRunningGroup(groupToken_);
+    groupToken_ = 0;
+    group_ = ProcessGroup();
     const char* statusName = QMetaEnum::fromType<QProcess::ExitStatus>().valueToKey(exitStatus_);
     const QString line = QStringLiteral("Process '%1' exit with status %2 and exit code %3\n")
                              .arg(program_, QString::fromLatin1(statusName))
@@ -157,26 +171,28 @@ void ExternalProcess::ProcessStderr() {
 }
 
 void ExternalProcess::Stop() {
-    if (!child_ || child_->state() == QProcess::NotRunning || group_ <= 0) return;
+    if (!child_ || child_->state() == QProcess::NotRunning || group_.number() <= 0) return;
     stopping_ = true;
-    SignalProcessGroup(group_, SIGTERM);
+    group_.Signal(SIGTERM);
     // The kill is due even when this object is gone by then (a one-shot object ends with its
-    // child); a group that ended in time gets no kill.
-    const qint64 group = group_;
-    QTimer::singleShot(kStopGraceMs, [group] {
-        if (ProcessGroupHasLiveMember(group)) SignalProcessGroup(group, SIGKILL);
-        ForgetRunningGroup(group);
+    // child); a group that ended in time gets no kill, nor does a later one of its number.
+    const auto group = std::make_shared<ProcessGroup>(group_.Duplicate());
+    const long token = groupToken_;
+    QTimer::singleShot(kStopGraceMs, [group, token] {
+        if (group->HasLiveMember()) group->Signal(SIGKILL);
+        ForgetRunningGroup(token);
     });
 }
 
 void ExternalProcess::StopAndWait() {
-    if (!child_ || child_->state() == QProcess::NotRunning || group_ <= 0) return;
+    if (!child_ || child_->state() == QProcess::NotRunning || group_.number() <= 0) return;
     stopping_ = true;
     // No event loop may run before the caller goes on: the kill cannot wait for a timer.
-    EndProcessGroupAndWait(group_, kStopGraceMs);
+    group_.EndAndWait(kStopGraceMs);
+    const long token = groupToken_;
     // Reaped here, so the end is recorded and announced before the caller reports it.
     child_->waitForFinished(kReapWaitMs);
-    ForgetRunningGroup(group_);
+    ForgetRunningGroup(token);
 }
 
 int ExternalProcess::WaitForFinished(int timeLimitMs) {
@@ -227,8 +243,13 @@ bool ExternalProcess::StartShellScript(const QString& scriptBody) {
     }
     logger_->info()->Write(QStringLiteral("Using the script file:'%1'\n")
                                .arg(QDir::toNativeSeparators(script.fileName())));
-    const QString terminal = ProgramToStart(
-        InstallSetting(QStringLiteral("console/terminal"), QStringLiteral("xterm")).toString());
+    const QString setting =
+        InstallSetting(QStringLiteral("console/terminal"), QStringLiteral("xterm")).toString();
+    const QString terminal = ProgramToStart(setting);
+    if (!IsStartableProgram(terminal)) {
+        logger_->error()->Write(ProgramNotFoundText(setting) + QLatin1Char('\n'));
+        return false;
+    }
     return QProcess::startDetached(terminal,
                                    {QStringLiteral("-e"), QStringLiteral("/bin/sh"), script.fileName()});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine_runs/ProcessGroups.h"
 #include "framework/LoggableObject.h"
 
 #include <QObject>
@@ -99,8 +100,10 @@ private:
     bool deleteWhenFinished_;
     QProcessEnvironment environment_;
     QString workingFolder_;
-    // Process group of the current child (its process id); 0 before the first start.
-    qint64 group_ = 0;
+    // Process group of the current child while it is unreaped, with the proof that it is.
+    ProcessGroup group_;
+    // Its note in the table of running groups; 0 when not noted.
+    long groupToken_ = 0;
     // Stop has asked the current child's group to end.
     bool stopping_ = false;
 };

@@ -143,16 +143,17 @@ bool PreSimulationChecker::CheckLocalEnvironment(const Highlight& highlight) {
     }
     // A launcher alone, as Set Default writes it, or a launcher and its runtime folder, read
     // as every engine setting is (ProgramTrust.h).
-    const harlo::EngineSetting parsed = harlo::ParseEngineSetting(setting);
+    // A relative launcher is the project folder's, as the run takes it.
+    const QString projectFolder =
+        project_->filePath().isEmpty() ? QString() : QFileInfo(project_->filePath()).absolutePath();
+    const harlo::EngineSetting parsed = harlo::ParseEngineSetting(setting, projectFolder);
     if (!parsed.valid) {
         Report(
             highlight, label, 0,
             QStringLiteral("Zorvic Runtime Is Missing::Please add zorvic runtime to VELDRA path"));
         return false;
     }
-    // A relative launcher is the project folder's, as the run takes it.
-    const QString looked =
-        harlo::MakeAbsolutePath(parsed.program, QFileInfo(project_->filePath()).absolutePath());
+    const QString looked = harlo::MakeAbsolutePath(parsed.program, projectFolder);
     const QFileInfo program(looked);
     if (!program.exists()) {
         Report(highlight, label, 0,

@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <initializer_list>
 
@@ -18,8 +20,23 @@ namespace harlo {
 
 namespace {
 
+// pidfd_send_signal(2) flag of Linux 6.9: the signal goes to the pidfd's process group.
+constexpr unsigned kPidfdSignalProcessGroup = 1u << 2;
+// waitid(2) id type of Linux 5.4: the id is a pidfd.
+constexpr int kWaitForPidfd = 3;
+
+// One noted group: the token of its note, its number and the table's own pidfd of its leader.
+// A slot is taken by its token first and freed by it last, so a handler that reads a slot in
+// between sees no group or an older proof, never a number without its proof.
+struct GroupSlot {
+    std::atomic<long> token{0};
+    std::atomic<long> group{0};
+    std::atomic<int> pidfd{-1};
+};
+
 constexpr int kMaxGroups = 256;
-std::atomic<long> runningGroups[kMaxGroups];
+GroupSlot runningGroups[kMaxGroups];
+std::atomic<long> lastToken{0};
 
 // getdents64(2) fills records laid out as dirent64; glibc offers no signal-safe directory
 // reading.
@@ -79,21 +96,40 @@ void PauseMs(long ms) {
     ::nanosleep(&pause, nullptr);
 }
 
-}  // namespace
+int SendPidfdSignal(int pidfd, int signalNumber, unsigned flags) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signalNumber, nullptr, flags));
+}
 
-namespace {
-
-void NoteGroup(long group) {
-    for (std::atomic<long>& slot : runningGroups) {
+// Takes the pidfd over; false (the pidfd closed) when the table is full.
+bool NoteGroup(long token, long group, int pidfd) {
+    for (GroupSlot& slot : runningGroups) {
         long expected = 0;
-        if (slot.compare_exchange_strong(expected, group)) return;
+        if (!slot.token.compare_exchange_strong(expected, token)) continue;
+        slot.pidfd.store(pidfd);
+        slot.group.store(group);
+        return true;
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    return false;
+}
+
+void UnnoteGroup(long token) {
+    for (GroupSlot& slot : runningGroups) {
+        if (slot.token.load() != token) continue;
+        slot.group.store(0);
+        const int pidfd = slot.pidfd.exchange(-1);
+        if (pidfd >= 0) ::close(pidfd);
+        slot.token.store(0);
     }
 }
 
-void UnnoteGroup(long group) {
-    for (std::atomic<long>& slot : runningGroups) {
-        long expected = group;
-        slot.compare_exchange_strong(expected, 0);
+// Frees the slots of groups that are gone: a note whose forget message was lost.
+void UnnoteEndedGroups() {
+    for (GroupSlot& slot : runningGroups) {
+        const long token = slot.token.load();
+        const long group = slot.group.load();
+        if (token != 0 && group > 0 && !SignalOwnProcessGroup(group, slot.pidfd.load(), 0))
+            UnnoteGroup(token);
     }
 }
 
@@ -101,11 +137,68 @@ void UnnoteGroup(long group) {
 std::atomic<int> keeperSocket{-1};
 std::atomic<bool> keeperStarted{false};
 
-// One message per change: the group to note, or its negation to forget it. A keeper that no
-// longer reads loses the message rather than holding the workbench up.
-void TellKeeper(long change) {
+// One message per change: {token, group} with the group's pidfd to note it, {token, 0} to
+// forget it. A keeper that no longer reads loses the message rather than holding the
+// workbench up; a lost note leaves the group to the workbench, a lost forget is harmless since
+// the keeper's pidfd proves the group gone.
+struct KeeperMessage {
+    long token;
+    long group;
+};
+
+void SendToKeeper(const KeeperMessage& message, int pidfd) {
     const int socket = keeperSocket.load();
-    if (socket >= 0) ::send(socket, &change, sizeof change, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (socket < 0) return;
+    iovec data{const_cast<KeeperMessage*>(&message), sizeof message};
+    msghdr header{};
+    header.msg_iov = &data;
+    header.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    if (pidfd >= 0) {
+        std::memset(control, 0, sizeof control);
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        cmsghdr* rights = CMSG_FIRSTHDR(&header);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(rights), &pidfd, sizeof pidfd);
+    }
+    ::sendmsg(socket, &header, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+// The keeper can prove a group only through a pidfd of its own: a group without one is not
+// sent.
+void TellKeeperNote(long token, long group, int pidfd) {
+    if (pidfd >= 0) SendToKeeper({token, group}, pidfd);
+}
+
+void TellKeeperForget(long token) {
+    SendToKeeper({token, 0}, -1);
+}
+
+// One message and the pidfd it carries (-1 for none); false at end of file.
+bool ReceiveFromWorkbench(int socket, KeeperMessage* message, int* pidfd) {
+    for (;;) {
+        *pidfd = -1;
+        iovec data{message, sizeof *message};
+        msghdr header{};
+        header.msg_iov = &data;
+        header.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        const ssize_t length = ::recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
+        if (length < 0 && errno == EINTR) continue;
+        if (length <= 0) return false;
+        for (cmsghdr* part = CMSG_FIRSTHDR(&header); part; part = CMSG_NXTHDR(&header, part)) {
+            if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_RIGHTS &&
+                part->cmsg_len == CMSG_LEN(sizeof(int)))
+                std::memcpy(pidfd, CMSG_DATA(part), sizeof *pidfd);
+        }
+        if (length == static_cast<ssize_t>(sizeof *message)) return true;
+        if (*pidfd >= 0) ::close(*pidfd);
+    }
 }
 
 void CloseEveryFileBut(int kept) {
@@ -137,57 +230,35 @@ void CloseEveryFileBut(int kept) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The copy of the table that came with the fork goes with the files: the workbench sends
+    // every note again, each with a pidfd of the keeper's own.
+    for (GroupSlot& slot : runningGroups) {
+        slot.group.store(0);
+        slot.pidfd.store(-1);
+        slot.token.store(0);
+    }
     CloseEveryFileBut(socket);
     // Off the workbench's folder, so as not to hold it; where that fails, it works from there.
     [[maybe_unused]] const int moved = ::chdir("/");
-    for (;;) {
-        long change = 0;
-        const ssize_t length = ::recv(socket, &change, sizeof change, 0);
-        if (length < 0 && errno == EINTR) continue;
-        if (length <= 0) break;
-        if (length != static_cast<ssize_t>(sizeof change)) continue;
-        if (change > 0) NoteGroup(change);
-        if (change < 0) UnnoteGroup(-change);
+    KeeperMessage message{};
+    int pidfd = -1;
+    while (ReceiveFromWorkbench(socket, &message, &pidfd)) {
+        if (message.group > 0 && pidfd >= 0) {
+            bool free = false;
+            for (const GroupSlot& slot : runningGroups) free = free || slot.token.load() == 0;
+            if (!free) UnnoteEndedGroups();
+            NoteGroup(message.token, message.group, pidfd);
+        } else {
+            if (pidfd >= 0) ::close(pidfd);
+            if (message.group == 0) UnnoteGroup(message.token);
+        }
     }
     EndRunningGroups(graceMs);
     ::_exit(0);
 }
 
-}  // namespace
-
-bool StartGroupKeeper(int graceMs) {
-    bool expected = false;
-    if (!keeperStarted.compare_exchange_strong(expected, true)) return keeperSocket.load() >= 0;
-    int ends[2];
-    // Datagram-like: each change arrives whole, and the end of the workbench reads as end of
-    // file. Both ends close at exec, so no child holds the workbench's end open.
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
-    const pid_t keeper = ::fork();
-    if (keeper < 0) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return false;
-    }
-    if (keeper == 0) RunKeeper(ends[1], graceMs);
-    ::close(ends[1]);
-    keeperSocket.store(ends[0]);
-    return true;
-}
-
-void RememberRunningGroup(long group) {
-    if (group <= 0) return;
-    NoteGroup(group);
-    TellKeeper(group);
-}
-
-void ForgetRunningGroup(long group) {
-    if (group <= 0) return;
-    UnnoteGroup(group);
-    TellKeeper(-group);
-}
-
-bool ProcessGroupHasLiveMember(long group) {
-    if (group <= 0) return false;
+// Whether a process other than a zombie is in the group, as /proc lists them.
+bool GroupHasLiveMemberInProc(long group) {
     if (::kill(static_cast<pid_t>(-group), 0) != 0 && errno == ESRCH) return false;
     const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // Without /proc the group's existence is all there is to know.
@@ -209,15 +280,9 @@ bool ProcessGroupHasLiveMember(long group) {
     return live;
 }
 
-void SignalProcessGroup(long group, int signalNumber) {
-    if (group > 0) ::kill(static_cast<pid_t>(-group), signalNumber);
-}
-
-namespace {
-
 bool AnyNotedGroupLive() {
-    for (const std::atomic<long>& slot : runningGroups)
-        if (ProcessGroupHasLiveMember(slot.load())) return true;
+    for (const GroupSlot& slot : runningGroups)
+        if (OwnProcessGroupHasLiveMember(slot.group.load(), slot.pidfd.load())) return true;
     return false;
 }
 
@@ -227,28 +292,154 @@ void WaitWhileAnyNotedGroupLives(long long deadline) {
 
 }  // namespace
 
+ProcessGroup ProcessGroup::OfChild(long leader) {
+    ProcessGroup child;
+    if (leader <= 0) return child;
+    child.number_ = leader;
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(leader), 0u));
+    // Without pidfds the proof is the unreaped child, which SignalOwnProcessGroup checks.
+    if (pidfd < 0) return child;
+    // The pidfd must be of this very child: one of another process would prove nothing.
+    siginfo_t info{};
+    const int options = WEXITED | WNOHANG | WNOWAIT;
+    if (::syscall(SYS_waitid, kWaitForPidfd, pidfd, &info, options, nullptr) != 0 &&
+        errno == ECHILD) {
+        ::close(pidfd);
+        return child;
+    }
+    child.pidfd_ = pidfd;
+    return child;
+}
+
+ProcessGroup::ProcessGroup(ProcessGroup&& other) noexcept
+    : number_(other.number_), pidfd_(other.pidfd_) {
+    other.number_ = 0;
+    other.pidfd_ = -1;
+}
+
+ProcessGroup& ProcessGroup::operator=(ProcessGroup&& other) noexcept {
+    if (this != &other) {
+        if (pidfd_ >= 0) ::close(pidfd_);
+        number_ = other.number_;
+        pidfd_ = other.pidfd_;
+        other.number_ = 0;
+        other.pidfd_ = -1;
+    }
+    return *this;
+}
+
+ProcessGroup::~ProcessGroup() {
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+ProcessGroup ProcessGroup::Duplicate() const {
+    ProcessGroup copy;
+    copy.number_ = number_;
+    copy.pidfd_ = pidfd_ >= 0 ? ::fcntl(pidfd_, F_DUPFD_CLOEXEC, 0) : -1;
+    return copy;
+}
+
+bool ProcessGroup::Signal(int signalNumber) const {
+    return SignalOwnProcessGroup(number_, pidfd_, signalNumber);
+}
+
+bool ProcessGroup::HasLiveMember() const {
+    return OwnProcessGroupHasLiveMember(number_, pidfd_);
+}
+
+void ProcessGroup::EndAndWait(int graceMs) const {
+    EndOwnProcessGroupAndWait(number_, pidfd_, graceMs);
+}
+
+bool StartGroupKeeper(int graceMs) {
+    bool expected = false;
+    if (!keeperStarted.compare_exchange_strong(expected, true)) return keeperSocket.load() >= 0;
+    int ends[2];
+    // Datagram-like: each change arrives whole, and the end of the workbench reads as end of
+    // file. Both ends close at exec, so no child holds the workbench's end open.
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    const pid_t keeper = ::fork();
+    if (keeper < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return false;
+    }
+    if (keeper == 0) RunKeeper(ends[1], graceMs);
+    ::close(ends[1]);
+    keeperSocket.store(ends[0]);
+    for (const GroupSlot& slot : runningGroups) {
+        const long token = slot.token.load();
+        const long group = slot.group.load();
+        if (token != 0 && group > 0) TellKeeperNote(token, group, slot.pidfd.load());
+    }
+    return true;
+}
+
+long RememberRunningGroup(const ProcessGroup& group) {
+    if (group.number() <= 0) return 0;
+    const long token = ++lastToken;
+    const int pidfd = group.pidfd() >= 0 ? ::fcntl(group.pidfd(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (!NoteGroup(token, group.number(), pidfd)) return 0;
+    TellKeeperNote(token, group.number(), pidfd);
+    return token;
+}
+
+void ForgetRunningGroup(long token) {
+    if (token <= 0) return;
+    UnnoteGroup(token);
+    TellKeeperForget(token);
+}
+
+bool SignalOwnProcessGroup(long group, int pidfd, int signalNumber) {
+    if (group <= 0) return false;
+    if (pidfd >= 0) {
+        // The kernel signals the group the pidfd's process led, as long as any of it lives,
+        // whatever now holds the number.
+        if (SendPidfdSignal(pidfd, signalNumber, kPidfdSignalProcessGroup) == 0) return true;
+        if (errno != EINVAL) return false;
+        // A kernel before 6.9 answers for the leader only: while it is unreaped (alive or a
+        // zombie) the number is still its group's.
+        if (SendPidfdSignal(pidfd, 0, 0) != 0) return false;
+        return ::kill(static_cast<pid_t>(-group), signalNumber) == 0;
+    }
+    // Without a pidfd only the parent can tell: a child it has not reaped holds the number.
+    siginfo_t info{};
+    const int options = WEXITED | WNOHANG | WNOWAIT;
+    if (::syscall(SYS_waitid, P_PID, static_cast<pid_t>(group), &info, options, nullptr) != 0)
+        return false;
+    return ::kill(static_cast<pid_t>(-group), signalNumber) == 0;
+}
+
+bool OwnProcessGroupHasLiveMember(long group, int pidfd) {
+    // Once proved, the number is the group's while any of it lives, so /proc tells its members.
+    return SignalOwnProcessGroup(group, pidfd, 0) && GroupHasLiveMemberInProc(group);
+}
+
 void EndRunningGroups(int graceMs) {
-    for (const std::atomic<long>& slot : runningGroups) SignalProcessGroup(slot.load(), SIGTERM);
+    for (const GroupSlot& slot : runningGroups)
+        SignalOwnProcessGroup(slot.group.load(), slot.pidfd.load(), SIGTERM);
     WaitWhileAnyNotedGroupLives(NowMs() + graceMs);
-    for (const std::atomic<long>& slot : runningGroups) {
-        const long group = slot.load();
-        if (ProcessGroupHasLiveMember(group)) SignalProcessGroup(group, SIGKILL);
+    for (const GroupSlot& slot : runningGroups) {
+        const long group = slot.group.load();
+        const int pidfd = slot.pidfd.load();
+        if (OwnProcessGroupHasLiveMember(group, pidfd))
+            SignalOwnProcessGroup(group, pidfd, SIGKILL);
     }
     // As below: the killed are gone but for the kernel's tear-down, which a loaded machine
     // may not have done before this process ends.
     WaitWhileAnyNotedGroupLives(NowMs() + 1000);
 }
 
-void EndProcessGroupAndWait(long group, int graceMs) {
+void EndOwnProcessGroupAndWait(long group, int pidfd, int graceMs) {
     if (group <= 0) return;
-    SignalProcessGroup(group, SIGTERM);
+    SignalOwnProcessGroup(group, pidfd, SIGTERM);
     const long long deadline = NowMs() + graceMs;
-    while (ProcessGroupHasLiveMember(group) && NowMs() < deadline) PauseMs(10);
-    if (!ProcessGroupHasLiveMember(group)) return;
-    SignalProcessGroup(group, SIGKILL);
+    while (OwnProcessGroupHasLiveMember(group, pidfd) && NowMs() < deadline) PauseMs(10);
+    if (!OwnProcessGroupHasLiveMember(group, pidfd)) return;
+    SignalOwnProcessGroup(group, pidfd, SIGKILL);
     // A killed process is gone at once but for the kernel's tear-down; a short bounded wait.
     const long long killDeadline = NowMs() + 1000;
-    while (ProcessGroupHasLiveMember(group) && NowMs() < killDeadline) PauseMs(10);
+    while (OwnProcessGroupHasLiveMember(group, pidfd) && NowMs() < killDeadline) PauseMs(10);
 }
 
 }  // namespace harlo

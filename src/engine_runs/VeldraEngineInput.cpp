@@ -23,12 +23,12 @@ QString VeldraEngineInputPath(const QString& projectFile, const QString& folder)
 
 std::optional<EngineLaunch> LocalVeldraLaunch(const QString& setting, const QString& input,
                                               const QString& columnRange, const QString& splitRange,
-                                              bool linux) {
+                                              bool linux, const QString& projectFolder) {
     EngineLaunch launch;
     if (linux) {
         // A launcher alone (what Set Default writes), or a launcher and its runtime folder, read
         // as the batch runs read it.
-        const EngineSetting parsed = ParseEngineSetting(setting);
+        const EngineSetting parsed = ParseEngineSetting(setting, projectFolder);
         if (!parsed.valid) return std::nullopt;
         launch.program = parsed.program;
         launch.runtimeFolder = parsed.runtimeFolder;

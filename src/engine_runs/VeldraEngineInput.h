@@ -25,10 +25,11 @@ struct EngineLaunch {
 // substituted): input, column range and split range follow the program. On Linux the setting
 // is read as every engine setting is (ParseEngineSetting): a launch script alone, or the script
 // and the host's runtime folder, which is then the first argument; an empty setting or one of
-// three words or more gives nothing. Elsewhere the whole setting is the program.
+// three words or more gives nothing. Elsewhere the whole setting is the program. A relative
+// setting is looked for in the project's folder.
 std::optional<EngineLaunch> LocalVeldraLaunch(const QString& setting, const QString& input,
                                               const QString& columnRange, const QString& splitRange,
-                                              bool linux);
+                                              bool linux, const QString& projectFolder = QString());
 
 // First and last number of "a:b", or of a single number "a" (both a); a piece that is not a
 // number reads as 0.

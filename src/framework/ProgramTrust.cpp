@@ -41,30 +41,63 @@ QString CanonicalProgramPath(const QString& path) {
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
+namespace {
+
+// Only absolute PATH folders: an empty or relative entry would be the current folder, which for
+// the window is the project's.
+QStringList AbsolutePathFolders() {
+    QStringList folders;
+    for (const QString& folder :
+         qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(folder)) folders << folder;
+    return folders;
+}
+
+}  // namespace
+
 QString ProgramToStart(const QString& program, const QString& workingFolder) {
     if (program.isEmpty()) return program;
     QString path = program;
     if (!program.contains(QLatin1Char('/'))) {
-        // Only absolute PATH folders: an empty or relative entry would be the current folder,
-        // which for the window is the project's.
-        QStringList folders;
-        for (const QString& folder :
-             qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-            if (QDir::isAbsolutePath(folder)) folders << folder;
-        path = QStandardPaths::findExecutable(program, folders);
+        path = QStandardPaths::findExecutable(program, AbsolutePathFolders());
         if (path.isEmpty()) return program;
     } else if (QDir::isRelativePath(program)) {
         path = QDir(workingFolder.isEmpty() ? QDir::currentPath() : workingFolder)
                    .absoluteFilePath(program);
     }
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? program : canonical;
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+bool IsStartableProgram(const QString& resolved) {
+    return QDir::isAbsolutePath(resolved);
+}
+
+QString ProgramNotFoundText(const QString& program) {
+    const QStringList folders = AbsolutePathFolders();
+    return QStringLiteral(
+               "The program '%1' was not found in the absolute folders of PATH (%2): name it by "
+               "its full path.")
+        .arg(program, folders.isEmpty() ? QStringLiteral("PATH holds none")
+                                        : folders.join(QLatin1Char(':')));
+}
+
+bool IsThisProgram(const QString& program) {
+    if (program.isEmpty() || !QCoreApplication::instance()) return false;
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    return !self.isEmpty() && QFileInfo(program).canonicalFilePath() == self;
+}
+
+QString ThisProgramIsNoEngineText(const QString& program) {
+    return QStringLiteral("'%1' is this workbench itself (%2), not an engine")
+        .arg(program, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 }
 
 bool IsInstallationProgram(const QString& program) {
     if (program.isEmpty() || QDir::isRelativePath(program)) return false;
     const QFileInfo file(program);
-    if (!file.isFile()) return false;
+    // Beside itself, the workbench is no program of the installation's to start.
+    if (!file.isFile() || IsThisProgram(program)) return false;
     const QString canonical = file.canonicalFilePath();
     const QString folder = QFileInfo(canonical).absolutePath();
     QStringList folders{InstallSetting(QStringLiteral("engines/veldra_scripts_dir")).toString(),
@@ -141,11 +174,15 @@ EngineSetting CanonicalEngine(const EngineSetting& setting) {
     return canonical;
 }
 
-EngineSetting ParseEngineSetting(const QString& setting) {
+EngineSetting ParseEngineSetting(const QString& setting, const QString& projectFolder) {
     EngineSetting parsed;
     const QString text = setting.trimmed();
     if (text.isEmpty()) return parsed;
-    if (QFileInfo(text).isFile()) {
+    // A relative setting names a file of the project's folder, never of the current one.
+    const QString file = QDir::isAbsolutePath(text) ? text
+                         : projectFolder.isEmpty()  ? QString()
+                                                    : QDir(projectFolder).absoluteFilePath(text);
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
         parsed.program = text;
         parsed.valid = true;
         return parsed;

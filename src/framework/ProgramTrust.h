@@ -14,6 +14,12 @@ namespace harlo {
 // program. A relative path is never one: it would depend on the current folder.
 bool IsInstallationProgram(const QString& program);
 
+// The running workbench itself, by canonical path (a link to it too): never an engine, whose
+// start would open a second workbench.
+bool IsThisProgram(const QString& program);
+// "'<program>' is this workbench itself (<its path>), not an engine".
+QString ThisProgramIsNoEngineText(const QString& program);
+
 // "engines/allow_project_engines" of the installation settings.
 bool ProjectProgramsAllowed();
 
@@ -28,21 +34,31 @@ QString CanonicalProgramPath(const QString& path);
 
 // The file a start of this program runs, as a check sees it: a bare name is looked up in the
 // absolute folders of PATH, a relative path in the working folder (else the current one), and
-// the result is made canonical, so no link is left between the check and the start. A program
-// that is not found comes back as given (the start then fails).
+// the result is made canonical, so no link is left between the check and the start. A path
+// that does not exist comes back absolute and clean; a bare name found in none of the folders
+// comes back as given, and must not be started (see IsStartableProgram).
 QString ProgramToStart(const QString& program, const QString& workingFolder = QString());
+
+// Whether a ProgramToStart result may be started: only an absolute path. A bare name would be
+// looked up again by the start, relative PATH entries included.
+bool IsStartableProgram(const QString& resolved);
+
+// Why a bare name cannot be started: it names the program and the folders looked in.
+QString ProgramNotFoundText(const QString& program);
 
 // The launch setting of an engine (`veldra`, `dovel`, `kestr` of the project's environment;
 // the one reading everywhere, window and batch alike): a launcher alone, or a launcher and the
 // numerical host's runtime folder separated by one or more blanks or tabs (leading and trailing
 // ones do not count). A setting naming an existing file is a launcher alone even when its path
-// holds blanks. `valid` is false for an empty setting and for three words or more.
+// holds blanks; a relative one is looked for in the project's folder (never the current one;
+// without a project folder, only an absolute setting names a file). `valid` is false for an
+// empty setting and for three words or more.
 struct EngineSetting {
     QString program;
     QString runtimeFolder;
     bool valid = false;
 };
-EngineSetting ParseEngineSetting(const QString& setting);
+EngineSetting ParseEngineSetting(const QString& setting, const QString& projectFolder = QString());
 
 // The runtime folder an engine setting hands to its launcher follows the launcher's rule: the
 // installation's own ("engines/host_runtime_dir", compared canonically), trusted by the

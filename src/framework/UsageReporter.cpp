@@ -76,6 +76,11 @@ void ReportUsage(const QString& feature) {
                 return;
             }
             state.program = ProgramToStart(configured);
+            if (!IsStartableProgram(state.program)) {
+                state.program.clear();
+                state.enabled = false;
+                return;
+            }
         }
         program = state.program;
     }

@@ -246,7 +246,12 @@ bool KestrBatchFilesModel::GenerateCaseInputs() {
                                     QStringLiteral("_%1").arg(c),
                                     project,
                                     output};
-        const int exitCode = QProcess::execute(harlo::ProgramToStart(converterPath_), arguments);
+        const QString converter = harlo::ProgramToStart(converterPath_);
+        if (!harlo::IsStartableProgram(converter)) {
+            logger_->error()->Write(harlo::ProgramNotFoundText(converterPath_) + '\n');
+            return false;
+        }
+        const int exitCode = QProcess::execute(converter, arguments);
         if (exitCode != 0 || !QFileInfo::exists(output)) {
             logger_->error()->Write(QStringLiteral("Failed to generate "));
             logger_->error()->Write(output);

@@ -343,6 +343,14 @@ QString MainWindow::convertProjectToEngineXml() {
 
 bool MainWindow::EngineProgramAllowed(const harlo::EngineSetting& engine) {
     const QString& program = engine.program;
+    // Started as an engine, the workbench would open a second window and the run never end.
+    if (harlo::IsThisProgram(program)) {
+        logger_->error()->Write(QStringLiteral("The engine program named by the project, %1: name "
+                                               "the engine's launch script in Environment "
+                                               "Settings.\n")
+                                    .arg(harlo::ThisProgramIsNoEngineText(program)));
+        return false;
+    }
     const QString installed = InstalledEngineSlot() ? InstalledEngineSlot()() : QString();
     const bool programTrusted =
         (!installed.isEmpty() && CanonicalProgram(installed) == CanonicalProgram(program)) ||
@@ -393,7 +401,10 @@ void MainWindow::invokeVELDRA(QString cols, QString rows) {
     const QString setting =
         configuration_->SubstituteSplit(environmentAttribute(QStringLiteral("veldra")), -1);
     const std::optional<harlo::EngineLaunch> launch =
-        harlo::LocalVeldraLaunch(setting, input, cols, rows, harlo::IsRunningOnLinux());
+        harlo::LocalVeldraLaunch(setting, input, cols, rows, harlo::IsRunningOnLinux(),
+                                 configuration_->projectFilePath().isEmpty()
+                                     ? QString()
+                                     : QFileInfo(configuration_->projectFilePath()).absolutePath());
     if (!launch) {
         logger_->error()->Write(
             QStringLiteral("Environment Settings \u203a veldra must name the engine launch script, "

@@ -457,7 +457,14 @@ int AMITab::runEditor(const QString& file) {
     QString program;
     QStringList arguments;
     if (!harlo::AmiEditorCommand(setting, file, &program, &arguments)) return -1;
-    return QProcess::execute(harlo::ProgramToStart(program), arguments);
+    const QString editor = harlo::ProgramToStart(program);
+    // A bare name found nowhere would be looked up again by the start, relative PATH entries
+    // included.
+    if (!harlo::IsStartableProgram(editor)) {
+        logger()->error()->Write(harlo::ProgramNotFoundText(program) + QLatin1Char('\n'));
+        return -2;
+    }
+    return QProcess::execute(editor, arguments);
 }
 
 int AMITab::editDLL() {

@@ -1,7 +1,9 @@
 // Abort Simulation in the window ends the installed engine launcher and the engine it started:
-// neither runs afterwards and the results folder gets nothing more.
+// neither runs afterwards and the results folder gets nothing more; the kill due after the
+// grace time spares a program that took the ended engine's number.
 #include "app/tests/JourneyFixture.h"
 #include "engine_runs/ExternalProcess.h"
+#include "engine_runs/tests/support/ProgramOnNumber.h"
 #include "framework/InstallSettings.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "mainwindow/RunWindowPrompts.h"
@@ -132,6 +134,71 @@ TEST_F(EngineStopJourney, AbortEndsTheEngineLauncherAndTheEngineItStarted) {
     EXPECT_TRUE(window_->simulateAction()->isEnabled());
     EXPECT_FALSE(window_->abortAction()->isEnabled());
     EXPECT_EQ(QFileInfo(ticks).size(), written);
+}
+
+// An installed engine that is its process group alone: it notes its id as launcher and engine,
+// writes one tick and waits.
+bool WriteLoneEngine(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(
+        "#!/bin/sh\n"
+        "echo $$ > \"$ENGINE_TICKS.launcher\"\necho $$ > \"$ENGINE_TICKS.engine\"\n"
+        "echo tick >> \"$ENGINE_TICKS\"\nexec sleep 600\n");
+    file.close();
+    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+TEST_F(EngineStopJourney, AbortSparesAProgramThatTookTheEngineGroupsNumber) {
+    // Ended at the terminate request and reaped at once, the engine's number is free for an
+    // unrelated program before the kill is due.
+    ASSERT_TRUE(WriteLoneEngine(launcher_));
+    const QString results = folder_.filePath("results");
+    ASSERT_TRUE(QDir().mkpath(results));
+    const QString ticks = results + "/ticks.txt";
+    qputenv("ENGINE_TICKS", ticks.toUtf8());
+    OpenWithMenu(LinkText(launcher_ + " " + site_.filePath("runtime"), results), "link.harloe");
+
+    ClickToolButton(window_->simulateAction());
+    testing_process::EngineProcesses engine;
+    ASSERT_TRUE(testing_process::SpinUntil([&] { return engine.Read(ticks); }))
+        << LogText().toStdString();
+    QElapsedTimer sinceAbort;
+    sinceAbort.start();
+    ClickToolButton(window_->abortAction());
+    ASSERT_TRUE(testing_process::SpinUntil([&] {
+        return LogText().contains("exit with status CrashExit");
+    })) << LogText().toStdString();
+    harlo::test::ProgramOnNumber unrelated(engine.launcher);
+    ASSERT_TRUE(unrelated.isValid()) << unrelated.error().toStdString();
+    ASSERT_LT(sinceAbort.elapsed(), harlo::ExternalProcess::kStopGraceMs)
+        << "taken after the kill was due";
+    EXPECT_FALSE(testing_process::SpinUntil([&] { return !unrelated.Runs(); },
+                                            harlo::ExternalProcess::kStopGraceMs + 1000));
+    EXPECT_TRUE(window_->simulateAction()->isEnabled());
+}
+
+TEST_F(EngineStopJourney, SimulateRefusesTheWorkbenchItselfAsTheEngine) {
+    // A link in the project's folder to the running workbench: trusted as a file beside it, it
+    // would open a second workbench that never ends the run.
+    const QString link = folder_.filePath("engine.py");
+    ASSERT_TRUE(QFile::link(QCoreApplication::applicationFilePath(), link));
+    const QString results = folder_.filePath("results");
+    ASSERT_TRUE(QDir().mkpath(results));
+    OpenWithMenu(LinkText(link, results), "link.harloe");
+
+    ClickToolButton(window_->simulateAction());
+    ASSERT_TRUE(testing_process::SpinUntil([&] {
+        return LogText().contains("No simulation was started.");
+    })) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains("The engine program named by the project, '" + link +
+                                   "' is this workbench itself ("))
+        << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains(
+        "starting: " + QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()))
+        << LogText().toStdString();
+    EXPECT_TRUE(runPrompts_->asked.isEmpty());
+    EXPECT_TRUE(window_->simulateAction()->isEnabled());
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
-// The fatal-signal handler in a child process: its two lines, exit code 1, batch children killed.
+// The fatal-signal handler in a child process: its two lines, exit code 1, batch children killed;
+// and the keeper of a killed one, which ends only what proves to be the program's own.
+#include "ProcessProbes.h"
 #include "ProgramRunner.h"
 
+#include "engine_runs/ExternalProcess.h"
+#include "engine_runs/tests/support/ProgramOnNumber.h"
+
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QRegularExpression>
 
 #include <sys/types.h>
@@ -47,6 +53,44 @@ TEST(FatalSignal, KillsTheLiveBatchProcessesAndSkipsDestroyedOnes) {
     ASSERT_TRUE(pid.hasMatch()) << run.out.toStdString();
     EXPECT_EQ(run.out.mid(pid.capturedLength()), Expected(SIGABRT));
     EXPECT_FALSE(Alive(pid.captured(1).toLongLong()));
+}
+
+// The children of a process, as its threads list them.
+QList<qint64> ChildrenOf(qint64 pid) {
+    QList<qint64> children;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(tasks + "/" + task + "/children");
+        if (!list.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& child : list.readAll().split(' '))
+            if (child.trimmed().toLongLong() > 0) children << child.trimmed().toLongLong();
+    }
+    return children;
+}
+
+TEST(KilledWorkbench, ItsKeeperLeavesAProgramThatTookAStoppedGroupsNumber) {
+    // The probe's stopped child has ended and the kill is still due when an unrelated program
+    // takes the child's number; then the probe is killed, and its keeper ends what it noted.
+    QProcess probe;
+    probe.start(QStringLiteral(HARLO_SIGNAL_PROBE), {"stopped"});
+    QString said;
+    ASSERT_TRUE(testing_process::SpinUntil([&] {
+        said += QString::fromLocal8Bit(probe.readAllStandardOutput());
+        return said.contains("stopped\n") || probe.state() == QProcess::NotRunning;
+    }));
+    const QRegularExpressionMatch pid = QRegularExpression("^pid=(\\d+)\nstopped\n").match(said);
+    ASSERT_TRUE(pid.hasMatch()) << said.toStdString();
+    const qint64 group = pid.captured(1).toLongLong();
+    const QList<qint64> keepers = ChildrenOf(probe.processId());
+    ASSERT_EQ(keepers.size(), 1) << "the keeper is the probe's only child left";
+    test::ProgramOnNumber unrelated(group);
+    ASSERT_TRUE(unrelated.isValid()) << unrelated.error().toStdString();
+
+    ::kill(static_cast<pid_t>(probe.processId()), SIGKILL);
+    ASSERT_TRUE(probe.waitForFinished(10000));
+    EXPECT_TRUE(testing_process::SpinUntil([&] { return !testing_process::Runs(keepers.first()); },
+                                           ExternalProcess::kStopGraceMs + 10000));
+    EXPECT_TRUE(unrelated.Runs());
 }
 
 }  // namespace

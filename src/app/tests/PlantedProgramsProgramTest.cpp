@@ -126,6 +126,25 @@ TEST_F(PlantedPrograms, NothingTheProjectFolderHoldsRuns) {
     }
 }
 
+// The installation names its transmission-line tool by bare name; the project's folder, where
+// the run starts, holds a program of that name, and PATH begins with ".". Looked up again at
+// the start, relative entries included, the name would run the project's program.
+TEST_F(PlantedPrograms, ABareToolNameFoundInNoAbsolutePathFolderIsNotStarted) {
+    UseSettings("[channel_builder]\ntline_tool=harlo_planted_tool\ntline_runner=harlo_planted_tool\n");
+    ASSERT_TRUE(WriteScript(project_ + "/harlo_planted_tool",
+                            "#!/bin/sh\necho \"$0\" >> \"" + Marks().toUtf8() + "\"\n"));
+    QProcessEnvironment env = env_;
+    env.insert("PATH", ".:" + QProcessEnvironment::systemEnvironment().value("PATH"));
+    const ProgramRun run = RunHarlo(
+        {"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", projectFile_}, env, project_);
+    const QString output = run.out + run.err;
+    EXPECT_NE(run.exitCode, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("The program 'harlo_planted_tool' was not found in the absolute "
+                                "folders of PATH ("))
+        << output.toStdString();
+    EXPECT_FALSE(QFile::exists(Marks())) << output.toStdString();
+}
+
 // A small link that passes the pre-run checks headless; its `veldra` setting is filled in.
 QString SmallLink(const QString& veldra) {
     return QStringLiteral(
@@ -170,13 +189,14 @@ protected:
         ini.write(
             ("[engines]\nveldra_scripts_dir=" + dir_.filePath("site") + "\n" + extra).toUtf8());
     }
-    ProgramRun RunWith(const QString& veldra) {
+    // Runs in the project's folder unless told another.
+    ProgramRun RunWith(const QString& veldra, const QString& folder = QString()) {
         EXPECT_TRUE(SaveStringToFileMaybeEncrypted(SmallLink(veldra), projectFile_, quiet_, true));
         QFile::remove(Marks());
         QFile::remove(launcher_ + ".args");
         return RunHarlo({"--run_tool", "veldra", "--no_default_env", "--cols", "1:1", "--splits",
                          "1:1", projectFile_},
-                        env_, dir_.filePath("proj"));
+                        env_, folder.isEmpty() ? dir_.filePath("proj") : folder);
     }
     QString Marks() const { return dir_.filePath("marks.log"); }
     QStringList Lines(const QString& path) const {
@@ -243,6 +263,50 @@ TEST_F(ProjectFolderLinks, AProjectsRuntimeFolderRunsOnlyWhereTheInstallationSay
             EXPECT_EQ(Lines(launcher_ + ".args").value(0), QFileInfo(c.handed).canonicalFilePath());
         }
     }
+}
+
+// A relative setting is the project folder's wherever the run starts: a name with a blank that
+// is a file there is a launcher alone, not a launcher and a runtime folder.
+TEST_F(ProjectFolderLinks, ASettingNamingAFileOfTheProjectFolderIsThatFileFromAnyFolder) {
+    Settings("");
+    ASSERT_TRUE(QFile::link(launcher_, dir_.filePath("proj/my engine.py")));
+    const ProgramRun run = RunWith("my engine.py", dir_.path());
+    const QString output = run.out + run.err;
+    EXPECT_EQ(run.exitCode, 0) << output.toStdString();
+    EXPECT_TRUE(QFile::exists(launcher_ + ".args")) << output.toStdString();
+}
+
+// Beside itself the workbench would count as the installation's, and started as the engine it
+// would open a second workbench that never ends the run.
+TEST_F(ProjectFolderLinks, ALinkToTheWorkbenchIsRefusedAsNoEngine) {
+    Settings("");
+    const QString link = dir_.filePath("proj/harlo");
+    ASSERT_TRUE(QFile::link(QStringLiteral(HARLO_PROGRAM), link));
+    const ProgramRun run = RunWith("harlo");
+    const QString output = run.out + run.err;
+    EXPECT_EQ(run.exitCode, kExitMinusOne) << output.toStdString();
+    EXPECT_TRUE(output.contains("The Veldra engine named by the project, '" + link +
+                                "' is this workbench itself (" +
+                                QFileInfo(HARLO_PROGRAM).canonicalFilePath() +
+                                "), not an engine: name the engine's launch script"))
+        << output.toStdString();
+}
+
+// The installation's launcher and runtime folder and one word more: the setting is unreadable,
+// which is what the refusal says.
+TEST_F(ProjectFolderLinks, AThreeWordSettingIsRefusedForItsWords) {
+    const QString runtime = dir_.filePath("runtime");
+    Settings("host_runtime_dir=" + runtime + "\n");
+    const QString setting = launcher_ + " " + runtime + " extra";
+    const ProgramRun run = RunWith(setting);
+    const QString output = run.out + run.err;
+    EXPECT_EQ(run.exitCode, kExitMinusOne) << output.toStdString();
+    EXPECT_TRUE(output.contains("The project's veldra setting '" + setting +
+                                "' has too many words: it names the engine's launch script "
+                                "alone, or the script and, after a blank, its runtime folder."))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains("not allowed by the installation")) << output.toStdString();
+    EXPECT_FALSE(QFile::exists(launcher_ + ".args"));
 }
 
 }  // namespace

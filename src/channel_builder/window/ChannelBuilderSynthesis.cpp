@@ -66,7 +66,9 @@ bool ChannelBuilder::checkDovelBinary() {
         return false;
     }
     // A launcher alone, or a launcher and its runtime folder (what Set Default writes).
-    const harlo::EngineSetting setting = harlo::ParseEngineSetting(dovelProgram_);
+    const QString projectFile = configuration_->projectFilePath();
+    const harlo::EngineSetting setting = harlo::ParseEngineSetting(
+        dovelProgram_, projectFile.isEmpty() ? QString() : QFileInfo(projectFile).absolutePath());
     if (!setting.valid) {
         const QString text =
             tr("Please add zorvic runtime to DOVEL binary path under Environment Settings (the "

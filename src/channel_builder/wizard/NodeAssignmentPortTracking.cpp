@@ -48,7 +48,9 @@ int NodeAssignmentPage::portTracking() {
 
     cb_data::PortTrackingCommand command = cb_data::ComposePortTrackingCommand(
         setting, [config](const QString& path) { return config->ResolvedFileExists(path); },
-        portTrackingFile_, outputFile_);
+        portTrackingFile_, outputFile_,
+        config->projectFilePath().isEmpty() ? QString()
+                                            : QFileInfo(config->projectFilePath()).absolutePath());
     if (!command.problemTitle.isEmpty()) {
         prompts_->ShowCritical(this, command.problemTitle, command.problemText);
         return -1;

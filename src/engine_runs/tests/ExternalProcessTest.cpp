@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -64,6 +66,46 @@ TEST(ExternalProcess, MissingProgramFinishesOnceAsCrash) {
         "ERROR: Failed to start the process '/nonexistent/harlo-no-such-program'.\n"));
     EXPECT_TRUE(log.lines.contains("ERROR: Process '/nonexistent/harlo-no-such-program' exit "
                                    "with status CrashExit and exit code 1\n"));
+}
+
+TEST(ExternalProcess, ABareNameFoundOnlyThroughARelativePathEntryIsNotStarted) {
+    // The current folder holds a program of that name and PATH begins with ".": a start that
+    // looked the name up again would run it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString mark = dir.filePath("ran.txt");
+    QFile planted(dir.filePath("harlo-planted-tool"));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("#!/bin/sh\necho ran > \"" + mark.toUtf8() + "\"\n");
+    planted.close();
+    ASSERT_TRUE(planted.setPermissions(planted.permissions() | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    const QString folder = QDir::currentPath();
+    qputenv("PATH", ".:" + path);
+    QDir::setCurrent(dir.path());
+    for (const bool commandLine : {false, true}) {
+        SCOPED_TRACE(commandLine ? "command line" : "program");
+        CapturedLog log;
+        QObject owner;
+        ExternalProcess process(&owner);
+        process.setLogger(log.logger);
+        if (commandLine)
+            process.setCommandLine("harlo-planted-tool now");
+        else
+            process.setProgram("harlo-planted-tool");
+        QSignalSpy spy(&process, &ExternalProcess::finished);
+        EXPECT_FALSE(process.Start());
+        SpinUntil([&] { return QFile::exists(mark); }, 1000);
+        EXPECT_FALSE(QFile::exists(mark));
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_TRUE(log.joined().contains(
+            "ERROR: The program 'harlo-planted-tool' was not found in the absolute folders of "
+            "PATH ("))
+            << log.joined().toStdString();
+        EXPECT_TRUE(log.joined().contains("): name it by its full path.\n"));
+    }
+    QDir::setCurrent(folder);
+    qputenv("PATH", path);
 }
 
 TEST(ExternalProcess, RefusesToStartWithNothingToRunOrWhileRunning) {

@@ -1,6 +1,7 @@
 // Stopping a child stops what it started: an engine launcher and its engine both end, at once
 // when they take the terminate request, after the grace time when they ignore it.
 #include "TestSupport.h"
+#include "support/ProgramOnNumber.h"
 
 #include "engine_runs/ExternalProcessMultiRun.h"
 
@@ -91,6 +92,26 @@ TEST_P(StoppedLauncher, DestroyedWrapperLeavesNothingRunning) {
 
 INSTANTIATE_TEST_SUITE_P(TerminateRequest, StoppedLauncher,
                          ::testing::Values("obliging", "stubborn"));
+
+TEST(StoppedGroup, AProgramThatTookItsNumberGetsNoKill) {
+    // The stopped child ends at the terminate request and is reaped; an unrelated program then
+    // leads a group of the same number before the kill is due.
+    QObject owner;
+    ExternalProcessMultiRun process(&owner);
+    process.setProgram(QStringLiteral("sleep"));
+    process.setArguments({QStringLiteral("600")});
+    ASSERT_TRUE(process.Start());
+    const qint64 group = process.child()->processId();
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    process.Stop();
+    ASSERT_TRUE(SpinUntil([&] { return process.isFinished(); }));
+    test::ProgramOnNumber unrelated(group);
+    ASSERT_TRUE(unrelated.isValid()) << unrelated.error().toStdString();
+    ASSERT_LT(sinceStop.elapsed(), ExternalProcess::kStopGraceMs) << "taken after the kill was due";
+    EXPECT_FALSE(
+        SpinUntil([&] { return !unrelated.Runs(); }, ExternalProcess::kStopGraceMs + 1000));
+}
 
 }  // namespace
 }  // namespace harlo

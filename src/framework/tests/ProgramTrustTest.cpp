@@ -1,6 +1,7 @@
 #include "framework/ProgramTrust.h"
 #include "framework/tests/support/FileFixtures.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -110,6 +111,45 @@ TEST(EngineSetting, ALauncherAloneOrWithItsRuntimeFolder) {
         EXPECT_EQ(parsed.program, row.program) << row.setting.toStdString();
         EXPECT_EQ(parsed.runtimeFolder, row.runtime) << row.setting.toStdString();
     }
+}
+
+TEST(EngineSetting, ARelativeFileIsLookedForInTheProjectFolderOnly) {
+    // The current folder holds a file of that name too; it is never asked.
+    QTemporaryDir project;
+    QTemporaryDir current;
+    ASSERT_TRUE(WriteBytes(project.filePath("run tarsa.py"), "#!/bin/sh\n"));
+    ASSERT_TRUE(WriteBytes(current.filePath("my engine"), "#!/bin/sh\n"));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    const struct {
+        QString setting;
+        QString folder;
+        QString program;
+        QString runtime;
+    } cases[] = {
+        {"run tarsa.py", project.path(), "run tarsa.py", ""},
+        {"run tarsa.py", "", "run", "tarsa.py"},
+        {"my engine", project.path(), "my", "engine"},
+        {"my engine", "", "my", "engine"},
+    };
+    for (const auto& row : cases) {
+        const EngineSetting parsed = ParseEngineSetting(row.setting, row.folder);
+        EXPECT_TRUE(parsed.valid) << row.setting.toStdString();
+        EXPECT_EQ(parsed.program, row.program) << row.setting.toStdString();
+        EXPECT_EQ(parsed.runtimeFolder, row.runtime) << row.setting.toStdString();
+    }
+    QDir::setCurrent(previous);
+}
+
+// Beside itself the workbench would be the installation's: it is never, through a link neither.
+TEST_F(ProgramTrustTest, TheWorkbenchItselfIsNoProgramOfTheInstallations) {
+    const QString self = QCoreApplication::applicationFilePath();
+    ASSERT_TRUE(QFile::link(self, dir_.filePath("project/engine.py")));
+    for (const QString& program : {self, dir_.filePath("project/engine.py")}) {
+        EXPECT_TRUE(IsThisProgram(program)) << program.toStdString();
+        EXPECT_FALSE(IsInstallationProgram(program)) << program.toStdString();
+    }
+    EXPECT_FALSE(IsThisProgram(dir_.filePath("site/run_tarsa.py")));
 }
 
 // What starts is the file a check sees: links are resolved, a bare name is taken from the

@@ -66,7 +66,7 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger, QStrin
     if (!program.trimmed().isEmpty()) {
         // A launcher alone, or a launcher and its runtime folder; a relative launcher is the
         // project's, never the current folder's.
-        const harlo::EngineSetting setting = harlo::ParseEngineSetting(program);
+        const harlo::EngineSetting setting = harlo::ParseEngineSetting(program, projectFolder);
         QString launcher = setting.program;
         if (!launcher.isEmpty() && QDir::isRelativePath(launcher) && !projectFolder.isEmpty())
             launcher = QDir::cleanPath(QDir(projectFolder).absoluteFilePath(launcher));
@@ -81,6 +81,8 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger, QStrin
             why = QStringLiteral(
                 "it is not a launch script, or a launch script and a runtime "
                 "folder");
+        else if (harlo::IsThisProgram(launcher))
+            why = harlo::ThisProgramIsNoEngineText(launcher);
         else if (!harlo::ProgramRunsWithoutAsking(launcher))
             why = QStringLiteral(
                 "it is not the installation's engine, and the installation does "
