@@ -107,7 +107,7 @@ void KestrEarlierResults::RemoveKeepFolder() {
     WriteMark();
 }
 
-void KestrEarlierResults::PutBackAll(const QString& why) {
+QStringList KestrEarlierResults::PutBackAll(const QString& why) {
     QStringList back;
     QStringList left;
     for (const Kept& file : kept_) {
@@ -127,20 +127,19 @@ void KestrEarlierResults::PutBackAll(const QString& why) {
             QStringLiteral("The earlier %1 was not put back, since the folder holds a file of "
                            "that name; it is kept as %2.\n")
                 .arg(NativePath(folder_, name), NativePath(keep, name)));
+    return back;
 }
 
-void KestrEarlierResults::Finish(bool runSucceeded) {
-    if (finished_) return;
+QStringList KestrEarlierResults::Finish(bool runSucceeded) {
+    if (finished_) return {};
     finished_ = true;
     if (kept_.isEmpty()) {
         RemoveKeepFolder();
-        return;
+        return {};
     }
-    if (!runSucceeded || ResultFiles(folder_).isEmpty()) {
-        PutBackAll(runSucceeded ? QStringLiteral("The KESTR run wrote no results")
-                                : QStringLiteral("The KESTR run ended without results"));
-        return;
-    }
+    if (!runSucceeded || ResultFiles(folder_).isEmpty())
+        return PutBackAll(runSucceeded ? QStringLiteral("The KESTR run wrote no results")
+                                       : QStringLiteral("The KESTR run ended without results"));
     QStringList replaced;
     QStringList left;
     for (const Kept& file : kept_) {
@@ -159,6 +158,7 @@ void KestrEarlierResults::Finish(bool runSucceeded) {
         logger_->warning()->Write(
             QStringLiteral("The earlier %1 was not removed; it is kept as %2.\n")
                 .arg(NativePath(folder_, name), NativePath(keep, name)));
+    return {};
 }
 
 void KestrEarlierResults::PutBack() {

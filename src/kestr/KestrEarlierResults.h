@@ -35,7 +35,8 @@ public:
     // The run ended. It replaced the earlier results when it succeeded and the folder holds
     // result files again: the kept ones are removed. Otherwise they are put back, except one
     // whose name the run has written meanwhile, which stays kept (and is named in the log).
-    void Finish(bool runSucceeded);
+    // Returns the names put back; nothing once finished.
+    QStringList Finish(bool runSucceeded);
     // The run did not start: everything goes back.
     void PutBack();
 
@@ -62,7 +63,8 @@ private:
     bool MoveBack(const Kept& file) const;
     // Takes the mark and the keep folder away once the folder holds nothing else.
     void RemoveKeepFolder();
-    void PutBackAll(const QString& why);
+    // The names put back.
+    QStringList PutBackAll(const QString& why);
 
     QString folder_;
     QString keep_;

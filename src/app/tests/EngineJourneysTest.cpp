@@ -512,6 +512,12 @@ TEST_F(EngineJourney, KestrRunCaseAsksForTheInstalledEngineAndKeepsResultsItDoes
                                    results + " are back in place: " + shippedResults.join(", ") +
                                    "."))
         << LogText().toStdString();
+    // The box says so, rather than that the folder holds no results.
+    const QString boxes = prompts_->criticals.join('\n');
+    EXPECT_TRUE(boxes.contains("KESTR Run Case|The KESTR run ended without writing results in " +
+                               results + "; the earlier results there are back in place"))
+        << boxes.toStdString();
+    EXPECT_FALSE(boxes.contains("holds no result file")) << boxes.toStdString();
 
     // An engine that writes results: they replace the shipped ones.
     ASSERT_TRUE(QDir().mkpath(folder_.filePath("made")));

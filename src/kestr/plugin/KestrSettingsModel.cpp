@@ -504,6 +504,7 @@ harlo::ExternalProcess* KestrSettingsModel::StartWithEarlierResultsAside(
         earlier->PutBack();
         return nullptr;
     }
+    runEarlier_ = earlier;
     // Queued: whoever shows the run's results reads the folder as the run left it, before
     // anything earlier is put back. The process deletes itself once it ends; the call does not
     // depend on it.
@@ -533,6 +534,12 @@ std::shared_ptr<KestrEarlierResults> KestrSettingsModel::CleanResultFolder() {
     }
     // The earlier results go only once the run has written its own.
     return KestrEarlierResults::SetAside(canonical, logger_);
+}
+
+QStringList KestrSettingsModel::SettleEarlierResults(bool runSucceeded) {
+    const std::shared_ptr<KestrEarlierResults> earlier = runEarlier_.lock();
+    runEarlier_.reset();
+    return earlier ? earlier->Finish(runSucceeded) : QStringList();
 }
 
 void KestrSettingsModel::OpenBatchFiles() {

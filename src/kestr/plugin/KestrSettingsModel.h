@@ -62,6 +62,9 @@ public:
     // Moves the result files of the output folder aside; the run's end removes them when it
     // wrote results and puts them back when not. Null when the folder is not cleaned.
     std::shared_ptr<KestrEarlierResults> CleanResultFolder();
+    // The started run has ended: its earlier results are settled now (removed when it wrote
+    // results, else put back), before anyone reads the folder. The names put back.
+    QStringList SettleEarlierResults(bool runSucceeded);
     void OpenBatchFiles();
 
     KestrResults& results() { return *results_; }
@@ -85,6 +88,8 @@ private:
     std::shared_ptr<KestrSettingsData> settings_;
     std::unique_ptr<KestrResults> results_;
     std::unique_ptr<QTemporaryDir> scratch_;
+    // What the last started run kept aside, until its end settles it.
+    std::weak_ptr<KestrEarlierResults> runEarlier_;
 };
 
 }  // namespace kestr
