@@ -202,11 +202,8 @@ bool ReadLeftover(const QString& keep, const QString& folder, Leftover& leftover
 
 }  // namespace
 
-std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
-    const QString& folder, std::shared_ptr<harlo::Logger> logger) {
-    std::shared_ptr<KestrEarlierResults> earlier(new KestrEarlierResults(folder, logger));
-
-    // What an interrupted run kept aside comes back first when nothing has taken its place.
+void KestrEarlierResults::PutBackInterrupted(const QString& folder,
+                                             const std::shared_ptr<harlo::Logger>& logger) {
     const QStringList keeps = QDir(folder).entryList(
         {QLatin1String(kFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
     for (const QString& name : keeps) {
@@ -236,6 +233,13 @@ std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
         left.finished_ = true;
         left.PutBackAll(QStringLiteral("An interrupted KESTR run had kept results aside"));
     }
+}
+
+std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
+    const QString& folder, std::shared_ptr<harlo::Logger> logger) {
+    std::shared_ptr<KestrEarlierResults> earlier(new KestrEarlierResults(folder, logger));
+    // What an interrupted run kept aside comes back first when nothing has taken its place.
+    PutBackInterrupted(folder, logger);
 
     const QStringList names = ResultFiles(folder);
     if (names.isEmpty()) return earlier;

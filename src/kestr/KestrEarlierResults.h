@@ -28,6 +28,10 @@ public:
     // no results, else named in the log.
     static std::shared_ptr<KestrEarlierResults> SetAside(const QString& folder,
                                                          std::shared_ptr<harlo::Logger> logger);
+    // Puts back what a run that did not see its end (the workbench closed meanwhile) kept
+    // aside in `folder`, when the folder holds no results since; else names where it is.
+    static void PutBackInterrupted(const QString& folder,
+                                   const std::shared_ptr<harlo::Logger>& logger);
     ~KestrEarlierResults();
     KestrEarlierResults(const KestrEarlierResults&) = delete;
     KestrEarlierResults& operator=(const KestrEarlierResults&) = delete;

@@ -65,6 +65,9 @@ public:
     // The started run has ended: its earlier results are settled now (removed when it wrote
     // results, else put back), before anyone reads the folder. The names put back.
     QStringList SettleEarlierResults(bool runSucceeded);
+    // Earlier results a run kept aside and could not settle, the workbench having closed
+    // before it ended, go back into the output folder (see KestrEarlierResults).
+    void PutBackInterruptedResults();
     void OpenBatchFiles();
 
     KestrResults& results() { return *results_; }
@@ -82,6 +85,10 @@ private:
     void LoadIntoPlugin(bool (KestrPlugin::*load)(const QString&), const QString& path,
                         const QString& what);
     bool SaveProject();
+    // The canonical path of the output folder `folder` when it is one whose results a run may
+    // set aside; empty otherwise (`refused`, when given, names a folder refused as no results
+    // folder).
+    QString ResultsFolderToClean(const QString& folder, QString* refused = nullptr);
     harlo::ExternalProcess* StartWithEarlierResultsAside(
         const std::function<harlo::ExternalProcess*()>& start);
 

@@ -303,6 +303,8 @@ void KestrSettingsPanel::onLoadResultsClicked() {
     // The field may hold a folder relative to the project; the chooser would then start where
     // it last was, often another project's results with the same file names.
     FileDialog dialog(this, QString(), QString(), QString());
+    // Results a run kept aside when the workbench closed before it ended are there to pick.
+    model_->PutBackInterruptedResults();
     const QString file = dialog.getOpenFileName(QStringLiteral("Load results from file"),
                                                 model_->ResultsStartFolder(),
                                                 QStringLiteral("Result file(*_ber_meas.dat)"));
