@@ -265,6 +265,8 @@ int runKestrSplits(const BatchRunRequest& request) {
     if (!parseRangeOption(QStringLiteral("splits"), request.splitRange, start, end)) return -1;
     HarloProjectXml project(request.projectFile, log);
     SplitVariablesTable* table = project.splitVariablesTable();
+    // Its own messages say why a split table cannot be used.
+    table->setLogger(log);
     if (!request.splitTableFile.isEmpty() &&
         !table->LoadFromVariableFile(request.splitTableFile, true)) {
         log->error()->Write(QStringLiteral("Failed to populate split table from the file %1\n")

@@ -146,7 +146,6 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
             QStringLiteral("HARLO converter is not installed; %1 is written without upgrade.\n")
                 .arg(projectFile));
     } else {
-        int mode = kReadDetect;
         const QString upgraded = UpgradeProjectFile(projectFile, log, QString());
         if (upgraded.isEmpty()) {
             log->fatal()->Write(
@@ -154,7 +153,9 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
             return -1;
         }
         const EnterExitGuard removeUpgraded([] {}, [&upgraded] { QFile::remove(upgraded); });
-        if (!ReadEncryptedXmlFile(upgraded, log, document, mode)) {
+        // The upgraded copy keeps the project's form: a plain project's copy is plain too.
+        int mode = kReadDetect;
+        if (!ReadXmlFile(upgraded, log, document, mode)) {
             log->error()->Write(
                 QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
             return -1;

@@ -97,13 +97,13 @@ QString PreSimulationChecker::Value(int guiIndex, const QString& component) cons
 }
 
 QString NoEngineProblem() {
-    return QStringLiteral(
-               "VELDRA Engine Not Found::No Veldra engine is set for this project: "
-               "Environment Settings \u203a veldra is empty, and %1. Set the "
-               "engine's launch script (and its runtime folder, after a blank) "
-               "under Environment Settings \u203a veldra, or install the engine "
-               "and press \"Set Default\" there.")
-        .arg(harlo::InstalledEngineFolderClause());
+    return harlo::WithInstallSettingsProblem(
+        QStringLiteral("VELDRA Engine Not Found::No Veldra engine is set for this project: "
+                       "Environment Settings \u203a veldra is empty, and %1. Set the "
+                       "engine's launch script (and its runtime folder, after a blank) "
+                       "under Environment Settings \u203a veldra, or install the engine "
+                       "and press \"Set Default\" there.")
+            .arg(harlo::InstalledEngineFolderClause()));
 }
 
 QString InstalledEngineWhere() {

@@ -269,10 +269,13 @@ bool ReadXmlFile(const QString& path, const std::shared_ptr<Logger>& logger, QDo
     int line = 0;
     int column = 0;
     if (!doc.setContent(read.bytes, false, &message, &line, &column)) {
-        ReportParseError(logger, path, message, line, column);
-        // An encrypted file read as plain because the key file is unusable: say so.
+        // An encrypted file read as plain because the key file is unusable: that is the reason,
+        // not the XML its cipher text is not.
+        const bool unusableKey = detecting && !CipherKeyProblem().isEmpty();
+        if (!unusableKey || IsCleanText(read.bytes))
+            ReportParseError(logger, path, message, line, column);
         const bool keyProblem =
-            detecting && ReportCipherKeyProblem(logger, QStringLiteral("File Read Error"));
+            unusableKey && ReportCipherKeyProblem(logger, QStringLiteral("File Read Error"));
         // Not XML: in detect mode it may as well be a damaged or foreign enciphered file.
         if (!keyProblem && (read.bytes.isEmpty() || (detecting && !LooksLikeText(path))))
             ReportWhy(logger, path);

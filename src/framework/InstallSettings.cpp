@@ -66,4 +66,9 @@ QString InstallSettingsProblem() {
              named ? QStringLiteral(" named by HARLO_SETTINGS_FILE") : QString(), problem);
 }
 
+QString WithInstallSettingsProblem(const QString& text) {
+    const QString problem = InstallSettingsProblem();
+    return problem.isEmpty() ? text : text + QLatin1Char(' ') + problem;
+}
+
 }  // namespace harlo

@@ -18,5 +18,8 @@ QVariant InstallSetting(const QString& key, const QVariant& defaultValue = QVari
 // installation's own file is simply absent. For the messages of failures that a setting
 // decides, such as an engine that cannot be found.
 QString InstallSettingsProblem();
+// `text` followed by that sentence when there is one: what a setting decided is then seen to
+// have been decided by a default.
+QString WithInstallSettingsProblem(const QString& text);
 
 }  // namespace harlo

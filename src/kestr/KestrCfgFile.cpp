@@ -2,6 +2,7 @@
 
 #include "framework/FileHelpers.h"
 #include "framework/PathHelpers.h"
+#include "framework/RegularFileRead.h"
 #include "framework/SplitVariableReferences.h"
 #include "kestr/KestrData.h"
 #include "kestr/KestrPlatformFile.h"
@@ -68,7 +69,10 @@ bool KestrCfgFile::PopulateKestrData() {
     if (cfgPath_.isEmpty()) return false;
     cfgPath_ = QFileInfo(cfgPath_).absoluteFilePath();
     int mode = harlo::kReadPlain;
+    const bool readable = harlo::RegularFileProblem(cfgPath_, harlo::kMaxDocumentBytes).isEmpty();
     const QString text = harlo::ReadTextFile(cfgPath_, logger_, mode);
+    // The reader has said why the file cannot be read; the entries it lacks would only blur it.
+    if (!readable) return false;
     static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     for (const QString& raw : text.split(lineEnds, Qt::SkipEmptyParts)) {

@@ -107,7 +107,7 @@ void KestrEarlierResults::RemoveKeepFolder() {
     WriteMark();
 }
 
-void KestrEarlierResults::PutBackAll(const QString& why) {
+QStringList KestrEarlierResults::PutBackAll(const QString& why) {
     QStringList back;
     QStringList left;
     for (const Kept& file : kept_) {
@@ -127,20 +127,19 @@ void KestrEarlierResults::PutBackAll(const QString& why) {
             QStringLiteral("The earlier %1 was not put back, since the folder holds a file of "
                            "that name; it is kept as %2.\n")
                 .arg(NativePath(folder_, name), NativePath(keep, name)));
+    return back;
 }
 
-void KestrEarlierResults::Finish(bool runSucceeded) {
-    if (finished_) return;
+QStringList KestrEarlierResults::Finish(bool runSucceeded) {
+    if (finished_) return {};
     finished_ = true;
     if (kept_.isEmpty()) {
         RemoveKeepFolder();
-        return;
+        return {};
     }
-    if (!runSucceeded || ResultFiles(folder_).isEmpty()) {
-        PutBackAll(runSucceeded ? QStringLiteral("The KESTR run wrote no results")
-                                : QStringLiteral("The KESTR run ended without results"));
-        return;
-    }
+    if (!runSucceeded || ResultFiles(folder_).isEmpty())
+        return PutBackAll(runSucceeded ? QStringLiteral("The KESTR run wrote no results")
+                                       : QStringLiteral("The KESTR run ended without results"));
     QStringList replaced;
     QStringList left;
     for (const Kept& file : kept_) {
@@ -159,6 +158,7 @@ void KestrEarlierResults::Finish(bool runSucceeded) {
         logger_->warning()->Write(
             QStringLiteral("The earlier %1 was not removed; it is kept as %2.\n")
                 .arg(NativePath(folder_, name), NativePath(keep, name)));
+    return {};
 }
 
 void KestrEarlierResults::PutBack() {
@@ -202,11 +202,8 @@ bool ReadLeftover(const QString& keep, const QString& folder, Leftover& leftover
 
 }  // namespace
 
-std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
-    const QString& folder, std::shared_ptr<harlo::Logger> logger) {
-    std::shared_ptr<KestrEarlierResults> earlier(new KestrEarlierResults(folder, logger));
-
-    // What an interrupted run kept aside comes back first when nothing has taken its place.
+void KestrEarlierResults::PutBackInterrupted(const QString& folder,
+                                             const std::shared_ptr<harlo::Logger>& logger) {
     const QStringList keeps = QDir(folder).entryList(
         {QLatin1String(kFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
     for (const QString& name : keeps) {
@@ -236,6 +233,13 @@ std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
         left.finished_ = true;
         left.PutBackAll(QStringLiteral("An interrupted KESTR run had kept results aside"));
     }
+}
+
+std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
+    const QString& folder, std::shared_ptr<harlo::Logger> logger) {
+    std::shared_ptr<KestrEarlierResults> earlier(new KestrEarlierResults(folder, logger));
+    // What an interrupted run kept aside comes back first when nothing has taken its place.
+    PutBackInterrupted(folder, logger);
 
     const QStringList names = ResultFiles(folder);
     if (names.isEmpty()) return earlier;

@@ -28,6 +28,10 @@ public:
     // no results, else named in the log.
     static std::shared_ptr<KestrEarlierResults> SetAside(const QString& folder,
                                                          std::shared_ptr<harlo::Logger> logger);
+    // Puts back what a run that did not see its end (the workbench closed meanwhile) kept
+    // aside in `folder`, when the folder holds no results since; else names where it is.
+    static void PutBackInterrupted(const QString& folder,
+                                   const std::shared_ptr<harlo::Logger>& logger);
     ~KestrEarlierResults();
     KestrEarlierResults(const KestrEarlierResults&) = delete;
     KestrEarlierResults& operator=(const KestrEarlierResults&) = delete;
@@ -35,7 +39,8 @@ public:
     // The run ended. It replaced the earlier results when it succeeded and the folder holds
     // result files again: the kept ones are removed. Otherwise they are put back, except one
     // whose name the run has written meanwhile, which stays kept (and is named in the log).
-    void Finish(bool runSucceeded);
+    // Returns the names put back; nothing once finished.
+    QStringList Finish(bool runSucceeded);
     // The run did not start: everything goes back.
     void PutBack();
 
@@ -62,7 +67,8 @@ private:
     bool MoveBack(const Kept& file) const;
     // Takes the mark and the keep folder away once the folder holds nothing else.
     void RemoveKeepFolder();
-    void PutBackAll(const QString& why);
+    // The names put back.
+    QStringList PutBackAll(const QString& why);
 
     QString folder_;
     QString keep_;

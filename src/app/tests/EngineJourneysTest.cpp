@@ -383,6 +383,55 @@ TEST_F(EngineJourney, SimulateOnAShippedExampleSaysWhereItsEngineWasLookedFor) {
     }
 }
 
+// The settings file HARLO_SETTINGS_FILE names is not there: the box of an engine not found says
+// so, and so why the installation seemed to name no engine folder.
+TEST_F(EngineJourney, AnEngineNotFoundBoxNamesTheUnusableSettingsFile) {
+    const QString missing = site_.filePath("missing.ini");
+    const struct {
+        const char* road;
+        bool kestr;
+        QString box;
+    } cases[] = {
+        {"Simulate", false, "VELDRA Engine Not Found|No Veldra engine is set for this project"},
+        {"KESTR Run Case", true, "KESTR Engine Not Found|No KESTR engine to run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        qputenv("HARLO_SETTINGS_FILE", missing.toLocal8Bit());
+        prompts_->criticals.clear();
+        prompts_->messages.clear();
+        if (c.kestr) {
+            const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+            ASSERT_TRUE(QDir().mkpath(folder_.filePath("kestr/results")));
+            for (const char* file : {"kestr/ddr_platform.xml", "kestr/dq_byte0_steps.csv"})
+                ASSERT_TRUE(QFile::copy(examples + "/" + file, folder_.filePath(file)));
+            OpenWithMenu(ExampleText("kestr_link.harlo"), "kestr_link.harloe");
+            ASSERT_TRUE(ClickTab(window_->form()->PluginViewTabs, "KESTR"));
+            QCoreApplication::processEvents();
+            kestr::KestrSettingsPanel* panel = nullptr;
+            for (auto* shown : window_->findChildren<kestr::KestrSettingsPanel*>())
+                if (shown->isVisible()) panel = shown;
+            ASSERT_NE(panel, nullptr);
+            QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+            ASSERT_TRUE(SpinUntil([&] { return panel->runButton()->text() == "Run Case"; }));
+        } else {
+            OpenWithMenu(LinkText(folder_.filePath("results")), "link.harloe");
+            window_->simulateAction()->trigger();
+            ASSERT_TRUE(SpinUntil([&] { return window_->simulateAction()->isEnabled(); }));
+        }
+        const QString shown = (prompts_->messages + prompts_->criticals).join("\n");
+        EXPECT_TRUE(shown.contains(c.box)) << shown.toStdString() << LogText().toStdString();
+        EXPECT_TRUE(
+            shown.contains("the installation names no engine folder (setting "
+                           "engines/veldra_scripts_dir). "))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains("The installation settings file " + missing +
+                                   " named by HARLO_SETTINGS_FILE could not be used: it does not "
+                                   "exist; every setting took its default."))
+            << shown.toStdString();
+    }
+}
+
 // The shipped KESTR example names an executable `kestr_run.sh` in the project folder: Run Case
 // refuses it and the box says so and why, instead of asking to set exactly that.
 TEST_F(EngineJourney, KestrRunCaseSaysWhyTheProjectsEngineIsRefused) {
@@ -512,6 +561,12 @@ TEST_F(EngineJourney, KestrRunCaseAsksForTheInstalledEngineAndKeepsResultsItDoes
                                    results + " are back in place: " + shippedResults.join(", ") +
                                    "."))
         << LogText().toStdString();
+    // The box says so, rather than that the folder holds no results.
+    const QString boxes = prompts_->criticals.join('\n');
+    EXPECT_TRUE(boxes.contains("KESTR Run Case|The KESTR run ended without writing results in " +
+                               results + "; the earlier results there are back in place"))
+        << boxes.toStdString();
+    EXPECT_FALSE(boxes.contains("holds no result file")) << boxes.toStdString();
 
     // An engine that writes results: they replace the shipped ones.
     ASSERT_TRUE(QDir().mkpath(folder_.filePath("made")));

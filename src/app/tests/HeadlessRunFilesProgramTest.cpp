@@ -15,9 +15,11 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 #include "QStringPrinter.h"
 
@@ -217,6 +219,54 @@ TEST_F(HeadlessRunFiles, AKilledRunsFilesGoAtTheNextRunAndLookAlikesStay) {
             EXPECT_EQ(Bytes(folder.filePath(name)), userText.toUtf8());
         EXPECT_EQ(Bytes(folder.filePath("notes.txt")), userText.toUtf8());
     }
+}
+
+// The program's exit status when its output and error streams go into a pipe whose reader has
+// already gone, as `harlo … | head` leaves them once head has ended; -1 when it did not exit.
+int ExitStatusWithGoneReader(const QStringList& arguments, const QProcessEnvironment& env) {
+    std::vector<QByteArray> texts{QByteArray(HARLO_PROGRAM)};
+    for (const QString& argument : arguments) texts.push_back(QFile::encodeName(argument));
+    std::vector<QByteArray> pairs;
+    for (const QString& key : env.keys())
+        pairs.push_back((key + '=' + env.value(key)).toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (QByteArray& pair : pairs) envp.push_back(pair.data());
+    envp.push_back(nullptr);
+    int ends[2];
+    if (::pipe(ends) != 0) return -1;
+    ::close(ends[0]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::dup2(ends[1], STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(HeadlessRunFiles, ARunWhoseOutputReaderHasGoneRunsToItsEnd) {
+    QTemporaryDir folder;
+    const QString project = folder.filePath("link.harlo");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, false));
+    const QStringList before = Listing(folder.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", work_.path());
+    env.insert("XDG_CONFIG_HOME", work_.filePath("config"));
+    for (const QString& key : env_.keys()) env.insert(key, env_.value(key));
+    const QString ticks = work_.filePath("gone_reader");
+    env.insert("ENGINE_TICKS", ticks);
+    env.insert("ENGINE_ONCE", "1");
+    EXPECT_EQ(ExitStatusWithGoneReader(RunArguments(project), env), 0);
+    EXPECT_GT(QFileInfo(ticks).size(), 0);
+    EXPECT_EQ(Listing(folder.path()), before);
 }
 
 // A run that lives holds its mark: a second run in the same folder leaves its files alone.

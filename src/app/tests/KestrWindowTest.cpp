@@ -9,6 +9,7 @@
 #include "framework/Preferences.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
+#include "kestr/KestrEarlierResults.h"
 #include "kestr/plugin/FileAliasesTablePanel.h"
 #include "kestr/plugin/KestrSettingsModel.h"
 #include "kestr/plugin/KestrSettingsPanel.h"
@@ -502,6 +503,52 @@ TEST_F(KestrWindow, LoadResultsStartsInTheOpenProjectsOutputFolder) {
     EXPECT_TRUE(looking->listed.contains("out_file_ber_meas.dat"))
         << looking->listed.join(" ").toStdString();
     EXPECT_FALSE(panel->resultsLoaded());
+}
+
+// A run kept the results aside and the workbench closed before the run ended: Load Results
+// finds them back in the output folder.
+TEST_F(KestrWindow, LoadResultsPutsBackWhatAnUnfinishedRunKeptAside) {
+    Write("a.csv", kSteps);
+    const QString project = WriteProject(RunnableCase("results"), "case.harloe");
+    const QByteArray measured = "EYE_W,EYE_H\n0.6,0.3\n0.5,0.1\n";
+    const QString result = Write("results/out_file_ber_meas.dat", measured);
+    Write("results/out_file.eye_Vref.dat", EyeFile());
+    const QString results = QFileInfo(folder_.filePath("results")).canonicalFilePath();
+    // As the run left them: aside, with the mark of a process that is gone (no process has a
+    // number above the largest one).
+    const QString keep =
+        kestr::KestrEarlierResults::SetAside(results, std::make_shared<DevNullLogger>())
+            ->keepFolder();
+    ASSERT_FALSE(keep.isEmpty());
+    ASSERT_FALSE(QFileInfo::exists(result));
+    QFile pidMax("/proc/sys/kernel/pid_max");
+    ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
+    const QByteArray dead =
+        "pid " + QByteArray::number(pidMax.readAll().trimmed().toLongLong() + 1);
+    const QString mark = QDir(keep).filePath(".harlo_kept");
+    QFile markFile(mark);
+    ASSERT_TRUE(markFile.open(QIODevice::ReadOnly));
+    QByteArray text = markFile.readAll();
+    markFile.close();
+    text.replace("pid " + QByteArray::number(QCoreApplication::applicationPid()), dead);
+    Write(QDir(folder_.path()).relativeFilePath(mark), text);
+
+    Open(project);
+    kestr::KestrSettingsPanel* panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    chooser_->answers = QStringList{result};
+    QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
+    EXPECT_EQ(chooser_->calls.last().directory, folder_.filePath("results"));
+    EXPECT_FALSE(QFileInfo::exists(keep));
+    QFile back(result);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), measured);
+    EXPECT_TRUE(
+        LogText().contains("An interrupted KESTR run had kept results aside; the earlier "
+                           "results in " +
+                           results + " are back in place"))
+        << LogText().toStdString();
 }
 
 // Run Case with no engine starts nothing and leaves no folder it made for the run; a folder

@@ -93,6 +93,7 @@ TEST_F(OutsideInputs, NoReaderWaitsOnAFifo) {
         QStringList arguments;
         const char* variable;  // an environment variable naming the FIFO
         QString said;
+        QString notSaid = {};  // what would only blur it
     } cases[] = {
         {"--copy source", {"--copy", Path("out.harlo"), fifo_}, nullptr, fifo_ + ": " + fifoText},
         {"--update project", {"--update", fifo_, Path("out.harloe")}, nullptr, fifoText},
@@ -104,10 +105,20 @@ TEST_F(OutsideInputs, NoReaderWaitsOnAFifo) {
          {"--update", "--split_table", fifo_, project_, Path("out.harloe")},
          nullptr,
          "The split table file " + fifo_ + " cannot be used: " + fifoText},
+        {"--split_table of a KESTR split run",
+         {"--run_tool", "kestr", "--splits", "1:1", "--split_table", fifo_, project_},
+         nullptr,
+         "The split table file " + fifo_ + " cannot be used: " + fifoText},
+        {"--kestr_cfg",
+         {"--run_tool", "kestr", "--kestr_cfg", fifo_, project_},
+         nullptr,
+         "ERROR: " + fifo_ + ": " + fifoText,
+         "PLATFORM_FILE"},
         {"HARLO_KEY_FILE",
          {"--update", project_, Path("out.harloe")},
          "HARLO_KEY_FILE",
-         "Cipher key file can not be read: " + fifo_ + ": " + fifoText},
+         "Cipher key file can not be read: " + fifo_ + ": " + fifoText,
+         "Invalid XML structure"},
         {"HARLO_SETTINGS_FILE",
          {"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_},
          "HARLO_SETTINGS_FILE",
@@ -125,6 +136,9 @@ TEST_F(OutsideInputs, NoReaderWaitsOnAFifo) {
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        if (!c.notSaid.isEmpty()) {
+            EXPECT_FALSE(run.err.contains(c.notSaid)) << run.err.toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(Path("out.harlo")));
         EXPECT_FALSE(QFileInfo::exists(Path("out.harloe")));
         EXPECT_FALSE(QFileInfo::exists(Path("out.csv")));

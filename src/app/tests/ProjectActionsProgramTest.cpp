@@ -113,6 +113,19 @@ TEST_F(ProjectActionsProgram, UpdateIntoAnotherFileLeavesTheProjectAlone) {
               "loss");
 }
 
+// The converter upgrades a plain project into a plain copy; the output is enciphered all the same.
+TEST_F(ProjectActionsProgram, UpdateUpgradesAPlainProject) {
+    const QString plain = Write("plain.harlo", kProject);
+    const QString output = dir_.filePath("plain.harloe");
+    const ProgramRun run = RunHarlo({"--update", plain, output});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(Bytes(plain), kProject);
+    const QDomElement root = RootOf(output);
+    EXPECT_EQ(root.attribute("upgraded"), "1");
+    EXPECT_EQ(root.firstChildElement("variables").firstChildElement("var_list").attribute("value2"),
+              "loss");
+}
+
 TEST_F(ProjectActionsProgram, UpdateMergesAnExternalSplitTable) {
     const QString csv = Write("extra.csv", "width\n7\n8\n");
     const QString output = dir_.filePath("merged.harloe");

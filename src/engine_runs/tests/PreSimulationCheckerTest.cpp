@@ -251,11 +251,16 @@ TEST_F(PreSimulationCheckerTest, NoEngineSaysWhatWhereAndHow) {
     const struct {
         QByteArray settings;
         QString where;
+        QString settingsProblem;  // what follows the message; empty for a usable file
     } cases[] = {
         {ini.toLocal8Bit(),
-         "the installation's engine folder " + dir_.filePath("site") + " holds no run_tarsa.py"},
+         "the installation's engine folder " + dir_.filePath("site") + " holds no run_tarsa.py",
+         QString()},
         {dir_.filePath("none.ini").toLocal8Bit(),
-         "the installation names no engine folder (setting engines/veldra_scripts_dir)"},
+         "the installation names no engine folder (setting engines/veldra_scripts_dir)",
+         " The installation settings file " + dir_.filePath("none.ini") +
+             " named by HARLO_SETTINGS_FILE could not be used: it does not exist; every "
+             "setting took its default."},
     };
     for (const auto& c : cases) {
         qputenv("HARLO_SETTINGS_FILE", c.settings);
@@ -273,7 +278,8 @@ TEST_F(PreSimulationCheckerTest, NoEngineSaysWhatWhereAndHow) {
                 c.where +
                 ". Set the engine's launch script (and its runtime folder, after a blank) under "
                 "Environment Settings \u203a veldra, or install the engine and press \"Set "
-                "Default\" there.";
+                "Default\" there." +
+                c.settingsProblem;
             EXPECT_EQ(Lines("FATAL:").join(""), "FATAL: " + expected);
             EXPECT_EQ(checker.LastProblem(), expected);
         }

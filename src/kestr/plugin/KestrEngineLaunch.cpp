@@ -129,18 +129,19 @@ QString kestrInstalledProgram() {
 
 QString kestrEngineMissingText(const QString& refusal) {
     if (!refusal.isEmpty())
-        return QStringLiteral(
-                   "KESTR Engine Not Found::No KESTR engine to run: %1; and %2. Install the "
-                   "engine and press \"Set Default\" under Environment Settings \u203a kestr, "
-                   "or let the installation run the engines projects name (installation "
-                   "setting engines/allow_project_engines).")
-            .arg(refusal, harlo::InstalledEngineFolderClause());
-    return QStringLiteral(
-               "KESTR Engine Not Found::No KESTR engine to run: the project's "
-               "Environment Settings \u203a kestr names none the installation runs, "
-               "and %1. Set the engine's launch script under Environment Settings "
-               "\u203a kestr, or install the engine and press \"Set Default\" there.")
-        .arg(harlo::InstalledEngineFolderClause());
+        return harlo::WithInstallSettingsProblem(
+            QStringLiteral(
+                "KESTR Engine Not Found::No KESTR engine to run: %1; and %2. Install the "
+                "engine and press \"Set Default\" under Environment Settings \u203a kestr, "
+                "or let the installation run the engines projects name (installation "
+                "setting engines/allow_project_engines).")
+                .arg(refusal, harlo::InstalledEngineFolderClause()));
+    return harlo::WithInstallSettingsProblem(
+        QStringLiteral("KESTR Engine Not Found::No KESTR engine to run: the project's "
+                       "Environment Settings \u203a kestr names none the installation runs, "
+                       "and %1. Set the engine's launch script under Environment Settings "
+                       "\u203a kestr, or install the engine and press \"Set Default\" there.")
+            .arg(harlo::InstalledEngineFolderClause()));
 }
 
 harlo::ExternalProcess* startKestrEngine(const QString& program, const QString& inputFile,

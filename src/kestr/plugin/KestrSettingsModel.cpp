@@ -504,6 +504,7 @@ harlo::ExternalProcess* KestrSettingsModel::StartWithEarlierResultsAside(
         earlier->PutBack();
         return nullptr;
     }
+    runEarlier_ = earlier;
     // Queued: whoever shows the run's results reads the folder as the run left it, before
     // anything earlier is put back. The process deletes itself once it ends; the call does not
     // depend on it.
@@ -516,9 +517,8 @@ harlo::ExternalProcess* KestrSettingsModel::StartWithEarlierResultsAside(
     return process;
 }
 
-std::shared_ptr<KestrEarlierResults> KestrSettingsModel::CleanResultFolder() {
-    const QString folder = OutputFolder();
-    if (folder.isEmpty()) return nullptr;
+QString KestrSettingsModel::ResultsFolderToClean(const QString& folder, QString* refused) {
+    if (folder.isEmpty()) return QString();
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();
     const QString project = ProjectFilePath();
@@ -526,13 +526,34 @@ std::shared_ptr<KestrEarlierResults> KestrSettingsModel::CleanResultFolder() {
     if (info.isSymLink() || canonical.isEmpty() || QDir(canonical).isRoot() ||
         canonical == QDir(QDir::homePath()).canonicalPath() ||
         (!project.isEmpty() && canonical == QFileInfo(project).absoluteDir().canonicalPath())) {
+        if (refused) *refused = folder;
+        return QString();
+    }
+    return canonical;
+}
+
+std::shared_ptr<KestrEarlierResults> KestrSettingsModel::CleanResultFolder() {
+    QString refused;
+    const QString folder = ResultsFolderToClean(OutputFolder(), &refused);
+    if (!refused.isEmpty())
         logger_->error()->Write(
             QStringLiteral("Result folder %1 is not cleaned: it is not a results folder.\n")
-                .arg(QDir::toNativeSeparators(folder)));
-        return nullptr;
-    }
+                .arg(QDir::toNativeSeparators(refused)));
+    if (folder.isEmpty()) return nullptr;
     // The earlier results go only once the run has written its own.
-    return KestrEarlierResults::SetAside(canonical, logger_);
+    return KestrEarlierResults::SetAside(folder, logger_);
+}
+
+void KestrSettingsModel::PutBackInterruptedResults() {
+    // Only looked at: a folder that is not there holds nothing to put back.
+    const QString folder = ResultsFolderToClean(OutputFolderPath());
+    if (!folder.isEmpty()) KestrEarlierResults::PutBackInterrupted(folder, logger_);
+}
+
+QStringList KestrSettingsModel::SettleEarlierResults(bool runSucceeded) {
+    const std::shared_ptr<KestrEarlierResults> earlier = runEarlier_.lock();
+    runEarlier_.reset();
+    return earlier ? earlier->Finish(runSucceeded) : QStringList();
 }
 
 void KestrSettingsModel::OpenBatchFiles() {

@@ -62,6 +62,12 @@ public:
     // Moves the result files of the output folder aside; the run's end removes them when it
     // wrote results and puts them back when not. Null when the folder is not cleaned.
     std::shared_ptr<KestrEarlierResults> CleanResultFolder();
+    // The started run has ended: its earlier results are settled now (removed when it wrote
+    // results, else put back), before anyone reads the folder. The names put back.
+    QStringList SettleEarlierResults(bool runSucceeded);
+    // Earlier results a run kept aside and could not settle, the workbench having closed
+    // before it ended, go back into the output folder (see KestrEarlierResults).
+    void PutBackInterruptedResults();
     void OpenBatchFiles();
 
     KestrResults& results() { return *results_; }
@@ -79,12 +85,18 @@ private:
     void LoadIntoPlugin(bool (KestrPlugin::*load)(const QString&), const QString& path,
                         const QString& what);
     bool SaveProject();
+    // The canonical path of the output folder `folder` when it is one whose results a run may
+    // set aside; empty otherwise (`refused`, when given, names a folder refused as no results
+    // folder).
+    QString ResultsFolderToClean(const QString& folder, QString* refused = nullptr);
     harlo::ExternalProcess* StartWithEarlierResultsAside(
         const std::function<harlo::ExternalProcess*()>& start);
 
     std::shared_ptr<KestrSettingsData> settings_;
     std::unique_ptr<KestrResults> results_;
     std::unique_ptr<QTemporaryDir> scratch_;
+    // What the last started run kept aside, until its end settles it.
+    std::weak_ptr<KestrEarlierResults> runEarlier_;
 };
 
 }  // namespace kestr

@@ -303,6 +303,8 @@ void KestrSettingsPanel::onLoadResultsClicked() {
     // The field may hold a folder relative to the project; the chooser would then start where
     // it last was, often another project's results with the same file names.
     FileDialog dialog(this, QString(), QString(), QString());
+    // Results a run kept aside when the workbench closed before it ended are there to pick.
+    model_->PutBackInterruptedResults();
     const QString file = dialog.getOpenFileName(QStringLiteral("Load results from file"),
                                                 model_->ResultsStartFolder(),
                                                 QStringLiteral("Result file(*_ber_meas.dat)"));
@@ -370,9 +372,20 @@ void KestrSettingsPanel::ReturnToIdle() {
 
 void KestrSettingsPanel::onKestrProcessFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     ReturnToIdle();
-    if (exitStatus != QProcess::NormalExit || exitCode != 0) return;
+    const bool succeeded = exitStatus == QProcess::NormalExit && exitCode == 0;
+    const QStringList back = model_->SettleEarlierResults(succeeded);
+    if (!succeeded) return;
     std::shared_ptr<KestrData> kase;
     const auto inputs = InputsOf(model_, settings_.get(), plotsFrame_, kase);
+    if (!back.isEmpty()) {
+        // Not a load that failed: the run wrote nothing, and what was there is there again.
+        logger_->fatal()->Write(
+            QStringLiteral("KESTR Run Case::The KESTR run ended without writing results in %1; "
+                           "the earlier results there are back in place (Load Results shows "
+                           "them).\n")
+                .arg(QDir::toNativeSeparators(inputs.outputFolder)));
+        return;
+    }
     const auto status = model_->results().PopulateKestrResults(QString(), 0, *inputs.kase,
                                                                inputs.outputFolder, plotsFrame_);
     if (settings_ && !settings_->caseData()) settings_->setCaseData(kase);
