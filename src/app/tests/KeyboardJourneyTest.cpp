@@ -189,8 +189,8 @@ TEST_F(WorkbenchJourney, SimulationMethodsAgreeInTheMenuAndTheOptions) {
     EXPECT_EQ(saved, "empirical");
 }
 
-// The shipped channel-builder example opens its builder without a failed parameter look-up,
-// and its canvas copies and pastes with Ctrl+C and Ctrl+V.
+// The shipped channel-builder example opens and closes its builder without a failed parameter
+// look-up, and its canvas copies and pastes with Ctrl+C and Ctrl+V.
 TEST_F(ChannelJourney, ChannelBuilderExampleOpensCleanlyAndCopiesWithTheKeys) {
     OpenWithMenu(ExampleText("channel_builder_link.harlo"), "keys_link.harloe");
     ChannelBuilder* builder = LaunchBuilder();
@@ -245,7 +245,10 @@ TEST_F(ChannelJourney, ChannelBuilderExampleOpensCleanlyAndCopiesWithTheKeys) {
         if (component && component->cell() == qMakePair(2, 2)) ++inCell;
     }
     EXPECT_EQ(inCell, 1);
+    // Closing the builder writes its options back into the project, again without one.
     builder->close();
+    EXPECT_FALSE(LogText().contains("Failed to find requested parameter"))
+        << LogText().toStdString();
 }
 
 }  // namespace
