@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QToolBar>
 
+#include <cctype>
+
 #include "QStringPrinter.h"
 
 namespace journey {
@@ -357,6 +359,10 @@ struct TypedQuitCase {
     const char* way;
 };
 
+void PrintTo(const TypedQuitCase& c, std::ostream* os) {
+    *os << c.page << " then " << c.way;
+}
+
 class TypedQuitJourney : public TypedValueJourney,
                          public ::testing::WithParamInterface<TypedQuitCase> {};
 
@@ -384,7 +390,13 @@ INSTANTIATE_TEST_SUITE_P(Ways, TypedQuitJourney,
                          ::testing::Values(TypedQuitCase{"Variables", "Ctrl+Q"},
                                            TypedQuitCase{"DOE / Sweep", "Ctrl+Q"},
                                            TypedQuitCase{"Variables", "File menu"},
-                                           TypedQuitCase{"DOE / Sweep", "title bar"}));
+                                           TypedQuitCase{"DOE / Sweep", "title bar"}),
+                         [](const ::testing::TestParamInfo<TypedQuitCase>& info) {
+                             std::string name = std::string(info.param.page) + "_" + info.param.way;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace journey
