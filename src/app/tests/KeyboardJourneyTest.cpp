@@ -251,6 +251,26 @@ TEST_F(ChannelJourney, ChannelBuilderExampleOpensCleanlyAndCopiesWithTheKeys) {
         << LogText().toStdString();
 }
 
+// The channel builder's menus open with Alt and their letter too.
+TEST_F(ChannelJourney, ChannelBuilderMenusOpenWithAltAndTheirLetter) {
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "menu_keys.harloe");
+    ChannelBuilder* builder = LaunchBuilder();
+    ASSERT_NE(builder, nullptr) << LogText().toStdString();
+    for (const auto& c : {std::make_pair(Qt::Key_F, QStringLiteral("menuFile")),
+                          std::make_pair(Qt::Key_E, QStringLiteral("menuEdit"))}) {
+        SCOPED_TRACE(c.second.toStdString());
+        QApplication::setActiveWindow(builder);
+        QTest::keyClick(builder, c.first, Qt::AltModifier);
+        QMenu* shown = OpenPopup();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->objectName(), c.second);
+        KeepShot(shown, "channel_builder_" + c.second);
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+    builder->close();
+}
+
 }  // namespace
 }  // namespace journey
 
