@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "QStringPrinter.h"
@@ -185,6 +186,27 @@ TEST_F(EngineJourney, SimulateAfterSetDefaultReachesTheInstalledEngine) {
     EXPECT_EQ(EngineArguments().mid(1), (QStringList{"1:1", "1:1"}));
     EXPECT_TRUE(runPrompts_->engineQuestions.isEmpty());
     EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join("\n").toStdString();
+}
+
+// A split value still being typed when the user presses Simulate is the value of the project the
+// run writes and hands to the engine.
+TEST_F(EngineJourney, SimulateTakesTheValueStillBeingTyped) {
+    InstallEngine();
+    const QString path = OpenWithMenu(LinkText(folder_.filePath("results")), "typed_run.harloe");
+    PressSetDefault();
+    ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, "Variables"));
+    TypeWithoutEnter(SplitTable(), Cell(SplitTable(), "length", 1), "77");
+    auto* bar = window_->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar->widgetForAction(window_->simulateAction()), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([&] { return EngineArguments().size() == 3; }))
+        << LogText().toStdString() << prompts_->criticals.join("\n").toStdString();
+    EXPECT_EQ(ReadSaved(path)
+                  .documentElement()
+                  .firstChildElement("variables")
+                  .firstChildElement("row")
+                  .attribute("value1"),
+              "77");
 }
 
 // No engine installed: the box and the log say which program is missing, where it was looked

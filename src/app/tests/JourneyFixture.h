@@ -12,6 +12,8 @@
 #include "framework/Logger.h"
 #include "framework/Preferences.h"
 #include "framework/RunPrompts.h"
+#include "link_editors/DOESweepTable.h"
+#include "link_editors/VariablesTableWidget.h"
 #include "link_model/Component.h"
 #include "link_model/GuiConfiguration.h"
 #include "mainwindow/MainWindow.h"
@@ -21,6 +23,7 @@
 #include "property_dialogs/PropertyDialogPrompts.h"
 #include "property_dialogs/ReceiverPropertyDlg.h"
 #include "property_dialogs/data_channel/DCPropertyDlg.h"
+#include "widgets/CpTableWidget.h"
 #include "widgets/FileDialog.h"
 #include "widgets/tests/support/ScriptedFileChooser.h"
 
@@ -32,6 +35,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -40,6 +44,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -202,6 +207,29 @@ inline bool ClickTab(QTabWidget* tabs, const QString& text) {
     return false;
 }
 
+// The cell of the row whose first column reads `rowName`; invalid when there is none.
+inline QModelIndex Cell(QTableView* view, const QString& rowName, int column) {
+    QAbstractItemModel* model = view->model();
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        if (model->index(row, 0).data().toString() == rowName) return model->index(row, column);
+    return {};
+}
+
+// Double-click on the cell and type the text over what it holds, but stop without Enter: the
+// text is still in the editor, which keeps the focus.
+inline void TypeWithoutEnter(QTableView* view, const QModelIndex& index, const QString& text) {
+    ASSERT_TRUE(index.isValid());
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    ASSERT_NE(index.data().toString(), text) << "the model has not seen the text yet";
+}
+
 template <typename Widget>
 Widget* FindByText(QWidget* root, const QString& text) {
     for (Widget* widget : root->findChildren<Widget*>())
@@ -254,6 +282,11 @@ protected:
         QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier);
     }
     QString LogText() const { return window_->form()->messageBox->toPlainText(); }
+    // The tables of the Variables and DOE / Sweep pages.
+    QTableView* SplitTable() const {
+        return window_->form()->varTableWidget->findChild<QTableView*>();
+    }
+    QTableView* DoeTable() const { return DOESweepTable::instance()->table(); }
     QGraphicsView* TopologyView() const { return window_->form()->veldraGraphicsView; }
     Component* Item(const QString& name) const {
         NamedMap<Component>* registry = GuiConfiguration::instance()->componentRegistry();

@@ -189,8 +189,8 @@ TEST_F(WorkbenchJourney, SimulationMethodsAgreeInTheMenuAndTheOptions) {
     EXPECT_EQ(saved, "empirical");
 }
 
-// The shipped channel-builder example opens its builder without a failed parameter look-up,
-// and its canvas copies and pastes with Ctrl+C and Ctrl+V.
+// The shipped channel-builder example opens and closes its builder without a failed parameter
+// look-up, and its canvas copies and pastes with Ctrl+C and Ctrl+V.
 TEST_F(ChannelJourney, ChannelBuilderExampleOpensCleanlyAndCopiesWithTheKeys) {
     OpenWithMenu(ExampleText("channel_builder_link.harlo"), "keys_link.harloe");
     ChannelBuilder* builder = LaunchBuilder();
@@ -245,6 +245,29 @@ TEST_F(ChannelJourney, ChannelBuilderExampleOpensCleanlyAndCopiesWithTheKeys) {
         if (component && component->cell() == qMakePair(2, 2)) ++inCell;
     }
     EXPECT_EQ(inCell, 1);
+    // Closing the builder writes its options back into the project, again without one.
+    builder->close();
+    EXPECT_FALSE(LogText().contains("Failed to find requested parameter"))
+        << LogText().toStdString();
+}
+
+// The channel builder's menus open with Alt and their letter too.
+TEST_F(ChannelJourney, ChannelBuilderMenusOpenWithAltAndTheirLetter) {
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "menu_keys.harloe");
+    ChannelBuilder* builder = LaunchBuilder();
+    ASSERT_NE(builder, nullptr) << LogText().toStdString();
+    for (const auto& c : {std::make_pair(Qt::Key_F, QStringLiteral("menuFile")),
+                          std::make_pair(Qt::Key_E, QStringLiteral("menuEdit"))}) {
+        SCOPED_TRACE(c.second.toStdString());
+        QApplication::setActiveWindow(builder);
+        QTest::keyClick(builder, c.first, Qt::AltModifier);
+        QMenu* shown = OpenPopup();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->objectName(), c.second);
+        KeepShot(shown, "channel_builder_" + c.second);
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
     builder->close();
 }
 

@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QToolBar>
 
+#include <cctype>
+
 #include "QStringPrinter.h"
 
 namespace journey {
@@ -27,11 +29,6 @@ QByteArray Bytes(const QString& path) {
 
 class UnsavedEditsJourney : public WorkbenchJourney {
 protected:
-    QTableView* SplitTable() const {
-        return window_->form()->varTableWidget->findChild<QTableView*>();
-    }
-    QTableView* DoeTable() const { return DOESweepTable::instance()->table(); }
-
     // Double-click on the cell, type the text over what it holds, Enter: as the user edits.
     static void TypeIntoCell(QTableView* view, const QModelIndex& index, const QString& text) {
         ASSERT_TRUE(index.isValid());
@@ -48,25 +45,6 @@ protected:
         // The delegate commits the text on its next turn of the event loop.
         QCoreApplication::processEvents();
         ASSERT_EQ(index.data().toString(), text);
-    }
-    // The same, but the user stops typing without Enter: the text is still in the editor.
-    static void TypeWithoutEnter(QTableView* view, const QModelIndex& index, const QString& text) {
-        ASSERT_TRUE(index.isValid());
-        view->scrollTo(index);
-        const QPoint at = view->visualRect(index).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        ASSERT_NE(index.data().toString(), text) << "the model has not seen the text yet";
-    }
-    static QModelIndex Cell(QTableView* view, const QString& rowName, int column) {
-        QAbstractItemModel* model = view->model();
-        for (int row = 0; model && row < model->rowCount(); ++row)
-            if (model->index(row, 0).data().toString() == rowName) return model->index(row, column);
-        return {};
     }
     // Split 1 of `length` on the Variables page: 50 becomes 55.
     void EditSplitValue() {
@@ -262,9 +240,35 @@ TEST_F(UnsavedEditsJourney, OpenNewAndRecentFilesAskAboutEachPagesEdits) {
     }
 }
 
+// The value of `length` that a page holds in the saved project: split 1 on the Variables page,
+// DOE Max on the DOE / Sweep page.
+QString SavedLength(const QDomDocument& saved, const QString& page) {
+    const QDomElement root = saved.documentElement();
+    if (page == "Variables")
+        return root.firstChildElement("variables").firstChildElement("row").attribute("value1");
+    for (QDomElement var = root.firstChildElement("doe_sweep").firstChildElement("var");
+         !var.isNull(); var = var.nextSiblingElement("var"))
+        if (var.attribute("name") == "length") return var.attribute("doe_max");
+    return "<no DOE row>";
+}
+
+class TypedValueJourney : public UnsavedEditsJourney {
+protected:
+    // On the page, the cell of `length` that `SavedLength` reads.
+    QModelIndex LengthCell(const QString& page) const {
+        return page == "Variables" ? Cell(SplitTable(), "length", 1)
+                                   : Cell(DoeTable(), "length", int(DOESweepTable::kDoeMax));
+    }
+    void TypeOnPage(const QString& page, const QString& text) {
+        ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, page));
+        TypeWithoutEnter(page == "Variables" ? SplitTable() : DoeTable(), LengthCell(page), text);
+    }
+};
+
 // What the user typed into a cell without pressing Enter is what Save writes: Ctrl+S and the
-// tool-bar Save button, on the Variables page (split 1 of `length`) and the DOE page (DOE Max).
-TEST_F(UnsavedEditsJourney, SaveWritesTheValueStillBeingTyped) {
+// tool-bar Save button, on the Variables page (split 1 of `length`) and the DOE page (DOE Max);
+// the project opened again shows it.
+TEST_F(TypedValueJourney, SaveWritesTheValueStillBeingTyped) {
     const struct {
         const char* page;
         const char* way;
@@ -277,11 +281,7 @@ TEST_F(UnsavedEditsJourney, SaveWritesTheValueStillBeingTyped) {
         SCOPED_TRACE(std::string(c.page) + " then " + c.way);
         const QString path = OpenWithMenu(ExampleText("short_link.harlo"),
                                           QStringLiteral("typed%1.harloe").arg(++made));
-        const bool split = QString(c.page) == "Variables";
-        ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, c.page));
-        QTableView* view = split ? SplitTable() : DoeTable();
-        const QModelIndex cell = Cell(view, "length", split ? 1 : int(DOESweepTable::kDoeMax));
-        TypeWithoutEnter(view, cell, "444");
+        TypeOnPage(c.page, "444");
         if (QString(c.way) == "Ctrl+S") {
             SaveWithKeys();
         } else {
@@ -290,25 +290,66 @@ TEST_F(UnsavedEditsJourney, SaveWritesTheValueStillBeingTyped) {
             QTest::mouseClick(bar->widgetForAction(window_->form()->actionSave), Qt::LeftButton);
         }
         ASSERT_TRUE(LogText().contains("Project saved to")) << LogText().toStdString();
-        const QDomElement root = ReadSaved(path).documentElement();
-        if (split) {
-            EXPECT_EQ(
-                root.firstChildElement("variables").firstChildElement("row").attribute("value1"),
-                "444");
-        } else {
-            QString doeMax;
-            for (QDomElement var = root.firstChildElement("doe_sweep").firstChildElement("var");
-                 !var.isNull(); var = var.nextSiblingElement("var"))
-                if (var.attribute("name") == "length") doeMax = var.attribute("doe_max");
-            EXPECT_EQ(doeMax, "444");
-        }
-        // The page shows what was saved.
-        EXPECT_EQ(Cell(view, "length", split ? 1 : int(DOESweepTable::kDoeMax)).data().toString(),
-                  "444");
+        EXPECT_EQ(SavedLength(ReadSaved(path), c.page), "444");
+        // The page shows what was saved, and so does the project opened again.
+        EXPECT_EQ(LengthCell(c.page).data().toString(), "444");
+        chooser_->answers << path;
+        window_->form()->actionOpen->trigger();
+        ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, c.page));
+        EXPECT_EQ(LengthCell(c.page).data().toString(), "444");
     }
     // Each saved project was dropped for the next without a question: nothing was left unsaved.
     OpenWithMenu(ExampleText("short_link.harlo"), "last.harloe");
     EXPECT_EQ(projectPrompts_->saveQuestions, 0);
+}
+
+// Save As writes the value still being typed; Open, New and Recent Files ask about it as a
+// change, and Save in their question writes it.
+TEST_F(TypedValueJourney, SaveAsOpenNewAndRecentFilesTakeTheValueStillBeingTyped) {
+    const QString other = OpenWithMenu(ExampleText("short_link.harlo"), "other.harloe");
+    const struct {
+        const char* page;
+        const char* way;
+    } cases[] = {{"Variables", "Save As"}, {"DOE / Sweep", "Save As"}, {"Variables", "Open"},
+                 {"DOE / Sweep", "New"},   {"Variables", "Recent"},    {"DOE / Sweep", "Recent"}};
+    projectPrompts_->saveAnswer = QMessageBox::Save;
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " then " + c.way);
+        QString path = OpenWithMenu(ExampleText("short_link.harlo"),
+                                    QStringLiteral("way%1.harloe").arg(++made));
+        TypeOnPage(c.page, "321");
+        const int asked = projectPrompts_->saveQuestions;
+        QApplication::setActiveWindow(window_);
+        const QString way = c.way;
+        if (way == "Save As") {
+            path = folder_.filePath(QStringLiteral("saved_as%1.harloe").arg(made));
+            chooser_->answers << path;
+            QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(window_->projectFileName(), path);
+        } else if (way == "Open") {
+            chooser_->answers << other;
+            QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
+            EXPECT_EQ(window_->projectFileName(), other);
+        } else if (way == "New") {
+            const QString fresh = folder_.filePath(QStringLiteral("new%1.harloe").arg(made));
+            chooser_->answers << fresh;
+            QTest::keyClick(window_, Qt::Key_N, Qt::ControlModifier);
+            EXPECT_EQ(window_->projectFileName(), fresh);
+        } else {
+            QMenu* recent = RecentFiles();
+            ASSERT_NE(recent, nullptr);
+            QAction* entry = nullptr;
+            for (QAction* action : recent->actions())
+                if (action->text() == other) entry = action;
+            ASSERT_NE(entry, nullptr);
+            entry->trigger();
+            EXPECT_EQ(window_->projectFileName(), other);
+        }
+        EXPECT_EQ(projectPrompts_->saveQuestions, asked + (way == "Save As" ? 0 : 1))
+            << LogText().toStdString();
+        EXPECT_EQ(SavedLength(ReadSaved(path), c.page), "321");
+    }
 }
 
 // A value still being typed is a change: Ctrl+Q, File > Exit and the title bar's close ask
@@ -318,16 +359,17 @@ struct TypedQuitCase {
     const char* way;
 };
 
-class TypedQuitJourney : public UnsavedEditsJourney,
+void PrintTo(const TypedQuitCase& c, std::ostream* os) {
+    *os << c.page << " then " << c.way;
+}
+
+class TypedQuitJourney : public TypedValueJourney,
                          public ::testing::WithParamInterface<TypedQuitCase> {};
 
 TEST_P(TypedQuitJourney, QuitAsksAboutTheValueStillBeingTyped) {
     const TypedQuitCase c = GetParam();
     const QString path = OpenWithMenu(ExampleText("short_link.harlo"), "quit.harloe");
-    const bool split = QString(c.page) == "Variables";
-    ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, c.page));
-    QTableView* view = split ? SplitTable() : DoeTable();
-    TypeWithoutEnter(view, Cell(view, "length", split ? 1 : int(DOESweepTable::kDoeMax)), "123");
+    TypeOnPage(c.page, "123");
     prompts_->closeAnswer = harlo::WindowPrompts::CloseAnswer::Save;
     if (QString(c.way) == "Ctrl+Q") {
         Quit();
@@ -341,24 +383,20 @@ TEST_P(TypedQuitJourney, QuitAsksAboutTheValueStillBeingTyped) {
         window_->close();  // the title bar's close button
     }
     EXPECT_EQ(prompts_->closeQuestions, 1) << LogText().toStdString();
-    const QDomElement root = ReadSaved(path).documentElement();
-    if (split) {
-        EXPECT_EQ(root.firstChildElement("variables").firstChildElement("row").attribute("value1"),
-                  "123");
-    } else {
-        QString doeMax;
-        for (QDomElement var = root.firstChildElement("doe_sweep").firstChildElement("var");
-             !var.isNull(); var = var.nextSiblingElement("var"))
-            if (var.attribute("name") == "length") doeMax = var.attribute("doe_max");
-        EXPECT_EQ(doeMax, "123");
-    }
+    EXPECT_EQ(SavedLength(ReadSaved(path), c.page), "123");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, TypedQuitJourney,
                          ::testing::Values(TypedQuitCase{"Variables", "Ctrl+Q"},
                                            TypedQuitCase{"DOE / Sweep", "Ctrl+Q"},
                                            TypedQuitCase{"Variables", "File menu"},
-                                           TypedQuitCase{"DOE / Sweep", "title bar"}));
+                                           TypedQuitCase{"DOE / Sweep", "title bar"}),
+                         [](const ::testing::TestParamInfo<TypedQuitCase>& info) {
+                             std::string name = std::string(info.param.page) + "_" + info.param.way;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace journey

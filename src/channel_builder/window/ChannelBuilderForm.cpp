@@ -116,11 +116,12 @@ void ChannelBuilder::Form::setupUi(QMainWindow* window) {
     auto* menubar = new QMenuBar(window);
     menubar->setObjectName(QStringLiteral("menubar"));
     menubar->setGeometry(QRect(0, 0, 800, 21));
-    menuFile = menubar->addMenu(Tr("File"));
+    // The "&" marks the menu's keyboard letter (Alt and it open the menu); it is not shown.
+    menuFile = menubar->addMenu(Tr("&File"));
     menuFile->setObjectName(QStringLiteral("menuFile"));
-    menuEdit = menubar->addMenu(Tr("Edit"));
+    menuEdit = menubar->addMenu(Tr("&Edit"));
     menuEdit->setObjectName(QStringLiteral("menuEdit"));
-    menuHelp = menubar->addMenu(Tr("Help"));
+    menuHelp = menubar->addMenu(Tr("&Help"));
     menuHelp->setObjectName(QStringLiteral("menuHelp"));
     for (QAction* action :
          {actionNew, actionOpen, actionSave, actionSaveAs, actionExport_to, actionClose})

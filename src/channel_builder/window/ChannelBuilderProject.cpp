@@ -18,6 +18,7 @@ namespace {
 const QString kValue = QStringLiteral("value");
 const QString kLabel = QStringLiteral("label");
 const QString kExternal = QStringLiteral("external");
+const QString kParam = QStringLiteral("param");
 constexpr int kResultsPathIndex = 400;
 const QString kTemplateFailure =
     QStringLiteral("Failed to load Channel builder template file. Reinstall the application.\n");
@@ -53,11 +54,18 @@ void ChannelBuilder::writeOptionToProject(const QString& label, const QString& v
             endpointParamNode(index,
                               IsReceiverIndex(index) ? QStringLiteral("RX") : QStringLiteral("TX")),
             value);
-        if (label == QLatin1String("driver magnitude"))
-            configuration_->SetNodeValue(
-                configuration_->FindParamNodeByName(
-                    QStringLiteral("Voltage swing at channel input"), name_),
-                value);
+        if (label == QLatin1String("driver magnitude")) {
+            // The channel's own copy of the swing is kept only where the project has one (none
+            // of the shipped projects nor the template does): look for it without the failed
+            // look-up's warning on every close of the builder.
+            const QString swing = QStringLiteral("Voltage swing at channel input");
+            for (QDomElement param = projectComponentByName().firstChildElement(kParam);
+                 !param.isNull(); param = param.nextSiblingElement(kParam))
+                if (param.attribute(QStringLiteral("name")) == swing) {
+                    configuration_->SetNodeValue(param, value);
+                    break;
+                }
+        }
     } else if (channelIndex.contains(label)) {
         configuration_->SetParamValue(value, channelIndex.value(label), name_);
     } else if (label == QLatin1String("ir step")) {

@@ -170,6 +170,28 @@ TEST_F(CbWindowOptionsTest, FullSynchronisationWritesProjectAndSignalsOnce) {
     EXPECT_EQ(Param(14, "TX"), "42");
 }
 
+// Closing writes the driver magnitude to the transmitter, and to the channel's own copy of the
+// swing where the project keeps one; a project without that copy logs no failed look-up by
+// name (this small project lacks some of the endpoint indexes, looked up by index).
+TEST_F(CbWindowOptionsTest, DriverMagnitudeReachesTheChannelsSwingWhereThereIsOne) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "the channel keeps a swing" : "the channel keeps none");
+        Open(kept ? "<param name='Voltage swing at channel input' gui_index='90'>"
+                    "<column no='1' value=''/></param>"
+                  : "");
+        lines_.clear();  // what reading this small project said
+        cb_window::SetOptionValue(window_->dovelElement(), "driver magnitude", "0.6");
+        window_->reloadOptionsTree();
+        window_->close();
+        EXPECT_EQ(Param(12, "TX"), "0.6");
+        if (kept) {
+            EXPECT_EQ(Param(90, "DATA_CHANNEL"), "0.6");
+        }
+        EXPECT_FALSE(lines_.join(QString()).contains("Failed to find requested parameter name"))
+            << lines_.join(QString()).toStdString();
+    }
+}
+
 TEST_F(CbWindowOptionsTest, RunDovelEnablesOnceTheFourOptionsAreFilled) {
     Open();
     EXPECT_FALSE(window_->runDovelAction()->isEnabled());
