@@ -30,6 +30,7 @@ protected:
         // The workbench ignores it to report its own writes past a file-size limit; a child
         // keeps the usual disposition.
         ::signal(SIGXFSZ, SIG_DFL);
+        UnblockEndRequestsInChild();
     }
 };
 
@@ -65,7 +66,9 @@ ExternalProcess::~ExternalProcess() {
     }
 }
 
-bool ExternalProcess::Start() { return StartInvocation(StoredInvocation()); }
+bool ExternalProcess::Start() {
+    return StartInvocation(StoredInvocation());
+}
 
 bool ExternalProcess::StartInvocation(const Invocation& run) {
     if (run.program.isEmpty() && run.commandLine.isEmpty()) {
@@ -119,17 +122,23 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
     }
     child_->setProgram(resolved);
     child_->setArguments(arguments);
-    child_->start(QIODevice::ReadWrite);
-    // Noted as soon as it is forked, so a signal that arrives while it starts ends it too; and
-    // before this thread's event loop or wait may reap it, while its number is surely its own.
-    group_ = ProcessGroup::OfChild(child_->processId());
-    groupToken_ = RememberRunningGroup(group_);
+    {
+        // A request to end that arrives while it starts waits until it is noted, so it ends
+        // the child too.
+        const ChildStartGuard starting;
+        child_->start(QIODevice::ReadWrite);
+        // Noted before this thread's event loop or wait may reap it, while its number is
+        // surely its own.
+        group_ = ProcessGroup::OfChild(child_->processId());
+        groupToken_ = RememberRunningGroup(group_);
+    }
     if (child_->waitForStarted(kStartTimeoutMs)) {
         emit childStarted(group_.number());
         return true;
     }
 
-    logger_->error()->Write(QStringLiteral("Failed to start the process '%1'.\n").arg(child_->program()));
+    logger_->error()->Write(
+        QStringLiteral("Failed to start the process '%1'.\n").arg(child_->program()));
     // A child that failed to start still reports its end once, as a crash.
     disconnect(child_, nullptr, this, nullptr);
     ProcessFinished(1, QProcess::CrashExit);
@@ -250,8 +259,8 @@ bool ExternalProcess::StartShellScript(const QString& scriptBody) {
         logger_->error()->Write(ProgramNotFoundText(setting) + QLatin1Char('\n'));
         return false;
     }
-    return QProcess::startDetached(terminal,
-                                   {QStringLiteral("-e"), QStringLiteral("/bin/sh"), script.fileName()});
+    return QProcess::startDetached(
+        terminal, {QStringLiteral("-e"), QStringLiteral("/bin/sh"), script.fileName()});
 }
 
 }  // namespace harlo

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -415,7 +416,39 @@ bool OwnProcessGroupHasLiveMember(long group, int pidfd) {
     return SignalOwnProcessGroup(group, pidfd, 0) && GroupHasLiveMemberInProc(group);
 }
 
+namespace {
+
+std::atomic<int> startsUnderWay{0};
+
+sigset_t EndRequests() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&set, signalNumber);
+    return set;
+}
+
+}  // namespace
+
+ChildStartGuard::ChildStartGuard() {
+    const sigset_t requests = EndRequests();
+    ::pthread_sigmask(SIG_BLOCK, &requests, &saved_);
+    startsUnderWay.fetch_add(1);
+}
+
+ChildStartGuard::~ChildStartGuard() {
+    startsUnderWay.fetch_sub(1);
+    // A request that came meanwhile is delivered here, with the group noted.
+    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+void UnblockEndRequestsInChild() {
+    const sigset_t requests = EndRequests();
+    ::sigprocmask(SIG_UNBLOCK, &requests, nullptr);
+}
+
 void EndRunningGroups(int graceMs) {
+    const long long noteDeadline = NowMs() + 2000;
+    while (startsUnderWay.load() > 0 && NowMs() < noteDeadline) PauseMs(5);
     for (const GroupSlot& slot : runningGroups)
         SignalOwnProcessGroup(slot.group.load(), slot.pidfd.load(), SIGTERM);
     WaitWhileAnyNotedGroupLives(NowMs() + graceMs);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 // Every child of the workbench leads a process group (a session) of its own, so that stopping
 // it also stops what it started: an engine launcher's engine, a shell's commands. The running
 // groups are kept in a fixed table that a signal handler can walk. Every free function here is
@@ -68,7 +70,26 @@ bool OwnProcessGroupHasLiveMember(long group, int pidfd);
 // left; waits for it.
 void EndOwnProcessGroupAndWait(long group, int pidfd, int graceMs);
 
-// Ends every noted group the same way. Blocks; for the fatal-signal path and the keeper.
+// Ends every noted group the same way. Blocks; for the fatal-signal path and the keeper. A
+// child being started and noted on another thread is waited for, briefly, so that it is ended
+// too.
 void EndRunningGroups(int graceMs);
+
+// Held from just before a child is started until its group is noted: the requests to end
+// (SIGINT, SIGQUIT, SIGTERM, SIGHUP) wait on this thread meanwhile, and EndRunningGroups on
+// another waits for the note. A child started meanwhile must unblock them for itself
+// (UnblockEndRequestsInChild), as it inherits the mask.
+class ChildStartGuard {
+public:
+    ChildStartGuard();
+    ~ChildStartGuard();
+    ChildStartGuard(const ChildStartGuard&) = delete;
+    ChildStartGuard& operator=(const ChildStartGuard&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+void UnblockEndRequestsInChild();
 
 }  // namespace harlo

@@ -29,23 +29,6 @@ namespace {
 using testing_process::EngineProcesses;
 using testing_process::SpinUntil;
 
-const char kLink[] =
-    "<HARLO columns=\"1\" rows=\"1\">"
-    "<environment veldra=\"\" veldra_workdir=\"work\"/>"
-    "<settings><simulation tool_scope=\"veldra\">"
-    "<param name=\"Steps per UI\" gui_index=\"19\"><column no=\"1\" value=\"32\"/></param>"
-    "<param name=\"Impulse response step size\" gui_index=\"18\"><column no=\"1\" "
-    "value=\"1e-12\"/></param>"
-    "<param name=\"RX equalisation\" gui_index=\"140\"><column no=\"1\" value=\"analytical\"/>"
-    "</param></simulation></settings>"
-    "<topology name=\"link\">"
-    "<component name=\"TX\" type=\"TX\" previous=\"-1\" next=\"RX\" xloc=\"40\" yloc=\"80\" "
-    "tool_scope=\"veldra\" user_profile=\"2\"/>"
-    "<component name=\"RX\" type=\"RX\" previous=\"TX\" next=\"-1\" xloc=\"200\" yloc=\"80\" "
-    "tool_scope=\"veldra\" user_profile=\"2\"/></topology>"
-    "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"50\"/></variables>"
-    "</HARLO>";
-
 // Everything in a folder, hidden files too, sorted.
 QStringList Listing(const QString& folder) {
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -123,7 +106,7 @@ protected:
 
 TEST_F(HeadlessRunFiles, RunsOfAnUnchangedProjectAddNoBackup) {
     const QString project = dir_.filePath("link.harloe");
-    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, true));
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
     const QByteArray original = Bytes(project);
     QStringList afterFirst;
     for (int run = 1; run <= 3; ++run) {
@@ -153,7 +136,7 @@ TEST_F(HeadlessRunFiles, AKilledRunsFilesGoAtTheNextRunAndLookAlikesStay) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         const QString project = folder.filePath(c.plain ? "link.harlo" : "link.harloe");
-        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, !c.plain));
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, !c.plain));
         QString splitTable;
         if (c.splitTable) {
             splitTable = folder.filePath("splits.csv");
@@ -254,7 +237,7 @@ int ExitStatusWithGoneReader(const QStringList& arguments, const QProcessEnviron
 TEST_F(HeadlessRunFiles, ARunWhoseOutputReaderHasGoneRunsToItsEnd) {
     QTemporaryDir folder;
     const QString project = folder.filePath("link.harlo");
-    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, false));
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, false));
     const QStringList before = Listing(folder.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -273,7 +256,7 @@ TEST_F(HeadlessRunFiles, ARunWhoseOutputReaderHasGoneRunsToItsEnd) {
 TEST_F(HeadlessRunFiles, ALiveRunsFilesStayWhileAnotherRunComesAndGoes) {
     QTemporaryDir folder;
     const QString project = folder.filePath("link.harlo");
-    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, false));
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, false));
     const QStringList before = Listing(folder.path());
     const QString ticks = work_.filePath("live");
     auto live = Start(RunArguments(project), ticks);

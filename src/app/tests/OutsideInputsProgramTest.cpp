@@ -45,13 +45,7 @@ struct BoundedRun {
 // `boundMs`: a regression that hangs fails the test instead of holding it up.
 BoundedRun RunBounded(const QStringList& arguments, const QProcessEnvironment& extra, int boundMs,
                       const QStringList& limits = {}) {
-    static QTemporaryDir scratch;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", scratch.path());
-    env.insert("XDG_CONFIG_HOME", scratch.filePath("config"));
-    env.insert("HARLO_SETTINGS_FILE", scratch.filePath("none.ini"));
-    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+    const QProcessEnvironment env = QuietProgramEnvironment(extra);
     QProcess process;
     process.setProcessEnvironment(env);
     process.start("prlimit", limits + QStringList{"--", QStringLiteral(HARLO_PROGRAM)} + arguments);

@@ -67,4 +67,23 @@ bool SpinUntil(Condition done, int limitMs = 30000) {
     return done();
 }
 
+// A one-column link of a transmitter and a receiver with one split variable, for headless
+// engine runs.
+inline const char kMinimalLink[] =
+    "<HARLO columns=\"1\" rows=\"1\">"
+    "<environment veldra=\"\" veldra_workdir=\"work\"/>"
+    "<settings><simulation tool_scope=\"veldra\">"
+    "<param name=\"Steps per UI\" gui_index=\"19\"><column no=\"1\" value=\"32\"/></param>"
+    "<param name=\"Impulse response step size\" gui_index=\"18\"><column no=\"1\" "
+    "value=\"1e-12\"/></param>"
+    "<param name=\"RX equalisation\" gui_index=\"140\"><column no=\"1\" value=\"analytical\"/>"
+    "</param></simulation></settings>"
+    "<topology name=\"link\">"
+    "<component name=\"TX\" type=\"TX\" previous=\"-1\" next=\"RX\" xloc=\"40\" yloc=\"80\" "
+    "tool_scope=\"veldra\" user_profile=\"2\"/>"
+    "<component name=\"RX\" type=\"RX\" previous=\"TX\" next=\"-1\" xloc=\"200\" yloc=\"80\" "
+    "tool_scope=\"veldra\" user_profile=\"2\"/></topology>"
+    "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"50\"/></variables>"
+    "</HARLO>";
+
 }  // namespace testing_process

@@ -15,10 +15,9 @@ struct ProgramRun {
     QString err;
 };
 
-// Runs a program to its end with a quiet, display-less environment: no usage reports (an empty
+// A quiet, display-less environment with `extra` over it: no usage reports (an empty
 // installation settings file), offscreen platform, a private runtime folder.
-inline ProgramRun RunProgram(const QString& program, const QStringList& arguments,
-                             const QProcessEnvironment& extra = {}, const QString& folder = {}) {
+inline QProcessEnvironment QuietProgramEnvironment(const QProcessEnvironment& extra = {}) {
     static QTemporaryDir scratch;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -27,8 +26,14 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
     // Window geometry and preferences stay out of the user's store.
     env.insert("XDG_CONFIG_HOME", scratch.filePath("config"));
     for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+    return env;
+}
+
+// Runs a program to its end in the quiet environment.
+inline ProgramRun RunProgram(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& extra = {}, const QString& folder = {}) {
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(QuietProgramEnvironment(extra));
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     process.start(program, arguments);
     ProgramRun run;

@@ -29,33 +29,10 @@ using testing_process::PidIn;
 using testing_process::Runs;
 using testing_process::SpinUntil;
 
-const char kLink[] =
-    "<HARLO columns=\"1\" rows=\"1\">"
-    "<environment veldra=\"\" veldra_workdir=\"work\"/>"
-    "<settings><simulation tool_scope=\"veldra\">"
-    "<param name=\"Steps per UI\" gui_index=\"19\"><column no=\"1\" value=\"32\"/></param>"
-    "<param name=\"Impulse response step size\" gui_index=\"18\"><column no=\"1\" "
-    "value=\"1e-12\"/></param>"
-    "<param name=\"RX equalisation\" gui_index=\"140\"><column no=\"1\" value=\"analytical\"/>"
-    "</param></simulation></settings>"
-    "<topology name=\"link\">"
-    "<component name=\"TX\" type=\"TX\" previous=\"-1\" next=\"RX\" xloc=\"40\" yloc=\"80\" "
-    "tool_scope=\"veldra\" user_profile=\"2\"/>"
-    "<component name=\"RX\" type=\"RX\" previous=\"TX\" next=\"-1\" xloc=\"200\" yloc=\"80\" "
-    "tool_scope=\"veldra\" user_profile=\"2\"/></topology>"
-    "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"50\"/></variables>"
-    "</HARLO>";
-
 // The program started and left running, with the quiet environment of the program tests.
 std::unique_ptr<QProcess> StartHarlo(const QStringList& arguments,
                                      const QProcessEnvironment& extra) {
-    static QTemporaryDir scratch;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", scratch.path());
-    env.insert("XDG_CONFIG_HOME", scratch.filePath("config"));
-    env.insert("HARLO_SETTINGS_FILE", scratch.filePath("none.ini"));
-    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+    const QProcessEnvironment env = QuietProgramEnvironment(extra);
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(env);
     process->start(QStringLiteral(HARLO_PROGRAM), arguments);
@@ -82,7 +59,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(key_.isValid() && install_.isValid() && dir_.isValid());
         project_ = dir_.filePath("link.harloe");
-        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project_, quiet_, true));
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project_, quiet_, true));
         ASSERT_TRUE(QDir().mkpath(dir_.filePath("engines")));
         ASSERT_TRUE(testing_process::WriteEngineLauncher(dir_.filePath("engines/run_tarsa.py")));
         ASSERT_TRUE(QDir().mkpath(dir_.filePath("results")));
@@ -180,7 +157,7 @@ TEST_F(SignalEndsRuns, AHeadlessRunLeavesTheProjectFolderAsItWas) {
         QTemporaryDir tmp;
         ASSERT_TRUE(folder.isValid() && tmp.isValid());
         const QString project = folder.filePath(c.plain ? "link.harlo" : "link.harloe");
-        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(kLink, project, quiet_, !c.plain));
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, !c.plain));
         QStringList arguments{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1"};
         if (c.splitTable) {
             const QString table = folder.filePath("splits.csv");

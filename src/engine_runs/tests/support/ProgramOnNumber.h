@@ -3,7 +3,7 @@
 // and process group of that number, as a program that took an ended group's number does. The
 // kernel's last-given id is set just below the number first (/proc/sys/kernel/ns_last_pid,
 // writable by root), so the next fork takes it; when a fork elsewhere takes it first, the start
-// is tried again, a few times.
+// is tried again once the number is free, for up to 20 s.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -18,15 +18,15 @@ namespace harlo::test {
 class ProgramOnNumber {
 public:
     explicit ProgramOnNumber(qint64 number) {
-        // The number is free only once every process of the old group is reaped.
+        // The number is free only once every process of the old group is reaped, and again
+        // after a fork elsewhere took it first (tests run side by side): each try waits for it.
         QElapsedTimer waited;
         waited.start();
-        while (QFileInfo::exists(ProcPath(number)) && waited.elapsed() < 10000) QThread::msleep(10);
-        if (QFileInfo::exists(ProcPath(number))) {
-            error_ = QStringLiteral("process %1 still exists").arg(number);
-            return;
-        }
-        for (int attempt = 0; attempt < 20 && !process_; ++attempt) {
+        while (!process_ && waited.elapsed() < 20000) {
+            if (QFileInfo::exists(ProcPath(number))) {
+                QThread::msleep(5);
+                continue;
+            }
             QFile last(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
             if (!last.open(QIODevice::WriteOnly) ||
                 last.write(QByteArray::number(number - 1)) <= 0) {
