@@ -289,6 +289,17 @@ std::string polygonFault(int total, int read, const ImpWords& w, size_t first, i
     what += " announces " + std::to_string(total) + " points and " + std::to_string(read) +
             " came before this line, ";
     if (words == 0) return what + "which holds none: its points come as x z pairs";
+    // A word that is no number where the points were to go on (the next section, say): the
+    // points ended short of their count.
+    for (size_t i = first; i < w.size(); ++i) {
+        char* end = nullptr;
+        std::strtod(w[i].c_str(), &end);
+        if (end == w[i].c_str() || *end != '\0')
+            return what + "which holds " + w[i] + ", not a number: " +
+                   (line == polygonLine
+                        ? std::string("its points come as x z pairs")
+                        : "the points end " + std::to_string(total - read) + " short of the count");
+    }
     if (words % 2 != 0)
         return what + "which holds " + std::to_string(words) +
                (words == 1 ? " number" : " numbers") +

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +179,15 @@ void orlaGiveFreedRoomBack() {
     mallopt(M_ARENA_MAX, 1);
 }
 
+void orlaStartThreadTeam() {
+    if (addressRoom() < 0) return;
+    // The team starts at its first parallel region and stays; a region with nothing to do would
+    // be left out by the compiler.
+    std::atomic<int> started{0};
+#pragma omp parallel
+    started.fetch_add(1, std::memory_order_relaxed);
+}
+
 double orlaThreadReserveBytes() {
     rlimit limit{};
     return addressLimited(limit) ? threadBytes(stackLimitBytes()) : 0.0;
@@ -205,6 +215,11 @@ bool orlaTakeMemoRoom(double bytes, bool force) {
 void orlaGiveMemoRoom(double bytes) {
     const std::lock_guard<std::mutex> lock(gMemoMutex);
     gMemoHeld = std::max(0.0, gMemoHeld - bytes);
+}
+
+double orlaMemoHeldBytes() {
+    const std::lock_guard<std::mutex> lock(gMemoMutex);
+    return gMemoHeld;
 }
 
 std::string orlaBytesText(double bytes) {

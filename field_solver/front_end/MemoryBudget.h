@@ -37,6 +37,11 @@ double orlaAddressRoomBytes();
 // address space for an arena of its own. Nothing without a limit. Uses no C++ streams: it may
 // run before the libraries have started.
 void orlaGiveFreedRoomBack();
+// Under an address-space limit, starts the team of the parallel loops now: its threads keep their
+// stacks for the rest of the run, so an estimate made after this counts them, where one made
+// before the solve that starts them would count on room the solve then takes. Nothing without
+// a limit.
+void orlaStartThreadTeam();
 // The most INDUCT's kernel memo takes (2^19 slots); it stays for the run once made. Under an
 // address-space limit the memos of all threads together take no more (the memo ceiling).
 constexpr double kInductKernelMemoBytes = 29.4e6;
@@ -53,6 +58,8 @@ void orlaSetMemoCeiling(double bytes);
 bool orlaTakeMemoRoom(double bytes, bool force = false);
 // A memo that gave `bytes` back.
 void orlaGiveMemoRoom(double bytes);
+// What the kernel memos of the run hold together (bytes).
+double orlaMemoHeldBytes();
 // "850 MB", "3.2 GB".
 std::string orlaBytesText(double bytes);
 // What a solve could not get and what the run could take then (bytes), noted where the solve

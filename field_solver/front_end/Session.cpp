@@ -544,7 +544,10 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
     if (gRecoverCounter == 0 && s->rlgrpGeometry == 0) {
         // R and L grow with frequency, C does not: the INDUCT pass of the top frequency is
         // measured against the memory before the capacitance solve that comes first, so a run
-        // that cannot fit ends before any solve.
+        // that cannot fit ends before any solve. CUBE's parallel loops start the thread team,
+        // whose stacks then stay: started first, they are counted (a 50-strip bus under 150 MB
+        // was refused only once CUBE had solved).
+        if (cgSolver == 0 || cgSolver == 6) orlaStartThreadTeam();
         if (measureInductBudget(s, frequencyHz) != 0) return -1;
     }
     if (gRecoverCounter == 0) {

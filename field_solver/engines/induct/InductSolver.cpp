@@ -407,7 +407,9 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
     // more than the room leaves, down to one.
     const double memo =
         std::min(kInductKernelMemoBytes, InductKernelCache::bytesFor(first * (first + 1) / 2));
-    const double available = std::max(0.0, orlaAvailableBytes() - memo);
+    // A memo the run holds already is part of what it has taken.
+    const double available =
+        std::max(0.0, orlaAvailableBytes() - std::max(0.0, memo - orlaMemoHeldBytes()));
     auto passBytes = [](double n) { return triangleBytes(n); };
     // Every pass cuts at least the same share of the filaments, whatever the currents, so a
     // lower bound of the count each pass reaches is known before any solve.
@@ -428,7 +430,18 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
                       orlaBytesText(available).c_str());
         return {false, text};
     }
-    if (passFits(passes - 1)) return {};
+    if (passFits(passes - 1)) {
+        // The solves before the top one grow the kernel memos; under an address-space limit
+        // they keep out of the room this one was counted on (a 50-strip bus under 150 MB
+        // passed this check, and the memo of its first point left the top point 12 MB).
+        if (orlaAddressRoomBytes() >= 0)
+            orlaSetMemoCeiling(
+                std::min(kInductKernelMemoBytes,
+                         orlaMemoHeldBytes() +
+                             std::max(0.0, orlaAvailableBytes() -
+                                               passBytes(filamentsAfter(first, passes - 1, fac)))));
+        return {};
+    }
     int fitting = passes - 1;
     while (fitting > certain && !passFits(fitting - 1)) --fitting;
     const double n = filamentsAfter(first, passes - 1, fac);

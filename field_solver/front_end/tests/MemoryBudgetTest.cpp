@@ -76,6 +76,25 @@ TEST(MemoryBudgetTest, AvailableBytesNeverExceedTheAddressSpaceLimit) {
     EXPECT_LE(available, 100e6);
 }
 
+// The team of the parallel loops, started before an estimate, is in the room the estimate
+// sees: each further thread holds its stack from then on. Without a limit nothing is started.
+TEST(MemoryBudgetTest, StartedThreadTeamHoldsItsStacksInTheRoom) {
+    const ChildResult r = runInChild([] {
+        double pages = 0;
+        std::sscanf(readFile("/proc/self/statm").c_str(), "%lf", &pages);
+        const auto bytes = static_cast<rlim_t>(pages * 4096 + 400e6);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+        setenv("OMP_NUM_THREADS", "4", 1);
+        const double before = orlaAddressRoomBytes();
+        orlaStartThreadTeam();
+        std::printf("%.0f %.0f", before - orlaAddressRoomBytes(), orlaThreadReserveBytes());
+    });
+    double taken = 0, stack = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf %lf", &taken, &stack), 2) << r.out << r.err;
+    EXPECT_GE(taken, 3 * stack) << r.out;
+}
+
 }  // namespace
 
 // Under an address-space limit each further thread costs its stack and any work buffer (the

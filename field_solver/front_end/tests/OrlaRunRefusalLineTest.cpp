@@ -224,9 +224,15 @@ std::vector<Refusal> refusals() {
          changed(strip, "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 4 0 0.2 0.35 0.2 0.35"), -2330,
          "line 12: the POLYGON announces 4 points and 0 came before this line, which holds 5 "
          "numbers: an odd count"},
-        {"PolygonEndsTheFile", changed(strip, "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 40 0 0.2"), -2330,
+        // The points end short of the count where the next section begins (the POLYGON alone
+        // on its line was refused as "Missing ANALYSIS", then as a line of one number).
+        {"PolygonEndsBeforeItsCount", changed(strip, "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 40 0 0.2"),
+         -2330,
          "line 13: the POLYGON of line 12 announces 40 points and 1 came before this line, which "
-         "holds 1 number: an odd count"},
+         "holds ANALYSIS, not a number: the points end 39 short of the count"},
+        {"PolygonAloneOnItsLine", changed(strip, "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 16"), -2330,
+         "line 13: the POLYGON of line 12 announces 16 points and 0 came before this line, which "
+         "holds ANALYSIS, not a number: the points end 16 short of the count"},
     };
 }
 

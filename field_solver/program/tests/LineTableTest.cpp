@@ -178,6 +178,33 @@ TEST(LineTableErrors, RefinementBeyondTheLimitIsRefusedBeforeTheSweep) {
     EXPECT_NE(run.err.find("; lower INDUCTMAXREGRID ("), std::string::npos) << run.err;
 }
 
+// A refusal's advice holds: the thread team CUBE starts and the kernel memo of the points below
+// the top are counted before the sweep, so a wide CUBE bus beyond the limit is refused before
+// its first point, and with the INDUCTMAXREGRID it names the same run solves (before, CUBE
+// solved first and the advised value was refused in turn, after the capacitance solve again).
+TEST(LineTableErrors, CubeBusRefusedBeforeTheSweepSolvesWithTheAdvice) {
+    if (!kAddressLimitUsable)
+        GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
+    std::string imp = orla_bench::busInput(30, 0.2, "INDUCT:CUBE");
+    const std::string one = "1e9 1e9 1 ";
+    imp.replace(imp.find(one), one.size(), "1e6 1e8 3 ");
+    const double limit = 102.4e6;
+    const orla_bench::ChildRun refused =
+        orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, limit, 300);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(orla_bench::lastFrequencyBlock(refused.lcf), "");
+    std::smatch advice;
+    ASSERT_TRUE(std::regex_search(refused.err, advice,
+                                  std::regex("lower INDUCTMAXREGRID \\(([0-9]+) at most\\)")))
+        << refused.err;
+    const std::string advised = "INDUCTMAXREGRID " + advice[1].str() + "\n";
+    const orla_bench::ChildRun run = orla_bench::runOrlaChild(
+        ORLARUN_PATH, orla_bench::withSolver(imp, "INDUCT:CUBE", advised.c_str()),
+        {{"OPENBLAS_NUM_THREADS", "1"}}, limit, 300);
+    EXPECT_TRUE(run.ok) << advised << run.err;
+    EXPECT_GT(orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "L30,30"), 0);
+}
+
 // A small bus fits a tight address-space limit: the run starts no more threads than the room
 // leaves, and a kernel memo without room to grow starts again instead of failing the solve
 // (before, these ended in the thread library's "Thread creation failed", an uncaught

@@ -277,6 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
         OutlineCase{
             "MeshSettingOfTheFile", kOpenMicrostrip, {0, 0.2, 0.35, 0.235}, "SFEMGLMESHFACT 30\n"},
         OutlineCase{"NarrowStrip", kOpenMicrostrip, {0, 0.2, 0.1, 0.235}, ""},
+        // A wide strip under a tall air layer: the polygon's L was 13 % high, its eeff 3.34
+        // against the box's 3.03.
+        OutlineCase{"WideStripUnderTallAir",
+                    "TOPPLANE 0 0\nAIR DIEL 40 1 0\nCORE DIEL 1 4 0\nGROUNDPLANE 0.035 5.8e7\n",
+                    {0, 1, 2, 1.05},
+                    ""},
         OutlineCase{"ThreeStripBusUnderAir",
                     "TOPPLANE 0 0\nAIR DIEL 5 1 0\nCORE DIEL 0.2 4.2 0.02\n"
                     "GROUNDPLANE 0.035 5.8e7\n",
