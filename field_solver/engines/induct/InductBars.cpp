@@ -244,12 +244,13 @@ void inductResetBars(std::vector<InductSlot>& slots) {
     }
 }
 
-void inductGradedRun(std::vector<InductCut>& cuts, double from, double towards, double first) {
+void inductGradedRun(std::vector<InductCut>& cuts, double from, double towards, double first,
+                     double growth) {
     const double span = std::fabs(towards - from), sign = towards > from ? 1 : -1;
     if (!(first > 0)) return;
     // A cut nearer `towards` than half its cell is left out: two runs towards one middle then
     // stop alike, and a bar's grid is its own mirror image.
-    for (double at = first, cell = first; at < span - cell / 2; cell *= 2, at += cell)
+    for (double at = first, cell = first; at < span - cell / 2; cell *= growth, at += cell)
         cuts.push_back({from + sign * at, cell});
 }
 
@@ -292,12 +293,12 @@ void inductSkinGrid(InductBar& bar, double delta) {
     const double bottom = bar.cy - bar.height / 2, top = bar.cy + bar.height / 2;
     std::vector<InductCut> xs, ys;
     if (bar.width >= 2 * delta) {
-        inductGradedRun(xs, left, bar.cx, delta / 4);
-        inductGradedRun(xs, right, bar.cx, delta / 4);
+        inductGradedRun(xs, left, bar.cx, delta / 2, 3);
+        inductGradedRun(xs, right, bar.cx, delta / 2, 3);
     }
     if (bar.height >= 2 * delta) {
-        inductGradedRun(ys, bottom, bar.cy, delta / 4);
-        inductGradedRun(ys, top, bar.cy, delta / 4);
+        inductGradedRun(ys, bottom, bar.cy, delta / 2, 3);
+        inductGradedRun(ys, top, bar.cy, delta / 2, 3);
     }
     if (xs.empty() && ys.empty()) return;
     inductGridSplit(bar, inductMergeCuts(xs, left, right), inductMergeCuts(ys, bottom, top));

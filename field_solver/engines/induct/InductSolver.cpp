@@ -332,10 +332,10 @@ std::vector<double> facingFaces(const InductSolver& s) {
 }
 
 // The planes' parts under the conductors, graded as the conductors are: in depth from the
-// facing face by skin depth, across from every conductor edge in cells of a sixteenth of its
-// gap to the plane (a skin depth at least) that double outwards. A facing layer of a sixteenth
-// of the plane, two columns under a strip, carried the return current of a 1 mm stripline
-// uniformly over 3 skin depths (R 24 % low on a wide microstrip).
+// facing face in cells of a skin depth growing threefold, across from every conductor edge in
+// cells of half its gap to the plane (a skin depth at least) growing threefold outwards. A
+// facing layer of a sixteenth of the plane in two columns under a strip carried the return
+// current uniformly over 3 skin depths (R 24 % low on a wide microstrip).
 void gradePlanes(InductSolver& s) {
     InductSlot& last = s.slots.back();
     const std::vector<double> faces = facingFaces(s);
@@ -347,15 +347,15 @@ void gradePlanes(InductSolver& s) {
         const double back = face > plane.cy ? face - plane.height : face + plane.height;
         const double left = plane.cx - plane.width / 2, right = plane.cx + plane.width / 2;
         std::vector<InductCut> xs, ys;
-        inductGradedRun(ys, face, back, delta / 4);
+        inductGradedRun(ys, face, back, delta, 3);
         for (const InductSlot& slot : s.slots)
             for (int b = 0; b < slot.conductorBars; ++b) {
                 const InductBar& bar = slot.bars[b];
                 const double gap = std::max(std::fabs(bar.cy - face) - bar.height / 2, 0.0);
-                const double first = std::max(delta, gap / 16);
+                const double first = std::max(delta, gap / 2);
                 for (double edge : {bar.cx - bar.width / 2, bar.cx + bar.width / 2}) {
-                    inductGradedRun(xs, edge, left, first);
-                    inductGradedRun(xs, edge, right, first);
+                    inductGradedRun(xs, edge, left, first, 3);
+                    inductGradedRun(xs, edge, right, first, 3);
                     xs.push_back({edge, first});
                 }
             }
