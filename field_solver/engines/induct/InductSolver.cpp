@@ -342,12 +342,15 @@ void gradePlanes(InductSolver& s) {
     for (size_t k = 0; k < faces.size(); ++k) {
         InductBar& plane = last.bars[static_cast<size_t>(last.conductorBars) + k];
         const double delta = inductSkinDepth(plane.conductivity, s.frequency);
-        if (!(plane.height >= 2 * delta)) continue;
+        if (!std::isfinite(delta)) continue;
         const double face = faces[k];
         const double back = face > plane.cy ? face - plane.height : face + plane.height;
         const double left = plane.cx - plane.width / 2, right = plane.cx + plane.width / 2;
         std::vector<InductCut> xs, ys;
-        inductGradedRun(ys, face, back, delta, 3);
+        // Across always: a strip graded by its skin depth settles within passes that leave
+        // a plane of a few wide parts, whose current then spreads too far (L 4 % high at
+        // 2 MHz on the shipped microstrip).
+        if (plane.height >= 2 * delta) inductGradedRun(ys, face, back, delta, 3);
         for (const InductSlot& slot : s.slots)
             for (int b = 0; b < slot.conductorBars; ++b) {
                 const InductBar& bar = slot.bars[b];
