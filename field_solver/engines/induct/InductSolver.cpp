@@ -378,17 +378,8 @@ void gradePlanes(InductSolver& s) {
 // crowds.
 void firstSubdivision(InductSolver& s, int i) {
     for (InductSlot& slot : s.slots)
-        for (int b = 0; b < slot.conductorBars; ++b) {
-            InductBar& bar = slot.bars[b];
-            const double delta = inductSkinDepth(bar.conductivity, s.frequency);
-            // A strip, eight times wider than thick or more, takes the grid; a squarer bar keeps
-            // the skin split, whose corners serve it (the grid of its walls cost a square coax
-            // at 10 GHz 100 times the time for 0.2 % of L).
-            if (std::max(bar.width, bar.height) >= 8 * std::min(bar.width, bar.height))
-                inductSkinGrid(bar, delta);
-            else
-                inductSkinSplit(bar, delta);
-        }
+        for (int b = 0; b < slot.conductorBars; ++b)
+            inductSkinGrid(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency));
     inductBuildPlanes(s, i);
     if (s.planes) gradePlanes(s);
 }
