@@ -224,8 +224,9 @@ void inductRefine(std::vector<InductSlot>& slots, const std::vector<std::complex
     const size_t position = std::max<size_t>(1, std::min(n, wanted)) - 1;
     // Mirror-image filaments carry currents equal up to rounding; a relative margin far above
     // rounding and far below any physical difference cuts such pairs together, so the grid (and
-    // the result) does not hinge on the last bit of a sum.
-    const double threshold = sorted[position] * (1 - 1e-9);
+    // the result) does not hinge on the last bits of a sum. Sums over the hundreds of skin-layer
+    // filaments of a strip keep mirrored currents equal to about 1e-8.
+    const double threshold = sorted[position] * (1 - 1e-7);
     for (size_t k = 0; k < n; ++k) {
         if (magnitudes[k] < threshold) continue;
         inductSplitBar(*leaves[k], kSplitQuad, 0.5, 0.5);
@@ -241,4 +242,64 @@ void inductResetBars(std::vector<InductSlot>& slots) {
             bar.current = 0;
         }
     }
+}
+
+void inductGradedRun(std::vector<InductCut>& cuts, double from, double towards, double first,
+                     double growth) {
+    const double span = std::fabs(towards - from), sign = towards > from ? 1 : -1;
+    if (!(first > 0)) return;
+    // A cut nearer `towards` than half its cell is left out: two runs towards one middle then
+    // stop alike, and a bar's grid is its own mirror image.
+    for (double at = first, cell = first; at < span - cell / 2; cell *= growth, at += cell)
+        cuts.push_back({from + sign * at, cell});
+}
+
+std::vector<double> inductMergeCuts(std::vector<InductCut> cuts, double lo, double hi) {
+    std::sort(cuts.begin(), cuts.end(),
+              [](const InductCut& a, const InductCut& b) { return a.at < b.at; });
+    std::vector<double> kept;
+    double last = lo, lastCell = 0;
+    for (const InductCut& c : cuts) {
+        if (c.at - lo < c.cell / 2 || hi - c.at < c.cell / 2) continue;
+        // Two runs that meet, or a run against another one's cut, keep the finer cell.
+        if (!kept.empty() && c.at - last < std::min(c.cell, lastCell) / 2) continue;
+        kept.push_back(c.at);
+        last = c.at;
+        lastCell = c.cell;
+    }
+    return kept;
+}
+
+void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::vector<double>& ys) {
+    std::vector<double> bx{bar.cx - bar.width / 2}, by{bar.cy - bar.height / 2};
+    for (double x : xs)
+        if (x > bx.front() && x < bar.cx + bar.width / 2) bx.push_back(x);
+    for (double y : ys)
+        if (y > by.front() && y < bar.cy + bar.height / 2) by.push_back(y);
+    bx.push_back(bar.cx + bar.width / 2);
+    by.push_back(bar.cy + bar.height / 2);
+    bar.children.clear();
+    bar.current = 0;
+    if (bx.size() == 2 && by.size() == 2) return;
+    // Top row first, each row from the left, as the split modes order their parts.
+    for (size_t j = by.size() - 1; j > 0; --j)
+        for (size_t i = 0; i + 1 < bx.size(); ++i)
+            bar.children.push_back(part(bar, (bx[i] + bx[i + 1]) / 2, (by[j - 1] + by[j]) / 2,
+                                        bx[i + 1] - bx[i], by[j] - by[j - 1]));
+}
+
+void inductSkinGrid(InductBar& bar, double delta) {
+    const double left = bar.cx - bar.width / 2, right = bar.cx + bar.width / 2;
+    const double bottom = bar.cy - bar.height / 2, top = bar.cy + bar.height / 2;
+    std::vector<InductCut> xs, ys;
+    if (bar.width >= 2 * delta) {
+        inductGradedRun(xs, left, bar.cx, delta / 2, 3);
+        inductGradedRun(xs, right, bar.cx, delta / 2, 3);
+    }
+    if (bar.height >= 2 * delta) {
+        inductGradedRun(ys, bottom, bar.cy, delta / 2, 3);
+        inductGradedRun(ys, top, bar.cy, delta / 2, 3);
+    }
+    if (xs.empty() && ys.empty()) return;
+    inductGridSplit(bar, inductMergeCuts(xs, left, right), inductMergeCuts(ys, bottom, top));
 }

@@ -39,6 +39,27 @@ void inductSplitBar(InductBar& bar, int mode, double fx, double fy);
 // First subdivision of a root bar by its skin depth delta.
 void inductSkinSplit(InductBar& bar, double delta);
 
+// A cut across a bar at `at` (um) and the size of the graded cell that it closes.
+struct InductCut {
+    double at, cell;
+};
+// Cuts from `from` towards `towards` (not reaching it) closing cells of `first`, `growth`
+// times `first`, `growth` squared times `first` and so on: a skin layer and the depths beyond.
+void inductGradedRun(std::vector<InductCut>& cuts, double from, double towards, double first,
+                     double growth);
+// The cuts of [lo, hi] in ascending order, none within half its cell of an end or of a kept
+// cut of a finer run.
+std::vector<double> inductMergeCuts(std::vector<InductCut> cuts, double lo, double hi);
+// Replaces the bar's parts by the grid of the positions inside it (top row first).
+void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::vector<double>& ys);
+// First subdivision of a conductor bar at high frequency: from each face that is 2 skin depths
+// or more from the opposite one, cells of half a skin depth growing threefold towards the
+// middle.
+// The current of a thin strip crowds at its faces and, across its width, at its edges down to
+// its thickness; the four columns of inductSkinSplit could not follow it (a 1010 x 10 um
+// stripline's R 34 % high). The refinement passes cut the strongest of these cells further.
+void inductSkinGrid(InductBar& bar, double delta);
+
 // Mode and fractions of a refined bar from the currents of its four parts (L-T, L-B, R-T, R-B).
 struct InductReshape {
     int mode;

@@ -137,7 +137,26 @@ InductStatus conjugateGradient(const ComplexPacked& a, const std::vector<InductC
         p = r;
         InductComplex rho = dotT(r, r);
         const int limit = 2 * static_cast<int>(n) + 4;
-        while (o.residError < norm(r) / bNorm && count < limit) {
+        // The share of the watched component's real part in its magnitude, from the iterate.
+        auto realShare = [&]() {
+            if (o.watch < 0) return 1.0;
+            std::vector<InductComplex> now = y;
+            pre.applyTransposed(now);
+            const InductComplex v =
+                now[static_cast<size_t>(o.watch)] -
+                (o.watchMinus >= 0 ? now[static_cast<size_t>(o.watchMinus)] : InductComplex(0));
+            return std::abs(v) > 0 ? std::fabs(v.real()) / std::abs(v) : 1.0;
+        };
+        while (count < limit) {
+            const double residual = norm(r) / bNorm;
+            if (!(o.residError < residual)) {
+                // At a high frequency the resistive part of a loop current is a thousandth of
+                // its magnitude or less: a residual of INDUCTRESIDERROR left R to chance (a
+                // thin stripline's R moved by a fifth from one pass to the next). Below a
+                // share of 1e-5 the resistance is immaterial to the line.
+                const double share = std::min(1.0, std::max(1e-5, realShare()));
+                if (!(o.residError * share < residual)) break;
+            }
             t = p;
             pre.applyTransposed(t);
             multiply(a, t, q);
@@ -155,6 +174,7 @@ InductStatus conjugateGradient(const ComplexPacked& a, const std::vector<InductC
             rho = next;
             ++count;
         }
+        // The real part's own target is met as far as the steps allow.
         const double residual = norm(r) / bNorm;
         if (!(residual <= o.residError)) {
             char text[160];
@@ -174,7 +194,11 @@ InductStatus conjugateGradient(const ComplexPacked& a, const std::vector<InductC
 
 InductStatus packedCholesky(const ComplexPacked& a, ComplexPacked& factor) {
     factor = a;
-    const int n = a.n;
+    return packedCholeskyInPlace(factor);
+}
+
+InductStatus packedCholeskyInPlace(ComplexPacked& factor) {
+    const int n = factor.n;
     for (int i = 0; i < n; ++i) {
         InductComplex* rowI = &factor.cells[ComplexPacked::index(i, 0)];
         for (int j = 0; j <= i; ++j) {

@@ -31,6 +31,8 @@ struct InductStatus {
 
 // Complex Cholesky A = L L^T (unconjugated) in place of a copy; a zero pivot fails.
 InductStatus packedCholesky(const ComplexPacked& a, ComplexPacked& factor);
+// The same in place: the matrix becomes its factor.
+InductStatus packedCholeskyInPlace(ComplexPacked& a);
 // Solves L L^T x = b with a factor from packedCholesky.
 void packedCholeskySolve(const ComplexPacked& factor, std::vector<InductComplex>& x);
 // A^-1 = W^T W with W = L^-1.
@@ -45,6 +47,11 @@ struct InductSolveOptions {
     // Diagonal of the chain-transformed branch impedances (sparse preconditioner): the main
     // diagonal and the sub-diagonal of the tridiagonal matrix.
     std::vector<InductComplex> triDiagonal, triLower;
+    // The solution component x[watch] - x[watchMinus] (watchMinus -1: x[watch] alone) whose
+    // real part must meet residError as well, not only its magnitude: the iteration goes on
+    // past residError until the residual is that far below the real part's share of it, while
+    // its steps last (-1: no such component).
+    int watch = -1, watchMinus = -1;
 };
 
 // Solves A x = b: directly below options.directBelow, else by conjugate gradients for complex

@@ -75,6 +75,19 @@ void planeChild(InductBar& root, double left, double right, double cy, double th
     root.children.push_back(child);
 }
 
+// The kernel with the two bars in the memo's order: the value is symmetric in them only up to
+// rounding, and the resistive part of a strip's loop at a high frequency, a thousandth of it,
+// would take that rounding a thousandfold into R.
+double plainMutual(const InductFilament& a, const InductFilament& b, double lineLength) {
+    double aw = a.width, ah = a.height, bw = b.width, bh = b.height;
+    if (aw > bw || (aw == bw && ah > bh)) {
+        std::swap(aw, bw);
+        std::swap(ah, bh);
+    }
+    return inductMutual(std::fabs(a.cx - b.cx) - (aw + bw) / 2.0,
+                        std::fabs(a.cy - b.cy) - (ah + bh) / 2.0, ah, aw, bw, bh, lineLength);
+}
+
 }  // namespace
 
 double inductRelativeChange(double before, double now) {
@@ -132,9 +145,7 @@ void inductAssemble(InductSolver& s) {
             const double m = s.cache != nullptr
                                  ? s.cache->mutual(a.cx, a.cy, a.width, a.height, b.cx, b.cy,
                                                    b.width, b.height, s.lineLength)
-                                 : inductMutual(std::fabs(a.cx - b.cx) - (a.width + b.width) / 2,
-                                                std::fabs(a.cy - b.cy) - (a.height + b.height) / 2,
-                                                a.height, a.width, b.width, b.height, s.lineLength);
+                                 : plainMutual(a, b, s.lineLength);
             z.at(j, k) = InductComplex(0, omega * m);
         }
         z.at(j, j) += s.lineLength * 1e6 / (a.conductivity * a.width * a.height);
@@ -308,13 +319,90 @@ InductStatus inductFits(InductSolver& s) {
     return {false, text};
 }
 
+// The face of each plane bar towards the conductors, in plane-bar order (top plane, substrate,
+// back plane) of those present.
+std::vector<double> facingFaces(const InductSolver& s) {
+    const double tb = s.backPlane.present ? s.backPlane.thickness : 0;
+    const double ts = s.substrate.present ? s.substrate.thickness : 0;
+    std::vector<double> faces;
+    if (s.topPlane.present) faces.push_back(s.topPlane.lowerFace);
+    if (s.substrate.present) faces.push_back(tb + ts);
+    if (s.backPlane.present) faces.push_back(tb);
+    return faces;
+}
+
+// The planes' parts under the conductors, graded as the conductors are: in depth from the
+// facing face in cells of a skin depth growing threefold, across from every conductor edge in
+// cells of half its gap to the plane (a skin depth at least) growing threefold outwards. A
+// facing layer of a sixteenth of the plane in two columns under a strip carried the return
+// current uniformly over 3 skin depths (R 24 % low on a wide microstrip).
+void gradePlanes(InductSolver& s) {
+    InductSlot& last = s.slots.back();
+    const std::vector<double> faces = facingFaces(s);
+    for (size_t k = 0; k < faces.size(); ++k) {
+        InductBar& plane = last.bars[static_cast<size_t>(last.conductorBars) + k];
+        const double delta = inductSkinDepth(plane.conductivity, s.frequency);
+        if (!std::isfinite(delta)) continue;
+        const double face = faces[k];
+        const double back = face > plane.cy ? face - plane.height : face + plane.height;
+        const double left = plane.cx - plane.width / 2, right = plane.cx + plane.width / 2;
+        std::vector<InductCut> xs, ys;
+        // Across always: a strip graded by its skin depth settles within passes that leave
+        // a plane of a few wide parts, whose current then spreads too far (L 4 % high at
+        // 2 MHz on the shipped microstrip).
+        if (plane.height >= 2 * delta) inductGradedRun(ys, face, back, delta, 3);
+        for (const InductSlot& slot : s.slots)
+            for (int b = 0; b < slot.conductorBars; ++b) {
+                const InductBar& bar = slot.bars[b];
+                const double gap = std::max(std::fabs(bar.cy - face) - bar.height / 2, 0.0);
+                const double first = std::max(delta, gap / 2);
+                for (double edge : {bar.cx - bar.width / 2, bar.cx + bar.width / 2}) {
+                    inductGradedRun(xs, edge, left, first, 3);
+                    inductGradedRun(xs, edge, right, first, 3);
+                    xs.push_back({edge, first});
+                }
+            }
+        for (InductBar& span : plane.children) {
+            // A span the plane keeps whole (a back plane under a substrate) stays whole.
+            if (span.isLeaf()) continue;
+            const double lo = span.cx - span.width / 2, hi = span.cx + span.width / 2;
+            inductGridSplit(
+                span, inductMergeCuts(xs, lo, hi),
+                inductMergeCuts(ys, span.cy - span.height / 2, span.cy + span.height / 2));
+        }
+    }
+}
+
 // The bars of the first pass of excitation `i`: every conductor cut by skin depth, and the
-// planes' bars for that excitation.
+// planes' bars for that excitation, graded towards the faces and edges where the current
+// crowds.
 void firstSubdivision(InductSolver& s, int i) {
     for (InductSlot& slot : s.slots)
         for (int b = 0; b < slot.conductorBars; ++b)
-            inductSkinSplit(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency));
+            inductSkinGrid(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency));
     inductBuildPlanes(s, i);
+    if (s.planes) gradePlanes(s);
+}
+
+// Mesh systems up to this size are factorised in place rather than iterated. The skin-depth
+// grid of a strip at a high frequency makes several hundred filaments whose branch currents,
+// differences of mesh currents, the iteration leaves too loose for the refinement to cut alike
+// and for the resistive part of the loop current (a thousandth of it) to settle; a direct
+// factorisation of 2000 unknowns takes about a second.
+constexpr int kInPlaceDirectUpTo = 2000;
+
+// One pass's solve; the mesh matrix is not used after it, so a direct solve may factorise it
+// in place.
+InductStatus solvePass(InductSolver& s, const std::vector<InductComplex>& rhs,
+                       std::vector<InductComplex>& solution) {
+    if (s.mesh.n < s.options.directBelow || s.mesh.n > kInPlaceDirectUpTo)
+        return inductSolveCurrents(s, rhs, solution);
+    const InductStatus st = packedCholeskyInPlace(s.mesh);
+    if (!st.ok) return st;
+    solution = rhs;
+    packedCholeskySolve(s.mesh, solution);
+    s.lastIterations = 0;
+    return {};
 }
 
 // Slot `i` excited on its own copy of the solver: the passes of refinement until its own
@@ -338,7 +426,10 @@ InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>&
         rhs.assign(static_cast<size_t>(m), InductComplex(0));
         rhs[lastFilament(s, i)] = 1;
         if (s.loopMode && i > 0) rhs[lastFilament(s, i - 1)] = -1;
-        st = inductSolveCurrents(s, rhs, solution);
+        // The slot's own current gives R: its real part must settle too.
+        s.options.watch = lastFilament(s, i);
+        s.options.watchMinus = s.loopMode && i > 0 ? lastFilament(s, i - 1) : -1;
+        st = solvePass(s, rhs, solution);
         if (!st.ok) return st;
         column = slotCurrents(s, solution);
         errRe = inductRelativeChange(previous.real(), column[i].real());

@@ -108,6 +108,13 @@ double qstSurfaceRoomBytes();
 // Panels the surface mesh would make with this factor, without making them.
 double qstSurfacePanelCount(const QstGeometry& g, const QstBox& box, int factor,
                             const QstInputs& in);
+// The surface mesh with the first and last panel of every conductor edge cut further, in
+// pieces that grow from its corner: where a strip is thin its current crowds at the corners
+// over a length of its thickness. Same results as qstSurfaceMesh.
+int qstSurfaceMeshGraded(QstGeometry& g, const QstBox& box, int factor, const QstInputs& in);
+// Panels qstSurfaceMeshGraded would make, without making them.
+double qstGradedPanelCount(const QstGeometry& g, const QstBox& box, int factor,
+                           const QstInputs& in);
 
 // Skin depth (m) of a conductor of conductivity sigma (S/m) at f (Hz).
 double qstSkinDepth(double sigma, double f);

@@ -139,7 +139,7 @@ int surfaceSystemFits(double f) {
     QstBox box;
     if (qstBuildGeometry(nullptr, f, g, box, in) != 0) return 0;
     const ModelSettings* settings = gSessionRoot != nullptr ? gSessionRoot->settings : nullptr;
-    const double panels = qstSurfacePanelCount(g, box, surfaceMeshFactor(settings), in);
+    const double panels = qstGradedPanelCount(g, box, surfaceMeshFactor(settings), in);
     const double unknowns = 2 * panels + g.polygonCount;
     const double need = qstSurfaceSystemBytes(unknowns), room = qstSurfaceRoomBytes();
     const double stack = orlaThreadReserveBytes();
@@ -172,7 +172,7 @@ int fillMatrix(RlgcResult* result, double f) {
     QstBox box;
     if (const int rc = qstBuildGeometry(nullptr, f, g, box, in)) return rc;
     const int factor = surfaceMeshFactor(settings);
-    if (const int rc = qstSurfaceMesh(g, box, factor, in)) return rc;
+    if (const int rc = qstSurfaceMeshGraded(g, box, factor, in)) return rc;
 
     const QstPanelSet set = qstPanels(g);
     const int N = set.unknowns();

@@ -1,5 +1,6 @@
 // Boundary panels of the QST surface flow: every outline edge cut into three zones whose panel
-// counts grow toward the edge's middle and, on the planes, under the conductors.
+// counts grow toward the edge's middle and, on the planes, under the conductors; the flow cuts
+// the conductors' corner panels further.
 #include "MemoryBudget.h"
 #include "QstGeometry.h"
 #include "QstTrace.h"
@@ -11,7 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +34,31 @@ std::array<int, 3> zoneCounts(const QstPolygon& p, int edge, bool plane, bool an
     const int facing = p.vertices[0].y < 0 ? 2 : 0;
     if (edge == facing) return {10 * c, 35 * c, 10 * c};
     return {10 * c, 10 * c, 10 * c};
+}
+
+double edgeLength(const QstPolygon& p, int edge) {
+    const QstVertex& a = p.vertices[static_cast<size_t>(edge)];
+    const QstVertex& b = p.vertices[static_cast<size_t>((edge + 1) % p.count())];
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+double shortestEdge(const QstPolygon& p) {
+    double shortest = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < p.count(); ++k) {
+        const double l = edgeLength(p, k);
+        if (l > 0) shortest = std::min(shortest, l);
+    }
+    return shortest;
+}
+
+// Distances from the corner end of a panel of this length at which it is cut: pieces that grow
+// by half from `first`, the last one never shorter than half the one it would have been.
+std::vector<double> cornerCuts(double length, double first) {
+    std::vector<double> cuts;
+    if (!(first > 0) || !std::isfinite(first)) return cuts;
+    for (double at = first, cell = first * 1.5; at + cell / 2 <= length; at += cell, cell *= 1.5)
+        cuts.push_back(at);
+    return cuts;
 }
 
 }  // namespace
@@ -124,6 +152,99 @@ int qstSurfaceMesh(QstGeometry& g, const QstBox& box, int factor, const QstInput
         }
         p.vertices = std::move(cut);
         if (debug) qstDumpPolygon(p);
+    }
+    return 0;
+}
+
+namespace {
+
+// The corner grading of every conductor outline, made (cut) or only counted: `outlines` are
+// the conductor outlines as given, `cutOutlines` the same after the zone cut of
+// qstSurfaceMesh (null when only counting). Returns the panels of the conductors.
+double gradeConductors(const std::vector<QstPolygon>& outlines,
+                       std::vector<QstPolygon>* cutOutlines, bool anyPlane, int factor) {
+    double panels = 0;
+    for (size_t k = 0; k < outlines.size(); ++k) {
+        const QstPolygon& p = outlines[k];
+        // A sixteenth of the outline's shortest side, where the current of a corner turns.
+        const double first = shortestEdge(p) / 16;
+        std::vector<QstVertex> graded;
+        int panel = 0;
+        for (int edge = 0; edge < p.count(); ++edge) {
+            double zone = 0;
+            const std::array<int, 3> n = zoneCounts(p, edge, false, anyPlane, 0, &zone);
+            const int count = (n[0] + n[1] + n[2]) * factor;
+            const double length = edgeLength(p, edge);
+            // The zones have one panel or more each: the corner panels are two.
+            const double startPanel = zone * length / (n[0] * factor),
+                         endPanel = zone * length / (n[2] * factor);
+            for (int i = 0; i < count; ++i, ++panel) {
+                std::vector<double> cuts;  // fractions of the panel from its start
+                if (i == 0)
+                    for (double d : cornerCuts(startPanel, first)) cuts.push_back(d / startPanel);
+                if (i == count - 1) {
+                    const std::vector<double> fromEnd = cornerCuts(endPanel, first);
+                    for (auto it = fromEnd.rbegin(); it != fromEnd.rend(); ++it)
+                        cuts.push_back(1 - *it / endPanel);
+                }
+                panels += 1 + static_cast<double>(cuts.size());
+                if (cutOutlines == nullptr) continue;
+                const QstPolygon& cut = (*cutOutlines)[k];
+                const QstVertex& a = cut.vertices[static_cast<size_t>(panel)];
+                const QstVertex& b = cut.vertices[static_cast<size_t>((panel + 1) % cut.count())];
+                graded.push_back(a);
+                for (double c : cuts)
+                    graded.push_back({a.x + c * (b.x - a.x), a.y + c * (b.y - a.y), a.tag});
+            }
+        }
+        if (cutOutlines != nullptr) (*cutOutlines)[k].vertices = std::move(graded);
+    }
+    return panels;
+}
+
+std::vector<QstPolygon> conductorOutlines(const QstGeometry& g, int planes) {
+    std::vector<QstPolygon> out;
+    for (int k = 0; k < g.entryCount() - planes; ++k)
+        out.push_back(g.entries[static_cast<size_t>(k)].polygons[0]);
+    return out;
+}
+
+}  // namespace
+
+double qstGradedPanelCount(const QstGeometry& g, const QstBox& box, int factor,
+                           const QstInputs& in) {
+    const double zonePanels = qstSurfacePanelCount(g, box, factor, in);
+    const int planes = planeEntries(in);
+    if (factor < 1) return zonePanels;
+    for (const QstConductorEntry& e : g.entries)
+        if (e.polygons.size() != 1) return zonePanels;
+    const std::vector<QstPolygon> outlines = conductorOutlines(g, planes);
+    double zoneConductorPanels = 0;
+    for (const QstPolygon& p : outlines) {
+        for (int edge = 0; edge < p.count(); ++edge) {
+            double zone = 0;
+            const std::array<int, 3> n = zoneCounts(p, edge, false, planes > 0, 0, &zone);
+            zoneConductorPanels += (n[0] + n[1] + n[2]) * factor;
+        }
+    }
+    return zonePanels - zoneConductorPanels +
+           gradeConductors(outlines, nullptr, planes > 0, factor);
+}
+
+int qstSurfaceMeshGraded(QstGeometry& g, const QstBox& box, int factor, const QstInputs& in) {
+    if (factor < 1) return qstSurfaceMesh(g, box, factor, in);
+    const int planes = planeEntries(in);
+    for (const QstConductorEntry& e : g.entries)
+        if (e.polygons.size() != 1) return -2600;
+    const double panels = qstGradedPanelCount(g, box, factor, in);
+    if (const int rc = qstSurfaceSystemFits(2 * panels + g.polygonCount)) return rc;
+    const std::vector<QstPolygon> outlines = conductorOutlines(g, planes);
+    if (const int rc = qstSurfaceMesh(g, box, factor, in)) return rc;
+    std::vector<QstPolygon> cut = conductorOutlines(g, planes);
+    gradeConductors(outlines, &cut, planes > 0, factor);
+    for (size_t k = 0; k < cut.size(); ++k) {
+        g.entries[k].polygons[0].vertices = std::move(cut[k].vertices);
+        if (std::getenv("ORLA_SURFACE_DEBUG") != nullptr) qstDumpPolygon(g.entries[k].polygons[0]);
     }
     return 0;
 }

@@ -125,11 +125,14 @@ TEST(LineTableErrors, CubeSystemBeyondTheMemoryLimitIsRefusedBeforeAllocating) {
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit, and "
                         "without one this bus fits the machine and solves for hours";
     const double limit = 4294967296.0;
-    const orla_bench::ChildRun run = orla_bench::runOrlaChild(
-        ORLARUN_PATH,
-        // INDUCT's passes kept few, so that its own check, which comes first, lets it through.
-        orla_bench::busInput(200, 0.2, "INDUCT:CUBE", "INDUCTMAXREGRID 3\n", 10.0, 50.0), {},
-        limit);
+    // INDUCT's passes kept few and its skin depth large (1 MHz), so that its own check, which
+    // comes first, lets it through: at 1 GHz its skin-depth grid of 200 strips 10 mm high
+    // needs more than the limit. CUBE's system does not depend on the frequency.
+    std::string imp =
+        orla_bench::busInput(200, 0.2, "INDUCT:CUBE", "INDUCTMAXREGRID 3\n", 10.0, 50.0);
+    const std::string one = "1e9 1e9 1 ";
+    imp.replace(imp.find(one), one.size(), "1e6 1e6 1 ");
+    const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp, {}, limit);
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "");
     EXPECT_NE(run.err.find("CUBE system too large for memory: "), std::string::npos) << run.err;

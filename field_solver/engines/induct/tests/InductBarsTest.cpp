@@ -96,6 +96,41 @@ TEST(InductSkinSplitTest, NoSplitAtDc) {
     EXPECT_TRUE(b.isLeaf());
 }
 
+// The high-frequency grid of a strip 100 x 10 skin depths: from each face cells of half a
+// skin depth growing threefold towards the middle (0.5, 1.5, 4.5 ...), none nearer the middle
+// than half its own size, so that the grid is its own mirror image; a side under 2 skin depths
+// is not cut, and a bar under 2 both ways stays whole. (A thin strip's current crowds at its
+// faces and at its edges; the four columns of the skin split put R 34 % high.)
+TEST(InductSkinGridTest, CellsGrowFromHalfASkinDepthAtEachFace) {
+    InductBar b = bar(100, 10);
+    b.cx = 50;
+    b.cy = 5;
+    inductSkinGrid(b, 1.0);
+    std::vector<double> xs, ys;
+    for (const InductBar& c : b.children) {
+        EXPECT_TRUE(c.isLeaf());
+        if (c.cy == b.children.front().cy) xs.push_back(c.cx - c.width / 2);
+        if (c.cx == b.children.front().cx) ys.push_back(c.cy + c.height / 2);
+    }
+    // Left edges of the top row: 0, then the cuts 0.5, 2, 6.5 and 20 from the left face (the
+    // next, 60.5, is past the middle) and their mirror images.
+    const std::vector<double> columns = {0, 0.5, 2, 6.5, 20, 80, 93.5, 98, 99.5};
+    ASSERT_EQ(xs.size(), columns.size());
+    for (size_t k = 0; k < xs.size(); ++k) EXPECT_NEAR(xs[k], columns[k], 1e-12) << k;
+    // Rows, top first: tops at 10, 9.5, 8 and 2, 0.5 (6.5 is past the middle).
+    const std::vector<double> tops = {10, 9.5, 8, 2, 0.5};
+    ASSERT_EQ(ys.size(), tops.size());
+    for (size_t k = 0; k < ys.size(); ++k) EXPECT_NEAR(ys[k], tops[k], 1e-12) << k;
+    EXPECT_EQ(b.children.size(), columns.size() * tops.size());
+    EXPECT_NEAR(totalArea(leavesOf(b)), 1000, 1e-9);
+    InductBar narrow = bar(100, 1.5);
+    inductSkinGrid(narrow, 1.0);
+    EXPECT_EQ(narrow.children.size(), columns.size());
+    InductBar small = bar(1.5, 1.5);
+    inductSkinGrid(small, 1.0);
+    EXPECT_TRUE(small.isLeaf());
+}
+
 // Every mode: the children in order, covering the bar exactly.
 TEST(InductSplitBarTest, ModesGiveTheirChildren) {
     struct Case {

@@ -94,6 +94,35 @@ TEST(InductSolveSystemTest, DirectAndIterativeAgreeAtTheSwitchSize) {
     EXPECT_EQ(iterations, 0);
 }
 
+// At 1 THz the resistive part of a bar's current is a few thousandths of it: an iteration that
+// stops at INDUCTRESIDERROR leaves that part (the bar's R) to chance, one that watches it goes
+// on until it is resolved as well.
+TEST(InductSolveSystemTest, WatchedRealPartIsResolvedToTheTolerance) {
+    const int n = 300;
+    const InductSolver s = rowOfBars(n, 1e6);
+    std::vector<InductComplex> b(n, 0);
+    b[n - 1] = 1;
+    InductSolveOptions direct = s.options;
+    direct.directBelow = n + 1;
+    std::vector<InductComplex> reference;
+    ASSERT_TRUE(inductSolveSystem(s.mesh, b, direct, reference).ok);
+    const InductComplex own = reference[n - 1];
+    ASSERT_LT(std::fabs(own.real()) / std::abs(own), 3e-3);
+    InductSolveOptions cg = s.options;
+    cg.preconditioner = kPrecondDiagonal;
+    cg.residError = 1e-3;
+    std::vector<InductComplex> loose, watched;
+    int looseSteps = 0, watchedSteps = 0;
+    ASSERT_TRUE(inductSolveSystem(s.mesh, b, cg, loose, &looseSteps).ok);
+    cg.watch = n - 1;
+    ASSERT_TRUE(inductSolveSystem(s.mesh, b, cg, watched, &watchedSteps).ok);
+    const double looseError = std::fabs(loose[n - 1].real() / own.real() - 1);
+    const double watchedError = std::fabs(watched[n - 1].real() / own.real() - 1);
+    EXPECT_GT(watchedSteps, looseSteps);
+    EXPECT_LT(watchedError, 1e-2) << "loose " << looseError;
+    EXPECT_GT(looseError, 10 * watchedError);
+}
+
 TEST(InductSolveSystemTest, UnconvergedIterationIsAnError) {
     const InductSolver s = rowOfBars(300, 1000);
     InductSolveOptions cg = s.options;

@@ -1,0 +1,181 @@
+// The top-frequency R of boxes against the incremental-inductance rule of Wheeler (1942),
+// R = (Rs / mu0) dL/dn: dL is the change of the program's own external L (INDUCT:SFEM, MODE 1,
+// the air capacitance on a fine mesh) when every conductor face recedes by dn = delta/2, the
+// strip shrinking on each face and the planes' faces moving away. Each road that gives R at the
+// sweep's top frequency is run as a child process on the same input: the default INDUCT:CUBE
+// sweep (INDUCT filaments), INDUCT:SFEM MODE 1 by default (QST boundary elements) and with
+// MOMFORHIGHFREQRES 0 (INDUCT filaments). A thin strip once came out 34 % above the rule on
+// both settings, wide microstrips 17 to 24 % below it on the filament roads.
+
+#include "program/bench/LineReferences.h"
+#include "program/bench/OrlaChildRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr double kTop = 1e10;                                            // Hz
+constexpr double kSigma = 5.8e7;                                         // S/m, every conductor
+constexpr double kMu0 = 4e-7 * M_PI;                                     // H/m
+const double kRs = std::sqrt(M_PI * kTop * kMu0 / kSigma);               // 0.02609 ohm
+const double kDelta = 1 / std::sqrt(M_PI * kTop * kMu0 * kSigma) * 1e6;  // 0.661 um
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+std::string box(double x1, double z1, double x2, double z2, const char* group) {
+    return "SIGNAL X1=" + number(x1 / 1000) + " Z1=" + number(z1 / 1000) +
+           " X2=" + number(x2 / 1000) + " Z2=" + number(z2 / 1000) + " SIGMA=5.8e7" + group + "\n";
+}
+
+// A two-point sweep up to kTop, 1 m of line, in millimetres; `stack` holds STACK..CONDUCTORS.
+std::string lineInput(const std::string& stack) {
+    return "ORLA3D\nLINEARUNITS MM\nNAME R\n" + stack +
+           "ANALYSIS\nFREQUENCY\n1e6 1e10 2 FREQSCALE=log\nSOLVER induct:cube\nLENGTH "
+           "1000\nSOLUTIONSETTING\nSOLVER INDUCT:CUBE\nEND\n";
+}
+
+// Centred stripline, um: strip w x t between planes b apart (35 um copper each); walls receded
+// by d.
+std::string stripline(double w, double t, double b, double d) {
+    const double half = b / 2 + d;
+    return lineInput("STACK\nTOPPLANE 0.035 5.8e7\nPREPREG DIEL " + number(half / 1000) +
+                     " 4.0 0\nCORE DIEL " + number(half / 1000) +
+                     " 4.0 0\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n" +
+                     box(d, half - t / 2 + d, w - d, half + t / 2 - d, ""));
+}
+
+// Microstrip, um: strip w x t on h of er 4 over a 35 um copper plane; walls receded by d.
+std::string microstrip(double w, double t, double h, double d) {
+    const double core = h + d;
+    return lineInput("STACK\nTOPPLANE 0 0\nCORE DIEL " + number(core / 1000) +
+                     " 4.0 0\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n" +
+                     box(d, core + d, w - d, core + t - d, ""));
+}
+
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The shipped microstrip (0.35 x 0.035 mm on 0.2 mm of er 4.2), its sweep cut to its two ends
+// and its line made 1 m long, walls receded by d (um).
+std::string shippedMicrostrip(double d) {
+    std::string imp = orla_bench::readAll(std::string(ORLA_EXAMPLES_DIR) + "/microstrip.imp");
+    imp = replacedOnce(imp, "1e6 1e10 41 FREQSCALE=log", "1e6 1e10 2 FREQSCALE=log");
+    imp = replacedOnce(imp, "LENGTH 10\n", "LENGTH 1000\n");
+    imp = replacedOnce(imp, "CORE DIEL 0.2 4.2 0.02",
+                       "CORE DIEL " + number((200 + d) / 1000) + " 4.2 0.02");
+    return replacedOnce(imp, "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7\n",
+                        box(d, 200 + 2 * d, 350 - d, 235, ""));
+}
+
+struct RCase {
+    const char* name;
+    std::function<std::string(double)> input;  // walls receded by d um
+    // The closed-form capacitance in air of the same line with its walls receded by d um,
+    // pF/cm, for Wheeler's rule on a closed form; empty where there is none.
+    std::function<double(double)> airCapacitance;
+};
+
+// ohm/cm from two external inductances (nH/cm) d um apart.
+double wheelerOhmPerCm(double l0, double l1, double d) {
+    return kRs / kMu0 * (l1 - l0) * 1e-7 / (d * 1e-6) / 100;
+}
+
+double closedFormOhmPerCm(const RCase& c, double d) {
+    auto l = [&](double dd) {
+        return 1 / (orla_lines::kC0 * orla_lines::kC0 * c.airCapacitance(dd) * 1e-10) * 1e7;
+    };
+    return wheelerOhmPerCm(l(0), l(d), d);
+}
+
+double topEntry(const orla_bench::ChildRun& run, const char* name) {
+    const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+    EXPECT_EQ(block.empty() ? 0.0 : std::stod(block.substr(5)), kTop) << block.substr(0, 40);
+    return orla_bench::lcfEntry(block, name);
+}
+
+// The input on one solver: both SOLVER lines name it.
+std::string onSolver(const std::string& imp, const char* solver, const char* settings) {
+    const std::string text = orla_bench::withSolver(imp, solver, settings);
+    const std::string line = std::string("SOLVER ") + solver + "\n";
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << text;
+    return text;
+}
+
+class TopFrequencyR : public testing::TestWithParam<RCase> {};
+
+TEST_P(TopFrequencyR, EveryRoadIsWithinFivePercentOfTheIncrementalInductanceRule) {
+    const RCase& c = GetParam();
+    const double d = kDelta / 2;
+    // The external L of the program itself: the fine mesh keeps the difference of two meshes
+    // (a few parts in 1e4 of L) well below it.
+    double l[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const orla_bench::ChildRun run = orla_bench::runOrlaChild(
+            ORLARUN_PATH, onSolver(c.input(k * d), "INDUCT:SFEM",
+                                   "MODE 1\nMOMFORHIGHFREQRES 0\nSFEMGLMESHFACT 0.0625\n"));
+        ASSERT_TRUE(run.ok) << c.name << run.err;
+        l[k] = topEntry(run, "L1,1");
+    }
+    ASSERT_GT(l[1], l[0]) << c.name;
+    const double reference = wheelerOhmPerCm(l[0], l[1], d);
+    if (c.airCapacitance) {
+        // The program's L follows the closed forms' to the percent.
+        EXPECT_NEAR(reference / closedFormOhmPerCm(c, d), 1, 0.03) << c.name;
+    }
+    struct Road {
+        const char* name;
+        const char* solver;
+        const char* settings;
+    } roads[] = {{"INDUCT:CUBE", "INDUCT:CUBE", ""},
+                 {"INDUCT:SFEM MODE 1", "INDUCT:SFEM", "MODE 1\n"},
+                 {"INDUCT:SFEM MODE 1, MOMFORHIGHFREQRES 0", "INDUCT:SFEM",
+                  "MODE 1\nMOMFORHIGHFREQRES 0\n"}};
+    for (const Road& road : roads) {
+        const std::string imp = onSolver(c.input(0), road.solver, road.settings);
+        const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
+        ASSERT_TRUE(run.ok) << c.name << ", " << road.name << run.err;
+        const double r = topEntry(run, "R1,1");
+        EXPECT_NEAR(r / reference, 1, 0.05)
+            << c.name << ", " << road.name << ": R1,1 " << r << " ohm/cm at 10 GHz, the rule "
+            << reference << " ohm/cm";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, TopFrequencyR,
+    testing::Values(
+        RCase{"thin_stripline", [](double d) { return stripline(1010, 10, 1010, d); },
+              [](double d) {
+                  return orla_lines::striplinePf(1010 - 2 * d, 1010 + 2 * d, 10 - 2 * d, 1.0);
+              }},
+        RCase{"half_ounce_stripline", [](double d) { return stripline(150, 17.5, 300, d); },
+              [](double d) {
+                  return orla_lines::striplinePf(150 - 2 * d, 300 + 2 * d, 17.5 - 2 * d, 1.0);
+              }},
+        RCase{"wide_microstrip", [](double d) { return microstrip(2000, 50, 1000, d); },
+              [](double d) {
+                  return orla_lines::microstripPf(2000 - 2 * d, 1000 + 2 * d, 50 - 2 * d, 1.0);
+              }},
+        RCase{"shipped_microstrip", shippedMicrostrip,
+              [](double d) {
+                  return orla_lines::microstripPf(350 - 2 * d, 200 + 2 * d, 35 - 2 * d, 1.0);
+              }}),
+    [](const testing::TestParamInfo<RCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
