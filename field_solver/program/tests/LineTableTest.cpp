@@ -185,13 +185,15 @@ TEST(LineTableErrors, RefinementBeyondTheLimitIsRefusedBeforeTheSweep) {
 // the top are counted before the sweep, so a wide CUBE bus beyond the limit is refused before
 // its first point, and with the INDUCTMAXREGRID it names the same run solves (before, CUBE
 // solved first and the advised value was refused in turn, after the capacitance solve again).
+// Under 150 MB, as a user met it; much less leaves no room for even the top frequency's skin
+// grid, and the refusal then says to lower the frequency instead.
 TEST(LineTableErrors, CubeBusRefusedBeforeTheSweepSolvesWithTheAdvice) {
     if (!kAddressLimitUsable)
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
     std::string imp = orla_bench::busInput(30, 0.2, "INDUCT:CUBE");
     const std::string one = "1e9 1e9 1 ";
     imp.replace(imp.find(one), one.size(), "1e6 1e8 3 ");
-    const double limit = 102.4e6;
+    const double limit = 150e6;
     const orla_bench::ChildRun refused =
         orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, limit, 300);
     EXPECT_FALSE(refused.ok);
@@ -211,10 +213,11 @@ TEST(LineTableErrors, CubeBusRefusedBeforeTheSweepSolvesWithTheAdvice) {
 // A small bus fits a tight address-space limit: the run starts no more threads than the room
 // leaves, and a kernel memo without room to grow starts again instead of failing the solve
 // (before, these ended in the thread library's "Thread creation failed", an uncaught
-// std::bad_alloc, or "no room for the filaments").
+// std::bad_alloc, or "no room for the filaments"). Under 100 MB its top frequency's skin grid
+// does not fit, which the refusal says.
 TEST(LineTableErrors, SmallBusSolvesUnderATightAddressLimit) {
     const std::vector<double> limits =
-        kAddressLimitUsable ? std::vector<double>{100e6, 120e6, 150e6} : std::vector<double>{0.0};
+        kAddressLimitUsable ? std::vector<double>{110e6, 120e6, 150e6} : std::vector<double>{0.0};
     for (const double limit : limits) {
         const orla_bench::ChildRun run = orla_bench::runOrlaChild(
             ORLARUN_PATH, orla_bench::busInput(5, 0.2, "INDUCT:CUBE", "", 0.035),
