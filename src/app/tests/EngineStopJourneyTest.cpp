@@ -97,6 +97,19 @@ protected:
         ADD_FAILURE() << "no tool-bar button for " << action->text().toStdString();
     }
 
+    // Opens the link whose engine writes into `ticks`, presses Simulate and waits until the
+    // engine has written.
+    void SimulateUntilTheEngineRuns(const QString& ticks,
+                                    testing_process::EngineProcesses* engine) {
+        const QString results = QFileInfo(ticks).path();
+        ASSERT_TRUE(QDir().mkpath(results));
+        qputenv("ENGINE_TICKS", ticks.toUtf8());
+        OpenWithMenu(LinkText(launcher_ + " " + site_.filePath("runtime"), results), "link.harloe");
+        ClickToolButton(window_->simulateAction());
+        ASSERT_TRUE(testing_process::SpinUntil([&] { return engine->Read(ticks); }))
+            << LogText().toStdString();
+    }
+
     harlo::ConverterInstall install_;
     QTemporaryDir site_;
     QByteArray oldSettings_;
@@ -106,16 +119,9 @@ protected:
 };
 
 TEST_F(EngineStopJourney, AbortEndsTheEngineLauncherAndTheEngineItStarted) {
-    const QString results = folder_.filePath("results");
-    ASSERT_TRUE(QDir().mkpath(results));
-    const QString ticks = results + "/ticks.txt";
-    qputenv("ENGINE_TICKS", ticks.toUtf8());
-    OpenWithMenu(LinkText(launcher_ + " " + site_.filePath("runtime"), results), "link.harloe");
-
-    ClickToolButton(window_->simulateAction());
+    const QString ticks = folder_.filePath("results/ticks.txt");
     testing_process::EngineProcesses engine;
-    ASSERT_TRUE(testing_process::SpinUntil([&] { return engine.Read(ticks); }))
-        << LogText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(SimulateUntilTheEngineRuns(ticks, &engine));
     EXPECT_TRUE(runPrompts_->asked.isEmpty()) << "the installed engine runs without a question";
     ASSERT_TRUE(window_->abortAction()->isEnabled());
 
@@ -153,16 +159,9 @@ TEST_F(EngineStopJourney, AbortSparesAProgramThatTookTheEngineGroupsNumber) {
     // Ended at the terminate request and reaped at once, the engine's number is free for an
     // unrelated program before the kill is due.
     ASSERT_TRUE(WriteLoneEngine(launcher_));
-    const QString results = folder_.filePath("results");
-    ASSERT_TRUE(QDir().mkpath(results));
-    const QString ticks = results + "/ticks.txt";
-    qputenv("ENGINE_TICKS", ticks.toUtf8());
-    OpenWithMenu(LinkText(launcher_ + " " + site_.filePath("runtime"), results), "link.harloe");
-
-    ClickToolButton(window_->simulateAction());
+    const QString ticks = folder_.filePath("results/ticks.txt");
     testing_process::EngineProcesses engine;
-    ASSERT_TRUE(testing_process::SpinUntil([&] { return engine.Read(ticks); }))
-        << LogText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(SimulateUntilTheEngineRuns(ticks, &engine));
     QElapsedTimer sinceAbort;
     sinceAbort.start();
     ClickToolButton(window_->abortAction());

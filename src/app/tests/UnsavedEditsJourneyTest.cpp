@@ -31,16 +31,9 @@ class UnsavedEditsJourney : public WorkbenchJourney {
 protected:
     // Double-click on the cell, type the text over what it holds, Enter: as the user edits.
     static void TypeIntoCell(QTableView* view, const QModelIndex& index, const QString& text) {
-        ASSERT_TRUE(index.isValid());
-        view->scrollTo(index);
-        const QPoint at = view->visualRect(index).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        // The user types into the editor that has the focus.
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        TypeWithoutEnter(view, index, text);
+        auto* editor = QApplication::focusWidget();
         ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         // The delegate commits the text on its next turn of the event loop.
         QCoreApplication::processEvents();
