@@ -203,11 +203,8 @@ int runKestrOnce(const BatchRunRequest& request, int) {
                                   : QString();
         const EngineSetting setting = ParseEngineSetting(named, QFileInfo(project).absolutePath());
         if (!setting.valid && !named.trimmed().isEmpty()) {
-            log->fatal()->Write(
-                QStringLiteral("The project's kestr setting '%1' has too many words: it names the "
-                               "engine's launch script alone, or the script and, after a blank, "
-                               "its runtime folder. Exiting...\n")
-                    .arg(named.trimmed()));
+            log->fatal()->Write(EngineSettingWordsText(QStringLiteral("kestr"), named) +
+                                QStringLiteral(" Exiting...\n"));
             return -1;
         }
         if (setting.valid) {

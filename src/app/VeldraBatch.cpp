@@ -86,11 +86,8 @@ EngineSetting EngineOfSetting(const QString& setting, const QString& projectFile
 bool EngineSettingReadable(const QString& setting, const EngineSetting& launch,
                            const std::shared_ptr<Logger>& log) {
     if (!launch.valid && !setting.trimmed().isEmpty()) {
-        log->fatal()->Write(
-            QStringLiteral("The project's veldra setting '%1' has too many words: it names the "
-                           "engine's launch script alone, or the script and, after a blank, its "
-                           "runtime folder. Exiting...\n")
-                .arg(setting.trimmed()));
+        log->fatal()->Write(EngineSettingWordsText(QStringLiteral("veldra"), setting) +
+                            QStringLiteral(" Exiting...\n"));
         return false;
     }
     if (IsThisProgram(launch.program)) {

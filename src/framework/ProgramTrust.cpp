@@ -174,6 +174,14 @@ EngineSetting CanonicalEngine(const EngineSetting& setting) {
     return canonical;
 }
 
+QString EngineSettingWordsText(const QString& key, const QString& setting) {
+    return QStringLiteral(
+               "The project's %1 setting '%2' has too many words: it names the "
+               "engine's launch script alone, or the script and, after a blank, its "
+               "runtime folder.")
+        .arg(key, setting.trimmed());
+}
+
 EngineSetting ParseEngineSetting(const QString& setting, const QString& projectFolder) {
     EngineSetting parsed;
     const QString text = setting.trimmed();

@@ -46,6 +46,10 @@ bool IsStartableProgram(const QString& resolved);
 // Why a bare name cannot be started: it names the program and the folders looked in.
 QString ProgramNotFoundText(const QString& program);
 
+// Why an engine setting of the project (`key`: veldra, kestr) cannot be read: it has more
+// words than a launcher and its runtime folder.
+QString EngineSettingWordsText(const QString& key, const QString& setting);
+
 // The launch setting of an engine (`veldra`, `dovel`, `kestr` of the project's environment;
 // the one reading everywhere, window and batch alike): a launcher alone, or a launcher and the
 // numerical host's runtime folder separated by one or more blanks or tabs (leading and trailing

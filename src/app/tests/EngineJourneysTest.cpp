@@ -103,6 +103,21 @@ QString LinkText(const QString& results) {
 
 class EngineJourney : public WorkbenchJourney {
 protected:
+    // The shipped KESTR example's platform and step files, with an empty results folder.
+    void CopyKestrExampleData() {
+        const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+        ASSERT_TRUE(QDir().mkpath(folder_.filePath("kestr/results")));
+        for (const char* file : {"kestr/ddr_platform.xml", "kestr/dq_byte0_steps.csv"})
+            ASSERT_TRUE(QFile::copy(examples + "/" + file, folder_.filePath(file)));
+    }
+    // Clicks the KESTR tab as the user does and answers the panel it shows.
+    void ShowKestrPage(kestr::KestrSettingsPanel** panel) {
+        ASSERT_TRUE(ClickTab(window_->form()->PluginViewTabs, "KESTR"));
+        QCoreApplication::processEvents();
+        for (auto* shown : window_->findChildren<kestr::KestrSettingsPanel*>())
+            if (shown->isVisible()) *panel = shown;
+        ASSERT_NE(*panel, nullptr);
+    }
     void SetUp() override {
         ASSERT_TRUE(key_.isValid() && converter_.isValid() && site_.isValid());
         previousSettings_ = qgetenv("HARLO_SETTINGS_FILE");
@@ -242,10 +257,7 @@ TEST_F(EngineJourney, SimulateWithoutAnEngineSaysWhatIsMissingAndWhere) {
 // run (this program in batch mode, with the project's engines) runs the installed engine.
 TEST_F(EngineJourney, KestrSplitRunOfTheShippedExampleRunsTheInstalledEngine) {
     InstallEngine();
-    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
-    ASSERT_TRUE(QDir().mkpath(folder_.filePath("kestr/results")));
-    for (const char* file : {"kestr/ddr_platform.xml", "kestr/dq_byte0_steps.csv"})
-        ASSERT_TRUE(QFile::copy(examples + "/" + file, folder_.filePath(file)));
+    ASSERT_NO_FATAL_FAILURE(CopyKestrExampleData());
     QString text = ExampleText("kestr_link.harlo");
     // Each split writes its own results.
     text.replace("OUT_FILE kestr/results/out_file", "OUT_FILE kestr/results/out_%length%");
@@ -262,12 +274,8 @@ TEST_F(EngineJourney, KestrSplitRunOfTheShippedExampleRunsTheInstalledEngine) {
         dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         return dialog.result();
     });
-    ASSERT_TRUE(ClickTab(window_->form()->PluginViewTabs, "KESTR"));
-    QCoreApplication::processEvents();
     kestr::KestrSettingsPanel* panel = nullptr;
-    for (auto* shown : window_->findChildren<kestr::KestrSettingsPanel*>())
-        if (shown->isVisible()) panel = shown;
-    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowKestrPage(&panel));
     QTest::mouseClick(panel->runButton(), Qt::LeftButton);
     const bool ended = SpinUntil(
         [&] { return panel->runButton()->text() == "Run Case" && panel->isEnabled(); }, 60000);
@@ -423,17 +431,10 @@ TEST_F(EngineJourney, AnEngineNotFoundBoxNamesTheUnusableSettingsFile) {
         prompts_->criticals.clear();
         prompts_->messages.clear();
         if (c.kestr) {
-            const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
-            ASSERT_TRUE(QDir().mkpath(folder_.filePath("kestr/results")));
-            for (const char* file : {"kestr/ddr_platform.xml", "kestr/dq_byte0_steps.csv"})
-                ASSERT_TRUE(QFile::copy(examples + "/" + file, folder_.filePath(file)));
+            ASSERT_NO_FATAL_FAILURE(CopyKestrExampleData());
             OpenWithMenu(ExampleText("kestr_link.harlo"), "kestr_link.harloe");
-            ASSERT_TRUE(ClickTab(window_->form()->PluginViewTabs, "KESTR"));
-            QCoreApplication::processEvents();
             kestr::KestrSettingsPanel* panel = nullptr;
-            for (auto* shown : window_->findChildren<kestr::KestrSettingsPanel*>())
-                if (shown->isVisible()) panel = shown;
-            ASSERT_NE(panel, nullptr);
+            ASSERT_NO_FATAL_FAILURE(ShowKestrPage(&panel));
             QTest::mouseClick(panel->runButton(), Qt::LeftButton);
             ASSERT_TRUE(SpinUntil([&] { return panel->runButton()->text() == "Run Case"; }));
         } else {
@@ -457,10 +458,7 @@ TEST_F(EngineJourney, AnEngineNotFoundBoxNamesTheUnusableSettingsFile) {
 // The shipped KESTR example names an executable `kestr_run.sh` in the project folder: Run Case
 // refuses it and the box says so and why, instead of asking to set exactly that.
 TEST_F(EngineJourney, KestrRunCaseSaysWhyTheProjectsEngineIsRefused) {
-    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
-    ASSERT_TRUE(QDir().mkpath(folder_.filePath("kestr/results")));
-    for (const char* file : {"kestr/ddr_platform.xml", "kestr/dq_byte0_steps.csv"})
-        ASSERT_TRUE(QFile::copy(examples + "/" + file, folder_.filePath(file)));
+    ASSERT_NO_FATAL_FAILURE(CopyKestrExampleData());
     const QString named = folder_.filePath("kestr_run.sh");
     {
         QFile script(named);
@@ -471,12 +469,8 @@ TEST_F(EngineJourney, KestrRunCaseSaysWhyTheProjectsEngineIsRefused) {
     static_cast<ShotWindowPrompts*>(prompts_.get())->shotName =
         QStringLiteral("kestr_refused_engine_box");
     OpenWithMenu(ExampleText("kestr_link.harlo"), "kestr_link.harloe");
-    ASSERT_TRUE(ClickTab(window_->form()->PluginViewTabs, "KESTR"));
-    QCoreApplication::processEvents();
     kestr::KestrSettingsPanel* panel = nullptr;
-    for (auto* shown : window_->findChildren<kestr::KestrSettingsPanel*>())
-        if (shown->isVisible()) panel = shown;
-    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowKestrPage(&panel));
     QTest::mouseClick(panel->runButton(), Qt::LeftButton);
     ASSERT_TRUE(SpinUntil([&] { return panel->runButton()->text() == "Run Case"; }));
     const QString shown = (prompts_->messages + prompts_->criticals).join("\n");
@@ -540,12 +534,8 @@ TEST_F(EngineJourney, KestrRunCaseAsksForTheInstalledEngineAndKeepsResultsItDoes
         box->button(answer)->click();
         return box->result();
     });
-    ASSERT_TRUE(ClickTab(window_->form()->PluginViewTabs, "KESTR"));
-    QCoreApplication::processEvents();
     kestr::KestrSettingsPanel* panel = nullptr;
-    for (auto* shown : window_->findChildren<kestr::KestrSettingsPanel*>())
-        if (shown->isVisible()) panel = shown;
-    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowKestrPage(&panel));
     // Run Case as the user clicks it; done once the panel is idle and nothing is kept aside.
     const auto runCase = [&] {
         QTest::mouseClick(panel->runButton(), Qt::LeftButton);

@@ -117,8 +117,8 @@ TEST_F(HeadlessRunFiles, RunsOfAnUnchangedProjectAddNoBackup) {
         if (run == 1) afterFirst = Listing(dir_.path());
         EXPECT_EQ(Listing(dir_.path()), afterFirst);
     }
-    // The first run upgrades and saves the project, so its one backup holds the original; no
-    // backup repeats the project beside it.
+    // The first run upgrades and saves the project, so its one backup holds the project as it
+    // was written before any run; no backup repeats the project beside it.
     EXPECT_EQ(afterFirst.filter(QRegularExpression("\\.bak")), QStringList{"link.harloe.bak"});
     EXPECT_EQ(Bytes(dir_.filePath("link.harloe.bak")), original);
     EXPECT_NE(Bytes(project), original);
