@@ -186,7 +186,8 @@ TEST(LineTableErrors, RefinementBeyondTheLimitIsRefusedBeforeTheSweep) {
 // its first point, and with the INDUCTMAXREGRID it names the same run solves (before, CUBE
 // solved first and the advised value was refused in turn, after the capacitance solve again).
 // Under 150 MB, as a user met it; much less leaves no room for even the top frequency's skin
-// grid, and the refusal then says to lower the frequency instead.
+// grid, and the refusal then says to lower the frequency instead. The advised run takes
+// about half a minute alone and much longer beside the whole suite: it gets the test's time.
 TEST(LineTableErrors, CubeBusRefusedBeforeTheSweepSolvesWithTheAdvice) {
     if (!kAddressLimitUsable)
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
@@ -205,7 +206,7 @@ TEST(LineTableErrors, CubeBusRefusedBeforeTheSweepSolvesWithTheAdvice) {
     const std::string advised = "INDUCTMAXREGRID " + advice[1].str() + "\n";
     const orla_bench::ChildRun run = orla_bench::runOrlaChild(
         ORLARUN_PATH, orla_bench::withSolver(imp, "INDUCT:CUBE", advised.c_str()),
-        {{"OPENBLAS_NUM_THREADS", "1"}}, limit, 300);
+        {{"OPENBLAS_NUM_THREADS", "1"}}, limit, 560);
     EXPECT_TRUE(run.ok) << advised << run.err;
     EXPECT_GT(orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "L30,30"), 0);
 }
