@@ -4,7 +4,9 @@
 #include "ChildProcess.h"
 #include "MemoryBudget.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -76,23 +79,46 @@ TEST(MemoryBudgetTest, AvailableBytesNeverExceedTheAddressSpaceLimit) {
     EXPECT_LE(available, 100e6);
 }
 
+// Threads of this process, as /proc lists them.
+int threadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(tasks);
+    }
+    return count;
+}
+
 // The team of the parallel loops, started before an estimate, is in the room the estimate
 // sees: each further thread holds its stack from then on. Without a limit nothing is started.
 TEST(MemoryBudgetTest, StartedThreadTeamHoldsItsStacksInTheRoom) {
-    const ChildResult r = runInChild([] {
+    // A forked child keeps the stacks of the parent's other threads in the C library's cache,
+    // where the team would find them mapped already: threads that take them first leave the
+    // team to map stacks of its own, as in a run of its own.
+    const int parentThreads = threadCount();
+    const ChildResult r = runInChild([parentThreads] {
+        for (int k = 1; k < parentThreads; ++k) std::thread([] { pause(); }).detach();
         double pages = 0;
         std::sscanf(readFile("/proc/self/statm").c_str(), "%lf", &pages);
         const auto bytes = static_cast<rlim_t>(pages * 4096 + 400e6);
         const rlimit limit{bytes, bytes};
         setrlimit(RLIMIT_AS, &limit);
-        setenv("OMP_NUM_THREADS", "4", 1);
+        // Four whatever the cores: the team is as large as asked.
+        omp_set_num_threads(4);
+        const int threadsBefore = threadCount();
         const double before = orlaAddressRoomBytes();
         orlaStartThreadTeam();
-        std::printf("%.0f %.0f", before - orlaAddressRoomBytes(), orlaThreadReserveBytes());
+        std::printf("%.0f %.0f %d %d", before - orlaAddressRoomBytes(), orlaThreadReserveBytes(),
+                    threadCount() - threadsBefore, omp_get_max_threads());
     });
     double taken = 0, stack = 0;
-    ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf %lf", &taken, &stack), 2) << r.out << r.err;
-    EXPECT_GE(taken, 3 * stack) << r.out;
+    int started = 0, team = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf %lf %d %d", &taken, &stack, &started, &team), 4)
+        << r.out << r.err;
+    EXPECT_EQ(started, team - 1) << "the team's threads but the calling one";
+    ASSERT_GT(started, 0);
+    EXPECT_GE(taken, started * stack) << r.out;
 }
 
 }  // namespace
