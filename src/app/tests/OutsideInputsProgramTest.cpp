@@ -139,6 +139,15 @@ TEST_F(OutsideInputs, NoReaderWaitsOnAFifo) {
     }
 }
 
+// AddressSanitizer reserves its shadow memory in the address space before main, so a sanitized
+// harlo cannot start under an address-space limit; there the sanitizer's own limits (resident
+// memory, one allocation) keep a reader of a device's endless bytes from filling the machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitUsable = false;
+#else
+constexpr bool kAddressLimitUsable = true;
+#endif
+
 TEST_F(OutsideInputs, DevicesAndHugeFilesAreRefusedUnderAnAddressSpaceLimit) {
     // Sparse: past the size limit without taking the room.
     QFile huge(Path("huge.harloe"));
@@ -156,9 +165,17 @@ TEST_F(OutsideInputs, DevicesAndHugeFilesAreRefusedUnderAnAddressSpaceLimit) {
         {{"--copy", Path("out.harlo"), huge.fileName()},
          "it holds 257.0 MB, more than the 256.0 MB harlo reads of such a file"},
     };
+    QStringList limits{"--as=2147483648"};
+    QProcessEnvironment env;
+    if (!kAddressLimitUsable) {
+        limits.clear();
+        const QString options = qEnvironmentVariable("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") +
+                                       "hard_rss_limit_mb=2048:max_allocation_size_mb=1024");
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const BoundedRun run = RunBounded(c.arguments, {}, 10000, {"--as=2147483648"});
+        const BoundedRun run = RunBounded(c.arguments, env, 10000, limits);
         ASSERT_TRUE(run.ended);
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
