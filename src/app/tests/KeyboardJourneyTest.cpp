@@ -289,7 +289,8 @@ TEST_F(WorkbenchJourney, TabShowsWhereTheFocusIs) {
         QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window_.data();
         QTest::keyClick(from, Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
-        if (!focus) continue;
+        ASSERT_NE(focus, nullptr) << "Tab " << step << " after "
+                                  << visited.join(", ").toStdString();
         const QString name =
             QString::fromLatin1(focus->metaObject()->className()) + ":" + focus->objectName();
         visited << name;
@@ -302,6 +303,12 @@ TEST_F(WorkbenchJourney, TabShowsWhereTheFocusIs) {
     }
     EXPECT_TRUE(unmarked.isEmpty())
         << unmarked.join(", ").toStdString() << " of " << visited.join(", ").toStdString();
+    // The walk went through the window: the diagram, the page tabs and the log pane each had
+    // the focus in turn.
+    for (const char* widget : {"QGraphicsView:veldraGraphicsView", "QTabBar:qt_tabwidget_tabbar",
+                               "QTextEdit:messageBox"})
+        EXPECT_TRUE(visited.contains(widget))
+            << widget << " not in " << visited.join(", ").toStdString();
 }
 
 }  // namespace
