@@ -16,13 +16,11 @@ function(harlo_add_tier dir)
     endif()
 endfunction()
 
-# harlo_add_gtest(<name> [QT_MAIN] [SERIAL <gtest filter>] SOURCES ... LIBS ...)
+# harlo_add_gtest(<name> [QT_MAIN] SOURCES ... LIBS ...)
 # One GoogleTest program per tests/ folder; its cases are registered with CTest one by one.
 # QT_MAIN runs the cases inside a QApplication (offscreen) instead of GoogleTest's own main.
-# SERIAL names the cases that must run alone (they move the system's process-id counter, so a
-# process id that another test keeps could be handed out again under it).
 function(harlo_add_gtest name)
-    cmake_parse_arguments(ARG "QT_MAIN" "SERIAL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
     find_package(GTest REQUIRED)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -37,23 +35,10 @@ function(harlo_add_gtest name)
         set(main_lib harlo_test_main)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main_lib} GTest::gtest GTest::gmock)
-    if(ARG_SERIAL)
-        gtest_discover_tests(${name}
-            DISCOVERY_MODE PRE_TEST
-            TEST_FILTER "-${ARG_SERIAL}"
-            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-        gtest_discover_tests(${name}
-            DISCOVERY_MODE PRE_TEST
-            TEST_FILTER "${ARG_SERIAL}"
-            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RUN_SERIAL TRUE)
-    else()
-        gtest_discover_tests(${name}
-            DISCOVERY_MODE PRE_TEST
-            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # harlo_add_fuzzer(<name> <source> LIBS ... [CORPUS <folder>])

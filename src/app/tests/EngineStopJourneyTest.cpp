@@ -156,6 +156,7 @@ bool WriteLoneEngine(const QString& path) {
 }
 
 TEST_F(EngineStopJourney, AbortSparesAProgramThatTookTheEngineGroupsNumber) {
+    if (!harlo::test::RunsInOwnPidNamespace()) return;
     // Ended at the terminate request and reaped at once, the engine's number is free for an
     // unrelated program before the kill is due.
     ASSERT_TRUE(WriteLoneEngine(launcher_));

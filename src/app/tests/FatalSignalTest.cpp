@@ -69,6 +69,7 @@ QList<qint64> ChildrenOf(qint64 pid) {
 }
 
 TEST(KilledWorkbench, ItsKeeperLeavesAProgramThatTookAStoppedGroupsNumber) {
+    if (!test::RunsInOwnPidNamespace()) return;
     // The probe's stopped child has ended and the kill is still due when an unrelated program
     // takes the child's number; then the probe is killed, and its keeper ends what it noted.
     QProcess probe;

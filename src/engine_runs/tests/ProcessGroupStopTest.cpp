@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(TerminateRequest, StoppedLauncher,
                          ::testing::Values("obliging", "stubborn"));
 
 TEST(StoppedGroup, AProgramThatTookItsNumberGetsNoKill) {
+    if (!test::RunsInOwnPidNamespace()) return;
     // The stopped child ends at the terminate request and is reaped; an unrelated program then
     // leads a group of the same number before the kill is due.
     QObject owner;

@@ -1,9 +1,11 @@
 #pragma once
 // An unrelated program on a given process id: `setsid sleep 600`, which then leads a session
 // and process group of that number, as a program that took an ended group's number does. The
-// kernel's last-given id is set just below the number first (/proc/sys/kernel/ns_last_pid,
-// writable by root), so the next fork takes it; when a fork elsewhere takes it first, the start
-// is tried again once the number is free, for up to 20 s.
+// last-given id is set just below the number first (/proc/sys/kernel/ns_last_pid), so the next
+// fork takes it. Only in a process-id namespace the test made for itself (OwnPidNamespace.h):
+// the counter there is the namespace's, and nothing else forks there meanwhile.
+#include "OwnPidNamespace.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,12 @@
 #include <QString>
 #include <QThread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <memory>
 
 namespace harlo::test {
@@ -18,32 +26,41 @@ namespace harlo::test {
 class ProgramOnNumber {
 public:
     explicit ProgramOnNumber(qint64 number) {
-        // The number is free only once every process of the old group is reaped, and again
-        // after a fork elsewhere took it first (tests run side by side): each try waits for it.
+        if (!InTestsOwnPidNamespace()) {
+            error_ = QStringLiteral(
+                "refused outside a process-id namespace of the test's own: "
+                "the counter here is every program's");
+            return;
+        }
+        // The number is free once every process of the old group is reaped.
         QElapsedTimer waited;
         waited.start();
-        while (!process_ && waited.elapsed() < 20000) {
-            if (QFileInfo::exists(ProcPath(number))) {
-                QThread::msleep(5);
-                continue;
-            }
-            QFile last(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
-            if (!last.open(QIODevice::WriteOnly) ||
-                last.write(QByteArray::number(number - 1)) <= 0) {
-                error_ = QStringLiteral("cannot write ns_last_pid: %1").arg(last.errorString());
-                return;
-            }
-            last.close();
-            auto process = std::make_unique<QProcess>();
-            process->start(QStringLiteral("setsid"),
-                           {QStringLiteral("sleep"), QStringLiteral("600")});
-            if (process->waitForStarted() && process->processId() == number &&
-                LeadsItsGroup(number))
-                process_ = std::move(process);
-            else
-                End(*process);
+        while (Taken(number) && waited.elapsed() < 5000) QThread::msleep(5);
+        const QByteArray last = QByteArray::number(number - 1);
+        const int fd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+        bool written = fd >= 0 && ::write(fd, last.constData(), last.size()) == last.size();
+        int error = errno;
+        // A write that is refused may show only here.
+        if (fd >= 0 && ::close(fd) != 0 && written) {
+            written = false;
+            error = errno;
         }
-        if (!process_) error_ = QStringLiteral("no start took process id %1").arg(number);
+        if (!written) {
+            error_ = QStringLiteral("cannot write ns_last_pid: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(error)));
+            return;
+        }
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("setsid"), {QStringLiteral("sleep"), QStringLiteral("600")});
+        if (process->waitForStarted() && process->processId() == number && LeadsItsGroup(number)) {
+            process_ = std::move(process);
+            return;
+        }
+        error_ = QStringLiteral("the start after ns_last_pid %1 took process id %2, not %3")
+                     .arg(number - 1)
+                     .arg(process->processId())
+                     .arg(number);
+        End(*process);
     }
     ~ProgramOnNumber() {
         if (process_) End(*process_);
@@ -66,6 +83,11 @@ public:
 
 private:
     static QString ProcPath(qint64 pid) { return QStringLiteral("/proc/%1").arg(pid); }
+    // A process, or a group or session member, still holds the number.
+    static bool Taken(qint64 number) {
+        return QFileInfo::exists(ProcPath(number)) || ::kill(static_cast<pid_t>(-number), 0) == 0 ||
+               errno != ESRCH;
+    }
     // Once setsid has run, the program is "sleep" in a group of its own number.
     static bool LeadsItsGroup(qint64 pid) {
         QElapsedTimer waited;
