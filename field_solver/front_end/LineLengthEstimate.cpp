@@ -19,6 +19,9 @@ constexpr double kRectangleGmd = 0.2235;
 // Filaments of the model: enough to place the currents, few enough to solve in a blink.
 constexpr int kConductorFilaments = 320;
 constexpr int kPlaneStrips = 140;
+// Below this first-order shortfall the loops are not solved again at the length: the second-
+// order part is a few hundredths of a per cent there.
+constexpr double kFirstOrderScreen = 0.01;
 
 struct Filament {
     double x, z, w, h, sigma;
@@ -56,11 +59,39 @@ double planeThicknessOf(const PlaneRecord* p) {
     return p != nullptr && p->thickness > 0 ? p->thickness : 0.0;
 }
 
-// Per-unit-length end term of two parallel filaments of length l, u = d / l apart, in units of
-// mu0/2pi: asinh(1/u) - ln(2/u) + 1 - sqrt(1 + u^2) + u, in a form without cancellation.
-double endTerm(double u) {
-    const double q = u * u / (1 + std::sqrt(1 + u * u));  // sqrt(1 + u^2) - 1
-    return std::log1p(q / 2) - q + u;
+// d4F/dx2dz2 = sqrt(x^2 + z^2), even in x and z and C1 across both axes, so that the corner
+// sum below holds for overlapping rectangles too (the same scheme as INDUCT's bar kernel).
+double antiDistance(double x, double z) {
+    x = std::fabs(x);
+    z = std::fabs(z);
+    const double x2 = x * x, z2 = z * z, r = std::sqrt(x2 + z2);
+    double v = r * (-x2 * x2 + 3 * x2 * z2 - z2 * z2) / 60;
+    if (x > 0 && z > 0)
+        v += (x2 * x2 * z * std::asinh(z / x) + x * z2 * z2 * std::asinh(x / z)) / 24;
+    return v;
+}
+
+// Mean distance between the points of two axis-parallel rectangles (centre, width, height);
+// far apart, where the corner sum loses its digits, its second-order expansion about the
+// centre distance.
+double meanDistance(double xa, double za, double wa, double ha, double xb, double zb, double wb,
+                    double hb) {
+    const double dx = xb - xa, dz = zb - za, rr = dx * dx + dz * dz;
+    const double size = std::max(std::max(wa, wb), std::max(ha, hb));
+    if (rr > 1600 * size * size) {
+        const double r = std::sqrt(rr);
+        const double sx2 = (wa * wa + wb * wb) / 12, sz2 = (ha * ha + hb * hb) / 12;
+        return r + (sx2 * dz * dz + sz2 * dx * dx) / (2 * rr * r);
+    }
+    const double xs[4] = {dx + (wa + wb) / 2, dx + (wb - wa) / 2, dx - (wb - wa) / 2,
+                          dx - (wa + wb) / 2};
+    const double zs[4] = {dz + (ha + hb) / 2, dz + (hb - ha) / 2, dz - (hb - ha) / 2,
+                          dz - (ha + hb) / 2};
+    const double sign[4] = {1, -1, -1, 1};
+    double sum = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) sum += sign[i] * sign[j] * antiDistance(xs[i], zs[j]);
+    return sum / (wa * ha * wb * hb);
 }
 
 // How far INDUCT extends a plane beyond a conductor bar w by h with its facing edge g from the
@@ -124,6 +155,8 @@ private:
 // One filament model (the planes' strips depend on the frequency) and its loops.
 struct FilamentSet {
     std::vector<Filament> filaments;
+    int groups = 0;
+    double frequency = 0;
     // Per signal: the long line's filament currents for a unit loop current and its loop
     // inductance per unit length, both in units of mu0/2pi.
     struct Loop {
@@ -139,18 +172,33 @@ struct FilamentSet {
         return std::hypot(a.x - b.x, a.z - b.z);
     }
 
+    // Mean distances of every filament pair, the end terms' numerators.
+    std::vector<double> meanDistances;
+
+    void measureDistances() {
+        const size_t n = filaments.size();
+        meanDistances.assign(n * n, 0.0);
+        for (size_t f = 0; f < n; ++f) {
+            const Filament& a = filaments[f];
+            for (size_t g = 0; g <= f; ++g) {
+                const Filament& b = filaments[g];
+                meanDistances[f * n + g] = meanDistances[g * n + f] =
+                    meanDistance(a.x, a.z, a.w, a.h, b.x, b.z, b.w, b.h);
+            }
+        }
+    }
+
     // The end terms of every filament pair at length l.
     std::vector<double> endTerms(double length) const {
-        const size_t n = filaments.size();
-        std::vector<double> e(n * n);
-        for (size_t f = 0; f < n; ++f)
-            for (size_t g = 0; g <= f; ++g)
-                e[f * n + g] = e[g * n + f] = endTerm(distance(f, g) / length);
+        std::vector<double> e(meanDistances);
+        for (double& d : e) d /= length;
         return e;
     }
 
-    // Relative shortfall of one loop with the end terms `e`: -Re(J^T E J) / L.
-    double shortfall(const Loop& loop, const std::vector<double>& e) const {
+    // First-order shortfall of one loop with the end terms `e`: -Re(J^T E J) / L with the long
+    // line's currents J. It holds while the shortfall is small; the currents of a short line
+    // move towards its ends' lower inductance, so beyond a few per cent it says too little.
+    double firstOrderShortfall(const Loop& loop, const std::vector<double>& e) const {
         const size_t n = filaments.size();
         Complex sum = 0;
         for (size_t f = 0; f < n; ++f) {
@@ -164,12 +212,13 @@ struct FilamentSet {
         return -sum.real() / loop.inductance;
     }
 
-    // Solves the long line at frequency f for the loop of every signal group 1 .. groups - 1.
-    void solveLoops(int groups, double f) {
+    // Solves the line at the set's frequency for the loop of every signal group 1 .. groups -
+    // 1: the long line when `e` is empty, else the line of length l whose end terms `e` holds.
+    std::vector<Loop> solveLoops(const std::vector<double>& e) const {
         const int n = static_cast<int>(filaments.size());
         // Per unit length in units of mu0/2pi: R / (omega mu0/2pi) on the diagonal plus
-        // j ln(span / d); a loop's zero net current makes it independent of the span, which
-        // only keeps the inductance part positive definite.
+        // j (ln(span / d) + end term); a loop's zero net current makes it independent of the
+        // span, which only keeps the inductance part positive definite.
         double span = 0;
         for (int a = 0; a < n; ++a) {
             const Filament& fa = filaments[static_cast<size_t>(a)];
@@ -179,14 +228,17 @@ struct FilamentSet {
             }
         }
         span = 10 * std::max(span, 1e-9);
-        const double omega = 2 * kPi * f * kMu0Over2Pi;
+        const double omega = 2 * kPi * frequency * kMu0Over2Pi;
+        auto end = [&e, n](int a, int b) {
+            return e.empty() ? 0.0 : e[static_cast<size_t>(a) * static_cast<size_t>(n) + b];
+        };
         SymmetricSolver system(n);
         for (int a = 0; a < n; ++a) {
             const Filament& fa = filaments[static_cast<size_t>(a)];
             for (int b = 0; b < a; ++b)
-                system.at(a, b) = Complex(0, std::log(span / distance(a, b)));
-            system.at(a, a) =
-                Complex(1 / (fa.sigma * fa.w * fa.h) / omega, std::log(span / distance(a, a)));
+                system.at(a, b) = Complex(0, std::log(span / distance(a, b)) + end(a, b));
+            system.at(a, a) = Complex(1 / (fa.sigma * fa.w * fa.h) / omega,
+                                      std::log(span / distance(a, a)) + end(a, a));
         }
         system.factor();
         // Y = A^-1 C^T, a column per group, and S = C Y: the groups' voltages from their
@@ -210,6 +262,7 @@ struct FilamentSet {
                 s.at(g, h) = sum;
             }
         s.factor();
+        std::vector<Loop> out;
         for (int i = 1; i < groups; ++i) {
             std::vector<Complex> v(static_cast<size_t>(groups), 0.0);
             v[static_cast<size_t>(i)] = 1.0;
@@ -223,8 +276,26 @@ struct FilamentSet {
                     loop.current[static_cast<size_t>(a)] +=
                         y[static_cast<size_t>(g)][static_cast<size_t>(a)] *
                         v[static_cast<size_t>(g)];
-            if (loop.inductance > 0) loops.push_back(std::move(loop));
+            out.push_back(std::move(loop));
         }
+        return out;
+    }
+
+    // The largest shortfall over the loops at length l: first order where that stays below
+    // `screen`, else the loops solved again at that length.
+    double shortfall(double length, double screen) const {
+        const std::vector<double> e = endTerms(length);
+        double first = 0;
+        for (const Loop& loop : loops) first = std::max(first, firstOrderShortfall(loop, e));
+        if (first < screen) return first;
+        const std::vector<Loop> shortLoops = solveLoops(e);
+        double worst = 0;
+        for (size_t i = 0; i < loops.size() && i < shortLoops.size(); ++i) {
+            // An end that outweighs the loop leaves no positive inductance: shortfall 1 or more.
+            const double l = shortLoops[i].inductance;
+            worst = std::max(worst, l > 0 ? 1 - l / loops[i].inductance : 1 + first);
+        }
+        return std::max(worst, first);
     }
 };
 
@@ -233,26 +304,11 @@ struct FilamentSet {
 struct LineLengthEstimate::Model {
     std::vector<FilamentSet> sets;
 
-    // The worst shortfall at `length` over the loops named by (set, loop) pairs; every loop
-    // when `which` is empty. `each` gets every loop's shortfall when given.
-    double worst(double length, const std::vector<std::pair<size_t, size_t>>& which,
-                 std::vector<std::pair<double, std::pair<size_t, size_t>>>* each = nullptr) const {
+    // The worst shortfall at `length` over the sets; first order only where every set's stays
+    // below `screen`.
+    double worst(double length, double screen) const {
         double s = 0;
-        for (size_t k = 0; k < sets.size(); ++k) {
-            const FilamentSet& set = sets[k];
-            bool needed = which.empty();
-            for (const auto& w : which) needed = needed || w.first == k;
-            if (!needed) continue;
-            const std::vector<double> e = set.endTerms(length);
-            for (size_t i = 0; i < set.loops.size(); ++i) {
-                if (!which.empty() &&
-                    std::find(which.begin(), which.end(), std::make_pair(k, i)) == which.end())
-                    continue;
-                const double loss = set.shortfall(set.loops[i], e);
-                if (each != nullptr) each->push_back({loss, {k, i}});
-                s = std::max(s, loss);
-            }
-        }
+        for (const FilamentSet& set : sets) s = std::max(s, set.shortfall(length, screen));
         return s;
     }
 };
@@ -352,9 +408,13 @@ LineLengthEstimate::LineLengthEstimate(const StackRecord* stack, const Conductor
         const double f = std::max(frequencies[frequencyCount == 1 ? 1 : k], 1e-3);
         FilamentSet set;
         set.filaments = conductorFilaments;
+        set.groups = groups;
+        set.frequency = f;
         if (below > 0) addPlane(set.filaments, 0.0, below, lower->conductivity, false, f);
         if (above > 0) addPlane(set.filaments, top, above, stack->topPlane->conductivity, true, f);
-        set.solveLoops(groups, f);
+        set.measureDistances();
+        for (FilamentSet::Loop& loop : set.solveLoops({}))
+            if (loop.inductance > 0) set.loops.push_back(std::move(loop));
         if (!set.loops.empty()) model_->sets.push_back(std::move(set));
     }
 }
@@ -367,31 +427,34 @@ bool LineLengthEstimate::valid() const {
 
 double LineLengthEstimate::shortfall(double length) const {
     if (!valid() || !(length > 0)) return 0;
-    return model_->worst(length, {});
+    return model_->worst(length, kFirstOrderScreen);
 }
 
 double LineLengthEstimate::leastLength(double fraction) const {
     if (!valid() || !(fraction > 0)) return 0;
-    // Far beyond the loops the shortfall goes as 1/length: a first guess, then a bracket and
-    // bisection on the loops that are worst near it.
+    // Far beyond the loops the shortfall goes as 1/length: a first guess; then the length where
+    // the first-order figure reaches `fraction`, which is too short at most; then a bracket
+    // and bisection on the shortfall itself.
     double extent = 0;
     for (const FilamentSet& set : model_->sets)
         for (size_t f = 0; f < set.filaments.size(); ++f)
             extent = std::max(extent, set.distance(0, f));
     const double far = 1e4 * std::max(extent, 1e-9);
-    const double guess = std::max(model_->worst(far, {}) * far / fraction, 1e-12);
-    std::vector<std::pair<double, std::pair<size_t, size_t>>> each;
-    model_->worst(guess, {}, &each);
-    std::sort(each.begin(), each.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<std::pair<size_t, size_t>> which;
-    for (size_t k = 0; k < each.size() && k < 4; ++k) which.push_back(each[k].second);
+    const double firstOrderOnly = HUGE_VAL;
+    const double guess = std::max(model_->worst(far, firstOrderOnly) * far / fraction, 1e-12);
     double lo = guess, hi = guess;
-    while (model_->worst(lo, which) <= fraction && lo > 1e-15) lo /= 2;
-    while (model_->worst(hi, which) > fraction && hi < 1e15) hi *= 2;
-    for (int k = 0; k < 40 && hi > lo * (1 + 1e-4); ++k) {
+    while (model_->worst(lo, firstOrderOnly) <= fraction && lo > 1e-15) lo /= 2;
+    while (model_->worst(hi, firstOrderOnly) > fraction && hi < 1e15) hi *= 2;
+    for (int k = 0; k < 40 && hi > lo * (1 + 1e-3); ++k) {
         const double mid = std::sqrt(lo * hi);
-        (model_->worst(mid, which) > fraction ? lo : hi) = mid;
+        (model_->worst(mid, firstOrderOnly) > fraction ? lo : hi) = mid;
+    }
+    lo = hi;
+    while (model_->worst(lo, kFirstOrderScreen) <= fraction && lo > 1e-15) lo /= 1.5;
+    while (model_->worst(hi, kFirstOrderScreen) > fraction && hi < 1e15) hi *= 1.5;
+    for (int k = 0; k < 40 && hi > lo * (1 + 1e-3); ++k) {
+        const double mid = std::sqrt(lo * hi);
+        (model_->worst(mid, kFirstOrderScreen) > fraction ? lo : hi) = mid;
     }
     return hi;
 }

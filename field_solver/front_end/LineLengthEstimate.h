@@ -3,14 +3,14 @@
 // How far INDUCT's per-unit-length loop inductance at a finite LENGTH falls below the long
 // line's, estimated from the cross-section before any solve.
 //
-// INDUCT solves bars as long as the line. Two parallel filaments of length l, d apart, have a
-// partial mutual inductance per unit length of mu0/2pi (asinh(l/d) - sqrt(1 + d^2/l^2) + d/l):
-// the long line's ln(2l/d) - 1 plus an end term that grows as d/l. A loop's inductance is the
-// current-weighted sum of such terms; since it is stationary in the current distribution, the
-// long line's distribution weighting the end terms gives its change to first order. The
-// distribution comes from a coarse filament model of the conductors and the planes (each
-// conductor at one voltage, R and the 2-D partial inductances at the frequency), with the
-// planes as wide as INDUCT makes them.
+// INDUCT solves bars as long as the line with the partial inductance of two filaments of
+// length l, d apart, to first order in d/l: mu0/2pi (ln(2l/d) - 1 + d/l) per unit length, the
+// long line's term plus an end term d/l (over two bars, their points' mean distance over l).
+// The estimate solves a coarse filament model of the conductors and the planes (each conductor
+// at one voltage, R and these partial inductances at the frequency, the planes as wide as
+// INDUCT makes them) for the long line and again with the end terms of the length: the short
+// line's currents crowd where the ends lower the inductance, which the long line's currents
+// weighting the end terms (first order) leave out, a third of the figure at a 20 % shortfall.
 
 #include "RunRecords.h"
 
@@ -29,8 +29,8 @@ public:
     // False when the cross-section gives no loop (no signal, or no return).
     bool valid() const;
     // The largest relative shortfall over the signals and both frequencies of the loop L per
-    // unit length at `length` metres against the long line's (0.05: 5 % below). Above 1 the
-    // estimate says the loop inductance would not even be positive.
+    // unit length at `length` metres against the long line's (0.05: 5 % below). 1 or more:
+    // the loop inductance would not even be positive.
     double shortfall(double length) const;
     // The least length (metres) whose shortfall is at most `fraction`.
     double leastLength(double fraction) const;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -186,8 +187,32 @@ void failToRun(const char* text) {
     if (gNoteConsole != nullptr) gNoteConsole->fail(text);
 }
 
+// "3 h 12 min", "12 min" or "45 s".
+std::string durationText(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    char text[64];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%ld h %ld min", s / 3600, s % 3600 / 60);
+    else if (s >= 60)
+        std::snprintf(text, sizeof text, "%ld min", s / 60);
+    else
+        std::snprintf(text, sizeof text, "%ld s", s);
+    return text;
+}
+
+// Once points are done, a sweep that has a minute or more to go says how long, at the pace of
+// the points so far (a count of a million points runs for hours).
 void printSweepPoint(int index, int count, double frequencyHz) {
-    std::printf("  frequency %d of %d: %e Hz\n", index + 1, count, frequencyHz);
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point start;
+    if (index == 0) start = Clock::now();
+    std::string left;
+    if (index > 0) {
+        const double done = std::chrono::duration<double>(Clock::now() - start).count();
+        const double remaining = done / index * (count - index);
+        if (remaining >= 60) left = ", about " + durationText(remaining) + " left";
+    }
+    std::printf("  frequency %d of %d: %e Hz%s\n", index + 1, count, frequencyHz, left.c_str());
 }
 
 void printSolveStep(const char* what, int index, int count) {

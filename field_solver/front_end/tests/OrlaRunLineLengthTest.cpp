@@ -34,9 +34,11 @@ const char* const kStripPair =
 
 // The cross-section at one frequency.
 std::string input(const char* crossSection, const std::string& length,
-                  const char* solver = "INDUCT:CUBE", const std::string& extra = "") {
-    return std::string(crossSection) + "ANALYSIS\nFREQUENCY\n1e9 1e9 1\nSOLVER " + solver +
-           "\nLENGTH " + length + "\nSOLUTIONSETTING\nSOLVER " + solver + "\n" + extra + "END\n";
+                  const char* solver = "INDUCT:CUBE", const std::string& extra = "",
+                  const char* frequency = "1e9") {
+    return std::string(crossSection) + "ANALYSIS\nFREQUENCY\n" + frequency + " " + frequency +
+           " 1\nSOLVER " + solver + "\nLENGTH " + length + "\nSOLUTIONSETTING\nSOLVER " + solver +
+           "\n" + extra + "END\n";
 }
 
 struct LengthRun {
@@ -63,28 +65,31 @@ double warnedPercent(const std::string& text, const std::string& prefix) {
     return std::regex_search(text, m, re) ? std::stod(m[1]) : -1;
 }
 
-// The estimate against the program's own L: the loop L at the short length against a line a
-// hundred times longer. The first-order estimate holds to a tenth of its figure while the
-// shortfall stays below about 10 %, and it underestimates above (a fifth low at 0.94 mm of the
-// microstrip); each run writes the figure on the console and in its model file.
-TEST(OrlaRunLineLengthTest, WarningFigureMatchesTheProgramsOwnShortfall) {
+// The figure against the program's own L: the loop L at the short length against a line a
+// hundred times longer, within 2 percentage points, from a few per cent to near the refusal
+// (the first-order figure said 16 % at 0.94 mm of the microstrip, where L falls 22.5 %, and 20 %
+// at 0.727 mm, where it falls 32 %); each run writes the figure on the console and in its
+// model file.
+TEST(OrlaRunLineLengthTest, WarningFigureIsTheShortfallTheRunGives) {
     struct Case {
         const char* name;
         const char* crossSection;
         const char* length;  // MM
         const char* solver;
-        double tolerance;  // relative, of the figure
+        const char* frequency;
     } cases[] = {
-        {"square coax at 10 mm", kSquareCoax, "10", "INDUCT:SFEM", 0.1},
-        {"stripline at 1 mm", kStripline, "1", "INDUCT:SFEM", 0.1},
-        {"strip pair at 3 mm", kStripPair, "3", "INDUCT:CUBE", 0.1},
-        {"microstrip at 2 mm", kMicrostrip, "2", "INDUCT:SFEM", 0.1},
-        {"microstrip at 0.94 mm, CUBE", kMicrostrip, "0.94", "INDUCT:CUBE", 0.25},
-        {"microstrip at 0.94 mm, SFEM", kMicrostrip, "0.94", "INDUCT:SFEM", 0.25},
+        {"square coax at 10 mm", kSquareCoax, "10", "INDUCT:SFEM", "1e9"},
+        {"stripline at 1 mm", kStripline, "1", "INDUCT:SFEM", "1e9"},
+        {"strip pair at 3 mm", kStripPair, "3", "INDUCT:CUBE", "1e9"},
+        {"microstrip at 2 mm", kMicrostrip, "2", "INDUCT:SFEM", "1e9"},
+        {"microstrip at 1.1 mm, 1 MHz", kMicrostrip, "1.1", "INDUCT:CUBE", "1e6"},
+        {"microstrip at 1.1 mm, 10 GHz", kMicrostrip, "1.1", "INDUCT:CUBE", "1e10"},
+        {"microstrip at 0.94 mm, 10 GHz", kMicrostrip, "0.94", "INDUCT:SFEM", "1e10"},
+        {"microstrip at 5 mm, 1 MHz", kMicrostrip, "5", "INDUCT:CUBE", "1e6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string imp = input(c.crossSection, c.length, c.solver);
+        const std::string imp = input(c.crossSection, c.length, c.solver, "", c.frequency);
         const LengthRun shortLine = run(imp);
         ASSERT_EQ(shortLine.result.exitStatus, 0) << shortLine.result.err;
         const std::string before = imp.substr(0, imp.find("LENGTH"));
@@ -100,14 +105,14 @@ TEST(OrlaRunLineLengthTest, WarningFigureMatchesTheProgramsOwnShortfall) {
                                             shortLine.result.err.find("ORLA warning: line") + 1),
                   std::string::npos);
 
-        const LengthRun longLine =
-            run(input(c.crossSection, std::to_string(100 * std::atof(c.length)), c.solver));
+        const LengthRun longLine = run(input(
+            c.crossSection, std::to_string(100 * std::atof(c.length)), c.solver, "", c.frequency));
         ASSERT_EQ(longLine.result.exitStatus, 0) << longLine.result.err;
         EXPECT_EQ(longLine.result.err.find("ORLA warning: line"), std::string::npos)
             << longLine.result.err;
         const double measured =
             100 * (1 - lcfLastBlock(shortLine.lcf)["L1,1"] / lcfLastBlock(longLine.lcf)["L1,1"]);
-        EXPECT_NEAR(console, measured, c.tolerance * measured) << "measured " << measured;
+        EXPECT_NEAR(console, measured, 2.0) << "measured " << measured;
     }
 }
 
@@ -135,7 +140,8 @@ TEST(OrlaRunLineLengthTest, TooShortALineIsRefusedWithTheLeastLengthThatHolds) {
         const std::regex re(
             "ORLA input error: line 14: LENGTH 0.1 MM is too short for this cross-section: a "
             "line at least ([0-9.]+) MM long keeps its per-unit-length L within 20 % of the long "
-            "line's \\(its L falls about [0-9]+ % below the long line's\\)\n");
+            "line's \\((its L falls about [0-9]+ % below the long line's|the ends of its current "
+            "loops outweigh its loop inductance)\\)\n");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(refused.result.err, m, re)) << refused.result.err;
         const std::string least = m[1];
@@ -145,6 +151,14 @@ TEST(OrlaRunLineLengthTest, TooShortALineIsRefusedWithTheLeastLengthThatHolds) {
             warnedPercent(atLeast.result.err, "ORLA warning: line 14: LENGTH " + least + " MM");
         EXPECT_GT(figure, 15) << atLeast.result.err;
         EXPECT_LE(figure, 20) << atLeast.result.err;
+        // And the run's L there is within 20 % of the long line's, give or take the estimate's 2
+        // points (at the 0.727 mm the first-order figure named, L fell 32 %).
+        const LengthRun longLine = run(input(kMicrostrip, "1000", solver));
+        ASSERT_EQ(longLine.result.exitStatus, 0) << longLine.result.err;
+        const double measured =
+            100 * (1 - lcfLastBlock(atLeast.lcf)["L1,1"] / lcfLastBlock(longLine.lcf)["L1,1"]);
+        EXPECT_LE(measured, 22) << least;
+        EXPECT_NEAR(figure, measured, 2.0) << least;
     }
 }
 
