@@ -1,0 +1,95 @@
+// What the user chose in the property dialogs is what a saved and reopened project shows, and a
+// dialog only looked at asks nothing when it closes. The window comes from the program's own
+// start-up path with the shipped examples; every question is answered at its seam.
+#include "app/tests/JourneyFixture.h"
+#include "property_dialogs/AmiTab.h"
+#include "property_dialogs/BitStreamTab.h"
+#include "property_dialogs/LineEdit.h"
+#include "property_dialogs/RadioButton.h"
+#include "property_dialogs/RepeaterPropertyDlg.h"
+#include "property_dialogs/TxCircuitTab.h"
+#include "property_dialogs/TxPropertyDlg.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include "QStringPrinter.h"
+
+namespace journey {
+namespace {
+
+// Counts the save question of the property dialogs; the user answers Cancel.
+class CountingDialogPrompts : public ScriptedDialogPrompts {
+public:
+    bool AskSaveChanges(QWidget*, const QString& title, const QString&) override {
+        asked << title;
+        return false;
+    }
+    QStringList asked;
+};
+
+class ChoicesJourney : public DialogJourney {
+protected:
+    void SetUp() override {
+        DialogJourney::SetUp();
+        harlo::SetPropertyDialogPrompts(&counting_);
+    }
+    // Reopens the saved project with File > Open, as the user does after a restart.
+    void Reopen(const QString& path) {
+        chooser_->answers << path;
+        window_->form()->actionOpen->trigger();
+        ASSERT_EQ(window_->projectFileName(), path) << LogText().toStdString();
+    }
+    template <typename Dialog>
+    Dialog* Open(const QString& component) {
+        DoubleClick(component);
+        auto* dialog = window_->findChild<Dialog*>();
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    }
+    static void Press(QDialog* dialog, QDialogButtonBox::StandardButton which) {
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
+    }
+    // Clicks on the radio button's text, as the user picks it.
+    static void Pick(QRadioButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {},
+                          QPoint(button->iconSize().width() + 10, button->height() / 2));
+    }
+    CountingDialogPrompts counting_;
+};
+
+// The repeater's receive-side AMI file picked in its AMI tab is there again after saving,
+// quitting the project and opening it anew, as the receiver's is.
+TEST_F(ChoicesJourney, RepeaterAmiFileSurvivesSaveAndReopen) {
+    const QString ami = folder_.filePath("rx_example.ami");
+    ASSERT_TRUE(QFile::copy(HARLO_EXAMPLE_PROJECTS "/models/rx_example.ami", ami));
+    const QString path = OpenWithMenu(ExampleText("repeater_link.harlo"), "repeater.harloe");
+    auto* dialog = Open<RepeaterPropertyDlg>("REP");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->tabWidget()->currentWidget(), dialog->amiTab());
+    chooser_->answers << ami;
+    auto* browse = dialog->amiTab()->findChild<QPushButton*>("Browse for AMI");
+    ASSERT_NE(browse, nullptr);
+    QTest::mouseClick(browse, Qt::LeftButton);
+    ASSERT_EQ(dialog->amiTab()->amiField()->text(), ami);
+    const int sections = dialog->amiTab()->tree()->topLevelItemCount();
+    ASSERT_EQ(sections, 3) << LogText().toStdString();
+    Press(dialog, QDialogButtonBox::Ok);
+    SaveWithKeys();
+
+    const QDomElement rep = FirstTopologyComponent(ReadSaved(path), "REP");
+    const QDomElement amicomp = rep.firstChildElement("ami").firstChildElement("amicomp");
+    EXPECT_EQ(amicomp.attribute("type"), "RRR2");
+    EXPECT_EQ(amicomp.attribute("file"), ami);
+
+    Reopen(path);
+    dialog = Open<RepeaterPropertyDlg>("REP");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->amiTab()->amiField()->text(), ami);
+    EXPECT_EQ(dialog->amiTab()->tree()->topLevelItemCount(), sections);
+    EXPECT_TRUE(counting_.asked.isEmpty()) << counting_.asked.join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace journey
