@@ -74,6 +74,9 @@ private:
     void Connect();
     QString ComponentName() const;
     QString PrbsPath(const QString& stem) const;
+    // Order, length and seed of the PRBS pattern file the project names.
+    void ShowStoredPrbs(const QString& file);
+    static QString DefaultPatternLength(int order);
     // Saves the text and, once the file exists, points the widget's Value at it and writes it.
     void SaveAndBind(const QString& text, const QString& path, QWidget* widget);
     void Write(QWidget* widget);

@@ -91,5 +91,43 @@ TEST_F(ChoicesJourney, RepeaterAmiFileSurvivesSaveAndReopen) {
     EXPECT_TRUE(counting_.asked.isEmpty()) << counting_.asked.join("\n").toStdString();
 }
 
+// PRBS of order 9 chosen on the Bit Stream tab: reopened, the tab shows order 9 and the length
+// of that pattern, not the default order 7.
+TEST_F(ChoicesJourney, PrbsOrderSurvivesSaveAndReopen) {
+    const QString path = OpenWithMenu(ExampleText("short_link.harlo"), "prbs.harloe");
+    auto* dialog = Open<TXPropertyDlg>("TX");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ClickTab(dialog->tabWidget(), "Bit Stream"));
+    BitStreamTab* tab = dialog->bitStreamTab();
+    Pick(tab->prbsButton());
+    ASSERT_TRUE(tab->prbsButton()->isChecked());
+    QTest::mouseClick(tab->orderEdit(), Qt::LeftButton);
+    QTest::keyClick(tab->orderEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(tab->orderEdit(), "9");
+    QTest::keyClick(tab->orderEdit(), Qt::Key_Return);
+    ASSERT_EQ(tab->lengthEdit()->text(), "511");
+    const QString seed = tab->seedEdit()->text();
+    ASSERT_EQ(seed.size(), 9);
+    Press(dialog, QDialogButtonBox::Ok);
+    SaveWithKeys();
+    const QDomElement tx = FirstTopologyComponent(ReadSaved(path), "TX");
+    QString stored;
+    const QDomNodeList params = tx.elementsByTagName("param");
+    for (int i = 0; i < params.size(); ++i)
+        if (params.at(i).toElement().attribute("gui_index") == "21")
+            stored = params.at(i).firstChildElement("column").attribute("value");
+    ASSERT_TRUE(stored.endsWith("/PRBS9.txt")) << stored.toStdString();
+
+    Reopen(path);
+    dialog = Open<TXPropertyDlg>("TX");
+    ASSERT_NE(dialog, nullptr);
+    tab = dialog->bitStreamTab();
+    EXPECT_TRUE(tab->prbsButton()->isChecked());
+    EXPECT_EQ(tab->orderEdit()->text(), "9");
+    EXPECT_EQ(tab->lengthEdit()->text(), "511");
+    // The register the stored pattern began from.
+    EXPECT_EQ(tab->seedEdit()->text(), seed);
+}
+
 }  // namespace
 }  // namespace journey
