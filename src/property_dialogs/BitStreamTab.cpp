@@ -171,7 +171,11 @@ void BitStreamTab::Connect() {
     connect(prbs_, &QRadioButton::toggled, this, &BitStreamTab::prbsToggled);
     connect(userDefined_, &QCheckBox::toggled, this, &BitStreamTab::enablePatternEdit);
     connect(randomize_, &QPushButton::clicked, this, &BitStreamTab::generateSeed);
-    connect(order_, &QLineEdit::editingFinished, this, &BitStreamTab::changePatternLength);
+    // Leaving the field also finishes its editing; only an order edited since makes a new
+    // pattern (with a new random seed), so passing through the field changes nothing.
+    connect(order_, &QLineEdit::editingFinished, this, [this] {
+        if (order_->text() != shownOrder_) changePatternLength();
+    });
     connect(encode_, &QCheckBox::toggled, this, &BitStreamTab::encodingEnabled);
     connect(codesSpin_, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &BitStreamTab::rowCountChanged);
@@ -246,6 +250,7 @@ void BitStreamTab::loadFromProject() {
     }
     bitPattern_->setEnabled(config_->signalingMethod() == QLatin1String("empirical") &&
                             config_->clockingMethod() == QLatin1String("analytical"));
+    shownOrder_ = order_->text();
     loading_ = false;
 }
 
@@ -305,6 +310,7 @@ QString BitStreamTab::DefaultPatternLength(int order) {
 }
 
 void BitStreamTab::changePatternLength() {
+    shownOrder_ = order_->text();
     length_->setText(DefaultPatternLength(order_->text().toInt()));
     generateSeed();
 }

@@ -87,6 +87,8 @@ private:
     std::minstd_rand random_engine_;
     // Set while the tab is filled from the project: checking a radio in code must not write.
     bool loading_ = false;
+    // The order the shown pattern length belongs to.
+    QString shownOrder_;
     bool tableClicksConnected_ = false;
 
     RadioButton* random_ = nullptr;

@@ -46,7 +46,9 @@ protected:
     Dialog* Open(const QString& component) {
         DoubleClick(component);
         auto* dialog = window_->findChild<Dialog*>();
-        return dialog && dialog->isVisible() ? dialog : nullptr;
+        if (!dialog || !dialog->isVisible()) return nullptr;
+        QApplication::setActiveWindow(dialog);
+        return dialog;
     }
     static void Press(QDialog* dialog, QDialogButtonBox::StandardButton which) {
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
@@ -127,6 +129,56 @@ TEST_F(ChoicesJourney, PrbsOrderSurvivesSaveAndReopen) {
     EXPECT_EQ(tab->lengthEdit()->text(), "511");
     // The register the stored pattern began from.
     EXPECT_EQ(tab->seedEdit()->text(), seed);
+}
+
+// Looking at every tab of the transmitter's dialog and pressing Esc changes nothing, so
+// nothing is asked, and the project file stays as it was.
+TEST_F(ChoicesJourney, EscAfterOnlyLookingAsksNothing) {
+    OpenWithMenu(ExampleText("short_link.harlo"), "look.harloe");
+    auto* dialog = Open<TXPropertyDlg>("TX");
+    ASSERT_NE(dialog, nullptr);
+    const QString before = Configuration::instance()->document()->toString();
+    for (const QString tab : {"Bit Stream", "EQ", "Jitter", "Circuit", "Bit Stream"})
+        ASSERT_TRUE(ClickTab(dialog->tabWidget(), tab)) << tab.toStdString();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                    Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(counting_.asked.isEmpty()) << counting_.asked.join("\n").toStdString();
+    EXPECT_EQ(Configuration::instance()->document()->toString(), before);
+}
+
+// A value typed and then typed back is no change either; a real change still asks.
+TEST_F(ChoicesJourney, EscAsksOnlyWhenAValueDiffersFromTheOpenedOne) {
+    OpenWithMenu(ExampleText("short_link.harlo"), "typed.harloe");
+    auto* dialog = Open<TXPropertyDlg>("TX");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ClickTab(dialog->tabWidget(), "Circuit"));
+    LineEdit* amplitude = nullptr;
+    for (LineEdit* edit : dialog->circuitTab()->findChildren<LineEdit*>())
+        if (edit->isVisible() && edit->text() == "0.8") amplitude = edit;
+    ASSERT_NE(amplitude, nullptr);
+    auto type = [&](const QString& text) {
+        QTest::mouseClick(amplitude, Qt::LeftButton);
+        QTest::keyClick(amplitude, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(amplitude, text);
+        // Tab leaves the field, which writes it (Return would press the default Apply).
+        QTest::keyClick(amplitude, Qt::Key_Tab);
+        ASSERT_EQ(Configuration::instance()->GetParamValue(12, "TX"), text);
+    };
+    type("0.9");
+    type("0.8");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(counting_.asked.isEmpty()) << counting_.asked.join("\n").toStdString();
+
+    dialog = Open<TXPropertyDlg>("TX");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ClickTab(dialog->tabWidget(), "Circuit"));
+    type("0.9");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(counting_.asked, QStringList{"Save Property Dialog Changes?"});
+    // Cancel puts the value back.
+    EXPECT_EQ(Configuration::instance()->GetParamValue(12, "TX"), "0.8");
 }
 
 }  // namespace
