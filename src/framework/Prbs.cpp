@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -89,4 +90,34 @@ bool GeneratePrbs(int order, int lastIndex, QString& out, unsigned char* reg, st
         if (++p == order) p = 0;
     }
     return true;
+}
+
+QString PrbsSeedOf(int order, const QString& pattern) {
+    if (order <= 1 || order > kMaxPrbsOrder || pattern.size() < order ||
+        pattern.size() - 1 > kMaxPrbsLastIndex)
+        return QString();
+    for (const QChar c : pattern)
+        if (c != QLatin1Char('0') && c != QLatin1Char('1')) return QString();
+    const int* row = kPrbsTaps[order - 1];
+    const int tapCount = row[kTapColumns - 1];
+    // s[k] = XOR of s[k - t] over the taps, the largest tap being the order itself, so
+    // s[k - order] = s[k] XOR the other taps' bits. Seed element j is s[j - order]; going down
+    // from the last, the bits a tap reaches before the pattern are seed elements found already.
+    std::vector<unsigned char> seed(static_cast<std::size_t>(order), 0);
+    auto bit = [&](int k) {
+        return k >= 0 ? (pattern.at(k) == QLatin1Char('1') ? 1 : 0) : seed[k + order];
+    };
+    for (int k = order - 1; k >= 0; --k) {
+        int d = bit(k);
+        for (int i = 1; i < tapCount; ++i) d ^= bit(k - row[i]);
+        seed[k] = static_cast<unsigned char>(d);
+    }
+    QString regenerated;
+    std::vector<unsigned char> reg = seed;
+    if (!GeneratePrbs(order, pattern.size() - 1, regenerated, reg.data(), reg.size()) ||
+        regenerated != pattern)
+        return QString();
+    QString text;
+    for (unsigned char b : seed) text += QLatin1Char(b != 0 ? '1' : '0');
+    return text;
 }

@@ -18,3 +18,9 @@ constexpr int kMaxPrbsOrder = 30;
 // order outside 2..30, a register of fewer than order elements, a lastIndex above
 // kMaxPrbsLastIndex. A negative lastIndex appends nothing and succeeds.
 bool GeneratePrbs(int order, int lastIndex, QString& out, unsigned char* reg, std::size_t regSize);
+
+// The seed (in the register form GeneratePrbs takes, as "0"/"1" characters) from which the
+// generator of `order` makes `pattern`; empty when the order is outside 2..30 or the pattern is
+// not such a sequence of that order (too short, other characters, or bits the register does not
+// make).
+QString PrbsSeedOf(int order, const QString& pattern);

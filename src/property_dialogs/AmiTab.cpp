@@ -234,6 +234,11 @@ QDomElement AMITab::componentElement() const {
     for (QDomElement c = topology.firstChildElement("component"); !c.isNull();
          c = c.nextSiblingElement("component"))
         if (c.attribute("name") == kind_) return c;
+    // A repeater is seldom named after its kind ("REP", type "RRR"): its section then lives in
+    // the first component of that type, whose AMI parameter the page shows.
+    for (QDomElement c = topology.firstChildElement("component"); !c.isNull();
+         c = c.nextSiblingElement("component"))
+        if (c.attribute("type") == kind_) return c;
     return QDomElement();
 }
 

@@ -5,6 +5,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/ParamHelpers.h"
 #include "framework/Prbs.h"
+#include "framework/RegularFileRead.h"
 #include "property_dialogs/GuiIdCompNamePair.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/PropertyDialog.h"
@@ -23,6 +24,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTime>
 #include <QVBoxLayout>
@@ -169,7 +171,11 @@ void BitStreamTab::Connect() {
     connect(prbs_, &QRadioButton::toggled, this, &BitStreamTab::prbsToggled);
     connect(userDefined_, &QCheckBox::toggled, this, &BitStreamTab::enablePatternEdit);
     connect(randomize_, &QPushButton::clicked, this, &BitStreamTab::generateSeed);
-    connect(order_, &QLineEdit::editingFinished, this, &BitStreamTab::changePatternLength);
+    // Leaving the field also finishes its editing; only an order edited since makes a new
+    // pattern (with a new random seed), so passing through the field changes nothing.
+    connect(order_, &QLineEdit::editingFinished, this, [this] {
+        if (order_->text() != shownOrder_) changePatternLength();
+    });
     connect(encode_, &QCheckBox::toggled, this, &BitStreamTab::encodingEnabled);
     connect(codesSpin_, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &BitStreamTab::rowCountChanged);
@@ -230,6 +236,7 @@ void BitStreamTab::loadFromProject() {
             codingFilePath_->setText(file);
         } else if (source == QLatin1String("prbs")) {
             prbs_->setChecked(true);
+            ShowStoredPrbs(file);
         } else if (source == QLatin1String("bit_pattern")) {
             bitPattern_->setChecked(true);
             patternPath_->setText(file);
@@ -243,7 +250,26 @@ void BitStreamTab::loadFromProject() {
     }
     bitPattern_->setEnabled(config_->signalingMethod() == QLatin1String("empirical") &&
                             config_->clockingMethod() == QLatin1String("analytical"));
+    shownOrder_ = order_->text();
     loading_ = false;
+}
+
+void BitStreamTab::ShowStoredPrbs(const QString& file) {
+    // The order is not stored: the pattern file the tab wrote is named after it.
+    static const QRegularExpression named(QStringLiteral("^PRBS(Encode)?(\\d+)\\.txt$"));
+    const QRegularExpressionMatch match = named.match(QFileInfo(file).fileName());
+    const int order = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (order < 2 || order > kMaxPrbsOrder) return;
+    order_->setText(QString::number(order));
+    length_->setText(DefaultPatternLength(order));
+    if (!match.captured(1).isEmpty()) return;  // 8b/10b-coded: neither length nor seed shows
+    const harlo::RegularFileRead read = harlo::ReadRegularFile(
+        config_->ResolveWorkDirPath(file, 1), qint64(kMaxPrbsLastIndex) + 1);
+    const QString pattern = read.ok() ? QString::fromLatin1(read.bytes) : QString();
+    const QString seed = PrbsSeedOf(order, pattern);
+    if (seed.isEmpty()) return;
+    length_->setText(QString::number(pattern.size() - 1));
+    seed_->setText(seed);
 }
 
 void BitStreamTab::Write(QWidget* widget) {
@@ -278,12 +304,14 @@ void BitStreamTab::enablePatternEdit(bool on) {
     length_->setEnabled(on);
 }
 
+QString BitStreamTab::DefaultPatternLength(int order) {
+    if (order < 25) return QString::number(static_cast<long long>(std::pow(2.0, order) - 1));
+    return QStringLiteral("10000000");
+}
+
 void BitStreamTab::changePatternLength() {
-    const int order = order_->text().toInt();
-    if (order < 25)
-        length_->setText(QString::number(static_cast<long long>(std::pow(2.0, order) - 1)));
-    else
-        length_->setText(QStringLiteral("10000000"));
+    shownOrder_ = order_->text();
+    length_->setText(DefaultPatternLength(order_->text().toInt()));
     generateSeed();
 }
 

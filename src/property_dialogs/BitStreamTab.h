@@ -74,6 +74,9 @@ private:
     void Connect();
     QString ComponentName() const;
     QString PrbsPath(const QString& stem) const;
+    // Order, length and seed of the PRBS pattern file the project names.
+    void ShowStoredPrbs(const QString& file);
+    static QString DefaultPatternLength(int order);
     // Saves the text and, once the file exists, points the widget's Value at it and writes it.
     void SaveAndBind(const QString& text, const QString& path, QWidget* widget);
     void Write(QWidget* widget);
@@ -84,6 +87,8 @@ private:
     std::minstd_rand random_engine_;
     // Set while the tab is filled from the project: checking a radio in code must not write.
     bool loading_ = false;
+    // The order the shown pattern length belongs to.
+    QString shownOrder_;
     bool tableClicksConnected_ = false;
 
     RadioButton* random_ = nullptr;

@@ -49,6 +49,29 @@ QString TableText(const QTableWidget* table) {
     return text;
 }
 
+// Same tag, attributes, text and children in order; attribute order does not count.
+bool SameNode(const QDomNode& a, const QDomNode& b) {
+    if (a.nodeType() != b.nodeType() || a.nodeName() != b.nodeName() ||
+        a.nodeValue() != b.nodeValue())
+        return false;
+    if (a.isElement()) {
+        const QDomNamedNodeMap first = a.attributes();
+        const QDomNamedNodeMap second = b.attributes();
+        if (first.count() != second.count()) return false;
+        for (int i = 0; i < first.count(); ++i) {
+            const QDomAttr attribute = first.item(i).toAttr();
+            if (!second.contains(attribute.name()) ||
+                second.namedItem(attribute.name()).nodeValue() != attribute.value())
+                return false;
+        }
+    }
+    QDomNode x = a.firstChild();
+    QDomNode y = b.firstChild();
+    for (; !x.isNull() && !y.isNull(); x = x.nextSibling(), y = y.nextSibling())
+        if (!SameNode(x, y)) return false;
+    return x.isNull() && y.isNull();
+}
+
 }  // namespace
 
 bool IsIndexedComponentName(const QString& name) {
@@ -378,6 +401,31 @@ void PropertyDialog::cancelChanges() {
     }
 }
 
+bool PropertyDialog::DiffersFromSnapshot() const {
+    const QDomDocument snapshot = configuration_->savedDocument();
+    const QDomElement snapshotRoot = snapshot.documentElement();
+    if (snapshotRoot.isNull() || snapshotRoot.tagName() != QLatin1String("HARLO")) return true;
+    const QDomElement was = snapshotRoot.firstChildElement(QStringLiteral("topology"));
+    const QDomElement is =
+        configuration_->document()->documentElement().firstChildElement(QStringLiteral("topology"));
+    const QString component = QStringLiteral("component");
+    if (!SameNode(FirstChildNamed(was, component, componentName_),
+                  FirstChildNamed(is, component, componentName_)))
+        return true;
+    const QString composite = QStringLiteral("composite_model");
+    for (const QDomElement& topology : {was, is}) {
+        for (QDomElement model = topology.firstChildElement(composite); !model.isNull();
+             model = model.nextSiblingElement(composite)) {
+            if (!model.attribute(QStringLiteral("component_list")).contains(componentName_))
+                continue;
+            const QString name = model.attribute(QStringLiteral("name"));
+            if (!SameNode(FirstChildNamed(was, composite, name), FirstChildNamed(is, composite, name)))
+                return true;
+        }
+    }
+    return false;
+}
+
 void PropertyDialog::keyPressEvent(QKeyEvent* event) {
     // Esc closes the dialog as its title bar does (unsaved edits are asked about and otherwise
     // put back); a plain reject would only hide it and leave the edits unsettled.
@@ -401,6 +449,9 @@ void PropertyDialog::closeEvent(QCloseEvent* event) {
     // A value still being typed is an edit to ask about (or to put back), not one written after
     // the dialog has settled its edits.
     harlo::CommitTypedText(this);
+    // Values written again as they were (a page reloading itself, a value typed and typed
+    // back) are no change to ask about or to put back.
+    if (modified_ && !handled_ && !DiffersFromSnapshot()) modified_ = false;
     if (modified_ && !handled_ &&
         harlo::CurrentPropertyDialogPrompts()->AskSaveChanges(
             this, QStringLiteral("Save Property Dialog Changes?"),

@@ -90,6 +90,9 @@ private:
     static void WriteNode(PropertyDialog* dialog, const harlo::gui_id_comp_name_pair& node,
                           const QString& value, const QString& source);
     void TakeSnapshot();
+    // This component, or a composite model that lists it, differs from the snapshot that
+    // Cancel and an unsaved close put back.
+    bool DiffersFromSnapshot() const;
 
     QString componentName_;
     bool specialParam_ = false;

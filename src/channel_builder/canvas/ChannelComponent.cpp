@@ -147,9 +147,11 @@ void ChannelComponent::removeAllConnections() {
         connection->removeControlPoint();
         if (ChannelComponent* start = connection->startItem()) start->removeConnection(connection);
         if (ChannelComponent* end = connection->endItem()) end->removeConnection(connection);
-        QDomElement list = builderScene_ ? cb_data::FirstCascadeList(builderScene_->dovelElement())
-                                         : QDomElement();
-        if (list.removeChild(connection->linkElement()).isNull())
+        // The ends have taken the link out of the document already; only one still there and
+        // not removable is a failure.
+        QDomElement link = connection->linkElement();
+        QDomNode parent = link.parentNode();
+        if (!parent.isNull() && parent.removeChild(link).isNull())
             logger_->warning()->Write(QStringLiteral("Failed to removeChild\n"));
         if (connection->scene()) connection->scene()->removeItem(connection);
         delete connection;

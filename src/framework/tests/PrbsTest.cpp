@@ -171,3 +171,30 @@ TEST(Prbs, AppendsAfterExistingTextAndLeavesRegisterForContinuation) {
 }
 
 }  // namespace
+
+// The seed a stored pattern began from comes back from the pattern alone: the known patterns
+// above, and a seed of every order run forward and read back.
+TEST(Prbs, SeedOfAPatternIsTheSeedThatMadeIt) {
+    EXPECT_EQ(PrbsSeedOf(7, "0101010011001110"), "1111111");
+    EXPECT_EQ(PrbsSeedOf(2, "1011011"), "01");
+    EXPECT_EQ(PrbsSeedOf(3, "11010011"), "001");
+    for (int order = 2; order <= kMaxPrbsOrder; ++order) {
+        QString seed;
+        for (int i = 0; i < order; ++i) seed += QLatin1Char((i * 7 + order) % 3 == 0 ? '1' : '0');
+        const QString pattern = Generate(order, 2 * order + 5, seed.toLatin1().constData());
+        EXPECT_EQ(PrbsSeedOf(order, pattern), seed) << order;
+    }
+}
+
+TEST(Prbs, SeedOfSomethingElseIsEmpty) {
+    const QString order9 = Generate(9, 510, "011100100");
+    EXPECT_EQ(PrbsSeedOf(9, order9), "011100100");
+    QString flipped = order9;
+    flipped[300] = flipped[300] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+    EXPECT_EQ(PrbsSeedOf(9, flipped), "");        // a bit the register does not make
+    EXPECT_EQ(PrbsSeedOf(7, order9), "");         // another order's sequence
+    EXPECT_EQ(PrbsSeedOf(9, order9.left(8)), "");  // shorter than the register
+    EXPECT_EQ(PrbsSeedOf(9, order9.left(20) + "2"), "");
+    EXPECT_EQ(PrbsSeedOf(1, "0101"), "");
+    EXPECT_EQ(PrbsSeedOf(31, order9), "");
+}

@@ -193,6 +193,44 @@ TEST_F(BitStreamTabTest, LoadChoosesTheSourceFromTheProject) {
     EXPECT_TRUE(tab_->randomButton()->isChecked());
 }
 
+// A reopened PRBS source shows the order of the file it names (the order is not stored), and
+// the length and seed of that pattern where the file is a plain PRBS of that order.
+TEST_F(BitStreamTabTest, ReloadShowsTheOrderOfTheStoredPatternFile) {
+    config_->SetParamValue("enable", 20, "TX", 1);
+    SetOrder("9");
+    const QString seed = tab_->seedEdit()->text();
+    const QString made = WorkFile("PRBS9.txt");
+    ASSERT_EQ(Value(21, "TX"), made);
+    struct Case {
+        QString file;
+        QString order, length, seed;
+    };
+    QFile other(WorkFile("PRBS11.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write(QByteArray(2048, '1'));  // not a sequence of order 11
+    other.close();
+    const Case cases[] = {
+        {made, "9", "511", seed},
+        {WorkFile("PRBSEncode9.txt"), "9", "511", ""},  // coded: the length the order gives
+        {WorkFile("PRBS11.txt"), "11", "2047", ""},
+        {WorkFile("PRBS12.txt"), "12", "4095", ""},  // no such file
+        {WorkFile("bits.txt"), "7", "", ""},          // no order in the name: the default
+        {WorkFile("PRBS31.txt"), "7", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        tab_->seedEdit()->clear();
+        tab_->lengthEdit()->clear();
+        SetParam21(c.file, "prbs");
+        tab_->loadFromProject();
+        EXPECT_TRUE(tab_->prbsButton()->isChecked());
+        EXPECT_EQ(tab_->orderEdit()->text(), c.order);
+        EXPECT_EQ(tab_->lengthEdit()->text(), c.length);
+        EXPECT_EQ(tab_->seedEdit()->text(), c.seed);
+        EXPECT_EQ(Value(21, "TX"), c.file) << "loading writes nothing";
+    }
+}
+
 TEST_F(BitStreamTabTest, CodingTableFollowsTheCountsWhileSwitchedOn) {
     tab_->codedRandomButton()->setChecked(true);
     tab_->codesSpinBox()->setValue(3);  // table off: counts change nothing

@@ -194,7 +194,8 @@ TEST_F(CanvasTest, RemoveAllConnectionsTakesTheLinksOutOfTheDocument) {
     EXPECT_EQ(log_.count(QStringLiteral(
                   "DEBUG: The node has been already deleted from the opposite connection end\n")),
               2);
-    EXPECT_EQ(log_.count(QStringLiteral("WARNING: Failed to removeChild\n")), 2);
+    // That is no failure to log.
+    EXPECT_EQ(log_.count(QStringLiteral("WARNING: Failed to removeChild\n")), 0);
     for (QGraphicsItem* item : scene()->items())
         EXPECT_NE(item->type(), int(ChannelConnection::Type));
 }
