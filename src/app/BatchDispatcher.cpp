@@ -3,6 +3,7 @@
 #include "app/BatchLogger.h"
 #include "app/CommandLine.h"
 #include "app/ProjectActions.h"
+#include "app/ReadFiles.h"
 #include "app/RunFiles.h"
 #include "framework/EnterExitGuard.h"
 #include "framework/FileHelpers.h"
@@ -73,7 +74,7 @@ DispatchOutcome Returned(bool accepted) {
 // source must be a project this installation reads, a legacy engine spreadsheet, or (with a
 // warning) a file enciphered under another key; the destination is replaced only by a complete
 // copy, so a refusal or a failure leaves it as it was.
-DispatchOutcome CopyProjectFile(const CommandLineOptions& options) {
+DispatchOutcome CopyProjectFile(const CommandLineOptions& options, const BatchRunRequest& request) {
     const QString destination = options.optionValue("copy");
     const QString source = options.positionalArgument(0);
     if (!options.hasPositional(0)) {
@@ -85,6 +86,11 @@ DispatchOutcome CopyProjectFile(const CommandLineOptions& options) {
     if (!QFileInfo::exists(source)) {
         ToStderr(QStringLiteral("Failed to copy: the source project file %1 does not exist.\n")
                      .arg(source));
+        return Ended(-1);
+    }
+    const QString readByUs = ReadOrRunFileAt(destination, request);
+    if (!readByUs.isEmpty()) {
+        ToStderr(ReadOrRunFileRefusal(destination, readByUs));
         return Ended(-1);
     }
     const CopySource kind = CheckCopySource(source, batchLogger());
@@ -245,6 +251,7 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
+        SetRunProject(request.projectFile);
         RemoveFilesOfKilledRuns(request.projectFile);
         workingCopy = PlainProjectWorkingCopy(request);
         const int result = runVeldraBatch(request);
@@ -257,6 +264,7 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
+        SetRunProject(request.projectFile);
         RemoveFilesOfKilledRuns(request.projectFile);
         workingCopy = PlainProjectWorkingCopy(request);
         const int result = runKestrBatch(request);
@@ -306,7 +314,7 @@ DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindo
     // been written; the batch run ends there with -1, as every other batch failure does.
     try {
         if (options.isOptionSet("copy")) {
-            return CopyProjectFile(options);
+            return CopyProjectFile(options, request);
         } else {
             if (options.isOptionSet("update")) return Update(options, request);
             if (options.isOptionSet("dump_split_table")) return Dump(options, request);

@@ -4,7 +4,9 @@
 #include "app/BatchLogger.h"
 #include "app/BatchProcesses.h"
 #include "app/CachedEngineLookup.h"
+#include "app/EngineNotFound.h"
 #include "app/ProjectActions.h"
+#include "app/RunFiles.h"
 #include "app/VeldraBatch.h"
 #include "channel_builder/CbRunSettings.h"
 #include "engine_runs/BlockingRuns.h"
@@ -171,6 +173,7 @@ int runKestrOnce(const BatchRunRequest& request, int) {
     arguments << project << input;
     process->setProgram(converter);
     process->setArguments(arguments);
+    RecordRunFiles();
     const int converted = RunProcessAndWait(process, 1000, &PrintDot);
     if (converted == ExternalProcess::kWaitFailed) {
         log->fatal()->Write(QStringLiteral("HARLO converter failed to run. Exiting...\n"));
@@ -244,7 +247,7 @@ int runKestrOnce(const BatchRunRequest& request, int) {
     if (engine.isEmpty()) engine = kestrEnginePath(QString(), log);
     if (engine.isEmpty() || !QFileInfo(engine).isFile() || !QFileInfo(engine).isExecutable()) {
         log->fatal()->Write(QStringLiteral("Can't find kestr executable. Exiting...\n"));
-        reportSettingsFileProblem();
+        ReportEngineNotFound(QStringLiteral("kestr"), !request.useDefaultEngines, project, engine);
         return -1;
     }
     // What was checked is what runs: no link is followed again at the start.
@@ -252,6 +255,7 @@ int runKestrOnce(const BatchRunRequest& request, int) {
     log->info()->Write(QStringLiteral("KESTR program: %1\n").arg(engine));
     process->setProgram(engine);
     process->setArguments(leading + QStringList{input});
+    RecordRunFiles();
     return RunProcessAndWait(process, 1000, &PrintDot);
 }
 

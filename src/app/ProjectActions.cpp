@@ -1,6 +1,7 @@
 #include "app/ProjectActions.h"
 
 #include "app/BatchLogger.h"
+#include "app/ReadFiles.h"
 #include "app/RunFiles.h"
 #include "engine_runs/ProjectUpgrade.h"
 #include "engine_runs/TemporaryFile.h"
@@ -21,6 +22,9 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace harlo {
@@ -28,27 +32,38 @@ namespace harlo {
 namespace {
 
 // An existing backup is the user's (an earlier update's, or one made by hand): it is kept, and
-// the new one takes the first free numbered name beside it.
-QString FreeBackupName(const QString& projectFile) {
+// the new one takes the first free numbered name beside it. The name is taken by an exclusive
+// create, so that a second update at the same time takes the next one and no backup is ever
+// written over.
+QString TakeBackupName(const QString& projectFile) {
     const QString first = QFileInfo(projectFile).absoluteFilePath() + QStringLiteral(".bak");
-    const auto taken = [](const QString& name) {
-        const QFileInfo info(name);
-        return info.exists() || info.isSymLink();
-    };
-    if (!taken(first)) return first;
-    for (int n = 1;; ++n) {
-        const QString numbered = first + QLatin1Char('.') + QString::number(n);
-        if (!taken(numbered)) return numbered;
+    for (int n = 0; n < 100000; ++n) {
+        const QString name = n == 0 ? first : first + QLatin1Char('.') + QString::number(n);
+        const int fd = ::open(QFile::encodeName(name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) return QString();
     }
+    return QString();
 }
 
 // The backup's path, empty when none could be made.
 QString MakeBackup(const QString& projectFile, const std::shared_ptr<Logger>& log) {
-    const QString backup = FreeBackupName(projectFile);
-    QString reason;
-    if (!CopyFileSafely(projectFile, backup, &reason)) {
+    const QString backup = TakeBackupName(projectFile);
+    QString reason = qt_error_string(errno);
+    // The taken name is this update's own: the copy is renamed over it.
+    if (backup.isEmpty() || !CopyFileSafely(projectFile, backup, &reason)) {
+        if (!backup.isEmpty()) QFile::remove(backup);
         log->warning()->Write(
-            QStringLiteral("Could not back up %1 to %2: %3\n").arg(projectFile, backup, reason));
+            QStringLiteral("Could not back up %1 to %2: %3\n")
+                .arg(projectFile,
+                     backup.isEmpty()
+                         ? QFileInfo(projectFile).absoluteFilePath() + QStringLiteral(".bak")
+                         : backup,
+                     reason));
         return QString();
     }
     // The backup of a file a run made for itself is the run's too.
@@ -130,6 +145,13 @@ bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
 int updateProject(const BatchRunRequest& request, const QString& outputFile) {
     const std::shared_ptr<Logger> log = batchLogger();
     const QString& projectFile = request.projectFile;
+    // Before anything is read or written: an output over the key file would leave every project
+    // enciphered under it unreadable.
+    const QString readByUs = ReadOrRunFileAt(outputFile, request);
+    if (!readByUs.isEmpty()) {
+        log->fatal()->Write(ReadOrRunFileRefusal(outputFile, readByUs));
+        return -1;
+    }
     if (!QFileInfo::exists(projectFile)) {
         log->fatal()->Write(
             QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile));
@@ -201,6 +223,11 @@ int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
         log->fatal()->Write(QStringLiteral("Can't dump the split table into %1: it is the project "
                                            "file itself, which is left as it was. Exiting...\n")
                                 .arg(csvFile));
+        return -1;
+    }
+    const QString readByUs = ReadOrRunFileAt(csvFile, request);
+    if (!readByUs.isEmpty()) {
+        log->fatal()->Write(ReadOrRunFileRefusal(csvFile, readByUs));
         return -1;
     }
     // Plain or enciphered, by the same reader as a copy's source; no converter needed to list

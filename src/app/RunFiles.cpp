@@ -24,7 +24,10 @@ constexpr int kMaxMarks = 4;
 constexpr std::size_t kMaxPath = 4096;
 // A mark lists a few dozen names at most; a larger file is not one.
 constexpr qint64 kMaxMarkBytes = 1024 * 1024;
-constexpr char kMarkHead[] = "harlo run files\n";
+// The head of a mark that records its files; a mark of the earlier kind, names alone, proves
+// nothing and is left alone.
+constexpr char kMarkHead[] = "harlo run files 2\n";
+constexpr char kProjectPrefix[] = "project ";
 constexpr char kMarkPrefix[] = ".harlo-run-";
 
 // Paths in buffers the signal handler reads without allocation; a slot counts once `noted` is
@@ -43,6 +46,27 @@ QHash<QString, int>& MarkOfFolder() {
     return marks;
 }
 
+QString& RunProjectName() {
+    static QString name;
+    return name;
+}
+
+// The record last written for each noted slot, so that an unchanged file is not written again.
+QHash<int, QByteArray>& LastRecords() {
+    static QHash<int, QByteArray> records;
+    return records;
+}
+
+// "dev ino size mtime-seconds mtime-nanoseconds" of a file as it is now; empty when it is none.
+QByteArray Identity(const char* path) {
+    struct stat info {};
+    if (::lstat(path, &info) != 0) return QByteArray();
+    return QByteArray::number(qulonglong(info.st_dev)) + '\t' +
+           QByteArray::number(qulonglong(info.st_ino)) + '\t' +
+           QByteArray::number(qlonglong(info.st_size)) + '\t' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '\t' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+}
 QByteArray Encoded(const QString& path) {
     return QFile::encodeName(QFileInfo(path).absoluteFilePath());
 }
@@ -71,7 +95,9 @@ int MarkFor(const QString& folder) {
     if (fd < 0) return -1;
     // Locked before it says whose it is: a later run takes only a mark nobody holds, and one
     // that cleans up meanwhile finds this one without its line and leaves it.
-    if (::flock(fd, LOCK_EX) != 0 || !WriteAll(fd, QByteArray(kMarkHead))) {
+    const QByteArray head =
+        QByteArray(kMarkHead) + kProjectPrefix + QFile::encodeName(RunProjectName()) + '\n';
+    if (::flock(fd, LOCK_EX) != 0 || !WriteAll(fd, head)) {
         ::unlink(pattern.constData());
         ::close(fd);
         return -1;
@@ -95,9 +121,15 @@ bool IsOwnPlainFile(const struct stat& info) {
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
 }
 
-// The names a dead run's mark lists; nothing when the open file `fd`, which the caller holds
-// locked, is no such mark.
-std::optional<QList<QByteArray>> DeadRunsNames(int fd) {
+// What a dead run's mark says: its project's name and, per listed name, the file's last
+// recorded identity.
+struct DeadRunsMark {
+    QString project;
+    QHash<QByteArray, QByteArray> records;
+};
+
+// Nothing when the open file `fd`, which the caller holds locked, is no such mark.
+std::optional<DeadRunsMark> ReadDeadRunsMark(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !IsOwnPlainFile(info) || info.st_size > kMaxMarkBytes)
         return std::nullopt;
@@ -110,10 +142,42 @@ std::optional<QList<QByteArray>> DeadRunsNames(int fd) {
         if (content.size() > kMaxMarkBytes) return std::nullopt;
     }
     if (!content.startsWith(kMarkHead)) return std::nullopt;
-    QList<QByteArray> names = content.mid(static_cast<int>(std::strlen(kMarkHead))).split('\n');
-    // The last piece is what follows the last line end: empty, or a name cut short by the kill.
-    names.removeLast();
-    return names;
+    QList<QByteArray> lines = content.mid(static_cast<int>(std::strlen(kMarkHead))).split('\n');
+    // The last piece is what follows the last line end: empty, or a record cut short by the kill.
+    lines.removeLast();
+    if (lines.isEmpty() || !lines.first().startsWith(kProjectPrefix)) return std::nullopt;
+    DeadRunsMark mark;
+    mark.project = QFile::decodeName(lines.takeFirst().mid(int(std::strlen(kProjectPrefix))));
+    for (const QByteArray& line : lines) {
+        // The name may hold tabs; the identity's five numbers follow the last five.
+        int at = line.size();
+        for (int field = 0; field < 5 && at > 0; ++field) at = line.lastIndexOf('\t', at - 1);
+        if (at <= 0) continue;
+        mark.records.insert(line.left(at), line.mid(at + 1));
+    }
+    return mark;
+}
+
+// A regular expression piece of six characters of a temporary name.
+const QString kRandom = QStringLiteral("[A-Za-z0-9]{6}");
+
+}  // namespace
+
+void SetRunProject(const QString& projectFile) {
+    RunProjectName() = QFileInfo(projectFile).fileName();
+}
+
+namespace {
+
+// Appends the slot's file's record to its folder's mark when it changed since the last one.
+void RecordSlot(int slot) {
+    const QByteArray identity = Identity(runFiles[slot]);
+    if (identity.isEmpty() || LastRecords().value(slot) == identity) return;
+    const QFileInfo file(QFile::decodeName(runFiles[slot]));
+    const int mark = MarkFor(file.absolutePath());
+    if (mark < 0) return;
+    if (WriteAll(markFds[mark], QFile::encodeName(file.fileName()) + '\t' + identity + '\n'))
+        LastRecords().insert(slot, identity);
 }
 
 }  // namespace
@@ -121,16 +185,47 @@ std::optional<QList<QByteArray>> DeadRunsNames(int fd) {
 void NoteRunFile(const QString& path) {
     const QByteArray encoded = Encoded(path);
     if (encoded.isEmpty() || encoded.size() >= static_cast<int>(kMaxPath)) return;
+    for (int slot = 0; slot < kMaxRunFiles; ++slot)
+        if (noted[slot].load() && encoded == runFiles[slot]) {
+            RecordSlot(slot);
+            return;
+        }
     for (int slot = 0; slot < kMaxRunFiles; ++slot) {
         if (noted[slot].load()) continue;
         std::memcpy(runFiles[slot], encoded.constData(), static_cast<std::size_t>(encoded.size()));
         runFiles[slot][encoded.size()] = '\0';
+        LastRecords().remove(slot);
         noted[slot].store(true);
-        const QFileInfo file(QFile::decodeName(encoded));
-        const int mark = MarkFor(file.absolutePath());
-        if (mark >= 0) WriteAll(markFds[mark], QFile::encodeName(file.fileName()) + '\n');
+        // The mark comes first, so that the file's folder holds one before the file is written.
+        MarkFor(QFileInfo(QFile::decodeName(encoded)).absolutePath());
+        RecordSlot(slot);
         return;
     }
+}
+
+void RecordRunFiles() {
+    for (int slot = 0; slot < kMaxRunFiles; ++slot)
+        if (noted[slot].load()) RecordSlot(slot);
+}
+
+bool HasRunFileForm(const QString& name, const QString& projectFile) {
+    const QFileInfo project(projectFile);
+    if (project.fileName().isEmpty()) return false;
+    // The copies a run makes: its working copy of a plain project, the split-table copy and the
+    // engine's copy (each of the project or of an earlier copy), their backups.
+    const QString copy =
+        QStringLiteral(
+            "^(?:\\.run_%1_|tmp_%1_)*%2(?:_run_%1\\.harloe|\\.%3)(?:\\.bak(?:\\.\\d+)?)?$")
+            .arg(kRandom, QRegularExpression::escape(project.completeBaseName()),
+                 QRegularExpression::escape(project.suffix()));
+    // The engine input, named after the project's base name as the engine wants it.
+    QString base = project.fileName().section(QLatin1Char('.'), 0, 0);
+    base.replace(QStringLiteral("harlo"), QStringLiteral("veldra"));
+    base.remove(QStringLiteral("__"));
+    const QString input = QStringLiteral("^veldraxml_(?:tmp_%1_)?%2(?:_run_%1)*\\.xmle?$")
+                              .arg(kRandom, QRegularExpression::escape(base));
+    return QRegularExpression(copy).match(name).hasMatch() ||
+           QRegularExpression(input).match(name).hasMatch();
 }
 
 bool IsRunFile(const QString& path) {
@@ -146,6 +241,7 @@ void RemoveRunFiles() {
         noted[slot].store(false);
         QFile::remove(QFile::decodeName(runFiles[slot]));
     }
+    LastRecords().clear();
     // The marks last, still locked as they go: what they list is gone now.
     for (int slot = 0; slot < kMaxMarks; ++slot) {
         if (!marked[slot].load()) continue;
@@ -181,20 +277,25 @@ QStringList RemoveStaleRunFiles(const QString& folder) {
             ::close(fd);
             continue;
         }
-        const std::optional<QList<QByteArray>> names = DeadRunsNames(fd);
+        const std::optional<DeadRunsMark> mark = ReadDeadRunsMark(fd);
         struct stat opened {};
         struct stat named {};
         // Still the mark that was judged, under its name.
         const bool sameMark = ::fstat(fd, &opened) == 0 &&
                               ::lstat(markPath.constData(), &named) == 0 &&
                               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-        if (names && sameMark) {
-            for (const QByteArray& name : *names) {
-                if (!IsListableName(name)) continue;
+        if (mark && sameMark) {
+            for (auto record = mark->records.cbegin(); record != mark->records.cend(); ++record) {
+                const QByteArray& name = record.key();
+                if (!IsListableName(name) ||
+                    !HasRunFileForm(QFile::decodeName(name), mark->project))
+                    continue;
                 const QByteArray path = parent + '/' + name;
                 struct stat info {};
+                // The very file the run recorded: another one in its place (a user's, a copy
+                // unpacked with the mark) differs at least in device or inode.
                 if (::lstat(path.constData(), &info) == 0 && IsOwnPlainFile(info) &&
-                    ::unlink(path.constData()) == 0)
+                    Identity(path.constData()) == record.value() && ::unlink(path.constData()) == 0)
                     removed << QFile::decodeName(path);
             }
             ::unlink(markPath.constData());

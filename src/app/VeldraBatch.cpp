@@ -3,6 +3,7 @@
 #include "app/BatchLogger.h"
 #include "app/BatchProcesses.h"
 #include "app/CachedEngineLookup.h"
+#include "app/EngineNotFound.h"
 #include "app/ProjectActions.h"
 #include "app/RunFiles.h"
 #include "channel_builder/CBProjectXml.h"
@@ -26,6 +27,7 @@
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -129,6 +131,19 @@ QString VeldraEngineInputName(const QString& projectFile) {
     return VeldraEngineInputPath(projectFile, QFileInfo(projectFile).absolutePath());
 }
 
+QString MakeRunEngineInput(const QString& projectFile) {
+    const QString name = VeldraEngineInputName(projectFile);
+    const QFileInfo info(name);
+    // Made here, exclusively, under a name of this run's own: two runs of one project, or a
+    // user's file of the plain name, are never written over.
+    QTemporaryFile file(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                        QStringLiteral("_run_XXXXXX.") + info.suffix());
+    if (!file.open()) return QString();
+    file.setAutoRemove(false);
+    NoteRunFile(file.fileName());
+    return file.fileName();
+}
+
 int convertAndRunVeldra(const BatchRunRequest& request, const QString& converterInput) {
     const std::shared_ptr<Logger> log = batchLogger();
     if (!QFileInfo::exists(request.projectFile)) {
@@ -147,26 +162,29 @@ int convertAndRunVeldra(const BatchRunRequest& request, const QString& converter
         return -1;
     }
     log->info()->Write(QStringLiteral("Converting harlo file to veldra xml.\n"));
-    const QString engineInput = VeldraEngineInputName(request.projectFile);
-    // Named after a copy this run made for itself, the engine input is the run's own as well.
-    if (IsRunFile(request.projectFile) && !QFileInfo::exists(engineInput) &&
-        !QFileInfo(engineInput).isSymLink())
-        NoteRunFile(engineInput);
     const QString setting =
         veldraEnginePath(request.useDefaultEngines ? QString() : request.projectFile, log);
     const EngineSetting named = EngineOfSetting(setting, request.projectFile);
     if (!EngineSettingReadable(setting, named, log) || !EngineSettingAllowed(named, log)) return -1;
     if (!QFileInfo::exists(named.program)) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
-        reportSettingsFileProblem();
+        ReportEngineNotFound(QStringLiteral("veldra"), !request.useDefaultEngines,
+                             request.projectFile, named.program);
         return -1;
     }
     // What was checked is what runs: no link is followed again at the start.
     const EngineSetting engine = CanonicalEngine(named);
+    const QString engineInput = MakeRunEngineInput(request.projectFile);
+    if (engineInput.isEmpty()) {
+        log->fatal()->Write(QStringLiteral("Can't create the engine input beside %1. Exiting...\n")
+                                .arg(request.projectFile));
+        return -1;
+    }
 
     process->setProgram(converter);
     const QString source = converterInput.isEmpty() ? request.projectFile : converterInput;
     process->setArguments({QStringLiteral("-b"), source, engineInput});
+    RecordRunFiles();
     const int converted = RunProcessAndWait(process, 1000, &PrintProgressDot);
     if (converted == ExternalProcess::kWaitFailed) {
         log->fatal()->Write(QStringLiteral("HARLO converter failed to run. Exiting...\n"));
@@ -182,6 +200,7 @@ int convertAndRunVeldra(const BatchRunRequest& request, const QString& converter
     QStringList arguments;
     if (!engine.runtimeFolder.isEmpty()) arguments << engine.runtimeFolder;
     process->setArguments(arguments << engineInput << request.columnRange << request.splitRange);
+    RecordRunFiles();
     return RunProcessAndWait(process, 1000, &PrintProgressDot);
 }
 
@@ -233,7 +252,8 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
         return -1;
     if (!QFileInfo::exists(launch.program)) {
         log->fatal()->Write(QStringLiteral("Can't find Veldra executable. Exiting...\n"));
-        reportSettingsFileProblem();
+        ReportEngineNotFound(QStringLiteral("veldra"), !request.useDefaultEngines,
+                             request.projectFile, launch.program);
         return -1;
     }
     // Only the upgrade here: the external split table goes into the temporary copy below, never

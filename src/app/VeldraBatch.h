@@ -26,6 +26,9 @@ bool reportCheckMessage(const QString& title, const QString& text);
 // The engine input written beside the project: "veldraxml_<base>.xmle" for a ".harloe"
 // project, else ".xml"; in the base "harlo" becomes "veldra" and "__" goes.
 QString VeldraEngineInputName(const QString& projectFile);
+// Makes this run's own engine input: VeldraEngineInputName with "_run_XXXXXX" before the
+// suffix, created exclusively and noted as a run file; empty when it cannot be made.
+QString MakeRunEngineInput(const QString& projectFile);
 
 // Converts the request's project (or `converterInput`, a copy of it, when given) into engine
 // input named after the request's project with the converter ("-b") and runs the Veldra

@@ -6,6 +6,7 @@
 #include "framework/ProgramTrust.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMetaEnum>
 #include <QThread>
 #include <QTimer>
@@ -34,7 +35,62 @@ protected:
     }
 };
 
+// The processes of a group, as "pid (name)", for the log; the group must be proved ours, so
+// that its number is no other's while it has members.
+QString GroupMembersText(long group) {
+    QStringList members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        entry.toLong(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        const int open = text.indexOf('(');
+        const int close = text.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        // state, ppid, pgrp
+        if (fields.size() < 3 || fields.at(0) == "Z" || fields.at(2).toLong() != group) continue;
+        members << QStringLiteral("%1 (%2)").arg(
+            entry, QString::fromUtf8(text.mid(open + 1, close - open - 1)));
+    }
+    return members.join(QStringLiteral(", "));
+}
+
+// Logs every whole line of `pending` and keeps the rest for the next read; with `all` (the
+// child has ended) a last line without its line end too.
+void LogOutputLines(QByteArray& pending, LoggerSink* sink, bool all) {
+    int start = 0;
+    for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
+        int stop = end;
+        if (stop > start && pending.at(stop - 1) == '\r') --stop;
+        sink->Write(VisibleOutputLine(pending.mid(start, stop - start)) + QLatin1Char('\n'));
+        start = end + 1;
+    }
+    pending.remove(0, start);
+    if (all && !pending.isEmpty()) {
+        sink->Write(VisibleOutputLine(pending) + QLatin1Char('\n'));
+        pending.clear();
+    }
+}
+
 }  // namespace
+
+QString VisibleOutputLine(const QByteArray& line) {
+    QByteArray shown;
+    shown.reserve(line.size());
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        // A TAB is layout; every other control byte would vanish or garble the log line.
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+            shown += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+        else
+            shown += c;
+    }
+    return QString::fromUtf8(shown.constData(), shown.size());
+}
 
 QString ShellQuote(const QString& word) {
     QString quoted = word;
@@ -94,6 +150,8 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
         child_->deleteLater();
     }
     child_ = new SessionLeaderProcess();
+    pendingOut_.clear();
+    pendingErr_.clear();
     group_ = ProcessGroup();
     groupToken_ = 0;
     if (!workingFolder_.isEmpty()) child_->setWorkingDirectory(workingFolder_);
@@ -146,15 +204,26 @@ bool ExternalProcess::StartInvocation(const Invocation& run) {
 }
 
 void ExternalProcess::ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus) {
-    // Output still buffered at the end belongs before the summary line.
+    // Output still buffered at the end belongs before the summary line, a last line without
+    // its line end too.
     ProcessStdout();
     ProcessStderr();
+    LogOutputLines(pendingOut_, logger_->info(), true);
+    LogOutputLines(pendingErr_, logger_->error(), true);
     exitStatus_ = exitStatus;
     exitCode_ = exitStatus == QProcess::CrashExit ? 1 : exitCode;
     finished_ = true;
-    // The leader is reaped: its number is no proof any more. A stopped group stays noted by its
-    // pidfd until its kill is due; what a child that ended by itself left running is no longer
-    // ours to stop.
+    // What a child that ended by itself left running in its group (an engine's helpers started
+    // in the background) ends with it: the pidfd still proves the group ours after the leader
+    // is reaped. A stopped group stays noted until its kill is due.
+    if (!stopping_ && group_.HasLiveMember()) {
+        logger_->warning()->Write(
+            QStringLiteral("'%1' has ended; ending what it left running in its process group: "
+                           "%2\n")
+                .arg(program_, GroupMembersText(group_.number())));
+        stopping_ = true;
+        EndGroup();
+    }
     if (!stopping_) ForgetRunningGroup(groupToken_);
     groupToken_ = 0;
     group_ = ProcessGroup();
@@ -169,19 +238,23 @@ void ExternalProcess::ProcessFinished(int exitCode, QProcess::ExitStatus exitSta
 
 void ExternalProcess::ProcessStdout() {
     if (!child_) return;
-    const QByteArray bytes = child_->readAllStandardOutput();
-    if (!bytes.isEmpty()) logger_->info()->Write(QString::fromUtf8(bytes));
+    pendingOut_ += child_->readAllStandardOutput();
+    LogOutputLines(pendingOut_, logger_->info(), false);
 }
 
 void ExternalProcess::ProcessStderr() {
     if (!child_) return;
-    const QByteArray bytes = child_->readAllStandardError();
-    if (!bytes.isEmpty()) logger_->error()->Write(QString::fromUtf8(bytes));
+    pendingErr_ += child_->readAllStandardError();
+    LogOutputLines(pendingErr_, logger_->error(), false);
 }
 
 void ExternalProcess::Stop() {
     if (!child_ || child_->state() == QProcess::NotRunning || group_.number() <= 0) return;
     stopping_ = true;
+    EndGroup();
+}
+
+void ExternalProcess::EndGroup() {
     group_.Signal(SIGTERM);
     // The kill is due even when this object is gone by then (a one-shot object ends with its
     // child); a group that ended in time gets no kill, nor does a later one of its number.

@@ -89,6 +89,9 @@ protected:
     bool StartShellScript(const QString& scriptBody);
 
 private:
+    // The terminate request to the current group, and its kill after kStopGraceMs.
+    void EndGroup();
+
     int expectedExitCode_ = 0;
     QProcess* child_ = nullptr;
     QStringList arguments_;
@@ -106,7 +109,14 @@ private:
     long groupToken_ = 0;
     // Stop has asked the current child's group to end.
     bool stopping_ = false;
+    // What the child wrote after its last line end, logged once the line is complete.
+    QByteArray pendingOut_;
+    QByteArray pendingErr_;
 };
+
+// One line of a child's output as it is logged: a control byte other than TAB (a NUL, an
+// escape) shown as \xNN, so that it neither ends the text nor garbles the log.
+QString VisibleOutputLine(const QByteArray& line);
 
 // POSIX shell quoting of one word: 'it'\''s' form.
 QString ShellQuote(const QString& word);

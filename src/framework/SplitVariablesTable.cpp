@@ -298,11 +298,13 @@ namespace {
 // Empty when the bytes are text.
 QString CsvContentProblem(const QString& path) {
     // A FIFO or a device would hold the read up or fill the memory: refused before it is opened.
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("The split table file %1 cannot be read: it does not exist.\n")
+            .arg(path);
     const RegularFileRead read = ReadRegularFile(path, kMaxDocumentBytes);
-    if (!read.ok() && QFileInfo::exists(path))
+    if (!read.ok())
         return QStringLiteral("The split table file %1 cannot be used: %2.\n")
             .arg(path, read.problem);
-    if (!read.ok()) return QString();
     const QByteArray& bytes = read.bytes;
     if (bytes.isEmpty()) return QStringLiteral("The split table file %1 is empty.\n").arg(path);
     if (bytes.trimmed().isEmpty())
@@ -321,7 +323,8 @@ QString CsvContentProblem(const QString& path) {
         }
         ++column;
         const ushort u = c.unicode();
-        const bool control = c.category() == QChar::Other_Control && u != '\t' && u != '\r';
+        // A TAB too: the table is comma-separated, and a TAB would go into a name or a value.
+        const bool control = c.category() == QChar::Other_Control && u != '\r';
         // U+FFFD stands for bytes that are no UTF-8 text; U+FFFE and U+FFFF are no characters.
         const bool notText = u == 0xFFFD || u == 0xFFFE || u == 0xFFFF;
         if (control || notText)
@@ -353,11 +356,37 @@ bool SplitVariablesTable::FillFromCsv(const QString& path) {
         Error(ParseFailure(path));
         return false;
     }
-    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
-    const QStringList lines = text.split(lineBreaks, Qt::SkipEmptyParts);
+    // Numbered as an editor shows them; empty lines are skipped.
+    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines;
+    std::vector<int> lineNumbers;
+    const QStringList all = text.split(lineBreaks);
+    for (int k = 0; k < all.size(); ++k) {
+        if (all[k].isEmpty()) continue;
+        lines << all[k];
+        lineNumbers.push_back(k + 1);
+    }
     if (lines.isEmpty()) {
         Error(ParseFailure(path));
         return false;
+    }
+    // A quoted field would be cut at its commas and keep its quotes: refused where it starts.
+    for (int k = 0; k < lines.size(); ++k) {
+        int column = 1;
+        for (const QString& field : lines[k].split(',')) {
+            const int quote = field.indexOf(QLatin1Char('"'));
+            if (quote >= 0 && field.left(quote).trimmed().isEmpty()) {
+                Error(QStringLiteral("The split table file %1 holds a quoted field at line %2, "
+                                     "column %3: quotes are not read, and a name or a value can "
+                                     "hold no comma.\n")
+                          .arg(path)
+                          .arg(lineNumbers[k])
+                          .arg(column + quote));
+                Error(ParseFailure(path));
+                return false;
+            }
+            column += field.size() + 1;
+        }
     }
     const QStringList names = lines.front().trimmed().split(',', Qt::KeepEmptyParts);
     Clear();
@@ -377,6 +406,13 @@ bool SplitVariablesTable::FillFromCsv(const QString& path) {
             for (int k = 1; k < lines.size(); ++k) {
                 QStringList fields = lines[k].trimmed().split(',', Qt::KeepEmptyParts);
                 if (fields.size() != names.size()) {
+                    Error(QStringLiteral("The split table file %1 has %2 fields at line %3, where "
+                                         "its header (line %4) has %5.\n")
+                              .arg(path)
+                              .arg(fields.size())
+                              .arg(lineNumbers[k])
+                              .arg(lineNumbers[0])
+                              .arg(names.size()));
                     Error(ParseFailure(path));
                     return false;
                 }

@@ -212,6 +212,13 @@ TEST_F(BatchFileSafety, SplitTableThatIsNoTextIsRefusedWhereItGoesWrong) {
          "holds bytes that are not UTF-8 text at line 2, column 3"},
         {"", "is empty."},
         {"\n\r\n  \n", "holds nothing but blanks and line breaks."},
+        // A tab-separated table is no table here: its TAB would go into a variable's name.
+        {"length\twidth\n1\t2\n", "holds the control character 0x09 at line 1, column 7"},
+        {"length,loss\n10,0.1\n\n20,0.2,9\n",
+         "has 3 fields at line 4, where its header (line 1) has 2."},
+        {"length,pkg\n10,\"a,b\"\n",
+         "holds a quoted field at line 2, column 4: quotes are not "
+         "read, and a name or a value can hold no comma."},
     };
     QTemporaryDir elsewhere;
     const auto before = Folder();
@@ -233,6 +240,13 @@ TEST_F(BatchFileSafety, SplitTableThatIsNoTextIsRefusedWhereItGoesWrong) {
         EXPECT_EQ(Folder(), before);
         csv.remove();
     }
+    const QString missing = elsewhere.filePath("none.csv");
+    const ProgramRun run = RunHarlo({"--update", "--split_table", missing, project_, project_});
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
+    EXPECT_TRUE(run.err.contains("ERROR: The split table file " + missing +
+                                 " cannot be read: it does not exist."))
+        << run.err.toStdString();
+    EXPECT_EQ(Folder(), before);
 }
 
 // An in-place update keeps every earlier backup and numbers its own; one that changes nothing
@@ -481,6 +495,65 @@ TEST_F(BatchFileSafety, WriteProtectedDestinationsSayPermissionDenied) {
         EXPECT_EQ(Bytes(locked), "the user's protected file");
         EXPECT_TRUE(QDir(lockedFolder).isEmpty());
     }
+}
+
+}  // namespace
+}  // namespace harlo
+
+namespace harlo {
+namespace {
+
+// An output that is a file the program itself reads or runs is refused before anything is
+// written, whatever name it goes by: the key file written over would leave every project
+// enciphered under it unreadable.
+TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
+    const QString settings = Write("s.ini", "[usage]\nreport_program=\n");
+    const QString table = Write("t.csv", "length\n50\n");
+    ASSERT_TRUE(QFile::link(key_.path(), Path("key-link.key")));
+    // A second name of the program on its own file system; renamed over, only that name would
+    // go, never the program.
+    QTemporaryDir besideProgram(QFileInfo(QStringLiteral(HARLO_PROGRAM)).absolutePath() +
+                                "/.outputs-XXXXXX");
+    ASSERT_TRUE(besideProgram.isValid());
+    const QString program = besideProgram.filePath("harlo-again");
+    ASSERT_EQ(::link(HARLO_PROGRAM, QFile::encodeName(program).constData()), 0) << errno;
+    QProcessEnvironment env;
+    env.insert("HARLO_SETTINGS_FILE", settings);
+    const struct {
+        QString output;
+        QString what;
+        QString shown;
+    } outputs[] = {
+        {key_.path(), "the installation's key file", key_.path()},
+        {Path("key-link.key"), "the installation's key file", key_.path()},
+        {settings, "the installation settings file", settings},
+        {table, "the split table", table},
+        {program, "the program itself", QStringLiteral(HARLO_PROGRAM)},
+    };
+    const QByteArray keyBytes = Bytes(key_.path());
+    const QByteArray programDigest =
+        QCryptographicHash::hash(Bytes(HARLO_PROGRAM), QCryptographicHash::Sha1);
+    for (const auto& c : outputs) {
+        const QList<QStringList> commands = {
+            {"--dump_split_table", c.output, "--split_table", table, project_},
+            {"--update", "--split_table", table, project_, c.output},
+            {"--copy", c.output, "--split_table", table, project_},
+        };
+        for (const QStringList& command : commands) {
+            SCOPED_TRACE(command.join(' ').toStdString());
+            const auto before = Folder();
+            const ProgramRun run = RunHarlo(command, env);
+            EXPECT_EQ(run.exitCode, kExitMinusOne) << run.out.toStdString();
+            EXPECT_TRUE(run.err.contains("Can't write " + c.output + ": it is " + c.what + " " +
+                                         QFileInfo(c.shown).canonicalFilePath() +
+                                         ", which harlo reads; it is left as it was."))
+                << run.err.toStdString();
+            EXPECT_EQ(Folder(), before);
+            EXPECT_EQ(Bytes(key_.path()), keyBytes);
+            EXPECT_TRUE(QFileInfo(c.output).isSymLink() == (c.output == Path("key-link.key")));
+        }
+    }
+    EXPECT_EQ(QCryptographicHash::hash(Bytes(program), QCryptographicHash::Sha1), programDigest);
 }
 
 }  // namespace

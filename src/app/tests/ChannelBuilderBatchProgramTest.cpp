@@ -86,8 +86,11 @@ TEST_F(ChannelBuilderBatch, SynthesisesEverySplitThenRunsTheEngine) {
     EXPECT_TRUE(
         synthesised[0].startsWith(dir_.filePath("results/DATA_CHANNEL/cb_split_1__dovel.xml|")));
     EXPECT_TRUE(synthesised[1].endsWith("/cb_split_2__output|xml"));
-    EXPECT_EQ(Lines(engine_ + ".args"),
-              (QStringList{dir_.filePath("veldraxml_channel_builder_link.xmle"), "1:1", "1:2"}));
+    const QStringList arguments = Lines(engine_ + ".args");
+    ASSERT_EQ(arguments.size(), 3);
+    EXPECT_TRUE(arguments[0].startsWith(dir_.filePath("veldraxml_channel_builder_link_run_")))
+        << arguments[0].toStdString();
+    EXPECT_EQ(arguments.mid(1), (QStringList{"1:1", "1:2"}));
 
     // The project the engine input was made from points each split at its own channel.
     HarloProjectXml saved(projectFile_, quiet_);

@@ -108,7 +108,10 @@ TEST(HarloProgram, ToolRunsRefuseClearlyWhenTheyCannotRun) {
     // The KESTR run needs its project first.
     const std::pair<QStringList, QString> cases[] = {
         {{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:2", "p.harloe"},
-         "FATAL: Can't find Veldra executable. Exiting...\n\n"},
+         "FATAL: Can't find Veldra executable. Exiting...\n\n"
+         "ERROR: The installed engine is the file run_tarsa.py in the folder that the "
+         "installation setting engines/veldra_scripts_dir names (settings file %1): that "
+         "setting is not set.\n\n"},
         // A missing project: the upgrade that comes first refuses it.
         {{"--run_tool", "kestr", "p.harloe"},
          "FATAL: Can't access harlo project file: 'p.harloe'. Exiting...\n\n"
@@ -124,7 +127,7 @@ TEST(HarloProgram, ToolRunsRefuseClearlyWhenTheyCannotRun) {
         const ProgramRun run = RunHarlo(c.first, env);
         EXPECT_EQ(run.exitCode, kExitMinusOne);
         EXPECT_EQ(run.out, "run_tool " + c.first.at(1) + "\n\n");
-        EXPECT_EQ(run.err, c.second);
+        EXPECT_EQ(run.err, QString(c.second).replace("%1", empty.fileName()));
     }
 }
 

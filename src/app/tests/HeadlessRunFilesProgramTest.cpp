@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -202,6 +203,127 @@ TEST_F(HeadlessRunFiles, AKilledRunsFilesGoAtTheNextRunAndLookAlikesStay) {
             EXPECT_EQ(Bytes(folder.filePath(name)), userText.toUtf8());
         EXPECT_EQ(Bytes(folder.filePath("notes.txt")), userText.toUtf8());
     }
+}
+
+// A mark the program did not write proves nothing: one in the old form (names alone), and one
+// in the new form whose records are those of files since copied into place (as a folder
+// unpacked with its marks has them), leave every file they list where it is.
+TEST_F(HeadlessRunFiles, APlantedMarkRemovesNothingItLists) {
+    struct Case {
+        const char* name;
+        bool records;
+    };
+    const Case cases[] = {{"names alone", false}, {"records of files copied since", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString project = folder.filePath("link.harloe");
+        ASSERT_TRUE(
+            SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
+        const QStringList listed = {"precious.txt", "veldraxml_link.xmle",
+                                    "veldraxml_link_run_abcdef.xmle", ".run_abcdef_link.harloe"};
+        QByteArray mark =
+            c.records ? "harlo run files 2\nproject link.harloe\n" : "harlo run files\n";
+        for (const QString& name : listed) {
+            const QString path = folder.filePath(name);
+            ASSERT_TRUE(Write(path, "the user's " + name.toUtf8() + "\n"));
+            struct stat info {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+            if (c.records) {
+                mark += name.toUtf8() + '\t' + QByteArray::number(qulonglong(info.st_dev)) + '\t' +
+                        QByteArray::number(qulonglong(info.st_ino)) + '\t' +
+                        QByteArray::number(qlonglong(info.st_size)) + '\t' +
+                        QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '\t' +
+                        QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + '\n';
+                // Copied into place: the same name, size and bytes, another file.
+                ASSERT_TRUE(QFile::copy(path, path + ".copy"));
+                ASSERT_TRUE(QFile::remove(path));
+                ASSERT_TRUE(QFile::rename(path + ".copy", path));
+            } else {
+                mark += name.toUtf8() + '\n';
+            }
+        }
+        const QString markPath = folder.filePath(".harlo-run-AbC123");
+        ASSERT_TRUE(Write(markPath, mark));
+        ASSERT_TRUE(
+            QFile::setPermissions(markPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QStringList expected = Listing(folder.path());
+        expected << "link.harloe.bak";
+        // A mark of the form this program writes goes once its run is dead; one of an earlier
+        // form is nobody's to judge and stays.
+        if (c.records) expected.removeOne(".harlo-run-AbC123");
+        expected.sort();
+
+        const ProgramRun run = RunToEnd(RunArguments(project), work_.filePath(c.name));
+        ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains("Removed the files a killed run left"))
+            << run.out.toStdString();
+        for (const QString& name : listed)
+            EXPECT_EQ(Bytes(folder.filePath(name)), "the user's " + name.toUtf8() + "\n");
+        EXPECT_EQ(Listing(folder.path()), expected);
+    }
+}
+
+// A run of an enciphered project makes its engine input under a name of its own, never over the
+// user's file of the plain name; in-place updates at the same time each take a backup name of
+// their own, so none is written over.
+TEST_F(HeadlessRunFiles, AUsersEngineInputStaysAndConcurrentUpdatesKeepEveryBackup) {
+    QTemporaryDir folder;
+    const QString project = folder.filePath("link.harloe");
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
+    const QByteArray users = "the user's own engine input\n";
+    ASSERT_TRUE(Write(folder.filePath("veldraxml_link.xmle"), users));
+    const ProgramRun run = RunToEnd(RunArguments(project), work_.filePath("own_input"));
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(Bytes(folder.filePath("veldraxml_link.xmle")), users);
+    // The engine was handed the run's own input, which went with the run.
+    EXPECT_TRUE(
+        QRegularExpression("veldraxml_link_run_\\w{6}\\.xmle 1:1 1:1").match(run.out).hasMatch())
+        << run.out.toStdString();
+    EXPECT_TRUE(QDir(folder.path()).entryList({"veldraxml_link_run_*"}, QDir::Files).isEmpty());
+
+    // Four updates of one project, each merging its own table: the converter lets none go on
+    // before all four have read the project, so all four back it up at once.
+    QTemporaryDir barrierInstall;
+    const QString barrier = barrierInstall.filePath("barrier");
+    ASSERT_TRUE(QDir().mkpath(barrier));
+    ASSERT_TRUE(QDir().mkpath(barrierInstall.filePath("bin/HARLO_converter")));
+    const QString converter = barrierInstall.filePath("bin/HARLO_converter/run_HARLO_converter.sh");
+    ASSERT_TRUE(Write(converter,
+                      "#!/bin/sh\n"
+                      "if [ \"$1\" = -u ]; then\n"
+                      "  : > \"$BARRIER/$$\"\n"
+                      "  n=0\n"
+                      "  while [ \"$(ls \"$BARRIER\" | wc -l)\" -lt 4 ] && [ $n -lt 3000 ]; do\n"
+                      "    sleep 0.01; n=$((n + 1))\n"
+                      "  done\n"
+                      "fi\n"
+                      "exec \"" +
+                          QFile::encodeName(install_.path()) +
+                          "/bin/HARLO_converter/run_HARLO_converter.sh\" \"$@\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(
+        converter, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment env = QuietProgramEnvironment(env_);
+    env.insert("HARLO_INSTALL_DIR", barrierInstall.path());
+    env.insert("BARRIER", barrier);
+    std::vector<std::unique_ptr<QProcess>> updates;
+    for (int n = 1; n <= 4; ++n) {
+        const QString table = folder.filePath(QStringLiteral("t%1.csv").arg(n));
+        ASSERT_TRUE(Write(table, "width\n" + QByteArray::number(n) + "\n"));
+        updates.push_back(std::make_unique<QProcess>());
+        updates.back()->setProcessEnvironment(env);
+        updates.back()->start(QStringLiteral(HARLO_PROGRAM),
+                              {"--update", "--split_table", table, project, project});
+    }
+    for (auto& update : updates) {
+        ASSERT_TRUE(update->waitForFinished(60000));
+        EXPECT_EQ(update->exitCode(), 0) << update->readAllStandardError().toStdString();
+    }
+    const QStringList backups =
+        QDir(folder.path()).entryList({"link.harloe.bak*"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(backups, (QStringList{"link.harloe.bak", "link.harloe.bak.1", "link.harloe.bak.2",
+                                    "link.harloe.bak.3", "link.harloe.bak.4"}));
 }
 
 // The program's exit status when its output and error streams go into a pipe whose reader has

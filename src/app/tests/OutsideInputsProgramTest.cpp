@@ -240,12 +240,61 @@ TEST_F(OutsideInputs, AnUnusableSettingsFileIsNamedWithTheReason) {
         const ProgramRun run =
             RunHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
         EXPECT_EQ(run.exitCode, kExitMinusOne);
-        QString expected = "FATAL: Can't find Veldra executable. Exiting...\n\n";
+        QString expected =
+            "FATAL: Can't find Veldra executable. Exiting...\n\n"
+            "ERROR: The installed engine is the file run_tarsa.py in the folder "
+            "that the installation setting engines/veldra_scripts_dir names "
+            "(settings file " +
+            c.file + "): " +
+            (c.reason.isEmpty() ? "the folder '" + Path("no-engines") + "' does not exist"
+                                : QString("that setting is not set")) +
+            ".\n\n";
         if (!c.reason.isEmpty())
             expected += "ERROR: The installation settings file " + c.file +
                         " named by HARLO_SETTINGS_FILE could not be used: " + c.reason +
                         "; every setting took its default.\n\n";
         EXPECT_EQ(run.err, expected);
+    }
+}
+
+// The engine a run could not find: which setting named what, and where it was looked for.
+TEST_F(OutsideInputs, AMissingEngineSaysWhichSettingNamedWhatAndWhere) {
+    QFile good(Path("good.ini"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write("[engines]\nveldra_scripts_dir=" + QFile::encodeName(dir_.path()) +
+               "\nallow_project_engines=true\n");
+    good.close();
+    const QString project = Path("named.harloe");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(
+        "<HARLO columns=\"1\" rows=\"1\"><environment veldra=\"engines/gone.sh\"/>"
+        "<variables><var_list count=\"1\" value1=\"length\"/><row value1=\"1\"/></variables>"
+        "</HARLO>",
+        project, quiet_, true));
+    QProcessEnvironment env;
+    env.insert("HARLO_SETTINGS_FILE", good.fileName());
+    const struct {
+        bool projectEngines;
+        QString said;
+    } cases[] = {
+        {false,
+         "ERROR: The installed engine is the file run_tarsa.py in the folder that the "
+         "installation setting engines/veldra_scripts_dir names (settings file " +
+             good.fileName() + "): the folder '" + dir_.path() +
+             "' holds no run_tarsa.py.\n\n"
+             "ERROR: The project names its own engine in Environment Settings \u203a "
+             "veldra ('engines/gone.sh'); it is taken only with --no_default_env.\n\n"},
+        {true,
+         "ERROR: The project's Environment Settings \u203a veldra names "
+         "'engines/gone.sh'; it was looked for as " +
+             Path("engines/gone.sh") + ", which does not exist.\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.projectEngines);
+        QStringList arguments{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1"};
+        if (c.projectEngines) arguments << "--no_default_env";
+        const ProgramRun run = RunHarlo(arguments << project, env);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_EQ(run.err, "FATAL: Can't find Veldra executable. Exiting...\n\n" + c.said);
     }
 }
 

@@ -167,7 +167,10 @@ TEST_F(RunVeldraBatch, EngineInputLacksTheSurplusDataChannelModelsTheProjectKeep
     };
     QDomDocument input;
     int mode = kReadDetect;
-    ASSERT_TRUE(ReadXmlFile(dir_.filePath("veldraxml_link.xmle"), quiet_, input, mode));
+    const QStringList inputs =
+        QDir(dir_.path()).entryList({"veldraxml_link_run_??????.xmle"}, QDir::Files);
+    ASSERT_EQ(inputs.size(), 1);
+    ASSERT_TRUE(ReadXmlFile(dir_.filePath(inputs[0]), quiet_, input, mode));
     EXPECT_EQ(columnsOf(input, "Data channel model 1 path"), 1);
     EXPECT_EQ(columnsOf(input, "Data channel model 2 path"), 0);
     EXPECT_EQ(columnsOf(input, "Data channel model 3 path"), 0);

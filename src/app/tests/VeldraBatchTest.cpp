@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -87,8 +88,16 @@ protected:
 TEST_F(ConvertAndRunVeldra, ConvertsThenRunsTheEngineOverTheRanges) {
     qputenv("ENGINE_EXIT", "7");
     EXPECT_EQ(convertAndRunVeldra(request_), 7);
-    const QString input = dir_.filePath("veldraxml_myveldra_test.xmle");
-    EXPECT_EQ(EngineArguments(), (QStringList{input, "1:2", "2:3"}));
+    // The run's own input, beside the user's file of the plain name, never over it.
+    const QStringList arguments = EngineArguments();
+    ASSERT_EQ(arguments.size(), 3);
+    const QString input = arguments[0];
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(dir_.path()) +
+                                   "/veldraxml_myveldra_test_run_\\w{6}\\.xmle$")
+                    .match(input)
+                    .hasMatch())
+        << input.toStdString();
+    EXPECT_EQ(arguments.mid(1), (QStringList{"1:2", "2:3"}));
     QDomDocument document;
     int mode = kReadEncrypted;
     EXPECT_TRUE(ReadEncryptedXmlFile(input, quiet_, document, mode));

@@ -79,7 +79,9 @@ TEST_F(SplitVariablesStorageTest, BadCsvFailsAndLeavesTheTableAsItWas) {
         QString message;
     };
     const Case cases[] = {
-        {"A,B\n1,2,3\n", {}},
+        {"A,B\n1,2,3\n",
+         "ERROR: The split table file %1 has 3 fields at line 2, where its header "
+         "(line 1) has 2.\n"},
         {"A,A\n1,2\n", "ERROR: Duplicated variable name A found.\n"},
         {"B,A,B\n1,2,3\n", "ERROR: Duplicated variable name B found.\n"},
         {"\r\n\n\r", "ERROR: The split table file %1 holds nothing but blanks and line breaks.\n"},
@@ -115,7 +117,8 @@ TEST_F(SplitVariablesStorageTest, BadCsvFailsAndLeavesTheTableAsItWas) {
 TEST_F(SplitVariablesStorageTest, MissingOrEmptyCsvReportsTheReadAndTheParse) {
     const QString missing = dir.filePath("none.csv");
     EXPECT_FALSE(table.LoadFromVariableFile(missing, false));
-    EXPECT_EQ(log, (QStringList{"FATAL: File Read Error::Can not read the  file: " + missing + "\n",
+    EXPECT_EQ(log, (QStringList{"ERROR: The split table file " + missing +
+                                    " cannot be read: it does not exist.\n",
                                 "ERROR: Failed to parse variable file '" + missing + "'"}));
     log.clear();
     const QString empty = WriteFile("", "empty.csv");
