@@ -93,6 +93,14 @@ TEST_P(StoppedLauncher, DestroyedWrapperLeavesNothingRunning) {
 INSTANTIATE_TEST_SUITE_P(TerminateRequest, StoppedLauncher,
                          ::testing::Values("obliging", "stubborn"));
 
+// Outside a namespace of the test's own the machine's counter is never moved.
+TEST(ProgramOnNumber, RefusesOutsideAProcessIdNamespaceOfTheTestsOwn) {
+    test::ProgramOnNumber unrelated(QCoreApplication::applicationPid() + 1);
+    EXPECT_FALSE(unrelated.isValid());
+    EXPECT_TRUE(unrelated.error().startsWith("refused outside a process-id namespace"))
+        << unrelated.error().toStdString();
+}
+
 TEST(StoppedGroup, AProgramThatTookItsNumberGetsNoKill) {
     if (!test::RunsInOwnPidNamespace()) return;
     // The stopped child ends at the terminate request and is reaped; an unrelated program then
