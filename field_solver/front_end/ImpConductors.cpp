@@ -137,17 +137,17 @@ int conductorKeyOf(const std::string& word) {
     if (key < 0) return -1;
     const size_t n = std::strlen(kConductorKeys[key]);
     switch (key) {
-    case kLayer:
-    case kGroup:
-    case kShape:
-        return key;
-    case kReturn:
-    case kSignal:
-    case kFloat:
-    case kPolygon:
-        return word.size() == n ? key : -1;
-    default:
-        return word.size() > n && word[n] == '=' ? key : -1;
+        case kLayer:
+        case kGroup:
+        case kShape:
+            return key;
+        case kReturn:
+        case kSignal:
+        case kFloat:
+        case kPolygon:
+            return word.size() == n ? key : -1;
+        default:
+            return word.size() > n && word[n] == '=' ? key : -1;
     }
 }
 }  // namespace
@@ -201,8 +201,9 @@ int ImpReader::conductorLine(const ImpWords& w) {
         const int key = conductorKeyOf(word);
         if (key < 0)
             return inputError(-2322, conductorLine_,
-                              word + " is no conductor key (SIGNAL, RETURN, FLOAT, X1= to Z4=, "
-                                     "SIGMA=, LAYER, SR=, GROUP=, SHAPE=, POLYGON)");
+                              word +
+                                  " is no conductor key (SIGNAL, RETURN, FLOAT, X1= to Z4=, "
+                                  "SIGMA=, LAYER, SR=, GROUP=, SHAPE=, POLYGON)");
         switch (key) {
         case kPolygon:
             if (i != 0 || conductors_.empty())
@@ -236,9 +237,9 @@ int ImpReader::conductorLine(const ImpWords& w) {
         }
         const uint32_t bit = 1u << key;
         if ((keysGiven_.back() & bit) != 0)
-            return inputError(-2322, conductorLine_,
-                              word + ": " + kConductorKeys[key] +
-                                  " is given twice for this conductor");
+            return inputError(
+                -2322, conductorLine_,
+                word + ": " + kConductorKeys[key] + " is given twice for this conductor");
         keysGiven_.back() |= bit;
         ConductorRecord& c = conductors_.back();
         const double v = parseValueAfterEquals(word);
@@ -412,21 +413,23 @@ int ImpReader::settingValue(int key) {
     std::string word;
     if (!in_.readToken(word)) word.clear();
     switch (k.kind) {
-    case kInt16:
-    case kInt16Wide:
-    case kInt32:
-    case kInt8:
-    case kIntAsReal:
-        if (word.empty()) return inputError(-2322, keyLine, std::string(k.name) + " has no value");
-        if (const int rc = checkCount(word, in_.lastLine())) return rc;
-        break;
-    case kReal:
-    case kRealLength:
-        if (word.empty()) return inputError(-2322, keyLine, std::string(k.name) + " has no value");
-        if (const int rc = checkNumber(word, in_.lastLine(), true)) return rc;
-        break;
-    default:
-        break;
+        case kInt16:
+        case kInt16Wide:
+        case kInt32:
+        case kInt8:
+        case kIntAsReal:
+            if (word.empty())
+                return inputError(-2322, keyLine, std::string(k.name) + " has no value");
+            if (const int rc = checkCount(word, in_.lastLine())) return rc;
+            break;
+        case kReal:
+        case kRealLength:
+            if (word.empty())
+                return inputError(-2322, keyLine, std::string(k.name) + " has no value");
+            if (const int rc = checkNumber(word, in_.lastLine(), true)) return rc;
+            break;
+        default:
+            break;
     }
     const double real = leadingReal(word);
     // A whole number as written ("41", "1e3"); the fields below hold what fits.
@@ -496,8 +499,7 @@ int ImpReader::readSolutionSettings(std::string word) {
                         return inputError(-2322, line, "MESHDENSITY has no value");
                     if (const int rc = checkCount(word, in_.lastLine())) return rc;
                 } else if (isNumberText(word)) {
-                    if (line == valueLine)
-                        return extraWord(word, line, "the setting's value");
+                    if (line == valueLine) return extraWord(word, line, "the setting's value");
                     if (const int rc = checkCount(word, line)) return rc;
                 } else {
                     return inputError(-2322, line,

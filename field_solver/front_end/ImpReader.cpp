@@ -549,8 +549,7 @@ int ImpReader::readBoundary() {
         if (!dimension && std::strchr("LRTB", word[0]) == nullptr)
             return inputError(-2322, line,
                               word + " is no BOUNDARY word (X1, X2, Z1, Z2, L, R, T or B)");
-        if (const int rc = dimension ? checkNumber(word, line) : checkCount(word, line))
-            return rc;
+        if (const int rc = dimension ? checkNumber(word, line) : checkCount(word, line)) return rc;
         const double v = parseValueAfterEquals(word);
         if (startsWith(word, "X1"))
             settings_->SFEMLFTBDRYDIM = v;
@@ -612,7 +611,7 @@ int ImpReader::readPortTable() {
         if (number < 0)
             return inputError(-2326, in_.lastLine(), "the port names no conductor GROUP " + name);
         if (ports.size() + 1 >= static_cast<size_t>(kMaxPorts)) return -2322;
-            for (size_t i = 2; i < 4; ++i) {
+        for (size_t i = 2; i < 4; ++i) {
             const std::string value = valueText(w[i]);
             if (value != "OPEN" && value != "SHORT")
                 if (const int rc = checkNumber(w[i], in_.lastLine())) return rc;
@@ -747,8 +746,9 @@ int ImpReader::readGcModel() {
             break;
         }
         const int line = in_.lastLine();
-        static const char* const kGcKeys[] = {"SIGMA", "SRMS", "PW", "PH", "REFFREQ", "SRFREQ",
-                                              "VER", "NUMSPH", "SPHRAD", "M1", "M2"};
+        static const char* const kGcKeys[] = {"SIGMA",   "SRMS",   "PW",  "PH",
+                                              "REFFREQ", "SRFREQ", "VER", "NUMSPH",
+                                              "SPHRAD",  "M1",     "M2"};
         bool known = false;
         for (const char* key : kGcKeys) known = known || startsWith(w[0], key);
         if (!known) return inputError(-2322, line, w[0] + " is no GCMODEL key");

@@ -178,8 +178,8 @@ int ImpReader::readPlane(const ImpWords& w, PlaneRecord*& plane, int kind, int l
         if (const int rc = checkNumber(w[i], line)) return rc;
     if (kind != kBackPlane && w.size() > 3)
         if (const int rc = checkCount(w[3], line)) return rc;
-    if (kind == kBackPlane && w.size() > 3 && (w.size() > 4 || w[3].compare(0, 2, "SR") == 0 ||
-                                               w[3].compare(0, 2, "sr") == 0))
+    if (kind == kBackPlane && w.size() > 3 &&
+        (w.size() > 4 || w[3].compare(0, 2, "SR") == 0 || w[3].compare(0, 2, "sr") == 0))
         if (const int rc = checkCount(w.back(), line)) return rc;
     const double thickness = w.size() > 1 ? parseValueAfterEquals(w[1]) * scale_ : 0;
     // A thickness of 0 removes the plane; a negative one is no thickness at all.

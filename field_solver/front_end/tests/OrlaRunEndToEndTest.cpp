@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -398,8 +398,9 @@ TEST(OrlaRunProgressTest, LongSweepSaysTheTimeLeft) {
     // The first point's line has no pace to go by.
     EXPECT_NE(r.out.find("  frequency 1 of 1000000: 1.000000e+06 Hz\n"), std::string::npos)
         << r.out;
-    const std::regex left("  frequency ([0-9]+) of 1000000: [0-9.e+]+ Hz, about "
-                          "([0-9]+ h [0-9]+ min|[0-9]+ min) left\n");
+    const std::regex left(
+        "  frequency ([0-9]+) of 1000000: [0-9.e+]+ Hz, about "
+        "([0-9]+ h [0-9]+ min|[0-9]+ min) left\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, left)) << r.out;
     EXPECT_EQ(m[1], "2");

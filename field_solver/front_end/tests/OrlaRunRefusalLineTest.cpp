@@ -270,7 +270,8 @@ std::vector<Refusal> refusals() {
          changed(strip, "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 4.5 0 0.2 0.35 0.2 0.35 0.235 0 0.235"),
          -2322, "line 12: 4.5 is not a whole number"},
         {"BlockPermittivityWithATrailingLetter",
-         changed("ANALYSIS\n", "DIELECTRICS 1\nMASK POINTS=4 -1 0.2 1 0.2 1 0.3 -1 0.3 3.5x 0\nANALYSIS\n"),
+         changed("ANALYSIS\n",
+                 "DIELECTRICS 1\nMASK POINTS=4 -1 0.2 1 0.2 1 0.3 -1 0.3 3.5x 0\nANALYSIS\n"),
          -2322, "line 13: 3.5X: 3.5X is not a number"},
         // Counts a POLYGON's lines do not hold, with what was announced and found.
         {"PolygonPointsBeyondTheCount",
