@@ -129,6 +129,29 @@ int conductorFieldIndex(const char* word) {
     return -1;
 }
 
+namespace {
+// The key of a word of a conductor line, or -1: a value key is its name followed by '=' (LAYER,
+// GROUP and SHAPE by a prefix of their own), a kind or POLYGON the whole word.
+int conductorKeyOf(const std::string& word) {
+    const int key = conductorFieldIndex(word.c_str());
+    if (key < 0) return -1;
+    const size_t n = std::strlen(kConductorKeys[key]);
+    switch (key) {
+        case kLayer:
+        case kGroup:
+        case kShape:
+            return key;
+        case kReturn:
+        case kSignal:
+        case kFloat:
+        case kPolygon:
+            return word.size() == n ? key : -1;
+        default:
+            return word.size() > n && word[n] == '=' ? key : -1;
+    }
+}
+}  // namespace
+
 int solutionSettingIndex(const char* word) {
     for (int i = 0; i < kSettingKeyCount; ++i)
         if (std::strcmp(word, kSettingKeys[i].name) == 0) return i;
@@ -167,12 +190,20 @@ void ImpReader::appendConductor(int16_t group) {
     c.sourceLine = conductorLine_;
     std::strcpy(c.shape, "RECTANGLE");
     conductors_.push_back(c);
+    keysGiven_.push_back(0);
 }
 
 int ImpReader::conductorLine(const ImpWords& w) {
     for (size_t i = 0; i < w.size(); ++i) {
         const std::string& word = w[i];
-        const int key = conductorFieldIndex(word.c_str());
+        // A word that begins a comment ends the line's words, as it does between sections.
+        if (i > 0 && std::strchr("!#*", word[0]) != nullptr) break;
+        const int key = conductorKeyOf(word);
+        if (key < 0)
+            return inputError(-2322, conductorLine_,
+                              word +
+                                  " is no conductor key (SIGNAL, RETURN, FLOAT, X1= to Z4=, "
+                                  "SIGMA=, LAYER, SR=, GROUP=, SHAPE=, POLYGON)");
         switch (key) {
         case kPolygon:
             if (i != 0 || conductors_.empty())
@@ -198,7 +229,18 @@ int ImpReader::conductorLine(const ImpWords& w) {
             break;
         }
         // Keys act on the last conductor; before the first one there is nothing to set.
-        if (key < 0 || conductors_.empty()) continue;
+        if (conductors_.empty()) continue;
+        if (key <= kSigma || key == kSr) {
+            if (const int rc = key == kSr ? checkCount(word, conductorLine_)
+                                          : checkNumber(word, conductorLine_))
+                return rc;
+        }
+        const uint32_t bit = 1u << key;
+        if ((keysGiven_.back() & bit) != 0)
+            return inputError(
+                -2322, conductorLine_,
+                word + ": " + kConductorKeys[key] + " is given twice for this conductor");
+        keysGiven_.back() |= bit;
         ConductorRecord& c = conductors_.back();
         const double v = parseValueAfterEquals(word);
         const double len = v * scale_;
@@ -310,6 +352,8 @@ std::string polygonFault(int total, int read, const ImpWords& w, size_t first, i
 }  // namespace
 
 int ImpReader::polygonLine(const ImpWords& w) {
+    if (w.size() > 1)
+        if (const int rc = checkCount(w[1], conductorLine_)) return rc;
     ConductorRecord& c = conductors_.back();
     const double n = w.size() > 1 ? parseValueAfterEquals(w[1]) : 0;
     if (!(n >= 1 && n <= INT16_MAX))
@@ -325,6 +369,8 @@ int ImpReader::polygonLine(const ImpWords& w) {
     if (readPointPairs(w, 2, total, read, c.polyX, c.polyZ) != 0)
         return inputError(-2330, conductorLine_,
                           polygonFault(total, read, w, 2, conductorLine_, conductorLine_));
+    for (size_t i = 2; i < w.size(); ++i)
+        if (const int rc = checkNumber(w[i], conductorLine_, true)) return rc;
     std::string raw;
     while (read < total) {
         if (!in_.readTrimmedLine(raw))
@@ -337,6 +383,8 @@ int ImpReader::polygonLine(const ImpWords& w) {
         if (readPointPairs(more, 0, total, read, c.polyX, c.polyZ) != 0)
             return inputError(-2330, in_.lastLine(),
                               polygonFault(total, read, more, 0, conductorLine_, in_.lastLine()));
+        for (const std::string& word : more)
+            if (const int rc = checkNumber(word, in_.lastLine(), true)) return rc;
     }
     return 0;
 }
@@ -353,18 +401,39 @@ int ImpReader::numberUngroupedConductors() {
     return 0;
 }
 
-void ImpReader::settingValue(int key) {
+int ImpReader::settingValue(int key) {
     const SettingKey& k = kSettingKeys[key];
     if (k.kind == kLine) {
         std::string text;
         if (in_.readRestOfLine(text))
             std::snprintf(&field<char>(settings_, k.offset), kOrlaTextSize, "%s", text.c_str());
-        return;
+        return 0;
     }
+    const int keyLine = in_.lastLine();
     std::string word;
     if (!in_.readToken(word)) word.clear();
-    const long integer = leadingInteger(word);
+    switch (k.kind) {
+        case kInt16:
+        case kInt16Wide:
+        case kInt32:
+        case kInt8:
+        case kIntAsReal:
+            if (word.empty())
+                return inputError(-2322, keyLine, std::string(k.name) + " has no value");
+            if (const int rc = checkCount(word, in_.lastLine())) return rc;
+            break;
+        case kReal:
+        case kRealLength:
+            if (word.empty())
+                return inputError(-2322, keyLine, std::string(k.name) + " has no value");
+            if (const int rc = checkNumber(word, in_.lastLine(), true)) return rc;
+            break;
+        default:
+            break;
+    }
     const double real = leadingReal(word);
+    // A whole number as written ("41", "1e3"); the fields below hold what fits.
+    const long integer = static_cast<long>(std::max(-1e18, std::min(1e18, real)));
     if (std::strcmp(k.name, "MODE") == 0) modeValue_ = integer;
     switch (k.kind) {
     case kInt16: field<int16_t>(settings_, k.offset) = static_cast<int16_t>(integer); break;
@@ -386,6 +455,7 @@ void ImpReader::settingValue(int key) {
     case kFirstChar: field<char>(settings_, k.offset) = word.empty() ? '\0' : word[0]; break;
     case kLine: break;
     }
+    return 0;
 }
 
 int ImpReader::readSolutionSettings(std::string word) {
@@ -404,21 +474,45 @@ int ImpReader::readSolutionSettings(std::string word) {
     std::fill(std::begin(gSettingLines), std::end(gSettingLines), 0);
 
     bool have = !word.empty();
+    // The raw SOLUTIONSETTING line of a geometry file, or END right after the solver, stands
+    // first and only sets the mesh size to 1; any other word is a key, a mesh size (a whole
+    // number on a line of its own, or after MESHDENSITY) or refused.
+    bool first = true;
+    int valueLine = 0;  // line of the last key's value
     for (int count = 0; have && count < kMaxSettingWords; ++count) {
         const int key = solutionSettingIndex(word.c_str());
+        const int line = in_.lastLine();
         if (key >= 0) {
-            const int line = in_.lastLine();
             gSettingLines[key] = line;
-            settingValue(key);
+            if (const int rc = settingValue(key)) return rc;
             if (nonFiniteNumbers() > 0) return nonFiniteNumberError();
             if (const int rc = checkSettingValue(key, line)) return rc;
+            valueLine = in_.lastLine();
         } else {
-            // A word that is no key sets the mesh size from its integer value (1 when none).
-            if (word == "MESHDENSITY" && !in_.readToken(word)) word.clear();
-            double size = static_cast<double>(leadingInteger(word));
+            const bool taken = first && (rlgrpGeometry_ || word == "END");
+            if (!taken) {
+                if (rlgrpGeometry_ && word == "SOLVER") {
+                    // A geometry file's settings begin as any file's do; its solver is SFEM's.
+                    if (!in_.readToken(word)) word.clear();
+                } else if (word == "MESHDENSITY") {
+                    if (!in_.readToken(word))
+                        return inputError(-2322, line, "MESHDENSITY has no value");
+                    if (const int rc = checkCount(word, in_.lastLine())) return rc;
+                } else if (isNumberText(word)) {
+                    if (line == valueLine) return extraWord(word, line, "the setting's value");
+                    if (const int rc = checkCount(word, line)) return rc;
+                } else {
+                    return inputError(-2322, line,
+                                      word + " is no solution setting (nor a section word)");
+                }
+            }
+            // A word that is no key sets the mesh size from its value (1 when none).
+            double size = isNumberText(word) ? std::trunc(leadingReal(word)) : 0.0;
             if (std::fabs(size) < 1e-20) size = 1;
             if (meshSize_ != nullptr) *meshSize_ = size;
+            valueLine = in_.lastLine();
         }
+        first = false;
         have = in_.readToken(word);
         if (have && (word == "END" || static_cast<unsigned char>(word[0]) > 127)) break;
     }

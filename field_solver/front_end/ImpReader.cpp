@@ -174,6 +174,35 @@ int ImpReader::inputError(int code, int line, const std::string& what) const {
     return code;
 }
 
+namespace {
+const char* const kUnitWords[] = {"M", "CM", "MM", "UM", "IN", "MIL"};
+}
+
+int ImpReader::checkNumber(const std::string& word, int line, bool plain) const {
+    const std::string value = plain ? word : valueText(word);
+    if (isNumberText(value)) return 0;
+    if (value.empty()) return inputError(-2322, line, word + " holds no number");
+    std::string what = word + ": " + value + " is not a number";
+    // A unit written on a value: the file's lengths are all in its LINEARUNITS unit.
+    char* end = nullptr;
+    std::strtod(value.c_str(), &end);
+    const std::string suffix = upperCased(end != nullptr ? end : "");
+    for (const char* unit : kUnitWords)
+        if (end != value.c_str() && suffix == unit)
+            what += " (a value takes no unit of its own: lengths are in the LINEARUNITS unit)";
+    return inputError(-2322, line, what);
+}
+
+int ImpReader::checkCount(const std::string& word, int line) const {
+    if (const int rc = checkNumber(word, line)) return rc;
+    if (isWholeNumberText(valueText(word))) return 0;
+    return inputError(-2322, line, word + " is not a whole number");
+}
+
+int ImpReader::extraWord(const std::string& word, int line, const std::string& after) const {
+    return inputError(-2322, line, word + " after " + after + ": the line holds nothing more");
+}
+
 int ImpReader::checkLayerValues(const LayerRecord& layer, int line) const {
     // Non-finite numbers are refused with the file once it is read.
     for (double v : {layer.thickness, layer.epsilon, layer.lossTan, layer.conductivity})
@@ -226,6 +255,15 @@ int ImpReader::checkFrequencyRange(int line) const {
                           f, kLowestFrequency, kHighestFrequency);
             return inputError(-1079, line, text);
         }
+    }
+    // The same point again and again is no sweep: a typing slip in the start or the stop.
+    if (s->numFreq > 1 && s->freqEnd == s->freqBeg) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "the sweep starts and stops at %g Hz: give 1 point, or a stop above the "
+                      "start",
+                      s->freqBeg);
+        return inputError(-1079, line, text);
     }
     if (s->numFreq > 1 && s->freqEnd < s->freqBeg)
         return inputError(-1079, line,
@@ -421,6 +459,7 @@ int ImpReader::readGeomFile(bool& toSettings) {
 int ImpReader::readDielectrics() {
     std::string word;
     if (!in_.readToken(word)) return -2324;
+    if (const int rc = checkCount(word, in_.lastLine())) return rc;
     const double count = parseValueAfterEquals(word);
     if (!(count >= 0 && count <= INT16_MAX)) return -2322;
     std::vector<DielectricBlock> blocks;
@@ -437,6 +476,10 @@ int ImpReader::readDielectrics() {
             return -2324;
         }
         const int blockLine = in_.lineNumber();
+        if (const int rc = checkCount(second, in_.lastLine())) {
+            freeBlocks();
+            return rc;
+        }
         const double n = parseValueAfterEquals(second);
         if (!(n >= 0 && n <= INT16_MAX)) {
             freeBlocks();
@@ -451,6 +494,12 @@ int ImpReader::readDielectrics() {
         for (int p = 0; p < block.pointCount && ok; ++p) {
             std::string x, z;
             ok = in_.readToken(x) && in_.readToken(z);
+            if (ok)
+                for (const std::string* v : {&x, &z})
+                    if (const int rc = checkNumber(*v, in_.lastLine())) {
+                        freeBlocks();
+                        return rc;
+                    }
             blocks.back().x[p] = parseValueAfterEquals(x) * scale_;
             blocks.back().z[p] = parseValueAfterEquals(z) * scale_;
         }
@@ -459,6 +508,11 @@ int ImpReader::readDielectrics() {
             freeBlocks();
             return -2324;
         }
+        for (const std::string* v : {&eps, &loss})
+            if (const int rc = checkNumber(*v, in_.lastLine())) {
+                freeBlocks();
+                return rc;
+            }
         blocks.back().epsilon = parseValueAfterEquals(eps);
         blocks.back().lossTan = parseValueAfterEquals(loss);
         if (polygonCrossesItself(blocks.back().x, blocks.back().z, block.pointCount)) {
@@ -488,7 +542,14 @@ int ImpReader::readBoundary() {
         rematch(w);
         return 0;
     }
+    const int line = in_.lastLine();
     for (const std::string& word : w) {
+        const bool dimension = startsWith(word, "X1") || startsWith(word, "X2") ||
+                               startsWith(word, "Z1") || startsWith(word, "Z2");
+        if (!dimension && std::strchr("LRTB", word[0]) == nullptr)
+            return inputError(-2322, line,
+                              word + " is no BOUNDARY word (X1, X2, Z1, Z2, L, R, T or B)");
+        if (const int rc = dimension ? checkNumber(word, line) : checkCount(word, line)) return rc;
         const double v = parseValueAfterEquals(word);
         if (startsWith(word, "X1"))
             settings_->SFEMLFTBDRYDIM = v;
@@ -550,6 +611,11 @@ int ImpReader::readPortTable() {
         if (number < 0)
             return inputError(-2326, in_.lastLine(), "the port names no conductor GROUP " + name);
         if (ports.size() + 1 >= static_cast<size_t>(kMaxPorts)) return -2322;
+        for (size_t i = 2; i < 4; ++i) {
+            const std::string value = valueText(w[i]);
+            if (value != "OPEN" && value != "SHORT")
+                if (const int rc = checkNumber(w[i], in_.lastLine())) return rc;
+        }
         ports.push_back({number, termination(w[2]), termination(w[3])});
         std::string raw;
         if (!in_.readTrimmedLine(raw)) break;
@@ -579,6 +645,19 @@ int ImpReader::readFrequency() {
     // The values may stand on the FREQUENCY line itself or on the next line with words.
     if (!in_.readLineWithWords(w)) return 0;
     const int valuesLine = in_.lineNumber() - 1;
+    if (w.size() > 4) return extraWord(w[4], valuesLine, "the FREQUENCY values");
+    for (size_t i = 0; i < w.size() && i < 2; ++i)
+        if (const int rc = checkNumber(w[i], valuesLine)) return rc;
+    if (w.size() > 2)
+        if (const int rc = checkCount(w[2], valuesLine)) return rc;
+    // The fourth word is a key of ten characters ("FREQSCALE=") and the sweep's kind.
+    if (w.size() > 3) {
+        const std::string kind = w[3].size() > 10 ? w[3].substr(10) : "";
+        if (w[3].size() <= 10 || w[3][9] != '=' ||
+            !(kind == "LOG" || kind == "LIN" || kind == "LINEAR" || kind == "LOGARITHMIC"))
+            return inputError(-2322, valuesLine,
+                              w[3] + " names no sweep: FREQSCALE=LOG or FREQSCALE=LIN");
+    }
     settings_->freqBeg = w.size() > 0 ? parseValueAfterEquals(w[0]) : 0;
     settings_->freqEnd = w.size() > 1 ? parseValueAfterEquals(w[1]) : 0;
     settings_->numFreq = w.size() > 2 ? clampToInt32(parseValueAfterEquals(w[2])) : 0;
@@ -600,10 +679,14 @@ int ImpReader::readFrequency() {
     if (startsWith(word, "LENGTH")) {
         std::string value = word;
         double length = 0;
+        int lengthLine = in_.lastLine();
         if (word == "LENGTH") {
-            if (!in_.readToken(value)) value.clear();
+            if (!in_.readToken(value)) return inputError(-2322, lengthLine, "LENGTH has no value");
+            lengthLine = in_.lastLine();
+            if (const int rc = checkNumber(value, lengthLine, true)) return rc;
             length = leadingReal(value);
         } else {
+            if (const int rc = checkNumber(word, lengthLine)) return rc;
             length = parseValueAfterEquals(word);
         }
         // (A non-finite length is refused with the file once it is read.)
@@ -611,7 +694,10 @@ int ImpReader::readFrequency() {
             return inputError(-2322, in_.lineNumber(), "LENGTH must be positive");
         stack_->lineLength = length * scale_;
         stack_->lineLengthLine = in_.lineNumber();
-        if (in_.readToken(word)) rematch({word});
+        if (in_.readToken(word)) {
+            if (in_.lastLine() == lengthLine) return extraWord(word, lengthLine, "LENGTH's value");
+            rematch({word});
+        }
         return 0;
     }
     while (word == "NUMOFLAYERSINPML" || word == "PMLABSORPTIONRATE" || word == "SOLUTIONATZ") {
@@ -631,7 +717,10 @@ int ImpReader::readSolver() {
 
 int ImpReader::readMeshSize() {
     std::string word;
-    double size = in_.readToken(word) ? parseValueAfterEquals(word) : 0;
+    const bool given = in_.readToken(word);
+    if (given)
+        if (const int rc = checkNumber(word, in_.lastLine())) return rc;
+    double size = given ? parseValueAfterEquals(word) : 0;
     if (std::fabs(size) < 1e-20) size = 1;
     if (meshSize_ != nullptr) *meshSize_ = size;
     seen_[kSecMeshSize] = true;
@@ -656,6 +745,16 @@ int ImpReader::readGcModel() {
             rematch(w);
             break;
         }
+        const int line = in_.lastLine();
+        static const char* const kGcKeys[] = {"SIGMA",   "SRMS",   "PW",  "PH",
+                                              "REFFREQ", "SRFREQ", "VER", "NUMSPH",
+                                              "SPHRAD",  "M1",     "M2"};
+        bool known = false;
+        for (const char* key : kGcKeys) known = known || startsWith(w[0], key);
+        if (!known) return inputError(-2322, line, w[0] + " is no GCMODEL key");
+        const bool whole = startsWith(w[0], "VER") || startsWith(w[0], "NUMSPH");
+        if (const int rc = whole ? checkCount(w.back(), line) : checkNumber(w.back(), line))
+            return rc;
         const double v = parseValueAfterEquals(w.back());
         const std::string& k = w[0];
         if (startsWith(k, "SIGMA"))

@@ -94,7 +94,7 @@ private:
     int readPointPairs(const ImpWords& w, size_t first, int total, int& read, double* xs, double* zs);
     int numberUngroupedConductors();
     int readSolutionSettings(std::string word);
-    void settingValue(int key);
+    int settingValue(int key);
     int finalChecks();
     // Prints "ORLA input error: line N: what" and hands back the code.
     int inputError(int code, int line, const std::string& what) const;
@@ -103,6 +103,13 @@ private:
     int checkFrequencyRange(int line) const;
     int checkSettingValue(int key, int line) const;
     int checkSectionsPresent(const std::string& endWord) const;
+    // A word whose value (after its '=') is no number as written ("5.8E7X", "0.35IN", "") or,
+    // for a count, no whole number ("2.5", "1X"): -2322 with the line and the word; else 0.
+    // A plain number has no '=' before it.
+    int checkNumber(const std::string& word, int line, bool plain = false) const;
+    int checkCount(const std::string& word, int line) const;
+    // A word that stands where the line has nothing more to read: -2322 with the line.
+    int extraWord(const std::string& word, int line, const std::string& after) const;
 
     ImpTokenStream in_;
     char* outputFormat_;
@@ -124,6 +131,7 @@ private:
     double lastX3_ = 0;
     int conductorLine_ = 0;
     long modeValue_ = 0;  // MODE as written, before it is held to 16 bits
+    std::vector<uint32_t> keysGiven_;  // per conductor, the value keys given (bit per key)
     std::string lastLine_;
     std::string pending_;
     bool hasPending_ = false;

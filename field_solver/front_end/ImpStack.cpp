@@ -132,6 +132,8 @@ int ImpReader::readStack() {
             if (layers.size() >= static_cast<size_t>(kMaxLayers))
                 return inputError(-2322, lineNumber,
                                   "more than " + std::to_string(kMaxLayers) + " layers");
+            for (size_t i = 2; i < w.size(); ++i)
+                if (const int rc = checkNumber(w[i], lineNumber)) return rc;
             LayerRecord layer{};
             layer.thickness = parseValueAfterEquals(w[2]) * scale_;
             layer.epsilon = parseValueAfterEquals(w[3]);
@@ -168,6 +170,17 @@ int ImpReader::readStack() {
 }
 
 int ImpReader::readPlane(const ImpWords& w, PlaneRecord*& plane, int kind, int line) {
+    // Thickness, conductivity and the SR number; the back plane's fourth word may name the
+    // frequency table, with its SR word last.
+    const size_t most = kind == kBackPlane ? 5 : 4;
+    if (w.size() > most) return extraWord(w[most], line, w[0] + "'s values");
+    for (size_t i = 1; i < w.size() && i < 3; ++i)
+        if (const int rc = checkNumber(w[i], line)) return rc;
+    if (kind != kBackPlane && w.size() > 3)
+        if (const int rc = checkCount(w[3], line)) return rc;
+    if (kind == kBackPlane && w.size() > 3 &&
+        (w.size() > 4 || w[3].compare(0, 2, "SR") == 0 || w[3].compare(0, 2, "sr") == 0))
+        if (const int rc = checkCount(w.back(), line)) return rc;
     const double thickness = w.size() > 1 ? parseValueAfterEquals(w[1]) * scale_ : 0;
     // A thickness of 0 removes the plane; a negative one is no thickness at all.
     if (thickness < 0) return inputError(-2322, line, "a plane's thickness cannot be negative");

@@ -54,6 +54,42 @@ double parseValueAfterEquals(const std::string& word) {
     return leadingReal(number);
 }
 
+std::string valueText(const std::string& word) {
+    const size_t eq = word.find('=');
+    return eq == std::string::npos ? word : word.substr(eq + 1);
+}
+
+bool isNumberText(const std::string& text) {
+    size_t i = 0;
+    const size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::string rest = upperCased(text.substr(i));
+    if (rest == "INF" || rest == "INFINITY" || rest == "NAN") return true;
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i - from;
+    };
+    size_t mantissa = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == n;
+}
+
+bool isWholeNumberText(const std::string& text) {
+    if (!isNumberText(text)) return false;
+    const double v = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(v) && v == std::floor(v);
+}
+
 long leadingInteger(const std::string& word) {
     return std::strtol(word.c_str(), nullptr, 10);
 }

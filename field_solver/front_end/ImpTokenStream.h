@@ -19,6 +19,13 @@ ImpWords splitTokensKeepCase(const std::string& line);
 ImpWords splitBlankTokens(const std::string& line);     // blanks only, upper-cased, no comments
 // The number after the first '=' of a word, or of the whole word; 0 when none can be read.
 double parseValueAfterEquals(const std::string& word);
+// The part of a word after its first '=' (the whole word without one).
+std::string valueText(const std::string& word);
+// Whether `text` is a number as the file writes one: an optional sign, digits with an optional
+// point and exponent; or INF, INFINITY or NAN, which the reader refuses as not finite.
+bool isNumberText(const std::string& text);
+// Whether it is a number whose value is whole ("41", "1e3"; not "2.5").
+bool isWholeNumberText(const std::string& text);
 // Integer from the start of a word (0 when it does not begin with a number).
 long leadingInteger(const std::string& word);
 double leadingReal(const std::string& word);

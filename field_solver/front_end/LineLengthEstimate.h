@@ -10,7 +10,7 @@
 // at one voltage, R and these partial inductances at the frequency, the planes as wide as
 // INDUCT makes them) for the long line and again with the end terms of the length: the short
 // line's currents crowd where the ends lower the inductance, which the long line's currents
-// weighting the end terms (first order) leave out, a third of the figure at a 20 % shortfall.
+// weighting the end terms (first order) leave out, about a fifth of the figure at 20 %.
 
 #include "RunRecords.h"
 

@@ -42,13 +42,20 @@ std::vector<Case> cases() {
              EXPECT_EQ(p.conductors[0].groupID, 1);
          }},
         {"KeyBeforeSignalActsOnPreviousConductor",
-         withConductors("SIGNAL X1=5 Z1=0\nX1=1 SIGNAL Z1=2\n"), 0,
+         withConductors("SIGNAL Z1=0 SIGMA=1\nX1=1 SIGNAL Z1=2\n"), 0,
          [](const ParsedImp& p) {
              ASSERT_EQ(p.count, 2);
              EXPECT_DOUBLE_EQ(p.conductors[0].originX, 0.001);
              EXPECT_DOUBLE_EQ(p.conductors[1].originX, 0.0);
              EXPECT_DOUBLE_EQ(p.conductors[1].originZ, 0.002);
              EXPECT_EQ(p.conductors[1].index, 1);
+         }},
+        // A comment after a conductor's keys is no key of it.
+        {"CommentEndsAConductorLine",
+         withConductors("SIGNAL X1=0 Z1=0 X2=2 Z2=1 SIGMA=1 * the trace, X2=9 SIGNAL\n"), 0,
+         [](const ParsedImp& p) {
+             ASSERT_EQ(p.count, 1);
+             EXPECT_DOUBLE_EQ(p.conductors[0].width, 0.002);
          }},
         {"GroupNamesShareNumbers",
          withConductors("SIGNAL GROUP=A X1=0\nSIGNAL GROUP=B X1=1\nSIGNAL GROUP=A X1=2\n"), 0,
@@ -107,11 +114,16 @@ std::vector<Case> cases() {
          }},
         {"SkewIsLowerCased", withSettings("SKEW FF\nEND\n"), 0,
          [](const ParsedImp& p) { EXPECT_STREQ(p.settings.SKEW, "ff"); }},
-        {"MisspeltKeySetsMeshSize", withSettings("CUBEMAXREGRD 5\nEND\n"), 0,
+        // A misspelt key is refused with its line (it set the mesh size to the number after it).
+        {"MisspeltKeyIsRefused", withSettings("CUBEMAXREGRD 5\nEND\n"), -2322,
          [](const ParsedImp& p) {
+             EXPECT_NE(p.err.find(": CUBEMAXREGRD is no solution setting"), std::string::npos)
+                 << p.err;
              EXPECT_EQ(p.settings.CUBEMAXREGRID, 0);
-             EXPECT_DOUBLE_EQ(p.meshSize, 5.0);
          }},
+        // A bare whole number on a line of its own is still the mesh size.
+        {"BareNumberSetsMeshSize", withSettings("5\nEND\n"), 0,
+         [](const ParsedImp& p) { EXPECT_DOUBLE_EQ(p.meshSize, 5.0); }},
         {"GcFreqDivOneIsRefused",
          kHead + "CONDUCTORS\nSIGNAL X1=0 Z1=0\nGCMODEL\nVER 3\nANALYSIS\nFREQUENCY\n1 2 3\nSOLVER "
                  "x\nLENGTH 1\n"

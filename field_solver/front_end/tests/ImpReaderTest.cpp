@@ -94,7 +94,7 @@ std::vector<ReaderCase> readerCases() {
          file(kConductor, "END\n", "STACK\nTOPPLANE 0 0\n\nGROUNDPLANE 1 5e7\n"), -2322, nullptr},
         {"PortTableEndedByAnalysisLeavesAnalysisMissing",
          kHead + kStack + "CONDUCTORS\nSIGNAL X1=0 Z1=0 X2=1 Z2=1 GROUP=A\nPORTTABLE\nP1 GROUP=A NEAR=OPEN FAR=SHORT\n" +
-             kTail.substr(9) + "END\n",
+             kTail + "END\n",
          0,
          [](const ParsedImp& p) {
              EXPECT_TRUE(has(p.out, "ORLA Input warning: Missing ANALYSIS\n")) << p.out;

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -387,22 +387,23 @@ namespace {
 
 // A million points run for a quarter of an hour or more with nothing else to say how long: once
 // the first point is done, each point's line tells the time left at the pace so far. (The run
-// is ended once it has said so.)
+// is ended at its third point.)
 TEST(OrlaRunProgressTest, LongSweepSaysTheTimeLeft) {
     std::string text = example("microstrip.imp");
     replaceLine(text, "1e6 1e10 41", "1e6 1e9 1000000");
     const std::string dir = makeTempDir();
     writeFile(dir + "/m.imp", text);
-    const ChildResult r = runOrlaRunKilledAt({"m.imp"}, dir, " left\n");
+    const ChildResult r = runOrlaRunKilledAt({"m.imp"}, dir, "frequency 3 of 1000000:");
     EXPECT_EQ(r.signal, SIGKILL) << r.out;
     // The first point's line has no pace to go by.
     EXPECT_NE(r.out.find("  frequency 1 of 1000000: 1.000000e+06 Hz\n"), std::string::npos)
         << r.out;
-    const std::regex left("  frequency ([0-9]+) of 1000000: [0-9.e+]+ Hz, about "
-                          "([0-9]+ h [0-9]+ min|[0-9]+ min) left\n");
+    const std::regex left(
+        "  frequency ([0-9]+) of 1000000: [0-9.e+]+ Hz, about "
+        "([0-9]+ h [0-9]+ min|[0-9]+ min) left\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, left)) << r.out;
-    EXPECT_GE(std::stoi(m[1]), 2);
+    EXPECT_EQ(m[1], "2");
 }
 
 }  // namespace

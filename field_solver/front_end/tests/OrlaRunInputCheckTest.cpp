@@ -458,7 +458,9 @@ TEST(OrlaRunMeshDisplayTest, CubeHasNoMeshToDisplay) {
 // Damaged files found by fuzzing end with their error, with and without the solve: a stack
 // with planes but no layer between them (the mesher's outline needs a layer; it wrote past its
 // points), and a real-valued setting of 1e72 (the session's integer view of every setting
-// overflowed; the sanitizer build checks that the run stays defined).
+// overflowed; the sanitizer build checks that the run stays defined). The files keep their
+// damage but for the words the reader refuses on their own (a number run into the next key,
+// a misspelt key).
 TEST(OrlaRunInputCheckTest, DamagedFilesFoundByFuzzingEndWithTheirError) {
     const struct {
         const char* file;
