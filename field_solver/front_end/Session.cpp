@@ -562,7 +562,9 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
             return -1;
         bool wantG = false;
         for (int k = 0; stack != nullptr && k < stack->layerCount; ++k)
-            if (stack->layers[k].lossTan > 1e-6) wantG = true;
+            if (stack->layers[k].lossTan > 0) wantG = true;
+        for (int k = 0; stack != nullptr && k < stack->blockCount; ++k)
+            if (stack->blocks[k].lossTan > 0) wantG = true;
         const bool processFile = settings != nullptr && std::strlen(settings->processFile) >= 5;
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c) holder->G[r][c] = 0;
@@ -576,11 +578,10 @@ int recoverResults(orlaSession* s, int rlSolver, int cgSolver, double frequencyH
                 std::printf("Cannot recover conductance results");
                 return -1;
             }
+            // The engine gives the loss-weighted capacitance (F per length unit): G per hertz is
+            // 2 pi times it, per centimetre.
             for (int r = 0; r < n; ++r)
-                for (int c = 0; c < n; ++c) {
-                    const double sign = (r != c && rows[r][c] > 0) ? -1.0 : 1.0;
-                    holder->G[r][c] = sign * rows[r][c] * 0.01 / sc / 1000;
-                }
+                for (int c = 0; c < n; ++c) holder->G[r][c] = 2 * M_PI * rows[r][c] * 0.01 / sc;
             sessionFreeResultArray(s, rows, 3);
         }
         sessionFreeResult(s);

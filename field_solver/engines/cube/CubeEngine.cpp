@@ -110,13 +110,9 @@ int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& diel
     return 0;
 }
 
-// Relative permittivity (or, in a conductance run, conductivity) of a dielectric, the value
-// its placed box carries.
-double dielectricValue(const orlaSession* s, double epsilon, double conductivity) {
-    if (!s->gMode) return epsilon;
-    // A lossless dielectric in a conductance run would read as a ground conductor (value 0);
-    // it is kept a dielectric with the window's value instead.
-    return conductivity > 0 ? conductivity : 1.0;
+// Loss tangent of a dielectric from the session's loss value, 2 pi 1000 eps tan(delta).
+double lossTangentOf(double epsilon, double loss) {
+    return epsilon > 0 && loss > 0 ? loss / (2.0 * M_PI * 1000.0 * epsilon) : 0.0;
 }
 
 // The corners of a block that is an axis-parallel rectangle (a closing point that repeats the
@@ -163,8 +159,9 @@ int placeBlocks(orlaSession* s, CubePlacement& pl, std::vector<bool>& dielectric
             fail(s, text);
             return -1;
         }
-        box.value =
-            dielectricValue(s, block.epsilon, block.lossTan * block.epsilon * 2.0 * M_PI * 1000.0);
+        box.value = block.epsilon;
+        box.lossTan =
+            lossTangentOf(block.epsilon, block.lossTan * block.epsilon * 2.0 * M_PI * 1000.0);
         pl.boxes.insert(pl.boxes.begin() + static_cast<long>(at), box);
         dielectric.insert(dielectric.begin() + static_cast<long>(at), false);
         ++at;
@@ -179,7 +176,8 @@ std::vector<double> solutionKey(const CubePlacement& pl, const CubeSolverInput& 
                                in.residError, in.regridFac,   static_cast<double>(in.maxRegrid),
                                pl.window.x1,  pl.window.x2,   pl.window.y1,
                                pl.window.y2,  pl.window.value};
-    for (const CubeBox& b : pl.boxes) key.insert(key.end(), {b.x1, b.x2, b.y1, b.y2, b.value});
+    for (const CubeBox& b : pl.boxes)
+        key.insert(key.end(), {b.x1, b.x2, b.y1, b.y2, b.value, b.lossTan});
     return key;
 }
 
@@ -256,8 +254,8 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl) {
                 pl.window = {b.x0, b.x1, b.z0, b.z1, 1.0};
                 continue;
             }
-            pl.boxes.push_back({b.x0, b.x1, b.z0 - lowering, b.z1 - lowering,
-                                dielectricValue(s, b.epsilon, b.conductivity)});
+            pl.boxes.push_back({b.x0, b.x1, b.z0 - lowering, b.z1 - lowering, b.epsilon,
+                                lossTangentOf(b.epsilon, b.conductivity)});
             dielectric.push_back(true);
             ex.stack += b.z1 - b.z0;
             highestDielectric = std::max(highestDielectric, b.z1 - lowering);
@@ -357,14 +355,19 @@ int runCubeSolver(orlaSession* s) {
     s->result = nullptr;
     const int loop = s->loopMode != 0 ? 1 : 0;
     const int size = std::max(0, result.conductorCount - loop);
-    // Result kind 1: each cell a pair, the value first.
+    // Result kind 1: each cell a pair, the value first. A conductance run takes the loss matrix
+    // of the same solution: the field of the permittivities, each dielectric's share weighted
+    // by its loss tangent.
     const size_t cells = static_cast<size_t>(size) * static_cast<size_t>(size);
     s->result = static_cast<double*>(xmalloc(cells * 2 * sizeof(double)));
     const double factor = s->scale * s->unit;
+    const std::vector<double>& values = s->gMode ? result.loss : result.charges;
+    const size_t n = static_cast<size_t>(result.conductorCount);
     for (int i = 0; i < size; ++i)
         for (int j = 0; j < size; ++j) {
             const size_t cell = static_cast<size_t>(i) * size + j;
-            s->result[2 * cell] = result.at(i + loop, j + loop) * factor;
+            const size_t at = static_cast<size_t>(i + loop) * n + static_cast<size_t>(j + loop);
+            s->result[2 * cell] = at < values.size() ? values[at] * factor : 0.0;
             s->result[2 * cell + 1] = 0.0;
         }
     s->resultType = 1;

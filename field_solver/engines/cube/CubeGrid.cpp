@@ -10,10 +10,12 @@ long snap(double coordinate, double resolution) {
     return static_cast<long>(std::floor(coordinate * resolution + 0.5));
 }
 
-int materialIndex(CubeGrid& grid, double value) {
+int materialIndex(CubeGrid& grid, double value, double lossTan) {
+    grid.lossTans.resize(grid.materials.size(), 0.0);
     for (size_t i = 0; i < grid.materials.size(); ++i)
-        if (grid.materials[i] == value) return static_cast<int>(i);
+        if (grid.materials[i] == value && grid.lossTans[i] == lossTan) return static_cast<int>(i);
     grid.materials.push_back(value);
+    grid.lossTans.push_back(lossTan);
     return static_cast<int>(grid.materials.size()) - 1;
 }
 
@@ -124,11 +126,13 @@ CubeGrid cubeGridNew(const CubePlacement& placement) {
     grid.yBreaks = {snap(placement.window.y1, r), snap(placement.window.y2, r)};
     grid.cells = {0};
     grid.materials = {placement.window.value};
+    grid.lossTans = {placement.window.lossTan};
     return grid;
 }
 
-void cubeGridPaint(CubeGrid& grid, long x1, long x2, long y1, long y2, double value) {
-    const int material = materialIndex(grid, value);
+void cubeGridPaint(CubeGrid& grid, long x1, long x2, long y1, long y2, double value,
+                   double lossTan) {
+    const int material = materialIndex(grid, value, value > 0 ? lossTan : 0.0);
     insertBreak(grid, true, x1);
     insertBreak(grid, true, x2);
     insertBreak(grid, false, y1);
@@ -147,7 +151,7 @@ void cubeGridAddBox(CubeGrid& grid, const CubeBox& box, double resolution) {
     const long y1 = std::clamp(snap(box.y1, resolution), bottom, top);
     const long y2 = std::clamp(snap(box.y2, resolution), bottom, top);
     if (x1 >= x2 || y1 >= y2) return;
-    cubeGridPaint(grid, x1, x2, y1, y2, box.value);
+    cubeGridPaint(grid, x1, x2, y1, y2, box.value, box.lossTan);
 }
 
 void cubeGridRegions(const CubeGrid& grid, CubeSolverInput& out) {
@@ -187,7 +191,9 @@ void cubeGridRegions(const CubeGrid& grid, CubeSolverInput& out) {
     out.regions.clear();
     for (const Found& f : found) {
         const double value = grid.materials[f.material];
-        if (value > 0) out.regions.push_back({value, f.edges});
+        const double lossTan =
+            static_cast<size_t>(f.material) < grid.lossTans.size() ? grid.lossTans[f.material] : 0;
+        if (value > 0) out.regions.push_back({value, f.edges, lossTan});
     }
     out.dielectricCount = static_cast<int>(out.regions.size());
     std::vector<double> conductorValues;

@@ -302,8 +302,8 @@ int cubeAssemble(CubeSystem& sys) {
     while (begin < s) {
         size_t end = begin;
         while (end < s && sys.entries[end].region == sys.entries[begin].region) ++end;
-        // Row j of every matrix, b[j] and the self terms of P belong to target j alone: the rows
-        // fill side by side and give the same matrices on any number of threads.
+            // Row j of every matrix, b[j] and the self terms of P belong to target j alone: the
+            // rows fill side by side and give the same matrices on any number of threads.
 #pragma omp parallel for schedule(dynamic, 8) if (end - begin > 64)
         for (size_t j = begin; j < end; ++j) {
             const CubePanel& target = sys.panels[sys.entries[j].panel];
@@ -492,7 +492,95 @@ int cubeIterate(CubeSystem& sys) {
     }
     for (int k = 0; k < conductors; ++k)
         sys.charges[static_cast<size_t>(k) * conductors + sys.excited] = q[k];
+    if (sys.keepTraces) cubeRecordTrace(sys);
     return kCubeOk;
+}
+
+void cubeRecordTrace(CubeSystem& sys) {
+    int edges = 0;
+    for (const auto& regionLinks : sys.links) edges += static_cast<int>(regionLinks.size());
+    sys.traces.resize(static_cast<size_t>(sys.input.conductorCount));
+    std::vector<std::vector<CubeTracePiece>>& trace = sys.traces[sys.excited];
+    trace.assign(static_cast<size_t>(edges), {});
+    for (const auto& regionLinks : sys.links)
+        for (const CubeLink& link : regionLinks) {
+            if (link.panel < 0) continue;
+            const CubePanel& first = sys.panels[link.panel];
+            double c = 0, s = 0;
+            quarterTurn(first.direction, &c, &s);
+            std::vector<CubeTracePiece>& pieces = trace[link.global];
+            for (int k = 0; k < link.entryCount; ++k) {
+                const CubeEntry& e = sys.entries[link.firstEntry + k];
+                const CubePanel& leaf = sys.panels[e.panel];
+                double potential = 0, flux = 0;
+                if (e.type >= 0) {
+                    potential = e.type == sys.excited ? 1.0 : 0.0;
+                    flux = sys.x[e.flux];
+                } else if (e.type == -2 && e.sign > 0) {
+                    potential = sys.x[e.pot];
+                    flux = sys.x[e.flux];
+                } else if (e.type == -2) {
+                    const CubeEntry& partner = sys.entries[e.partner];
+                    potential = sys.x[partner.pot];
+                    flux = -(e.epsOther / e.eps) * sys.x[partner.flux];
+                } else {
+                    continue;  // the window: no flux
+                }
+                const double a = (leaf.x - first.x) * c + (leaf.y - first.y) * s;
+                pieces.push_back({a, a + leaf.length, potential, flux / leaf.length});
+            }
+            std::sort(pieces.begin(), pieces.end(),
+                      [](const CubeTracePiece& u, const CubeTracePiece& v) { return u.a < v.a; });
+        }
+}
+
+namespace {
+
+// Integral of the piecewise-constant potential of one pass times the flux of another over the
+// same panel, each on its own refinement.
+double traceOverlap(const std::vector<CubeTracePiece>& potential,
+                    const std::vector<CubeTracePiece>& flux) {
+    double sum = 0;
+    size_t i = 0, j = 0;
+    while (i < potential.size() && j < flux.size()) {
+        const double lo = std::max(potential[i].a, flux[j].a);
+        const double hi = std::min(potential[i].b, flux[j].b);
+        if (hi > lo) sum += potential[i].potential * flux[j].flux * (hi - lo);
+        if (potential[i].b < flux[j].b)
+            ++i;
+        else
+            ++j;
+    }
+    return sum;
+}
+
+}  // namespace
+
+std::vector<double> cubeLossMatrix(const CubeSystem& sys) {
+    const int n = sys.input.conductorCount;
+    std::vector<double> loss(static_cast<size_t>(n) * n, 0.0);
+    // Each edge's weight: its region's permittivity times loss tangent.
+    std::vector<double> weight;
+    for (size_t r = 0; r < sys.links.size(); ++r)
+        for (size_t k = 0; k < sys.links[r].size(); ++k)
+            weight.push_back(sys.input.regions[r].value * sys.input.regions[r].lossTan);
+    for (int i = 1; i < n; ++i)
+        for (int j = 1; j < n; ++j) {
+            if (static_cast<size_t>(std::max(i, j)) >= sys.traces.size()) continue;
+            const auto& phi = sys.traces[i];
+            const auto& flux = sys.traces[j];
+            double sum = 0;
+            for (size_t g = 0; g < weight.size() && g < phi.size() && g < flux.size(); ++g)
+                if (weight[g] != 0) sum += weight[g] * traceOverlap(phi[g], flux[g]);
+            loss[static_cast<size_t>(i) * n + j] = kEpsilon0 * sum;
+        }
+    // The ground's potential is 1 minus the others' (all conductors at 1 V leave no field).
+    for (int j = 1; j < n; ++j) {
+        double sum = 0;
+        for (int i = 1; i < n; ++i) sum += loss[static_cast<size_t>(i) * n + j];
+        loss[j] = -sum;
+    }
+    return loss;
 }
 
 void cubeCompleteMatrix(std::vector<double>& m, int n, bool groundLast) {
@@ -513,6 +601,15 @@ int cubeSolve(const CubeSolverInput& input, CubeResult& result) {
     int status = cubeSetupSolver(sys, input);
     if (status != kCubeOk) return status;
     const int conductors = input.conductorCount;
+    // One loss tangent in every dielectric makes the loss that tangent times the charges;
+    // otherwise every excitation keeps its traces for the energy each dielectric holds.
+    double uniform = -1;
+    bool differ = false;
+    for (int r = 0; r < input.dielectricCount; ++r) {
+        if (uniform < 0) uniform = input.regions[r].lossTan;
+        differ = differ || input.regions[r].lossTan != uniform;
+    }
+    sys.keepTraces = differ && input.excited < 0;
     // The set-up graded the panels for conductor 1; each other excitation starts from the first
     // level again, graded for its own conductor.
     auto excite = [&](int k) {
@@ -540,5 +637,12 @@ int cubeSolve(const CubeSolverInput& input, CubeResult& result) {
     result.excited = input.excited;
     result.conductorCount = conductors;
     result.charges = sys.charges;
+    if (sys.keepTraces) {
+        result.loss = cubeLossMatrix(sys);
+        cubeCompleteMatrix(result.loss, conductors, false);
+    } else {
+        result.loss = sys.charges;
+        for (double& v : result.loss) v *= std::max(uniform, 0.0);
+    }
     return kCubeOk;
 }

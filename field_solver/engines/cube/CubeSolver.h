@@ -46,6 +46,13 @@ struct CubeCorner {
     int conductor = 0;
 };
 
+// A stretch of one region's side of a first-level panel in the final pass of an excitation:
+// from a to b (metres along the panel), the potential there and the outward normal flux per
+// metre (V/m).
+struct CubeTracePiece {
+    double a = 0, b = 0, potential = 0, flux = 0;
+};
+
 struct CubePassInfo {
     int variables = 0;
     bool gmres = false;
@@ -65,7 +72,11 @@ struct CubeSystem {
     // Row-major n x n: the Galerkin system, the point residuals at 1/4, 1/2, 3/4, and the
     // preconditioner (variables by entries; only above directLimit).
     std::vector<double> A, A1, A2, A3, P, b, x;
-    std::vector<double> charges;       // conductors by conductors, column j: conductor j at 1 V
+    std::vector<double> charges;  // conductors by conductors, column j: conductor j at 1 V
+    // Per excited conductor, per edge (global number) its trace pieces in order along the
+    // panel; kept only when the dielectrics' loss tangents differ.
+    bool keepTraces = false;
+    std::vector<std::vector<std::vector<CubeTracePiece>>> traces;
     std::vector<CubePassInfo> passes;  // of the last excitation
     std::vector<CubeCorner> corners;   // of every conductor outline, for the grading
     // Per conductor its outline's bounding box (metres: x1, y1, x2, y2) and whether the grading
@@ -93,6 +104,12 @@ void cubeResetPanels(CubeSystem& system);
 void cubeGradePanels(CubeSystem& system);
 // Refinement passes for system.excited; stores its column of charges.
 int cubeIterate(CubeSystem& system);
+// Keeps the trace of the last pass of system.excited.
+void cubeRecordTrace(CubeSystem& system);
+// The loss matrix (F/m, as the charges) from the traces of every excitation: entry (i, j) is
+// eps0 sum over regions of tan(delta) eps times the integral of phi_i times the flux of j over
+// the region's outline, i.e. tan(delta)-weighted field energy; row 0 by charge neutrality.
+std::vector<double> cubeLossMatrix(const CubeSystem& system);
 // Symmetrises and completes the charge matrix from the excited columns.
 void cubeCompleteMatrix(std::vector<double>& m, int conductors, bool groundLast);
 // Whole solution: every conductor but ground excited in turn; 0 or a negative CubeStatus.

@@ -11,6 +11,7 @@
 // permittivity; value <= 0: conductor, 0 being ground and -k conductor k.
 struct CubeBox {
     double x1, x2, y1, y2, value;
+    double lossTan = 0.0;  // of a dielectric
 };
 
 struct CubePlacement {
@@ -24,7 +25,9 @@ struct CubePlacement {
 struct CubeGrid {
     std::vector<long> xBreaks, yBreaks;
     std::vector<int> cells;
-    std::vector<double> materials;
+    // A material is a value and a loss tangent: dielectrics of one permittivity but different
+    // loss stay apart.
+    std::vector<double> materials, lossTans;
 
     int columns() const { return static_cast<int>(xBreaks.size()) - 1; }
     int rows() const { return static_cast<int>(yBreaks.size()) - 1; }
@@ -47,6 +50,7 @@ struct CubeEdge {
 struct CubeRegion {
     double value = 0.0;  // relative permittivity (> 0) or conductor value (<= 0)
     std::vector<CubeEdge> edges;
+    double lossTan = 0.0;  // of a dielectric
 };
 
 // What the grid stage hands to the boundary-element solution.
@@ -68,6 +72,9 @@ struct CubeResult {
     int conductorCount = 0;
     std::string message;          // why the solve failed, when a status text alone does not say
     std::vector<double> charges;  // row-major
+    // The dielectric loss as a capacitance, F/m: each region's share of every charge weighted
+    // by its loss tangent (G = omega times it), completed as the charges are; row-major.
+    std::vector<double> loss;
     double at(int i, int j) const {
         return charges[static_cast<std::size_t>(i) * conductorCount + j];
     }

@@ -53,33 +53,28 @@ void fillMaterials(SfemMeshContext& ctx, const StackRecord& stack) {
     std::vector<MaterialEntry>& e = s.materials.entries;
     e.assign(layers + blocks + 1, MaterialEntry{});
     e[0].epsilon = 1.0;
+    // Loss tangents as written; the air above a stack without a top plane is lossless. G
+    // weights each one by its dielectric's share of the field energy, so a lossless layer adds
+    // nothing and needs no stand-in value.
     for (size_t i = 0; i < layers; ++i) {
         e[i + 1].epsilon = ctx.layerEpsilon[i];
-        e[i + 1].lossTan =
-            i < static_cast<size_t>(stack.layerCount) ? stack.layers[i].lossTan : 1e-6;
+        e[i + 1].lossTan = i < static_cast<size_t>(stack.layerCount) ? stack.layers[i].lossTan : 0;
     }
     for (size_t b = 0; b < blocks; ++b) {
         e[layers + b + 1].epsilon = stack.blocks[b].epsilon;
         e[layers + b + 1].lossTan = stack.blocks[b].lossTan;
     }
     int count = static_cast<int>(layers + blocks);
-    bool lossDiffers = false, epsilonDiffers = false, someLossless = false;
+    bool lossDiffers = false, epsilonDiffers = false, lossy = false;
     for (size_t i = 1; i <= layers; ++i) {
         lossDiffers = lossDiffers || std::fabs(e[i].lossTan - e[1].lossTan) > kLayerTol;
         epsilonDiffers = epsilonDiffers || std::fabs(e[i].epsilon - e[1].epsilon) > kLayerTol;
     }
-    for (size_t i = 1; i < e.size(); ++i) someLossless = someLossless || e[i].lossTan < kLayerTol;
-    if (lossDiffers) {
-        s.lossMode = count;
-        for (size_t i = 1; i < e.size(); ++i)
-            if (e[i].lossTan < kLayerTol) e[i].lossTan = 1e-6;
-    } else if (someLossless) {
-        for (size_t i = 1; i < e.size(); ++i) e[i].lossTan = 1e-6;
-        s.lossMode = 0;
-    } else {
-        s.lossMode = 1;
-    }
-    s.materialCount = epsilonDiffers ? count : 1;
+    for (size_t i = 1; i < e.size(); ++i) lossy = lossy || e[i].lossTan > kLayerTol;
+    s.lossMode = lossy ? 1 : 0;
+    // Layers of one permittivity but different loss keep their interfaces: each is a region of
+    // its own, so that its elements carry its loss tangent.
+    s.materialCount = epsilonDiffers || lossDiffers ? count : 1;
     s.materials.materialCount = s.materialCount;
 }
 

@@ -161,17 +161,14 @@ double lossTangentAt(double x, double y, const QstInputs& in) {
     return loss;
 }
 
-// Loss tangents of the material regions from their seeds. Every region without loss would end
-// the conductance problem, and with it the loss of the dielectrics around it, for any stack
-// with air in it (the window's margins are air): lossless regions are treated as the SFEM stack
-// road treats its layers. All lossless: no conductance. One loss tangent everywhere: G from C.
-// Otherwise a conductance pass of its own, lossless regions at 1e-6.
+// Loss tangents of the material regions from their seeds, as written (lossless regions stay
+// at 0): G weights each by its region's share of the field energy, from the potentials of C.
 void assignLossTangents(SfemEngine& e, const QstInputs& in) {
     FemState& s = e.mesh.state;
     std::vector<MaterialEntry>& entries = s.materials.entries;
     const std::vector<RegionSeed>& seeds = e.mesh.lists.seeds;
     const size_t used = std::min(s.geometry.regions.size() + 2, entries.size());  // window is 1
-    bool lossy = false, uniform = true;
+    bool lossy = false;
     for (size_t i = 1; i < used; ++i) {
         // The seed of region i; its place in the table is the seed's own index.
         double x = entries[i].x, y = entries[i].y;
@@ -183,19 +180,10 @@ void assignLossTangents(SfemEngine& e, const QstInputs& in) {
             }
         entries[i].lossTan = lossTangentAt(x, y, in);
         lossy = lossy || std::fabs(entries[i].lossTan) >= 1e-40;
-        uniform = uniform && entries[i].lossTan == entries[1].lossTan;
     }
-    if (!lossy) {
-        if (qstTraceLevel() >= 1) qstTrace("QST> G problem aborted; vanishing loss tangent\n");
-        s.lossMode = 1;
-        return;
-    }
-    if (uniform) {
-        s.lossMode = 1;
-        return;
-    }
-    for (size_t i = 1; i < used; ++i)
-        if (std::fabs(entries[i].lossTan) < 1e-40) entries[i].lossTan = 1e-6;
+    if (!lossy && qstTraceLevel() >= 1)
+        qstTrace("QST> G problem aborted; vanishing loss tangent\n");
+    s.lossMode = lossy ? 1 : 0;
 }
 
 }  // namespace
@@ -333,9 +321,7 @@ int qstRunSfemFlow(const std::string& fileName, int n, RealMatrix** matrixOut, i
         if (e == nullptr) return -2600;
         FemState& s = e->mesh.state;
         s.elementNodes = 3;
-        s.lossMode = 2;
         if (sfemSetStack(nullptr) != 0) return -2600;
-        s.lossMode = 2;
         assignLossTangents(*e, in);
         if (sfemSolve(result, 2) != 0) return -2600;
         if (result == nullptr || result->count != n) return -2600;

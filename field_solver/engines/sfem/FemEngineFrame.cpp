@@ -120,13 +120,14 @@ int op1Output(void* first, void*) {
     const int nc = e.mesh.state.topology.conductorListCount();
     ensureResultHolder(holder, nc);
     if (const int status = writeConvergenceRsl(e, 0)) return status;
-    const std::vector<MaterialEntry>& m = e.mesh.state.materials.entries;
     for (int i = 0; i < nc; ++i)
         for (int j = 0; j < nc; ++j) holder->C[i][j] = e.solution[i * nc + j];
-    if (e.pass == 1 && e.mesh.state.materialCount == 1 && m.size() > 1)
+    if (e.pass == 1 && e.mesh.state.lossMode != 0) {
+        std::vector<double> g;
+        if (const int status = sfemConductanceMatrix(e, e.solution, g)) return status;
         for (int i = 0; i < nc; ++i)
-            for (int j = 0; j < nc; ++j)
-                holder->G[i][j] = holder->C[j][i] * kTwoPi * m[1].lossTan * 1e-12;
+            for (int j = 0; j < nc; ++j) holder->G[i][j] = g[i * nc + j];
+    }
     if (e.pass == 2) {
         if (const int status = writeConvergenceRsl(e, 1)) return status;
         for (int i = 0; i < nc; ++i)

@@ -20,15 +20,24 @@ int sfemRow(const SfemEngine& e, int node) {
     return perm.empty() ? node : perm[node];
 }
 
-double sfemMaterialValue(const SfemEngine& e, const FemElement& element) {
+const MaterialEntry* sfemMaterialEntry(const SfemEngine& e, const FemElement& element) {
     const MaterialTable& table = e.mesh.state.materials;
     const ModelSettings* settings = e.mesh.settings;
     size_t index = static_cast<size_t>(element.region);
     if (settings != nullptr && settings->SFEMFREQEFFECT)
         index = static_cast<size_t>(e.freqIndex - 1);
-    if (index >= table.entries.size()) return 1.0;
-    const MaterialEntry& m = table.entries[index];
-    return e.pass == 2 ? m.lossTan * kTwoPi * m.epsilon : m.epsilon;
+    return index < table.entries.size() ? &table.entries[index] : nullptr;
+}
+
+double sfemMaterialValue(const SfemEngine& e, const FemElement& element) {
+    const MaterialEntry* m = sfemMaterialEntry(e, element);
+    if (m == nullptr) return 1.0;
+    return e.pass == 2 ? m->lossTan * kTwoPi * m->epsilon : m->epsilon;
+}
+
+double sfemMaterialLoss(const SfemEngine& e, const FemElement& element) {
+    const MaterialEntry* m = sfemMaterialEntry(e, element);
+    return m != nullptr ? m->epsilon * m->lossTan : 0.0;
 }
 
 bool femElementMatrix(const double p[2], const double q[2], const double r[2], double area,
@@ -54,11 +63,15 @@ constexpr double kQuadBase[6][6] = {{0, 0, 0, 0, 0, 0},  {0, 8, -8, 0, 0, 0},  {
 }  // namespace
 
 int sfemElementStiffness(const SfemEngine& e, const FemElement& element, double k[36], int* nodes) {
+    return sfemElementStiffness(e, element, sfemMaterialValue(e, element), k, nodes);
+}
+
+int sfemElementStiffness(const SfemEngine& e, const FemElement& element, double eps, double k[36],
+                         int* nodes) {
     int count = 0;
     sfemElementNodeCount(element.type, &count);
     const double area = std::fabs(element.area);
     if (area < 1e-20) return kSfemZeroArea;
-    const double eps = sfemMaterialValue(e, element);
     const std::vector<FemNode>& mesh = e.mesh.state.topology.mesh.nodes;
     double x[3], y[3];
     for (int i = 0; i < 3; ++i) {

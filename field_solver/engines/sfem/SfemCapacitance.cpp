@@ -181,17 +181,49 @@ int solveStreamed(SfemEngine& e) {
             }
     }
     s.cross.assign(static_cast<size_t>(nc) * nc, 0.0);
-    std::vector<double> x(static_cast<size_t>(block) * n);
-    double k[36];
+    // Dielectrics of differing loss need phi_i^T K'' phi_k without the pair solutions. With
+    // phi_i = -K_ff^-1 K_fd on the free rows, it is the sum over i's driven rows of
+    // (K'' phi_k - K w_k), where w_k solves K_ff w_k = (K'' phi_k)_f and is 0 on the fixed rows.
+    const bool loss = e.mesh.state.lossMode != 0 && sfemUniformLossTan(e) < 0;
+    s.lossCross.assign(loss ? static_cast<size_t>(nc) * nc : 0, 0.0);
+    std::vector<char> fixed;
+    if (loss) {
+        fixed.assign(static_cast<size_t>(n), 0);
+        for (int p = 0; p < n; ++p) fixed[p] = s.owner[p] >= 0;
+        for (int node : mesh.boundaryNodes) fixed[sfemRow(e, node)] = 1;
+    }
+    std::vector<double> x(static_cast<size_t>(block) * n), w(loss ? x.size() : 0);
+    double k[36], kLoss[36];
     int nodes[6], rows[6];
     for (int first = 0; first < nc; first += block) {
         const int count = std::min(block, nc - first);
         for (int b = 0; b < count; ++b) streamedRhs(e, first + b, x.data() + b * size_t(n));
         if (!factor.solve(x.data(), count)) return -1;
+        if (loss) {
+            std::fill(w.begin(), w.end(), 0.0);
+            for (const FemElement& el : mesh.elements) {
+                const int m = sfemElementStiffness(e, el, sfemMaterialLoss(e, el), kLoss, nodes);
+                if (m < 0) return m;
+                for (int a = 0; a < m; ++a) rows[a] = sfemRow(e, nodes[a]);
+                for (int b = 0; b < count; ++b) {
+                    const double* phi = x.data() + b * size_t(n);
+                    double* y = w.data() + b * size_t(n);
+                    for (int a = 0; a < m; ++a)
+                        for (int c = 0; c < m; ++c) y[rows[a]] += kLoss[a * m + c] * phi[rows[c]];
+                }
+            }
+            for (int b = 0; b < count; ++b)
+                for (int p = 0; p < n; ++p)
+                    if (fixed[p]) w[b * size_t(n) + p] = 0.0;
+            if (!factor.solve(w.data(), count)) return -1;
+        }
         for (int j : elements) {
             const int m = sfemElementStiffness(e, mesh.elements[j], k, nodes);
             if (m < 0) return m;
             for (int a = 0; a < m; ++a) rows[a] = sfemRow(e, nodes[a]);
+            if (loss)
+                sfemElementStiffness(e, mesh.elements[j], sfemMaterialLoss(e, mesh.elements[j]),
+                                     kLoss, nodes);
             for (int a = 0; a < m; ++a) {
                 const int i = s.owner[rows[a]];
                 if (i < 0) continue;
@@ -200,6 +232,12 @@ int solveStreamed(SfemEngine& e) {
                     double q = 0.0;
                     for (int c = 0; c < m; ++c) q += k[a * m + c] * phi[rows[c]];
                     s.cross[static_cast<size_t>(i) * nc + first + b] += kEps0 * q;
+                    if (!loss) continue;
+                    const double* v = w.data() + b * size_t(n);
+                    double g = 0.0;
+                    for (int c = 0; c < m; ++c)
+                        g += kLoss[a * m + c] * phi[rows[c]] - k[a * m + c] * v[rows[c]];
+                    s.lossCross[static_cast<size_t>(i) * nc + first + b] += kEps0 * g;
                 }
             }
         }
@@ -252,7 +290,8 @@ int sfemSolveSystems(SfemEngine& e) {
     return 0;
 }
 
-void sfemEnergies(const SfemEngine& e, const std::vector<const double*>& phis, double* out) {
+void sfemEnergies(const SfemEngine& e, const std::vector<const double*>& phis, double* out,
+                  bool loss) {
     // Solutions in groups of eight, whose values stay in cache while the elements are swept
     // (all at once was slower on a 12-strip bus); one element matrix serves a whole group.
     constexpr size_t kGroup = 8;
@@ -262,7 +301,8 @@ void sfemEnergies(const SfemEngine& e, const std::vector<const double*>& phis, d
         const size_t last = std::min(phis.size(), first + kGroup);
         double total[kGroup] = {};
         for (const FemElement& el : e.mesh.state.topology.mesh.elements) {
-            const int count = sfemElementStiffness(e, el, k, nodes);
+            const int count = loss ? sfemElementStiffness(e, el, sfemMaterialLoss(e, el), k, nodes)
+                                   : sfemElementStiffness(e, el, k, nodes);
             if (count < 0) continue;
             for (int a = 0; a < count; ++a) rows[a] = sfemRow(e, nodes[a]);
             for (size_t i = first; i < last; ++i) {
@@ -347,6 +387,62 @@ int sfemCapacitanceMatrix(SfemEngine& e, int unit, int row) {
             (j == row ? energy[row]
                       : -std::fabs((pairEnergy(j, row) - energy[row] - energy[j]) / 2.0)) *
             factor;
+    return 0;
+}
+
+double sfemUniformLossTan(const SfemEngine& e) {
+    double first = -1.0;
+    for (const FemElement& el : e.mesh.state.topology.mesh.elements) {
+        const MaterialEntry* m = sfemMaterialEntry(e, el);
+        const double t = m != nullptr ? m->lossTan : 0.0;
+        if (first < 0)
+            first = t;
+        else if (t != first)
+            return -1.0;
+    }
+    return std::max(first, 0.0);
+}
+
+int sfemConductanceMatrix(SfemEngine& e, const std::vector<double>& capacitance,
+                          std::vector<double>& out) {
+    const int nc = conductorCount(e);
+    const size_t cells = static_cast<size_t>(nc) * nc;
+    out.assign(cells, 0.0);
+    // pF/cm to S/cm/Hz: the conductance of C at 1 Hz is 2 pi C tan(delta).
+    constexpr double kPerHz = kTwoPi * 1e-12;
+    const double uniform = sfemUniformLossTan(e);
+    if (uniform >= 0) {
+        if (capacitance.size() < cells) return kSfemBadOutputMode;
+        for (size_t i = 0; i < cells; ++i) out[i] = capacitance[i] * kPerHz * uniform;
+        return 0;
+    }
+    const SfemSystem& s = e.system;
+    const double factor = unitFactor(0) * kPerHz;
+    if (s.streamed) {
+        if (s.lossCross.size() != cells) return kSfemBadOutputMode;
+        for (int j = 0; j < nc; ++j)
+            for (int k = 0; k < nc; ++k)
+                out[static_cast<size_t>(j) * nc + k] =
+                    (s.lossCross[static_cast<size_t>(j) * nc + k] +
+                     s.lossCross[static_cast<size_t>(k) * nc + j]) /
+                    2.0 * factor;
+        return 0;
+    }
+    // Loss energies of the single and the pair solutions: the cross term of a pair is
+    // phi_j^T K'' phi_k, whose sign the field decides (no absolute value as for C).
+    std::vector<const double*> phis;
+    for (int k = 0; k < nc; ++k) phis.push_back(s.rhs[k].data());
+    for (int j = 0; j < nc; ++j)
+        for (int k = j + 1; k < nc; ++k) phis.push_back(s.rhs[s.pairIndex(j, k, nc)].data());
+    std::vector<double> energy(phis.size());
+    sfemEnergies(e, phis, energy.data(), true);
+    size_t pair = static_cast<size_t>(nc);
+    for (int j = 0; j < nc; ++j) {
+        out[static_cast<size_t>(j) * nc + j] = energy[j] * factor;
+        for (int k = j + 1; k < nc; ++k, ++pair)
+            out[static_cast<size_t>(j) * nc + k] = out[static_cast<size_t>(k) * nc + j] =
+                (energy[pair] - energy[j] - energy[k]) / 2.0 * factor;
+    }
     return 0;
 }
 
@@ -482,14 +578,17 @@ int outputToHolder(SfemEngine& e, RlgcResult* holder) {
     ensureResultHolder(holder, nc);
     if (e.pass == 1) {
         if (const int status = sfemCapacitanceMatrix(e, 0, -1)) return status;
-        const std::vector<MaterialEntry>& m = e.mesh.state.materials.entries;
-        const double lossTan = m.size() > 1 ? m[1].lossTan : 0.0;
         for (int i = 0; i < nc; ++i)
-            for (int j = 0; j < nc; ++j) {
-                holder->C[i][j] = e.solution[i * nc + j];
-                if (e.mesh.state.lossMode == 1)
-                    holder->G[i][j] = holder->C[i][j] * kTwoPi * lossTan * 1e-12;
-            }
+            for (int j = 0; j < nc; ++j) holder->C[i][j] = e.solution[i * nc + j];
+        if (e.mesh.state.lossMode != 0) {
+            std::vector<double> g;
+            if (const int status = sfemConductanceMatrix(e, e.solution, g)) return status;
+            for (int i = 0; i < nc; ++i)
+                for (int j = 0; j < nc; ++j) holder->G[i][j] = g[i * nc + j];
+        } else {
+            for (int i = 0; i < nc; ++i)
+                for (int j = 0; j < nc; ++j) holder->G[i][j] = 0.0;
+        }
     } else if (e.pass == 2) {
         if (const int status = sfemCapacitanceMatrix(e, 1, -1)) return status;
         if (nc == 0) return 0;

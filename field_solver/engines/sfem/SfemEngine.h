@@ -46,6 +46,9 @@ struct SfemSystem {
     std::vector<std::vector<std::pair<int, double>>> moved;  // streamed: per conductor
     // Streamed: phi_i^T K phi_k (eps0 included), the charge on i with k at 1 V, row-major.
     std::vector<double> cross;
+    // Streamed, lossy dielectrics that differ: phi_i^T K'' phi_k with K'' weighted by the loss
+    // factors (eps0 included), row-major; empty otherwise.
+    std::vector<double> lossCross;
     int pairIndex(int j, int k, int nc) const;  // vector of pair j < k
 };
 
@@ -69,9 +72,16 @@ struct SfemEngine {
 };
 
 // ---- assembly, fixed rows, excitations ----
+// The material entry of an element (the frequency table's row with SFEMFREQEFFECT), or none.
+const MaterialEntry* sfemMaterialEntry(const SfemEngine& e, const FemElement& element);
 double sfemMaterialValue(const SfemEngine& e, const FemElement& element);
+// Loss factor of an element's material: relative permittivity times loss tangent.
+double sfemMaterialLoss(const SfemEngine& e, const FemElement& element);
 // K = element matrix times the material value (3 x 3 or 6 x 6, row-major into k[36]).
 int sfemElementStiffness(const SfemEngine& e, const FemElement& element, double k[36], int* nodes);
+// The same with a given weight in place of the material value.
+int sfemElementStiffness(const SfemEngine& e, const FemElement& element, double weight,
+                         double k[36], int* nodes);
 // Cotangents of the interior angles at p, q, r; false for an area below 1e-20.
 bool femElementMatrix(const double p[2], const double q[2], const double r[2], double area,
                       double cot[3]);
@@ -95,9 +105,18 @@ double sfemEntry(const SfemEngine& e, int r, int c);
 // Field energies (eps0 included) of several solutions, swept over the elements a group of
 // solutions at a time, each element matrix made once per group; each sum runs element by
 // element as for a single solution.
-void sfemEnergies(const SfemEngine& e, const std::vector<const double*>& phis, double* out);
+// With loss set, each element is weighted by its loss factor instead of its permittivity.
+void sfemEnergies(const SfemEngine& e, const std::vector<const double*>& phis, double* out,
+                  bool loss = false);
 double sfemEnergy(const SfemEngine& e, const std::vector<double>& phi);
 int sfemCapacitanceMatrix(SfemEngine& e, int unit, int row);
+// Conductance of the last solve, S/cm/Hz, row-major nc x nc: each dielectric's loss tangent
+// weighted by its share of the field energy, G = 2 pi sum_i tan(delta_i) C_i, from the same
+// potentials as C. capacitance (pF/cm, row-major) serves when one loss tangent holds everywhere.
+int sfemConductanceMatrix(SfemEngine& e, const std::vector<double>& capacitance,
+                          std::vector<double>& out);
+// The one loss tangent of every element, or a negative value when they differ.
+double sfemUniformLossTan(const SfemEngine& e);
 void sfemEnergyDiagonal(const SfemEngine& e, std::vector<double>& out);
 int sfemChargeMatrix(SfemEngine& e);
 int writeConvergenceRsl(SfemEngine& e, int unit);

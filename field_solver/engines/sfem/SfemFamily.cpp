@@ -24,22 +24,6 @@ const FamilyOps& induct() {
     return familyOps(kFamilyInduct);
 }
 
-// The conductance pass of a lossless point (a frequency-table row with loss tangent 0) would
-// assemble an all-zero matrix; its G is zero without a solve.
-bool conductanceVanishes(const SfemEngine& e) {
-    const std::vector<FemElement>& elements = e.mesh.state.topology.mesh.elements;
-    for (const FemElement& element : elements)
-        if (sfemMaterialValue(e, element) != 0.0) return false;
-    return !elements.empty();
-}
-
-void zeroConductance(RlgcResult* holder, int nc) {
-    if (holder == nullptr) return;
-    ensureResultHolder(holder, nc);
-    for (int i = 0; i < nc; ++i)
-        for (int j = 0; j < nc; ++j) holder->G[i][j] = 0.0;
-}
-
 bool sameMatrices(const SfemEngine& e, int nc) {
     return e.cachedCount == nc && nc > 0;
 }
@@ -154,7 +138,6 @@ int sfemSolve(RlgcResult* holder, int mode) {
     if (e->mesh.state.topology.mesh.nodeCount() == 0)
         if (const int status = femCall(kFemMesh)) return status;
 
-    const int passes = (mode == 2 || mode == 3) && e->mesh.state.lossMode >= 2 ? 2 : 1;
     const bool freqEffect = settings != nullptr && settings->SFEMFREQEFFECT;
     if (freqEffect && mode != 1 && e->freqIndex == 0)
         if (const int status = sfemReadFrequencyTable(*e, settings->freqMaterialFile))
@@ -186,17 +169,13 @@ int sfemSolve(RlgcResult* holder, int mode) {
         return reduceFloats(holder);
     }
 
-    e->pass = 0;
-    for (int p = 0; p < passes; ++p) {
-        ++e->pass;
-        if (e->pass == 2 && conductanceVanishes(*e)) {
-            zeroConductance(holder, nc);
-            continue;
-        }
-        for (int slot : {kFemAssemble, kFemBoundary, kFemExcite, kFemSolve})
-            if (const int status = femCall(slot)) return status;
-        if (const int status = femCall(kFemOutput, holder)) return status;
-    }
+    // One pass: C and, from the same potentials, G by the field energy in each dielectric. A
+    // second solve with the loss factors as permittivities would shape the field by the losses
+    // (a lossless layer then carries none of it) and miss the share each dielectric holds.
+    e->pass = 1;
+    for (int slot : {kFemAssemble, kFemBoundary, kFemExcite, kFemSolve})
+        if (const int status = femCall(slot)) return status;
+    if (const int status = femCall(kFemOutput, holder)) return status;
     if (holder != nullptr && holder->C != nullptr && holder->G != nullptr) {
         e->cachedC.assign(static_cast<size_t>(nc) * nc, 0.0);
         e->cachedG.assign(static_cast<size_t>(nc) * nc, 0.0);

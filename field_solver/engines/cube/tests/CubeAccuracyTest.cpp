@@ -71,8 +71,8 @@ TEST(CubeAccuracy, MicrostripMatchesHammerstadJensenWithDefaultAndTightSettings)
 }
 
 TEST(CubeAccuracy, ConductanceOverCapacitanceIsTheLossTangentInOneDielectric) {
-    // The conductance run puts eps tan(delta) 2 pi 1000 in place of eps; with one dielectric
-    // the field is the same, so G / (2 pi 1000 C) = tan(delta).
+    // The conductance run gives the loss matrix of the same field: with one dielectric holding
+    // all of it, tan(delta) times C.
     const double eps = 3.5, tanDelta = 0.02;
     SessionPtr s =
         makeRoundCoax(1.0, 2.3, 8, eps, eps * tanDelta * 2 * M_PI * 1000, CubeSettings{});
@@ -83,7 +83,8 @@ TEST(CubeAccuracy, ConductanceOverCapacitanceIsTheLossTangentInOneDielectric) {
     ASSERT_EQ(g.size(), 2u);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
-            EXPECT_NEAR(g[i][j] / (2 * M_PI * 1000 * c[i][j]), tanDelta, 1e-9);
+            // The ground's loss row comes from neutrality, its charge row from its own flux.
+            EXPECT_NEAR(g[i][j] / c[i][j], tanDelta, 1e-6);
 }
 
 }  // namespace

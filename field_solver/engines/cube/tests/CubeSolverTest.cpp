@@ -226,6 +226,34 @@ TEST(CubeSolver, APassCountsTheMatricesOfTheLastPassAsFree) {
     EXPECT_EXIT(std::_Exit(secondPassUnderLimit()), testing::ExitedWithCode(0), "");
 }
 
+TEST(CubeSolver, LossWeighsEachDielectricByItsShareOfTheFieldEnergy) {
+    // Plates across the whole window (its walls carry no flux), so the field is uniform in
+    // each layer: ground below y = 0, conductor 1 at y = 20; eps 4 (tan 0.01) up to 8, eps 2
+    // (tan 0.03) from 8 to 20. Series layers: the same D, energies as d / eps, 2 : 6, so the
+    // loss is C (0.01 / 4 + 0.03 * 3 / 4) = 0.025 C. A solve with eps tan(delta) in place of
+    // eps would give the series 1 / (8/0.04 + 12/0.06) of the loss factors: 0.0222 C.
+    CubePlacement p;
+    p.resolution = 10;
+    p.window = {0, 100, -1, 21, 1.0};
+    p.boxes = {{0, 100, 0, 8, 4.0, 0.01},
+               {0, 100, 8, 20, 2.0, 0.03},
+               {0, 100, 20, 21, -1},
+               {0, 100, -1, 0, 0}};
+    CubeSolverInput in;
+    in.gridStep = 0.1e-6;
+    ASSERT_EQ(cubeBuildGrid(p, in), 0);
+    ASSERT_EQ(in.dielectricCount, 2);
+    CubeResult r;
+    ASSERT_EQ(cubeSolve(in, r), kCubeOk);
+    ASSERT_EQ(r.loss.size(), 4u);
+    // eps0 w / (8/4 + 12/2), w = 100 grid units of 0.1 um, per metre of line.
+    const double c = 8.854e-12 * 100 / 8.0;
+    EXPECT_NEAR(r.at(1, 1), c, 1e-3 * c);
+    EXPECT_NEAR(r.loss[3] / r.at(1, 1), 0.025, 0.025e-3);
+    EXPECT_NEAR(r.loss[1], -r.loss[3], 1e-9 * r.loss[3]);  // neutral ground, symmetric
+    EXPECT_EQ(r.loss[1], r.loss[2]);
+}
+
 TEST(CubeSolver, StripOverPlaneMatrixIsSymmetricWithNeutralGround) {
     CubeResult r;
     ASSERT_EQ(cubeSolve(stripOverPlane(), r), kCubeOk);

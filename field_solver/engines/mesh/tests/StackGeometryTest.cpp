@@ -51,8 +51,24 @@ TEST(StackGeometry, OutlineLayersAndAirAboveAStackWithoutTopPlane) {
     ASSERT_EQ(lists.seeds.size(), 2u);
     EXPECT_DOUBLE_EQ(lists.seeds[0].y, 0.1);
     EXPECT_DOUBLE_EQ(s.m.ctx.state.materials.entries[1].epsilon, 4.0);
-    EXPECT_EQ(s.m.ctx.state.lossMode, 2);        // loss tangents 0.01 and 1e-6 differ
+    EXPECT_EQ(s.m.ctx.state.lossMode, 1);  // a lossy layer: G from the energies
+    EXPECT_DOUBLE_EQ(s.m.ctx.state.materials.entries[2].lossTan, 0.0);  // the air is lossless
     EXPECT_DOUBLE_EQ(s.layer.thickness, 100.0);  // the caller's stack is left alone
+}
+
+TEST(StackGeometry, LayersOfOnePermittivityButOtherLossStayRegionsOfTheirOwn) {
+    StackCase s;
+    LayerRecord layers[2] = {s.layer, s.layer};
+    layers[1].lossTan = 0.0;
+    s.stack.layers = layers;
+    s.stack.layerCount = 2;
+    s.top.thickness = 1e-5;  // a lid: no air layer, both layers eps 4
+    ASSERT_EQ(sfemSetGeometry(s.m.ctx, kInputStack, 0, nullptr), 0);
+    EXPECT_EQ(s.m.ctx.state.materialCount, 2);
+    ASSERT_EQ(s.m.ctx.lists.seeds.size(), 2u);  // one per layer, their interface between
+    EXPECT_DOUBLE_EQ(s.m.ctx.state.materials.entries[1].lossTan, 0.01);
+    EXPECT_DOUBLE_EQ(s.m.ctx.state.materials.entries[2].lossTan, 0.0);
+    EXPECT_EQ(s.m.ctx.state.lossMode, 1);
 }
 
 TEST(StackGeometry, ConductorsAddOutlinesAndHoles) {

@@ -270,3 +270,52 @@ TEST(SfemFrame, Mesh2VtkWritesTheGridAndRefusesBadInput) {
     EXPECT_EQ(mesh2vtk(dir.file("short.prism_mesh"), dir.file("s.vtk")), 1);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: Cannot open"), std::string::npos);
 }
+
+namespace {
+
+// Ground at y = 0, conductor 1 at y = 2, conductor 2 at y = 4 across a 3-wide strip; under
+// conductor 1 eps 4 (tan 0.01) from 0 to 1 and eps 2 (tan 0.03) from 1 to 2, above it eps 1
+// lossless. The field is uniform in each layer, so the linear elements are exact.
+GridMesh lossyLayers() {
+    GridMesh g(6, 8, 3.0, 4.0, 1.0, {-1, 0, 0, 0, 1, 0, 0, 0, 2});
+    std::vector<MaterialEntry>& m = g.engine.mesh.state.materials.entries;
+    m.resize(4);
+    m[1] = {0, 0, 4.0, 0, 0.01, 0};
+    m[2] = {0, 0, 2.0, 0, 0.03, 0};
+    m[3] = {0, 0, 1.0, 0, 0.0, 0};
+    const FemMesh& mesh = g.engine.mesh.state.topology.mesh;
+    for (FemElement& el : g.engine.mesh.state.topology.mesh.elements) {
+        double y = 0;
+        for (int a = 0; a < 3; ++a) y += mesh.nodes[el.nodes[a]].y / 3;
+        el.region = y < 1 ? 1 : y < 2 ? 2 : 3;
+    }
+    g.engine.mesh.state.lossMode = 1;
+    return g;
+}
+
+}  // namespace
+
+TEST(SfemOutput, ConductanceWeighsEachDielectricByItsShareOfTheFieldEnergy) {
+    // Below conductor 1 two layers in series: C_a = eps0 w / (1/4 + 1/2) = 4 eps0; the same D
+    // in both, so the energy splits as 1/4 : 1/2, a third in the eps-4 layer. Above it
+    // C_b = eps0 w / 2 = 1.5 eps0, lossless. G11 = 2 pi C_a (0.01/3 + 0.03 * 2/3), the rest 0.
+    // A second solve with eps tan(delta) as the permittivity would give the series conductance
+    // 2 pi eps0 w / (1/0.04 + 1/0.06) instead, 23 % lower.
+    const double ca = 4 * kEps0 * kPfPerCm, cb = 1.5 * kEps0 * kPfPerCm;
+    const double g11 = kTwoPi * 1e-12 * ca * (0.01 / 3 + 0.03 * 2 / 3);
+    for (double budget : {1e12, 0.0}) {  // stored vectors, then streamed
+        GridMesh g = lossyLayers();
+        g.engine.storedBudget = budget;
+        ASSERT_EQ(g.solve(), 0);
+        ASSERT_EQ(g.engine.system.streamed, budget == 0.0);
+        RlgcResult holder{};
+        ASSERT_EQ(sfemCapacitanceOutput(g.engine, &holder), 0);
+        EXPECT_NEAR(holder.C[0][0], ca + cb, 1e-9 * ca);
+        EXPECT_NEAR(holder.C[0][1], -cb, 1e-9 * ca);
+        EXPECT_NEAR(holder.G[0][0], g11, 1e-9 * g11) << budget;
+        EXPECT_NEAR(holder.G[0][1], 0.0, 1e-9 * g11) << budget;
+        EXPECT_NEAR(holder.G[1][0], 0.0, 1e-9 * g11) << budget;
+        EXPECT_NEAR(holder.G[1][1], 0.0, 1e-9 * g11) << budget;
+        freeRlgcMatrices(&holder);
+    }
+}
