@@ -50,4 +50,25 @@ TEST(OutlineRun, CoaxInAShieldOfTwoHalfAnnuliSolves) {
     EXPECT_NEAR(entry(r, "L1,1"), 2.1972, 0.03 * 2.1972);
 }
 
+// The same shield with its halves touching along the diameter: the boundary elements of the
+// top frequency's R divided by the zero distance of the common edge's panels (the run crashed,
+// or ended with R not a number after the whole volume solve). Refused before any solve with
+// both lines; with the filaments' R, as the refusal advises, it solves.
+TEST(OutlineRun, TouchingHalvesOfAShieldAreRefusedBeforeAnySolveUnderSurfaceR) {
+    const std::string imp = outlineInput("coax_half_annuli_touching");
+    ASSERT_FALSE(imp.empty());
+    const orla_bench::ChildRun refused = run(imp);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.lcf, "");
+    EXPECT_NE(refused.err.find("ORLA input error: conductor 2 (line 14) and conductor 3 (line 18) "
+                               "touch: the boundary elements of the top frequency's R "
+                               "(MOMFORHIGHFREQRES) take only outlines apart"),
+              std::string::npos)
+        << refused.err;
+    const orla_bench::ChildRun r =
+        run(orla_bench::withSolver(imp, "INDUCT:SFEM", "MOMFORHIGHFREQRES 0\n"));
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_NEAR(entry(r, "C1,1"), 1.0637, 0.03 * 1.0637);
+}
+
 }  // namespace
