@@ -174,6 +174,36 @@ int checkContacts(const ConductorRecord* conductors, int count,
     return 0;
 }
 
+// Pieces of one conductor may meet, but the boundary elements of the top frequency's R put a
+// panel of each on their common edge, where the kernels divide by the zero distance between
+// them (the R came out not a number). Touching boxes are joined into one outline; polygons are
+// not.
+int checkSurfaceContacts(const ConductorRecord* conductors, int count,
+                         const std::vector<Outline>& outlines, const std::vector<Bounds>& bounds,
+                         double extent, const OverlapTest& test, std::string* message) {
+    const double gap = 2 * kThinFraction * extent;
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j) {
+            const auto a = static_cast<size_t>(i), b = static_cast<size_t>(j);
+            if (outlines[a].empty() || outlines[b].empty()) continue;
+            if (!startsWith(conductors[i].shape, "POLY") && !startsWith(conductors[j].shape, "POLY"))
+                continue;
+            Bounds near = bounds[a];
+            near.x0 -= gap;
+            near.x1 += gap;
+            near.z0 -= gap;
+            near.z1 += gap;
+            if (!near.overlaps(bounds[b]) || !test.touch(outlines[a], outlines[b])) continue;
+            return refuse(message, -1084,
+                          runConductorName(conductors[i]) + " and " +
+                              runConductorName(conductors[j]) +
+                              " touch: the boundary elements of the top frequency's R "
+                              "(MOMFORHIGHFREQRES) take only outlines apart; leave a gap between "
+                              "them, or set MOMFORHIGHFREQRES 0 for the filaments' R");
+        }
+    return 0;
+}
+
 // The SFEM mesher takes points closer than a millionth of its scale (the stack's height, or
 // five times it with the air above an open stack) for one point: a smaller gap between two
 // conductors closes. Twice that, for the rounding of both sides.
@@ -477,6 +507,10 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
         }
     if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test, message))
         return rc;
+    if (polygonRoad && settings->MOMFORHIGHFREQRES != 0)
+        if (const int rc = checkSurfaceContacts(conductors, count, outlines, bounds, extent, test,
+                                                   message))
+            return rc;
     const bool sfem = std::strstr(settings->solver, "SFEM") != nullptr;
     if (sfem && stack != nullptr)
         if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test, message,

@@ -1,6 +1,7 @@
 // Region builder of a 2-D Raphael geometry: dielectric regions, conductor contours, the window
 // and the meshable pieces by polygon clipping, then a conforming graph of points, segments,
 // holes and region seeds.
+#include "OutlineNormal.h"
 #include "RegionBuilderSteps.h"
 #include "RunRecords.h"
 #include "SfemMesh.h"
@@ -28,12 +29,16 @@ bool overlaps(const Rect& r, const RegionWindow& w) {
     return r.right > w.xmin && r.left < w.xmax && r.top > w.ymin && r.bottom < w.ymax;
 }
 
+// The polygon's shaping points from its lowest one: points on its straight sides or a repeated
+// point would give the mesh other pieces, outlines and holes for the same shape.
 Contour polygonContour(const RaphaelPolygon& p, double scale) {
     Contour c;
     c.epsilon = p.epsilon;
-    for (int i = 0; i < p.vertexCount; ++i) {
-        c.x.push_back(p.xs[i] / scale);
-        c.y.push_back(p.ys[i] / scale);
+    const std::vector<double> xs(p.xs.begin(), p.xs.begin() + p.vertexCount),
+        ys(p.ys.begin(), p.ys.begin() + p.vertexCount);
+    for (int i : outlineShapingPoints(xs, ys)) {
+        c.x.push_back(xs[static_cast<size_t>(i)] / scale);
+        c.y.push_back(ys[static_cast<size_t>(i)] / scale);
     }
     return c;
 }

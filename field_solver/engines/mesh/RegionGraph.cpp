@@ -225,17 +225,24 @@ void sfemSplitHorizontalSegments(GeometryLists& lists) {
     });
 }
 
+// Every slanted segment, not only a signal conductor's: the strip pieces put their corners on
+// a grounded conductor's edges too, and a piece edge may pass a conductor corner that lies on
+// it. Left whole, such a segment and a point a rounding off it make a sliver the mesher refines
+// without end.
 void sfemSplitConductorSegments(GeometryLists& lists) {
     splitSegments(lists, [&](const GeomSegment& s) {
         std::vector<int> inner;
         const GeomPoint &a = lists.points[s.a], &b = lists.points[s.b];
         double dx = b.x - a.x, dy = b.y - a.y;
-        if (s.marker < 3 || std::fabs(dx) <= kEdgeTol || std::fabs(dy) <= kEdgeTol) return inner;
+        if (std::fabs(dx) <= kEdgeTol || std::fabs(dy) <= kEdgeTol) return inner;
+        // The cross product is the distance from the line times the length: relative to the
+        // length squared on segments longer than the unit.
+        const double tolerance = kEdgeTol * std::max(1.0, dx * dx + dy * dy);
         for (size_t k = 0; k < lists.points.size(); ++k) {
             const GeomPoint& p = lists.points[k];
             if (static_cast<int>(k) == s.a || static_cast<int>(k) == s.b) continue;
             double cross = dx * (p.y - a.y) - dy * (p.x - a.x);
-            if (std::fabs(cross) >= kEdgeTol) continue;
+            if (std::fabs(cross) >= tolerance) continue;
             double t = (dx * (p.x - a.x) + dy * (p.y - a.y)) / (dx * dx + dy * dy);
             if (t > 0.0 && t < 1.0) inner.push_back(static_cast<int>(k));
         }

@@ -4,6 +4,7 @@
 #include "DenseMatrix.h"
 #include "InductKernel.h"
 #include "OrlaHelpers.h"
+#include "OutlineNormal.h"
 #include "QstGeometry.h"
 #include "QstImpedance.h"
 #include "QstTrace.h"
@@ -69,6 +70,22 @@ int outlineOf(ConductorRecord* c, std::vector<QstVertex>* out) {
         return 0;
     }
     return -1076;
+}
+
+// A polygon's outline as the engines take it: its shaping points from its lowest one, each
+// with the tag its SR digit gave it, so that points on its straight sides, a repeated point or
+// another start give the filaments, the capacitance mesh and the panels of the same outline.
+void shapingPointsOnly(std::vector<QstVertex>& v) {
+    std::vector<double> x, y;
+    std::vector<int> tags;
+    for (const QstVertex& p : v) {
+        x.push_back(p.x);
+        y.push_back(p.y);
+        tags.push_back(p.tag);
+    }
+    std::vector<QstVertex> kept;
+    for (int i : outlineShapingPoints(x, y, &tags)) kept.push_back(v[static_cast<size_t>(i)]);
+    v = std::move(kept);
 }
 
 bool samePoint(const QstVertex& a, const QstVertex& b) {
@@ -241,14 +258,16 @@ int qstBuildGeometry(ComplexMatrix** matrixOut, double f, QstGeometry& g, QstBox
         entry.skinDepth = qstSkinDepth(c->conductivity, f);
         QstPolygon outline;
         if (const int rc = outlineOf(c, &outline.vertices)) return rc;
+        if (const int rc = applyTags(outline.vertices, c->SR, in)) return rc;
+        const bool polygon = std::strncmp(c->shape, "POLY", 4) == 0;
+        if (polygon) shapingPointsOnly(outline.vertices);
         // Refused here, where the conductor is still known, rather than by the filament fill.
-        if (std::strncmp(c->shape, "POLY", 4) == 0 && qstPolygonArea(outline) < 0) {
+        if (polygon && qstPolygonArea(outline) < 0) {
             qstError("Polygon input must have counter-clockwise order");
             qstTrace("ORLA input error: %s: its POLYGON points run clockwise\n",
                      runConductorName(*c).c_str());
             return kQstFatal;
         }
-        if (const int rc = applyTags(outline.vertices, c->SR, in)) return rc;
         extendBox(box, outline.vertices);
         if (c->groupID != 0) {
             Span span;

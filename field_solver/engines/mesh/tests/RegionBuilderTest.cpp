@@ -114,6 +114,47 @@ TEST(RegionBuilder, ConductorPolygonGetsAHoleWhenItsFirstFourVerticesPass) {
     }
 }
 
+// A point of the graph a rounding off a slanted segment it does not split leaves a sliver the
+// mesher refines without end: the strip pieces' corners on a grounded conductor's slanted edges
+// (a shield of one return, not listed under CAPACITANCE), and a piece edge that passes a
+// conductor's corner on a straight slanted side. Every slanted segment is split at them.
+TEST(RegionBuilder, SlantedSegmentsAreSplitAtEveryPointOnThem) {
+    const char* cases[] = {
+        // A trapezoid with a corner in the middle of its right side.
+        "POLYGON name=\"s\"; N=5; XN=523.2; YN=62.662; XN=615.393; YN=62.662; XN=611.6335; "
+        "YN=75.59; XN=607.874; YN=88.518; XN=530.719; YN=88.518; volt=1;\n",
+        // A grounded hexagon beside a strip whose corners cut its slanted sides in pieces.
+        "POLYGON name=\"g\"; N=6; XN=300; YN=40; XN=340; YN=40; XN=360; YN=75; XN=340; YN=110; "
+        "XN=300; YN=110; XN=280; YN=75; volt=0;\n"
+        "BOX name=\"s\"; CX=450; CY=61.3; w=60; h=3.7; volt=1;\n"
+        "BOX name=\"t\"; CX=450; CY=90.1; w=60; h=4.3; volt=1;\n",
+    };
+    for (const char* shapes : cases) {
+        MeshCase m;
+        ASSERT_EQ(m.read(std::string("BOX name=\"a\"; CX=500; CY=75; w=1000; h=150; diel=4.9;\n") +
+                         shapes + "WINDOW X1=0; Y1=0; X2=1000; Y2=150; DIEL=1;\n" +
+                         "CAPACITANCE s; t;\n"),
+                  0);
+        const GeometryLists& lists = m.ctx.lists;
+        for (const GeomSegment& s : lists.segments) {
+            const GeomPoint &a = lists.points[s.a], &b = lists.points[s.b];
+            const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+            if (std::fabs(dx) <= 1e-9 || std::fabs(dy) <= 1e-9) continue;
+            for (size_t k = 0; k < lists.points.size(); ++k) {
+                const GeomPoint& p = lists.points[k];
+                const double along = (dx * (p.x - a.x) + dy * (p.y - a.y)) / (length * length);
+                const double off = std::fabs(dx * (p.y - a.y) - dy * (p.x - a.x)) / length;
+                EXPECT_FALSE(along > 1e-9 && along < 1 - 1e-9 && off < 1e-6 * length)
+                    << shapes << "point " << k << " (" << p.x << ", " << p.y
+                    << ") lies inside the segment " << s.a << "-" << s.b << " (marker "
+                    << s.marker << ")";
+            }
+        }
+        ASSERT_EQ(sfemMesh(m.ctx, nullptr), 0) << shapes;
+        EXPECT_LT(m.ctx.state.topology.mesh.nodes.size(), 100000u) << shapes;
+    }
+}
+
 TEST(RegionBuilder, NarrowPiecesGetNumberedInterfaceMarkers) {
     MeshCase m;
     ASSERT_EQ(m.read("BOX name=\"a\"; CX=0; CY=0.5; w=20; h=1; diel=4;\n"

@@ -1,0 +1,74 @@
+// Polygon outlines through the built orlaRun: inputs that once crashed the run or never ended
+// now solve, or are refused before any solve with their lines named.
+
+#include "program/bench/OrlaChildRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr unsigned kGuardSeconds = 600;  // a run that never ends fails instead of hanging CTest
+
+std::string outlineInput(const std::string& name) {
+    return orla_bench::readAll(std::string(ORLA_OUTLINES_DIR) + "/" + name + ".imp");
+}
+
+orla_bench::ChildRun run(const std::string& imp) {
+    return orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 0,
+                                    kGuardSeconds);
+}
+
+double entry(const orla_bench::ChildRun& r, const char* name) {
+    return orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(r.lcf), name);
+}
+
+// A point in the middle of a slanted side: the strip piece beside it ran straight past it, and
+// the mesher refined the sliver between the two without end.
+TEST(OutlineRun, TrapezoidWithAPointOnItsSlantedSideSolves) {
+    const std::string imp = outlineInput("trapezoid_stripline_collinear");
+    ASSERT_FALSE(imp.empty());
+    const orla_bench::ChildRun r = run(imp);
+    ASSERT_TRUE(r.ok) << r.err;
+    // A stripline: L C at the top frequency is er / c^2 (4.968, in nH/cm times pF/cm).
+    const double lc = entry(r, "L1,1") * entry(r, "C1,1");
+    EXPECT_NEAR(lc, 4.968 / (299792458.0 * 299792458.0) * 1e17, 0.02 * lc);
+}
+
+// Coax (mm): a 16-gon of radius 0.5 in a shield of two half annuli 10 um apart, inner radius
+// 1.5, er 2.1. The strip pieces put their corners on the grounded shield's slanted sides,
+// which were left whole: the mesher never ended. C = 2 pi e0 er / ln(b/a) = 1.0637 pF/cm and
+// the external L = mu0 / 2 pi ln(b/a) = 2.1972 nH/cm, within the polygons' 3 %.
+TEST(OutlineRun, CoaxInAShieldOfTwoHalfAnnuliSolves) {
+    const std::string imp = outlineInput("coax_half_annuli_gap");
+    ASSERT_FALSE(imp.empty());
+    const orla_bench::ChildRun r = run(imp);
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_NEAR(entry(r, "C1,1"), 1.0637, 0.03 * 1.0637);
+    EXPECT_NEAR(entry(r, "L1,1"), 2.1972, 0.03 * 2.1972);
+}
+
+// The same shield with its halves touching along the diameter: the boundary elements of the
+// top frequency's R divided by the zero distance of the common edge's panels (the run crashed,
+// or ended with R not a number after the whole volume solve). Refused before any solve with
+// both lines; with the filaments' R, as the refusal advises, it solves.
+TEST(OutlineRun, TouchingHalvesOfAShieldAreRefusedBeforeAnySolveUnderSurfaceR) {
+    const std::string imp = outlineInput("coax_half_annuli_touching");
+    ASSERT_FALSE(imp.empty());
+    const orla_bench::ChildRun refused = run(imp);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.lcf, "");
+    EXPECT_NE(refused.err.find("ORLA input error: conductor 2 (line 14) and conductor 3 (line 18) "
+                               "touch: the boundary elements of the top frequency's R "
+                               "(MOMFORHIGHFREQRES) take only outlines apart"),
+              std::string::npos)
+        << refused.err;
+    const orla_bench::ChildRun r =
+        run(orla_bench::withSolver(imp, "INDUCT:SFEM", "MOMFORHIGHFREQRES 0\n"));
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_NEAR(entry(r, "C1,1"), 1.0637, 0.03 * 1.0637);
+}
+
+}  // namespace
