@@ -62,6 +62,12 @@ double inductSkinDepth(double conductivity, double frequencyMHz) {
     return std::sqrt(1e6 / (conductivity * kPi * frequencyMHz * kMu0));
 }
 
+double inductGridSkinDepth(double conductivity, double frequencyMHz) {
+    const double delta = inductSkinDepth(conductivity, frequencyMHz);
+    if (!std::isfinite(delta)) return delta;
+    return std::exp2(std::round(std::log2(delta) * kSkinLadderSteps) / kSkinLadderSteps);
+}
+
 void inductSplitBar(InductBar& bar, int mode, double fx, double fy) {
     bar.children.clear();
     bar.current = 0;

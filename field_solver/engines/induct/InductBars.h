@@ -33,6 +33,13 @@ enum InductSplitMode { kSplitNone = 0, kSplitLR = 5, kSplitTB = 10, kSplitQuad =
 double inductQuantise(double z);
 // Skin depth (um) for conductivity (S/m) and frequency (MHz); infinite at f <= 0.
 double inductSkinDepth(double conductivity, double frequencyMHz);
+// The skin depth the first subdivision is graded by: inductSkinDepth taken to the nearest step
+// of a ladder of kSkinLadderSteps steps per octave. The frequencies of a sweep that share a step
+// (three of a 10-per-decade sweep) share one grid, and with it the kernel values of its
+// filament pairs; cells of half a depth stay within a fifth of that. R moved by less than the
+// refinement's own scatter from one frequency to the next.
+constexpr double kSkinLadderSteps = 2;
+double inductGridSkinDepth(double conductivity, double frequencyMHz);
 // fx: width share of the left part, fy: height share of the top part. Any other mode makes
 // the bar a leaf with current 0.
 void inductSplitBar(InductBar& bar, int mode, double fx, double fy);
