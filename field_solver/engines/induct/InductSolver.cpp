@@ -134,6 +134,17 @@ InductStatus inductBuildSolver(const InductProblem& p, InductSolver& s) {
 
 namespace {
 
+// The kernel memo of a worker thread: OpenMP keeps its threads, so the memo serves every
+// frequency of the run as the caller's does.
+InductKernelCache& workerCache() {
+    static thread_local InductKernelCache cache;
+    return cache;
+}
+
+// Systems from this many filaments are filled on every thread when one excitation is solved
+// at a time: the kernel terms are most of a pass's work.
+constexpr int kParallelFillFrom = 400;
+
 // Fills `z` (packed or dense, n filaments) with the filament impedances and transforms them in
 // place into the mesh system of `m` rows.
 template <class Store>
@@ -141,19 +152,36 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
     const int n = static_cast<int>(s.filaments.size());
     const double omega = kTwoPiMega * s.reactanceFrequency;
     s.branchDiagonal.resize(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) {
+    auto fillRow = [&](int j, InductKernelCache* cache) {
         const InductFilament& a = s.filaments[j];
         for (int k = 0; k <= j; ++k) {
             const InductFilament& b = s.filaments[k];
-            const double mu = s.cache != nullptr
-                                  ? s.cache->mutual(a.cx, a.cy, a.width, a.height, b.cx, b.cy,
-                                                    b.width, b.height, s.lineLength)
+            const double mu = cache != nullptr
+                                  ? cache->mutual(a.cx, a.cy, a.width, a.height, b.cx, b.cy,
+                                                  b.width, b.height, s.lineLength)
                                   : plainMutual(a, b, s.lineLength);
             z.at(j, k) = InductComplex(0, omega * mu);
         }
         z.at(j, j) += s.lineLength * 1e6 / (a.conductivity * a.width * a.height);
         s.branchDiagonal[j] = z.at(j, j);
+    };
+    bool parallel = false;
+#ifdef _OPENMP
+    // Each thread keeps its own memo; every memo gives the kernel's own value, so the matrix
+    // does not depend on the threads. Inside the excitations' region this is a nested team of
+    // threads of its own, which an address-space limit has not left room for.
+    parallel = n >= kParallelFillFrom && !omp_in_parallel() && omp_get_max_threads() > 1 &&
+               orlaAddressRoomBytes() < 0;
+    if (parallel) {
+#pragma omp parallel for schedule(dynamic, 8)
+        for (int j = n - 1; j >= 0; --j)
+            fillRow(j, s.cache == nullptr          ? nullptr
+                       : omp_get_thread_num() == 0 ? s.cache
+                                                   : &workerCache());
     }
+#endif
+    if (!parallel)
+        for (int j = 0; j < n; ++j) fillRow(j, s.cache);
     // Mesh matrix T^T Z T: column k of T is e_k - e_(k+1) inside a chain, e_k at its end. Cell
     // (i, j) reads branch cells of rows i and i + 1 at columns j and j + 1 only, none of them
     // overwritten yet when the rows are taken in order, so the transform runs in place; the m
@@ -366,6 +394,7 @@ void gradePlanes(InductSolver& s) {
     const std::vector<double> faces = facingFaces(s);
     for (size_t k = 0; k < faces.size(); ++k) {
         InductBar& plane = last.bars[static_cast<size_t>(last.conductorBars) + k];
+        const double depth = inductSkinDepth(plane.conductivity, s.frequency);
         const double delta = inductGridSkinDepth(plane.conductivity, s.frequency);
         if (!std::isfinite(delta)) continue;
         const double face = faces[k];
@@ -375,7 +404,7 @@ void gradePlanes(InductSolver& s) {
         // Across always: a strip graded by its skin depth settles within passes that leave
         // a plane of a few wide parts, whose current then spreads too far (L 4 % high at
         // 2 MHz on the shipped microstrip).
-        if (plane.height >= 2 * delta) inductGradedRun(ys, face, back, delta, 3);
+        if (plane.height >= 2 * depth) inductGradedRun(ys, face, back, delta, 3);
         for (const InductSlot& slot : s.slots)
             for (int b = 0; b < slot.conductorBars; ++b) {
                 const InductBar& bar = slot.bars[b];
@@ -404,7 +433,7 @@ void gradePlanes(InductSolver& s) {
 void firstSubdivision(InductSolver& s, int i) {
     for (InductSlot& slot : s.slots)
         for (int b = 0; b < slot.conductorBars; ++b)
-            inductSkinGrid(slot.bars[b],
+            inductSkinGrid(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency),
                            inductGridSkinDepth(slot.bars[b].conductivity, s.frequency));
     inductBuildPlanes(s, i);
     if (s.planes) gradePlanes(s);
@@ -477,13 +506,6 @@ InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>&
     inductResetBars(s.slots);
     s.slots.back().bars.resize(static_cast<size_t>(s.slots.back().conductorBars));
     return {};
-}
-
-// The kernel memo of a worker thread: OpenMP keeps its threads, so the memo serves every
-// frequency of the run as the caller's does.
-InductKernelCache& workerCache() {
-    static thread_local InductKernelCache cache;
-    return cache;
 }
 
 // Filaments after `refinements` passes of refinement from `first`: each cuts at least the
