@@ -62,6 +62,12 @@ double inductSkinDepth(double conductivity, double frequencyMHz) {
     return std::sqrt(1e6 / (conductivity * kPi * frequencyMHz * kMu0));
 }
 
+double inductGridSkinDepth(double conductivity, double frequencyMHz) {
+    const double delta = inductSkinDepth(conductivity, frequencyMHz);
+    if (!std::isfinite(delta)) return delta;
+    return std::exp2(std::ceil(std::log2(delta) * kSkinLadderSteps) / kSkinLadderSteps);
+}
+
 void inductSplitBar(InductBar& bar, int mode, double fx, double fy) {
     bar.children.clear();
     bar.current = 0;
@@ -288,17 +294,18 @@ void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::v
                                         bx[i + 1] - bx[i], by[j] - by[j - 1]));
 }
 
-void inductSkinGrid(InductBar& bar, double delta) {
+void inductSkinGrid(InductBar& bar, double delta, double cellDepth) {
+    if (!(cellDepth > 0)) cellDepth = delta;
     const double left = bar.cx - bar.width / 2, right = bar.cx + bar.width / 2;
     const double bottom = bar.cy - bar.height / 2, top = bar.cy + bar.height / 2;
     std::vector<InductCut> xs, ys;
     if (bar.width >= 2 * delta) {
-        inductGradedRun(xs, left, bar.cx, delta / 2, 3);
-        inductGradedRun(xs, right, bar.cx, delta / 2, 3);
+        inductGradedRun(xs, left, bar.cx, cellDepth / 2, 3);
+        inductGradedRun(xs, right, bar.cx, cellDepth / 2, 3);
     }
     if (bar.height >= 2 * delta) {
-        inductGradedRun(ys, bottom, bar.cy, delta / 2, 3);
-        inductGradedRun(ys, top, bar.cy, delta / 2, 3);
+        inductGradedRun(ys, bottom, bar.cy, cellDepth / 2, 3);
+        inductGradedRun(ys, top, bar.cy, cellDepth / 2, 3);
     }
     if (xs.empty() && ys.empty()) return;
     inductGridSplit(bar, inductMergeCuts(xs, left, right), inductMergeCuts(ys, bottom, top));

@@ -33,6 +33,14 @@ enum InductSplitMode { kSplitNone = 0, kSplitLR = 5, kSplitTB = 10, kSplitQuad =
 double inductQuantise(double z);
 // Skin depth (um) for conductivity (S/m) and frequency (MHz); infinite at f <= 0.
 double inductSkinDepth(double conductivity, double frequencyMHz);
+// The skin depth the first subdivision's cells follow: inductSkinDepth taken up to the next step
+// of a ladder of kSkinLadderSteps steps per octave, so that no grid has more filaments than the
+// depth itself would give. The frequencies of a sweep that share a step
+// (three of a 10-per-decade sweep) share one grid, and with it the kernel values of its
+// filament pairs; cells of half a depth grow by at most the step. R moved by less than the
+// refinement's own scatter from one frequency to the next.
+constexpr double kSkinLadderSteps = 2;
+double inductGridSkinDepth(double conductivity, double frequencyMHz);
 // fx: width share of the left part, fy: height share of the top part. Any other mode makes
 // the bar a leaf with current 0.
 void inductSplitBar(InductBar& bar, int mode, double fx, double fy);
@@ -58,7 +66,10 @@ void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::v
 // The current of a thin strip crowds at its faces and, across its width, at its edges down to
 // its thickness; the four columns of inductSkinSplit could not follow it (a 1010 x 10 um
 // stripline's R 34 % high). The refinement passes cut the strongest of these cells further.
-void inductSkinGrid(InductBar& bar, double delta);
+// Whether a face is graded follows the skin depth delta itself; the cells, when cellDepth is
+// given, follow cellDepth (the ladder's depth), so that a face does not lose its grading at a
+// frequency where the ladder's depth passes half its thickness.
+void inductSkinGrid(InductBar& bar, double delta, double cellDepth = 0);
 
 // Mode and fractions of a refined bar from the currents of its four parts (L-T, L-B, R-T, R-B).
 struct InductReshape {

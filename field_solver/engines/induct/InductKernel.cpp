@@ -55,17 +55,43 @@ double antiKernel(double x, double y, double lineLength) {
     return -0.5 * lineLength * antiLog(x, y) + antiDistance(x, y);
 }
 
-// Far apart, the 16-term corner sum loses (distance/size)^4 of its digits; there the mean of
-// m over the two uniform cross-sections follows from its second-order Taylor expansion about
-// the centre distance (the fourth-order remainder is below 1e-8 of ln at 40 sizes apart).
-constexpr double kFarRatio = 40.0;
+// Far apart, the 16-term corner sum loses (distance/size)^4 of its digits, and the mean of m over
+// the two uniform cross-sections is its Taylor expansion about the centre distance: to sixth
+// order in ln r and fourth in r, whose remainders are below 1e-11 of the mean at 10 sizes apart.
+// Most pairs of a line's filaments are that far apart, and this takes one logarithm where the
+// corner sum takes eighty transcendental functions.
+constexpr double kFarRatio = 10.0;
 
-double farMean(double cx, double cy, double sx2, double sy2, double lineLength) {
-    const double rr = cx * cx + cy * cy;
+// Even moments of the difference of two uniform offsets across sizes a and b.
+struct Moments {
+    double m2, m4, m6;
+};
+
+Moments differenceMoments(double a, double b) {
+    const double a2 = a * a, b2 = b * b;
+    return {(a2 + b2) / 12.0, (a2 * a2 + b2 * b2) / 80.0 + a2 * b2 / 24.0,
+            (a2 * a2 * a2 + b2 * b2 * b2) / 448.0 + (a2 * a2 * b2 + a2 * b2 * b2) / 64.0};
+}
+
+double farMean(double cx, double cy, const Moments& u, const Moments& v, double lineLength) {
+    const double x2 = cx * cx, y2 = cy * cy, rr = x2 + y2;
     const double r = std::sqrt(rr);
-    // <ln r> = ln R + (Y^2 - X^2)(sx^2 - sy^2) / (2 R^4);  <r> = R + (sx^2 Y^2 + sy^2 X^2)/(2 R^3)
-    const double meanLog = std::log(r) + (cy * cy - cx * cx) * (sx2 - sy2) / (2.0 * rr * rr);
-    const double meanDist = r + (sx2 * cy * cy + sy2 * cx * cx) / (2.0 * rr * r);
+    // Re(1/z^2), Re(1/z^4), Re(1/z^6) for z = cx + i cy.
+    const double q2 = (x2 - y2) / (rr * rr);
+    const double q4 = (x2 * x2 - 6.0 * x2 * y2 + y2 * y2) / (rr * rr * rr * rr);
+    const double q6 = (x2 * x2 * x2 - 15.0 * x2 * x2 * y2 + 15.0 * x2 * y2 * y2 - y2 * y2 * y2) /
+                      (rr * rr * rr * rr * rr * rr);
+    // d^n ln z / dz^n = (-1)^(n-1) (n-1)! / z^n; a y-derivative brings a factor i.
+    const double meanLog =
+        std::log(r) - q2 * (u.m2 - v.m2) / 2.0 -
+        6.0 * q4 * (u.m4 / 24.0 - u.m2 * v.m2 / 4.0 + v.m4 / 24.0) -
+        120.0 * q6 * (u.m6 / 720.0 - u.m4 * v.m2 / 48.0 + u.m2 * v.m4 / 48.0 - v.m6 / 720.0);
+    const double r3 = rr * r, r7 = r3 * rr * rr;
+    const double meanDist =
+        r + (u.m2 * y2 + v.m2 * x2) / (2.0 * r3) +
+        (3.0 * y2 * (4.0 * x2 - y2) * u.m4 / 24.0 - 3.0 * x2 * (x2 - 4.0 * y2) * v.m4 / 24.0 +
+         (2.0 * x2 * x2 - 11.0 * x2 * y2 + 2.0 * y2 * y2) * u.m2 * v.m2 / 4.0) /
+            r7;
     return -lineLength * meanLog + meanDist;
 }
 
@@ -85,14 +111,20 @@ double inductKernelK(double gx, double w2, double w1, double y, double h2, doubl
     return sum - lengthTerm(lineLength) * w1 * w2 * h2 * (2.0 * y + h2) / 2.0;
 }
 
+bool inductFarApart(double gx, double gy, double h1, double w1, double w2, double h2) {
+    const double cx = gx + (w1 + w2) / 2.0;
+    const double cy = gy + (h1 + h2) / 2.0;
+    const double size = std::max(std::max(w1, w2), std::max(h1, h2));
+    return cx * cx + cy * cy > kFarRatio * kFarRatio * size * size;
+}
+
 double inductMutual(double gx, double gy, double h1, double w1, double w2, double h2,
                     double lineLength) {
     const double cx = gx + (w1 + w2) / 2.0;
     const double cy = gy + (h1 + h2) / 2.0;
-    const double size = std::max(std::max(w1, w2), std::max(h1, h2));
-    if (cx * cx + cy * cy > kFarRatio * kFarRatio * size * size) {
-        const double sx2 = (w1 * w1 + w2 * w2) / 12.0, sy2 = (h1 * h1 + h2 * h2) / 12.0;
-        return 2e-13 * (lengthTerm(lineLength) + farMean(cx, cy, sx2, sy2, lineLength));
+    if (inductFarApart(gx, gy, h1, w1, w2, h2)) {
+        return 2e-13 * (lengthTerm(lineLength) + farMean(cx, cy, differenceMoments(w1, w2),
+                                                         differenceMoments(h1, h2), lineLength));
     }
     const double k = inductKernelK(gx, w2, w1, gy, h2, lineLength) -
                      inductKernelK(gx, w2, w1, gy + h1, h2, lineLength);

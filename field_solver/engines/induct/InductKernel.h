@@ -11,6 +11,10 @@
 double inductMutual(double gx, double gy, double h1, double w1, double w2, double h2,
                     double lineLength);
 
+// Whether inductMutual takes the bars' expansion about their centre distance (10 sizes apart
+// or more): a few products and one logarithm, cheaper than a memo's lookup.
+bool inductFarApart(double gx, double gy, double h1, double w1, double w2, double h2);
+
 // Inner sum of inductMutual for one vertical offset y of the first bar's lower edge: the exact
 // fourfold antiderivative of the filament kernel summed over the corner distances in x and over
 // y and y + h2. inductMutual = 2e-13 (K(gy) - K(gy + h1)) / (h1 w1 w2 h2).

@@ -94,7 +94,8 @@ double InductKernelCache::mutual(double ax, double ay, double aw, double ah, dou
     }
     const Key key{std::fabs(ax - bx), std::fabs(ay - by), aw, ah, bw, bh};
     const double gx = key[0] - (aw + bw) / 2.0, gy = key[1] - (ah + bh) / 2.0;
-    if (!(aw > 0)) return inductMutual(gx, gy, ah, aw, bw, bh, lineLength);
+    if (!(aw > 0) || inductFarApart(gx, gy, ah, aw, bw, bh))
+        return inductMutual(gx, gy, ah, aw, bw, bh, lineLength);
     if (slots_.empty() || lineLength != lineLength_) {
         reset(kFirstCapacity);
         lineLength_ = lineLength;

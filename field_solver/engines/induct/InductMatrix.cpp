@@ -2,6 +2,10 @@
 
 #include "InductKernel.h"
 
+#define lapack_complex_double std::complex<double>
+#include <lapacke.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -262,6 +266,29 @@ InductStatus packedInverse(const ComplexPacked& a, ComplexPacked& inverse) {
             for (int k = i; k < n; ++k) s += w.at(k, i) * w.at(k, j);
             inverse.at(i, j) = s;
         }
+    return {};
+}
+
+InductStatus denseSymmetricSolve(ComplexDense& a, int size, std::vector<InductComplex>& x) {
+    if (size <= 0) return {};
+    auto* cells = reinterpret_cast<lapack_complex_double*>(a.cells.data());
+    auto* rhs = reinterpret_cast<lapack_complex_double*>(x.data());
+    std::vector<lapack_int> pivots(static_cast<size_t>(size));
+    lapack_complex_double query;
+    lapack_int info =
+        LAPACKE_zsytrf_work(LAPACK_COL_MAJOR, 'L', size, cells, a.n, pivots.data(), &query, -1);
+    if (info != 0) return failure("Induct factorisation failed (%d)", static_cast<int>(info));
+    std::vector<lapack_complex_double> work(static_cast<size_t>(std::max(1.0, query.real())));
+    info = LAPACKE_zsytrf_work(LAPACK_COL_MAJOR, 'L', size, cells, a.n, pivots.data(), work.data(),
+                               static_cast<lapack_int>(work.size()));
+    if (info > 0) return failure("Zero pivot at row %d of the induct system", info - 1);
+    if (info < 0) return failure("Induct factorisation failed (%d)", static_cast<int>(info));
+    info =
+        LAPACKE_zsytrs_work(LAPACK_COL_MAJOR, 'L', size, 1, cells, a.n, pivots.data(), rhs, size);
+    if (info != 0) return failure("Induct back substitution failed (%d)", static_cast<int>(info));
+    for (int k = 0; k < size; ++k)
+        if (!std::isfinite(x[k].real()) || !std::isfinite(x[k].imag()))
+            return failure("Zero pivot at row %d of the induct system", k);
     return {};
 }
 

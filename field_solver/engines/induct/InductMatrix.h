@@ -23,6 +23,22 @@ struct ComplexPacked {
     const InductComplex& at(int i, int j) const { return cells[index(i, j)]; }
 };
 
+// The same lower triangle in full column-major storage, n by n: cell (i, j), j <= i, at i + j n.
+// Twice the room of the packed triangle, but LAPACK's blocked factorisation works on it at the
+// speed of matrix products and on every thread the run gives it.
+struct ComplexDense {
+    int n = 0;
+    std::vector<InductComplex> cells;
+
+    ComplexDense() = default;
+    explicit ComplexDense(int size) : n(size), cells(static_cast<size_t>(size) * size) {}
+    size_t index(int i, int j) const {
+        return i >= j ? static_cast<size_t>(j) * n + i : static_cast<size_t>(i) * n + j;
+    }
+    InductComplex& at(int i, int j) { return cells[index(i, j)]; }
+    const InductComplex& at(int i, int j) const { return cells[index(i, j)]; }
+};
+
 // Outcome of a factorisation or solve; `message` says what failed.
 struct InductStatus {
     bool ok = true;
@@ -37,6 +53,11 @@ InductStatus packedCholeskyInPlace(ComplexPacked& a);
 void packedCholeskySolve(const ComplexPacked& factor, std::vector<InductComplex>& x);
 // A^-1 = W^T W with W = L^-1.
 InductStatus packedInverse(const ComplexPacked& a, ComplexPacked& inverse);
+
+// Solves A x = b for the leading `size` rows of a dense matrix (its storage n may be larger) by
+// LAPACK's symmetric indefinite factorisation, in place; x holds b on entry. A singular
+// matrix fails.
+InductStatus denseSymmetricSolve(ComplexDense& a, int size, std::vector<InductComplex>& x);
 
 enum InductPreconditioner { kPrecondNone = 0, kPrecondDiagonal = 1, kPrecondSparse = 2 };
 

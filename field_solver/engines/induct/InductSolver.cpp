@@ -8,6 +8,7 @@
 #ifdef _OPENMP
 #include <omp.h>
 #endif
+#include <cblas.h>
 
 #include <algorithm>
 #include <atomic>
@@ -131,33 +132,60 @@ InductStatus inductBuildSolver(const InductProblem& p, InductSolver& s) {
     return {};
 }
 
-void inductAssemble(InductSolver& s) {
-    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+namespace {
+
+// The kernel memo of a worker thread: OpenMP keeps its threads, so the memo serves every
+// frequency of the run as the caller's does.
+InductKernelCache& workerCache() {
+    static thread_local InductKernelCache cache;
+    return cache;
+}
+
+// Systems from this many filaments are filled on every thread when one excitation is solved
+// at a time: the kernel terms are most of a pass's work.
+constexpr int kParallelFillFrom = 400;
+
+// Fills `z` (packed or dense, n filaments) with the filament impedances and transforms them in
+// place into the mesh system of `m` rows.
+template <class Store>
+void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int m) {
     const int n = static_cast<int>(s.filaments.size());
     const double omega = kTwoPiMega * s.reactanceFrequency;
-    ComplexPacked& z = s.mesh;
-    z = ComplexPacked(n);
     s.branchDiagonal.resize(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) {
+    auto fillRow = [&](int j, InductKernelCache* cache) {
         const InductFilament& a = s.filaments[j];
         for (int k = 0; k <= j; ++k) {
             const InductFilament& b = s.filaments[k];
-            const double m = s.cache != nullptr
-                                 ? s.cache->mutual(a.cx, a.cy, a.width, a.height, b.cx, b.cy,
-                                                   b.width, b.height, s.lineLength)
-                                 : plainMutual(a, b, s.lineLength);
-            z.at(j, k) = InductComplex(0, omega * m);
+            const double mu = cache != nullptr
+                                  ? cache->mutual(a.cx, a.cy, a.width, a.height, b.cx, b.cy,
+                                                  b.width, b.height, s.lineLength)
+                                  : plainMutual(a, b, s.lineLength);
+            z.at(j, k) = InductComplex(0, omega * mu);
         }
         z.at(j, j) += s.lineLength * 1e6 / (a.conductivity * a.width * a.height);
         s.branchDiagonal[j] = z.at(j, j);
+    };
+    bool parallel = false;
+#ifdef _OPENMP
+    // Each thread keeps its own memo; every memo gives the kernel's own value, so the matrix
+    // does not depend on the threads. Inside the excitations' region this is a nested team of
+    // threads of its own, which an address-space limit has not left room for.
+    parallel = n >= kParallelFillFrom && !omp_in_parallel() && omp_get_max_threads() > 1 &&
+               orlaAddressRoomBytes() < 0;
+    if (parallel) {
+#pragma omp parallel for schedule(dynamic, 8)
+        for (int j = n - 1; j >= 0; --j)
+            fillRow(j, s.cache == nullptr          ? nullptr
+                       : omp_get_thread_num() == 0 ? s.cache
+                                                   : &workerCache());
     }
+#endif
+    if (!parallel)
+        for (int j = 0; j < n; ++j) fillRow(j, s.cache);
     // Mesh matrix T^T Z T: column k of T is e_k - e_(k+1) inside a chain, e_k at its end. Cell
     // (i, j) reads branch cells of rows i and i + 1 at columns j and j + 1 only, none of them
     // overwritten yet when the rows are taken in order, so the transform runs in place; the m
-    // rows of the result are the first cells of the n-row triangle.
-    const int m = meshSize(s);
-    std::vector<char> next(static_cast<size_t>(std::max(m, 0)));
-    for (int k = 0; k < m; ++k) next[k] = hasNext(s, k, n);
+    // rows of the result are the leading cells of the n-row triangle.
     for (int i = 0; i < m; ++i)
         for (int j = 0; j <= i; ++j) {
             InductComplex v = z.at(i, j);
@@ -166,13 +194,34 @@ void inductAssemble(InductSolver& s) {
             if (next[i] && next[j]) v += z.at(i + 1, j + 1);
             z.at(i, j) = v;
         }
-    z.n = std::max(m, 0);
-    z.cells.resize(static_cast<size_t>(z.n) * (z.n + 1) / 2);
+}
+
+}  // namespace
+
+void inductAssemble(InductSolver& s, bool dense) {
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    const int n = static_cast<int>(s.filaments.size());
+    const int m = meshSize(s);
+    std::vector<char> next(static_cast<size_t>(std::max(m, 0)));
+    for (int k = 0; k < m; ++k) next[k] = hasNext(s, k, n);
+    ComplexPacked& z = s.mesh;
+    if (dense) {
+        z = ComplexPacked();
+        s.dense = ComplexDense(n);
+        assembleInto(s, s.dense, next, m);
+        z.n = std::max(m, 0);
+    } else {
+        s.dense = ComplexDense();
+        z = ComplexPacked(n);
+        assembleInto(s, z, next, m);
+        z.n = std::max(m, 0);
+        z.cells.resize(static_cast<size_t>(z.n) * (z.n + 1) / 2);
+    }
     s.options.residError = s.settings.residError;
     s.options.preconditioner = s.settings.preconditioner;
     s.options.triDiagonal.clear();
     s.options.triLower.clear();
-    if (m >= s.options.directBelow && s.settings.preconditioner == kPrecondSparse) {
+    if (!dense && m >= s.options.directBelow && s.settings.preconditioner == kPrecondSparse) {
         s.options.triDiagonal.resize(m);
         s.options.triLower.assign(std::max(m - 1, 0), InductComplex(0));
         for (int k = 0; k < m; ++k) {
@@ -239,6 +288,10 @@ double inductPlaneExtension(const InductSolver& s, const InductBar& bar) {
         }
         best = best < 0 ? e : std::min(best, e);
     }
+    // Widened to the next step of the skin depths' ladder: the planes of nearby frequencies then
+    // end alike and their filaments share kernel values.
+    if (best > 0)
+        best = std::exp2(std::ceil(std::log2(best) * kSkinLadderSteps) / kSkinLadderSteps);
     return best;
 }
 
@@ -341,7 +394,8 @@ void gradePlanes(InductSolver& s) {
     const std::vector<double> faces = facingFaces(s);
     for (size_t k = 0; k < faces.size(); ++k) {
         InductBar& plane = last.bars[static_cast<size_t>(last.conductorBars) + k];
-        const double delta = inductSkinDepth(plane.conductivity, s.frequency);
+        const double depth = inductSkinDepth(plane.conductivity, s.frequency);
+        const double delta = inductGridSkinDepth(plane.conductivity, s.frequency);
         if (!std::isfinite(delta)) continue;
         const double face = faces[k];
         const double back = face > plane.cy ? face - plane.height : face + plane.height;
@@ -350,7 +404,7 @@ void gradePlanes(InductSolver& s) {
         // Across always: a strip graded by its skin depth settles within passes that leave
         // a plane of a few wide parts, whose current then spreads too far (L 4 % high at
         // 2 MHz on the shipped microstrip).
-        if (plane.height >= 2 * delta) inductGradedRun(ys, face, back, delta, 3);
+        if (plane.height >= 2 * depth) inductGradedRun(ys, face, back, delta, 3);
         for (const InductSlot& slot : s.slots)
             for (int b = 0; b < slot.conductorBars; ++b) {
                 const InductBar& bar = slot.bars[b];
@@ -379,29 +433,35 @@ void gradePlanes(InductSolver& s) {
 void firstSubdivision(InductSolver& s, int i) {
     for (InductSlot& slot : s.slots)
         for (int b = 0; b < slot.conductorBars; ++b)
-            inductSkinGrid(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency));
+            inductSkinGrid(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency),
+                           inductGridSkinDepth(slot.bars[b].conductivity, s.frequency));
     inductBuildPlanes(s, i);
     if (s.planes) gradePlanes(s);
 }
 
-// Mesh systems up to this size are factorised in place rather than iterated. The skin-depth
-// grid of a strip at a high frequency makes several hundred filaments whose branch currents,
-// differences of mesh currents, the iteration leaves too loose for the refinement to cut alike
-// and for the resistive part of the loop current (a thousandth of it) to settle; a direct
-// factorisation of 2000 unknowns takes about a second.
-constexpr int kInPlaceDirectUpTo = 2000;
+// Whether a pass of `n` filaments is held in full storage for LAPACK's factorisation, which
+// runs at the speed of matrix products on the threads the run gives it, where the packed
+// triangle's factorisation is a single-threaded loop: when the full square fits beside what the
+// excitations solved side by side take. Under an address-space limit the library maps a large
+// work buffer for each thread that calls it, so the packed triangle stays there.
+bool denseFits(const InductSolver& s, double n) {
+    if (n < s.options.directBelow || orlaAddressRoomBytes() >= 0) return false;
+    const double bytes = n * n * sizeof(InductComplex);
+    return bytes * std::max(1, s.sideBySide) <= orlaAvailableBytes();
+}
 
-// One pass's solve; the mesh matrix is not used after it, so a direct solve may factorise it
-// in place.
+// One pass's solve, direct whatever its size: the mesh matrix is held either way and the
+// factorisation of the matrix held costs less than the iteration (which took 1956 steps of a
+// 2379-unknown system, each a product with the whole matrix, where the factorisation is a
+// third of that many). The mesh matrix is not used after it, so it is factorised in place.
 InductStatus solvePass(InductSolver& s, const std::vector<InductComplex>& rhs,
                        std::vector<InductComplex>& solution) {
-    if (s.mesh.n < s.options.directBelow || s.mesh.n > kInPlaceDirectUpTo)
-        return inductSolveCurrents(s, rhs, solution);
+    solution = rhs;
+    s.lastIterations = 0;
+    if (!s.dense.cells.empty()) return denseSymmetricSolve(s.dense, s.mesh.n, solution);
     const InductStatus st = packedCholeskyInPlace(s.mesh);
     if (!st.ok) return st;
-    solution = rhs;
     packedCholeskySolve(s.mesh, solution);
-    s.lastIterations = 0;
     return {};
 }
 
@@ -420,7 +480,7 @@ InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>&
             inductRefine(s.slots, inductBranchCurrents(s, solution), s.settings.regridFac);
         InductStatus st = inductFits(s);
         if (!st.ok) return st;
-        inductAssemble(s);
+        inductAssemble(s, denseFits(s, static_cast<double>(s.filaments.size())));
         const int m = meshSize(s);
         if (m <= 0) return {false, "Induct geometry gives no current path"};
         rhs.assign(static_cast<size_t>(m), InductComplex(0));
@@ -441,17 +501,11 @@ InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>&
         if (pass == 1) errRe = errIm = 1;
         previous = column[i];
     }
+    s.dense = ComplexDense();
     // The next excitation starts again from the skin-depth subdivision.
     inductResetBars(s.slots);
     s.slots.back().bars.resize(static_cast<size_t>(s.slots.back().conductorBars));
     return {};
-}
-
-// The kernel memo of a worker thread: OpenMP keeps its threads, so the memo serves every
-// frequency of the run as the caller's does.
-InductKernelCache& workerCache() {
-    static thread_local InductKernelCache cache;
-    return cache;
 }
 
 // Filaments after `refinements` passes of refinement from `first`: each cuts at least the
@@ -565,6 +619,19 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
         threads = inductParallelExcitations(omp_get_max_threads(), N, excitationBytes(base),
                                             orlaAvailableBytes());
 #endif
+    base.sideBySide = threads;
+    // The factorisations of the excitations solved side by side share the run's threads. Under
+    // an address-space limit the library is left as the run fitted it (and the packed solve
+    // does not call it).
+    const int mathThreads = openblas_get_num_threads();
+    const bool shareMathThreads = orlaAddressRoomBytes() < 0;
+    if (shareMathThreads) {
+        int budget = mathThreads;
+#ifdef _OPENMP
+        budget = std::min(budget, omp_get_max_threads());
+#endif
+        openblas_set_num_threads(std::max(1, budget / threads));
+    }
     // Excitations after a failed one are skipped, those before it all run: the error reported
     // is the first a serial run would meet.
     std::atomic<int> firstFailure{N};
@@ -600,6 +667,7 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
                 firstFailure.compare_exchange_weak(seen, i);
         }
     }
+    if (shareMathThreads) openblas_set_num_threads(mathThreads);
     for (const InductStatus& outcome : outcomes)
         if (!outcome.ok) return outcome;
     for (int i = 0; i < N; ++i)

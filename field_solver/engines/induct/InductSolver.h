@@ -56,12 +56,14 @@ struct InductSolver {
     // The filament impedances (ohm) are assembled in the mesh matrix's storage and transformed
     // there into the chain system, so a pass holds one triangle; their diagonal is kept.
     std::vector<InductComplex> branchDiagonal;
-    ComplexPacked mesh;  // chain-transformed system
+    ComplexPacked mesh;  // chain-transformed system; its size alone when it is held dense
+    ComplexDense dense;  // the same system in full storage, for LAPACK
     InductSolveOptions options;
     ComplexPacked admittance;
     ComplexPacked impedance;
     InductKernelCache* cache = nullptr;
     int lastIterations = 0;
+    int sideBySide = 1;  // excitations solved at once, each holding its own system
 };
 
 // Builds the solver record: slots, root bars, matrices. Fails for loop mode without any
@@ -71,15 +73,17 @@ InductStatus inductBuildSolver(const InductProblem& problem, InductSolver& solve
 // the filaments grow with frequency, so a sweep that cannot take its top frequency ends at its
 // first point instead of after the points below it.
 InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequency);
-// Fills the mesh matrix (and the branch diagonal) for the current filaments.
-void inductAssemble(InductSolver& solver);
+// Fills the mesh matrix (and the branch diagonal) for the current filaments: packed, or with
+// `dense` in full storage (`dense`, the mesh's size in `mesh.n`).
+void inductAssemble(InductSolver& solver, bool dense = false);
 // Solves the mesh system for one right-hand side.
 InductStatus inductSolveCurrents(InductSolver& solver, const std::vector<InductComplex>& rhs,
                                  std::vector<InductComplex>& solution);
 // Filament currents from mesh currents, in numbering order.
 std::vector<InductComplex> inductBranchCurrents(const InductSolver& solver,
                                                 const std::vector<InductComplex>& solution);
-// Width (um) beyond a bar over which a plane carries its return current; -1 without planes.
+// Width (um) beyond a bar over which a plane carries its return current, on the skin depths'
+// ladder (InductBars.h); -1 without planes.
 double inductPlaneExtension(const InductSolver& solver, const InductBar& bar);
 void inductBuildPlanes(InductSolver& solver, int excitedSlot);
 // |(before - now) / now|, the settling measure of a slot current between passes; 0 when

@@ -23,11 +23,12 @@ namespace orla_bench {
 struct ChildRun {
     bool ok = false;
     double seconds = 0;
-    double peakMb = 0;  // the child's peak resident memory
-    std::string lcf;    // the model file
-    std::string mlog;   // the run's model-data log
-    std::string log;    // the run's .log file
-    std::string err;    // what it wrote on standard error
+    double peakMb = 0;      // the child's peak resident memory
+    double cpuSeconds = 0;  // the child's user and system time
+    std::string lcf;        // the model file
+    std::string mlog;       // the run's model-data log
+    std::string log;        // the run's .log file
+    std::string err;        // what it wrote on standard error
 };
 
 inline std::string readAll(const std::string& path) {
@@ -95,6 +96,8 @@ inline ChildRun runOrlaChild(const char* program, const std::string& imp,
     const bool waited = pid > 0 && wait4(pid, &status, 0, &usage) == pid;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+    r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+                   usage.ru_stime.tv_usec * 1e-6;
     r.lcf = readAll(dir + "/b.lcf");
     r.mlog = readAll(dir + "/b.lcf.mlog");
     r.log = readAll(dir + "/b.log");

@@ -228,3 +228,54 @@ TEST(InductRefineTest, ZeroCurrentsMakeThresholdZeroAndCutEverything) {
 }
 
 }  // namespace
+
+// The grid's cells follow a skin depth on a ladder of half octaves, never finer than the depth
+// itself: frequencies within one step give one depth and the same first subdivision, and a
+// face is graded whenever the true depth says so, also where the ladder's depth passes half
+// the bar's thickness.
+TEST(InductGridSkinDepthTest, NearbyFrequenciesShareOneGrid) {
+    const double step = std::exp2(1 / kSkinLadderSteps);
+    auto leaves = [](double frequency, double height) {
+        InductBar bar;
+        bar.width = 350;
+        bar.height = height;
+        bar.conductivity = 5.8e7;
+        inductSkinGrid(bar, inductSkinDepth(5.8e7, frequency),
+                       inductGridSkinDepth(5.8e7, frequency));
+        std::vector<InductSlot> slots(1);
+        slots[0].bars = {bar};
+        slots[0].conductorBars = 1;
+        std::vector<InductBar*> l;
+        std::vector<InductFilament> table;
+        inductCollectLeaves(slots, l, table);
+        return table;
+    };
+    for (const double f : {1.0, 37.0, 1000.0, 1e4}) {
+        const double grid = inductGridSkinDepth(5.8e7, f), delta = inductSkinDepth(5.8e7, f);
+        EXPECT_GE(grid, delta) << f;
+        EXPECT_LT(grid, delta * step * (1 + 1e-12)) << f;
+        // A rung of the ladder: a whole number of steps from 1 um.
+        const double steps = std::log2(grid) * kSkinLadderSteps;
+        EXPECT_NEAR(steps, std::round(steps), 1e-9) << f;
+        // The frequencies whose depth lies within the same step (f ~ 1/depth^2).
+        const double top = f * std::pow(delta / grid, 2);  // the step's finest depth
+        const double bottom = top * step * step;
+        const std::vector<InductFilament> here = leaves(f, 35);
+        for (const double g : {top * 1.001, bottom * 0.999}) {
+            EXPECT_EQ(inductGridSkinDepth(5.8e7, g), grid) << f << " " << g;
+            const std::vector<InductFilament> there = leaves(g, 35);
+            ASSERT_EQ(there.size(), here.size()) << f << " " << g;
+            for (size_t k = 0; k < here.size(); ++k) {
+                EXPECT_EQ(there[k].cx, here[k].cx);
+                EXPECT_EQ(there[k].width, here[k].width);
+                EXPECT_EQ(there[k].height, here[k].height);
+            }
+        }
+        EXPECT_NE(inductGridSkinDepth(5.8e7, bottom * 1.001), grid) << f;
+    }
+    // 16 MHz: the depth (16.5 um) is under half of 35 um, the ladder's (23 um) over it; the
+    // strip is still graded through its thickness.
+    const std::vector<InductFilament> graded = leaves(16, 35);
+    ASSERT_FALSE(graded.empty());
+    EXPECT_LT(graded.front().height, 35);
+}

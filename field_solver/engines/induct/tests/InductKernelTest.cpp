@@ -168,3 +168,90 @@ TEST(InductSqrtTest, PrincipalRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Gauss-Legendre nodes and weights on [-1/2, 1/2] (weights summing to 1), in long double.
+void gaussLegendre(int n, std::vector<long double>& x, std::vector<long double>& w) {
+    x.resize(n);
+    w.resize(n);
+    for (int i = 0; i < n; ++i) {
+        long double z = std::cos(M_PI * (i + 0.75) / (n + 0.5)), dp = 0;
+        for (int it = 0; it < 100; ++it) {
+            long double p0 = 1, p1 = z;
+            for (int k = 2; k <= n; ++k) {
+                const long double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = n * (z * p1 - p0) / (z * z - 1);
+            const long double step = p1 / dp;
+            z -= step;
+            if (std::fabs(static_cast<double>(step)) < 1e-19) break;
+        }
+        x[i] = z / 2;
+        w[i] = 1 / ((1 - z * z) * dp * dp);
+    }
+}
+
+// The mean of the filament kernel over two bars whose centres are (cx, cy) apart, by a tensor
+// Gauss rule in long double: the kernel is smooth between bars apart, so the rule is exact to
+// the last digit of a double there.
+double gaussMutual(double cx, double cy, double w1, double h1, double w2, double h2, double l) {
+    std::vector<long double> x, w;
+    gaussLegendre(10, x, w);
+    long double sum = 0;
+    for (size_t a = 0; a < x.size(); ++a)
+        for (size_t b = 0; b < x.size(); ++b)
+            for (size_t c = 0; c < x.size(); ++c)
+                for (size_t d = 0; d < x.size(); ++d) {
+                    const long double dx = cx + w1 * x[a] - w2 * x[b];
+                    const long double dy = cy + h1 * x[c] - h2 * x[d];
+                    const long double r = std::sqrt(dx * dx + dy * dy);
+                    sum += w[a] * w[b] * w[c] * w[d] * (r - l * std::log(r));
+                }
+    const long double ll = l;
+    return static_cast<double>(2e-13L * (ll * (std::log(2 * ll) - 1) + sum));
+}
+
+}  // namespace
+
+// Bars from 10 sizes apart take the expansion about their centre distance: it gives the mean of
+// the kernel, and the second difference of neighbouring bars (what the chain of mesh currents
+// reads), for flat, tall and square bars in every direction and line lengths from a centimetre
+// to a metre. The corner sum missed by 2e-7 at 40 sizes apart, where it loses (distance/size)^4
+// of its digits, and a second-order expansion by as much.
+TEST(InductMutualTest, FarPairsMatchTheMeanOfTheKernel) {
+    struct Bars {
+        double w1, h1, w2, h2;
+    };
+    double worstValue = 0, worstDifference = 0;
+    for (const double l : {1e4, 1e6})
+        for (const Bars b :
+             {Bars{3, 2, 2, 3}, Bars{10, 0.5, 12, 0.3}, Bars{0.4, 9, 1, 1}, Bars{5, 5, 5, 5}})
+            for (const double ratio : {10.05, 14.0, 39.0, 90.0})
+                for (const double angle : {0.0, 0.4, 0.9, 1.5707963267948966}) {
+                    const double size = std::max(std::max(b.w1, b.w2), std::max(b.h1, b.h2));
+                    const double cx = ratio * size * std::cos(angle);
+                    const double cy = ratio * size * std::sin(angle);
+                    auto far = [&](double dx, double dy) {
+                        return inductMutual(std::fabs(cx + dx) - (b.w1 + b.w2) / 2,
+                                            std::fabs(cy + dy) - (b.h1 + b.h2) / 2, b.h1, b.w1,
+                                            b.w2, b.h2, l);
+                    };
+                    auto exact = [&](double dx, double dy) {
+                        return gaussMutual(cx + dx, cy + dy, b.w1, b.h1, b.w2, b.h2, l);
+                    };
+                    worstValue = std::max(worstValue, std::fabs(far(0, 0) / exact(0, 0) - 1));
+                    auto second = [&](auto f) {
+                        return f(b.w1, b.h1) - f(b.w1, 0) - f(0, b.h1) + f(0, 0);
+                    };
+                    // To 1e-7, or to the rounding of the four doubles it is formed from.
+                    const double dRef = second(exact);
+                    const double allowed = 1e-7 * std::fabs(dRef) + 8e-16 * std::fabs(exact(0, 0));
+                    worstDifference =
+                        std::max(worstDifference, std::fabs(second(far) - dRef) / allowed);
+                }
+    EXPECT_LT(worstValue, 1e-11);
+    EXPECT_LT(worstDifference, 1.0);
+}

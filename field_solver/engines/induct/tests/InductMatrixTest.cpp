@@ -136,3 +136,47 @@ TEST(InductSolveSystemTest, UnconvergedIterationIsAnError) {
 }
 
 }  // namespace
+
+// The system held in full storage for LAPACK is the packed one cell for cell, in loop mode
+// (one chain through every slot, closed by the last filament) and in partial mode, and its
+// solve gives the packed factorisation's currents.
+TEST(InductDenseSolveTest, FullStorageHoldsThePackedSystemAndSolvesAlike) {
+    for (const bool loop : {false, true}) {
+        InductProblem p;
+        p.frequency = 3000;
+        p.loopMode = loop;
+        p.signalSlots = {{{0, 0, 40, 10, 5.8e7}}, {{60, 0, 100, 10, 5.8e7}}};
+        p.returnSlots = {{{-20, -30, 120, -20, 5.8e7}}};
+        InductSolver s;
+        ASSERT_TRUE(inductBuildSolver(p, s).ok);
+        for (InductSlot& slot : s.slots)
+            for (InductBar& bar : slot.bars) inductSkinGrid(bar, inductSkinDepth(5.8e7, 3000));
+        inductAssemble(s, false);
+        const ComplexPacked packed = s.mesh;
+        inductAssemble(s, true);
+        ASSERT_EQ(s.mesh.n, packed.n) << loop;
+        ASSERT_GT(packed.n, 100) << loop;
+        ASSERT_EQ(s.dense.n, static_cast<int>(s.filaments.size())) << loop;
+        for (int i = 0; i < packed.n; ++i)
+            for (int j = 0; j <= i; ++j)
+                ASSERT_EQ(s.dense.at(i, j), packed.at(i, j)) << loop << " " << i << "," << j;
+        std::vector<InductComplex> x = rhsOf(packed.n), reference = x;
+        ComplexPacked factor;
+        ASSERT_TRUE(packedCholesky(packed, factor).ok);
+        packedCholeskySolve(factor, reference);
+        ASSERT_TRUE(denseSymmetricSolve(s.dense, packed.n, x).ok);
+        EXPECT_LT(maxRelativeDifference(x, reference), 1e-10) << loop;
+    }
+}
+
+TEST(InductDenseSolveTest, SingularSystemFails) {
+    ComplexDense a(3);
+    a.at(0, 0) = 1;
+    a.at(1, 0) = 1;
+    a.at(1, 1) = 1;
+    a.at(2, 1) = 1;
+    a.at(2, 2) = 1;
+    a.at(2, 0) = 1;  // every row the same
+    std::vector<InductComplex> x = {1, 2, 3};
+    EXPECT_FALSE(denseSymmetricSolve(a, 3, x).ok);
+}
