@@ -130,35 +130,62 @@ QStringList KestrEarlierResults::PutBackAll(const QString& why) {
     return back;
 }
 
-QStringList KestrEarlierResults::Finish(bool runSucceeded) {
+KestrEarlierResults::Settled KestrEarlierResults::Settle(const QString& subject,
+                                                         const QString& why) {
+    Settled settled;
+    settled.written = ResultFiles(folder_);
+    QStringList notRemoved;
+    QStringList notBack;
+    for (const Kept& file : kept_) {
+        if (settled.written.contains(file.name)) {
+            if (StillOurs(file) && QFile::remove(QDir(keep_).filePath(file.name)))
+                settled.replaced << file.name;
+            else
+                notRemoved << file.name;
+        } else if (StillOurs(file) && MoveBack(file)) {
+            settled.putBack << file.name;
+        } else {
+            notBack << file.name;
+        }
+    }
+    const QString keep = keep_;
+    RemoveKeepFolder();
+    const QString folder = QDir::toNativeSeparators(folder_);
+    if (!settled.replaced.isEmpty())
+        logger_->info()->Write(QStringLiteral("%1 replaced the earlier results in %2: %3.\n")
+                                   .arg(subject, folder, settled.replaced.join(", ")));
+    if (!settled.putBack.isEmpty()) {
+        if (settled.written.isEmpty())
+            logger_->info()->Write(
+                QStringLiteral("%1; the earlier results in %2 are back in place: %3.\n")
+                    .arg(why, folder, settled.putBack.join(", ")));
+        else
+            logger_->info()->Write(QStringLiteral("The earlier results in %1 that %2 did not "
+                                                  "replace are back in place: %3.\n")
+                                       .arg(folder, subject.left(1).toLower() + subject.mid(1),
+                                            settled.putBack.join(", ")));
+    }
+    for (const QString& name : notRemoved)
+        logger_->warning()->Write(
+            QStringLiteral("The earlier %1 was not removed; it is kept as %2.\n")
+                .arg(NativePath(folder_, name), NativePath(keep, name)));
+    for (const QString& name : notBack)
+        logger_->warning()->Write(
+            QStringLiteral("The earlier %1 was not put back; it is kept as %2.\n")
+                .arg(NativePath(folder_, name), NativePath(keep, name)));
+    return settled;
+}
+
+KestrEarlierResults::Settled KestrEarlierResults::Finish(bool runSucceeded) {
     if (finished_) return {};
     finished_ = true;
     if (kept_.isEmpty()) {
         RemoveKeepFolder();
-        return {};
+        return {ResultFiles(folder_), {}, {}};
     }
-    if (!runSucceeded || ResultFiles(folder_).isEmpty())
-        return PutBackAll(runSucceeded ? QStringLiteral("The KESTR run wrote no results")
-                                       : QStringLiteral("The KESTR run ended without results"));
-    QStringList replaced;
-    QStringList left;
-    for (const Kept& file : kept_) {
-        if (StillOurs(file) && QFile::remove(QDir(keep_).filePath(file.name)))
-            replaced << file.name;
-        else
-            left << file.name;
-    }
-    const QString keep = keep_;
-    RemoveKeepFolder();
-    if (!replaced.isEmpty())
-        logger_->info()->Write(
-            QStringLiteral("The KESTR run replaced the earlier results in %1: %2.\n")
-                .arg(QDir::toNativeSeparators(folder_), replaced.join(", ")));
-    for (const QString& name : left)
-        logger_->warning()->Write(
-            QStringLiteral("The earlier %1 was not removed; it is kept as %2.\n")
-                .arg(NativePath(folder_, name), NativePath(keep, name)));
-    return {};
+    return Settle(QStringLiteral("The KESTR run"),
+                  runSucceeded ? QStringLiteral("The KESTR run wrote no results")
+                               : QStringLiteral("The KESTR run ended without results"));
 }
 
 void KestrEarlierResults::PutBack() {
@@ -209,13 +236,6 @@ void KestrEarlierResults::PutBackInterrupted(const QString& folder,
     for (const QString& name : keeps) {
         Leftover leftover;
         if (!ReadLeftover(QDir(folder).filePath(name), folder, leftover)) continue;
-        if (!ResultFiles(folder).isEmpty()) {
-            logger->warning()->Write(
-                QStringLiteral("Earlier results that an interrupted KESTR run kept aside are "
-                               "still in %1.\n")
-                    .arg(QDir::toNativeSeparators(leftover.folder)));
-            continue;
-        }
         KestrEarlierResults left(folder, logger);
         left.keep_ = leftover.folder;
         for (const QString& line : leftover.lines) {
@@ -231,7 +251,9 @@ void KestrEarlierResults::PutBackInterrupted(const QString& folder,
             left.kept_ << file;
         }
         left.finished_ = true;
-        left.PutBackAll(QStringLiteral("An interrupted KESTR run had kept results aside"));
+        // What is in the folder now the interrupted run wrote: it replaced those names.
+        left.Settle(QStringLiteral("An interrupted KESTR run"),
+                    QStringLiteral("An interrupted KESTR run had kept results aside"));
     }
 }
 

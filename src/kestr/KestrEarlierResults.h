@@ -24,23 +24,28 @@ public:
 
     // Moves the result files of `folder` aside. A file that cannot be moved gives
     // "Failed to cleanup result folder: file %1 can't be removed.\n" and stays. Keep folders an
-    // interrupted run left (ours, their holder gone) are put back first when the folder holds
-    // no results, else named in the log.
+    // interrupted run left (ours, their holder gone) are settled first.
     static std::shared_ptr<KestrEarlierResults> SetAside(const QString& folder,
                                                          std::shared_ptr<harlo::Logger> logger);
-    // Puts back what a run that did not see its end (the workbench closed meanwhile) kept
-    // aside in `folder`, when the folder holds no results since; else names where it is.
+    // Settles what a run that did not see its end (the workbench closed or was killed
+    // meanwhile) kept aside in `folder`, as Finish does: the files it replaced go, the others
+    // come back, and so does the keep folder.
     static void PutBackInterrupted(const QString& folder,
                                    const std::shared_ptr<harlo::Logger>& logger);
     ~KestrEarlierResults();
     KestrEarlierResults(const KestrEarlierResults&) = delete;
     KestrEarlierResults& operator=(const KestrEarlierResults&) = delete;
 
-    // The run ended. It replaced the earlier results when it succeeded and the folder holds
-    // result files again: the kept ones are removed. Otherwise they are put back, except one
-    // whose name the run has written meanwhile, which stays kept (and is named in the log).
-    // Returns the names put back; nothing once finished.
-    QStringList Finish(bool runSucceeded);
+    // What the end of a run did with the kept files.
+    struct Settled {
+        QStringList written;   // result files the run left in the folder
+        QStringList replaced;  // kept files removed, the run having written their names
+        QStringList putBack;   // kept files back in place, no new file having replaced them
+    };
+    // The run ended, well or not: a kept file whose name the run has written is replaced and
+    // removed; every other one goes back. The keep folder goes with them. Both are named in
+    // the log. Nothing once finished.
+    Settled Finish(bool runSucceeded);
     // The run did not start: everything goes back.
     void PutBack();
 
@@ -69,6 +74,10 @@ private:
     void RemoveKeepFolder();
     // The names put back.
     QStringList PutBackAll(const QString& why);
+    // Removes the kept files whose names the folder holds again and puts back the others;
+    // `subject` is who wrote the new files ("The KESTR run"), `why` says why the earlier ones
+    // come back when nothing was written.
+    Settled Settle(const QString& subject, const QString& why);
 
     QString folder_;
     QString keep_;

@@ -20,6 +20,7 @@
 #include "link_model/Component.h"
 #include "link_model/GuiConfiguration.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/OpenAttemptLogger.h"
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/ProjectSave.h"
@@ -345,8 +346,15 @@ void MainWindow::readInputFile(bool is_newFile) {
         readPath = projectFileName_;
     } else if (suffix == QLatin1String("harlo") || suffix == QLatin1String("harloe")) {
         upgradeFolder = std::make_unique<QTemporaryDir>();
-        readPath = UpgradedCopy(projectFileName_, upgradeFolder.get(), logger_);
-        if (readPath.isEmpty()) return;
+        // What the readers find wrong reaches the log line by line and the user in one box.
+        const auto attempt = std::make_shared<harlo::OpenAttemptLogger>(logger_);
+        readPath = UpgradedCopy(projectFileName_, upgradeFolder.get(), attempt);
+        if (readPath.isEmpty()) {
+            prompts_->ShowCritical(this, kInputFileError,
+                                   harlo::OpenFailureText(QStringLiteral("Can't open the file."),
+                                                          projectFileName_, attempt->reasons()));
+            return;
+        }
     }
     const QString folder = QFileInfo(projectFileName_).absolutePath();
     if (!QFileInfo(folder).isWritable() && InteractiveSetWorkingDir(folder, this).isEmpty()) {
@@ -455,10 +463,19 @@ void MainWindow::ReportLoadFailure(const QString& readPath) {
                                QStringLiteral("HARLO output VELDRA xml files should not be "
                                               "re-imported into the GUI. Please save/open GUI "
                                               "inputs instead"));
-    } else if (document.documentElement().tagName() != QLatin1String("HARLO")) {
-        prompts_->ShowCritical(this, kInputFileError, QStringLiteral("Not a HARLO input file"));
+    } else if (const QString root = document.documentElement().tagName();
+               root != QLatin1String("HARLO")) {
+        QStringList why;
+        if (!root.isEmpty())
+            why << QStringLiteral("%1: its root element is <%2>, not <HARLO>.")
+                       .arg(QDir::toNativeSeparators(projectFileName_), root);
+        prompts_->ShowCritical(this, kInputFileError,
+                               harlo::OpenFailureText(QStringLiteral("Not a HARLO input file"),
+                                                      projectFileName_, why));
     } else {
-        prompts_->ShowCritical(this, kInputFileError, QStringLiteral("Can't open the file."));
+        prompts_->ShowCritical(
+            this, kInputFileError,
+            harlo::OpenFailureText(QStringLiteral("Can't open the file."), projectFileName_, {}));
     }
     CloseEmptiedProject();
 }

@@ -501,9 +501,10 @@ QMap<QString, QByteArray> FolderBytes(const QString& folder) {
 
 // The shipped KESTR example with its results, opened as the user opens it; the question to
 // switch to the installed environment is answered No, so the project keeps its own
-// `kestr_run.sh`, which the installation refuses. Run Case asks whether the installed engine
-// runs in its place: No runs nothing; Yes runs it. A run that writes nothing leaves the shipped
-// results byte for byte; one that writes results replaces them, and the log says which.
+// `kestr_run.sh`, which is missing. Run Case asks whether the installed engine runs in its
+// place: No runs nothing; Yes runs it. A run that writes nothing leaves the shipped results byte
+// for byte; one that writes some replaces those, keeps the others, and the log says which; one
+// that writes all replaces all. No run leaves its engine input or a folder of kept files.
 TEST_F(EngineJourney, KestrRunCaseAsksForTheInstalledEngineAndKeepsResultsItDoesNotReplace) {
     const QString engine = InstallEngine();
     const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
@@ -549,7 +550,12 @@ TEST_F(EngineJourney, KestrRunCaseAsksForTheInstalledEngineAndKeepsResultsItDoes
 
     ASSERT_TRUE(runCase());
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].contains(folder_.filePath("kestr_run.sh") + "', which is refused"))
+    EXPECT_TRUE(questions[0].contains("kestr names 'kestr_run.sh', a file that is missing: "
+                                      "there is no " +
+                                      folder_.filePath("kestr_run.sh") +
+                                      " (a relative launch script is looked for in the "
+                                      "project's folder " +
+                                      folder_.path() + ")"))
         << questions[0].toStdString();
     EXPECT_TRUE(questions[0].contains(engine)) << questions[0].toStdString();
     EXPECT_TRUE(EngineArguments().isEmpty());
@@ -566,9 +572,8 @@ TEST_F(EngineJourney, KestrRunCaseAsksForTheInstalledEngineAndKeepsResultsItDoes
     EXPECT_EQ(EngineArguments()[0], folder_.filePath("kestr/results/kestrxml_kestr_link.kxmle"));
     EXPECT_TRUE(LogText().contains("KESTR runs with the installed engine " + engine))
         << LogText().toStdString();
-    QMap<QString, QByteArray> after = FolderBytes(results);
-    after.remove("kestrxml_kestr_link.kxmle");  // the engine input the run made
-    EXPECT_EQ(after, shipped);
+    // The engine input the run made is gone with the run.
+    EXPECT_EQ(FolderBytes(results), shipped);
     EXPECT_TRUE(LogText().contains("The KESTR run wrote no results; the earlier results in " +
                                    results + " are back in place: " + shippedResults.join(", ") +
                                    "."))
@@ -595,14 +600,42 @@ TEST_F(EngineJourney, KestrRunCaseAsksForTheInstalledEngineAndKeepsResultsItDoes
     script.close();
     ASSERT_TRUE(runCase()) << LogText().toStdString();
     EXPECT_EQ(EngineArguments().size(), 2);
-    QMap<QString, QByteArray> replaced = FolderBytes(results);
-    replaced.remove("kestrxml_kestr_link.kxmle");
-    EXPECT_EQ(replaced.keys(), (QStringList{"out_file.eye_Vref.dat", "out_file_ber_meas.dat"}));
-    EXPECT_TRUE(replaced["out_file_ber_meas.dat"].startsWith("EYE_WIDTH,EYE_HEIGHT,TJ\n0.61"));
+    QMap<QString, QByteArray> some = FolderBytes(results);
+    EXPECT_EQ(some.keys(), shipped.keys());
+    EXPECT_TRUE(some["out_file_ber_meas.dat"].startsWith("EYE_WIDTH,EYE_HEIGHT,TJ\n0.61"));
+    QStringList kept = shippedResults;
+    for (const QString name : {"out_file.eye_Vref.dat", "out_file_ber_meas.dat"}) {
+        kept.removeAll(name);
+        some.remove(name);
+    }
+    QMap<QString, QByteArray> unreplaced = shipped;
+    unreplaced.remove("out_file.eye_Vref.dat");
+    unreplaced.remove("out_file_ber_meas.dat");
+    EXPECT_EQ(some, unreplaced);
+    EXPECT_TRUE(LogText().contains("The KESTR run replaced the earlier results in " + results +
+                                   ": out_file.eye_Vref.dat, out_file_ber_meas.dat."))
+        << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains("The earlier results in " + results +
+                                   " that the KESTR run did not replace are back in place: " +
+                                   kept.join(", ") + "."))
+        << LogText().toStdString();
+    EXPECT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
+
+    // An engine that writes all nine replaces all nine.
+    for (const QString& name : shippedResults) {
+        if (!QFile::exists(folder_.filePath("made/" + name))) {
+            ASSERT_TRUE(QFile::copy(examples + "/kestr/results/" + name,
+                                    folder_.filePath("made/" + name)));
+        }
+    }
+    const QMap<QString, QByteArray> nine = FolderBytes(folder_.filePath("made"));
+    ASSERT_EQ(nine.size(), 9);
+    ASSERT_TRUE(runCase()) << LogText().toStdString();
+    EXPECT_EQ(EngineArguments().size(), 3);
+    EXPECT_EQ(FolderBytes(results), nine);
     EXPECT_TRUE(LogText().contains("The KESTR run replaced the earlier results in " + results +
                                    ": " + shippedResults.join(", ") + "."))
         << LogText().toStdString();
-    EXPECT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
 }
 
 }  // namespace

@@ -13,7 +13,14 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QRegion>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
+
+#include <qwt_plot.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
 
 #include "QStringPrinter.h"
 
@@ -101,6 +108,65 @@ TEST_F(KestrPageLayout, AliasesAndEveryResultRowAreInViewAtTheFirstUseSize) {
         const QRect plot(panel->plotsFrame()->mapTo(panel, QPoint()), panel->plotsFrame()->size());
         EXPECT_TRUE(panel->rect().contains(plot));
         KeepShot(window_, QString("kestr_page_1200x850_aliases_%1").arg(aliases));
+    }
+}
+
+// The tick labels of one axis, each where the axis draws it, that run into their neighbour.
+QStringList OverlappingLabels(QwtPlot* plot, int axis) {
+    QStringList overlapping;
+    const QwtScaleWidget* scale = plot->axisWidget(axis);
+    const QwtScaleDraw* draw = scale->scaleDraw();
+    const QList<double> ticks = draw->scaleDiv().ticks(QwtScaleDiv::MajorTick);
+    QList<QRectF> rects;
+    // A label's rectangle is given around its own position on the axis.
+    for (double tick : ticks)
+        rects << draw->labelRect(scale->font(), tick).translated(draw->labelPosition(tick));
+    for (int i = 1; i < rects.size(); ++i)
+        if (rects[i - 1].intersects(rects[i]))
+            overlapping << QString::number(ticks[i - 1]) + "|" + QString::number(ticks[i]);
+    return overlapping;
+}
+
+// At 800 by 600 with the results loaded, the window can still be made that small: the page
+// scrolls instead of holding the window's height, the step-1 buttons are whole and the plot's
+// axis labels stand apart.
+TEST_F(KestrPageLayout, ResultsAtEightHundredBySixHundredScrollAndNothingIsCut) {
+    window_->resize(800, 600);
+    QCoreApplication::processEvents();
+    kestr::KestrSettingsPanel* panel = OpenExampleWithResults(0);
+    ASSERT_NE(panel, nullptr) << LogText().toStdString();
+    ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    QCoreApplication::processEvents();
+    KeepShot(window_, "kestr_page_800x600_results");
+    EXPECT_LE(window_->minimumSizeHint().height(), 600);
+    EXPECT_LE(window_->minimumSizeHint().width(), 800);
+    EXPECT_EQ(window_->size(), QSize(800, 600));
+
+    auto* page = panel->findChild<QScrollArea*>("KestrPage");
+    ASSERT_NE(page, nullptr);
+    int stepOneButtons = 0;
+    for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+        const bool browse = button->text() == "Browse" &&
+                            (button->objectName() == "Platform File" ||
+                             button->objectName() == "Output Folder");
+        if (button->text() != "Load Config" && !browse) continue;
+        ++stepOneButtons;
+        SCOPED_TRACE(button->text().toStdString() + " " + button->objectName().toStdString());
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        // Scrolled into sight as the user would, it shows whole.
+        page->ensureWidgetVisible(button);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QRegion(button->rect()).subtracted(button->visibleRegion()).isEmpty());
+    }
+    EXPECT_EQ(stepOneButtons, 3);
+
+    auto* plot = panel->plotsFrame()->findChild<QwtPlot*>();
+    ASSERT_NE(plot, nullptr);
+    EXPECT_GE(plot->width(), kestr::KestrSettingsPanel::kMinimumPlotWidth - 20);
+    for (int axis : {int(QwtPlot::xBottom), int(QwtPlot::yLeft), int(QwtPlot::yRight)}) {
+        SCOPED_TRACE(axis);
+        EXPECT_EQ(OverlappingLabels(plot, axis), QStringList());
     }
 }
 

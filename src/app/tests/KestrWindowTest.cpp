@@ -321,8 +321,9 @@ TEST_F(KestrWindow, OutputFolderIsTheCasesOutFileFolderThroughSaveOpenAndRun) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->outputFolderEdit()->text(), "picked/");
 
-    // Run Case cleans the folder the engine writes, and only that one; the default result is
-    // the one named after the OUT_FILE stem, not the first of the folder.
+    // Run Case works in the folder the engine writes, and only that one: earlier results the
+    // run does not replace stay and are named as such; the default result is the one named
+    // after the OUT_FILE stem, not the first of the folder.
     const QString stale = Write("picked/stale.dat", "x");
     const QString staleBin = Write("picked/old.bin", "x");
     const QString elsewhere = Write("results/keep.dat", "x");
@@ -330,8 +331,13 @@ TEST_F(KestrWindow, OutputFolderIsTheCasesOutFileFolderThroughSaveOpenAndRun) {
                    {"out_file_ber_meas.dat", "EYE_W,EYE_H\\n0.6,0.3\\n0.5,0.1\\n"}});
     QTest::mouseClick(panel->runButton(), Qt::LeftButton);
     WaitForRun(panel);
-    EXPECT_FALSE(QFile::exists(stale));
-    EXPECT_FALSE(QFile::exists(staleBin));
+    EXPECT_TRUE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(staleBin));
+    EXPECT_TRUE(LogText().contains("The earlier results in " +
+                                   QFileInfo(picked).canonicalFilePath() +
+                                   " that the KESTR run did not replace are back in place: "
+                                   "old.bin, stale.dat."))
+        << LogText().toStdString();
     EXPECT_TRUE(QFile::exists(elsewhere));
     QFile engineLog(folder_.filePath("engines/run_tarsa.py.log"));
     ASSERT_TRUE(engineLog.open(QIODevice::ReadOnly)) << LogText().toStdString();
@@ -349,8 +355,8 @@ TEST_F(KestrWindow, OutputFolderIsTheCasesOutFileFolderThroughSaveOpenAndRun) {
 }
 
 // The user empties the Output Folder: the field then shows the default folder, and that one
-// folder is what Save stores, what Run Case cleans and gives the engine, and where the results
-// are read; the case's older folder is left alone.
+// folder is what Save stores, where Run Case keeps earlier results aside and what it gives the
+// engine, and where the results are read; the case's older folder is left alone.
 TEST_F(KestrWindow, EmptiedOutputFolderIsOneFolderShownSavedAndUsed) {
     const QString project = WriteProject(
         "<cfg>OUT_FILE custom/out_file</cfg><cfg>ISI a.csv Vout</cfg>"
@@ -377,7 +383,11 @@ TEST_F(KestrWindow, EmptiedOutputFolderIsOneFolderShownSavedAndUsed) {
     InstallEngine({{"out_file_ber_meas.dat", "EYE_W,EYE_H\\n0.6,0.3\\n0.5,0.1\\n"}});
     QTest::mouseClick(panel->runButton(), Qt::LeftButton);
     WaitForRun(panel);
-    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(LogText().contains("The earlier results in " +
+                                   QFileInfo(stale).canonicalPath() +
+                                   " that the KESTR run did not replace are back in place: "
+                                   "stale.dat."))
+        << LogText().toStdString();
     EXPECT_TRUE(QFile::exists(older)) << "the folder the case no longer names is left alone";
     QFile engineLog(folder_.filePath("engines/run_tarsa.py.log"));
     ASSERT_TRUE(engineLog.open(QIODevice::ReadOnly)) << LogText().toStdString();

@@ -129,7 +129,8 @@ TEST_F(WindowSafety, FailedOpenOrNewNeverSavesTheEmptiedWindowOverThePreviousPro
              chooser_->answers << broken;
              window_->form()->actionOpen->trigger();
          },
-         "Input File Error|Not a HARLO input file"},
+         "Input File Error|Not a HARLO input file\n\n" + broken +
+             ": its root element is <OTHER>, not <HARLO>."},
         {"new",
          [&] {
              // A folder that does not exist: the template cannot be copied there.

@@ -66,6 +66,7 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger, QStrin
     if (!program.trimmed().isEmpty()) {
         // A launcher alone, or a launcher and its runtime folder; a relative launcher is the
         // project's, never the current folder's.
+        const QString written = program.trimmed();
         const harlo::EngineSetting setting = harlo::ParseEngineSetting(program, projectFolder);
         QString launcher = setting.program;
         if (!launcher.isEmpty() && QDir::isRelativePath(launcher) && !projectFolder.isEmpty())
@@ -77,6 +78,20 @@ QString resolveKestrProgram(const std::shared_ptr<harlo::Logger>& logger, QStrin
         // trusts project engines, or once the user said yes, and only a real executable.
         const QFileInfo info(launcher);
         QString why;
+        if (setting.valid && !launcher.isEmpty() && !info.exists() && !info.isSymLink()) {
+            // Not there at all: no question of trust, and the installed engine may stand in.
+            QString text = QStringLiteral(
+                               "Environment Settings \u203a kestr names '%1', a file that is "
+                               "missing: there is no %2")
+                               .arg(written, launcher);
+            if (QDir::isRelativePath(setting.program) && !projectFolder.isEmpty())
+                text += QStringLiteral(" (a relative launch script is looked for in the "
+                                       "project's folder %1)")
+                            .arg(projectFolder);
+            logger->warning()->Write(text + QStringLiteral(".\n"));
+            if (refusal) *refusal = text;
+            return QString();
+        }
         if (!setting.valid)
             why = QStringLiteral(
                 "it is not a launch script, or a launch script and a runtime "

@@ -37,6 +37,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kestr {
 namespace {
 
@@ -489,16 +492,56 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
             QStringLiteral("Conversion from HARLO to KESTR xml"), logger_, projectFolder) != 0)
         return nullptr;
     return made.Keep(StartWithEarlierResultsAside(
-        [&] { return startKestrEngine(program, input, projectFolder, logger_); }));
+        [&] { return startKestrEngine(program, input, projectFolder, logger_); }, input));
 }
 
+namespace {
+
+// The engine input the converter wrote; removed later only while it is still that file.
+struct MadeFile {
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool made = false;
+};
+
+MadeFile NoteMadeFile(const QString& path) {
+    MadeFile file;
+    file.path = path;
+    struct stat info {};
+    if (!path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
+        S_ISREG(info.st_mode)) {
+        file.device = quint64(info.st_dev);
+        file.inode = quint64(info.st_ino);
+        file.made = true;
+    }
+    return file;
+}
+
+void RemoveMadeFile(const MadeFile& file) {
+    if (!file.made) return;
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(file.path);
+    if (::lstat(native.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+        quint64(info.st_dev) == file.device && quint64(info.st_ino) == file.inode)
+        ::unlink(native.constData());
+}
+
+}  // namespace
+
 harlo::ExternalProcess* KestrSettingsModel::StartWithEarlierResultsAside(
-    const std::function<harlo::ExternalProcess*()>& start) {
+    const std::function<harlo::ExternalProcess*()>& start, const QString& engineInput) {
+    const MadeFile input = NoteMadeFile(engineInput);
     // Aside before the start, so a quick engine's results are never taken for earlier ones.
     const std::shared_ptr<KestrEarlierResults> earlier = CleanResultFolder();
     harlo::ExternalProcess* process = start();
     // The next result load starts from the run's default file.
     if (process) results_->ClearResultFile();
+    if (!process) RemoveMadeFile(input);
+    // The engine has read its input by the time it ends, however it ends.
+    if (process)
+        connect(process, &harlo::ExternalProcess::finished, QCoreApplication::instance(),
+                [input] { RemoveMadeFile(input); });
     if (!earlier) return process;
     if (!process) {
         earlier->PutBack();
@@ -553,7 +596,9 @@ void KestrSettingsModel::PutBackInterruptedResults() {
 QStringList KestrSettingsModel::SettleEarlierResults(bool runSucceeded) {
     const std::shared_ptr<KestrEarlierResults> earlier = runEarlier_.lock();
     runEarlier_.reset();
-    return earlier ? earlier->Finish(runSucceeded) : QStringList();
+    if (!earlier) return {};
+    const KestrEarlierResults::Settled settled = earlier->Finish(runSucceeded);
+    return settled.written.isEmpty() ? settled.putBack : QStringList();
 }
 
 void KestrSettingsModel::OpenBatchFiles() {

@@ -62,8 +62,9 @@ public:
     // Moves the result files of the output folder aside; the run's end removes them when it
     // wrote results and puts them back when not. Null when the folder is not cleaned.
     std::shared_ptr<KestrEarlierResults> CleanResultFolder();
-    // The started run has ended: its earlier results are settled now (removed when it wrote
-    // results, else put back), before anyone reads the folder. The names put back.
+    // The started run has ended: its earlier results are settled now (those it replaced
+    // removed, the others put back), before anyone reads the folder. The names put back when
+    // the run wrote no results at all.
     QStringList SettleEarlierResults(bool runSucceeded);
     // Earlier results a run kept aside and could not settle, the workbench having closed
     // before it ended, go back into the output folder (see KestrEarlierResults).
@@ -89,8 +90,10 @@ private:
     // set aside; empty otherwise (`refused`, when given, names a folder refused as no results
     // folder).
     QString ResultsFolderToClean(const QString& folder, QString* refused = nullptr);
+    // `engineInput`, when given, is the file made for the engine: it goes once the run ends.
     harlo::ExternalProcess* StartWithEarlierResultsAside(
-        const std::function<harlo::ExternalProcess*()>& start);
+        const std::function<harlo::ExternalProcess*()>& start,
+        const QString& engineInput = QString());
 
     std::shared_ptr<KestrSettingsData> settings_;
     std::unique_ptr<KestrResults> results_;

@@ -24,10 +24,29 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 namespace kestr {
+
+namespace {
+
+// Scrolls its widget up and down only, and is never narrower than the widget needs: its
+// buttons and fields are never cut at the side; a narrow page scrolls as a whole instead.
+class VerticalScrollArea : public QScrollArea {
+public:
+    VerticalScrollArea() { setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); }
+    QSize minimumSizeHint() const override {
+        QSize hint = QScrollArea::minimumSizeHint();
+        if (widget())
+            hint.setWidth(widget()->minimumSizeHint().width() +
+                          verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
+        return hint;
+    }
+};
+
+}  // namespace
 
 KestrSettingsPanel::KestrSettingsPanel(std::shared_ptr<KestrSettingsData> settings, QWidget* parent,
                                        std::shared_ptr<harlo::Logger> logger)
@@ -55,9 +74,17 @@ void KestrSettingsPanel::BuildLayout() {
     bold.setWeight(75);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Below the size its steps and results read at, the page scrolls rather than making the
+    // window keep a height or squeezing the plot.
+    auto* page = new QScrollArea(this);
+    page->setObjectName(QStringLiteral("KestrPage"));
+    page->setFrameShape(QFrame::NoFrame);
+    page->setWidgetResizable(true);
+    outer->addWidget(page);
+    auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName(QStringLiteral("KestrVer"));
-    outer->addWidget(splitter);
+    splitter->setChildrenCollapsible(false);
+    page->setWidget(splitter);
 
     // In a small window the four steps scroll instead of squeezing the step-4 tables; the
     // action buttons stay in view below them.
@@ -65,7 +92,7 @@ void KestrSettingsPanel::BuildLayout() {
     auto* columnLayout = new QVBoxLayout(leftColumn);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(4);
-    auto* leftScroll = new QScrollArea;
+    auto* leftScroll = new VerticalScrollArea;
     leftScroll->setFrameShape(QFrame::NoFrame);
     leftScroll->setWidgetResizable(true);
     columnLayout->addWidget(leftScroll, 1);
@@ -170,7 +197,7 @@ void KestrSettingsPanel::BuildLayout() {
     resultsSplitter->setChildrenCollapsible(false);
     resultsLayout->addWidget(resultsSplitter, 1);
     plotsFrame_ = new QFrame;
-    plotsFrame_->setMinimumHeight(kMinimumPlotHeight);
+    plotsFrame_->setMinimumSize(kMinimumPlotWidth, kMinimumPlotHeight);
     resultsSplitter->addWidget(plotsFrame_);
     auto* tableBox = new QFrame;
     tableBox->setFrameStyle(0x26);

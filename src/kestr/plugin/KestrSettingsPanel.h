@@ -33,6 +33,7 @@ class KestrSettingsPanel : public QWidget, public harlo::LoggableObject {
 public:
     // Below these the BER plot's axes and legend, and a few table rows, no longer read.
     static constexpr int kMinimumPlotHeight = 200;
+    static constexpr int kMinimumPlotWidth = 400;
     static constexpr int kMinimumTableHeight = 90;
 
     KestrSettingsPanel(std::shared_ptr<KestrSettingsData> settings, QWidget* parent,

@@ -34,6 +34,27 @@ protected:
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
     }
     QStringList Logged(const QString& prefix) const { return lines_.filter(prefix); }
+    // The process holding the keep folder ended, as a killed workbench's does: a number above
+    // the largest process number is no process.
+    void HolderGone(const QString& keep) {
+        QFile pidMax("/proc/sys/kernel/pid_max");
+        ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
+        const QByteArray dead =
+            "pid " + QByteArray::number(pidMax.readAll().trimmed().toLongLong() + 1);
+        QFile mark(QDir(keep).filePath(".harlo_kept"));
+        ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
+        QByteArray text = mark.readAll();
+        mark.close();
+        const QByteArray pidLine =
+            "pid " + QByteArray::number(QCoreApplication::applicationPid());
+        ASSERT_TRUE(text.contains(pidLine));
+        WriteFile(QDir(dir_.path()).relativeFilePath(mark.fileName()),
+                  text.replace(pidLine, dead));
+    }
+    QStringList KeepFolders() const {
+        return QDir(Folder()).entryList({QString(KestrEarlierResults::kFolderPrefix) + "*"},
+                                        QDir::Dirs | QDir::Hidden);
+    }
 };
 
 TEST_F(KestrEarlierResultsTest, RunWritingNothingGetsTheEarlierResultsBackUnchanged) {
@@ -62,35 +83,61 @@ TEST_F(KestrEarlierResultsTest, RunWritingNothingGetsTheEarlierResultsBackUnchan
     }
 }
 
+// Only the earlier files whose names the run wrote are replaced; the others come back and are
+// named as earlier results, and nothing stays aside. A failed run's files replace too.
 TEST_F(KestrEarlierResultsTest, RunWritingResultsReplacesThemAndSaysWhich) {
-    WriteEarlier();
-    auto earlier = KestrEarlierResults::SetAside(Folder(), log_);
-    WriteFile("res/out_file_ber_meas.dat", "EYE_WIDTH\n0.7\n");
-    earlier->Finish(true);
-    EXPECT_EQ(Entries(), (QStringList{"kestrxml_p.kxmle", "out_file_ber_meas.dat"}));
-    EXPECT_EQ(Read("res/out_file_ber_meas.dat"), "EYE_WIDTH\n0.7\n");
-    EXPECT_EQ(Logged("INFO: The KESTR run replaced"),
-              QStringList{"INFO: The KESTR run replaced the earlier results in " + Folder() +
-                          ": out_file.eye_Vref.dat, out_file_ber_mat_load_1.bin, "
-                          "out_file_ber_meas.dat.\n"});
-}
-
-// A failed run's file of the same name stays, and so does the earlier one, kept aside; the
-// others go back.
-TEST_F(KestrEarlierResultsTest, FailedRunKeepsBothWhereItWroteAName) {
-    WriteEarlier();
-    auto earlier = KestrEarlierResults::SetAside(Folder(), log_);
-    const QString keep = earlier->keepFolder();
-    WriteFile("res/out_file_ber_meas.dat", "partial");
-    earlier->Finish(false);
-    EXPECT_EQ(Read("res/out_file_ber_meas.dat"), "partial");
-    EXPECT_EQ(Read("res/out_file.eye_Vref.dat"), "x,u0,d0\n0,0.1,-0.1\n");
-    ASSERT_TRUE(QFileInfo(keep).isDir());
-    QFile kept(QDir(keep).filePath("out_file_ber_meas.dat"));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), "EYE_WIDTH\n0.6\n");
-    ASSERT_EQ(Logged("WARNING: ").size(), 1) << lines_.join("");
-    EXPECT_TRUE(Logged("WARNING: ")[0].contains(QDir(keep).filePath("out_file_ber_meas.dat")));
+    const QString earlier3 = "out_file.eye_Vref.dat, out_file_ber_mat_load_1.bin, "
+                             "out_file_ber_meas.dat";
+    struct Case {
+        bool succeeded;
+        QStringList written;
+        QString replaced;  // the log's list, empty for no line
+        QString back;
+    };
+    const Case cases[] = {
+        {true, {"out_file_ber_meas.dat"}, "out_file_ber_meas.dat",
+         "out_file.eye_Vref.dat, out_file_ber_mat_load_1.bin"},
+        {false, {"out_file_ber_meas.dat"}, "out_file_ber_meas.dat",
+         "out_file.eye_Vref.dat, out_file_ber_mat_load_1.bin"},
+        {true, {"out_file_ber_meas.dat", "out_file.eye_Vref.dat", "out_file_ber_mat_load_1.bin"},
+         earlier3, ""},
+        // A new name replaces nothing: every earlier file comes back beside it.
+        {true, {"out_file_ber_mat_load_2.bin"}, "", earlier3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.join(" ").toStdString() + (c.succeeded ? " ok" : " failed"));
+        QDir(Folder()).removeRecursively();
+        lines_.clear();
+        WriteEarlier();
+        auto earlier = KestrEarlierResults::SetAside(Folder(), log_);
+        for (const QString& name : c.written) WriteFile("res/" + name, "new " + name.toUtf8());
+        const KestrEarlierResults::Settled settled = earlier->Finish(c.succeeded);
+        EXPECT_EQ(settled.written.size(), c.written.size());
+        QStringList expected = c.written;
+        expected << "kestrxml_p.kxmle";
+        for (const QString& name : c.back.split(", ", Qt::SkipEmptyParts)) expected << name;
+        expected.sort();
+        EXPECT_EQ(Entries(), expected);
+        for (const QString& name : c.written) EXPECT_EQ(Read("res/" + name), "new " + name);
+        if (c.back.contains("out_file.eye_Vref.dat")) {
+            EXPECT_EQ(Read("res/out_file.eye_Vref.dat"), "x,u0,d0\n0,0.1,-0.1\n");
+        }
+        EXPECT_EQ(Logged("INFO: The KESTR run replaced"),
+                  c.replaced.isEmpty()
+                      ? QStringList()
+                      : QStringList{"INFO: The KESTR run replaced the earlier results in " +
+                                    Folder() + ": " + c.replaced + ".\n"});
+        const QStringList back = Logged("are back in place");
+        if (c.back.isEmpty()) {
+            EXPECT_TRUE(back.isEmpty()) << lines_.join("").toStdString();
+        } else {
+            ASSERT_EQ(back.size(), 1) << lines_.join("").toStdString();
+            EXPECT_EQ(back[0], "INFO: The earlier results in " + Folder() +
+                                   " that the KESTR run did not replace are back in place: " +
+                                   c.back + ".\n");
+        }
+        EXPECT_TRUE(Logged("WARNING: ").isEmpty()) << lines_.join("").toStdString();
+    }
 }
 
 // Only what was moved aside is removed: a file put into the keep folder, or one swapped for
@@ -111,9 +158,14 @@ TEST_F(KestrEarlierResultsTest, RemovesOnlyTheFilesItMovedAside) {
     ASSERT_TRUE(other.open(QIODevice::ReadOnly));
     EXPECT_EQ(other.readAll(), "someone else's");
     EXPECT_FALSE(QFile::exists(QDir(keep).filePath("out_file_ber_mat_load_1.bin")));
-    EXPECT_TRUE(Logged("INFO: The KESTR run replaced")[0].endsWith(
-        ": out_file_ber_mat_load_1.bin, out_file_ber_meas.dat.\n"))
+    EXPECT_EQ(Read("res/out_file_ber_mat_load_1.bin"), QByteArray("\x00\x01\x02\xff", 4));
+    ASSERT_EQ(Logged("INFO: The KESTR run replaced").size(), 1) << lines_.join("");
+    EXPECT_TRUE(
+        Logged("INFO: The KESTR run replaced")[0].endsWith(": out_file_ber_meas.dat.\n"))
         << lines_.join("");
+    // The swapped file is named where it stays.
+    ASSERT_EQ(Logged("WARNING: ").size(), 1) << lines_.join("");
+    EXPECT_TRUE(Logged("WARNING: ")[0].contains(swapped)) << lines_.join("");
 }
 
 // A run that could not start puts everything back; an empty folder keeps nothing aside.
@@ -146,18 +198,7 @@ TEST_F(KestrEarlierResultsTest, InterruptedRunsKeepFolderComesBackAtTheNextRun) 
         EXPECT_TRUE(QFileInfo(keep).isDir());
         EXPECT_TRUE(QFile::exists(QDir(keep).filePath("out_file_ber_meas.dat")));
     }
-    // Its holder ended: a number above the largest process number is no process.
-    QFile pidMax("/proc/sys/kernel/pid_max");
-    ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
-    const QByteArray dead =
-        "pid " + QByteArray::number(pidMax.readAll().trimmed().toLongLong() + 1);
-    QFile mark(QDir(keep).filePath(".harlo_kept"));
-    ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
-    QByteArray text = mark.readAll();
-    mark.close();
-    const QByteArray pidLine = "pid " + QByteArray::number(QCoreApplication::applicationPid());
-    ASSERT_TRUE(text.contains(pidLine));
-    WriteFile(QDir(dir_.path()).relativeFilePath(mark.fileName()), text.replace(pidLine, dead));
+    ASSERT_NO_FATAL_FAILURE(HolderGone(keep));
     const QString lookAlike = Folder() + "/" + KestrEarlierResults::kFolderPrefix + "mine";
     WriteFile(QDir(dir_.path()).relativeFilePath(lookAlike + "/a.dat"), "user's");
 
@@ -172,6 +213,45 @@ TEST_F(KestrEarlierResultsTest, InterruptedRunsKeepFolderComesBackAtTheNextRun) 
     QFile user(lookAlike + "/a.dat");
     ASSERT_TRUE(user.open(QIODevice::ReadOnly));
     EXPECT_EQ(user.readAll(), "user's");
+}
+
+// Runs killed while their earlier results were aside, one having written a result and the
+// next none: each is settled when the folder is next looked at. What a killed run wrote
+// replaces the earlier file of that name, everything else comes back, and no keep folder
+// stays, however many runs were killed.
+TEST_F(KestrEarlierResultsTest, KilledRunsAreSettledAndLeaveNoKeepFolder) {
+    WriteEarlier();
+    {
+        auto killed = KestrEarlierResults::SetAside(Folder(), log_);
+        WriteFile("res/out_file_ber_meas.dat", "EYE_WIDTH\n0.7\n");
+        ASSERT_NO_FATAL_FAILURE(HolderGone(killed->keepFolder()));
+    }
+    lines_.clear();
+    KestrEarlierResults::PutBackInterrupted(Folder(), log_);
+    EXPECT_TRUE(KeepFolders().isEmpty()) << KeepFolders().join(" ");
+    EXPECT_EQ(Entries(), (QStringList{"kestrxml_p.kxmle", "out_file.eye_Vref.dat",
+                                      "out_file_ber_mat_load_1.bin", "out_file_ber_meas.dat"}));
+    EXPECT_EQ(Read("res/out_file_ber_meas.dat"), "EYE_WIDTH\n0.7\n");
+    EXPECT_EQ(Read("res/out_file.eye_Vref.dat"), "x,u0,d0\n0,0.1,-0.1\n");
+    EXPECT_EQ(Logged("INFO: An interrupted KESTR run replaced"),
+              QStringList{"INFO: An interrupted KESTR run replaced the earlier results in " +
+                          Folder() + ": out_file_ber_meas.dat.\n"});
+    EXPECT_EQ(Logged("back in place").size(), 1) << lines_.join("");
+    EXPECT_TRUE(Logged("WARNING: ").isEmpty()) << lines_.join("");
+
+    // Killed twice more before anything was written: the next run's start settles both.
+    for (int i = 0; i < 2; ++i) {
+        auto killed = KestrEarlierResults::SetAside(Folder(), log_);
+        ASSERT_EQ(killed->names().size(), 3);
+        ASSERT_NO_FATAL_FAILURE(HolderGone(killed->keepFolder()));
+    }
+    auto next = KestrEarlierResults::SetAside(Folder(), log_);
+    EXPECT_EQ(next->names().size(), 3) << lines_.join("");
+    EXPECT_EQ(KeepFolders().size(), 1);
+    next->Finish(false);
+    EXPECT_TRUE(KeepFolders().isEmpty()) << KeepFolders().join(" ");
+    EXPECT_EQ(Read("res/out_file_ber_meas.dat"), "EYE_WIDTH\n0.7\n");
+    EXPECT_EQ(Read("res/out_file_ber_mat_load_1.bin"), QByteArray("\x00\x01\x02\xff", 4));
 }
 
 }  // namespace

@@ -268,7 +268,9 @@ TEST_F(ProjectFilesTest, MissingFileAndUnreadableProjectLeaveNoProject) {
     EXPECT_EQ(prompts_->criticals.value(0), "Input File Error|HARLO input file " +
                                                 folder_.filePath("none.harloe") +
                                                 " does not exist.");
-    EXPECT_EQ(prompts_->criticals.value(1), "Input File Error|Not a HARLO input file");
+    EXPECT_EQ(prompts_->criticals.value(1), "Input File Error|Not a HARLO input file\n\n" +
+                                                broken + ": its root element is <OTHER>, not "
+                                                         "<HARLO>.");
     EXPECT_TRUE(window_->projectFileName().isEmpty());
 }
 

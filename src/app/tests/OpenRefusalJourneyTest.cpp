@@ -1,0 +1,69 @@
+// A file that File > Open cannot open gets one box that names the file and says why; the log
+// keeps the details.
+#include "app/tests/JourneyFixture.h"
+
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+
+#include "QStringPrinter.h"
+
+namespace journey {
+namespace {
+
+class OpenRefusalJourney : public WorkbenchJourney {
+protected:
+    // Opens the file with File > Open as the user does; the boxes shown meanwhile.
+    QStringList OpenShowing(const QString& path) {
+        prompts_->criticals.clear();
+        prompts_->messages.clear();
+        chooser_->answers << path;
+        window_->form()->actionOpen->trigger();
+        return prompts_->criticals + prompts_->messages;
+    }
+    QString Write(const QString& name, const QByteArray& bytes) {
+        QFile file(folder_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+};
+
+TEST_F(OpenRefusalJourney, EachFileThatCannotBeOpenedGetsOneBoxNamingItAndWhy) {
+    // A sound project first, enciphered as the user keeps it.
+    const QString sound = folder_.filePath("sound.harloe");
+    ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted(
+        ExampleText("short_link.harlo"), sound, std::make_shared<harlo::DevNullLogger>(), true));
+    QFile soundFile(sound);
+    ASSERT_TRUE(soundFile.open(QIODevice::ReadOnly));
+    const QByteArray enciphered = soundFile.readAll();
+
+    const QString fifo = folder_.filePath("pipe.harloe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray noise(4096, '\0');
+    for (char& byte : noise) byte = char(QRandomGenerator::global()->bounded(256));
+    struct Case {
+        QString path;
+        QString why;  // words the box must hold beside the file's path
+    };
+    const Case cases[] = {
+        {fifo, "it is a FIFO (named pipe), not a regular file"},
+        {Write("noise.harloe", noise), "does not decipher under this installation's key file"},
+        {Write("truncated.harloe", enciphered.left(enciphered.size() / 2)), "cut short"},
+        {Write("empty.harloe", QByteArray()), "the file is empty"},
+        {Write("plain_cut.harlo", ExampleText("short_link.harlo").left(3000).toUtf8()),
+         "unexpected end of file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QStringList boxes = OpenShowing(c.path);
+        ASSERT_EQ(boxes.size(), 1) << boxes.join("\n").toStdString() << "\n"
+                                   << LogText().toStdString();
+        EXPECT_TRUE(boxes[0].startsWith("Input File Error|")) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(c.path)) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(c.why)) << boxes[0].toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace journey
