@@ -93,8 +93,8 @@ bool HoldsProjectText(const QString& path, const QByteArray& text) {
     if (!QFileInfo(path).isFile()) return false;
     QByteArray current;
     int mode = kReadDetect;
-    return ReadWellFormedXmlText(path, {}, current, mode) && mode == kReadEncrypted &&
-           SameXmlText(current, text);
+    if (!ReadXmlText(path, current, mode) || mode != kReadEncrypted) return false;
+    return current == text || (IsWellFormedXml(current) && SameXmlText(current, text));
 }
 
 // A project as an update reads it: its text while no split table is to go in, so that a long

@@ -328,13 +328,20 @@ bool IsWellFormedXml(const QByteArray& xml, QString* root) {
     return true;
 }
 
-bool ReadWellFormedXmlText(const QString& path, const QStringList& roots, QByteArray& xml,
-                           int& mode) {
+bool ReadXmlText(const QString& path, QByteArray& xml, int& mode) {
     const RegularFileRead read = ReadRegularFile(path, kMaxDocumentBytes);
     if (!read.ok() || read.bytes.isEmpty()) return false;
-    QByteArray text = DetectEncryptedContent(path);
-    const int readMode = text.isEmpty() ? kReadPlain : kReadEncrypted;
-    if (text.isEmpty()) text = read.bytes;
+    xml = DetectEncryptedContent(path);
+    mode = xml.isEmpty() ? kReadPlain : kReadEncrypted;
+    if (xml.isEmpty()) xml = read.bytes;
+    return true;
+}
+
+bool ReadWellFormedXmlText(const QString& path, const QStringList& roots, QByteArray& xml,
+                           int& mode) {
+    QByteArray text;
+    int readMode = kReadDetect;
+    if (!ReadXmlText(path, text, readMode)) return false;
     QString root;
     if (!IsWellFormedXml(text, &root) || (!roots.isEmpty() && !roots.contains(root))) return false;
     xml = std::move(text);
@@ -401,6 +408,8 @@ XmlItem NextItem(QXmlStreamReader& reader) {
 }  // namespace
 
 bool SameXmlText(const QByteArray& a, const QByteArray& b) {
+    // The common case, an output that already holds the project byte for byte.
+    if (a == b) return true;
     QXmlStreamReader first(a);
     QXmlStreamReader second(b);
     for (;;) {

@@ -17,6 +17,10 @@ namespace harlo {
 bool ReadWellFormedXmlText(const QString& path, const QStringList& roots, QByteArray& xml,
                            int& mode);
 
+// The file's content as ReadXmlFile in detect mode takes it, unchecked; false when it is no
+// regular file within the size limit or is empty.
+bool ReadXmlText(const QString& path, QByteArray& xml, int& mode);
+
 // Whether the text is well-formed XML; its root element's name in *root.
 bool IsWellFormedXml(const QByteArray& xml, QString* root = nullptr);
 
