@@ -5,6 +5,7 @@
 #include "app/ProjectActions.h"
 #include "app/ReadFiles.h"
 #include "app/RunFiles.h"
+#include "app/RunMemory.h"
 #include "framework/EnterExitGuard.h"
 #include "framework/FileHelpers.h"
 #include "framework/ProjectCopySource.h"
@@ -195,6 +196,14 @@ void RemoveFilesOfKilledRuns(const QString& projectFile) {
             .arg(removed.join(QStringLiteral(", "))));
 }
 
+// A run that would outgrow the memory there is says so before it reads anything.
+bool RunDoesNotFit(const QString& projectFile) {
+    const QString problem = RunMemoryProblem(projectFile);
+    if (problem.isEmpty()) return false;
+    batchLogger()->fatal()->Write(problem);
+    return true;
+}
+
 // Only a "digits:digits" somewhere in the value; the runs parse the full form.
 bool LooksLikeRange(const QString& value) {
     static const QRegularExpression range(QStringLiteral("\\d+:\\d+"));
@@ -251,6 +260,7 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
+        if (RunDoesNotFit(request.projectFile)) return Ended(-1);
         SetRunProject(request.projectFile);
         RemoveFilesOfKilledRuns(request.projectFile);
         workingCopy = PlainProjectWorkingCopy(request);
@@ -264,6 +274,7 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
+        if (RunDoesNotFit(request.projectFile)) return Ended(-1);
         SetRunProject(request.projectFile);
         RemoveFilesOfKilledRuns(request.projectFile);
         workingCopy = PlainProjectWorkingCopy(request);

@@ -15,6 +15,7 @@
 #include "framework/SaveFileWrite.h"
 #include "framework/UsageReporter.h"
 #include "framework/XmlHelpers.h"
+#include "framework/XmlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace harlo {
 
@@ -86,6 +88,27 @@ bool HoldsProject(const QString& path, const QDomDocument& document) {
            SameXmlContent(current, document);
 }
 
+// The same for a project read as text; only an enciphered file holds it.
+bool HoldsProjectText(const QString& path, const QByteArray& text) {
+    if (!QFileInfo(path).isFile()) return false;
+    QByteArray current;
+    int mode = kReadDetect;
+    if (!ReadXmlText(path, current, mode) || mode != kReadEncrypted) return false;
+    return current == text || (IsWellFormedXml(current) && SameXmlText(current, text));
+}
+
+// A project as an update reads it: its text while no split table is to go in, so that a long
+// table is never held as a tree; else its tree.
+struct ProjectContent {
+    QByteArray text;
+    QDomDocument document;
+
+    bool Holds(const QString& path) const {
+        return text.isEmpty() ? HoldsProject(path, document) : HoldsProjectText(path, text);
+    }
+    QByteArray Bytes() const { return text.isEmpty() ? document.toString(1).toUtf8() : text; }
+};
+
 // Puts `bytes` in place of `path` through a temporary file beside it, creating missing folders.
 // On failure the file is as it was and `reason` holds the system's words.
 bool PutInPlace(const QByteArray& bytes, const QString& path, QString& reason) {
@@ -111,8 +134,8 @@ bool PutInPlace(const QByteArray& bytes, const QString& path, QString& reason) {
     return WriteAndCommit(file, bytes, &reason);
 }
 
-bool WriteEnciphered(const QString& text, const QString& path, QString& reason) {
-    const CipherBuffer cipherText = FileCipher().Encrypt(CipherBuffer(text.toUtf8()));
+bool WriteEnciphered(const QByteArray& text, const QString& path, QString& reason) {
+    const CipherBuffer cipherText = FileCipher().Encrypt(CipherBuffer(text));
     if (cipherText.isEmpty()) {
         reason = CipherKeyProblem();
         if (reason.isEmpty()) reason = QStringLiteral("the project could not be enciphered");
@@ -157,11 +180,16 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
             QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile));
         return -1;
     }
-    QDomDocument document;
-    if (!ReadProjectDocument(projectFile, log, document)) {
+    const bool asTree = !request.splitTableFile.isEmpty();
+    const QStringList projectRoots{QStringLiteral("HARLO"), QStringLiteral("VELDRA")};
+    ProjectContent content;
+    int textMode = kReadDetect;
+    if ((asTree || !ReadWellFormedXmlText(projectFile, projectRoots, content.text, textMode)) &&
+        !ReadProjectDocument(projectFile, log, content.document)) {
         log->error()->Write(QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
         return -1;
     }
+    QDomDocument& document = content.document;
     if (ConverterProgramPath(nullptr).isEmpty()) {
         // As the window does: without a converter the project is taken in its present layout.
         log->warning()->Write(
@@ -176,8 +204,10 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         }
         const EnterExitGuard removeUpgraded([] {}, [&upgraded] { QFile::remove(upgraded); });
         // The upgraded copy keeps the project's form: a plain project's copy is plain too.
+        content = ProjectContent();
         int mode = kReadDetect;
-        if (!ReadXmlFile(upgraded, log, document, mode)) {
+        if ((asTree || !ReadWellFormedXmlText(upgraded, {}, content.text, mode)) &&
+            !ReadXmlFile(upgraded, log, document, mode)) {
             log->error()->Write(
                 QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
             return -1;
@@ -187,7 +217,7 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         !MergeSplitTableFile(document, request.splitTableFile, log))
         return -1;
     // Nothing to write, and so nothing to back up: a backup would be the file beside it again.
-    if (HoldsProject(outputFile, document)) {
+    if (content.Holds(outputFile)) {
         log->info()->Write(
             QStringLiteral("%1 already holds this version of the harlo project; it is left as it "
                            "was.\n")
@@ -198,7 +228,7 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         SameFile(outputFile, projectFile) ? MakeBackup(projectFile, log) : QString();
     const bool replacing = QFileInfo(outputFile).isFile();
     QString reason;
-    if (!WriteEnciphered(document.toString(1), outputFile, reason)) {
+    if (!WriteEnciphered(content.Bytes(), outputFile, reason)) {
         // The project is as it was: its backup would only repeat it.
         if (!backup.isEmpty()) QFile::remove(backup);
         if (replacing) {
@@ -231,16 +261,27 @@ int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
         return -1;
     }
     // Plain or enciphered, by the same reader as a copy's source; no converter needed to list
-    // the splits.
-    QDomDocument document;
-    if (!ReadProjectDocument(request.projectFile, log, document) ||
-        document.documentElement().tagName() != QLatin1String("HARLO")) {
-        log->fatal()->Write(
-            QStringLiteral("Can't load file: '%1'. Exiting...\n").arg(request.projectFile));
-        return -1;
+    // the splits. Read as text, without the document's tree, when it is well-formed.
+    SplitVariablesTable textTable;
+    std::unique_ptr<HarloProjectXml> project;
+    SplitVariablesTable* table = &textTable;
+    {
+        QByteArray text;
+        int mode = kReadDetect;
+        if (ReadWellFormedXmlText(request.projectFile, {QStringLiteral("HARLO")}, text, mode)) {
+            textTable.ReadFromXmlText(text);
+        } else {
+            QDomDocument document;
+            if (!ReadProjectDocument(request.projectFile, log, document) ||
+                document.documentElement().tagName() != QLatin1String("HARLO")) {
+                log->fatal()->Write(
+                    QStringLiteral("Can't load file: '%1'. Exiting...\n").arg(request.projectFile));
+                return -1;
+            }
+            project = std::make_unique<HarloProjectXml>(document, request.projectFile, log);
+            table = project->splitVariablesTable();
+        }
     }
-    HarloProjectXml project(document, request.projectFile, log);
-    SplitVariablesTable* table = project.splitVariablesTable();
     table->setLogger(log);
     if (csvFile.isEmpty()) return table->DumpToCSV(csvFile) ? 0 : -1;
     // Written here rather than by the table, so that a failure says its one reason.

@@ -9,8 +9,8 @@
 //
 // A run ended by SIGKILL cannot remove them, so every folder that holds one also holds the
 // run's mark, ".harlo-run-XXXXXX": its own line, the project's name, then a record of each file
-// it noted there (name, device, inode, size, modification time), written again whenever the
-// file has changed; the last record of a name counts. The mark stays locked while the run
+// it noted there (name, device, inode, size, modification time), written again where the file
+// has changed each time the run records its files; the last record of a name counts. The mark stays locked while the run
 // lives; a later run removes what a mark lists only when the mark proves it is a dead run's and
 // the file is still the very one the run recorded (below).
 namespace harlo {

@@ -324,6 +324,8 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     settings.generationMode = static_cast<std::uint32_t>(CB_VALIDATION_GENERATE::LOCAL);
     settings.runTarget = 0;
     settings.abortFlag = &abort;
+    // The channel synthesis runs outside programs too.
+    RecordRunFiles();
     if (!services.prepareChannels(project, splitStart, splitEnd, settings,
                                   request.splitTableFile)) {
         log->error()->Write(QStringLiteral("Channel builder build preparation failed.\n"));

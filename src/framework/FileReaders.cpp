@@ -3,11 +3,17 @@
 #include "framework/FileCipher.h"
 #include "framework/FileHelpers.h"
 #include "framework/RegularFileRead.h"
+#include "framework/XmlText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace harlo {
 
@@ -308,6 +314,123 @@ int DetectInputFileKind(const QString& path) {
         return encrypted ? kEncryptedEngineInput : kPlainEngineInput;
     if (root == QLatin1String("HARLO")) return encrypted ? kEncryptedProject : kPlainProject;
     return kUnknownInput;
+}
+
+bool IsWellFormedXml(const QByteArray& xml, QString* root) {
+    QXmlStreamReader reader(xml);
+    QString first;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && first.isEmpty())
+            first = reader.name().toString();
+    }
+    if (reader.hasError() || first.isEmpty()) return false;
+    if (root) *root = first;
+    return true;
+}
+
+bool ReadXmlText(const QString& path, QByteArray& xml, int& mode) {
+    const RegularFileRead read = ReadRegularFile(path, kMaxDocumentBytes);
+    if (!read.ok() || read.bytes.isEmpty()) return false;
+    xml = DetectEncryptedContent(path);
+    mode = xml.isEmpty() ? kReadPlain : kReadEncrypted;
+    if (xml.isEmpty()) xml = read.bytes;
+    return true;
+}
+
+bool ReadWellFormedXmlText(const QString& path, const QStringList& roots, QByteArray& xml,
+                           int& mode) {
+    QByteArray text;
+    int readMode = kReadDetect;
+    if (!ReadXmlText(path, text, readMode)) return false;
+    QString root;
+    if (!IsWellFormedXml(text, &root) || (!roots.isEmpty() && !roots.contains(root))) return false;
+    xml = std::move(text);
+    mode = readMode;
+    return true;
+}
+
+namespace {
+
+// One item of a document as SameXmlContent sees it.
+struct XmlItem {
+    QXmlStreamReader::TokenType type = QXmlStreamReader::NoToken;
+    QString name;
+    QString value;
+    std::vector<std::pair<QString, QString>> attributes;
+    bool operator==(const XmlItem& other) const {
+        return type == other.type && name == other.name && value == other.value &&
+               attributes == other.attributes;
+    }
+};
+
+// The next item that counts; an item of type NoToken at the end or on an error.
+XmlItem NextItem(QXmlStreamReader& reader) {
+    while (!reader.atEnd()) {
+        XmlItem item;
+        item.type = reader.readNext();
+        switch (item.type) {
+            case QXmlStreamReader::StartElement:
+                item.name = reader.qualifiedName().toString();
+                for (const QXmlStreamAttribute& attribute : reader.attributes())
+                    item.attributes.emplace_back(attribute.qualifiedName().toString(),
+                                                 attribute.value().toString());
+                std::sort(item.attributes.begin(), item.attributes.end());
+                return item;
+            case QXmlStreamReader::EndElement:
+                return item;
+            case QXmlStreamReader::Characters:
+                if (reader.isWhitespace() && !reader.isCDATA()) continue;
+                item.value = reader.text().toString();
+                return item;
+            case QXmlStreamReader::Comment:
+                item.value = reader.text().toString();
+                return item;
+            case QXmlStreamReader::StartDocument:
+                // The tree holds an XML declaration as a processing instruction of its own.
+                if (reader.documentVersion().isEmpty()) continue;
+                item.type = QXmlStreamReader::ProcessingInstruction;
+                item.name = QStringLiteral("xml");
+                item.value = reader.documentVersion().toString() + QLatin1Char('|') +
+                             reader.documentEncoding().toString() + QLatin1Char('|') +
+                             (reader.isStandaloneDocument() ? QLatin1Char('1') : QLatin1Char('0'));
+                return item;
+            case QXmlStreamReader::ProcessingInstruction:
+                item.name = reader.processingInstructionTarget().toString();
+                item.value = reader.processingInstructionData().toString();
+                return item;
+            default:
+                continue;
+        }
+    }
+    return XmlItem();
+}
+
+}  // namespace
+
+bool SameXmlText(const QByteArray& a, const QByteArray& b) {
+    // The common case, an output that already holds the project byte for byte.
+    if (a == b) return true;
+    QXmlStreamReader first(a);
+    QXmlStreamReader second(b);
+    for (;;) {
+        XmlItem x = NextItem(first);
+        XmlItem y = NextItem(second);
+        // Adjacent text pieces (an entity between them) are one text node of the tree.
+        while (x.type == QXmlStreamReader::Characters && y.type == QXmlStreamReader::Characters &&
+               x.value != y.value) {
+            if (x.value.size() < y.value.size() && y.value.startsWith(x.value)) {
+                y.value.remove(0, x.value.size());
+                x = NextItem(first);
+            } else if (y.value.size() < x.value.size() && x.value.startsWith(y.value)) {
+                x.value.remove(0, y.value.size());
+                y = NextItem(second);
+            } else {
+                return false;
+            }
+        }
+        if (!(x == y)) return false;
+        if (x.type == QXmlStreamReader::NoToken) return !first.hasError() && !second.hasError();
+    }
 }
 
 }  // namespace harlo

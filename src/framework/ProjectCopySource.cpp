@@ -2,6 +2,7 @@
 
 #include "framework/FileHelpers.h"
 #include "framework/RegularFileRead.h"
+#include "framework/XmlText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,14 @@ bool ReadProjectDocument(const QString& path, const std::shared_ptr<Logger>& log
 CopySource CheckCopySource(const QString& path, const std::shared_ptr<Logger>& logger) {
     if (IsLegacySpreadsheet(path)) return CopySource::kLegacySpreadsheet;
     // The project reader decides first, as for every other command: only what it cannot read
-    // is judged as another key's cipher text.
+    // is judged as another key's cipher text. A well-formed project needs no tree to be told.
+    {
+        QByteArray text;
+        int mode = kReadDetect;
+        if (ReadWellFormedXmlText(path, {QStringLiteral("HARLO"), QStringLiteral("VELDRA")}, text,
+                                  mode))
+            return CopySource::kProject;
+    }
     QDomDocument document;
     if (ReadProjectDocument(path, std::make_shared<DevNullLogger>(), document))
         return CopySource::kProject;

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QXmlStreamReader>
+
+#include <functional>
 
 #include <algorithm>
 #include <exception>
@@ -260,19 +263,22 @@ QString SplitVariablesTable::CsvText() const {
     }
     QStringList names;
     for (const auto& entry : variables_) names << entry.first;
-    QStringList lines{names.join(',')};
+    // One text grown in place: a list of line texts would take several times the table.
+    QString text = names.join(',');
     for (int k = 0; k < splitCount_; ++k) {
-        QStringList fields;
+        text += QLatin1Char('\n');
+        bool first = true;
         for (const auto& entry : variables_) {
             if (entry.second.size() <= static_cast<size_t>(k)) {
                 Error(QStringLiteral("Inconsistency in split variable table.\n"));
                 return QString();
             }
-            fields << entry.second[k];
+            if (!first) text += QLatin1Char(',');
+            first = false;
+            text += entry.second[k];
         }
-        lines << fields.join(',');
     }
-    return lines.join('\n');
+    return text;
 }
 
 bool SplitVariablesTable::LoadFromVariableFile(const QString& path, bool append) {
@@ -515,6 +521,88 @@ bool SplitVariablesTable::FillFromElement(const QDomElement& root) {
         variables_.emplace(name, std::move(values));
     }
     return true;
+}
+
+bool SplitVariablesTable::ReadFromXmlText(const QByteArray& xml) {
+    SplitVariablesTable loaded;
+    loaded.setLogger(logger_);
+    if (!loaded.FillFromXmlText(xml)) return false;
+    splitCount_ = loaded.splitCount_;
+    variables_ = std::move(loaded.variables_);
+    emit Changed();
+    return true;
+}
+
+// As FillFromElement: the first `variables` below the root, its first `var_list` child, and
+// every `row` at any depth below it in document order. Two passes, so that the rows' values go
+// straight into their columns.
+bool SplitVariablesTable::FillFromXmlText(const QByteArray& xml) {
+    Clear();
+    // Depth 1 is the root's, 2 the first `variables` element's.
+    QString countText;
+    bool haveVarList = false;
+    std::vector<std::pair<QString, QString>> names;  // attribute, variable
+    int rowCount = 0;
+    const auto walk = [&](const std::function<void(const QXmlStreamAttributes&)>& row,
+                          bool firstPass) {
+        QXmlStreamReader reader(xml);
+        int depth = 0;
+        enum { kBefore, kInside, kAfter } where = kBefore;
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                ++depth;
+                const QStringRef name = reader.name();
+                if (where == kBefore && depth == 2 && name == kVariablesTag) {
+                    where = kInside;
+                    continue;
+                }
+                if (where != kInside) continue;
+                if (firstPass && depth == 3 && !haveVarList && name == kVarListTag) {
+                    haveVarList = true;
+                    const QXmlStreamAttributes attributes = reader.attributes();
+                    countText = attributes.value(QStringLiteral("count")).toString();
+                    for (const QXmlStreamAttribute& attribute : attributes)
+                        names.emplace_back(attribute.name().toString(),
+                                           attribute.value().toString());
+                }
+                if (name == kRowTag) row(reader.attributes());
+            } else if (token == QXmlStreamReader::EndElement) {
+                if (where == kInside && depth == 2) where = kAfter;
+                --depth;
+            }
+        }
+        return !reader.hasError();
+    };
+    if (!walk([&](const QXmlStreamAttributes&) { ++rowCount; }, true)) return false;
+    bool isNumber = false;
+    const int count = countText.toInt(&isNumber);
+    if (!isNumber || count == 0 || rowCount == 0) {
+        logger_->info()->Write(QStringLiteral("No variables were found.\n"));
+        return false;
+    }
+    splitCount_ = rowCount;
+    std::vector<std::pair<QString, Values*>> columns;
+    for (int i = 1; i <= count; ++i) {
+        const QString attribute = ValueAttribute(i);
+        QString name;
+        for (const auto& entry : names)
+            if (entry.first == attribute) name = entry.second;
+        if (name.isEmpty()) continue;
+        if (variables_.count(name) != 0) {
+            Error(Duplicated(name));
+            return false;
+        }
+        Values& values = variables_[name];
+        values.reserve(static_cast<size_t>(splitCount_));
+        columns.emplace_back(attribute, &values);
+    }
+    return walk(
+        [&](const QXmlStreamAttributes& attributes) {
+            for (auto& column : columns)
+                column.second->push_back(attributes.value(column.first).toString());
+        },
+        false);
 }
 
 }  // namespace harlo

@@ -51,6 +51,8 @@ public:
     // The document is an implicitly shared handle: the caller's document is changed.
     bool DumpToDom(QDomDocument document) const;
     bool ReadFromElement(const QDomElement& root);
+    // The same from a document's text, without its tree (far smaller for a long table).
+    bool ReadFromXmlText(const QByteArray& xml);
 
     int SplitCount() const { return splitCount_; }
     int VariableCount() const { return static_cast<int>(variables_.size()); }
@@ -66,6 +68,7 @@ private:
     void Clear();
     bool FillFromCsv(const QString& path);
     bool FillFromElement(const QDomElement& root);
+    bool FillFromXmlText(const QByteArray& xml);
     VariableMap::iterator At(int varIndex);
     VariableMap::const_iterator At(int varIndex) const;
     // Log the range error in the words of `caller` and answer false when out of range.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -324,6 +325,56 @@ TEST_F(HeadlessRunFiles, AUsersEngineInputStaysAndConcurrentUpdatesKeepEveryBack
         QDir(folder.path()).entryList({"link.harloe.bak*"}, QDir::Files, QDir::Name);
     EXPECT_EQ(backups, (QStringList{"link.harloe.bak", "link.harloe.bak.1", "link.harloe.bak.2",
                                     "link.harloe.bak.3", "link.harloe.bak.4"}));
+}
+
+// A run that would need more memory than the process may have says so before it reads the
+// project into a document, and leaves the folder as it was; a small project runs under the same
+// limit.
+TEST_F(HeadlessRunFiles, ARunTooLargeForTheMemoryThereIsSaysSoBeforeReading) {
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the address-space limit";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory in the address space before "
+                    "main, so a sanitized harlo cannot start under this limit";
+#endif
+    QTemporaryDir folder;
+    // A split table of 400 000 rows, some 10 MB: a run takes well over 1 GB for it.
+    QString rows;
+    for (int k = 1; k <= 400000; ++k) rows += QStringLiteral("<row value1=\"%1\"/>\n").arg(k);
+    QString large = QString::fromLatin1(testing_process::kMinimalLink);
+    large.replace("<row value1=\"50\"/>", rows);
+    const QString big = folder.filePath("big.harloe");
+    const QString small = folder.filePath("small.harloe");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(large, big, quiet_, true));
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, small, quiet_, true));
+    const QStringList before = Listing(folder.path());
+    const QByteArray bigBytes = Bytes(big);
+    QProcessEnvironment env = env_;
+    env.insert("ENGINE_TICKS", work_.filePath("limited"));
+    env.insert("ENGINE_ONCE", "1");
+    const auto runLimited = [&](const QString& project) {
+        QStringList quoted;
+        for (const QString& argument : RunArguments(project)) quoted << "'" + argument + "'";
+        return RunProgram(bash,
+                          {"-c", "ulimit -v 1000000; exec '" + QStringLiteral(HARLO_PROGRAM) +
+                                     "' " + quoted.join(' ')},
+                          env);
+    };
+    const ProgramRun refused = runLimited(big);
+    EXPECT_EQ(refused.exitCode, kExitMinusOne);
+    EXPECT_TRUE(QRegularExpression("FATAL: The project " + QRegularExpression::escape(big) +
+                                   " \\(\\d+\\.\\d MB\\) needs about \\d+ MB of memory for a "
+                                   "headless run, more than the \\d+ MB this process can have now "
+                                   "\\(what the address-space limit leaves \\(ulimit -v\\)\\); "
+                                   "nothing was read or written\\.")
+                    .match(refused.err)
+                    .hasMatch())
+        << refused.err.toStdString();
+    EXPECT_EQ(Listing(folder.path()), before);
+    EXPECT_EQ(Bytes(big), bigBytes);
+
+    const ProgramRun ran = runLimited(small);
+    EXPECT_EQ(ran.exitCode, 0) << ran.out.toStdString() << ran.err.toStdString();
 }
 
 // The program's exit status when its output and error streams go into a pipe whose reader has
