@@ -174,26 +174,53 @@ int checkContacts(const ConductorRecord* conductors, int count,
     return 0;
 }
 
+// True when an edge of a and an edge of b lie on one line and overlap over more than `tol`
+// (metres): the two outlines share part of a side, not only a corner.
+bool shareSide(const Outline& a, const Outline& b, double tol) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        const Point &p = a[i], &q = a[(i + 1) % a.size()];
+        const double dx = q.x - p.x, dz = q.z - p.z, length = std::hypot(dx, dz);
+        if (!(length > tol)) continue;
+        auto off = [&](const Point& r) {
+            return std::fabs(dx * (r.z - p.z) - dz * (r.x - p.x)) / length;
+        };
+        auto along = [&](const Point& r) { return (dx * (r.x - p.x) + dz * (r.z - p.z)) / length; };
+        for (size_t j = 0; j < b.size(); ++j) {
+            const Point &r = b[j], &t = b[(j + 1) % b.size()];
+            if (off(r) > tol || off(t) > tol) continue;
+            const double lo = std::max(0.0, std::min(along(r), along(t)));
+            const double hi = std::min(length, std::max(along(r), along(t)));
+            if (hi - lo > tol) return true;
+        }
+    }
+    return false;
+}
+
 // Pieces of one conductor may meet, but the boundary elements of the top frequency's R put a
-// panel of each on their common edge, where the kernels divide by the zero distance between
-// them (the R came out not a number). Touching boxes are joined into one outline; polygons are
-// not.
+// panel of each on their common side, where the kernels divide by the zero distance between
+// them (the R came out not a number). Two boxes written one after the other that share a whole
+// side are joined into one outline there; other pieces are not.
 int checkSurfaceContacts(const ConductorRecord* conductors, int count,
                          const std::vector<Outline>& outlines, const std::vector<Bounds>& bounds,
-                         double extent, const OverlapTest& test, std::string* message) {
-    const double gap = 2 * kThinFraction * extent;
+                         double extent, std::string* message) {
+    const double tol = 1e-9 * extent;
     for (int i = 0; i < count; ++i)
         for (int j = i + 1; j < count; ++j) {
             const auto a = static_cast<size_t>(i), b = static_cast<size_t>(j);
             if (outlines[a].empty() || outlines[b].empty()) continue;
-            if (!startsWith(conductors[i].shape, "POLY") && !startsWith(conductors[j].shape, "POLY"))
-                continue;
             Bounds near = bounds[a];
-            near.x0 -= gap;
-            near.x1 += gap;
-            near.z0 -= gap;
-            near.z1 += gap;
-            if (!near.overlaps(bounds[b]) || !test.touch(outlines[a], outlines[b])) continue;
+            near.x0 -= tol;
+            near.x1 += tol;
+            near.z0 -= tol;
+            near.z1 += tol;
+            if (!near.overlaps(bounds[b]) || !shareSide(outlines[a], outlines[b], tol)) continue;
+            const bool blocks = !startsWith(conductors[i].shape, "POLY") &&
+                                !startsWith(conductors[j].shape, "POLY");
+            int corners = 0;
+            for (const Point& p : outlines[a])
+                for (const Point& q : outlines[b])
+                    if (std::fabs(p.x - q.x) <= 1e-18 && std::fabs(p.z - q.z) <= 1e-18) ++corners;
+            if (blocks && j == i + 1 && corners == 2) continue;
             return refuse(message, -1084,
                           runConductorName(conductors[i]) + " and " +
                               runConductorName(conductors[j]) +
@@ -508,8 +535,8 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
     if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test, message))
         return rc;
     if (polygonRoad && settings->MOMFORHIGHFREQRES != 0)
-        if (const int rc = checkSurfaceContacts(conductors, count, outlines, bounds, extent, test,
-                                                   message))
+        if (const int rc =
+                checkSurfaceContacts(conductors, count, outlines, bounds, extent, message))
             return rc;
     const bool sfem = std::strstr(settings->solver, "SFEM") != nullptr;
     if (sfem && stack != nullptr)

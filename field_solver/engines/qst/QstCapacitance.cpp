@@ -40,7 +40,7 @@ std::string pointList(const std::vector<double>& xs, const std::vector<double>& 
     char piece[96];
     const size_t n = xs.size();
     for (size_t i = 0; i < n; ++i) {
-        std::snprintf(piece, sizeof piece, "XN=%.10g; YN=%.10g; ", xs[i], ys[i]);
+        std::snprintf(piece, sizeof piece, "XN=%.12g; YN=%.12g; ", xs[i], ys[i]);
         text += piece;
         if (i % 2 == 0 && i != 0 && i + 1 != n) text += "\n";
     }
@@ -235,16 +235,20 @@ std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, cons
     const double l = domain.left * kMicron, r = domain.right * kMicron;
     std::string text = "$ ORLA-generated raphael file for capacitance\n\n";
     char line[512];
-    std::snprintf(line, sizeof line, "BOX name=\"DUMMY\"; CX=0; CY=%g; w=%g; h=%g; diel=1;\n\n",
-                  -2 * h0, h0, h0);
+    // Every length with the digits the conductors and planes get, so that a layer's top meets
+    // the plane on it (a lid 6094.774 um up under a layer top written 6094.77 left a sliver
+    // that the mesher could not fill).
+    std::snprintf(line, sizeof line,
+                  "BOX name=\"DUMMY\"; CX=0; CY=%.12g; w=%.12g; h=%.12g; diel=1;\n\n", -2 * h0, h0,
+                  h0);
     text += line;
 
     double bottom = 0;
     for (size_t k = 0; k < in.layerThickness.size(); ++k) {
         const double top = bottom + in.layerThickness[k] * kMicron;
         std::snprintf(line, sizeof line,
-                      "POLYGON name=\"ILD%d\"; NUMPTS=4; XN=%.12g; YN=%g; XN=%.12g; YN=%g;\n"
-                      "XN=%.12g; YN=%g; XN=%.12g; YN=%g; DIEL=%g;\n",
+                      "POLYGON name=\"ILD%d\"; NUMPTS=4; XN=%.12g; YN=%.12g; XN=%.12g; YN=%.12g;\n"
+                      "XN=%.12g; YN=%.12g; XN=%.12g; YN=%.12g; DIEL=%g;\n",
                       static_cast<int>(k) + 1, l, bottom, r, bottom, r, top, l, top,
                       in.layerEpsilon[k]);
         text += line;
@@ -286,7 +290,7 @@ std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, cons
         const double dx = (box.xMax - box.xMin) * kMicron / 100;
         const double dy = (box.yMax - box.yMin) * kMicron / 100;
         std::snprintf(line, sizeof line,
-                      "\nWINDOW X1=%g; Y1=%g; X2=%g; Y2=%g; DIEL=1;\n$ ENCLOSURE\n",
+                      "\nWINDOW X1=%.12g; Y1=%.12g; X2=%.12g; Y2=%.12g; DIEL=1;\n$ ENCLOSURE\n",
                       box.xMin * kMicron - dx, box.yMin * kMicron - dy, box.xMax * kMicron + dx,
                       box.yMax * kMicron + dy);
     } else {

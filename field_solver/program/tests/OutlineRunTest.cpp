@@ -71,4 +71,53 @@ TEST(OutlineRun, TouchingHalvesOfAShieldAreRefusedBeforeAnySolveUnderSurfaceR) {
     EXPECT_NEAR(entry(r, "C1,1"), 1.0637, 0.03 * 1.0637);
 }
 
+// A RETURN that is one half annulus beside a box: the strip pieces' corners on the grounded
+// half ring's slanted sides were left off them ("Flow for polygonal geometry failed"). A line:
+// L C at the top at least that of air and at most that of the filling (er 3).
+TEST(OutlineRun, ReturnOfOneHalfAnnulusSolves) {
+    const orla_bench::ChildRun r = run(outlineInput("half_annulus_return"));
+    ASSERT_TRUE(r.ok) << r.err;
+    const double lc = entry(r, "L1,1") * entry(r, "C1,1"), air = 1e17 / (299792458.0 * 299792458.0);
+    EXPECT_GE(lc, 0.99 * air);
+    EXPECT_LE(lc, 3.01 * air);
+}
+
+// A box as POLYGON 4 under a lid 6094.774 um up: the capacitance geometry wrote the layer's top
+// with six digits (6094.77) and the lid's bottom with ten, and the sliver between them failed
+// the mesher. It gives the line of the same box under a lid 6094.5 um up, which solved.
+TEST(OutlineRun, PolygonUnderALidOfManyDigitsSolves) {
+    const std::string imp = outlineInput("lid_polygon_box");
+    ASSERT_FALSE(imp.empty());
+    const orla_bench::ChildRun r = run(imp);
+    ASSERT_TRUE(r.ok) << r.err;
+    std::string lower = imp;
+    lower.replace(lower.find("6094.774"), 8, "6094.5");
+    const orla_bench::ChildRun reference = run(lower);
+    ASSERT_TRUE(reference.ok) << reference.err;
+    for (const char* name : {"C1,1", "L1,1"})
+        EXPECT_NEAR(entry(r, name), entry(reference, name), 0.005 * entry(reference, name)) << name;
+}
+
+// A 48-gon wire in a shield of four boxes that meet at its corners: the boundary elements put
+// panels of two boxes on one side and the R came out not a number after every other solve.
+// Refused before any solve; with the filaments' R it solves, and against the round wire in a
+// square, Z0 = 60 / sqrt(er) ln(1.0787 D / d) with D 2.6 and d 0.6 mm: C 0.7937 pF/cm,
+// L 3.084 nH/cm (the 48-gon 0.8 % off).
+TEST(OutlineRun, ShieldOfTouchingBoxesIsRefusedUnderSurfaceRAndSolvesWithFilaments) {
+    const std::string imp = outlineInput("shield_48gon");
+    ASSERT_FALSE(imp.empty());
+    const orla_bench::ChildRun refused = run(imp);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.lcf, "");
+    EXPECT_NE(refused.err.find("ORLA input error: conductor 2 (line 12) and conductor 4 (line 14) "
+                               "touch: the boundary elements of the top frequency's R"),
+              std::string::npos)
+        << refused.err;
+    const orla_bench::ChildRun r =
+        run(orla_bench::withSolver(imp, "INDUCT:SFEM", "MOMFORHIGHFREQRES 0\n"));
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_NEAR(entry(r, "C1,1"), 0.7937, 0.02 * 0.7937);
+    EXPECT_NEAR(entry(r, "L1,1"), 3.084, 0.02 * 3.084);
+}
+
 }  // namespace

@@ -64,9 +64,9 @@ std::string number(double v) {
 std::string written(const ConductorLine& c, Writing how) {
     const std::vector<Corner>& p = c.corners;
     auto keys = [&] {
-        return c.kind + " X1=" + number(p[0].x) + " Z1=" + number(p[0].z) + " X2=" + number(p[1].x) +
-               " Z2=" + number(p[0].z) + " X3=" + number(p[2].x) + " Z3=" + number(p[2].z) +
-               " X4=" + number(p[3].x) + c.rest;
+        return c.kind + " X1=" + number(p[0].x) + " Z1=" + number(p[0].z) +
+               " X2=" + number(p[1].x) + " Z2=" + number(p[0].z) + " X3=" + number(p[2].x) +
+               " Z3=" + number(p[2].z) + " X4=" + number(p[3].x) + c.rest;
     };
     auto polygon = [&](const std::vector<Corner>& points) {
         std::string text = c.kind + " X1=0" + c.rest + "\nPOLYGON " + std::to_string(points.size());
@@ -76,8 +76,8 @@ std::string written(const ConductorLine& c, Writing how) {
     switch (how) {
         case Writing::Boxes:
             if (c.trapezoid) return keys();
-            return c.kind + " X1=" + number(p[0].x) + " Z1=" + number(p[0].z) + " X2=" +
-                   number(p[1].x) + " Z2=" + number(p[2].z) + c.rest;
+            return c.kind + " X1=" + number(p[0].x) + " Z1=" + number(p[0].z) +
+                   " X2=" + number(p[1].x) + " Z2=" + number(p[2].z) + c.rest;
         case Writing::Keys:
             return keys();
         case Writing::Polygon4:
@@ -126,8 +126,9 @@ std::vector<std::map<std::string, double>> lcfPoints(const std::string& lcf) {
         if (line.empty() || line[0] == '*') continue;
         if (line.rfind("freq=", 0) == 0) points.emplace_back();
         for (std::sregex_iterator it(line.begin(), line.end(), entry), e; it != e; ++it)
-            if (!points.empty()) points.back()[(*it)[0].str().substr(0, (*it)[0].str().find('='))] =
-                                     std::stod((*it)[4]);
+            if (!points.empty())
+                points.back()[(*it)[0].str().substr(0, (*it)[0].str().find('='))] =
+                    std::stod((*it)[4]);
     }
     return points;
 }
@@ -148,8 +149,7 @@ class OutlineTable : public testing::TestWithParam<TableLine> {};
 
 TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
     const TableLine& line = GetParam();
-    std::string imp =
-        orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + line.file + ".imp");
+    std::string imp = orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + line.file + ".imp");
     ASSERT_FALSE(imp.empty()) << line.file;
     if (line.from != nullptr) {
         const size_t at = imp.find(line.from);

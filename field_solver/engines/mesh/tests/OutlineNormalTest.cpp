@@ -32,8 +32,16 @@ TEST(OutlineShapingPoints, KeepsThePointsThatShapeTheOutlineFromItsLowestOne) {
         // A bend of a thousandth of a side is part of the shape.
         {"a slight bend", {0, 1, 2, 2, 0}, {0, 0.001, 0, 1, 1}, {}, {0, 1, 2, 3, 4}},
         // A point on a straight side whose edge has its own tag (GC model) stays.
-        {"tagged halves of a side", {0, 1, 2, 2, 0}, {0, 0, 0, 1, 1}, {1, 2, 3, 3, 3}, {0, 1, 2, 3, 4}},
-        {"untagged halves of a side", {0, 1, 2, 2, 0}, {0, 0, 0, 1, 1}, {1, 1, 3, 3, 3}, {0, 2, 3, 4}},
+        {"tagged halves of a side",
+         {0, 1, 2, 2, 0},
+         {0, 0, 0, 1, 1},
+         {1, 2, 3, 3, 3},
+         {0, 1, 2, 3, 4}},
+        {"untagged halves of a side",
+         {0, 1, 2, 2, 0},
+         {0, 0, 0, 1, 1},
+         {1, 1, 3, 3, 3},
+         {0, 2, 3, 4}},
         // The tip of a spike out and back is no straight run (the crossing check refuses such
         // outlines); the point on its way out is.
         {"spike", {0, 2, 3, 2, 2, 0}, {0, 0, 0, 0, 1, 1}, {}, {0, 2, 3, 4, 5}},

@@ -146,8 +146,8 @@ TEST(RegionBuilder, SlantedSegmentsAreSplitAtEveryPointOnThem) {
                 const double off = std::fabs(dx * (p.y - a.y) - dy * (p.x - a.x)) / length;
                 EXPECT_FALSE(along > 1e-9 && along < 1 - 1e-9 && off < 1e-6 * length)
                     << shapes << "point " << k << " (" << p.x << ", " << p.y
-                    << ") lies inside the segment " << s.a << "-" << s.b << " (marker "
-                    << s.marker << ")";
+                    << ") lies inside the segment " << s.a << "-" << s.b << " (marker " << s.marker
+                    << ")";
             }
         }
         ASSERT_EQ(sfemMesh(m.ctx, nullptr), 0) << shapes;
