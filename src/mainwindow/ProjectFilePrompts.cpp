@@ -1,4 +1,5 @@
 #include "mainwindow/ProjectFilePrompts.h"
+#include "widgets/SaveQuestionButtons.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -32,6 +33,7 @@ int MessageBoxProjectFilePrompts::AskSaveChanges() {
                     QObject::tr("Do you want to save your current changes to HARLO file?"),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Save);
+    harlo::LabelSaveQuestionButtons(box);
     return box.exec();
 }
 

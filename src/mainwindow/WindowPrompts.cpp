@@ -1,6 +1,7 @@
 #include "mainwindow/WindowPrompts.h"
 
 #include "widgets/InputDialogs.h"
+#include "widgets/SaveQuestionButtons.h"
 
 #include <QInputDialog>
 #include <QMessageBox>
@@ -39,12 +40,14 @@ bool WindowPrompts::AskInt(QWidget* parent, const QString& title, const QString&
 WindowPrompts::CloseAnswer MessageBoxWindowPrompts::AskCloseApplication() {
     QMessageBox box(QMessageBox::Question, QObject::tr("Close Application"),
                     QObject::tr("Do you want to save your changes to HARLO file?"),
-                    QMessageBox::Save | QMessageBox::Close | QMessageBox::Cancel);
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Save);
+    // Closing without saving is Discard, as in the other save questions.
+    harlo::LabelSaveQuestionButtons(box);
     switch (box.exec()) {
         case QMessageBox::Cancel:
             return CloseAnswer::Cancel;
-        case QMessageBox::Close:
+        case QMessageBox::Discard:
             return CloseAnswer::Close;
         case QMessageBox::Save:
             return CloseAnswer::Save;

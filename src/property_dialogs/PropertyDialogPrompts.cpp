@@ -1,5 +1,7 @@
 #include "property_dialogs/PropertyDialogPrompts.h"
 
+#include "widgets/SaveQuestionButtons.h"
+
 #include <QMessageBox>
 
 namespace harlo {
@@ -10,8 +12,12 @@ PropertyDialogPrompts* installed = nullptr;
 
 bool MessageBoxPropertyDialogPrompts::AskSaveChanges(QWidget* parent, const QString& title,
                                                      const QString& text) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Save | QMessageBox::Cancel,
-                                 QMessageBox::Save) == QMessageBox::Save;
+    // The dialog closes either way: the other answer drops the edits, so it reads Discard.
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Save | QMessageBox::Discard,
+                    parent);
+    box.setDefaultButton(QMessageBox::Save);
+    LabelSaveQuestionButtons(box);
+    return box.exec() == QMessageBox::Save;
 }
 
 void MessageBoxPropertyDialogPrompts::ShowWarning(QWidget* parent, const QString& title,

@@ -11,7 +11,8 @@ namespace harlo {
 class PropertyDialogPrompts {
 public:
     virtual ~PropertyDialogPrompts() = default;
-    // "Save Property Dialog Changes?": true for Save, false for Cancel.
+    // "Save Property Dialog Changes?": true for Save, false for Discard (the dialog closes
+    // either way).
     virtual bool AskSaveChanges(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void ShowWarning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void ShowCritical(QWidget* parent, const QString& title, const QString& text) = 0;
