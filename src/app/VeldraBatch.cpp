@@ -30,6 +30,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <memory>
 
 namespace harlo {
 
@@ -275,7 +276,8 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
         if (merged.isEmpty()) return -1;
         request.projectFile = merged;
     }
-    HarloProjectXml project(request.projectFile, log);
+    auto owned = std::make_unique<HarloProjectXml>(request.projectFile, log);
+    HarloProjectXml& project = *owned;
     int splitStart = 0;
     int splitEnd = 0;
     int colStart = 0;
@@ -336,6 +338,9 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
         log->error()->Write(QStringLiteral("Channel builder Synthesis failed.\n"));
         return -1;
     }
+    // The project's tree goes before the run copy reads the file into one of its own: a long
+    // split table would be held twice.
+    owned.reset();
     // The engine gets a copy without the data-channel models a local run does not use; the
     // user's project keeps them.
     const QString runCopy = veldra::WriteLocalRunCopy(request.projectFile, log, &NoteRunFile);

@@ -302,13 +302,23 @@ bool ReadEncryptedXmlFile(const QString& path, const std::shared_ptr<Logger>& lo
 
 int DetectInputFileKind(const QString& path) {
     if (QFileInfo(path).suffix() == QLatin1String("dovel")) return kDovelSuffix;
-    QDomDocument doc;
     int mode = kReadDetect;
-    if (!ReadXmlFile(path, std::make_shared<DevNullLogger>(), doc, mode)) return kUnknownInput;
+    QString root;
+    {
+        // The root's name needs no tree; only what does not read as well-formed text goes to
+        // the tree reader, whose answer counts.
+        QByteArray text;
+        if (ReadXmlText(path, text, mode) && !IsWellFormedXml(text, &root)) root.clear();
+    }
+    if (root.isEmpty()) {
+        QDomDocument doc;
+        mode = kReadDetect;
+        if (!ReadXmlFile(path, std::make_shared<DevNullLogger>(), doc, mode)) return kUnknownInput;
+        root = doc.documentElement().tagName();
+    }
     // The mode the reader settled on, not the bare decipher probe: a plain file that deciphers
     // by chance is still plain.
     const bool encrypted = mode == kReadEncrypted;
-    const QString root = doc.documentElement().tagName();
     if (root == QLatin1String("DOVEL")) return encrypted ? kEncryptedChannel : kPlainChannel;
     if (root == QLatin1String("VELDRA"))
         return encrypted ? kEncryptedEngineInput : kPlainEngineInput;

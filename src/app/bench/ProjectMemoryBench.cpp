@@ -222,8 +222,8 @@ BENCHMARK(DumpSplitTable)
     ->Unit(benchmark::kSecond);
 BENCHMARK(Copy)->Arg(10)->Arg(50)->Arg(100)->UseManualTime()->Iterations(1)->Unit(
     benchmark::kSecond);
-// A run holds its project as several trees: 10 MB takes some 1.7 GB, so larger ones would take
-// most of a workstation (or be refused where they do not fit).
+// A run holds its project as a tree more than once: 10 MB takes some 1.3 GB, so larger ones
+// would take most of a workstation (or be refused where they do not fit).
 BENCHMARK(HeadlessRun)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {

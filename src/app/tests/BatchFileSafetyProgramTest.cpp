@@ -510,13 +510,19 @@ TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
     const QString settings = Write("s.ini", "[usage]\nreport_program=\n");
     const QString table = Write("t.csv", "length\n50\n");
     ASSERT_TRUE(QFile::link(key_.path(), Path("key-link.key")));
-    // A second name of the program on its own file system; renamed over, only that name would
-    // go, never the program.
-    QTemporaryDir besideProgram(QFileInfo(QStringLiteral(HARLO_PROGRAM)).absolutePath() +
-                                "/.outputs-XXXXXX");
-    ASSERT_TRUE(besideProgram.isValid());
-    const QString program = besideProgram.filePath("harlo-again");
-    ASSERT_EQ(::link(HARLO_PROGRAM, QFile::encodeName(program).constData()), 0) << errno;
+    // The program that runs is a copy in a folder of the test's, so that a write over it could
+    // reach no other; a hard link gives it a second name.
+    QTemporaryDir programFolder;
+    ASSERT_TRUE(programFolder.isValid());
+    const QString program = programFolder.filePath("harlo-copy");
+    const QString programLink = programFolder.filePath("harlo-again");
+    ASSERT_TRUE(QFile::copy(HARLO_PROGRAM, program));
+    ASSERT_TRUE(QFile::setPermissions(
+        program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_EQ(
+        ::link(QFile::encodeName(program).constData(), QFile::encodeName(programLink).constData()),
+        0)
+        << errno;
     QProcessEnvironment env;
     env.insert("HARLO_SETTINGS_FILE", settings);
     const struct {
@@ -528,11 +534,12 @@ TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
         {Path("key-link.key"), "the installation's key file", key_.path()},
         {settings, "the installation settings file", settings},
         {table, "the split table", table},
-        {program, "the program itself", QStringLiteral(HARLO_PROGRAM)},
+        {program, "the program itself", program},
+        {programLink, "the program itself", program},
     };
     const QByteArray keyBytes = Bytes(key_.path());
     const QByteArray programDigest =
-        QCryptographicHash::hash(Bytes(HARLO_PROGRAM), QCryptographicHash::Sha1);
+        QCryptographicHash::hash(Bytes(program), QCryptographicHash::Sha1);
     for (const auto& c : outputs) {
         const QList<QStringList> commands = {
             {"--dump_split_table", c.output, "--split_table", table, project_},
@@ -542,7 +549,7 @@ TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
         for (const QStringList& command : commands) {
             SCOPED_TRACE(command.join(' ').toStdString());
             const auto before = Folder();
-            const ProgramRun run = RunHarlo(command, env);
+            const ProgramRun run = RunProgram(program, command, env);
             EXPECT_EQ(run.exitCode, kExitMinusOne) << run.out.toStdString();
             EXPECT_TRUE(run.err.contains("Can't write " + c.output + ": it is " + c.what + " " +
                                          QFileInfo(c.shown).canonicalFilePath() +
