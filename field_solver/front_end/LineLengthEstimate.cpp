@@ -103,7 +103,10 @@ double planeExtension(double w, double h, double g, double sigma, double f) {
     const double reactance = 2 * kPi * f * kMu0Over2Pi * std::log((h + g) / gmd);
     const double resistance = 1 / (sigma * w * h);
     const double e = std::log(std::max(reactance, 1e-300) / resistance);
-    return (std::sqrt(9 * e * e / 64 + 10) - 3 * e / 8) * 5 * g;
+    const double reach = (std::sqrt(9 * e * e / 64 + 10) - 3 * e / 8) * 5 * g;
+    // INDUCT widens the reach to the next half octave, so that nearby frequencies share their
+    // plane filaments; a short line's loop L follows the plane's width.
+    return reach > 0 ? std::exp2(std::ceil(std::log2(reach) * 2) / 2) : reach;
 }
 
 // Solves in place the complex symmetric system factored by factorLdl.
