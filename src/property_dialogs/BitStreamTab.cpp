@@ -203,6 +203,7 @@ void BitStreamTab::loadFromProject() {
     patternPath_->setEnabled(false);
     patternBrowse_->setEnabled(false);
     length_->setEnabled(false);
+    seed_->setEnabled(false);  // shown, never typed
     userDefined_->setChecked(false);
     order_->setText(QStringLiteral("7"));
 
@@ -263,8 +264,8 @@ void BitStreamTab::ShowStoredPrbs(const QString& file) {
     order_->setText(QString::number(order));
     length_->setText(DefaultPatternLength(order));
     if (!match.captured(1).isEmpty()) return;  // 8b/10b-coded: neither length nor seed shows
-    const harlo::RegularFileRead read = harlo::ReadRegularFile(
-        config_->ResolveWorkDirPath(file, 1), qint64(kMaxPrbsLastIndex) + 1);
+    const harlo::RegularFileRead read =
+        harlo::ReadRegularFile(config_->ResolveWorkDirPath(file, 1), qint64(kMaxPrbsLastIndex) + 1);
     const QString pattern = read.ok() ? QString::fromLatin1(read.bytes) : QString();
     const QString seed = PrbsSeedOf(order, pattern);
     if (seed.isEmpty()) return;
