@@ -66,6 +66,15 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {},
                           QPoint(button->iconSize().width() + 10, button->height() / 2));
     }
+    // The edit, as drawn, shows its text whole: the character at its left edge is the first,
+    // and the end of the text lies inside it.
+    static bool ShowsWhole(QLineEdit* edit) {
+        edit->grab();  // where the text starts is settled when it is drawn
+        const QRect inside = edit->contentsRect();
+        const int y = inside.center().y();
+        return edit->cursorPositionAt(QPoint(inside.left() + 1, y)) == 0 &&
+               edit->cursorPositionAt(QPoint(inside.right() - 1, y)) == edit->text().size();
+    }
     CountingDialogPrompts counting_;
 };
 
@@ -119,6 +128,7 @@ TEST_F(ChoicesJourney, PrbsOrderSurvivesSaveAndReopen) {
     const QString seed = tab->seedEdit()->text();
     ASSERT_EQ(seed.size(), 9);
     EXPECT_FALSE(tab->seedEdit()->isEnabled());
+    EXPECT_TRUE(ShowsWhole(tab->seedEdit()));
     Press(dialog, QDialogButtonBox::Ok);
     SaveWithKeys();
     const QDomElement tx = FirstTopologyComponent(ReadSaved(path), "TX");
@@ -140,6 +150,7 @@ TEST_F(ChoicesJourney, PrbsOrderSurvivesSaveAndReopen) {
     // The register the stored pattern began from, shown but never typed.
     EXPECT_EQ(tab->seedEdit()->text(), seed);
     EXPECT_FALSE(tab->seedEdit()->isEnabled());
+    EXPECT_TRUE(ShowsWhole(tab->seedEdit()));
 }
 
 // Looking at every tab of the transmitter's dialog and pressing Esc changes nothing, so
