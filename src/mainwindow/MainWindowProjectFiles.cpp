@@ -20,8 +20,8 @@
 #include "link_model/Component.h"
 #include "link_model/GuiConfiguration.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/OpenAttemptLogger.h"
 #include "mainwindow/MainWindowForm.h"
+#include "mainwindow/OpenAttemptLogger.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/ProjectSave.h"
 #include "mainwindow/WindowPrompts.h"
@@ -76,12 +76,13 @@ QString UpgradedCopy(const QString& source, QTemporaryDir* folder,
             : QString();
     if (!harlo::ConverterProgramPath(nullptr).isEmpty())
         return harlo::UpgradeProjectFile(source, logger, copy);
-    logger->warning()->Write(
-        QStringLiteral("HARLO converter is not installed; %1 is read without upgrade.\n")
-            .arg(source));
     QDomDocument document;
     int mode = harlo::kReadDetect;
     if (!harlo::ReadXmlFile(source, logger, document, mode)) return QString();
+    // Said once it is so: a file that cannot be read is not read at all.
+    logger->warning()->Write(
+        QStringLiteral("HARLO converter is not installed; %1 is read without upgrade.\n")
+            .arg(source));
     if (mode == harlo::kReadEncrypted) return source;
     if (copy.isEmpty() ||
         !harlo::SaveStringToFileMaybeEncrypted(document.toString(1), copy, logger, true))

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -45,6 +47,19 @@ void Bind(QObject* widget, const gui_id_comp_name_pair& node, int type,
     widget->setProperty("DomNode", QVariant::fromValue(node));
     widget->setProperty("Type", type);
     if (!value.isNull()) widget->setProperty("Value", value);
+}
+
+// The width at which the edit shows `text` whole: the text, the edit's own margins (two pixels
+// a side and room for the cursor) and its frame, as QLineEdit's size hint counts them.
+int WidthShowing(const QLineEdit* edit, const QString& text) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins margins = edit->textMargins() + edit->contentsMargins();
+    const QSize inner(
+        edit->fontMetrics().horizontalAdvance(text) + 2 * 2 + 1 + margins.left() + margins.right(),
+        edit->fontMetrics().height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, inner, edit).width();
 }
 
 }  // namespace
@@ -142,13 +157,13 @@ QGroupBox* BitStreamTab::BuildPrbsGroup() {
     lengthLabel->setMinimumWidth(
         lengthLabel->fontMetrics().horizontalAdvance(QStringLiteral("length(default=2^N-1)")));
     length_ = new LineEdit(group);
-    length_->setMinimumWidth(length_->fontMetrics().horizontalAdvance(QStringLiteral("10000000")));
+    length_->setMinimumWidth(WidthShowing(length_, QStringLiteral("10000000")));
     userDefined_ = new QCheckBox(QStringLiteral("User defined"), group);
     userDefined_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* seedLabel = new QLabel(QStringLiteral("Seed:"), group);
     seed_ = new LineEdit(group);
-    // Wide enough for a seed of a dozen bits; longer ones scroll.
-    seed_->setMinimumWidth(seed_->fontMetrics().horizontalAdvance(QStringLiteral("000000000")));
+    // A seed of up to a dozen bits shows whole; longer ones scroll.
+    seed_->setMinimumWidth(WidthShowing(seed_, QString(12, QLatin1Char('0'))));
     randomize_ = new QPushButton(QStringLiteral("Randomize"), group);
     encode_ = new QCheckBox(QStringLiteral("enable 8b10b encoding"), group);
 
@@ -203,6 +218,7 @@ void BitStreamTab::loadFromProject() {
     patternPath_->setEnabled(false);
     patternBrowse_->setEnabled(false);
     length_->setEnabled(false);
+    seed_->setEnabled(false);  // shown, never typed
     userDefined_->setChecked(false);
     order_->setText(QStringLiteral("7"));
 
@@ -263,8 +279,8 @@ void BitStreamTab::ShowStoredPrbs(const QString& file) {
     order_->setText(QString::number(order));
     length_->setText(DefaultPatternLength(order));
     if (!match.captured(1).isEmpty()) return;  // 8b/10b-coded: neither length nor seed shows
-    const harlo::RegularFileRead read = harlo::ReadRegularFile(
-        config_->ResolveWorkDirPath(file, 1), qint64(kMaxPrbsLastIndex) + 1);
+    const harlo::RegularFileRead read =
+        harlo::ReadRegularFile(config_->ResolveWorkDirPath(file, 1), qint64(kMaxPrbsLastIndex) + 1);
     const QString pattern = read.ok() ? QString::fromLatin1(read.bytes) : QString();
     const QString seed = PrbsSeedOf(order, pattern);
     if (seed.isEmpty()) return;

@@ -6,6 +6,7 @@
 #include "channel_builder/canvas/ChannelConnection.h"
 
 #include <QInputDialog>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "QStringPrinter.h"
@@ -84,7 +85,11 @@ TEST_F(ChannelJourney, ConnectedPastedBlockIsDeletedWithItsConnectionsAndNoFalse
     for (QAction* action : builder->findChildren<QAction*>())
         if (action->text() == "&Delete") remove = action;
     ASSERT_NE(remove, nullptr);
-    remove->trigger();
+    QWidget* removeButton = nullptr;
+    for (QToolBar* bar : builder->findChildren<QToolBar*>())
+        if (QWidget* shown = bar->widgetForAction(remove)) removeButton = shown;
+    ASSERT_NE(removeButton, nullptr);
+    QTest::mouseClick(removeButton, Qt::LeftButton);
     EXPECT_EQ(builderPrompts_.asked,
               QStringList{"Delete Items|Do you want to delete selected item(s) from the canvas?"});
     EXPECT_EQ(CanvasComponentAt(builder, 2, 2), nullptr);

@@ -36,8 +36,16 @@ protected:
         DialogJourney::SetUp();
         harlo::SetPropertyDialogPrompts(&counting_);
     }
-    // Reopens the saved project with File > Open, as the user does after a restart.
+    // Quits with Ctrl+Q, starts the workbench again and opens the saved project with
+    // File > Open: only what the file holds comes back.
     void Reopen(const QString& path) {
+        QApplication::setActiveWindow(window_);
+        QTest::keyClick(window_, Qt::Key_Q, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(window_.isNull()) << "nothing was left unsaved, so Ctrl+Q quits";
+        Configuration::ResetInstance();
+        window_ = harlo::ShowWorkbenchWindow();
+        QApplication::setActiveWindow(window_);
         chooser_->answers << path;
         window_->form()->actionOpen->trigger();
         ASSERT_EQ(window_->projectFileName(), path) << LogText().toStdString();
@@ -57,6 +65,15 @@ protected:
     static void Pick(QRadioButton* button) {
         QTest::mouseClick(button, Qt::LeftButton, {},
                           QPoint(button->iconSize().width() + 10, button->height() / 2));
+    }
+    // The edit, as drawn, shows its text whole: the character at its left edge is the first,
+    // and the end of the text lies inside it.
+    static bool ShowsWhole(QLineEdit* edit) {
+        edit->grab();  // where the text starts is settled when it is drawn
+        const QRect inside = edit->contentsRect();
+        const int y = inside.center().y();
+        return edit->cursorPositionAt(QPoint(inside.left() + 1, y)) == 0 &&
+               edit->cursorPositionAt(QPoint(inside.right() - 1, y)) == edit->text().size();
     }
     CountingDialogPrompts counting_;
 };
@@ -85,7 +102,7 @@ TEST_F(ChoicesJourney, RepeaterAmiFileSurvivesSaveAndReopen) {
     EXPECT_EQ(amicomp.attribute("type"), "RRR2");
     EXPECT_EQ(amicomp.attribute("file"), ami);
 
-    Reopen(path);
+    ASSERT_NO_FATAL_FAILURE(Reopen(path));
     dialog = Open<RepeaterPropertyDlg>("REP");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->amiTab()->amiField()->text(), ami);
@@ -110,6 +127,8 @@ TEST_F(ChoicesJourney, PrbsOrderSurvivesSaveAndReopen) {
     ASSERT_EQ(tab->lengthEdit()->text(), "511");
     const QString seed = tab->seedEdit()->text();
     ASSERT_EQ(seed.size(), 9);
+    EXPECT_FALSE(tab->seedEdit()->isEnabled());
+    EXPECT_TRUE(ShowsWhole(tab->seedEdit()));
     Press(dialog, QDialogButtonBox::Ok);
     SaveWithKeys();
     const QDomElement tx = FirstTopologyComponent(ReadSaved(path), "TX");
@@ -120,15 +139,18 @@ TEST_F(ChoicesJourney, PrbsOrderSurvivesSaveAndReopen) {
             stored = params.at(i).firstChildElement("column").attribute("value");
     ASSERT_TRUE(stored.endsWith("/PRBS9.txt")) << stored.toStdString();
 
-    Reopen(path);
+    ASSERT_NO_FATAL_FAILURE(Reopen(path));
     dialog = Open<TXPropertyDlg>("TX");
     ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ClickTab(dialog->tabWidget(), "Bit Stream"));
     tab = dialog->bitStreamTab();
     EXPECT_TRUE(tab->prbsButton()->isChecked());
     EXPECT_EQ(tab->orderEdit()->text(), "9");
     EXPECT_EQ(tab->lengthEdit()->text(), "511");
-    // The register the stored pattern began from.
+    // The register the stored pattern began from, shown but never typed.
     EXPECT_EQ(tab->seedEdit()->text(), seed);
+    EXPECT_FALSE(tab->seedEdit()->isEnabled());
+    EXPECT_TRUE(ShowsWhole(tab->seedEdit()));
 }
 
 // Looking at every tab of the transmitter's dialog and pressing Esc changes nothing, so

@@ -8,6 +8,7 @@
 #include "engine_runs/widgets/SimulationInputDialog.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
+#include "kestr/KestrEarlierResults.h"
 #include "kestr/plugin/KestrEngineLaunch.h"
 #include "kestr/plugin/KestrSettingsModel.h"
 #include "kestr/plugin/KestrSettingsPanel.h"
@@ -24,6 +25,11 @@
 #include <QTextBlock>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 
 #include "QStringPrinter.h"
 
@@ -550,12 +556,13 @@ TEST_F(EngineJourney, KestrRunCaseAsksForTheInstalledEngineAndKeepsResultsItDoes
 
     ASSERT_TRUE(runCase());
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].contains("kestr names 'kestr_run.sh', a file that is missing: "
-                                      "there is no " +
-                                      folder_.filePath("kestr_run.sh") +
-                                      " (a relative launch script is looked for in the "
-                                      "project's folder " +
-                                      folder_.path() + ")"))
+    EXPECT_TRUE(
+        questions[0].contains("kestr names 'kestr_run.sh', a file that is missing: "
+                              "there is no " +
+                              folder_.filePath("kestr_run.sh") +
+                              " (a relative launch script is looked for in the "
+                              "project's folder " +
+                              folder_.path() + ")"))
         << questions[0].toStdString();
     EXPECT_TRUE(questions[0].contains(engine)) << questions[0].toStdString();
     EXPECT_TRUE(EngineArguments().isEmpty());
@@ -615,26 +622,116 @@ TEST_F(EngineJourney, KestrRunCaseAsksForTheInstalledEngineAndKeepsResultsItDoes
     EXPECT_TRUE(LogText().contains("The KESTR run replaced the earlier results in " + results +
                                    ": out_file.eye_Vref.dat, out_file_ber_meas.dat."))
         << LogText().toStdString();
-    EXPECT_TRUE(LogText().contains("The earlier results in " + results +
-                                   " that the KESTR run did not replace are back in place: " +
-                                   kept.join(", ") + "."))
+    EXPECT_TRUE(LogText().contains(
+        "The earlier results in " + results +
+        " that the KESTR run did not replace are back in place: " + kept.join(", ") + "."))
         << LogText().toStdString();
     EXPECT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
 
-    // An engine that writes all nine replaces all nine.
+    // An engine that writes all nine replaces all nine; each new file differs from the one
+    // it replaces, so one kept by mistake shows.
     for (const QString& name : shippedResults) {
-        if (!QFile::exists(folder_.filePath("made/" + name))) {
-            ASSERT_TRUE(QFile::copy(examples + "/kestr/results/" + name,
-                                    folder_.filePath("made/" + name)));
-        }
+        QFile file(folder_.filePath("made/" + name));
+        if (FolderBytes(folder_.filePath("made")).value(name, shipped[name]) != shipped[name])
+            continue;
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(shipped[name] + "\n");
     }
     const QMap<QString, QByteArray> nine = FolderBytes(folder_.filePath("made"));
     ASSERT_EQ(nine.size(), 9);
+    for (const QString& name : shippedResults)
+        ASSERT_NE(nine[name], shipped[name]) << name.toStdString();
     ASSERT_TRUE(runCase()) << LogText().toStdString();
     EXPECT_EQ(EngineArguments().size(), 3);
     EXPECT_EQ(FolderBytes(results), nine);
     EXPECT_TRUE(LogText().contains("The KESTR run replaced the earlier results in " + results +
                                    ": " + shippedResults.join(", ") + "."))
+        << LogText().toStdString();
+}
+
+// A KESTR run the user stops after it wrote one result, and one whose workbench was killed after
+// it wrote another: each leaves in the results folder what the run wrote and, byte for byte,
+// every earlier result it did not replace, and neither a folder of kept files nor its engine
+// input.
+TEST_F(EngineJourney, KilledKestrRunsLeaveExactlyTheEarlierResultsTheyDidNotReplace) {
+    const QString engine = InstallEngine();
+    ASSERT_NO_FATAL_FAILURE(CopyKestrExampleData());
+    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+    for (const QFileInfo& info : QDir(examples + "/kestr/results").entryInfoList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(info.absoluteFilePath(),
+                                folder_.filePath("kestr/results/" + info.fileName())));
+    const QString results = QFileInfo(folder_.filePath("kestr/results")).canonicalFilePath();
+    QMap<QString, QByteArray> expected = FolderBytes(results);
+    ASSERT_EQ(expected.size(), 9);
+    OpenWithMenu(ExampleText("kestr_link.harlo"), "kestr_link.harloe");
+    PressSetDefault();
+    ASSERT_FALSE(Environment("kestr").isEmpty());
+    kestr::KestrSettingsPanel* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowKestrPage(&panel));
+    const auto keepFolders = [&] {
+        return QDir(results).entryList({".harlo_earlier_results_*"}, QDir::Dirs | QDir::Hidden);
+    };
+
+    // The engine writes one result, then waits on a pipe nobody writes until it is stopped.
+    const QString fifo = folder_.filePath("never_written");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray written = "EYE_WIDTH,EYE_HEIGHT,TJ\n0.44,0.08,0.56\n";
+    ASSERT_NE(written, expected["out_file_ber_meas.dat"]);
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("made")));
+    QFile made(folder_.filePath("made/out_file_ber_meas.dat"));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write(written);
+    made.close();
+    QFile script(engine);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.args\"\ncp '" +
+                 made.fileName().toUtf8() + "' \"$(dirname \"$1\")\"\nexec cat '" + fifo.toUtf8() +
+                 "'\n");
+    script.close();
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([&] {
+        return FolderBytes(results).value("out_file_ber_meas.dat") == written;
+    })) << LogText().toStdString();
+    ASSERT_EQ(panel->runButton()->text(), "Stop");
+    EXPECT_EQ(keepFolders().size(), 1) << "the earlier results are aside while it runs";
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([&] {
+        return panel->runButton()->text() == "Run Case" && keepFolders().isEmpty();
+    })) << LogText().toStdString();
+    expected["out_file_ber_meas.dat"] = written;
+    EXPECT_EQ(FolderBytes(results), expected) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains("The KESTR run replaced the earlier results in " + results +
+                                   ": out_file_ber_meas.dat."))
+        << LogText().toStdString();
+
+    // A workbench of its own sets the results aside as Run Case does, its run writes one, and
+    // the workbench is killed before the run ends.
+    const QByteArray interrupted = expected["out_file_ber_mat_load_3.bin"] + "new";
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const auto aside =
+            kestr::KestrEarlierResults::SetAside(results, std::make_shared<harlo::DevNullLogger>());
+        QFile file(results + "/out_file_ber_mat_load_3.bin");
+        if (aside->names().size() != 9 || !file.open(QIODevice::WriteOnly)) ::_exit(1);
+        file.write(interrupted);
+        file.close();
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(keepFolders().size(), 1);
+    ASSERT_EQ(FolderBytes(results).keys(), QStringList{"out_file_ber_mat_load_3.bin"});
+
+    // Load Results looks at the folder first; the user then leaves the chooser.
+    QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
+    EXPECT_TRUE(keepFolders().isEmpty());
+    expected["out_file_ber_mat_load_3.bin"] = interrupted;
+    EXPECT_EQ(FolderBytes(results), expected) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains("An interrupted KESTR run replaced the earlier results in " +
+                                   results + ": out_file_ber_mat_load_3.bin."))
         << LogText().toStdString();
 }
 

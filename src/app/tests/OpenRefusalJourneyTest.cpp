@@ -62,6 +62,8 @@ TEST_F(OpenRefusalJourney, EachFileThatCannotBeOpenedGetsOneBoxNamingItAndWhy) {
         EXPECT_TRUE(boxes[0].startsWith("Input File Error|")) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].contains(c.path)) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].contains(c.why)) << boxes[0].toStdString();
+        // Nor does the log claim it was read.
+        EXPECT_FALSE(LogText().contains(c.path + " is read")) << LogText().toStdString();
     }
 }
 

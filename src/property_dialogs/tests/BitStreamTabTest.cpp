@@ -214,7 +214,7 @@ TEST_F(BitStreamTabTest, ReloadShowsTheOrderOfTheStoredPatternFile) {
         {WorkFile("PRBSEncode9.txt"), "9", "511", ""},  // coded: the length the order gives
         {WorkFile("PRBS11.txt"), "11", "2047", ""},
         {WorkFile("PRBS12.txt"), "12", "4095", ""},  // no such file
-        {WorkFile("bits.txt"), "7", "", ""},          // no order in the name: the default
+        {WorkFile("bits.txt"), "7", "", ""},         // no order in the name: the default
         {WorkFile("PRBS31.txt"), "7", "", ""},
     };
     for (const Case& c : cases) {
@@ -227,6 +227,7 @@ TEST_F(BitStreamTabTest, ReloadShowsTheOrderOfTheStoredPatternFile) {
         EXPECT_EQ(tab_->orderEdit()->text(), c.order);
         EXPECT_EQ(tab_->lengthEdit()->text(), c.length);
         EXPECT_EQ(tab_->seedEdit()->text(), c.seed);
+        EXPECT_FALSE(tab_->seedEdit()->isEnabled());
         EXPECT_EQ(Value(21, "TX"), c.file) << "loading writes nothing";
     }
 }
