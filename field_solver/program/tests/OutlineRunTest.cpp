@@ -45,9 +45,9 @@ void expectOneLine(const orla_bench::ChildRun& r, const orla_bench::ChildRun& re
             }
 }
 
-// Two thin trapezoids whose outlines carry points in the middle of their sides (the second
-// written from another corner) crashed the run within a fraction of a second; they give the
-// line of the same trapezoids written by their X3/X4 keys.
+// Two thin trapezoids whose outlines carry points in the middle of their sides, the second
+// written from another corner (such a pair crashed the run within a fraction of a second): they
+// give the line of the same trapezoids written by their X3/X4 keys.
 TEST(OutlineRun, ThinTrapezoidPairWithPointsOnTheirSidesGivesItsKeysLine) {
     const std::string imp = outlineInput("trapezoid_microstrip_pair_collinear");
     ASSERT_FALSE(imp.empty());
