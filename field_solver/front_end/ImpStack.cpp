@@ -13,13 +13,17 @@
 
 namespace {
 
-double planeThickness(const PlaneRecord* plane) { return plane != nullptr ? plane->thickness : 0; }
+double planeThickness(const PlaneRecord* plane) {
+    return plane != nullptr ? plane->thickness : 0;
+}
 
 bool startsWith(const std::string& word, const char* prefix) {
     return word.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-bool opensFileName(int c) { return std::isalpha(c) || c == '/' || c == '\\'; }
+bool opensFileName(int c) {
+    return std::isalpha(c) || c == '/' || c == '\\';
+}
 
 enum PlaneKind { kTopPlane, kSubstrate, kBackPlane };
 
@@ -39,7 +43,8 @@ void ImpReader::processFileFrom(const std::string& rest) {
     }
     std::string name = rest.substr(at);
     if (!name.empty()) name.pop_back();
-    while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t'))
+        name.pop_back();
     std::snprintf(settings_->processFile, kOrlaTextSize, "%s", name.c_str());
     noteProcessFileLine(in_.lastLine());
 }
@@ -124,6 +129,9 @@ int ImpReader::readStack() {
         } else if (startsWith(key, "ENCLOSURE")) {
             rc = readEnclosure(w);
         } else if (settings_->processFile[0] == '\0') {
+            // A layer's values followed by a word more: name that word, not the count.
+            if (w.size() > 6 && std::all_of(w.begin() + 2, w.begin() + 6, isNumberText))
+                return extraWord(w[6], lineNumber, "the layer's values");
             if (w.size() < 5 || w.size() > 6)
                 return inputError(-2322, lineNumber,
                                   "a layer line needs five or six words (name, kind, thickness, "
@@ -159,9 +167,11 @@ int ImpReader::readStack() {
     stack_->layers = nullptr;
     stack_->layerCount = 0;
     if (settings_->processFile[0] == '\0') {
-        stack_->layers = static_cast<LayerRecord*>(checkedCalloc(layers.size(), sizeof(LayerRecord)));
+        stack_->layers =
+            static_cast<LayerRecord*>(checkedCalloc(layers.size(), sizeof(LayerRecord)));
         // The file lists the layers top-down; the record holds them bottom-up.
-        for (size_t i = 0; i < layers.size(); ++i) stack_->layers[i] = layers[layers.size() - 1 - i];
+        for (size_t i = 0; i < layers.size(); ++i)
+            stack_->layers[i] = layers[layers.size() - 1 - i];
         stack_->layerCount = static_cast<int16_t>(layers.size());
     }
     stack_->lineLength = 1;
@@ -230,7 +240,8 @@ int ImpReader::readEnclosure(const ImpWords& w) {
             return inputError(-2324, in_.lastLine(),
                               "the file ends inside the STACK section (no GROUNDPLANE or "
                               "BACKPLANE line ends it)");
-        if (readPointPairs(splitTokens(raw), 0, total, read, xs.data(), zs.data()) != 0) return -2322;
+        if (readPointPairs(splitTokens(raw), 0, total, read, xs.data(), zs.data()) != 0)
+            return -2322;
     }
     return 0;
 }

@@ -144,10 +144,13 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
     for (int b = 0; b < stack.blockCount; ++b) {
         const DielectricBlock& block = stack.blocks[b];
         if (block.pointCount <= 2) continue;
+        // A block's corner a rounding off a layer top or the top plane is put on it, as a
+        // conductor's is (a mask on a layer's top, a block up to the top plane): the mesher
+        // refined the sliver between them until it gave up.
         std::vector<int> ids;
         for (int i = 0; i < block.pointCount; ++i)
-            ids.push_back(
-                sfemSetPoint(lists, block.x[i] / lists.scale, block.z[i] / lists.scale, 0));
+            ids.push_back(sfemSetPoint(lists, block.x[i] / lists.scale,
+                                       snapToLayerTop(tops, block.z[i] / lists.scale), 0));
         for (size_t i = 0; i < ids.size(); ++i) {
             int a = ids[i], c = ids[(i + 1) % ids.size()];
             if (a != c) sfemSetSegment(lists, a, c, 0);

@@ -245,6 +245,8 @@ std::vector<Refusal> refusals() {
          "line 17: 10MM: 10MM is not a number (a value takes no unit"},
         {"LayerValueWithATrailingLetter", changed("0.2 4.2 0.02", "0.2 4.2 0.02x"), -2322,
          "line 8: 0.02X: 0.02X is not a number"},
+        {"WordMoreOnALayerLine", changed("0.2 4.2 0.02", "0.2 4.2 0.02 0 7"), -2322,
+         "line 8: 7 after the layer's values: the line holds nothing more"},
         {"WordMoreOnAPlaneLine", changed("TOPPLANE 0 0", "TOPPLANE 0 0 0 7"), -2322,
          "line 7: 7 after TOPPLANE's values: the line holds nothing more"},
         {"HalfAPoint", changed("1e9 1e9 1", "1e9 1e10 2.5"), -2322,

@@ -25,6 +25,99 @@ double entry(const orla_bench::ChildRun& r, const char* name) {
     return orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(r.lcf), name);
 }
 
+// Every entry of `kinds` of two runs' top frequency agrees: C and L within 0.5 % (mutual terms
+// 2 %), R 5 %, G 2 %, or as `loose` widens them for two different solvers.
+void expectOneLine(const orla_bench::ChildRun& r, const orla_bench::ChildRun& reference, int count,
+                   const std::string& what, const std::string& kinds = "CLRG", double loose = 1) {
+    for (int i = 1; i <= count; ++i)
+        for (int j = i; j <= count; ++j)
+            for (const char kind : kinds) {
+                const std::string name =
+                    std::string(1, kind) + std::to_string(i) + "," + std::to_string(j);
+                const double want = entry(reference, name.c_str());
+                ASSERT_NE(want, 0) << what << ": " << name << " missing\n" << reference.lcf;
+                const double tolerance = kind == 'R'   ? 0.05
+                                         : kind == 'G' ? 0.02
+                                         : i == j      ? 0.005
+                                                       : 0.02;
+                EXPECT_NEAR(entry(r, name.c_str()), want, loose * tolerance * std::fabs(want))
+                    << what << ": " << name;
+            }
+}
+
+// Two thin trapezoids whose outlines carry points in the middle of their sides, the second
+// written from another corner (such a pair crashed the run within a fraction of a second): they
+// give the line of the same trapezoids written by their X3/X4 keys.
+TEST(OutlineRun, ThinTrapezoidPairWithPointsOnTheirSidesGivesItsKeysLine) {
+    const std::string imp = outlineInput("trapezoid_microstrip_pair_collinear");
+    ASSERT_FALSE(imp.empty());
+    const orla_bench::ChildRun r = run(imp);
+    ASSERT_TRUE(r.ok) << r.err;
+    std::string keys = imp;
+    const struct {
+        const char *polygon, *box;
+    } strips[] = {
+        {"SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 6 0 100 60 100 120 100 117.5 101.5 115 103 5 103",
+         "SIGNAL X1=0 Z1=100 X2=120 Z2=100 X3=115 Z3=103 X4=5 SIGMA=5.8e7"},
+        {"SIGNAL X1=250 SIGMA=5.8e7\nPOLYGON 6 365 103 255 103 252.5 101.5 250 100 310 "
+         "100 370 100",
+         "SIGNAL X1=250 Z1=100 X2=370 Z2=100 X3=365 Z3=103 X4=255 SIGMA=5.8e7"}};
+    for (const auto& s : strips) {
+        const size_t at = keys.find(s.polygon);
+        ASSERT_NE(at, std::string::npos) << s.polygon;
+        keys.replace(at, std::string(s.polygon).size(), s.box);
+    }
+    const orla_bench::ChildRun reference = run(keys);
+    ASSERT_TRUE(reference.ok) << reference.err;
+    expectOneLine(r, reference, 2, "polygons against X3/X4 keys");
+}
+
+// A lossy block whose top edge lies on the top plane: the layers reach the plane by another
+// sum than the block's corners, the block's edge lay a rounding below the plane and the
+// mesher refined the sliver until it gave up ("Error in Tline extraction", on the boxes' road
+// and under MODE 1). It gives the line of the same block 1 um lower (C 0.12 %, G 0.17 % apart).
+TEST(OutlineRun, BlockUpToTheTopPlaneSolves) {
+    const std::string imp = outlineInput("stripline_block_on_top_plane");
+    ASSERT_FALSE(imp.empty());
+    std::string lower = imp;
+    const std::string top = "0.151 0.564 -0.044 0.564 4.17";
+    ASSERT_NE(lower.find(top), std::string::npos);
+    lower.replace(lower.find(top), top.size(), "0.151 0.563 -0.044 0.563 4.17");
+    for (const char* mode : {"", "MODE 1\n"}) {
+        const orla_bench::ChildRun r = run(orla_bench::withSolver(imp, "INDUCT:SFEM", mode));
+        ASSERT_TRUE(r.ok) << mode << r.err;
+        const orla_bench::ChildRun reference =
+            run(orla_bench::withSolver(lower, "INDUCT:SFEM", mode));
+        ASSERT_TRUE(reference.ok) << mode << reference.err;
+        expectOneLine(r, reference, 1, std::string("block on the plane ") + mode);
+    }
+}
+
+// A microstrip pair under a solder mask that starts on the layer's top, without a lid: the
+// mask's bottom lay a rounding off the layer's top ("Error in Tline extraction"). It solves on
+// both SFEM roads, and its C and G agree with CUBE's boundary elements on the same boxes within
+// twice the tolerances of one solver (the two differ by 0.7 % on C1,1, 1.5 % on C1,2).
+TEST(OutlineRun, MicrostripPairUnderAMaskWithoutALidSolves) {
+    const std::string imp = outlineInput("microstrip_pair_under_mask");
+    ASSERT_FALSE(imp.empty());
+    std::string cube = imp;
+    for (const char* solver : {"SOLVER induct:sfem", "SOLVER INDUCT:SFEM"})
+        cube.replace(cube.find(solver), std::string(solver).size(), "SOLVER INDUCT:CUBE");
+    const orla_bench::ChildRun reference = run(cube);
+    ASSERT_TRUE(reference.ok) << reference.err;
+    for (const char* mode : {"", "MODE 1\n"}) {
+        const orla_bench::ChildRun r = run(orla_bench::withSolver(imp, "INDUCT:SFEM", mode));
+        ASSERT_TRUE(r.ok) << mode << r.err;
+        EXPECT_NEAR(entry(r, "C2,2"), entry(r, "C1,1"), 0.005 * entry(r, "C1,1")) << mode;
+        // The mask's loss alone (the layer is lossless): G / (omega C) above 0 and below the
+        // mask's tan delta.
+        const double ratio = entry(r, "G1,1") / (2 * M_PI * 1e9 * entry(r, "C1,1") * 1e-12);
+        EXPECT_GT(ratio, 0.001) << mode;
+        EXPECT_LT(ratio, 0.02) << mode;
+        expectOneLine(r, reference, 2, std::string("SFEM against CUBE ") + mode, "CG", 2);
+    }
+}
+
 // A point in the middle of a slanted side: the strip piece beside it ran straight past it, and
 // the mesher refined the sliver between the two without end.
 TEST(OutlineRun, TrapezoidWithAPointOnItsSlantedSideSolves) {

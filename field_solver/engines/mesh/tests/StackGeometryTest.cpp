@@ -135,6 +135,43 @@ TEST(StackGeometry, CornerAtTheOriginOfALayerTopKeepsItsOwnPoint) {
     EXPECT_GT(lists.points[2].x, 1.0);
 }
 
+// A solder mask from the layer's top over a strip on it: the block's corners reach the top by
+// another sum than the layer thicknesses, 1e-13 of it apart, and the mesher refined the sliver
+// between the mask and the layer until it gave up. The corners lie on the layer's top.
+TEST(StackGeometry, BlockCornersARoundingOffALayerTopLieOnIt) {
+    StackCase s;
+    const double top = 100e-6 * (1 + 1e-13), over = 130e-6;  // m
+    double xs[4] = {-100e-6, 200e-6, 200e-6, -100e-6}, zs[4] = {top, top, over, over};
+    DielectricBlock mask{};
+    mask.pointCount = 4;
+    mask.epsilon = 3.5;
+    mask.lossTan = 0.02;
+    mask.x = xs;
+    mask.z = zs;
+    s.stack.blockCount = 1;
+    s.stack.blocks = &mask;
+    ASSERT_EQ(sfemStackGeometry(s.m.ctx), 0);
+    const GeometryLists& lists = s.m.ctx.lists;
+    ASSERT_EQ(lists.points.size(), 10u);  // the outline's 6, then the mask's 4
+    EXPECT_EQ(lists.points[6].y, lists.points[2].y);
+    EXPECT_EQ(lists.points[7].y, lists.points[2].y);
+    EXPECT_DOUBLE_EQ(lists.points[8].y, over / lists.scale);
+    ConductorRecord strip = StackCase::rect(1, 0.0, 100e-6, 100e-6, 10e-6);
+    ASSERT_EQ(sfemAddConductor(s.m.ctx, strip), 0);
+    ASSERT_EQ(sfemMesh(s.m.ctx, nullptr), 0);
+    // Every element below the layer's top is the layer's, every one above it in the mask's
+    // span the mask's (region 3).
+    for (const FemElement& e : s.m.ctx.state.topology.mesh.elements) {
+        const FemMesh& mesh = s.m.ctx.state.topology.mesh;
+        const double x =
+            (mesh.nodes[e.nodes[0]].x + mesh.nodes[e.nodes[1]].x + mesh.nodes[e.nodes[2]].x) / 3;
+        const double y =
+            (mesh.nodes[e.nodes[0]].y + mesh.nodes[e.nodes[1]].y + mesh.nodes[e.nodes[2]].y) / 3;
+        if (y < 0.2) EXPECT_EQ(e.region, 1);
+        if (y > 0.2 && y < over / lists.scale && x > -0.2 && x < 0.4) EXPECT_EQ(e.region, 3);
+    }
+}
+
 TEST(StackGeometry, MeshOfTheStackRoad) {
     StackCase s;
     ASSERT_EQ(sfemStackGeometry(s.m.ctx), 0);
