@@ -97,8 +97,8 @@ bool HoldsProjectText(const QString& path, const QByteArray& text) {
     return current == text || (IsWellFormedXml(current) && SameXmlText(current, text));
 }
 
-// A project as an update reads it: its text while no split table is to go in, so that a long
-// table is never held as a tree; else its tree.
+// A project as an update reads it: its text, so that a long table is never held as a tree; its
+// tree only when the text is not well-formed (the tree reader says why).
 struct ProjectContent {
     QByteArray text;
     QDomDocument document;
@@ -161,6 +161,28 @@ bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
     return true;
 }
 
+// The same on the project's text: the table is held, the document never is as a tree. A text
+// the table cannot be written into (not UTF-8) is taken as a tree after all.
+bool MergeSplitTableText(ProjectContent& content, const QString& splitTableFile,
+                         const std::shared_ptr<Logger>& log) {
+    SplitVariablesTable table;
+    // As the tree reader: a project without a table merges into an empty one.
+    table.ReadFromXmlText(content.text);
+    table.setLogger(log);
+    if (!table.LoadFromVariableFile(splitTableFile, true)) {
+        log->error()->Write(QStringLiteral("Failed to populate split table from the file %1\n")
+                                .arg(splitTableFile));
+        return false;
+    }
+    if (table.DumpToXmlText(content.text)) return true;
+    if (!content.document.setContent(content.text) || !table.DumpToDom(content.document)) {
+        log->error()->Write(QStringLiteral("Failed to use external split table\n"));
+        return false;
+    }
+    content.text.clear();
+    return true;
+}
+
 }  // namespace
 
 // Everything happens on the upgraded temporary copy; the output is written once, at the end,
@@ -180,11 +202,10 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
             QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile));
         return -1;
     }
-    const bool asTree = !request.splitTableFile.isEmpty();
     const QStringList projectRoots{QStringLiteral("HARLO"), QStringLiteral("VELDRA")};
     ProjectContent content;
     int textMode = kReadDetect;
-    if ((asTree || !ReadWellFormedXmlText(projectFile, projectRoots, content.text, textMode)) &&
+    if (!ReadWellFormedXmlText(projectFile, projectRoots, content.text, textMode) &&
         !ReadProjectDocument(projectFile, log, content.document)) {
         log->error()->Write(QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
         return -1;
@@ -206,7 +227,7 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         // The upgraded copy keeps the project's form: a plain project's copy is plain too.
         content = ProjectContent();
         int mode = kReadDetect;
-        if ((asTree || !ReadWellFormedXmlText(upgraded, {}, content.text, mode)) &&
+        if (!ReadWellFormedXmlText(upgraded, {}, content.text, mode) &&
             !ReadXmlFile(upgraded, log, document, mode)) {
             log->error()->Write(
                 QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
@@ -214,7 +235,8 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         }
     }
     if (!request.splitTableFile.isEmpty() &&
-        !MergeSplitTableFile(document, request.splitTableFile, log))
+        !(content.text.isEmpty() ? MergeSplitTableFile(document, request.splitTableFile, log)
+                                 : MergeSplitTableText(content, request.splitTableFile, log)))
         return -1;
     // Nothing to write, and so nothing to back up: a backup would be the file beside it again.
     if (content.Holds(outputFile)) {
