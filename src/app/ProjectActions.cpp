@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,7 +107,12 @@ struct ProjectContent {
     bool Holds(const QString& path) const {
         return text.isEmpty() ? HoldsProject(path, document) : HoldsProjectText(path, text);
     }
-    QByteArray Bytes() const { return text.isEmpty() ? document.toString(1).toUtf8() : text; }
+    // The bytes to write; the content is given up to them.
+    QByteArray TakeBytes() {
+        QByteArray bytes = text.isEmpty() ? document.toString(1).toUtf8() : std::move(text);
+        *this = ProjectContent();
+        return bytes;
+    }
 };
 
 // Puts `bytes` in place of `path` through a temporary file beside it, creating missing folders.
@@ -134,14 +140,22 @@ bool PutInPlace(const QByteArray& bytes, const QString& path, QString& reason) {
     return WriteAndCommit(file, bytes, &reason);
 }
 
-bool WriteEnciphered(const QByteArray& text, const QString& path, QString& reason) {
-    const CipherBuffer cipherText = FileCipher().Encrypt(CipherBuffer(text));
+// Takes the text: it goes once the cipher has its copy, so that the project is held twice at
+// most while it is enciphered.
+bool WriteEnciphered(QByteArray text, const QString& path, QString& reason) {
+    CipherBuffer plain(text);
+    text = QByteArray();
+    const CipherBuffer cipherText = FileCipher().Encrypt(plain);
+    plain = CipherBuffer();
     if (cipherText.isEmpty()) {
         reason = CipherKeyProblem();
         if (reason.isEmpty()) reason = QStringLiteral("the project could not be enciphered");
         return false;
     }
-    return PutInPlace(cipherText.toByteArray(), path, reason);
+    // Written from the cipher's own buffer: a copy would hold the project's size once more.
+    return PutInPlace(QByteArray::fromRawData(reinterpret_cast<const char*>(cipherText.data()),
+                                              int(cipherText.length())),
+                      path, reason);
 }
 
 bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
@@ -165,21 +179,28 @@ bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
 // the table cannot be written into (not UTF-8) is taken as a tree after all.
 bool MergeSplitTableText(ProjectContent& content, const QString& splitTableFile,
                          const std::shared_ptr<Logger>& log) {
-    SplitVariablesTable table;
-    // As the tree reader: a project without a table merges into an empty one.
-    table.ReadFromXmlText(content.text);
-    table.setLogger(log);
-    if (!table.LoadFromVariableFile(splitTableFile, true)) {
-        log->error()->Write(QStringLiteral("Failed to populate split table from the file %1\n")
-                                .arg(splitTableFile));
-        return false;
+    {
+        SplitVariablesTable table;
+        // As the tree reader: a project without a table merges into an empty one.
+        table.ReadFromXmlText(content.text);
+        table.setLogger(log);
+        if (!table.LoadFromVariableFile(splitTableFile, true)) {
+            log->error()->Write(QStringLiteral("Failed to populate split table from the file %1\n")
+                                    .arg(splitTableFile));
+            return false;
+        }
+        if (!table.DumpToXmlText(content.text)) {
+            if (!content.document.setContent(content.text) || !table.DumpToDom(content.document)) {
+                log->error()->Write(QStringLiteral("Failed to use external split table\n"));
+                return false;
+            }
+            content.text.clear();
+            return true;
+        }
     }
-    if (table.DumpToXmlText(content.text)) return true;
-    if (!content.document.setContent(content.text) || !table.DumpToDom(content.document)) {
-        log->error()->Write(QStringLiteral("Failed to use external split table\n"));
-        return false;
-    }
-    content.text.clear();
+    // The table's values were many small blocks, which the allocator keeps for the process once
+    // freed; given back, the enciphering of the project reuses that memory.
+    ::malloc_trim(0);
     return true;
 }
 
@@ -250,7 +271,7 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         SameFile(outputFile, projectFile) ? MakeBackup(projectFile, log) : QString();
     const bool replacing = QFileInfo(outputFile).isFile();
     QString reason;
-    if (!WriteEnciphered(content.Bytes(), outputFile, reason)) {
+    if (!WriteEnciphered(content.TakeBytes(), outputFile, reason)) {
         // The project is as it was: its backup would only repeat it.
         if (!backup.isEmpty()) QFile::remove(backup);
         if (replacing) {

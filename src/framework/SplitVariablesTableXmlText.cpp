@@ -1,6 +1,7 @@
 // The split table written into a document's text, as DumpToDom writes it into its tree: a tree
 // of a long table takes some 40 times the file's size, the text about once.
 #include "framework/SplitVariablesTable.h"
+#include "framework/XmlText.h"
 
 #include <QXmlStreamReader>
 
@@ -76,43 +77,47 @@ bool SplitVariablesTable::DumpToXmlText(QByteArray& xml) const {
     // Where the root's start and end tags and the first `variables` child end, in UTF-16 units.
     // The reader's offset after a tag is where the tag ends; a tag starts at the last '<'
     // before that (no attribute value holds a '<').
-    QXmlStreamReader reader(xml);
     int depth = 0;
     qint64 rootTagEnd = -1, rootEnd = -1, tableTagEnd = -1, tableEnd = -1;
     bool inTable = false;
     QString rootName;
     QXmlStreamAttributes rootAttributes;
     QXmlStreamNamespaceDeclarations rootNamespaces;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartDocument) {
-            const QString encoding = reader.documentEncoding().toString();
-            if (!encoding.isEmpty() &&
-                encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive))
-                return false;
-        } else if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            if (depth == 1) {
-                rootTagEnd = reader.characterOffset();
-                rootName = reader.qualifiedName().toString();
-                rootAttributes = reader.attributes();
-                rootNamespaces = reader.namespaceDeclarations();
-            } else if (depth == 2 && tableTagEnd < 0 &&
-                       reader.qualifiedName() == QLatin1String("variables")) {
-                tableTagEnd = reader.characterOffset();
-                inTable = true;
+    {
+        XmlTextReader text(xml);
+        QXmlStreamReader& reader = text.reader();
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::StartDocument) {
+                const QString encoding = reader.documentEncoding().toString();
+                if (!encoding.isEmpty() &&
+                    encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive))
+                    return false;
+            } else if (token == QXmlStreamReader::StartElement) {
+                ++depth;
+                if (depth == 1) {
+                    rootTagEnd = reader.characterOffset();
+                    rootName = reader.qualifiedName().toString();
+                    rootAttributes = reader.attributes();
+                    rootNamespaces = reader.namespaceDeclarations();
+                } else if (depth == 2 && tableTagEnd < 0 &&
+                           reader.qualifiedName() == QLatin1String("variables")) {
+                    tableTagEnd = reader.characterOffset();
+                    inTable = true;
+                }
+            } else if (token == QXmlStreamReader::EndElement) {
+                if (depth == 2 && inTable) {
+                    tableEnd = reader.characterOffset();
+                    inTable = false;
+                } else if (depth == 1) {
+                    rootEnd = reader.characterOffset();
+                }
+                --depth;
             }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (depth == 2 && inTable) {
-                tableEnd = reader.characterOffset();
-                inTable = false;
-            } else if (depth == 1) {
-                rootEnd = reader.characterOffset();
-            }
-            --depth;
         }
+        if (reader.hasError()) return false;
     }
-    if (reader.hasError() || rootTagEnd < 0 || rootEnd < 0) return false;
+    if (rootTagEnd < 0 || rootEnd < 0) return false;
 
     // A byte-order mark is no character of the reader's.
     const int skip = xml.startsWith("\xEF\xBB\xBF") ? 3 : 0;
