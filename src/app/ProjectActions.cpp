@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,8 +98,8 @@ bool HoldsProjectText(const QString& path, const QByteArray& text) {
     return current == text || (IsWellFormedXml(current) && SameXmlText(current, text));
 }
 
-// A project as an update reads it: its text while no split table is to go in, so that a long
-// table is never held as a tree; else its tree.
+// A project as an update reads it: its text, so that a long table is never held as a tree; its
+// tree only when the text is not well-formed (the tree reader says why).
 struct ProjectContent {
     QByteArray text;
     QDomDocument document;
@@ -106,7 +107,12 @@ struct ProjectContent {
     bool Holds(const QString& path) const {
         return text.isEmpty() ? HoldsProject(path, document) : HoldsProjectText(path, text);
     }
-    QByteArray Bytes() const { return text.isEmpty() ? document.toString(1).toUtf8() : text; }
+    // The bytes to write; the content is given up to them.
+    QByteArray TakeBytes() {
+        QByteArray bytes = text.isEmpty() ? document.toString(1).toUtf8() : std::move(text);
+        *this = ProjectContent();
+        return bytes;
+    }
 };
 
 // Puts `bytes` in place of `path` through a temporary file beside it, creating missing folders.
@@ -134,14 +140,22 @@ bool PutInPlace(const QByteArray& bytes, const QString& path, QString& reason) {
     return WriteAndCommit(file, bytes, &reason);
 }
 
-bool WriteEnciphered(const QByteArray& text, const QString& path, QString& reason) {
-    const CipherBuffer cipherText = FileCipher().Encrypt(CipherBuffer(text));
+// Takes the text: it goes once the cipher has its copy, so that the project is held twice at
+// most while it is enciphered.
+bool WriteEnciphered(QByteArray text, const QString& path, QString& reason) {
+    CipherBuffer plain(text);
+    text = QByteArray();
+    const CipherBuffer cipherText = FileCipher().Encrypt(plain);
+    plain = CipherBuffer();
     if (cipherText.isEmpty()) {
         reason = CipherKeyProblem();
         if (reason.isEmpty()) reason = QStringLiteral("the project could not be enciphered");
         return false;
     }
-    return PutInPlace(cipherText.toByteArray(), path, reason);
+    // Written from the cipher's own buffer: a copy would hold the project's size once more.
+    return PutInPlace(QByteArray::fromRawData(reinterpret_cast<const char*>(cipherText.data()),
+                                              int(cipherText.length())),
+                      path, reason);
 }
 
 bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
@@ -158,6 +172,35 @@ bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
         log->error()->Write(QStringLiteral("Failed to use external split table\n"));
         return false;
     }
+    return true;
+}
+
+// The same on the project's text: the table is held, the document never is as a tree. A text
+// the table cannot be written into (not UTF-8) is taken as a tree after all.
+bool MergeSplitTableText(ProjectContent& content, const QString& splitTableFile,
+                         const std::shared_ptr<Logger>& log) {
+    {
+        SplitVariablesTable table;
+        // As the tree reader: a project without a table merges into an empty one.
+        table.ReadFromXmlText(content.text);
+        table.setLogger(log);
+        if (!table.LoadFromVariableFile(splitTableFile, true)) {
+            log->error()->Write(QStringLiteral("Failed to populate split table from the file %1\n")
+                                    .arg(splitTableFile));
+            return false;
+        }
+        if (!table.DumpToXmlText(content.text)) {
+            if (!content.document.setContent(content.text) || !table.DumpToDom(content.document)) {
+                log->error()->Write(QStringLiteral("Failed to use external split table\n"));
+                return false;
+            }
+            content.text.clear();
+            return true;
+        }
+    }
+    // The table's values were many small blocks, which the allocator keeps for the process once
+    // freed; given back, the enciphering of the project reuses that memory.
+    ::malloc_trim(0);
     return true;
 }
 
@@ -180,11 +223,10 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
             QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile));
         return -1;
     }
-    const bool asTree = !request.splitTableFile.isEmpty();
     const QStringList projectRoots{QStringLiteral("HARLO"), QStringLiteral("VELDRA")};
     ProjectContent content;
     int textMode = kReadDetect;
-    if ((asTree || !ReadWellFormedXmlText(projectFile, projectRoots, content.text, textMode)) &&
+    if (!ReadWellFormedXmlText(projectFile, projectRoots, content.text, textMode) &&
         !ReadProjectDocument(projectFile, log, content.document)) {
         log->error()->Write(QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
         return -1;
@@ -206,7 +248,7 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         // The upgraded copy keeps the project's form: a plain project's copy is plain too.
         content = ProjectContent();
         int mode = kReadDetect;
-        if ((asTree || !ReadWellFormedXmlText(upgraded, {}, content.text, mode)) &&
+        if (!ReadWellFormedXmlText(upgraded, {}, content.text, mode) &&
             !ReadXmlFile(upgraded, log, document, mode)) {
             log->error()->Write(
                 QStringLiteral("Failed to load harlo project %1\n").arg(projectFile));
@@ -214,7 +256,8 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         }
     }
     if (!request.splitTableFile.isEmpty() &&
-        !MergeSplitTableFile(document, request.splitTableFile, log))
+        !(content.text.isEmpty() ? MergeSplitTableFile(document, request.splitTableFile, log)
+                                 : MergeSplitTableText(content, request.splitTableFile, log)))
         return -1;
     // Nothing to write, and so nothing to back up: a backup would be the file beside it again.
     if (content.Holds(outputFile)) {
@@ -228,7 +271,7 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         SameFile(outputFile, projectFile) ? MakeBackup(projectFile, log) : QString();
     const bool replacing = QFileInfo(outputFile).isFile();
     QString reason;
-    if (!WriteEnciphered(content.Bytes(), outputFile, reason)) {
+    if (!WriteEnciphered(content.TakeBytes(), outputFile, reason)) {
         // The project is as it was: its backup would only repeat it.
         if (!backup.isEmpty()) QFile::remove(backup);
         if (replacing) {

@@ -327,7 +327,8 @@ int DetectInputFileKind(const QString& path) {
 }
 
 bool IsWellFormedXml(const QByteArray& xml, QString* root) {
-    QXmlStreamReader reader(xml);
+    XmlTextReader text(xml);
+    QXmlStreamReader& reader = text.reader();
     QString first;
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement && first.isEmpty())
@@ -420,8 +421,10 @@ XmlItem NextItem(QXmlStreamReader& reader) {
 bool SameXmlText(const QByteArray& a, const QByteArray& b) {
     // The common case, an output that already holds the project byte for byte.
     if (a == b) return true;
-    QXmlStreamReader first(a);
-    QXmlStreamReader second(b);
+    XmlTextReader firstText(a);
+    XmlTextReader secondText(b);
+    QXmlStreamReader& first = firstText.reader();
+    QXmlStreamReader& second = secondText.reader();
     for (;;) {
         XmlItem x = NextItem(first);
         XmlItem y = NextItem(second);

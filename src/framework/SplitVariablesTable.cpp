@@ -3,6 +3,7 @@
 #include "framework/EnterExitGuard.h"
 #include "framework/FileHelpers.h"
 #include "framework/RegularFileRead.h"
+#include "framework/XmlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -545,7 +546,8 @@ bool SplitVariablesTable::FillFromXmlText(const QByteArray& xml) {
     int rowCount = 0;
     const auto walk = [&](const std::function<void(const QXmlStreamAttributes&)>& row,
                           bool firstPass) {
-        QXmlStreamReader reader(xml);
+        XmlTextReader text(xml);
+        QXmlStreamReader& reader = text.reader();
         int depth = 0;
         enum { kBefore, kInside, kAfter } where = kBefore;
         while (!reader.atEnd()) {

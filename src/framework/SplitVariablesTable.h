@@ -53,6 +53,9 @@ public:
     bool ReadFromElement(const QDomElement& root);
     // The same from a document's text, without its tree (far smaller for a long table).
     bool ReadFromXmlText(const QByteArray& xml);
+    // DumpToDom on a well-formed document's text, in place, the rest of the text kept as it
+    // stands; false, with the text unchanged, when the text is not UTF-8.
+    bool DumpToXmlText(QByteArray& xml) const;
 
     int SplitCount() const { return splitCount_; }
     int VariableCount() const { return static_cast<int>(variables_.size()); }

@@ -1,14 +1,34 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 // Documents read as text, without a document tree: a tree takes some 30 times the file's size
 // in memory, which a large split table does not fit. Each answer is what the tree readers would
 // answer for a well-formed file; on anything else these say no, and the caller takes the tree
 // reader, which reports why.
 namespace harlo {
+
+// A stream reader over a text that decodes it a piece at a time: one made on the QByteArray
+// itself decodes the whole text first, which takes twice the text's size again.
+class XmlTextReader {
+public:
+    explicit XmlTextReader(const QByteArray& xml) {
+        buffer_.setData(xml);
+        buffer_.open(QIODevice::ReadOnly);
+        reader_.setDevice(&buffer_);
+    }
+    XmlTextReader(const XmlTextReader&) = delete;
+    XmlTextReader& operator=(const XmlTextReader&) = delete;
+    QXmlStreamReader& reader() { return reader_; }
+
+private:
+    QBuffer buffer_;
+    QXmlStreamReader reader_;
+};
 
 // The file's XML text as ReadXmlFile in detect mode takes it (deciphered when it deciphers
 // under this key into text, else as it stands), when it is well-formed and its root element is

@@ -1,8 +1,8 @@
-// Peak resident memory and time of `harlo --update`, `--dump_split_table`, `--copy` and a
-// headless Veldra run (stand-in converter and engine) on enciphered projects of 10, 50 and
-// 100 MB whose size is their split table (one row a split, as a DOE table gives), one child
-// process per iteration (the run on 10 MB only). A run that does not fit in the memory there is
-// ends at once: its counter "refused" is 1.
+// Peak resident memory and time of `harlo --update` (also with `--split_table`),
+// `--dump_split_table`, `--copy` and a headless Veldra run (outside programs that do nothing) on
+// enciphered projects of 10, 50 and 100 MB whose size is their split table (one row a split, as
+// a DOE table gives), one child process per iteration (the run on 10 MB only). A run that does not
+// fit in the memory there is ends at once: its counter "refused" is 1.
 //
 //   harlo_project_memory_bench [--benchmark_filter=Update]
 //   HARLO_BENCH_PROGRAM=/other/build/bin/harlo harlo_project_memory_bench   another build
@@ -98,14 +98,16 @@ ChildRun RunChild(const QStringList& arguments) {
     const QByteArray program = qEnvironmentVariableIsSet("HARLO_BENCH_PROGRAM")
                                    ? qgetenv("HARLO_BENCH_PROGRAM")
                                    : QByteArray(HARLO_PROGRAM);
-    // The run's outside programs: the stand-in converter and an engine that ends at once.
+    // The run's outside programs: a converter that copies the project as it is (its upgrade
+    // and engine input change nothing) and an engine that ends at once. The peak of a child
+    // counts its own children's too; these take a few MB, so the peak is harlo's.
     static const QString install = [] {
         const QString root = Scratch().filePath("install");
         QDir().mkpath(root + "/bin/HARLO_converter");
         QDir().mkpath(root + "/engines");
         const std::pair<QString, QByteArray> scripts[] = {
             {root + "/bin/HARLO_converter/run_HARLO_converter.sh",
-             "#!/bin/sh\nexec '" HARLO_STAND_IN_CONVERTER "' \"$@\"\n"},
+             "#!/bin/sh\nwhile [ $# -gt 2 ]; do shift; done\nexec cp \"$1\" \"$2\"\n"},
             {root + "/engines/run_tarsa.py", "#!/bin/sh\nexit 0\n"},
         };
         for (const auto& script : scripts) {
@@ -159,6 +161,14 @@ QString RunCopy(const QString& project) {
     return copy;
 }
 
+// A table of a second variable for the first splits; the project's splits keep theirs.
+QString SmallSplitTable() {
+    const QString path = Scratch().filePath("width.csv");
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly)) file.write("width\n1\n2\n3\n");
+    return path;
+}
+
 void RunAction(benchmark::State& state, const char* action) {
     const int megabytes = int(state.range(0));
     const QString project = Project(megabytes);
@@ -174,6 +184,9 @@ void RunAction(benchmark::State& state, const char* action) {
         QStringList arguments;
         if (std::string(action) == "update")
             arguments = QStringList{"--update", project, output + ".harloe"};
+        else if (std::string(action) == "merge")
+            arguments = QStringList{"--update", "--split_table", SmallSplitTable(), project,
+                                    output + ".harloe"};
         else if (std::string(action) == "dump")
             arguments = QStringList{"--dump_split_table", output + ".csv", project};
         else if (std::string(action) == "copy")
@@ -199,6 +212,9 @@ void RunAction(benchmark::State& state, const char* action) {
 void Update(benchmark::State& state) {
     RunAction(state, "update");
 }
+void UpdateWithSplitTable(benchmark::State& state) {
+    RunAction(state, "merge");
+}
 void DumpSplitTable(benchmark::State& state) {
     RunAction(state, "dump");
 }
@@ -213,6 +229,13 @@ void HeadlessRun(benchmark::State& state) {
 
 BENCHMARK(Update)->Arg(10)->Arg(50)->Arg(100)->UseManualTime()->Iterations(1)->Unit(
     benchmark::kSecond);
+BENCHMARK(UpdateWithSplitTable)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(DumpSplitTable)
     ->Arg(10)
     ->Arg(50)

@@ -525,6 +525,9 @@ TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
         << errno;
     QProcessEnvironment env;
     env.insert("HARLO_SETTINGS_FILE", settings);
+    const QString converter = install_.path() + "/bin/HARLO_converter/run_HARLO_converter.sh";
+    const QByteArray converterBytes = Bytes(converter);
+    ASSERT_TRUE(QFileInfo(converter).isFile());
     const struct {
         QString output;
         QString what;
@@ -536,6 +539,7 @@ TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
         {table, "the split table", table},
         {program, "the program itself", program},
         {programLink, "the program itself", program},
+        {converter, "the HARLO converter", converter},
     };
     const QByteArray keyBytes = Bytes(key_.path());
     const QByteArray programDigest =
@@ -561,6 +565,7 @@ TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
         }
     }
     EXPECT_EQ(QCryptographicHash::hash(Bytes(program), QCryptographicHash::Sha1), programDigest);
+    EXPECT_EQ(Bytes(converter), converterBytes);
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ protected:
 
 TEST_F(HeadlessRunFiles, RunsOfAnUnchangedProjectAddNoBackup) {
     const QString project = dir_.filePath("link.harloe");
-    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
     const QByteArray original = Bytes(project);
     QStringList afterFirst;
     for (int run = 1; run <= 3; ++run) {
@@ -138,7 +139,8 @@ TEST_F(HeadlessRunFiles, AKilledRunsFilesGoAtTheNextRunAndLookAlikesStay) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         const QString project = folder.filePath(c.plain ? "link.harlo" : "link.harloe");
-        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, !c.plain));
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_,
+                                                   !c.plain));
         QString splitTable;
         if (c.splitTable) {
             splitTable = folder.filePath("splits.csv");
@@ -263,6 +265,128 @@ TEST_F(HeadlessRunFiles, APlantedMarkRemovesNothingItLists) {
             EXPECT_EQ(Bytes(folder.filePath(name)), "the user's " + name.toUtf8() + "\n");
         EXPECT_EQ(Listing(folder.path()), expected);
     }
+}
+
+// A mark in the form this program writes, planted by hand with the true records of a user's
+// files: they are no run's files (their names are not of that form), so they stay; the files a
+// real run left when it was killed go at the same next run.
+TEST_F(HeadlessRunFiles, APlantedMarksFilesStayWhileAKilledRunsFilesGo) {
+    QTemporaryDir folder;
+    const QString project = folder.filePath("link.harloe");
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
+    const QStringList users = {"precious.txt", "veldraxml_mine.xmle"};
+    QByteArray mark = "harlo run files 2\nproject link.harloe\n";
+    for (const QString& name : users) {
+        const QString path = folder.filePath(name);
+        ASSERT_TRUE(Write(path, "the user's " + name.toUtf8() + "\n"));
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        mark += name.toUtf8() + '\t' + QByteArray::number(qulonglong(info.st_dev)) + '\t' +
+                QByteArray::number(qulonglong(info.st_ino)) + '\t' +
+                QByteArray::number(qlonglong(info.st_size)) + '\t' +
+                QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '\t' +
+                QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + '\n';
+    }
+    const QString planted = folder.filePath(".harlo-run-Plant1");
+    ASSERT_TRUE(Write(planted, mark));
+    ASSERT_TRUE(QFile::setPermissions(planted, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QStringList before = Listing(folder.path());
+
+    const QString ticks = work_.filePath("killed_beside_planted");
+    auto harlo = Start(RunArguments(project), ticks);
+    ASSERT_TRUE(EngineStarted(*harlo, ticks));
+    ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
+    ASSERT_TRUE(harlo->waitForFinished(30000));
+    QStringList left = Listing(folder.path());
+    for (const QString& name : before) left.removeOne(name);
+    ASSERT_EQ(left.filter(QRegularExpression("^\\.harlo-run-")).size(), 1)
+        << left.join(' ').toStdString();
+    ASSERT_EQ(left.filter(QRegularExpression("^veldraxml_link_run_\\w{6}\\.xmle$")).size(), 1)
+        << left.join(' ').toStdString();
+    ASSERT_FALSE(left.filter(QRegularExpression("^\\.run_")).isEmpty())
+        << left.join(' ').toStdString();
+
+    const ProgramRun next = RunToEnd(RunArguments(project), ticks + "_next");
+    ASSERT_EQ(next.exitCode, 0) << next.out.toStdString() << next.err.toStdString();
+    EXPECT_TRUE(next.out.contains("Removed the files a killed run left beside the project"))
+        << next.out.toStdString();
+    // Left: the user's files and the backup the killed run's upgrade made; the planted mark
+    // belongs to no running harlo and goes with the killed run's files.
+    QStringList expected = before;
+    expected.removeOne(".harlo-run-Plant1");
+    expected << "link.harloe.bak";
+    expected.sort();
+    EXPECT_EQ(Listing(folder.path()), expected);
+    for (const QString& name : users)
+        EXPECT_EQ(Bytes(folder.filePath(name)), "the user's " + name.toUtf8() + "\n");
+}
+
+// Four runs of one enciphered project at the same time, each of whose upgrades changes it: each
+// backs the project up under a name of its own, and none writes over the user's engine input.
+TEST_F(HeadlessRunFiles, FourRunsAtOnceKeepFourBackupsAndTheUsersEngineInput) {
+    QTemporaryDir folder;
+    const QString project = folder.filePath("link.harloe");
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
+    const QByteArray original = Bytes(project);
+    const QByteArray users = "the user's own engine input\n";
+    ASSERT_TRUE(Write(folder.filePath("veldraxml_link.xmle"), users));
+    // The converter lets no upgrade go on before all four runs have read the project, and
+    // stamps each upgrade with its own process number.
+    QTemporaryDir barrierInstall;
+    const QString barrier = barrierInstall.filePath("barrier");
+    ASSERT_TRUE(QDir().mkpath(barrier));
+    ASSERT_TRUE(QDir().mkpath(barrierInstall.filePath("bin/HARLO_converter")));
+    const QString converter = barrierInstall.filePath("bin/HARLO_converter/run_HARLO_converter.sh");
+    ASSERT_TRUE(Write(converter,
+                      "#!/bin/sh\n"
+                      "if [ \"$1\" = -u ]; then\n"
+                      "  : > \"$BARRIER/$$\"\n"
+                      "  n=0\n"
+                      "  while [ \"$(ls \"$BARRIER\" | wc -l)\" -lt 4 ] && [ $n -lt 3000 ]; do\n"
+                      "    sleep 0.01; n=$((n + 1))\n"
+                      "  done\n"
+                      "  export UPGRADE_STAMP=$$\n"
+                      "fi\n"
+                      "exec \"" +
+                          QFile::encodeName(install_.path()) +
+                          "/bin/HARLO_converter/run_HARLO_converter.sh\" \"$@\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(
+        converter, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int n = 1; n <= 4; ++n) {
+        QProcessEnvironment env = QuietProgramEnvironment(env_);
+        env.insert("HARLO_INSTALL_DIR", barrierInstall.path());
+        env.insert("BARRIER", barrier);
+        env.insert("ENGINE_TICKS", work_.filePath(QStringLiteral("four_%1").arg(n)));
+        env.insert("ENGINE_ONCE", "1");
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(env);
+        runs.back()->start(QStringLiteral(HARLO_PROGRAM), RunArguments(project));
+    }
+    for (auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(60000));
+        EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    }
+    const QStringList backups =
+        QDir(folder.path()).entryList({"link.harloe.bak*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(backups, (QStringList{"link.harloe.bak", "link.harloe.bak.1", "link.harloe.bak.2",
+                                    "link.harloe.bak.3"}));
+    // The first run to write took its backup before anyone had written: at least one holds the
+    // project as the user left it; each holds a project.
+    int originals = 0;
+    for (const QString& name : backups) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = Bytes(folder.filePath(name));
+        if (bytes == original) ++originals;
+        int mode = kReadEncrypted;
+        const QString text = ReadTextFile(folder.filePath(name), quiet_, mode);
+        EXPECT_TRUE(text.contains("<HARLO")) << text.left(200).toStdString();
+    }
+    EXPECT_GE(originals, 1);
+    EXPECT_EQ(Bytes(folder.filePath("veldraxml_link.xmle")), users);
+    EXPECT_TRUE(QDir(folder.path()).entryList({"veldraxml_link_run_*"}, QDir::Files).isEmpty());
 }
 
 // A run of an enciphered project makes its engine input under a name of its own, never over the
@@ -410,7 +534,8 @@ int ExitStatusWithGoneReader(const QStringList& arguments, const QProcessEnviron
 TEST_F(HeadlessRunFiles, ARunWhoseOutputReaderHasGoneRunsToItsEnd) {
     QTemporaryDir folder;
     const QString project = folder.filePath("link.harlo");
-    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, false));
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, false));
     const QStringList before = Listing(folder.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -429,7 +554,8 @@ TEST_F(HeadlessRunFiles, ARunWhoseOutputReaderHasGoneRunsToItsEnd) {
 TEST_F(HeadlessRunFiles, ALiveRunsFilesStayWhileAnotherRunComesAndGoes) {
     QTemporaryDir folder;
     const QString project = folder.filePath("link.harlo");
-    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, false));
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, false));
     const QStringList before = Listing(folder.path());
     const QString ticks = work_.filePath("live");
     auto live = Start(RunArguments(project), ticks);

@@ -1,6 +1,6 @@
 // libFuzzer target for project files, plain and encrypted: the reader in detect mode, then the
 // project over the document (split table, parameter tree, environment look-ups); and the text
-// readers, whose split table must be the tree's.
+// readers, whose split table must be the tree's, and the text writer of the split table.
 #include "FuzzSupport.h"
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
@@ -32,6 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (readText != readTree || fromText.CsvText() != fromTree.CsvText() ||
                 !harlo::SameXmlText(text, text))
                 __builtin_trap();
+            // The table written into the text reads back as it was, from a text still
+            // well-formed.
+            if (readTree && fromTree.DumpToXmlText(text)) {
+                harlo::SplitVariablesTable reread;
+                reread.ReadFromXmlText(text);
+                if (!harlo::IsWellFormedXml(text) || reread.CsvText() != fromTree.CsvText())
+                    __builtin_trap();
+            }
         }
     }
     QDomDocument document;

@@ -5,7 +5,8 @@
 // with the root attribute upgraded="1" and writes the output encrypted when its suffix ends in
 // "e" (harloe, xmle); the value options of KESTR runs (-t, --use_tr0_r, --use_tr0_f,
 // --out_file_suf) are dropped. Records its arguments in RECORD_FILE; STUB_EXIT_CODE forces the exit
-// code.
+// code; UPGRADE_STAMP, when set, is also written into an upgrade as the root attribute stamp, so
+// that upgrades by different callers differ.
 #include "framework/FileHelpers.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     QDomElement root = document.documentElement();
     if (root.tagName() == QLatin1String("VELDRA")) root.setTagName(QStringLiteral("HARLO"));
     if (upgrade) root.setAttribute(QStringLiteral("upgraded"), QStringLiteral("1"));
+    if (upgrade && qEnvironmentVariableIsSet("UPGRADE_STAMP"))
+        root.setAttribute(QStringLiteral("stamp"), qEnvironmentVariable("UPGRADE_STAMP"));
     const bool encrypted =
         QFileInfo(arguments[1]).suffix().endsWith(QLatin1Char('e'), Qt::CaseInsensitive);
     return harlo::SaveStringToFileMaybeEncrypted(document.toString(1), arguments[1], logger,
