@@ -152,16 +152,17 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
     const int n = static_cast<int>(s.filaments.size());
     const double omega = kTwoPiMega * s.reactanceFrequency;
     s.branchDiagonal.resize(static_cast<size_t>(n));
+    static_assert(sizeof(InductFilament) == 5 * sizeof(double), "filaments are read as rows");
     auto fillRow = [&](int j, InductKernelCache* cache) {
         const InductFilament& a = s.filaments[j];
-        for (int k = 0; k <= j; ++k) {
-            const InductFilament& b = s.filaments[k];
-            const double mu = cache != nullptr
-                                  ? cache->mutual(a.cx, a.cy, a.width, a.height, b.cx, b.cy,
-                                                  b.width, b.height, s.lineLength)
-                                  : plainMutual(a, b, s.lineLength);
-            z.at(j, k) = InductComplex(0, omega * mu);
-        }
+        std::vector<double> mu(static_cast<size_t>(j) + 1);
+        if (cache != nullptr)
+            cache->mutualRow(a.cx, a.cy, a.width, a.height, &s.filaments[0].cx,
+                             sizeof(InductFilament) / sizeof(double), j + 1, s.lineLength,
+                             mu.data());
+        else
+            for (int k = 0; k <= j; ++k) mu[k] = plainMutual(a, s.filaments[k], s.lineLength);
+        for (int k = 0; k <= j; ++k) z.at(j, k) = InductComplex(0, omega * mu[k]);
         z.at(j, j) += s.lineLength * 1e6 / (a.conductivity * a.width * a.height);
         s.branchDiagonal[j] = z.at(j, j);
     };
