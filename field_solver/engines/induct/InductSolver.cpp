@@ -443,10 +443,11 @@ void firstSubdivision(InductSolver& s, int i) {
 // Whether a pass of `n` filaments is held in full storage for LAPACK's factorisation, which
 // runs at the speed of matrix products on the threads the run gives it, where the packed
 // triangle's factorisation is a single-threaded loop: when the full square fits beside what the
-// excitations solved side by side take. Under an address-space limit the library maps a large
-// work buffer for each thread that calls it, so the packed triangle stays there.
+// excitations solved side by side take, whatever its size (the shipped stripline's passes of a
+// few hundred filaments took 12 % less time so). Under an address-space limit the library maps
+// a large work buffer for each thread that calls it, so the packed triangle stays there.
 bool denseFits(const InductSolver& s, double n) {
-    if (n < s.options.directBelow || orlaAddressRoomBytes() >= 0) return false;
+    if (orlaAddressRoomBytes() >= 0) return false;
     const double bytes = n * n * sizeof(InductComplex);
     return bytes * std::max(1, s.sideBySide) <= orlaAvailableBytes();
 }
