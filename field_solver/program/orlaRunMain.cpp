@@ -4,6 +4,7 @@
 #include "MemoryBudget.h"
 #include "OrlaRun.h"
 #include "PendingFile.h"
+#include "ThreadLoad.h"
 
 #include <unistd.h>
 
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
     // Under an address-space limit a thread the library cannot create ends the process with
     // nothing of ours said; fewer threads leave the room to the solve and its own messages.
     omp_set_num_threads(orlaThreadsWithinAddressLimit(omp_get_max_threads()));
+    // No more threads than the machine has idle processors: the rest would wait for one.
+    orlaCapThreads(orlaThreadsWithinLoad(omp_get_max_threads()));
 #endif
     const int status = orlaRunMain(argc, argv);
     if (status == kOrlaAbnormalEnd) std::abort();

@@ -100,8 +100,14 @@ double InductKernelCache::mutual(double ax, double ay, double aw, double ah, dou
         reset(kFirstCapacity);
         lineLength_ = lineLength;
     }
+    return lookUp(key, hashKey(key), gx, gy, lineLength);
+}
+
+double InductKernelCache::lookUp(const Key& key, size_t hash, double gx, double gy,
+                                 double lineLength) {
+    const double aw = key[2], ah = key[3], bw = key[4], bh = key[5];
     size_t mask = slots_.size() - 1;
-    size_t at = hashKey(key) & mask;
+    size_t at = hash & mask;
     while (slots_[at].key[2] != 0) {
         if (slots_[at].key == key) {
             ++hits_;
@@ -113,14 +119,53 @@ double InductKernelCache::mutual(double ax, double ay, double aw, double ah, dou
     const double m = inductMutual(gx, gy, ah, aw, bw, bh, lineLength);
     if (size_ >= limit_) {
         reset(slots_.size());
-        at = hashKey(key) & mask;
+        at = hash & mask;
     } else if (2 * (size_ + 1) > slots_.size() && slots_.size() < capacityLimit_) {
         grow();
         mask = slots_.size() - 1;
-        at = hashKey(key) & mask;
+        at = hash & mask;
         while (slots_[at].key[2] != 0) at = (at + 1) & mask;
     }
     slots_[at] = Slot{key, m};
     ++size_;
     return m;
+}
+
+void InductKernelCache::mutualRow(double ax, double ay, double aw, double ah, const double* bx,
+                                  size_t stride, int count, double lineLength, double* out) {
+    if (slots_.empty() || lineLength != lineLength_) {
+        reset(kFirstCapacity);
+        lineLength_ = lineLength;
+    }
+    // A block's slots are requested together; the block is small enough that they are still
+    // in cache when its lookups come.
+    constexpr int kBlock = 16;
+    Key keys[kBlock];
+    size_t hashes[kBlock];
+    double gaps[kBlock][2];
+    bool near[kBlock];
+    for (int start = 0; start < count; start += kBlock) {
+        const int size = std::min(kBlock, count - start);
+        for (int i = 0; i < size; ++i) {
+            const double* b = bx + static_cast<size_t>(start + i) * stride;
+            double w1 = aw, h1 = ah, w2 = b[2], h2 = b[3];
+            if (w1 > w2 || (w1 == w2 && h1 > h2)) {
+                std::swap(w1, w2);
+                std::swap(h1, h2);
+            }
+            keys[i] = Key{std::fabs(ax - b[0]), std::fabs(ay - b[1]), w1, h1, w2, h2};
+            gaps[i][0] = keys[i][0] - (w1 + w2) / 2.0;
+            gaps[i][1] = keys[i][1] - (h1 + h2) / 2.0;
+            near[i] = w1 > 0 && !inductFarApart(gaps[i][0], gaps[i][1], h1, w1, w2, h2);
+            if (near[i]) {
+                hashes[i] = hashKey(keys[i]);
+                __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
+            } else {
+                out[start + i] = inductMutual(gaps[i][0], gaps[i][1], h1, w1, w2, h2, lineLength);
+            }
+        }
+        for (int i = 0; i < size; ++i)
+            if (near[i])
+                out[start + i] = lookUp(keys[i], hashes[i], gaps[i][0], gaps[i][1], lineLength);
+    }
 }

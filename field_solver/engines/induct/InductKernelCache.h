@@ -21,6 +21,12 @@ public:
     static double bytesFor(double entries, size_t limit = 380000);
     double mutual(double ax, double ay, double aw, double ah, double bx, double by, double bw,
                   double bh, double lineLength);
+    // inductMutual of bar a with each of `count` bars (centres bx, by, sizes bw, bh, each
+    // array `stride` doubles apart) into out: the values mutual() gives, with the table's
+    // slots of a block of pairs loaded ahead of their lookups, so that a row's memory latencies
+    // overlap instead of following one another.
+    void mutualRow(double ax, double ay, double aw, double ah, const double* bx, size_t stride,
+                   int count, double lineLength, double* out);
     size_t size() const { return size_; }
     size_t hits() const { return hits_; }
     size_t misses() const { return misses_; }
@@ -39,6 +45,9 @@ private:
     double lineLength_ = 0;  // every entry's; another length starts the memo again
     size_t hits_ = 0, misses_ = 0;
 
+    // The value for `key` (gaps gx, gy) whose hash is `hash`: looked up, else computed and
+    // stored.
+    double lookUp(const Key& key, size_t hash, double gx, double gy, double lineLength);
     // Tables of every memo count against the run's memo ceiling (MemoryBudget.h).
     void reset(size_t capacity);
     void grow();

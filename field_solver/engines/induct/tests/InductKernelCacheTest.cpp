@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -47,6 +48,39 @@ TEST(InductKernelCacheTest, GivesTheKernelValueThroughGrowthClearingAndLengthCha
             EXPECT_LE(cache.size(), limit);
         }
         EXPECT_GT(cache.hits(), 0u);
+    }
+}
+
+// A row looked up in blocks gives each pair the value of a lookup of its own, far pairs and
+// near ones, through the table's growth and its emptying when full, and across block ends.
+TEST(InductKernelCacheTest, RowsGiveThePairLookupsValues) {
+    std::vector<Bar> set = bars(70);
+    set.push_back({4000, 10, 1.5, 0.75});  // far from every other bar
+    set.push_back({0, 0, 1.0, 0.5});       // the first bar's twin: mirrored order of sizes
+    std::vector<double> row(set.size() * 5);
+    for (size_t k = 0; k < set.size(); ++k) {
+        const double fields[5] = {set[k].cx, set[k].cy, set[k].w, set[k].h, 5.8e7};
+        std::copy(fields, fields + 5, row.begin() + 5 * k);
+    }
+    for (size_t limit : {size_t(150), size_t(100000)}) {
+        InductKernelCache byRow(limit), byPair(limit);
+        for (double length : {1e6, 2e4}) {
+            for (size_t j = 0; j < set.size(); ++j) {
+                const Bar& a = set[j];
+                std::vector<double> out(j + 1);
+                byRow.mutualRow(a.cx, a.cy, a.w, a.h, row.data(), 5, static_cast<int>(j + 1),
+                                length, out.data());
+                for (size_t k = 0; k <= j; ++k) {
+                    const Bar& b = set[k];
+                    ASSERT_EQ(out[k],
+                              byPair.mutual(a.cx, a.cy, a.w, a.h, b.cx, b.cy, b.w, b.h, length))
+                        << "limit " << limit << ", pair " << j << " " << k;
+                }
+            }
+        }
+        EXPECT_EQ(byRow.size(), byPair.size());
+        EXPECT_EQ(byRow.hits(), byPair.hits());
+        EXPECT_GT(byRow.hits(), 0u);
     }
 }
 
