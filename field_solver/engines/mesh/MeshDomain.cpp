@@ -17,6 +17,14 @@ namespace {
 const char* const kFirstMeshSwitches = "-pqjLuenzA";
 constexpr double kMaxScaledCoordinate = 1e9;
 const char* const kRemeshSwitches = "-qjLzuenAr";
+// The default mesh: six-node elements, the distance test at twice the edge length of factor 1
+// and the corner grading at 1.26 times (a factor of 2), whose capacitance lies closer to the
+// converged one than three-node elements at a factor of 1/64 (boxes and polygons alike).
+constexpr double kDefaultSecondOrderFactor = 8.0;
+constexpr double kDefaultCornerFactor = 2.0;
+// Corner grading: admissible edge over the (graded) distance to a singular corner.
+constexpr double kCornerGradeRatio = 0.3;
+constexpr double kCornerGradeExponent = 0.8;
 
 const char* mtriFatalText(int code) {
     switch (code) {
@@ -48,15 +56,22 @@ std::string replaceExtension(const std::string& name, const char* extension) {
 struct SizeTestData {
     const TriangleIo* input;
     double meshFact;
+    double gradeFact;
 };
 
-bool sizeTestThunk(const void* data, const double p1[2], const double p2[2], const double p3[2]) {
+bool sizeTestThunk(const void* data, const std::vector<MeshCorner>& corners, const double p1[2],
+                   const double p2[2], const double p3[2]) {
     const SizeTestData* d = static_cast<const SizeTestData*>(data);
-    return sfemTriangleTest(*d->input, d->meshFact, p1, p2, p3);
+    return sfemTriangleTest(*d->input, d->meshFact, p1, p2, p3) ||
+           sfemCornerTest(corners, d->gradeFact, p1, p2, p3);
 }
 
 double sq(double v) {
     return v * v;
+}
+
+double cube(double v) {
+    return v * v * v;
 }
 
 }  // namespace
@@ -103,13 +118,36 @@ bool sfemTriangleTest(const TriangleIo& input, double meshFact, const double p1[
             }
         }
         double dmin = std::min(e, f);
-        c = std::pow(dmin / 4.0, 3);
+        c = cube(dmin / 4.0);
     }
     double longest = std::sqrt(
         std::max({sq(p1[0] - p2[0]) + sq(p1[1] - p2[1]), sq(p2[0] - p3[0]) + sq(p2[1] - p3[1]),
                   sq(p3[0] - p1[0]) + sq(p3[1] - p1[1])}));
     double t = std::sqrt(b);
-    return std::pow(longest, 3) > (std::pow(t, 3) / 20.0 + 0.1 * c) * a;
+    return cube(longest) > (cube(t) / 20.0 + 0.1 * c) * a;
+}
+
+bool sfemCornerTest(const std::vector<MeshCorner>& corners, double meshFact, const double p1[2],
+                    const double p2[2], const double p3[2]) {
+    if (corners.empty()) return false;
+    // Edges scale with the cube root of the factor, as in the distance test.
+    const double scale = std::cbrt(meshFact > 0.0 ? meshFact : 1.0);
+    const double longest = std::sqrt(
+        std::max({sq(p1[0] - p2[0]) + sq(p1[1] - p2[1]), sq(p2[0] - p3[0]) + sq(p2[1] - p3[1]),
+                  sq(p3[0] - p1[0]) + sq(p3[1] - p1[1])}));
+    const double cx = (p1[0] + p2[0] + p3[0]) / 3.0, cy = (p1[1] + p2[1] + p3[1]) / 3.0;
+    for (const MeshCorner& k : corners) {
+        // Within the reach of the corner the edge grows like r^0.8, between the r^(1 - lambda/2)
+        // that spreads the error of three-node elements evenly at a right-angle corner (lambda
+        // = 2/3) and at a knife edge (1/2); beyond it, in proportion to r.
+        // The graded distance is never below r: most triangles pass without the power.
+        const double r = std::hypot(cx - k.x, cy - k.y);
+        if (longest <= scale * (kCornerGradeRatio * r + 0.1 * k.edge)) continue;
+        const double reach = std::isfinite(k.reach) && k.reach > 0.0 ? k.reach : 1.0;
+        const double grown = r < reach ? reach * std::pow(r / reach, kCornerGradeExponent) : r;
+        if (longest > scale * (kCornerGradeRatio * grown + 0.1 * k.edge)) return true;
+    }
+    return false;
 }
 
 std::string mtriBuildSwitches(double density, int* status) {
@@ -131,7 +169,7 @@ std::string mtriBuildSwitches(double density, int* status) {
 }
 
 int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const std::string& name,
-                    const std::string& switches, double meshFact) {
+                    const std::string& switches, double meshFact, double gradeFact) {
     if (input.numberOfPoints < 3) return mtriFatal(4, nullptr);
     // Coordinates are scaled to the cross-section (about 1); a point a billion times beyond
     // it (a conductor far above a stack of almost no height) leaves the triangulation's
@@ -145,10 +183,11 @@ int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const
         if (status != 0) return status;
     }
     mtriInit(output);
-    SizeTestData data{&input, meshFact};
+    SizeTestData data{&input, meshFact, gradeFact};
     MesherOptions options;
     options.sizeTest = sizeTestThunk;
     options.sizeData = &data;
+    options.gradeCorners = gradeFact > 0.0;
     bool meshed = false;
     try {
         meshed = cgalTriangulate(input, output, parseSwitches(used), options);
@@ -242,10 +281,18 @@ int sfemMeshDomain(SfemMeshContext& ctx, const std::string& switches) {
         ctx.state.topology.mesh.boundaryNodes.clear();
         if (used.empty()) used = kRemeshSwitches;
     }
-    if (ctx.state.elementNodes == 6) used += "o2";
+    // A given factor keeps the mesh it always gave (three-node elements, no grading), so that
+    // results at a factor stay comparable; without one the run takes the default mesh.
     double meshFact = ctx.settings != nullptr ? ctx.settings->SFEMGLMESHFACT : 1.0;
+    double gradeFact = 0.0;
+    if (!(meshFact > 0.0)) {
+        gradeFact = kDefaultCornerFactor;
+        meshFact = kDefaultSecondOrderFactor;
+        ctx.state.elementNodes = 6;
+    }
+    if (ctx.state.elementNodes == 6) used += "o2";
     TriangleIo output;
-    int status = mtriTriangulate(input, output, density, name, used, meshFact);
+    int status = mtriTriangulate(input, output, density, name, used, meshFact, gradeFact);
     if (status != 0) return status;
     last = std::move(output);
     mtriFree(input, true);

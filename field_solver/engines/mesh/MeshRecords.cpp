@@ -204,8 +204,12 @@ int sfemBuildMesh(SfemMeshContext& ctx, NodeOrdering ordering) {
     for (int j = 0; j < out.numberOfTriangles; ++j) {
         FemElement& el = mesh.elements[j];
         el.number = j;
-        for (int k = 0; k < elementNodes; ++k)
-            el.nodes[k] = out.triangleList[j * out.numberOfCorners + k];
+        const int* corners = &out.triangleList[j * out.numberOfCorners];
+        for (int k = 0; k < 3; ++k) el.nodes[k] = corners[k];
+        // The triangulator numbers a mid-side node after the corner opposite it; the element
+        // matrix takes the mid-sides of edges 01, 12, 20.
+        if (elementNodes == 6)
+            for (int k = 0; k < 3; ++k) el.nodes[3 + k] = corners[3 + (k + 2) % 3];
         const FemNode &n1 = mesh.nodes[el.nodes[0]], &n2 = mesh.nodes[el.nodes[1]],
                       &n3 = mesh.nodes[el.nodes[2]];
         el.area = ((n1.x * n2.y + n2.x * n3.y + n3.x * n1.y) -

@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <queue>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -45,8 +47,9 @@ typedef CDT::Vertex_handle Vertex_handle;
 // size test is split before any that only fails the shape bound.
 class SfemCriteria {
 public:
-    SfemCriteria(double sineBound, const MesherOptions& options)
-        : b_(sineBound), options_(options) {}
+    SfemCriteria(double sineBound, const MesherOptions& options,
+                 const std::vector<MeshCorner>& corners)
+        : b_(sineBound), options_(options), corners_(corners) {}
 
     struct Quality : public std::pair<double, double> {
         Quality() : std::pair<double, double>(0.0, 0.0) {}
@@ -62,7 +65,8 @@ public:
 
     class Is_bad {
     public:
-        Is_bad(double b, const MesherOptions& options) : b_(b), options_(options) {}
+        Is_bad(double b, const MesherOptions& options, const std::vector<MeshCorner>& corners)
+            : b_(b), options_(options), corners_(corners) {}
         CGAL::Mesh_2::Face_badness operator()(const Quality q) const {
             if (q.size() > 1) return CGAL::Mesh_2::IMPERATIVELY_BAD;
             return q.sine() < b_ ? CGAL::Mesh_2::BAD : CGAL::Mesh_2::NOT_BAD;
@@ -81,7 +85,7 @@ public:
             if (options_.maxArea > 0.0) q.second = std::fabs(area) / options_.maxArea;
             if (options_.sizeTest) {
                 double p1[2] = {pa.x(), pa.y()}, p2[2] = {pb.x(), pb.y()}, p3[2] = {pc.x(), pc.y()};
-                if (options_.sizeTest(options_.sizeData, p1, p2, p3))
+                if (options_.sizeTest(options_.sizeData, corners_, p1, p2, p3))
                     q.second = std::max(q.second, 2.0);
             }
             return operator()(q);
@@ -90,13 +94,15 @@ public:
     private:
         double b_;
         const MesherOptions& options_;
+        const std::vector<MeshCorner>& corners_;
     };
 
-    Is_bad is_bad_object() const { return Is_bad(b_, options_); }
+    Is_bad is_bad_object() const { return Is_bad(b_, options_, corners_); }
 
 private:
     double b_;
     const MesherOptions& options_;
+    const std::vector<MeshCorner>& corners_;
 };
 
 typedef CGAL::Delaunay_mesher_2<CDT, SfemCriteria> Mesher;
@@ -209,7 +215,134 @@ void floodAttributes(CDT& cdt, const TriangleIo& in) {
     }
 }
 
+bool dirichletMarker(int marker) {
+    return marker == 1 || marker >= 3;
+}
+
+// Faces outside the domain: those reached from the unbounded side and from each hole without
+// crossing a segment (what the mesher leaves unmeshed).
+using FaceSet = std::unordered_set<Face_handle, CGAL::Handle_hash_function>;
+
+FaceSet outsideFaces(CDT& cdt, const TriangleIo& in) {
+    FaceSet outside;
+    std::vector<Face_handle> stack;
+    auto flood = [&](Face_handle start) {
+        if (start == nullptr || !outside.insert(start).second) return;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            Face_handle f = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < 3; ++i)
+                if (!f->is_constrained(i) && outside.insert(f->neighbor(i)).second)
+                    stack.push_back(f->neighbor(i));
+        }
+    };
+    CDT::Face_circulator f = cdt.incident_faces(cdt.infinite_vertex()), end = f;
+    if (f != nullptr) do {
+            flood(f);
+        } while (++f != end);
+    for (int h = 0; h < in.numberOfHoles; ++h) {
+        Face_handle at = cdt.locate(Point(in.holeList[2 * h], in.holeList[2 * h + 1]));
+        if (at != nullptr && !cdt.is_infinite(at)) flood(at);
+    }
+    return outside;
+}
+
+// Input points joined by grounded or conductor segments share a root: one conductor each.
+class ConductorParts {
+public:
+    explicit ConductorParts(const TriangleIo& in) : parent_(in.numberOfPoints) {
+        for (int i = 0; i < in.numberOfPoints; ++i) parent_[i] = i;
+        for (int s = 0; s < in.numberOfSegments; ++s)
+            if (dirichletMarker(segmentMarker(in, s)))
+                parent_[root(in.segmentList[2 * s])] = root(in.segmentList[2 * s + 1]);
+    }
+    int root(int i) {
+        while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    static int segmentMarker(const TriangleIo& in, int s) {
+        return in.segmentMarkerList.empty() ? 1 : in.segmentMarkerList[s];
+    }
+
+private:
+    std::vector<int> parent_;
+};
+
+double distanceToSegment(const TriangleIo& in, int s, double x, double y) {
+    const double* p = in.pointList.data();
+    const int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
+    const double ax = p[2 * a], ay = p[2 * a + 1], dx = p[2 * b] - ax, dy = p[2 * b + 1] - ay;
+    const double l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - ax - t * dx, y - ay - t * dy);
+}
+
+// Angle in radians at v of the face f.
+double angleAt(Face_handle f, Vertex_handle v) {
+    const int i = f->index(v);
+    const Point& o = v->point();
+    const Point& a = f->vertex(CDT::ccw(i))->point();
+    const Point& b = f->vertex(CDT::cw(i))->point();
+    const double ux = a.x() - o.x(), uy = a.y() - o.y(), wx = b.x() - o.x(), wy = b.y() - o.y();
+    return std::atan2(std::fabs(ux * wy - uy * wx), ux * wx + uy * wy);
+}
+
 }  // namespace
+
+std::vector<MeshCorner> findSingularCorners(const TriangleIo& in) {
+    std::vector<MeshCorner> corners;
+    if (in.numberOfPoints < 3) return corners;
+    CDT cdt;
+    std::vector<Vertex_handle> handles(in.numberOfPoints);
+    for (int i = 0; i < in.numberOfPoints; ++i) {
+        handles[i] = cdt.insert(Point(in.pointList[2 * i], in.pointList[2 * i + 1]));
+        int& index = handles[i]->info().index;
+        if (index < 0 || index > i) index = i;
+    }
+    for (int s = 0; s < in.numberOfSegments; ++s) {
+        const int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
+        if (a < 0 || b < 0 || a >= in.numberOfPoints || b >= in.numberOfPoints) return corners;
+        if (handles[a] != handles[b]) cdt.insert_constraint(handles[a], handles[b]);
+    }
+    const auto outside = outsideFaces(cdt, in);
+    const SegmentMarkers markers(in);
+    ConductorParts parts(in);
+    // A little above a straight boundary, so that a fine polygonal arc is left alone.
+    constexpr double kSingularAngle = 1.1 * M_PI;
+    for (auto v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v) {
+        if (v->info().index < 0) continue;
+        double angle = 0.0;
+        CDT::Face_circulator f = cdt.incident_faces(v), fend = f;
+        do {
+            if (!cdt.is_infinite(f) && outside.find(f) == outside.end()) angle += angleAt(f, v);
+        } while (++f != fend);
+        if (angle <= kSingularAngle) continue;
+        double edge = std::numeric_limits<double>::infinity();
+        CDT::Edge_circulator e = cdt.incident_edges(v), eend = e;
+        do {
+            if (!cdt.is_constrained(*e)) continue;
+            const Point& a = e->first->vertex(CDT::cw(e->second))->point();
+            const Point& b = e->first->vertex(CDT::ccw(e->second))->point();
+            if (dirichletMarker(markers.along(a.x(), a.y(), b.x(), b.y())))
+                edge = std::min(edge, std::sqrt(CGAL::squared_distance(a, b)));
+        } while (++e != eend);
+        if (!std::isfinite(edge)) continue;  // an interface or natural-boundary corner
+        MeshCorner corner;
+        corner.x = v->point().x();
+        corner.y = v->point().y();
+        corner.angle = angle;
+        corner.edge = edge;
+        corner.reach = std::numeric_limits<double>::infinity();
+        const int own = parts.root(v->info().index);
+        for (int s = 0; s < in.numberOfSegments; ++s)
+            if (dirichletMarker(ConductorParts::segmentMarker(in, s)) &&
+                parts.root(in.segmentList[2 * s]) != own)
+                corner.reach = std::min(corner.reach, distanceToSegment(in, s, corner.x, corner.y));
+        corners.push_back(corner);
+    }
+    return corners;
+}
 
 MesherSwitches parseSwitches(const std::string& text) {
     MesherSwitches s;
@@ -311,7 +444,10 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
     MesherOptions active = options;
     if (!sw.userTest) active.sizeTest = nullptr;
     active.maxArea = sw.area ? sw.maxArea : 0.0;
-    SfemCriteria criteria(sineBound, active);
+    const std::vector<MeshCorner> corners =
+        active.sizeTest != nullptr && active.gradeCorners && !remesh ? findSingularCorners(in)
+                                                                     : std::vector<MeshCorner>();
+    SfemCriteria criteria(sineBound, active, corners);
     Mesher mesher(cdt, criteria);
     mesher.set_seeds(holes.begin(), holes.end(), false);
     // A geometry the size test cannot satisfy would refine without end; stop at a size no

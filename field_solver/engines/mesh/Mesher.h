@@ -6,6 +6,7 @@
 #include "TriangleIo.h"
 
 #include <string>
+#include <vector>
 
 struct MesherSwitches {
     bool planar = false;
@@ -25,14 +26,27 @@ struct MesherSwitches {
 
 MesherSwitches parseSwitches(const std::string& text);
 
+// A point of a grounded or conductor boundary where the domain around it spans more than a
+// half-plane: the field is singular there (it grows like r^(pi/angle - 1)).
+struct MeshCorner {
+    double x = 0, y = 0;
+    double angle = 0;  // radians of domain around the point, above pi
+    double edge = 0;   // shortest boundary edge of the input at the point
+    double reach = 0;  // distance to the nearest boundary of another conductor or the ground
+};
+
+// Corners of the input before refinement; holes are the points inside conductors.
+std::vector<MeshCorner> findSingularCorners(const TriangleIo& in);
+
 // true when the triangle with corners p1, p2, p3 must be split.
-using SizeTestFn = bool (*)(const void* data, const double p1[2], const double p2[2],
-                            const double p3[2]);
+using SizeTestFn = bool (*)(const void* data, const std::vector<MeshCorner>& corners,
+                            const double p1[2], const double p2[2], const double p3[2]);
 
 struct MesherOptions {
     SizeTestFn sizeTest = nullptr;
     const void* sizeData = nullptr;
     double maxArea = 0.0;
+    bool gradeCorners = false;  // hand the size test the singular corners of the input
 };
 
 // false when the input cannot be meshed (a segment names a point that does not exist).

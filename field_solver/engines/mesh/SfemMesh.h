@@ -5,6 +5,7 @@
 // standard error and come back as a negative status, never as the end of the process.
 
 #include "FemMeshState.h"
+#include "Mesher.h"
 
 #include <istream>
 #include <string>
@@ -54,10 +55,15 @@ int sfemMeshDomain(SfemMeshContext& ctx, const std::string& switches = std::stri
 // Size part of the refinement test: true when the triangle must be split.
 bool sfemTriangleTest(const TriangleIo& input, double meshFact, const double p1[2],
                       const double p2[2], const double p3[2]);
+// Grading part of the refinement test: true when the triangle is too large for its distance to
+// one of the singular corners; edges scale with the cube root of meshFact. mtriTriangulate
+// grades only when given a positive gradeFact.
+bool sfemCornerTest(const std::vector<MeshCorner>& corners, double meshFact, const double p1[2],
+                    const double p2[2], const double p3[2]);
 int writeTrianglePoly(const std::string& name, const TriangleIo* input, const GeometryLists* lists);
 std::string mtriBuildSwitches(double density, int* status);
 int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const std::string& name,
-                    const std::string& switches, double meshFact);
+                    const std::string& switches, double meshFact, double gradeFact = 0.0);
 
 // ---- mesh records ----
 // Band-reducing order: order[i] is the node (from 0) numbered i. Supplied by the solver.

@@ -100,6 +100,8 @@ public:
             s->SFEMGLMESHFACT = meshFactor_;
         }
     }
+    // The run's own mesh factor; 0 when it gives none.
+    double runMeshFactor() const { return meshFactor_; }
     SettingsGuard(const SettingsGuard&) = delete;
     SettingsGuard& operator=(const SettingsGuard&) = delete;
 
@@ -326,6 +328,11 @@ int qstRunSfemFlow(const std::string& fileName, int n, RealMatrix** matrixOut, i
         FemState& s = e->mesh.state;
         s.elementNodes = 3;
         if (sfemSetStack(nullptr) != 0) return -2600;
+        // The file names no factor when the run gives none, and its reader then sets 1: the
+        // run keeps the engine's default mesh instead.
+        if (guard.runMeshFactor() <= 0 && std::getenv("SFEM_MESH_FACTOR") == nullptr &&
+            gSessionRoot != nullptr && gSessionRoot->settings != nullptr)
+            gSessionRoot->settings->SFEMGLMESHFACT = 0;
         assignLossTangents(*e, in);
         if (sfemSolve(result, 2) != 0) return -2600;
         if (result == nullptr || result->count != n) return -2600;

@@ -267,7 +267,10 @@ TEST(OrlaRunEndToEndTest, SfemStriplineLiesJustAboveTheExactValue) {
         const char* setting;
         double tolerance;
     };
-    const Case cases[] = {{"", 0.005}, {"SFEMGLMESHFACT 0.0625\n", 0.001}};
+    // Given factors keep three-node elements, so a smaller factor comes closer; the default's
+    // six-node elements come closer than either.
+    const Case cases[] = {
+        {"SFEMGLMESHFACT 1\n", 0.005}, {"SFEMGLMESHFACT 0.0625\n", 0.001}, {"", 0.0005}};
     double previous = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -303,7 +306,9 @@ TEST(OrlaRunEndToEndTest, SfemMicrostripMatchesHammerstadJensenWithTheInductLAnd
         ASSERT_EQ(r.exitStatus, 0) << r.err;
         v[k] = lcfLastBlock(readFile(dir + "/m.lcf"));
     }
-    EXPECT_NEAR(v[0]["C1,1"] / expected, 1.0, 0.005) << v[0]["C1,1"] << " vs " << expected;
+    // The converged field solution of this strip (SFEMGLMESHFACT 0.004: 1.13146 pF/cm) lies
+    // 0.55 % below the formula, whose thickness correction is its weak part at t/h = 0.175.
+    EXPECT_NEAR(v[0]["C1,1"] / expected, 1.0, 0.0065) << v[0]["C1,1"] << " vs " << expected;
     // R and L come from the same INDUCT engine on both roads, per centimetre of the 10 mm line.
     EXPECT_NEAR(v[0]["L1,1"] / v[1]["L1,1"], 1.0, 1e-9);
     EXPECT_NEAR(v[0]["R1,1"] / v[1]["R1,1"], 1.0, 1e-9);

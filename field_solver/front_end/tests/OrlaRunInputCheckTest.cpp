@@ -436,9 +436,11 @@ TEST(OrlaRunMeshDisplayTest, SfemWritesItsMeshFilesInsteadOfAModel) {
     EXPECT_EQ(static_cast<long>(elements.size()) - 1, elementCount);
     EXPECT_EQ(parts[0][0], elementCount);
     EXPECT_EQ(static_cast<long>(parts.size()) - 1, elementCount);
+    // The default mesh has six-node elements: number, six nodes, region (the header keeps its
+    // fixed "3  1").
     for (size_t e = 1; e < elements.size(); ++e) {
-        ASSERT_EQ(elements[e].size(), 5u);
-        for (size_t k = 1; k <= 3; ++k) {
+        ASSERT_EQ(elements[e].size(), 8u);
+        for (size_t k = 1; k <= 6; ++k) {
             EXPECT_GE(elements[e][k], 0);
             EXPECT_LT(elements[e][k], nodeCount);
         }

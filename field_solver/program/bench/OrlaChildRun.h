@@ -26,7 +26,7 @@ struct ChildRun {
     double peakMb = 0;      // the child's peak resident memory
     double cpuSeconds = 0;  // the child's user and system time
     std::string lcf;        // the model file
-    std::string mlog;       // the run's model-data log
+    std::string mlog;       // the mesher's log (mesh size)
     std::string log;        // the run's .log file
     std::string err;        // what it wrote on standard error
 };
@@ -99,7 +99,7 @@ inline ChildRun runOrlaChild(const char* program, const std::string& imp,
     r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
                    usage.ru_stime.tv_usec * 1e-6;
     r.lcf = readAll(dir + "/b.lcf");
-    r.mlog = readAll(dir + "/b.lcf.mlog");
+    r.mlog = readAll(dir + "/b.mlog");
     r.log = readAll(dir + "/b.log");
     r.err = readAll(dir + "/stderr.txt");
     std::filesystem::remove_all(dir);

@@ -5,14 +5,23 @@
 //   orla_run_sfem_bench --benchmark_filter=Bus     the 8-conductor bus alone
 //
 // Cases "Accuracy/<line>/<1/meshfact>" tighten SFEMGLMESHFACT (default 1, then 1/4, 1/16, 1/64).
+// Cases "Default/<case>" run the default mesh on the cases of the default-mesh test (the
+// benchmark's lines, the shipped examples at 1 GHz, tests/mesh) with the worst deviation from
+// their SFEMGLMESHFACT 1/64 values (dev_pct, the test's measure: 0.1 at most):
+//
+//   orla_run_sfem_bench --benchmark_filter=Default/ --benchmark_repetitions=5
+//
+// ORLA_BENCH_PROGRAM, when set, names the orlaRun to run (to compare two builds).
 
 #include "program/bench/LineReferences.h"
+#include "program/bench/MeshCases.h"
 #include "program/bench/OrlaChildRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,9 +39,19 @@ struct RunResult {
     double c11 = 0, c12 = 0, c21 = 0, c22 = 0;  // pF/cm of the last frequency point
 };
 
+const char* program() {
+    const char* chosen = std::getenv("ORLA_BENCH_PROGRAM");
+    return chosen != nullptr && *chosen != 0 ? chosen : ORLARUN_PATH;
+}
+
+int meshNodes(const std::string& mlog) {
+    std::smatch m;
+    return std::regex_search(mlog, m, std::regex("Mesh: (\\d+) points")) ? std::stoi(m[1]) : 0;
+}
+
 // Runs orlaRun on the text and reads back the capacitance of the last point and the mesh size.
 RunResult runOrlaRun(const std::string& imp) {
-    const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
+    const orla_bench::ChildRun run = orla_bench::runOrlaChild(program(), imp);
     RunResult r;
     r.seconds = run.seconds;
     r.peakMb = run.peakMb;
@@ -43,9 +62,7 @@ RunResult runOrlaRun(const std::string& imp) {
     r.c12 = orla_bench::lcfEntry(block, "C1,2");
     r.c21 = orla_bench::lcfEntry(block, "C2,1");
     r.c22 = orla_bench::lcfEntry(block, "C2,2");
-    std::smatch m;
-    if (std::regex_search(run.mlog, m, std::regex("Mesh: (\\d+) points")))
-        r.nodes = std::stoi(m[1]);
+    r.nodes = meshNodes(run.mlog);
     return r;
 }
 
@@ -179,7 +196,36 @@ std::string eightConductorBus() {
            "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\n";
 }
 
+// One default-mesh case: wall time per run, the mesh's points (corners and mid-side nodes: the
+// unknowns), the last run's CPU time and peak memory and the worst deviation from the fine
+// values.
+void runDefaultCase(benchmark::State& state, const orla_mesh_cases::MeshCase& c) {
+    const std::string text = orla_mesh_cases::caseInput(c.name);
+    orla_bench::ChildRun run;
+    for (auto _ : state) {
+        run = orla_bench::runOrlaChild(program(), text);
+        if (!run.ok) {
+            state.SkipWithError("orlaRun failed");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["nodes"] = meshNodes(run.mlog);
+    state.counters["cpu_s"] = run.cpuSeconds;
+    state.counters["peak_MB"] = run.peakMb;
+    const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+    state.counters["C11_pF_cm"] = orla_bench::lcfEntry(block, "C1,1");
+    state.counters["L11_nH_cm"] = orla_bench::lcfEntry(block, "L1,1");
+    state.counters["dev_pct"] = orla_mesh_cases::worstDeviationPercent(c, block);
+}
+
 void registerAll() {
+    static const std::vector<orla_mesh_cases::MeshCase> cases = orla_mesh_cases::referenceTable();
+    for (const orla_mesh_cases::MeshCase& c : cases)
+        benchmark::RegisterBenchmark(("Default/" + c.name).c_str(),
+                                     [&c](benchmark::State& s) { runDefaultCase(s, c); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     static const std::vector<Line> all = lines();
     for (const Line& line : all)
         for (int inverse : {1, 4, 16, 64}) {

@@ -221,9 +221,11 @@ TEST(Mesher, SixNodeElementsPutTheirMidNodesOnTheEdges) {
     for (const FemElement& e : mesh.elements) {
         EXPECT_EQ(e.type, 1);
         for (int i = 0; i < 3; ++i) {
-            // Mid node i lies opposite corner i.
-            const FemNode& a = mesh.nodes[e.nodes[(i + 1) % 3]];
-            const FemNode& b = mesh.nodes[e.nodes[(i + 2) % 3]];
+            // Mid node i lies on the edge from corner i to corner i + 1, where the element
+            // matrix takes it (the triangulator's own list numbers it after the corner
+            // opposite).
+            const FemNode& a = mesh.nodes[e.nodes[i]];
+            const FemNode& b = mesh.nodes[e.nodes[(i + 1) % 3]];
             const FemNode& mid = mesh.nodes[e.nodes[3 + i]];
             EXPECT_DOUBLE_EQ(mid.x, (a.x + b.x) / 2);
             EXPECT_DOUBLE_EQ(mid.y, (a.y + b.y) / 2);

@@ -172,3 +172,21 @@ TEST(SfemAccuracy, StriplineOnTheGridTestMesh) {
     EXPECT_LT(error[0], 0.03);
     EXPECT_LT(error[1], 0.005);
 }
+
+// Six-node elements on the mesh of factor 1 come closer to the exact stripline than three-node
+// ones on a mesh of edges 2.5 times shorter (factor 1/16). The element matrix takes its
+// mid-side nodes by edge (01, 12, 20) while the triangulator lists them by the corner opposite;
+// taken in the triangulator's order the same mesh gave C 70 % high.
+TEST(SfemAccuracy, SixNodeElementsBeatAFinerThreeNodeMesh) {
+    const double exact = striplineExact(1, 1, 0.02, 2.2);
+    const double linearFine = selfCapacitance(stripline(), 1.0 / 16);
+    GeometryRun run(1.0);
+    run.engine.mesh.state.elementNodes = 6;
+    ASSERT_EQ(run.read(stripline()), 0);
+    ASSERT_EQ(run.solve(), 0);
+    ASSERT_EQ(run.engine.mesh.state.topology.mesh.elements.front().type, 1);
+    const double quadratic = run.holder.C[0][0] * 1e-10;
+    EXPECT_GE(quadratic, exact);
+    EXPECT_LT(quadratic / exact - 1, 3e-4) << quadratic << " vs " << exact;
+    EXPECT_LT(quadratic, linearFine);
+}
