@@ -9,8 +9,10 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -197,6 +199,45 @@ TEST(QstSurfaceTest, APanelFactorBeyondMemoryIsRefusedBeforeAnyPanel) {
     const Surface s = surface(1000000);
     EXPECT_EQ(s.rc, -1002);
     EXPECT_EQ(s.set.panelCount(), 8);
+}
+
+// Two collinear panels of one polygon, 60 scaled units long and 10 apart: the start of the
+// observation panel lies beyond the kernel's reach of 50 from the whole source panel, and the
+// far end of the source beyond it from the observation panel's end.
+TEST(QstSurfaceTest, SamplesBeyondTheKernelsReachChangeNothing) {
+    const double delta = 1e-6, unit = delta / std::sqrt(2.0);  // m per scaled unit
+    auto panel = [&](double from, double to) {
+        QstPanel p{};
+        p.x0 = from * unit;
+        p.x1 = to * unit;
+        p.length = p.x1 - p.x0;
+        p.mx = (p.x0 + p.x1) / 2;
+        p.ux = 1;
+        p.ny = -1;
+        return p;
+    };
+    const QstPanel o = panel(0, 60), f = panel(70, 130);
+    std::complex<double> single, dbl;
+    qstHelmholtzPair(o, f, delta, &single, &dbl);
+    EXPECT_GT(std::abs(single), 0);
+
+    // Each sample traced: every one is taken, those beyond the reach too.
+    std::complex<double> tracedSingle, tracedDbl;
+    std::string trace;
+    {
+        ScopedEnv level("ORLA_QST_DEBUG", "5");
+        qstReadTraceLevel();
+        testing::internal::CaptureStderr();
+        qstHelmholtzPair(o, f, delta, &tracedSingle, &tracedDbl);
+        trace = testing::internal::GetCapturedStderr();
+    }
+    qstReadTraceLevel();
+    int beyond = 0;
+    for (size_t at = trace.find("r="); at != std::string::npos; at = trace.find("\nr=", at + 1))
+        beyond += std::atof(trace.c_str() + trace.find('=', at) + 1) >= 50;
+    EXPECT_GT(beyond, 0);
+    EXPECT_EQ(single, tracedSingle);
+    EXPECT_EQ(dbl, tracedDbl);
 }
 
 TEST(QstSurfaceTest, SelfValueOfAShortPanelIsTheLogarithmicLimit) {
