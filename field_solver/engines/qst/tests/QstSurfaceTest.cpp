@@ -144,10 +144,11 @@ TEST(QstSurfaceTest, PanelCountsFollowTheZones) {
     ASSERT_EQ(two.rc, 0);
     EXPECT_EQ(two.set.offsets[1], 2 * 4 * 5);
     EXPECT_EQ(two.set.panelCount() - two.set.offsets[1], 2 * (110 + 60 + 2 * 5));
-    // The facing edge's middle zone spans 3/7 of the plane under 70 equal panels.
+    // The facing edge's middle zone spans 3/7 of the plane under 70 equal panels; the plane
+    // reaches three times the strip top's 0.235 mm beyond the strip: 0.3 + 6 x 0.235 mm.
     // Plane panels: edge 0 (120), edge 1 (10), then the facing edge's first zone (40).
     const QstPanel& middle = two.set.panels[two.set.offsets[1] + 120 + 10 + 40];
-    EXPECT_NEAR(middle.length, two.box.planeSize * 3 / 7 / 140, 1e-15);
+    EXPECT_NEAR(middle.length, 1.71e-3 * 3 / 7 / 140, 1e-15);
     // Factor 0 leaves every outline edge one panel.
     const Surface none = surface(0);
     EXPECT_EQ(none.set.panelCount(), 8);
