@@ -137,6 +137,8 @@ struct Span {
 };
 
 constexpr double kTwoPiMega = 6283185.30718;  // omega per MHz
+// Surface planes reach this many times the conductors' height over them beyond the conductors.
+constexpr double kSurfacePlaneReach = 3;
 
 // How far the return current spreads in a plane beside a conductor of this bounding box at f,
 // by the rule of the partial-inductance solver: the further, the smaller the loop reactance over
@@ -316,6 +318,17 @@ int qstBuildGeometry(ComplexMatrix** matrixOut, double f, QstGeometry& g, QstBox
         }
         planeCentre = (left + right) / 2;
         planeWidth = right - left;
+    }
+    // The return current in a plane under a strip falls off as 1/(1 + (x/h)^2) with h the
+    // strip's height over it: a plane only three strip widths wide crowds it and raises the
+    // top-frequency R of a narrow microstrip by a fifth. The surface panels of the plane keep
+    // their count, so a wider plane is no dearer; beyond a few h it coarsens the panels under
+    // the strip more than it adds.
+    if (g.mode == kQstSurface && !scaleGiven && box.xMax >= box.xMin) {
+        double reach = 0;  // m: from the farthest conductor face to the plane
+        if (in.topPlane.present) reach = std::max(reach, stackHeight - box.yMin);
+        if (in.backPlane.present || in.substrate.present) reach = std::max(reach, box.yMax);
+        planeWidth = std::max(planeWidth, box.xMax - box.xMin + 2 * kSurfacePlaneReach * reach);
     }
     if (level >= 2) {
         qstTrace("QST> x extends = [%g,%g] z extends = [%g,%g]\n", box.xMin, box.xMax, box.yMin,

@@ -130,6 +130,16 @@ std::complex<double> qstKernel(double t) {
     return {k.ker, -k.kei};
 }
 
+void qstKernelBoth(double t, std::complex<double>* k, std::complex<double>* kPrime) {
+    if (t >= 50) {
+        *k = *kPrime = 0;
+        return;
+    }
+    const QstKelvin v = qstKelvin(t);
+    *k = {v.ker, -v.kei};
+    *kPrime = {v.kerPrime, -v.keiPrime};
+}
+
 std::complex<double> qstKernelPrime(double t) {
     if (t >= 50) return 0;
     const QstKelvin k = qstKelvin(t);

@@ -15,6 +15,8 @@ QstKelvin qstKelvin(double t);
 // K and K'; both 0 from t = 50 on.
 std::complex<double> qstKernel(double t);
 std::complex<double> qstKernelPrime(double t);
+// Both at once, from one evaluation of the Kelvin functions.
+void qstKernelBoth(double t, std::complex<double>* k, std::complex<double>* kPrime);
 // Integral of K from 0 to x.
 std::complex<double> qstKernelIntegral(double x);
 

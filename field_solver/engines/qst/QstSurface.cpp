@@ -5,6 +5,7 @@
 #include "QstKelvin.h"
 #include "QstTrace.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,6 +58,17 @@ void splitInterval(double start, double end, Visit visit) {
         visit(end - 8, end);
     }
 }
+
+// Distance from (px, py) to the segment from (x, y) along the unit vector (ux, uy) over [lo, hi].
+double segmentDistance(double px, double py, double x, double y, double ux, double uy, double lo,
+                       double hi) {
+    const double along = std::clamp((px - x) * ux + (py - y) * uy, lo, hi);
+    return std::hypot(x + along * ux - px, y + along * uy - py);
+}
+
+// The diffusion kernel is 0 from 50 scaled units on (qstKernel); the margin keeps a sample
+// that rounding puts just inside.
+constexpr double kKernelReach = 50 + 1e-9;
 
 template <typename Point>
 void gauss4Over(double lo, double hi, Point point) {
@@ -153,12 +165,21 @@ void qstHelmholtzPair(const QstPanel& o, const QstPanel& f, double delta, Comple
             splitInterval(p * step, (p + 1) * step, [&](double a, double b) {
                 gauss4Over(a, b, [&](double s, double ws) {
                     const double px = ox + s * o.ux, py = oy + s * o.uy;
+                    // Samples beyond the kernel's reach add nothing: skipped, unless each
+                    // sample is traced.
+                    const bool skip = level < 5;
+                    if (skip && segmentDistance(px, py, fx, fy, f.ux, f.uy, 0, lf) >= kKernelReach)
+                        return;
                     splitInterval(0, lf, [&](double c, double e) {
+                        if (skip &&
+                            segmentDistance(px, py, fx, fy, f.ux, f.uy, c, e) >= kKernelReach)
+                            return;
                         gauss4Over(c, e, [&](double t, double wt) {
                             const double rx = fx + t * f.ux - px, ry = fy + t * f.uy - py;
                             const double r = std::hypot(rx, ry);
                             const double ndot = (rx * f.nx + ry * f.ny) / r;
-                            const Complex k = qstKernel(r), kd = qstKernelPrime(r);
+                            Complex k, kd;
+                            qstKernelBoth(r, &k, &kd);
                             *g += ws * wt * k;
                             *d += ws * wt * ndot * kd;
                             if (level >= 5)

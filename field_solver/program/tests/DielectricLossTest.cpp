@@ -5,7 +5,8 @@
 // the lossy dielectric's permittivity times 1.05 and divided by 1.05 (central difference of
 // ln C over ln eps); for the microstrip also the filling factor of Hammerstad and Jensen.
 // Once CUBE gave no G for a lossy block or a mask, SFEM 0.03 % of the mask's and the layer's
-// share for a stripline in a block, and one lossy layer above 1 on CUBE.
+// share for a stripline in a block, and one lossy layer above 1 on CUBE; CUBE and polygons took
+// 0.01 for layers of 0.00301.
 
 #include "program/bench/LineReferences.h"
 #include "program/bench/OrlaChildRun.h"
@@ -157,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
                             block(-200, 200, 550, 255, 3.5 * k, 0.02);
                  },
                  0.02, 0.0},
+        // A stripline in layers of one loss tangent: G/(omega C) is that tangent, whatever
+        // share each layer holds.
+        LossCase{"one_loss_tangent",
+                 [](bool polygon, double k) {
+                     return "STACK\nTOPPLANE 35 5.8e7\nL2 DIEL 100 4.0 0.00301\nL1 DIEL 100 " +
+                            number(4.0 * k) + " 0.00301\nGROUNDPLANE 35 5.8e7\nCONDUCTORS\n" +
+                            strip(0, 95, 100, 105, polygon);
+                 },
+                 0.00301, 0.00301},
         // A stripline between two lossy layers of different loss: between the two tangents.
         LossCase{"two_lossy_layers",
                  [](bool polygon, double k) {

@@ -4,8 +4,11 @@
 // strip shrinking on each face and the planes' faces moving away. Each road that gives R at the
 // sweep's top frequency is run as a child process on the same input: the default INDUCT:CUBE
 // sweep (INDUCT filaments), INDUCT:SFEM MODE 1 by default (QST boundary elements) and with
-// MOMFORHIGHFREQRES 0 (INDUCT filaments). A thin strip once came out 34 % above the rule on
-// both settings, wide microstrips 17 to 24 % below it on the filament roads.
+// MOMFORHIGHFREQRES 0 (INDUCT filaments). For a pair the rule gives the whole matrix, R1,2 from
+// L1,2 as R1,1 from L1,1. A thin strip once came out 34 % above the rule on both settings,
+// wide microstrips 17 to 24 % below it on the filament roads; the boundary elements' ground
+// plane, three strip widths wide, put narrow microstrips up to 22 % above it and R1,2 of a
+// pair of fins 37 % above.
 
 #include "program/bench/LineReferences.h"
 #include "program/bench/OrlaChildRun.h"
@@ -19,11 +22,16 @@
 
 namespace {
 
-constexpr double kTop = 1e10;                                            // Hz
-constexpr double kSigma = 5.8e7;                                         // S/m, every conductor
-constexpr double kMu0 = 4e-7 * M_PI;                                     // H/m
-const double kRs = std::sqrt(M_PI * kTop * kMu0 / kSigma);               // 0.02609 ohm
-const double kDelta = 1 / std::sqrt(M_PI * kTop * kMu0 * kSigma) * 1e6;  // 0.661 um
+constexpr double kTop = 1e10;         // Hz
+constexpr double kCopper = 5.8e7;     // S/m, every conductor unless a case says otherwise
+constexpr double kMu0 = 4e-7 * M_PI;  // H/m
+
+double surfaceResistance(double sigma) {  // ohm: 0.02609 for copper
+    return std::sqrt(M_PI * kTop * kMu0 / sigma);
+}
+double skinDepthUm(double sigma) {  // 0.661 um for copper
+    return 1 / std::sqrt(M_PI * kTop * kMu0 * sigma) * 1e6;
+}
 
 std::string number(double v) {
     char text[32];
@@ -31,9 +39,11 @@ std::string number(double v) {
     return text;
 }
 
-std::string box(double x1, double z1, double x2, double z2, const char* group) {
+std::string box(double x1, double z1, double x2, double z2, const char* group,
+                double sigma = kCopper) {
     return "SIGNAL X1=" + number(x1 / 1000) + " Z1=" + number(z1 / 1000) +
-           " X2=" + number(x2 / 1000) + " Z2=" + number(z2 / 1000) + " SIGMA=5.8e7" + group + "\n";
+           " X2=" + number(x2 / 1000) + " Z2=" + number(z2 / 1000) + " SIGMA=" + number(sigma) +
+           group + "\n";
 }
 
 // A two-point sweep up to kTop, 1 m of line, in millimetres; `stack` holds STACK..CONDUCTORS.
@@ -53,12 +63,16 @@ std::string stripline(double w, double t, double b, double d) {
                      box(d, half - t / 2 + d, w - d, half + t / 2 - d, ""));
 }
 
-// Microstrip, um: strip w x t on h of er 4 over a 35 um copper plane; walls receded by d.
-std::string microstrip(double w, double t, double h, double d) {
+// Microstrip, um: strip w x t on h of er over a 35 um plane, all of conductivity sigma; walls
+// receded by d. With gap > 0 a second strip stands gap beside the first.
+std::string microstrip(double w, double t, double h, double d, double er = 4.0,
+                       double sigma = kCopper, double gap = 0) {
     const double core = h + d;
-    return lineInput("STACK\nTOPPLANE 0 0\nCORE DIEL " + number(core / 1000) +
-                     " 4.0 0\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n" +
-                     box(d, core + d, w - d, core + t - d, ""));
+    std::string text = "STACK\nTOPPLANE 0 0\nCORE DIEL " + number(core / 1000) + " " + number(er) +
+                       " 0\nGROUNDPLANE 0.035 " + number(sigma) + "\nCONDUCTORS\n" +
+                       box(d, core + d, w - d, core + t - d, "", sigma);
+    if (gap > 0) text += box(w + gap + d, core + d, 2 * w + gap - d, core + t - d, "", sigma);
+    return lineInput(text);
 }
 
 std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
@@ -86,18 +100,20 @@ struct RCase {
     // The closed-form capacitance in air of the same line with its walls receded by d um,
     // pF/cm, for Wheeler's rule on a closed form; empty where there is none.
     std::function<double(double)> airCapacitance;
+    double sigma = kCopper;  // S/m of every conductor
+    bool pair = false;       // two signal conductors: R1,2 is checked too
 };
 
 // ohm/cm from two external inductances (nH/cm) d um apart.
-double wheelerOhmPerCm(double l0, double l1, double d) {
-    return kRs / kMu0 * (l1 - l0) * 1e-7 / (d * 1e-6) / 100;
+double wheelerOhmPerCm(double l0, double l1, double d, double sigma = kCopper) {
+    return surfaceResistance(sigma) / kMu0 * (l1 - l0) * 1e-7 / (d * 1e-6) / 100;
 }
 
 double closedFormOhmPerCm(const RCase& c, double d) {
     auto l = [&](double dd) {
         return 1 / (orla_lines::kC0 * orla_lines::kC0 * c.airCapacitance(dd) * 1e-10) * 1e7;
     };
-    return wheelerOhmPerCm(l(0), l(d), d);
+    return wheelerOhmPerCm(l(0), l(d), d, c.sigma);
 }
 
 double topEntry(const orla_bench::ChildRun& run, const char* name) {
@@ -121,19 +137,25 @@ class TopFrequencyR : public testing::TestWithParam<RCase> {};
 
 TEST_P(TopFrequencyR, EveryRoadIsWithinFivePercentOfTheIncrementalInductanceRule) {
     const RCase& c = GetParam();
-    const double d = kDelta / 2;
+    const double d = skinDepthUm(c.sigma) / 2;
     // The external L of the program itself: the fine mesh keeps the difference of two meshes
     // (a few parts in 1e4 of L) well below it.
-    double l[2] = {0, 0};
+    double l[2] = {0, 0}, mutual[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         const orla_bench::ChildRun run = orla_bench::runOrlaChild(
             ORLARUN_PATH, onSolver(c.input(k * d), "INDUCT:SFEM",
                                    "MODE 1\nMOMFORHIGHFREQRES 0\nSFEMGLMESHFACT 0.0625\n"));
         ASSERT_TRUE(run.ok) << c.name << run.err;
         l[k] = topEntry(run, "L1,1");
+        if (c.pair) mutual[k] = topEntry(run, "L1,2");
     }
     ASSERT_GT(l[1], l[0]) << c.name;
-    const double reference = wheelerOhmPerCm(l[0], l[1], d);
+    const double reference = wheelerOhmPerCm(l[0], l[1], d, c.sigma);
+    // The pair's mutual L grows as the walls recede: the return currents move apart.
+    if (c.pair) {
+        ASSERT_GT(mutual[1], mutual[0]) << c.name;
+    }
+    const double mutualReference = wheelerOhmPerCm(mutual[0], mutual[1], d, c.sigma);
     if (c.airCapacitance) {
         // The program's L follows the closed forms' to the percent.
         EXPECT_NEAR(reference / closedFormOhmPerCm(c, d), 1, 0.03) << c.name;
@@ -154,6 +176,11 @@ TEST_P(TopFrequencyR, EveryRoadIsWithinFivePercentOfTheIncrementalInductanceRule
         EXPECT_NEAR(r / reference, 1, 0.05)
             << c.name << ", " << road.name << ": R1,1 " << r << " ohm/cm at 10 GHz, the rule "
             << reference << " ohm/cm";
+        if (!c.pair) continue;
+        const double r12 = topEntry(run, "R1,2");
+        EXPECT_NEAR(r12 / mutualReference, 1, 0.05)
+            << c.name << ", " << road.name << ": R1,2 " << r12 << " ohm/cm at 10 GHz, the rule "
+            << mutualReference << " ohm/cm";
     }
 }
 
@@ -175,7 +202,30 @@ INSTANTIATE_TEST_SUITE_P(
         RCase{"shipped_microstrip", shippedMicrostrip,
               [](double d) {
                   return orla_lines::microstripPf(350 - 2 * d, 200 + 2 * d, 35 - 2 * d, 1.0);
-              }}),
+              }},
+        // A narrow stripline: its return current spreads wider than three strip widths.
+        RCase{"narrow_stripline", [](double d) { return stripline(50, 17.5, 300, d); },
+              [](double d) {
+                  return orla_lines::striplinePf(50 - 2 * d, 300 + 2 * d, 17.5 - 2 * d, 1.0);
+              }},
+        // Microstrips of half-ounce copper on 200 um, w/h from narrow to wide: the narrower,
+        // the farther the return current spreads beside the strip in the plane.
+        RCase{"microstrip_w_h_0_28", [](double d) { return microstrip(56, 17.5, 200, d); }, {}},
+        RCase{"microstrip_w_h_1", [](double d) { return microstrip(200, 17.5, 200, d); }, {}},
+        RCase{"microstrip_w_h_1_4", [](double d) { return microstrip(280, 17.5, 200, d); }, {}},
+        RCase{"microstrip_w_h_5", [](double d) { return microstrip(1000, 17.5, 200, d); }, {}},
+        // 70 x 7.6 um on 95.3 um of er 8, of a metal that makes the strip 6.5 skin depths
+        // thick at the top frequency (delta 1.169 um).
+        RCase{"thin_metal_microstrip",
+              [](double d) { return microstrip(70, 7.6, 95.3, d, 8.0, 1.855e7); },
+              {},
+              1.855e7},
+        // Two fins 11.5 um wide and 57 um tall, 20 um apart, on 50 um of er 4.
+        RCase{"coupled_fins",
+              [](double d) { return microstrip(11.5, 57, 50, d, 4.0, kCopper, 20); },
+              {},
+              kCopper,
+              true}),
     [](const testing::TestParamInfo<RCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

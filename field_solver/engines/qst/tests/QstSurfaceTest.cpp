@@ -9,8 +9,10 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -142,10 +144,11 @@ TEST(QstSurfaceTest, PanelCountsFollowTheZones) {
     ASSERT_EQ(two.rc, 0);
     EXPECT_EQ(two.set.offsets[1], 2 * 4 * 5);
     EXPECT_EQ(two.set.panelCount() - two.set.offsets[1], 2 * (110 + 60 + 2 * 5));
-    // The facing edge's middle zone spans 3/7 of the plane under 70 equal panels.
+    // The facing edge's middle zone spans 3/7 of the plane under 70 equal panels; the plane
+    // reaches three times the strip top's 0.235 mm beyond the strip: 0.3 + 6 x 0.235 mm.
     // Plane panels: edge 0 (120), edge 1 (10), then the facing edge's first zone (40).
     const QstPanel& middle = two.set.panels[two.set.offsets[1] + 120 + 10 + 40];
-    EXPECT_NEAR(middle.length, two.box.planeSize * 3 / 7 / 140, 1e-15);
+    EXPECT_NEAR(middle.length, 1.71e-3 * 3 / 7 / 140, 1e-15);
     // Factor 0 leaves every outline edge one panel.
     const Surface none = surface(0);
     EXPECT_EQ(none.set.panelCount(), 8);
@@ -197,6 +200,45 @@ TEST(QstSurfaceTest, APanelFactorBeyondMemoryIsRefusedBeforeAnyPanel) {
     const Surface s = surface(1000000);
     EXPECT_EQ(s.rc, -1002);
     EXPECT_EQ(s.set.panelCount(), 8);
+}
+
+// Two collinear panels of one polygon, 60 scaled units long and 10 apart: the start of the
+// observation panel lies beyond the kernel's reach of 50 from the whole source panel, and the
+// far end of the source beyond it from the observation panel's end.
+TEST(QstSurfaceTest, SamplesBeyondTheKernelsReachChangeNothing) {
+    const double delta = 1e-6, unit = delta / std::sqrt(2.0);  // m per scaled unit
+    auto panel = [&](double from, double to) {
+        QstPanel p{};
+        p.x0 = from * unit;
+        p.x1 = to * unit;
+        p.length = p.x1 - p.x0;
+        p.mx = (p.x0 + p.x1) / 2;
+        p.ux = 1;
+        p.ny = -1;
+        return p;
+    };
+    const QstPanel o = panel(0, 60), f = panel(70, 130);
+    std::complex<double> single, dbl;
+    qstHelmholtzPair(o, f, delta, &single, &dbl);
+    EXPECT_GT(std::abs(single), 0);
+
+    // Each sample traced: every one is taken, those beyond the reach too.
+    std::complex<double> tracedSingle, tracedDbl;
+    std::string trace;
+    {
+        ScopedEnv level("ORLA_QST_DEBUG", "5");
+        qstReadTraceLevel();
+        testing::internal::CaptureStderr();
+        qstHelmholtzPair(o, f, delta, &tracedSingle, &tracedDbl);
+        trace = testing::internal::GetCapturedStderr();
+    }
+    qstReadTraceLevel();
+    int beyond = 0;
+    for (size_t at = trace.find("r="); at != std::string::npos; at = trace.find("\nr=", at + 1))
+        beyond += std::atof(trace.c_str() + trace.find('=', at) + 1) >= 50;
+    EXPECT_GT(beyond, 0);
+    EXPECT_EQ(single, tracedSingle);
+    EXPECT_EQ(dbl, tracedDbl);
 }
 
 TEST(QstSurfaceTest, SelfValueOfAShortPanelIsTheLogarithmicLimit) {
