@@ -445,6 +445,45 @@ TEST_F(BatchFileSafety, CopyOfAnEncipheredProjectTooLargeForTheAddressSpaceSaysS
     EXPECT_EQ(Bytes(output), "the user's earlier output");
 }
 
+// An update that merges a split table into a project of some 35 MB runs in an address space
+// of 600 MB: the table goes into the project's text; the project's tree alone would take more
+// than twice that.
+TEST_F(BatchFileSafety, UpdateWithASplitTableFitsWhereTheProjectsTreeWouldNot) {
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the address-space limit";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory in the address space before "
+                    "main, so a sanitized harlo cannot start under this limit";
+#endif
+    const int rows = 850000;
+    const QString large = WriteProject("large.harloe", rows);
+    ASSERT_GT(QFileInfo(large).size(), 28 << 20);
+    const QString table = Write("width.csv", "width\n1\n2\n3\n");
+    const QString output = Path("merged.harloe");
+    // No converter: the update takes the project as it stands (a converter's own memory is not
+    // harlo's).
+    QTemporaryDir noInstall;
+    QProcessEnvironment env;
+    env.insert("HARLO_INSTALL_DIR", noInstall.path());
+    const ProgramRun run = RunProgram(
+        bash,
+        {"-c", "ulimit -v 600000; exec '" + QStringLiteral(HARLO_PROGRAM) +
+                   "' --update --split_table '" + table + "' '" + large + "' '" + output + "'"},
+        env);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString csv = Path("merged.csv");
+    const ProgramRun dump = RunHarlo({"--dump_split_table", csv, output}, env);
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    const QByteArray splits = Bytes(csv);
+    // The project's splits with the table's values in the first three (the rest empty).
+    EXPECT_TRUE(splits.startsWith("length,loss,width\n10,0.1,1\n20,0.2,2\n30,0.3,3\n40,0.4,\n"))
+        << splits.left(200).toStdString();
+    EXPECT_EQ(splits.count('\n'), rows);
+    EXPECT_TRUE(splits.endsWith("\n" + QByteArray::number(rows * 10) + ",0." +
+                                QByteArray::number(rows) + ","))
+        << splits.right(100).toStdString();
+}
+
 // A write-protected file or folder as the destination: the system's reason, nothing about a
 // removal, and the file as it was. Run as an unprivileged user, to whom the protection applies.
 TEST_F(BatchFileSafety, WriteProtectedDestinationsSayPermissionDenied) {
