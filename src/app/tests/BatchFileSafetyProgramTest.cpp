@@ -365,11 +365,7 @@ TEST_F(BatchFileSafety, AWriteThatFailsPartWaySaysTheSystemsReasonOnce) {
 // silently; the outputs are left as they were.
 TEST_F(BatchFileSafety, AProjectTooLargeForTheAddressSpaceSaysSo) {
     const QString bash = QStandardPaths::findExecutable("bash");
-    if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the address-space limit";
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory in the address space before "
-                    "main, so a sanitized harlo cannot start under this limit";
-#endif
+    if (const char* why = AddressLimitUnusable(bash)) GTEST_SKIP() << why;
     // About 64 MB of text: start-up fits in 250 MB, reading it (bytes, then UTF-16) does not.
     const QString huge = Path("huge.harlo");
     {
@@ -408,11 +404,7 @@ TEST_F(BatchFileSafety, AProjectTooLargeForTheAddressSpaceSaysSo) {
 // checked: the copy says it ran out of memory, not that the project is damaged or no project.
 TEST_F(BatchFileSafety, CopyOfAnEncipheredProjectTooLargeForTheAddressSpaceSaysSo) {
     const QString bash = QStandardPaths::findExecutable("bash");
-    if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the address-space limit";
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory in the address space before "
-                    "main, so a sanitized harlo cannot start under this limit";
-#endif
+    if (const char* why = AddressLimitUnusable(bash)) GTEST_SKIP() << why;
     // About 70 MB enciphered: start-up fits in these limits, deciphering and checking it does
     // not (the reason given was a damaged file, at every limit up to about 500 MB).
     std::string text = "<HARLO columns=\"1\" rows=\"1\" note=\"";
@@ -450,11 +442,7 @@ TEST_F(BatchFileSafety, CopyOfAnEncipheredProjectTooLargeForTheAddressSpaceSaysS
 // than twice that.
 TEST_F(BatchFileSafety, UpdateWithASplitTableFitsWhereTheProjectsTreeWouldNot) {
     const QString bash = QStandardPaths::findExecutable("bash");
-    if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the address-space limit";
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory in the address space before "
-                    "main, so a sanitized harlo cannot start under this limit";
-#endif
+    if (const char* why = AddressLimitUnusable(bash)) GTEST_SKIP() << why;
     const int rows = 850000;
     const QString large = WriteProject("large.harloe", rows);
     ASSERT_GT(QFileInfo(large).size(), 28 << 20);

@@ -456,11 +456,7 @@ TEST_F(HeadlessRunFiles, AUsersEngineInputStaysAndConcurrentUpdatesKeepEveryBack
 // limit.
 TEST_F(HeadlessRunFiles, ARunTooLargeForTheMemoryThereIsSaysSoBeforeReading) {
     const QString bash = QStandardPaths::findExecutable("bash");
-    if (bash.isEmpty()) GTEST_SKIP() << "no bash to set the address-space limit";
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory in the address space before "
-                    "main, so a sanitized harlo cannot start under this limit";
-#endif
+    if (const char* why = AddressLimitUnusable(bash)) GTEST_SKIP() << why;
     QTemporaryDir folder;
     // A split table of 400 000 rows, some 10 MB: a run takes well over 1 GB for it.
     QString rows;

@@ -15,6 +15,19 @@ struct ProgramRun {
     QString err;
 };
 
+// Why a test cannot run harlo under an address-space limit set through `bash` (the shell it
+// found), or nullptr where it can: AddressSanitizer reserves its shadow memory in the address
+// space before main, so a sanitized harlo cannot start under such a limit.
+inline const char* AddressLimitUnusable(const QString& bash) {
+    if (bash.isEmpty()) return "no bash to set the address-space limit";
+#if defined(__SANITIZE_ADDRESS__)
+    return "AddressSanitizer reserves its shadow memory in the address space before main, so a "
+           "sanitized harlo cannot start under this limit";
+#else
+    return nullptr;
+#endif
+}
+
 // A quiet, display-less environment with `extra` over it: no usage reports (an empty
 // installation settings file), offscreen platform, a private runtime folder.
 inline QProcessEnvironment QuietProgramEnvironment(const QProcessEnvironment& extra = {}) {
