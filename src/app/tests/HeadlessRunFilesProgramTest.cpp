@@ -98,6 +98,31 @@ protected:
                << (harlo.readAllStandardOutput() + harlo.readAllStandardError()).toStdString();
     }
 
+    // An installation in `folder` whose converter lets no upgrade go on before four runs have
+    // asked for one (each leaves its number in folder/barrier) and then hands over to the real
+    // one; with `stamp`, each upgrade carries the number of the process that made it.
+    void WriteBarrierConverter(const QString& folder, bool stamp) {
+        ASSERT_TRUE(QDir().mkpath(folder + "/barrier"));
+        ASSERT_TRUE(QDir().mkpath(folder + "/bin/HARLO_converter"));
+        const QString converter = folder + "/bin/HARLO_converter/run_HARLO_converter.sh";
+        ASSERT_TRUE(Write(
+            converter,
+            QByteArray("#!/bin/sh\n"
+                       "if [ \"$1\" = -u ]; then\n"
+                       "  : > \"$BARRIER/$$\"\n"
+                       "  n=0\n"
+                       "  while [ \"$(ls \"$BARRIER\" | wc -l)\" -lt 4 ] && [ $n -lt 3000 ]; do\n"
+                       "    sleep 0.01; n=$((n + 1))\n"
+                       "  done\n") +
+                (stamp ? "  export UPGRADE_STAMP=$$\n" : "") +
+                "fi\n"
+                "exec \"" +
+                QFile::encodeName(install_.path()) +
+                "/bin/HARLO_converter/run_HARLO_converter.sh\" \"$@\"\n"));
+        ASSERT_TRUE(QFile::setPermissions(
+            converter, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+
     TestKey key_;
     ConverterInstall install_;
     QTemporaryDir dir_;
@@ -336,24 +361,7 @@ TEST_F(HeadlessRunFiles, FourRunsAtOnceKeepFourBackupsAndTheUsersEngineInput) {
     // stamps each upgrade with its own process number.
     QTemporaryDir barrierInstall;
     const QString barrier = barrierInstall.filePath("barrier");
-    ASSERT_TRUE(QDir().mkpath(barrier));
-    ASSERT_TRUE(QDir().mkpath(barrierInstall.filePath("bin/HARLO_converter")));
-    const QString converter = barrierInstall.filePath("bin/HARLO_converter/run_HARLO_converter.sh");
-    ASSERT_TRUE(Write(converter,
-                      "#!/bin/sh\n"
-                      "if [ \"$1\" = -u ]; then\n"
-                      "  : > \"$BARRIER/$$\"\n"
-                      "  n=0\n"
-                      "  while [ \"$(ls \"$BARRIER\" | wc -l)\" -lt 4 ] && [ $n -lt 3000 ]; do\n"
-                      "    sleep 0.01; n=$((n + 1))\n"
-                      "  done\n"
-                      "  export UPGRADE_STAMP=$$\n"
-                      "fi\n"
-                      "exec \"" +
-                          QFile::encodeName(install_.path()) +
-                          "/bin/HARLO_converter/run_HARLO_converter.sh\" \"$@\"\n"));
-    ASSERT_TRUE(QFile::setPermissions(
-        converter, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_NO_FATAL_FAILURE(WriteBarrierConverter(barrierInstall.path(), true));
     std::vector<std::unique_ptr<QProcess>> runs;
     for (int n = 1; n <= 4; ++n) {
         QProcessEnvironment env = QuietProgramEnvironment(env_);
@@ -412,23 +420,7 @@ TEST_F(HeadlessRunFiles, AUsersEngineInputStaysAndConcurrentUpdatesKeepEveryBack
     // before all four have read the project, so all four back it up at once.
     QTemporaryDir barrierInstall;
     const QString barrier = barrierInstall.filePath("barrier");
-    ASSERT_TRUE(QDir().mkpath(barrier));
-    ASSERT_TRUE(QDir().mkpath(barrierInstall.filePath("bin/HARLO_converter")));
-    const QString converter = barrierInstall.filePath("bin/HARLO_converter/run_HARLO_converter.sh");
-    ASSERT_TRUE(Write(converter,
-                      "#!/bin/sh\n"
-                      "if [ \"$1\" = -u ]; then\n"
-                      "  : > \"$BARRIER/$$\"\n"
-                      "  n=0\n"
-                      "  while [ \"$(ls \"$BARRIER\" | wc -l)\" -lt 4 ] && [ $n -lt 3000 ]; do\n"
-                      "    sleep 0.01; n=$((n + 1))\n"
-                      "  done\n"
-                      "fi\n"
-                      "exec \"" +
-                          QFile::encodeName(install_.path()) +
-                          "/bin/HARLO_converter/run_HARLO_converter.sh\" \"$@\"\n"));
-    ASSERT_TRUE(QFile::setPermissions(
-        converter, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_NO_FATAL_FAILURE(WriteBarrierConverter(barrierInstall.path(), false));
     QProcessEnvironment env = QuietProgramEnvironment(env_);
     env.insert("HARLO_INSTALL_DIR", barrierInstall.path());
     env.insert("BARRIER", barrier);
