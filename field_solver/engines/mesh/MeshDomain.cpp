@@ -70,10 +70,6 @@ double sq(double v) {
     return v * v;
 }
 
-double cube(double v) {
-    return v * v * v;
-}
-
 }  // namespace
 
 void mtriInit(TriangleIo& record) {
@@ -118,13 +114,13 @@ bool sfemTriangleTest(const TriangleIo& input, double meshFact, const double p1[
             }
         }
         double dmin = std::min(e, f);
-        c = cube(dmin / 4.0);
+        c = std::pow(dmin / 4.0, 3);
     }
     double longest = std::sqrt(
         std::max({sq(p1[0] - p2[0]) + sq(p1[1] - p2[1]), sq(p2[0] - p3[0]) + sq(p2[1] - p3[1]),
                   sq(p3[0] - p1[0]) + sq(p3[1] - p1[1])}));
     double t = std::sqrt(b);
-    return cube(longest) > (cube(t) / 20.0 + 0.1 * c) * a;
+    return std::pow(longest, 3) > (std::pow(t, 3) / 20.0 + 0.1 * c) * a;
 }
 
 bool sfemCornerTest(const std::vector<MeshCorner>& corners, double meshFact, const double p1[2],

@@ -4,7 +4,8 @@
 //
 //   orla_run_sfem_bench --benchmark_filter=Bus     the 8-conductor bus alone
 //
-// Cases "Accuracy/<line>/<1/meshfact>" tighten SFEMGLMESHFACT (default 1, then 1/4, 1/16, 1/64).
+// Cases "Accuracy/<line>/<1/meshfact>" give SFEMGLMESHFACT 1 (the ungraded three-node mesh),
+// then 1/4, 1/16, 1/64.
 // Cases "Default/<case>" run the default mesh on the cases of the default-mesh test (the
 // benchmark's lines, the shipped examples at 1 GHz, tests/mesh) with the worst deviation from
 // their SFEMGLMESHFACT 1/64 values (dev_pct, the test's measure: 0.1 at most):

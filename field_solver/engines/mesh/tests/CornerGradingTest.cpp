@@ -247,3 +247,51 @@ TEST(CornerTest, MeshOfAPolygonIsFinerAtItsSingularCornersWhenGraded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Longest edge (corners only) of the triangles of a six- or three-node triangulation that
+// touch the point (x, y).
+double longestCornerEdgeAt(const TriangleIo& out, double x, double y) {
+    double longest = 0;
+    const int nc = out.numberOfCorners;
+    for (int t = 0; t < out.numberOfTriangles; ++t) {
+        const int* v = &out.triangleList[static_cast<size_t>(t) * nc];
+        bool touches = false;
+        for (int c = 0; c < 3; ++c)
+            touches |= std::fabs(out.pointList[2 * v[c]] - x) < 1e-9 &&
+                       std::fabs(out.pointList[2 * v[c] + 1] - y) < 1e-9;
+        if (!touches) continue;
+        for (int c = 0; c < 3; ++c) {
+            const int a = v[c], b = v[(c + 1) % 3];
+            longest =
+                std::max(longest, std::hypot(out.pointList[2 * a] - out.pointList[2 * b],
+                                             out.pointList[2 * a + 1] - out.pointList[2 * b + 1]));
+        }
+    }
+    return longest;
+}
+
+// The default mesh (no factor) against the mesh of factor 1 on the coupled microstrip: six-node
+// elements, and no finer far from the strips (at the window's top corners), where a
+// three-node mesh of the same accuracy would have to be.
+TEST(DefaultMesh, HasSixNodeElementsAndIsNoFinerFarFromTheStrips) {
+    auto meshed = [](double factor) {
+        MeshCase m;
+        EXPECT_EQ(m.read(coupledMicrostrip()), 0);
+        m.settings.SFEMGLMESHFACT = factor;
+        EXPECT_EQ(sfemMesh(m.ctx, nullptr), 0);
+        return m.ctx.state.topology.triangulation;
+    };
+    const TriangleIo byDefault = meshed(0.0), one = meshed(1.0);
+    EXPECT_EQ(byDefault.numberOfCorners, 6);
+    EXPECT_EQ(one.numberOfCorners, 3);
+    for (const double x : {-10.0, 10.0}) {
+        const double farDefault = longestCornerEdgeAt(byDefault, x, 10);
+        const double farOne = longestCornerEdgeAt(one, x, 10);
+        ASSERT_GT(farOne, 0) << x;
+        EXPECT_GE(farDefault, farOne) << x;
+    }
+}
+
+}  // namespace
