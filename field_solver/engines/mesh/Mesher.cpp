@@ -288,13 +288,11 @@ double angleAt(Face_handle f, Vertex_handle v) {
     return std::atan2(std::fabs(ux * wy - uy * wx), ux * wx + uy * wy);
 }
 
-}  // namespace
-
-std::vector<MeshCorner> findSingularCorners(const TriangleIo& in) {
-    std::vector<MeshCorner> corners;
-    if (in.numberOfPoints < 3) return corners;
-    CDT cdt;
-    std::vector<Vertex_handle> handles(in.numberOfPoints);
+// The points of `in` (each vertex numbered by the first point at its place; `handles` holds
+// the vertex of every point) and its segments as constraints; false when a segment names a
+// point that is not there.
+bool insertOutline(CDT& cdt, const TriangleIo& in, std::vector<Vertex_handle>& handles) {
+    handles.assign(in.numberOfPoints, Vertex_handle());
     for (int i = 0; i < in.numberOfPoints; ++i) {
         handles[i] = cdt.insert(Point(in.pointList[2 * i], in.pointList[2 * i + 1]));
         int& index = handles[i]->info().index;
@@ -302,9 +300,20 @@ std::vector<MeshCorner> findSingularCorners(const TriangleIo& in) {
     }
     for (int s = 0; s < in.numberOfSegments; ++s) {
         const int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
-        if (a < 0 || b < 0 || a >= in.numberOfPoints || b >= in.numberOfPoints) return corners;
+        if (a < 0 || b < 0 || a >= in.numberOfPoints || b >= in.numberOfPoints) return false;
         if (handles[a] != handles[b]) cdt.insert_constraint(handles[a], handles[b]);
     }
+    return true;
+}
+
+}  // namespace
+
+std::vector<MeshCorner> findSingularCorners(const TriangleIo& in) {
+    std::vector<MeshCorner> corners;
+    if (in.numberOfPoints < 3) return corners;
+    CDT cdt;
+    std::vector<Vertex_handle> handles;
+    if (!insertOutline(cdt, in, handles)) return corners;
     const auto outside = outsideFaces(cdt, in);
     const SegmentMarkers markers(in);
     ConductorParts parts(in);
@@ -405,17 +414,8 @@ MesherSwitches parseSwitches(const std::string& text) {
 bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches& sw,
                      const MesherOptions& options) {
     CDT cdt;
-    std::vector<Vertex_handle> handles(in.numberOfPoints);
-    for (int i = 0; i < in.numberOfPoints; ++i) {
-        handles[i] = cdt.insert(Point(in.pointList[2 * i], in.pointList[2 * i + 1]));
-        int& index = handles[i]->info().index;
-        if (index < 0 || index > i) index = i;
-    }
-    for (int s = 0; s < in.numberOfSegments; ++s) {
-        int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
-        if (a < 0 || b < 0 || a >= in.numberOfPoints || b >= in.numberOfPoints) return false;
-        if (handles[a] != handles[b]) cdt.insert_constraint(handles[a], handles[b]);
-    }
+    std::vector<Vertex_handle> handles;
+    if (!insertOutline(cdt, in, handles)) return false;
     // A re-mesh finds the attribute of a new triangle in the old triangle that holds its
     // centroid: the old mesh is rebuilt from its points and segments and its faces are matched
     // to the old triangles by their corner numbers.
