@@ -32,7 +32,8 @@ protected:
         Open(kChannel);
         engine_ = Path("dovel.sh");
         ASSERT_TRUE(WriteText(engine_, "#!/bin/sh\nexit 0\n"));
-        ASSERT_TRUE(QFile::setPermissions(engine_, QFile::ReadOwner | QFile::ExeOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(engine_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         ASSERT_TRUE(QDir().mkpath(Path("runtime")));
         // The project's own stand-in engine: the user said yes to it before.
         harlo::RememberConfirmedProgram(engine_);

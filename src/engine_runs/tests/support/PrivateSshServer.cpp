@@ -162,11 +162,42 @@ bool PrivateSshServer::Start() {
     while (clock.elapsed() < kReadyLimitMs) {
         QFile file(logFile);
         if (file.open(QIODevice::ReadOnly)) log = file.readAll();
-        if (log.contains("Server listening on")) return true;
+        if (log.contains("Server listening on")) return AdmitsThisUser(logFile);
         if (sshd_->waitForFinished(100)) break;
     }
     failure_ = QStringLiteral("sshd is not listening: ") + QString::fromLocal8Bit(log);
     return false;
+}
+
+bool PrivateSshServer::AdmitsThisUser(const QString& logFile) {
+    // A login runs the command through the account's shell; one made to refuse (nologin,
+    // false) takes none, as for the system's own accounts.
+    const passwd* entry = ::getpwuid(::getuid());
+    const QString shell = entry && entry->pw_shell ? QString::fromLocal8Bit(entry->pw_shell) : "";
+    const QString shellName = QFileInfo(shell).fileName();
+    if (shellName == QLatin1String("nologin") || shellName == QLatin1String("false")) {
+        failure_ = QStringLiteral("the account's shell %1 takes no commands").arg(shell);
+        return false;
+    }
+    QProcess probe;
+    probe.start(
+        QStandardPaths::findExecutable(QStringLiteral("ssh")),
+        clientOptions() + QStringList{QStringLiteral("--"), host(), QStringLiteral("true")});
+    if (probe.waitForFinished(kToolLimitMs) && probe.exitStatus() == QProcess::NormalExit &&
+        probe.exitCode() == 0)
+        return true;
+    probe.kill();
+    probe.waitForFinished(5000);
+    // Only the server's own refusal of the account (a locked one, say) skips; any other failed
+    // login is the test's to report.
+    QFile file(logFile);
+    const QByteArray log = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    for (const QByteArray& line : log.split('\n'))
+        if (line.contains(" not allowed because ")) {
+            failure_ = QStringLiteral("sshd refuses this account: ") + QString::fromLocal8Bit(line);
+            return false;
+        }
+    return true;
 }
 
 QStringList PrivateSshServer::clientOptions() const {

@@ -35,6 +35,8 @@ public:
 
 private:
     bool Start();
+    // Whether the running server lets the current user in; else `failure_` says why not.
+    bool AdmitsThisUser(const QString& logFile);
     bool RunTool(const QString& program, const QStringList& arguments);
     bool WriteFile(const QString& name, const QByteArray& text);
 
