@@ -36,6 +36,9 @@ std::unique_ptr<QProcess> StartHarlo(const QStringList& arguments,
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(env);
     process->start(QStringLiteral(HARLO_PROGRAM), arguments);
+    // Until QProcess has seen the start its state stays Starting, however far the program got
+    // (a loaded machine left a window that had marked its folder "Starting").
+    process->waitForStarted(30000);
     return process;
 }
 
