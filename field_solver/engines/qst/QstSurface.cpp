@@ -90,8 +90,9 @@ double pieceDistance(double ox, double oy, double oux, double ouy, double a, dou
 // A four-point rule holds the kernel's logarithm and the double layer's peak only on a piece
 // no longer than its distance from the other panel: a piece near it is halved until it is,
 // which near an acute corner, where the two sides run a fraction of a skin depth apart, is what
-// keeps the diffusion rows true. `distance` gives the distance of a piece.
-constexpr int kNearHalvings = 30;
+// keeps the diffusion rows true. `distance` gives the distance of a piece. Sixteen halvings
+// take a corner panel down to nanometres; more only cost time.
+constexpr int kNearHalvings = 16;
 
 template <typename Distance, typename Visit>
 void nearPieces(double lo, double hi, Distance distance, Visit visit, int depth = 0) {
