@@ -77,6 +77,39 @@ void gauss4Over(double lo, double hi, Point point) {
     for (int k = 0; k < rule.n; ++k) point(half * rule.nodes[k] + mid, rule.weights[k] * half);
 }
 
+// Distance between the pieces [a, b] and [c, e] of two segments that do not cross, each from
+// its start point along its unit vector.
+double pieceDistance(double ox, double oy, double oux, double ouy, double a, double b, double fx,
+                     double fy, double fux, double fuy, double c, double e) {
+    return std::min({segmentDistance(ox + a * oux, oy + a * ouy, fx, fy, fux, fuy, c, e),
+                     segmentDistance(ox + b * oux, oy + b * ouy, fx, fy, fux, fuy, c, e),
+                     segmentDistance(fx + c * fux, fy + c * fuy, ox, oy, oux, ouy, a, b),
+                     segmentDistance(fx + e * fux, fy + e * fuy, ox, oy, oux, ouy, a, b)});
+}
+
+// A four-point rule holds the kernel's logarithm and the double layer's peak only on a piece
+// no longer than its distance from the other panel: a piece near it is halved until it is,
+// which near an acute corner, where the two sides run a fraction of a skin depth apart, is what
+// keeps the diffusion rows true. `distance` gives the distance of a piece. Sixteen halvings
+// take a corner panel down to nanometres; more only cost time.
+constexpr int kNearHalvings = 16;
+
+template <typename Distance, typename Visit>
+void nearPieces(double lo, double hi, Distance distance, Visit visit, int depth = 0) {
+    const double d = distance(lo, hi);
+    // A piece that lies along the other panel (a wall standing on a plane) is near everywhere:
+    // halving it would never end.
+    const double touch = 1e-12 * (hi - lo);
+    const bool along = d <= touch && distance(lo, lo) <= touch && distance(hi, hi) <= touch;
+    if (depth < kNearHalvings && hi - lo > d && !along) {
+        const double mid = (lo + hi) / 2;
+        nearPieces(lo, mid, distance, visit, depth + 1);
+        nearPieces(mid, hi, distance, visit, depth + 1);
+        return;
+    }
+    visit(lo, hi, d);
+}
+
 }  // namespace
 
 QstPanelSet qstPanels(const QstGeometry& g) {
@@ -105,7 +138,49 @@ QstPanelSet qstPanels(const QstGeometry& g) {
     return set;
 }
 
+namespace {
+
+// Panels of one outline closer than the longer one's length: the midpoint samples of the
+// adaptive means miss the peak of a kernel that changes over that distance (the two sides of an
+// acute corner).
+bool nearPanels(const QstPanel& o, const QstPanel& f) {
+    return o.polygon == f.polygon &&
+           pieceDistance(o.x0, o.y0, o.ux, o.uy, 0, o.length, f.x0, f.y0, f.ux, f.uy, 0, f.length) <
+               std::max(o.length, f.length);
+}
+
+// Mean of sample(ox, oy, fx, fy) over two panels by four-point rules on pieces cut near the
+// other panel.
+template <typename Sample>
+double nearMean(const QstPanel& o, const QstPanel& f, Sample sample) {
+    double sum = 0;
+    auto fromSource = [&](double a, double b) {
+        return pieceDistance(o.x0, o.y0, o.ux, o.uy, a, b, f.x0, f.y0, f.ux, f.uy, 0, f.length);
+    };
+    nearPieces(0, o.length, fromSource, [&](double a, double b, double) {
+        gauss4Over(a, b, [&](double s, double ws) {
+            const double px = o.x0 + s * o.ux, py = o.y0 + s * o.uy;
+            auto fromPoint = [&](double c, double e) {
+                return segmentDistance(px, py, f.x0, f.y0, f.ux, f.uy, c, e);
+            };
+            nearPieces(0, f.length, fromPoint, [&](double c, double e, double) {
+                gauss4Over(c, e, [&](double t, double wt) {
+                    sum += ws * wt * sample(px, py, f.x0 + t * f.ux, f.y0 + t * f.uy);
+                });
+            });
+        });
+    });
+    return sum / (o.length * f.length);
+}
+
+}  // namespace
+
 double qstLaplaceSingleLayer(double estimate, const QstPanel& o, const QstPanel& f) {
+    if (nearPanels(o, f))
+        return nearMean(o, f, [](double ox, double oy, double fx, double fy) {
+            const double dx = fx - ox, dy = fy - oy;
+            return 0.5 * std::log(dx * dx + dy * dy);
+        });
     return adaptiveMean(estimate, o, f, [](double ox, double oy, double fx, double fy) {
         const double dx = fx - ox, dy = fy - oy;
         return 0.5 * std::log(dx * dx + dy * dy);
@@ -113,6 +188,11 @@ double qstLaplaceSingleLayer(double estimate, const QstPanel& o, const QstPanel&
 }
 
 double qstLaplaceDoubleLayer(double estimate, const QstPanel& o, const QstPanel& f) {
+    if (nearPanels(o, f))
+        return nearMean(o, f, [&f](double ox, double oy, double fx, double fy) {
+            const double dx = fx - ox, dy = fy - oy;
+            return (dx * f.nx + dy * f.ny) / (2 * kPi * (dx * dx + dy * dy));
+        });
     return adaptiveMean(estimate, o, f, [&f](double ox, double oy, double fx, double fy) {
         const double dx = fx - ox, dy = fy - oy;
         return (dx * f.nx + dy * f.ny) / (2 * kPi * (dx * dx + dy * dy));
@@ -161,33 +241,42 @@ void qstHelmholtzPair(const QstPanel& o, const QstPanel& f, double delta, Comple
         *g = 0;
         *d = 0;
         const double step = lo / pieces;
+        // Samples beyond the kernel's reach add nothing: skipped, unless each sample is
+        // traced.
+        const bool skip = level < 5;
+        auto fromSource = [&](double a, double b) {
+            return pieceDistance(ox, oy, o.ux, o.uy, a, b, fx, fy, f.ux, f.uy, 0, lf);
+        };
         for (int p = 0; p < pieces; ++p) {
-            splitInterval(p * step, (p + 1) * step, [&](double a, double b) {
-                gauss4Over(a, b, [&](double s, double ws) {
-                    const double px = ox + s * o.ux, py = oy + s * o.uy;
-                    // Samples beyond the kernel's reach add nothing: skipped, unless each
-                    // sample is traced.
-                    const bool skip = level < 5;
-                    if (skip && segmentDistance(px, py, fx, fy, f.ux, f.uy, 0, lf) >= kKernelReach)
-                        return;
-                    splitInterval(0, lf, [&](double c, double e) {
+            splitInterval(p * step, (p + 1) * step, [&](double a0, double b0) {
+                nearPieces(a0, b0, fromSource, [&](double a, double b, double) {
+                    gauss4Over(a, b, [&](double s, double ws) {
+                        const double px = ox + s * o.ux, py = oy + s * o.uy;
                         if (skip &&
-                            segmentDistance(px, py, fx, fy, f.ux, f.uy, c, e) >= kKernelReach)
+                            segmentDistance(px, py, fx, fy, f.ux, f.uy, 0, lf) >= kKernelReach)
                             return;
-                        gauss4Over(c, e, [&](double t, double wt) {
-                            const double rx = fx + t * f.ux - px, ry = fy + t * f.uy - py;
-                            const double r = std::hypot(rx, ry);
-                            const double ndot = (rx * f.nx + ry * f.ny) / r;
-                            Complex k, kd;
-                            qstKernelBoth(r, &k, &kd);
-                            *g += ws * wt * k;
-                            *d += ws * wt * ndot * kd;
-                            if (level >= 5)
-                                qstTrace(
-                                    "r=%g ndot=%g n=%g,%g u=%g,%g v=%g,%g u=%g v=%g "
-                                    "d=%g,%g kD=%g kD=%g\n",
-                                    r, ndot, f.nx, f.ny, o.ux, o.uy, f.ux, f.uy, s, t, rx, ry,
-                                    kd.real(), kd.imag());
+                        auto fromPoint = [&](double c, double e) {
+                            return segmentDistance(px, py, fx, fy, f.ux, f.uy, c, e);
+                        };
+                        splitInterval(0, lf, [&](double c0, double e0) {
+                            nearPieces(c0, e0, fromPoint, [&](double c, double e, double reach) {
+                                if (skip && reach >= kKernelReach) return;
+                                gauss4Over(c, e, [&](double t, double wt) {
+                                    const double rx = fx + t * f.ux - px, ry = fy + t * f.uy - py;
+                                    const double r = std::hypot(rx, ry);
+                                    const double ndot = (rx * f.nx + ry * f.ny) / r;
+                                    Complex k, kd;
+                                    qstKernelBoth(r, &k, &kd);
+                                    *g += ws * wt * k;
+                                    *d += ws * wt * ndot * kd;
+                                    if (level >= 5)
+                                        qstTrace(
+                                            "r=%g ndot=%g n=%g,%g u=%g,%g v=%g,%g u=%g v=%g "
+                                            "d=%g,%g kD=%g kD=%g\n",
+                                            r, ndot, f.nx, f.ny, o.ux, o.uy, f.ux, f.uy, s, t, rx,
+                                            ry, kd.real(), kd.imag());
+                                });
+                            });
                         });
                     });
                 });

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -211,6 +212,61 @@ TEST(OutlineRun, ShieldOfTouchingBoxesIsRefusedUnderSurfaceRAndSolvesWithFilamen
     ASSERT_TRUE(r.ok) << r.err;
     EXPECT_NEAR(entry(r, "C1,1"), 0.7937, 0.02 * 0.7937);
     EXPECT_NEAR(entry(r, "L1,1"), 3.084, 0.02 * 3.084);
+}
+
+// A thin trapezoid microstrip (mm) whose slanted sides meet the bottom at 7.6 degrees: near its
+// acute corners the two sides run a fraction of a skin depth apart, and the boundary elements'
+// sampled pair integrals missed the kernel's peak there (R1,1 -0.57 from the X3/X4 keys and the
+// run refused; 0.042 from the same outline as a polygon). Each writing, at its place and moved
+// along x, gives one positive R, within 10 % of the skin-depth filaments of the same polygon
+// (the X3/X4 keys' filaments solve the box of the mean width instead).
+TEST(OutlineRun, AcuteTrapezoidGivesOneTopResistanceHoweverWrittenAndWherever) {
+    const auto input = [](const std::string& conductor, const char* settings) {
+        return "ORLA3D\nLINEARUNITS MM\nNAME T\nSTACK\nTOPPLANE 0 0\nAIR DIEL 2.68 1 0\nCORE "
+               "DIEL 0.26 2.72 0.02\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n" +
+               conductor +
+               "ANALYSIS\nFREQUENCY\n1e7 1e10 2 FREQSCALE=log\nSOLVER induct:sfem\nOUTPUT "
+               "lcf\nLENGTH 10\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\n" +
+               settings + "END\n";
+    };
+    const auto mm = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", v);
+        return std::string(text);
+    };
+    // Corners counter-clockwise from the lower left, moved by dx.
+    const auto keys = [&](double dx) {
+        return "SIGNAL X1=" + mm(0.622 + dx) + " Z1=0.26 X2=" + mm(1.078 + dx) +
+               " Z2=0.26 X3=" + mm(0.9954 + dx) + " Z3=0.271 X4=" + mm(0.7046 + dx) +
+               " SIGMA=5.8e7\n";
+    };
+    const auto polygon = [&](double dx) {
+        return "SIGNAL X1=" + mm(0.622 + dx) + " SIGMA=5.8e7\nPOLYGON 4 " + mm(0.622 + dx) +
+               " 0.26 " + mm(1.078 + dx) + " 0.26 " + mm(0.9954 + dx) + " 0.271 " +
+               mm(0.7046 + dx) + " 0.271\n";
+    };
+    const orla_bench::ChildRun filaments = run(input(polygon(0), "MOMFORHIGHFREQRES 0\n"));
+    ASSERT_TRUE(filaments.ok) << filaments.err;
+    const double reference = entry(filaments, "R1,1");
+    ASSERT_GT(reference, 0);
+    const struct {
+        const char* name;
+        std::string conductor;
+    } writings[] = {{"keys", keys(0)},
+                    {"polygon", polygon(0)},
+                    {"keys at x 0", keys(-0.622)},
+                    {"polygon at x 0", polygon(-0.622)},
+                    {"keys 5 mm along", keys(5)},
+                    {"polygon 5 mm along", polygon(5)}};
+    double first = 0;
+    for (const auto& w : writings) {
+        const orla_bench::ChildRun r = run(input(w.conductor, ""));
+        ASSERT_TRUE(r.ok) << w.name << r.err;
+        const double resistance = entry(r, "R1,1");
+        EXPECT_NEAR(resistance, reference, 0.10 * reference) << w.name;
+        if (first == 0) first = resistance;
+        EXPECT_NEAR(resistance, first, 0.05 * first) << w.name;
+    }
 }
 
 }  // namespace
