@@ -27,7 +27,9 @@ constexpr char kEngine[] =
     "nul) printf 'before-nul\\000after-nul visible?\\nsecond line\\n'\n"
     "     printf 'esc\\033[0m and del\\177\\r\\n' ;;\n"
     "seq) seq 1 200000; printf 'no line end' ;;\n"
-    "helpers) sleep 300 & echo $! > \"$ENGINE_PIDS.group\"\n"
+    // The engine ends only once its child is sleep, not the shell's fork before the exec.
+    "helpers) sleep 300 & p=$!; echo $p > \"$ENGINE_PIDS.group\"\n"
+    "         until [ \"$(cat /proc/$p/comm 2>/dev/null)\" = sleep ]; do :; done\n"
     "         setsid sleep 300 & echo $! > \"$ENGINE_PIDS.session\" ;;\n"
     "esac\n"
     "exit 0\n";
