@@ -199,19 +199,20 @@ TEST(CornerTest, EdgesGrowAwayFromTheCornerAndWithTheCubeRootOfTheFactor) {
     EXPECT_FALSE(sfemCornerTest({}, 1.0, p1, p2, p3));
 }
 
-// Longest edge of the triangles of out that touch the point (x, y).
-double longestEdgeAt(const TriangleIo& out, double x, double y) {
+// Longest edge (corners only) of the triangles of a six- or three-node triangulation that
+// touch the point (x, y).
+double longestCornerEdgeAt(const TriangleIo& out, double x, double y) {
     double longest = 0;
+    const int nc = out.numberOfCorners;
     for (int t = 0; t < out.numberOfTriangles; ++t) {
+        const int* v = &out.triangleList[static_cast<size_t>(t) * nc];
         bool touches = false;
-        for (int c = 0; c < 3; ++c) {
-            const int n = out.triangleList[3 * t + c];
-            touches |= std::fabs(out.pointList[2 * n] - x) < 1e-12 &&
-                       std::fabs(out.pointList[2 * n + 1] - y) < 1e-12;
-        }
+        for (int c = 0; c < 3; ++c)
+            touches |= std::fabs(out.pointList[2 * v[c]] - x) < 1e-9 &&
+                       std::fabs(out.pointList[2 * v[c] + 1] - y) < 1e-9;
         if (!touches) continue;
         for (int c = 0; c < 3; ++c) {
-            const int a = out.triangleList[3 * t + c], b = out.triangleList[3 * t + (c + 1) % 3];
+            const int a = v[c], b = v[(c + 1) % 3];
             longest =
                 std::max(longest, std::hypot(out.pointList[2 * a] - out.pointList[2 * b],
                                              out.pointList[2 * a + 1] - out.pointList[2 * b + 1]));
@@ -235,41 +236,16 @@ TEST(CornerTest, MeshOfAPolygonIsFinerAtItsSingularCornersWhenGraded) {
         return out;
     };
     const TriangleIo graded = mesh(1.0), plain = mesh(0.0);
-    const double bend = longestEdgeAt(graded, 0, 0.15), corner = longestEdgeAt(graded, 1, 0.1);
+    const double bend = longestCornerEdgeAt(graded, 0, 0.15),
+                 corner = longestCornerEdgeAt(graded, 1, 0.1);
     ASSERT_GT(bend, 0);
     ASSERT_GT(corner, 0);
     EXPECT_LT(corner, 0.5 * bend);
-    const double plainBend = longestEdgeAt(plain, 0, 0.15);
-    const double plainCorner = longestEdgeAt(plain, 1, 0.1);
+    const double plainBend = longestCornerEdgeAt(plain, 0, 0.15);
+    const double plainCorner = longestCornerEdgeAt(plain, 1, 0.1);
     ASSERT_GT(plainCorner, 0);
     EXPECT_GT(plainCorner, 0.5 * plainBend) << plainCorner << " " << plainBend;
     EXPECT_LT(corner, 0.25 * plainCorner);
-}
-
-}  // namespace
-
-namespace {
-
-// Longest edge (corners only) of the triangles of a six- or three-node triangulation that
-// touch the point (x, y).
-double longestCornerEdgeAt(const TriangleIo& out, double x, double y) {
-    double longest = 0;
-    const int nc = out.numberOfCorners;
-    for (int t = 0; t < out.numberOfTriangles; ++t) {
-        const int* v = &out.triangleList[static_cast<size_t>(t) * nc];
-        bool touches = false;
-        for (int c = 0; c < 3; ++c)
-            touches |= std::fabs(out.pointList[2 * v[c]] - x) < 1e-9 &&
-                       std::fabs(out.pointList[2 * v[c] + 1] - y) < 1e-9;
-        if (!touches) continue;
-        for (int c = 0; c < 3; ++c) {
-            const int a = v[c], b = v[(c + 1) % 3];
-            longest =
-                std::max(longest, std::hypot(out.pointList[2 * a] - out.pointList[2 * b],
-                                             out.pointList[2 * a + 1] - out.pointList[2 * b + 1]));
-        }
-    }
-    return longest;
 }
 
 // The default mesh (no factor) against the mesh of factor 1 on the coupled microstrip: six-node
