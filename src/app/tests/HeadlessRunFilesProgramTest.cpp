@@ -77,12 +77,7 @@ protected:
     }
     // A run whose engine ticks until it is ended.
     std::unique_ptr<QProcess> Start(const QStringList& arguments, const QString& ticks) {
-        static QTemporaryDir scratch;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", scratch.path());
-        env.insert("XDG_CONFIG_HOME", scratch.filePath("config"));
-        for (const QString& key : env_.keys()) env.insert(key, env_.value(key));
+        QProcessEnvironment env = QuietProgramEnvironment(env_);
         env.insert("ENGINE_TICKS", ticks);
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
