@@ -1,5 +1,7 @@
 #include "InductKernel.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -118,17 +120,130 @@ bool inductFarApart(double gx, double gy, double h1, double w1, double w2, doubl
     return cx * cx + cy * cy > kFarRatio * kFarRatio * size * size;
 }
 
-double inductMutual(double gx, double gy, double h1, double w1, double w2, double h2,
-                    double lineLength) {
+// The near sum's vector road is built for AVX2 and FMA and taken only where the processor has
+// them.
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+// The vector forms of the C library's functions (four lanes, AVX2).
+extern "C" {
+__m256d _ZGVdN4v_log(__m256d);
+__m256d _ZGVdN4v_log1p(__m256d);
+__m256d _ZGVdN4v_atan(__m256d);
+}
+
+namespace {
+
+// antiKernel at four corners at once: the same terms, each transcendental function taken for
+// four lanes in one call. Lanes on an axis take safe arguments and drop the terms that vanish
+// there, as the scalar form's branches do.
+__m256d antiKernel4(__m256d x, __m256d y, double lineLength) {
+    const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd(),
+                  one = _mm256_set1_pd(1.0);
+    x = _mm256_andnot_pd(sign, x);
+    y = _mm256_andnot_pd(sign, y);
+    const __m256d x2 = _mm256_mul_pd(x, x), y2 = _mm256_mul_pd(y, y);
+    const __m256d r2 = _mm256_add_pd(x2, y2);
+    const __m256d x4 = _mm256_mul_pd(x2, x2), y4 = _mm256_mul_pd(y2, y2),
+                  x2y2 = _mm256_mul_pd(x2, y2);
+    const __m256d both =
+        _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ), _mm256_cmp_pd(y, zero, _CMP_GT_OQ));
+    const __m256d xx = _mm256_blendv_pd(one, x, both), yy = _mm256_blendv_pd(one, y, both);
+    // antiLog.
+    const __m256d logR2 =
+        _ZGVdN4v_log(_mm256_blendv_pd(one, r2, _mm256_cmp_pd(r2, zero, _CMP_GT_OQ)));
+    __m256d vLog = _mm256_mul_pd(_mm256_set1_pd(-25.0 / 24.0), x2y2);
+    const __m256d quartic =
+        _mm256_add_pd(_mm256_sub_pd(x4, _mm256_mul_pd(_mm256_set1_pd(6.0), x2y2)), y4);
+    vLog = _mm256_sub_pd(vLog, _mm256_div_pd(_mm256_mul_pd(quartic, logR2), _mm256_set1_pd(24.0)));
+    const __m256d yBelow = _mm256_cmp_pd(yy, xx, _CMP_LE_OQ);
+    const __m256d small = _ZGVdN4v_atan(
+        _mm256_div_pd(_mm256_blendv_pd(xx, yy, yBelow), _mm256_blendv_pd(yy, xx, yBelow)));
+    const __m256d other = _mm256_sub_pd(_mm256_set1_pd(kHalfPi), small);
+    const __m256d ofYx = _mm256_blendv_pd(other, small, yBelow);
+    const __m256d ofXy = _mm256_blendv_pd(small, other, yBelow);
+    const __m256d xy = _mm256_mul_pd(x, y);
+    const __m256d angles = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(x2, xy), ofYx),
+                                         _mm256_mul_pd(_mm256_mul_pd(y2, xy), ofXy));
+    vLog = _mm256_add_pd(vLog, _mm256_and_pd(both, _mm256_div_pd(angles, _mm256_set1_pd(3.0))));
+    // antiDistance.
+    const __m256d r = _mm256_sqrt_pd(r2), rr = _mm256_blendv_pd(one, r, both);
+    __m256d vDist = _mm256_div_pd(
+        _mm256_mul_pd(r, _mm256_sub_pd(_mm256_add_pd(_mm256_sub_pd(zero, x4),
+                                                     _mm256_mul_pd(_mm256_set1_pd(3.0), x2y2)),
+                                       y4)),
+        _mm256_set1_pd(60.0));
+    auto asinhRatio4 = [&](__m256d a, __m256d b) {
+        return _ZGVdN4v_log1p(
+            _mm256_div_pd(_mm256_mul_pd(a, _mm256_add_pd(_mm256_add_pd(a, b), rr)),
+                          _mm256_mul_pd(b, _mm256_add_pd(b, rr))));
+    };
+    const __m256d ofY = asinhRatio4(yy, xx), ofX = asinhRatio4(xx, yy);
+    const __m256d sinhs = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(x4, y), ofY),
+                                        _mm256_mul_pd(_mm256_mul_pd(x, y4), ofX));
+    vDist = _mm256_add_pd(vDist, _mm256_and_pd(both, _mm256_div_pd(sinhs, _mm256_set1_pd(24.0))));
+    return _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(-0.5 * lineLength), vLog), vDist);
+}
+
+// The sixteen corners of the near sum: the corner distances in x by the offsets y, y + h2 of
+// the first bar's lower and upper edge, with the signs inductKernelK gives them.
+double nearSum4(double gx, double gy, double h1, double w1, double w2, double h2,
+                double lineLength) {
+    const __m256d xs = _mm256_setr_pd(gx + w1 + w2, gx + w1, gx + w2, gx);
+    const __m256d signs = _mm256_setr_pd(1, -1, -1, 1);
+    const double ys[4] = {gy, gy + h2, gy + h1, gy + h1 + h2};
+    __m256d sum = _mm256_setzero_pd();
+    for (int k = 0; k < 4; ++k) {
+        const __m256d v = _mm256_mul_pd(signs, antiKernel4(xs, _mm256_set1_pd(ys[k]), lineLength));
+        sum = k == 0 || k == 3 ? _mm256_add_pd(sum, v) : _mm256_sub_pd(sum, v);
+    }
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, sum);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+}  // namespace
+
+#pragma GCC pop_options
+
+namespace {
+
+const bool kVectorKernel = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+
+double nearMutual(double gx, double gy, double h1, double w1, double w2, double h2,
+                  double lineLength, bool vector) {
+    double k;
+    if (vector) {
+        // The length terms of K(gy) - K(gy + h1).
+        k = nearSum4(gx, gy, h1, w1, w2, h2, lineLength) +
+            lengthTerm(lineLength) * w1 * w2 * h2 * h1;
+    } else {
+        k = inductKernelK(gx, w2, w1, gy, h2, lineLength) -
+            inductKernelK(gx, w2, w1, gy + h1, h2, lineLength);
+    }
+    return 2e-13 * k / (h1 * w1 * w2 * h2);
+}
+
+}  // namespace
+
+bool inductVectorKernel() {
+    return kVectorKernel;
+}
+
+double inductMutualWith(bool vector, double gx, double gy, double h1, double w1, double w2,
+                        double h2, double lineLength) {
     const double cx = gx + (w1 + w2) / 2.0;
     const double cy = gy + (h1 + h2) / 2.0;
     if (inductFarApart(gx, gy, h1, w1, w2, h2)) {
         return 2e-13 * (lengthTerm(lineLength) + farMean(cx, cy, differenceMoments(w1, w2),
                                                          differenceMoments(h1, h2), lineLength));
     }
-    const double k = inductKernelK(gx, w2, w1, gy, h2, lineLength) -
-                     inductKernelK(gx, w2, w1, gy + h1, h2, lineLength);
-    return 2e-13 * k / (h1 * w1 * w2 * h2);
+    return nearMutual(gx, gy, h1, w1, w2, h2, lineLength, vector && kVectorKernel);
+}
+
+double inductMutual(double gx, double gy, double h1, double w1, double w2, double h2,
+                    double lineLength) {
+    return inductMutualWith(true, gx, gy, h1, w1, w2, h2, lineLength);
 }
 
 std::complex<double> inductSqrt(std::complex<double> z) {

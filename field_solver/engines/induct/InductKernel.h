@@ -11,6 +11,13 @@
 double inductMutual(double gx, double gy, double h1, double w1, double w2, double h2,
                     double lineLength);
 
+// inductMutual with the near bars' corner sum taken four corners at a time (`vector`, where the
+// processor has AVX2 and FMA) or one at a time; the two agree to the rounding of the sum.
+double inductMutualWith(bool vector, double gx, double gy, double h1, double w1, double w2,
+                        double h2, double lineLength);
+// Whether this processor takes the vector road.
+bool inductVectorKernel();
+
 // Whether inductMutual takes the bars' expansion about their centre distance (10 sizes apart
 // or more): a few products and one logarithm, cheaper than a memo's lookup.
 bool inductFarApart(double gx, double gy, double h1, double w1, double w2, double h2);

@@ -3,6 +3,8 @@
 #include "InductKernel.h"
 #include "MemoryBudget.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +29,58 @@ size_t hashKey(const std::array<double, 6>& k) {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kHugePage = 2u << 20;
+
+}  // namespace
+
+InductKernelCache::SlotTable::~SlotTable() {
+    release();
+}
+
+void InductKernelCache::SlotTable::release() {
+    if (base_ != nullptr) munmap(base_, bytes_);
+    base_ = nullptr;
+    slots_ = nullptr;
+    bytes_ = count_ = 0;
+}
+
+void InductKernelCache::SlotTable::assign(size_t count) {
+    release();
+    if (count == 0) return;
+    const size_t need = count * sizeof(Slot);
+    // A large table on a huge-page boundary: the mapping is taken a huge page longer and cut.
+    const bool huge = need >= kHugePage;
+    size_t bytes = huge ? need + kHugePage : need;
+    void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) throw std::bad_alloc();
+    char* start = static_cast<char*>(at);
+    if (huge) {
+        char* aligned = reinterpret_cast<char*>(
+            (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1));
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t kept = (need + page - 1) / page * page;
+        if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
+        if (aligned + kept < start + bytes)
+            munmap(aligned + kept, static_cast<size_t>(start + bytes - (aligned + kept)));
+        start = aligned;
+        bytes = kept;
+        madvise(start, bytes, MADV_HUGEPAGE);
+    }
+    base_ = start;
+    bytes_ = bytes;
+    count_ = count;
+    slots_ = reinterpret_cast<Slot*>(start);
+}
+
+void InductKernelCache::SlotTable::swap(SlotTable& other) {
+    std::swap(base_, other.base_);
+    std::swap(bytes_, other.bytes_);
+    std::swap(count_, other.count_);
+    std::swap(slots_, other.slots_);
+}
+
 InductKernelCache::InductKernelCache(size_t limit) : limit_(limit) {
     // The table doubles at a load of one half; the last size holds `limit` entries at a load
     // of at most three quarters (380000 entries: 2^19 slots, 29 MB).
@@ -48,7 +102,7 @@ InductKernelCache::~InductKernelCache() {
 
 void InductKernelCache::reset(size_t capacity) {
     const double before = static_cast<double>(slots_.size() * sizeof(Slot));
-    slots_.assign(capacity, Slot{Key{}, 0.0});
+    slots_.assign(capacity);
     size_ = 0;
     // A table of the same size or the small first one is taken whatever the ceiling.
     orlaGiveMemoRoom(before);
@@ -56,7 +110,7 @@ void InductKernelCache::reset(size_t capacity) {
 }
 
 void InductKernelCache::grow() {
-    std::vector<Slot> old;
+    SlotTable old;
     // The larger table lives beside the old one while the entries move. A memo only saves
     // time: without room for it, this one starts again empty and the solve goes on.
     const double oldBytes = static_cast<double>(slots_.size() * sizeof(Slot));
@@ -65,7 +119,7 @@ void InductKernelCache::grow() {
         return;
     }
     try {
-        old.assign(slots_.size() * 2, Slot{Key{}, 0.0});
+        old.assign(slots_.size() * 2);
     } catch (const std::bad_alloc&) {
         orlaGiveMemoRoom(2 * oldBytes);
         reset(slots_.size());
@@ -74,14 +128,15 @@ void InductKernelCache::grow() {
     old.swap(slots_);
     size_ = 0;
     const size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
+    for (size_t k = 0; k < old.size(); ++k) {
+        const Slot& s = old[k];
         if (s.key[2] == 0) continue;
         size_t at = hashKey(s.key) & mask;
         while (slots_[at].key[2] != 0) at = (at + 1) & mask;
         slots_[at] = s;
         ++size_;
     }
-    old = std::vector<Slot>();
+    old.assign(0);
     orlaGiveMemoRoom(oldBytes);
 }
 
@@ -168,4 +223,23 @@ void InductKernelCache::mutualRow(double ax, double ay, double aw, double ah, co
             if (near[i])
                 out[start + i] = lookUp(keys[i], hashes[i], gaps[i][0], gaps[i][1], lineLength);
     }
+}
+
+void InductKernelCache::keep(std::vector<InductFilament>&& filaments, std::vector<double>&& mutual,
+                             double lineLength) {
+    keptFilaments_ = std::move(filaments);
+    keptMutual_ = std::move(mutual);
+    keptLength_ = lineLength;
+}
+
+void InductKernelCache::take(std::vector<InductFilament>& filaments, std::vector<double>& mutual,
+                             double lineLength) {
+    filaments.clear();
+    mutual.clear();
+    if (keptLength_ == lineLength && !keptMutual_.empty()) {
+        filaments.swap(keptFilaments_);
+        mutual.swap(keptMutual_);
+    }
+    keptFilaments_.clear();
+    keptMutual_.clear();
 }

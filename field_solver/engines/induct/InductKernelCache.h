@@ -4,6 +4,8 @@
 // nothing else, so a sweep reuses it across frequencies and passes: the skin-depth cuts come in
 // sixteenths and the refinement repeats the same shapes, so most pairs recur.
 
+#include "InductBars.h"
+
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -27,6 +29,13 @@ public:
     // overlap instead of following one another.
     void mutualRow(double ax, double ay, double aw, double ah, const double* bx, size_t stride,
                    int count, double lineLength, double* out);
+    // The kernel values of a solve's last pass (its filaments, their pairs' lower triangle row by
+    // row) for the next solve on this thread: a sweep's nearby frequencies start from one grid.
+    // `take` hands back what `keep` left for the same line length, else nothing.
+    void keep(std::vector<InductFilament>&& filaments, std::vector<double>&& mutual,
+              double lineLength);
+    void take(std::vector<InductFilament>& filaments, std::vector<double>& mutual,
+              double lineLength);
     size_t size() const { return size_; }
     size_t hits() const { return hits_; }
     size_t misses() const { return misses_; }
@@ -38,12 +47,37 @@ private:
         Key key;
         double value;
     };
+    // Zero-filled slots straight from the system: fresh pages are zero, so a new table costs no
+    // fill, and a large one is asked for in huge pages (a sweep's memo of tens of megabytes
+    // took thousands of page faults, a fifth of a short run).
+    class SlotTable {
+    public:
+        SlotTable() = default;
+        ~SlotTable();
+        SlotTable(const SlotTable&) = delete;
+        SlotTable& operator=(const SlotTable&) = delete;
+        // `count` free slots in place of the present ones; std::bad_alloc without room.
+        void assign(size_t count);
+        void swap(SlotTable& other);
+        size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        Slot& operator[](size_t at) { return slots_[at]; }
+
+    private:
+        void* base_ = nullptr;
+        size_t bytes_ = 0, count_ = 0;
+        Slot* slots_ = nullptr;
+        void release();
+    };
     // One flat table with linear probing: a lookup touches one or two cache lines where a
     // node-based map chased a pointer per bucket entry, most of a sweep's time in this memo.
-    std::vector<Slot> slots_;
+    SlotTable slots_;
     size_t size_ = 0, limit_, capacityLimit_;
     double lineLength_ = 0;  // every entry's; another length starts the memo again
     size_t hits_ = 0, misses_ = 0;
+    std::vector<InductFilament> keptFilaments_;
+    std::vector<double> keptMutual_;
+    double keptLength_ = 0;
 
     // The value for `key` (gaps gx, gy) whose hash is `hash`: looked up, else computed and
     // stored.

@@ -11,12 +11,14 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -145,6 +147,47 @@ InductKernelCache& workerCache() {
 // at a time: the kernel terms are most of a pass's work.
 constexpr int kParallelFillFrom = 400;
 
+size_t lowerIndex(int i, int j) {
+    if (i < j) std::swap(i, j);
+    return static_cast<size_t>(i) * (i + 1) / 2 + j;
+}
+
+// Where each filament of this pass stood in the last one kept (-1 where it is new): the kernel
+// depends on the bars' places and sizes alone.
+std::vector<int> keptPlaces(const InductSolver& s) {
+    const size_t n = s.filaments.size();
+    std::vector<int> before(n, -1);
+    if (s.keptMutual.empty()) return before;
+    struct Hash {
+        size_t operator()(const std::array<double, 4>& k) const {
+            size_t h = 0;
+            for (double v : k) h = h * 1000003u ^ std::hash<double>()(v);
+            return h;
+        }
+    };
+    std::unordered_map<std::array<double, 4>, int, Hash> places;
+    places.reserve(s.keptFilaments.size());
+    for (size_t k = 0; k < s.keptFilaments.size(); ++k) {
+        const InductFilament& f = s.keptFilaments[k];
+        places.emplace(std::array<double, 4>{f.cx, f.cy, f.width, f.height}, static_cast<int>(k));
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const InductFilament& f = s.filaments[k];
+        const auto at = places.find({f.cx, f.cy, f.width, f.height});
+        if (at != places.end()) before[k] = at->second;
+    }
+    return before;
+}
+
+// Whether this pass's kernel values are kept for the next: a real triangle beside the complex
+// system, a quarter of its full storage, where the memory leaves room for it many times over.
+// Under an address-space limit the room is the system's.
+bool keepFits(const InductSolver& s, double n) {
+    if (orlaAddressRoomBytes() >= 0) return false;
+    const double bytes = n * (n + 1) / 2 * sizeof(double);
+    return 8 * bytes * std::max(1, s.sideBySide) <= orlaAvailableBytes();
+}
+
 // Fills `z` (packed or dense, n filaments) with the filament impedances and transforms them in
 // place into the mesh system of `m` rows.
 template <class Store>
@@ -153,15 +196,42 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
     const double omega = kTwoPiMega * s.reactanceFrequency;
     s.branchDiagonal.resize(static_cast<size_t>(n));
     static_assert(sizeof(InductFilament) == 5 * sizeof(double), "filaments are read as rows");
+    const std::vector<int> before = keptPlaces(s);
+    // The new filaments in order, gathered so that a kept row computes only their pairs.
+    std::vector<int> fresh;
+    std::vector<InductFilament> freshTable;
+    for (int k = 0; k < n; ++k)
+        if (before[k] < 0) {
+            fresh.push_back(k);
+            freshTable.push_back(s.filaments[k]);
+        }
+    std::vector<double> kept;
+    if (keepFits(s, n)) kept.resize(static_cast<size_t>(n) * (n + 1) / 2);
+    // Kernel values of bar a with `count` bars from `table` into out.
+    auto mutuals = [&](const InductFilament& a, const InductFilament* table, int count,
+                       InductKernelCache* cache, double* out) {
+        if (count == 0) return;
+        if (cache != nullptr)
+            cache->mutualRow(a.cx, a.cy, a.width, a.height, &table[0].cx,
+                             sizeof(InductFilament) / sizeof(double), count, s.lineLength, out);
+        else
+            for (int k = 0; k < count; ++k) out[k] = plainMutual(a, table[k], s.lineLength);
+    };
     auto fillRow = [&](int j, InductKernelCache* cache) {
         const InductFilament& a = s.filaments[j];
         std::vector<double> mu(static_cast<size_t>(j) + 1);
-        if (cache != nullptr)
-            cache->mutualRow(a.cx, a.cy, a.width, a.height, &s.filaments[0].cx,
-                             sizeof(InductFilament) / sizeof(double), j + 1, s.lineLength,
-                             mu.data());
-        else
-            for (int k = 0; k <= j; ++k) mu[k] = plainMutual(a, s.filaments[k], s.lineLength);
+        if (before[j] < 0) {
+            mutuals(a, s.filaments.data(), j + 1, cache, mu.data());
+        } else {
+            for (int k = 0; k <= j; ++k)
+                if (before[k] >= 0) mu[k] = s.keptMutual[lowerIndex(before[j], before[k])];
+            const int count =
+                static_cast<int>(std::upper_bound(fresh.begin(), fresh.end(), j) - fresh.begin());
+            std::vector<double> got(static_cast<size_t>(count));
+            mutuals(a, freshTable.data(), count, cache, got.data());
+            for (int t = 0; t < count; ++t) mu[fresh[t]] = got[t];
+        }
+        if (!kept.empty()) std::copy(mu.begin(), mu.end(), kept.begin() + lowerIndex(j, 0));
         for (int k = 0; k <= j; ++k) z.at(j, k) = InductComplex(0, omega * mu[k]);
         z.at(j, j) += s.lineLength * 1e6 / (a.conductivity * a.width * a.height);
         s.branchDiagonal[j] = z.at(j, j);
@@ -183,6 +253,11 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
 #endif
     if (!parallel)
         for (int j = 0; j < n; ++j) fillRow(j, s.cache);
+    s.keptMutual.swap(kept);
+    if (s.keptMutual.empty())
+        s.keptFilaments.clear();
+    else
+        s.keptFilaments = s.filaments;
     // Mesh matrix T^T Z T: column k of T is e_k - e_(k+1) inside a chain, e_k at its end. Cell
     // (i, j) reads branch cells of rows i and i + 1 at columns j and j + 1 only, none of them
     // overwritten yet when the rows are taken in order, so the transform runs in place; the m
@@ -452,6 +527,8 @@ bool denseFits(const InductSolver& s, double n) {
     return bytes * std::max(1, s.sideBySide) <= orlaAvailableBytes();
 }
 
+constexpr int kThreadedFactorFrom = 1000;
+
 // One pass's solve, direct whatever its size: the mesh matrix is held either way and the
 // factorisation of the matrix held costs less than the iteration (which took 1956 steps of a
 // 2379-unknown system, each a product with the whole matrix, where the factorisation is a
@@ -460,7 +537,20 @@ InductStatus solvePass(InductSolver& s, const std::vector<InductComplex>& rhs,
                        std::vector<InductComplex>& solution) {
     solution = rhs;
     s.lastIterations = 0;
-    if (!s.dense.cells.empty()) return denseSymmetricSolve(s.dense, s.mesh.n, solution);
+    if (!s.dense.cells.empty()) {
+        // A system of a few hundred unknowns is factorised in milliseconds on one thread; the
+        // library's other threads only wait for their share of it, spinning on the cores the
+        // run's own threads need.
+        const int threads = openblas_get_num_threads();
+        bool alone = s.mesh.n < kThreadedFactorFrom && threads > 1;
+#ifdef _OPENMP
+        alone = alone && !omp_in_parallel();
+#endif
+        if (alone) openblas_set_num_threads(1);
+        const InductStatus st = denseSymmetricSolve(s.dense, s.mesh.n, solution);
+        if (alone) openblas_set_num_threads(threads);
+        return st;
+    }
     const InductStatus st = packedCholeskyInPlace(s.mesh);
     if (!st.ok) return st;
     packedCholeskySolve(s.mesh, solution);
@@ -647,6 +737,7 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
 #else
         s.cache = cache;
 #endif
+        if (s.cache != nullptr) s.cache->take(s.keptFilaments, s.keptMutual, s.lineLength);
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < N; ++i) {
             if (i > firstFailure.load()) continue;
@@ -668,6 +759,8 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
             for (int seen = firstFailure.load(); !outcomes[i].ok && i < seen;)
                 firstFailure.compare_exchange_weak(seen, i);
         }
+        if (s.cache != nullptr)
+            s.cache->keep(std::move(s.keptFilaments), std::move(s.keptMutual), s.lineLength);
     }
     if (shareMathThreads) openblas_set_num_threads(mathThreads);
     for (const InductStatus& outcome : outcomes)

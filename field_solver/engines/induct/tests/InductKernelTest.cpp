@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -254,4 +255,82 @@ TEST(InductMutualTest, FarPairsMatchTheMeanOfTheKernel) {
                 }
     EXPECT_LT(worstValue, 1e-11);
     EXPECT_LT(worstDifference, 1.0);
+}
+
+// The near corner sum in extended precision, from the same antiderivatives: the reference that
+// the two double roads are measured against.
+long double antiKernelLong(long double x, long double y, long double l) {
+    x = std::fabs(x);
+    y = std::fabs(y);
+    const long double x2 = x * x, y2 = y * y, r2 = x2 + y2, r = std::sqrt(r2);
+    long double lg = -25.0L / 24.0L * x2 * y2, dist = r * (-x2 * x2 + 3 * x2 * y2 - y2 * y2) / 60;
+    if (r2 > 0) lg -= (x2 * x2 - 6 * x2 * y2 + y2 * y2) * std::log(r2) / 24;
+    if (x > 0 && y > 0) {
+        lg += (x2 * x * y * std::atan(y / x) + x * y2 * y * std::atan(x / y)) / 3;
+        dist += (x2 * x2 * y * std::asinh(y / x) + x * y2 * y2 * std::asinh(x / y)) / 24;
+    }
+    return -0.5L * l * lg + dist;
+}
+
+// The near value in extended precision and the rounding bound of a double corner sum: a few
+// units in the last place of the largest terms, relative to the value.
+struct NearReference {
+    long double value;
+    double bound;
+};
+
+NearReference nearMutualLong(double gx, double gy, double h1, double w1, double w2, double h2,
+                             double l) {
+    const long double xs[4] = {(long double)gx + w1 + w2, (long double)gx + w1,
+                               (long double)gx + w2, (long double)gx};
+    const long double ys[4] = {gy, (long double)gy + h2, (long double)gy + h1,
+                               (long double)gy + h1 + h2};
+    const int sign[4] = {1, -1, -1, 1};
+    long double sum = 0, size = 0;
+    for (int a = 0; a < 4; ++a)
+        for (int k = 0; k < 4; ++k) {
+            const long double term = antiKernelLong(xs[a], ys[k], l);
+            sum += sign[a] * sign[k] * term;
+            size += std::fabs(term);
+        }
+    const long double ll = (long double)l * (std::log(2.0L * l) - 1);
+    const long double k = sum + ll * w1 * w2 * h2 * h1;
+    return {2e-13L * k / ((long double)h1 * w1 * w2 * h2),
+            static_cast<double>(32 * 2.2e-16L * size / std::fabs(k)) + 4e-16};
+}
+
+// The corner sum four corners at a time is as accurate as the one at a time, on random near
+// pairs (overlapping, on an axis, touching and apart, of sizes up to three decades apart, up
+// to the far bound): both against the same sum in extended precision, within the rounding bound
+// of a sum of sixteen corner terms each good to a few units in the last place (32 of the largest).
+// A wrong corner, sign, lane or term is off by far more.
+TEST(InductMutualTest, VectorCornerSumIsAsAccurateAsTheScalarOne) {
+    if (!inductVectorKernel()) GTEST_SKIP() << "this processor has no AVX2 and FMA";
+    std::mt19937_64 random(87);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto size = [&] { return std::pow(10.0, -1.5 + 3.0 * unit(random)); };
+    int checked = 0;
+    double worstVector = 0, worstScalar = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const double w1 = size(), h1 = size(), w2 = size(), h2 = size();
+        const double reach = 10 * std::max(std::max(w1, w2), std::max(h1, h2));
+        double cx = reach * unit(random), cy = reach * unit(random);
+        if (n % 8 == 1) cx = 0;
+        if (n % 8 == 2) cy = (h1 + h2) / 2;
+        if (n % 8 == 3) cx = cy = 0;
+        const double l = n % 2 == 0 ? 1e4 : 1e6;
+        const double gx = cx - (w1 + w2) / 2, gy = cy - (h1 + h2) / 2;
+        if (inductFarApart(gx, gy, h1, w1, w2, h2)) continue;
+        const NearReference exact = nearMutualLong(gx, gy, h1, w1, w2, h2, l);
+        auto error = [&](bool vector) {
+            const double v = inductMutualWith(vector, gx, gy, h1, w1, w2, h2, l);
+            return std::fabs(static_cast<double>((v - exact.value) / exact.value)) / exact.bound;
+        };
+        worstVector = std::max(worstVector, error(true));
+        worstScalar = std::max(worstScalar, error(false));
+        ++checked;
+    }
+    EXPECT_GT(checked, 3000);
+    EXPECT_LT(worstVector, 1.0);
+    EXPECT_LT(worstScalar, 1.0);
 }

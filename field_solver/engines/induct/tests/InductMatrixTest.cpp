@@ -120,7 +120,9 @@ TEST(InductSolveSystemTest, WatchedRealPartIsResolvedToTheTolerance) {
     const double watchedError = std::fabs(watched[n - 1].real() / own.real() - 1);
     EXPECT_GT(watchedSteps, looseSteps);
     EXPECT_LT(watchedError, 1e-2) << "loose " << looseError;
-    EXPECT_GT(looseError, 10 * watchedError);
+    // How far the loose one lands is chance (the last bits of the kernel move it from 10 to 140
+    // times the watched one's error); the watched one is well ahead of it either way.
+    EXPECT_GT(looseError, 5 * watchedError);
 }
 
 TEST(InductSolveSystemTest, UnconvergedIterationIsAnError) {

@@ -247,6 +247,38 @@ TEST(InductSolveTest, ExcitationsSideBySideGiveTheSerialMatrix) {
     omp_set_num_threads(before);
 }
 
+// A solve copies the kernel values of the filaments its passes keep from the pass before, and of
+// the last pass of the solve before it on the same thread (a sweep's nearby frequencies share a
+// first grid): the very R and L of a solve on a fresh memo, with fewer kernel values asked for.
+TEST(InductSolveTest, KeptKernelValuesGiveTheFreshSolve) {
+    InductProblem p;
+    p.lineLength = 10000;
+    p.loopMode = true;
+    p.backPlane = {true, kCopper, 35, 0};
+    p.signalSlots = {{{0, 100, 150, 135, kCopper}}, {{300, 100, 450, 135, kCopper}}};
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
+    auto solve = [&](double frequency, InductKernelCache& cache) {
+        InductProblem q = p;
+        q.frequency = frequency;
+        EXPECT_TRUE(inductAdaptiveSolve(q, &cache).ok);
+        return q;
+    };
+    InductKernelCache sweep, fresh;
+    // 1000 and 1050 MHz share a step of the skin depths' ladder, so a first grid.
+    solve(1000, sweep);
+    const size_t asked = sweep.hits() + sweep.misses();
+    const InductProblem next = solve(1050, sweep);
+    const InductProblem alone = solve(1050, fresh);
+    omp_set_num_threads(before);
+    EXPECT_LT(sweep.hits() + sweep.misses() - asked, fresh.hits() + fresh.misses());
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(next.R[j][k], alone.R[j][k]) << j << "," << k;
+            EXPECT_EQ(next.L[j][k], alone.L[j][k]) << j << "," << k;
+        }
+}
+
 TEST(InductParallelExcitationsTest, ThreadsBoundedByExcitationsAndMemory) {
     const struct {
         int threads, excitations;
