@@ -93,15 +93,17 @@ double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string
         // group as the root.
         for (;;) {
             const std::string dir = mount + (path == "/" ? "" : path);
-            const std::string stat = readFile((dir + "/memory.stat").c_str());
-            if (v2)
-                take(controlNumber(readFile((dir + "/memory.max").c_str())),
-                     controlNumber(readFile((dir + "/memory.current").c_str())) -
-                         statValue(stat, "inactive_file"));
-            else
-                take(controlNumber(readFile((dir + "/memory.limit_in_bytes").c_str())),
-                     controlNumber(readFile((dir + "/memory.usage_in_bytes").c_str())) -
-                         statValue(stat, "total_inactive_file"));
+            // The usage and its statistics only where the level has a limit: the kernel builds
+            // the statistics afresh for every read, and the solvers ask once a pass.
+            const double limit = controlNumber(
+                readFile((dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes")).c_str()));
+            if (limit >= 0) {
+                const std::string stat = readFile((dir + "/memory.stat").c_str());
+                take(limit,
+                     controlNumber(readFile(
+                         (dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes")).c_str())) -
+                         statValue(stat, v2 ? "inactive_file" : "total_inactive_file"));
+            }
             if (path.empty() || path == "/") break;
             const size_t slash = path.rfind('/');
             path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);

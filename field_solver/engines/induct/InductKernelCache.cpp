@@ -51,7 +51,8 @@ void InductKernelCache::SlotTable::assign(size_t count) {
     if (count == 0) return;
     const size_t need = count * sizeof(Slot);
     // A large table on a huge-page boundary: the mapping is taken a huge page longer and cut.
-    const bool huge = need >= kHugePage;
+    // Under an address-space limit the longer mapping would take room the memo was not given.
+    const bool huge = need >= kHugePage && orlaAddressRoomBytes() < 0;
     size_t bytes = huge ? need + kHugePage : need;
     void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) throw std::bad_alloc();
@@ -225,21 +226,13 @@ void InductKernelCache::mutualRow(double ax, double ay, double aw, double ah, co
     }
 }
 
-void InductKernelCache::keep(std::vector<InductFilament>&& filaments, std::vector<double>&& mutual,
-                             double lineLength) {
-    keptFilaments_ = std::move(filaments);
-    keptMutual_ = std::move(mutual);
-    keptLength_ = lineLength;
+void InductKernelCache::keep(std::vector<InductKeptPass>&& passes) {
+    kept_ = std::move(passes);
 }
 
-void InductKernelCache::take(std::vector<InductFilament>& filaments, std::vector<double>& mutual,
-                             double lineLength) {
-    filaments.clear();
-    mutual.clear();
-    if (keptLength_ == lineLength && !keptMutual_.empty()) {
-        filaments.swap(keptFilaments_);
-        mutual.swap(keptMutual_);
-    }
-    keptFilaments_.clear();
-    keptMutual_.clear();
+void InductKernelCache::take(std::vector<InductKeptPass>& passes, double lineLength) {
+    passes.clear();
+    for (InductKeptPass& pass : kept_)
+        if (pass.lineLength == lineLength) passes.push_back(std::move(pass));
+    kept_.clear();
 }

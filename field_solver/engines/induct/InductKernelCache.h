@@ -10,6 +10,13 @@
 #include <cstddef>
 #include <vector>
 
+// The kernel values of one pass: its filaments and their pairs' lower triangle, row by row.
+struct InductKeptPass {
+    std::vector<InductFilament> filaments;
+    std::vector<double> mutual;
+    double lineLength = 0;
+};
+
 class InductKernelCache {
 public:
     // Past `limit` entries the memo starts again empty.
@@ -29,13 +36,11 @@ public:
     // overlap instead of following one another.
     void mutualRow(double ax, double ay, double aw, double ah, const double* bx, size_t stride,
                    int count, double lineLength, double* out);
-    // The kernel values of a solve's last pass (its filaments, their pairs' lower triangle row by
-    // row) for the next solve on this thread: a sweep's nearby frequencies start from one grid.
-    // `take` hands back what `keep` left for the same line length, else nothing.
-    void keep(std::vector<InductFilament>&& filaments, std::vector<double>&& mutual,
-              double lineLength);
-    void take(std::vector<InductFilament>& filaments, std::vector<double>& mutual,
-              double lineLength);
+    // The kernel values of a solve's passes for the next solve on this thread: a sweep's nearby
+    // frequencies start from one grid and refine it alike. `take` hands back what `keep` left
+    // for the same line length, else nothing.
+    void keep(std::vector<InductKeptPass>&& passes);
+    void take(std::vector<InductKeptPass>& passes, double lineLength);
     size_t size() const { return size_; }
     size_t hits() const { return hits_; }
     size_t misses() const { return misses_; }
@@ -75,9 +80,7 @@ private:
     size_t size_ = 0, limit_, capacityLimit_;
     double lineLength_ = 0;  // every entry's; another length starts the memo again
     size_t hits_ = 0, misses_ = 0;
-    std::vector<InductFilament> keptFilaments_;
-    std::vector<double> keptMutual_;
-    double keptLength_ = 0;
+    std::vector<InductKeptPass> kept_;
 
     // The value for `key` (gaps gx, gy) whose hash is `hash`: looked up, else computed and
     // stored.

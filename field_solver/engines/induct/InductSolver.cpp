@@ -152,40 +152,77 @@ size_t lowerIndex(int i, int j) {
     return static_cast<size_t>(i) * (i + 1) / 2 + j;
 }
 
-// Where each filament of this pass stood in the last one kept (-1 where it is new): the kernel
-// depends on the bars' places and sizes alone.
-std::vector<int> keptPlaces(const InductSolver& s) {
-    const size_t n = s.filaments.size();
-    std::vector<int> before(n, -1);
-    if (s.keptMutual.empty()) return before;
-    struct Hash {
-        size_t operator()(const std::array<double, 4>& k) const {
-            size_t h = 0;
-            for (double v : k) h = h * 1000003u ^ std::hash<double>()(v);
-            return h;
-        }
-    };
-    std::unordered_map<std::array<double, 4>, int, Hash> places;
-    places.reserve(s.keptFilaments.size());
-    for (size_t k = 0; k < s.keptFilaments.size(); ++k) {
-        const InductFilament& f = s.keptFilaments[k];
-        places.emplace(std::array<double, 4>{f.cx, f.cy, f.width, f.height}, static_cast<int>(k));
-    }
-    for (size_t k = 0; k < n; ++k) {
-        const InductFilament& f = s.filaments[k];
-        const auto at = places.find({f.cx, f.cy, f.width, f.height});
-        if (at != places.end()) before[k] = at->second;
-    }
-    return before;
+// What the run could still take when this pass began. Reading it takes the memory control
+// files of every level of the run's group, a tenth of a millisecond: once a pass, not once a
+// question.
+double passRoom(const InductSolver& s) {
+    return s.roomBytes >= 0 ? s.roomBytes : orlaAvailableBytes();
 }
 
-// Whether this pass's kernel values are kept for the next: a real triangle beside the complex
-// system, a quarter of its full storage, where the memory leaves room for it many times over.
-// Under an address-space limit the room is the system's.
+struct FilamentHash {
+    size_t operator()(const std::array<double, 4>& k) const {
+        size_t h = 0;
+        for (double v : k) h = h * 1000003u ^ std::hash<double>()(v);
+        return h;
+    }
+};
+
+// Where each filament of this pass stands in the kept pass that holds most of them (-1 where
+// none does), and that pass: the kernel depends on the bars' places and sizes alone.
+const InductKeptPass* keptPlaces(const InductSolver& s, std::vector<int>& before) {
+    const size_t n = s.filaments.size();
+    before.assign(n, -1);
+    const InductKeptPass* best = nullptr;
+    size_t bestFound = 0;
+    std::vector<int> places(n);
+    // The newest first: of passes that hold as many, the latest.
+    for (auto pass = s.kept.rbegin(); pass != s.kept.rend(); ++pass) {
+        std::unordered_map<std::array<double, 4>, int, FilamentHash> at;
+        at.reserve(pass->filaments.size());
+        for (size_t k = 0; k < pass->filaments.size(); ++k) {
+            const InductFilament& f = pass->filaments[k];
+            at.emplace(std::array<double, 4>{f.cx, f.cy, f.width, f.height}, static_cast<int>(k));
+        }
+        size_t found = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const InductFilament& f = s.filaments[k];
+            const auto it = at.find({f.cx, f.cy, f.width, f.height});
+            places[k] = it == at.end() ? -1 : it->second;
+            found += it != at.end();
+        }
+        if (found > bestFound) {
+            bestFound = found;
+            best = &*pass;
+            before = places;
+        }
+    }
+    return best;
+}
+
+// Passes kept on a thread: a real triangle each, a quarter of the complex system's full
+// storage, as many as the memory leaves room for many times over and no more than a sweep's
+// next frequency can use. Under an address-space limit the room is the system's.
+constexpr size_t kKeptPasses = 8;
+constexpr double kKeptBytes = 32e6;
+
+double keptBytes(const std::vector<InductKeptPass>& passes) {
+    double bytes = 0;
+    for (const InductKeptPass& pass : passes) bytes += pass.mutual.size() * sizeof(double);
+    return bytes;
+}
+
 bool keepFits(const InductSolver& s, double n) {
     if (orlaAddressRoomBytes() >= 0) return false;
     const double bytes = n * (n + 1) / 2 * sizeof(double);
-    return 8 * bytes * std::max(1, s.sideBySide) <= orlaAvailableBytes();
+    return bytes <= kKeptBytes && 8 * bytes * std::max(1, s.sideBySide) <= passRoom(s);
+}
+
+// The pass just assembled joins the kept ones; the oldest leave beyond their number and room.
+void keepPass(InductSolver& s, std::vector<double>&& mutual) {
+    s.kept.push_back({s.filaments, std::move(mutual), s.lineLength});
+    const double room = std::min(kKeptBytes, passRoom(s) / (8.0 * std::max(1, s.sideBySide)));
+    while (s.kept.size() > kKeptPasses || (s.kept.size() > 1 && keptBytes(s.kept) > room))
+        s.kept.erase(s.kept.begin());
 }
 
 // Fills `z` (packed or dense, n filaments) with the filament impedances and transforms them in
@@ -196,7 +233,8 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
     const double omega = kTwoPiMega * s.reactanceFrequency;
     s.branchDiagonal.resize(static_cast<size_t>(n));
     static_assert(sizeof(InductFilament) == 5 * sizeof(double), "filaments are read as rows");
-    const std::vector<int> before = keptPlaces(s);
+    std::vector<int> before;
+    const InductKeptPass* source = keptPlaces(s, before);
     // The new filaments in order, gathered so that a kept row computes only their pairs.
     std::vector<int> fresh;
     std::vector<InductFilament> freshTable;
@@ -224,7 +262,7 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
             mutuals(a, s.filaments.data(), j + 1, cache, mu.data());
         } else {
             for (int k = 0; k <= j; ++k)
-                if (before[k] >= 0) mu[k] = s.keptMutual[lowerIndex(before[j], before[k])];
+                if (before[k] >= 0) mu[k] = source->mutual[lowerIndex(before[j], before[k])];
             const int count =
                 static_cast<int>(std::upper_bound(fresh.begin(), fresh.end(), j) - fresh.begin());
             std::vector<double> got(static_cast<size_t>(count));
@@ -253,11 +291,10 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
 #endif
     if (!parallel)
         for (int j = 0; j < n; ++j) fillRow(j, s.cache);
-    s.keptMutual.swap(kept);
-    if (s.keptMutual.empty())
-        s.keptFilaments.clear();
+    if (kept.empty())
+        s.kept.clear();
     else
-        s.keptFilaments = s.filaments;
+        keepPass(s, std::move(kept));
     // Mesh matrix T^T Z T: column k of T is e_k - e_(k+1) inside a chain, e_k at its end. Cell
     // (i, j) reads branch cells of rows i and i + 1 at columns j and j + 1 only, none of them
     // overwritten yet when the rows are taken in order, so the transform runs in place; the m
@@ -437,7 +474,7 @@ double packedTriangleBytes(InductSolver& s) {
 InductStatus inductFits(InductSolver& s) {
     const double need = packedTriangleBytes(s);
     const double n = static_cast<double>(s.filaments.size());
-    const double available = orlaAvailableBytes();
+    const double available = passRoom(s);
     if (need <= available) return {};
     char text[300];
     std::snprintf(text, sizeof text,
@@ -524,7 +561,7 @@ void firstSubdivision(InductSolver& s, int i) {
 bool denseFits(const InductSolver& s, double n) {
     if (orlaAddressRoomBytes() >= 0) return false;
     const double bytes = n * n * sizeof(InductComplex);
-    return bytes * std::max(1, s.sideBySide) <= orlaAvailableBytes();
+    return bytes * std::max(1, s.sideBySide) <= passRoom(s);
 }
 
 constexpr int kThreadedFactorFrom = 1000;
@@ -570,6 +607,7 @@ InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>&
          ++pass) {
         if (pass > 0)
             inductRefine(s.slots, inductBranchCurrents(s, solution), s.settings.regridFac);
+        s.roomBytes = orlaAvailableBytes();
         InductStatus st = inductFits(s);
         if (!st.ok) return st;
         inductAssemble(s, denseFits(s, static_cast<double>(s.filaments.size())));
@@ -737,7 +775,7 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
 #else
         s.cache = cache;
 #endif
-        if (s.cache != nullptr) s.cache->take(s.keptFilaments, s.keptMutual, s.lineLength);
+        if (s.cache != nullptr) s.cache->take(s.kept, s.lineLength);
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < N; ++i) {
             if (i > firstFailure.load()) continue;
@@ -759,8 +797,7 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
             for (int seen = firstFailure.load(); !outcomes[i].ok && i < seen;)
                 firstFailure.compare_exchange_weak(seen, i);
         }
-        if (s.cache != nullptr)
-            s.cache->keep(std::move(s.keptFilaments), std::move(s.keptMutual), s.lineLength);
+        if (s.cache != nullptr) s.cache->keep(std::move(s.kept));
     }
     if (shareMathThreads) openblas_set_num_threads(mathThreads);
     for (const InductStatus& outcome : outcomes)

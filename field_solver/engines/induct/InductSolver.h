@@ -62,11 +62,11 @@ struct InductSolver {
     ComplexPacked admittance;
     ComplexPacked impedance;
     InductKernelCache* cache = nullptr;
-    // The kernel values of the last assembled pass's filament pairs (lower triangle, row by row,
-    // in that pass's numbering) and its filaments: a pass keeps most leaves of the pass before
-    // and an excitation the conductors' first cells, so those pairs are copied, not looked up.
-    std::vector<InductFilament> keptFilaments;
-    std::vector<double> keptMutual;
+    // The kernel values of the last passes assembled, oldest first: a pass keeps most leaves of
+    // the pass before, an excitation the conductors' first cells, and the next frequency of a
+    // sweep the grids of this one, so those pairs are copied, not looked up.
+    std::vector<InductKeptPass> kept;
+    double roomBytes = -1;  // what the run could still take when the pass began; -1: unread
     int lastIterations = 0;
     int sideBySide = 1;  // excitations solved at once, each holding its own system
 };
