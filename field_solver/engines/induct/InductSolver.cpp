@@ -199,11 +199,17 @@ const InductKeptPass* keptPlaces(const InductSolver& s, std::vector<int>& before
     return best;
 }
 
-// Passes kept on a thread: a real triangle each, a quarter of the complex system's full
-// storage, as many as the memory leaves room for many times over and no more than a sweep's
-// next frequency can use. Under an address-space limit the room is the system's.
+// Passes kept: a real triangle each, a quarter of the complex system's full storage, as many as
+// the memory leaves room for many times over and no more than a sweep's next frequency can use,
+// within kKeptBytes for the run (shared by the excitations solved side by side). Under an
+// address-space limit the room is the system's.
 constexpr size_t kKeptPasses = 8;
 constexpr double kKeptBytes = 32e6;
+
+double keptRoom(const InductSolver& s) {
+    const double sides = std::max(1, s.sideBySide);
+    return std::min(kKeptBytes, passRoom(s) / 8.0) / sides;
+}
 
 double keptBytes(const std::vector<InductKeptPass>& passes) {
     double bytes = 0;
@@ -214,13 +220,13 @@ double keptBytes(const std::vector<InductKeptPass>& passes) {
 bool keepFits(const InductSolver& s, double n) {
     if (orlaAddressRoomBytes() >= 0) return false;
     const double bytes = n * (n + 1) / 2 * sizeof(double);
-    return bytes <= kKeptBytes && 8 * bytes * std::max(1, s.sideBySide) <= passRoom(s);
+    return bytes <= keptRoom(s);
 }
 
 // The pass just assembled joins the kept ones; the oldest leave beyond their number and room.
 void keepPass(InductSolver& s, std::vector<double>&& mutual) {
     s.kept.push_back({s.filaments, std::move(mutual), s.lineLength});
-    const double room = std::min(kKeptBytes, passRoom(s) / (8.0 * std::max(1, s.sideBySide)));
+    const double room = keptRoom(s);
     while (s.kept.size() > kKeptPasses || (s.kept.size() > 1 && keptBytes(s.kept) > room))
         s.kept.erase(s.kept.begin());
 }
