@@ -501,9 +501,10 @@ int runSessionSolver(orlaSession* s) {
     }
     if (engine(s) == -1) return -1;
     // A warning of a solve that succeeded is the user's to see, on standard error and in the
-    // .log; the next solve's lines take the buffer.
+    // .log, on a line of its own after the progress text; the next solve's lines take the
+    // buffer.
     if (std::strncmp(s->message, "-W- ", 4) == 0) {
-        runMessage((std::string(s->message) + "\n").c_str());
+        runMessage(("\n" + std::string(s->message) + "\n").c_str());
         s->message[0] = '\0';
         s->lastCode = 0;
     }

@@ -204,7 +204,7 @@ TEST(LineTableErrors, RefinementBeyondTheLimitStopsWithAWarning) {
         orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 300e6);
     ASSERT_TRUE(run.ok) << run.err;
     const std::regex warning(
-        "-W- Induct refinement stopped short of memory: conductor 1 at 1e\\+09 Hz keeps the "
+        "\n-W- Induct refinement stopped short of memory: conductor 1 at 1e\\+09 Hz keeps the "
         "result of pass ([0-9]+) of INDUCTMAXREGRID 6, not settled to INDUCTREGRIDTHRESH 1e-12; "
         "pass [0-9]+ needs [0-9]+ filaments, about [0-9.]+ [MG]B, but this run can take only "
         "[0-9.]+ [MG]B more; so did conductors 2 \\(pass ([0-9]+)\\), 3 \\(pass ([0-9]+)\\), "
