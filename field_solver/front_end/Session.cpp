@@ -2,6 +2,7 @@
 
 #include "ImpTokenStream.h"
 #include "MemoryBudget.h"
+#include "OutputDispatch.h"
 #include "PostProcess.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -497,7 +499,16 @@ int runSessionSolver(orlaSession* s) {
         sessionMessage(s, -1, "Solver engine not available");
         return -1;
     }
-    return engine(s) == -1 ? -1 : 0;
+    if (engine(s) == -1) return -1;
+    // A warning of a solve that succeeded is the user's to see, on standard error and in the
+    // .log, on a line of its own after the progress text; the next solve's lines take the
+    // buffer.
+    if (std::strncmp(s->message, "-W- ", 4) == 0) {
+        runMessage(("\n" + std::string(s->message) + "\n").c_str());
+        s->message[0] = '\0';
+        s->lastCode = 0;
+    }
+    return 0;
 }
 
 void resetRecoverCounter() {

@@ -165,6 +165,10 @@ int runInductSolver(orlaSession* s) {
     if (s->budgetOnly != 0) return 0;
     const InductStatus st = inductAdaptiveSolve(p, &runCache());
     if (!st.ok) return fail(s, st.message.c_str());
+    if (!p.warning.empty()) {
+        s->lastCode = -2;
+        sessionMessage(s, -2, p.warning.c_str());
+    }
 
     const int d = static_cast<int>(p.R.size());
     if (sessionAllocResult(s, 4) != 0 || s->resultSize != d)

@@ -465,29 +465,39 @@ void inductBuildPlanes(InductSolver& s, int excitedSlot) {
 
 namespace {
 
-// The branch and mesh matrices of the filaments that the bars now hold, against what the run
-// can still take: a refinement that outgrows memory ends with its size instead of being killed.
-// Bytes of one packed triangle over the filaments the bars now hold (collected here).
+// Bytes of one packed triangle of n filaments.
 double triangleBytes(double n) {
     return n * (n + 1) / 2 * sizeof(InductComplex);
 }
 
+// Bytes of one packed triangle over the filaments the bars now hold (collected here).
 double packedTriangleBytes(InductSolver& s) {
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
     return triangleBytes(static_cast<double>(s.filaments.size()));
 }
 
-InductStatus inductFits(InductSolver& s) {
-    const double need = packedTriangleBytes(s);
-    const double n = static_cast<double>(s.filaments.size());
-    const double available = passRoom(s);
-    if (need <= available) return {};
+// A pass over the filaments the bars now hold against what the run can still take: a refinement
+// that outgrows memory ends with its size instead of being killed.
+struct PassRoom {
+    double filaments = 0, need = 0, available = 0;
+    bool fits() const { return need <= available; }
+};
+
+PassRoom measurePass(InductSolver& s) {
+    PassRoom r;
+    r.need = packedTriangleBytes(s);
+    r.filaments = static_cast<double>(s.filaments.size());
+    r.available = passRoom(s);
+    return r;
+}
+
+InductStatus tooLarge(const PassRoom& r) {
     char text[300];
     std::snprintf(text, sizeof text,
                   "Induct system too large for memory: %.0f filaments need about %s, but this "
                   "run can take only %s more; loosen INDUCTREGRIDTHRESH, or lower "
                   "INDUCTMAXREGRID or INDUCTREGRIDFAC",
-                  n, orlaBytesText(need).c_str(), orlaBytesText(available).c_str());
+                  r.filaments, orlaBytesText(r.need).c_str(), orlaBytesText(r.available).c_str());
     return {false, text};
 }
 
@@ -600,23 +610,41 @@ InductStatus solvePass(InductSolver& s, const std::vector<InductComplex>& rhs,
     return {};
 }
 
-// Slot `i` excited on its own copy of the solver: the passes of refinement until its own
-// current settles, then `column` holds the currents of every excited slot.
-InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>& column) {
+// How an excitation's refinement met the end of the room.
+struct RoomShortfall {
+    bool met = false;      // a pass did not fit: the solve failed, unless it stopped
+    bool stopped = false;  // beyond the certain passes: the last pass's result is kept
+    int passesMade = 0;
+    PassRoom next;  // the pass that did not fit
+};
+
+// The passes of refinement of slot `i` until its own current settles; `column` then holds the
+// currents of every excited slot.
+InductStatus refineExcitation(InductSolver& s, int i, std::vector<InductComplex>& column,
+                              RoomShortfall& room) {
     double errRe = 1, errIm = 1;
-    firstSubdivision(s, i);
     InductComplex previous = 0;
     std::vector<InductComplex> solution, rhs;
     const int passes = std::max(1, s.settings.maxRegrid);
+    const int certain = inductCertainPasses(s.settings);
     for (int pass = 0;
          pass < passes && (s.settings.regridThresh < errRe || s.settings.regridThresh < errIm);
          ++pass) {
         if (pass > 0)
             inductRefine(s.slots, inductBranchCurrents(s, solution), s.settings.regridFac);
         s.roomBytes = orlaAvailableBytes();
-        InductStatus st = inductFits(s);
-        if (!st.ok) return st;
-        inductAssemble(s, denseFits(s, static_cast<double>(s.filaments.size())));
+        const PassRoom fit = measurePass(s);
+        if (!fit.fits()) {
+            room.met = true;
+            room.passesMade = pass;
+            room.next = fit;
+            if (pass < certain) return tooLarge(fit);
+            // A later pass is only another try at settling: the refinement ends at the pass
+            // before, as INDUCTMAXREGRID ends it, and the run says so.
+            room.stopped = true;
+            return {};
+        }
+        inductAssemble(s, denseFits(s, fit.filaments));
         const int m = meshSize(s);
         if (m <= 0) return {false, "Induct geometry gives no current path"};
         rhs.assign(static_cast<size_t>(m), InductComplex(0));
@@ -625,7 +653,7 @@ InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>&
         // The slot's own current gives R: its real part must settle too.
         s.options.watch = lastFilament(s, i);
         s.options.watchMinus = s.loopMode && i > 0 ? lastFilament(s, i - 1) : -1;
-        st = solvePass(s, rhs, solution);
+        const InductStatus st = solvePass(s, rhs, solution);
         if (!st.ok) return st;
         column = slotCurrents(s, solution);
         errRe = inductRelativeChange(previous.real(), column[i].real());
@@ -637,11 +665,76 @@ InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>&
         if (pass == 1) errRe = errIm = 1;
         previous = column[i];
     }
+    return {};
+}
+
+// The next excitation starts again from the skin-depth subdivision.
+void clearExcitation(InductSolver& s) {
     s.dense = ComplexDense();
-    // The next excitation starts again from the skin-depth subdivision.
+    s.mesh = ComplexPacked();
     inductResetBars(s.slots);
     s.slots.back().bars.resize(static_cast<size_t>(s.slots.back().conductorBars));
-    return {};
+}
+
+// Slot `i` excited on its own copy of the solver.
+InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>& column,
+                             RoomShortfall& room) {
+    room = RoomShortfall{};
+    InductStatus st;
+    // An exception must not leave a worker: it would end the process.
+    try {
+        firstSubdivision(s, i);
+        st = refineExcitation(s, i, column, room);
+    } catch (const std::bad_alloc&) {
+        const double filaments = static_cast<double>(s.filaments.size());
+        room.met = true;
+        st = {false,
+              "Induct system too large for memory: no room for the filaments of "
+              "conductor " +
+                  std::to_string(i + 1) + " (" + std::to_string(s.filaments.size()) +
+                  " filaments need about " + orlaBytesText(triangleBytes(filaments)) +
+                  ", this run can take only " + orlaBytesText(orlaAvailableBytes()) + " more)"};
+    }
+    clearExcitation(s);
+    return st;
+}
+
+// The warning of the excitations whose refinement stopped short of memory: the first in full,
+// the others by their conductor and pass; empty when none stopped.
+std::string stopWarning(const std::vector<RoomShortfall>& rooms, const InductSolver& s) {
+    int first = -1, listed = 0, unlisted = 0;
+    std::string others;
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        if (!rooms[i].stopped) continue;
+        if (first < 0) {
+            first = static_cast<int>(i);
+        } else if (listed < 12) {
+            others += (listed++ > 0 ? ", " : "") + std::to_string(i + 1) + " (pass " +
+                      std::to_string(rooms[i].passesMade) + ")";
+        } else {
+            ++unlisted;
+        }
+    }
+    if (first < 0) return {};
+    const RoomShortfall& r = rooms[static_cast<size_t>(first)];
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "Induct refinement stopped short of memory: conductor %d at %g Hz keeps the "
+                  "result of pass %d of INDUCTMAXREGRID %d, not settled to INDUCTREGRIDTHRESH "
+                  "%g; pass %d needs %.0f filaments, about %s, but this run can take only %s "
+                  "more",
+                  first + 1, s.frequency * 1e6, r.passesMade, std::max(1, s.settings.maxRegrid),
+                  s.settings.regridThresh, r.passesMade + 1, r.next.filaments,
+                  orlaBytesText(r.next.need).c_str(), orlaBytesText(r.next.available).c_str());
+    std::string warning = text;
+    if (!others.empty())
+        warning += "; so did conductor" + std::string(listed > 1 ? "s " : " ") + others +
+                   (unlisted > 0 ? " and " + std::to_string(unlisted) + " more" : "");
+    warning += ". A lower INDUCTREGRIDFAC refines in smaller steps, INDUCTMAXREGRID " +
+               std::to_string(r.passesMade) +
+               " keeps this result without the warning, and fewer conductors at once or more "
+               "memory let the refinement go on";
+    return warning;
 }
 
 // Filaments after `refinements` passes of refinement from `first`: each cuts at least the
@@ -673,6 +766,11 @@ double excitationBytes(const InductSolver& base) {
 
 }  // namespace
 
+int inductCertainPasses(const InductSettings& settings) {
+    // Pass 0 has no pass before it and pass 1 is not judged (see refineExcitation).
+    return std::min(std::max(1, settings.maxRegrid), 3);
+}
+
 InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequency) {
     InductProblem top = problem;
     top.frequency = frequency;
@@ -697,11 +795,10 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
     auto passFits = [&](int pass) {
         return passBytes(filamentsAfter(first, pass, fac)) <= available;
     };
-    char text[500];
-    // Settling is judged from the second refinement on, so every solve makes that many.
-    const int certain = std::min(passes - 1, 2);
-    if (!passFits(certain)) {
-        const double n = filamentsAfter(first, certain, fac);
+    const int certain = inductCertainPasses(base.settings);
+    if (!passFits(certain - 1)) {
+        const double n = filamentsAfter(first, certain - 1, fac);
+        char text[500];
         std::snprintf(text, sizeof text,
                       "Induct system too large for memory: at %g Hz, the sweep's top frequency, "
                       "%.0f filaments need about %s by the refinements every solve makes, but "
@@ -711,29 +808,21 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
                       orlaBytesText(available).c_str());
         return {false, text};
     }
-    if (passFits(passes - 1)) {
-        // The solves before the top one grow the kernel memos; under an address-space limit
-        // they keep out of the room this one was counted on (a 50-strip bus under 150 MB
-        // passed this check, and the memo of its first point left the top point 12 MB).
-        if (orlaAddressRoomBytes() >= 0)
-            orlaSetMemoCeiling(
-                std::min(kInductKernelMemoBytes,
-                         orlaMemoHeldBytes() +
-                             std::max(0.0, orlaAvailableBytes() -
-                                               passBytes(filamentsAfter(first, passes - 1, fac)))));
-        return {};
-    }
-    int fitting = passes - 1;
+    // Later passes are made only while a current has not settled (the 30-strip bus settles
+    // after the certain ones at every point), and one that does not fit ends its refinement
+    // with a warning: the run is not refused for them.
+    int fitting = passes;
     while (fitting > certain && !passFits(fitting - 1)) --fitting;
-    const double n = filamentsAfter(first, passes - 1, fac);
-    std::snprintf(text, sizeof text,
-                  "Induct system too large for memory: at %g Hz, the sweep's top frequency, the "
-                  "last of INDUCTMAXREGRID %d passes reaches %.0f filaments, about %s, but this "
-                  "run can take only %s more; lower INDUCTMAXREGRID (%d at most) or "
-                  "INDUCTREGRIDFAC",
-                  frequency * 1e6, passes, n, orlaBytesText(passBytes(n)).c_str(),
-                  orlaBytesText(available).c_str(), fitting);
-    return {false, text};
+    // The solves before the top one grow the kernel memos; under an address-space limit they
+    // keep out of the room the last pass that fits was counted on (a 50-strip bus under 150 MB
+    // passed this check, and the memo of its first point left the top point 12 MB).
+    if (orlaAddressRoomBytes() >= 0)
+        orlaSetMemoCeiling(
+            std::min(kInductKernelMemoBytes,
+                     orlaMemoHeldBytes() +
+                         std::max(0.0, orlaAvailableBytes() -
+                                           passBytes(filamentsAfter(first, fitting - 1, fac)))));
+    return {};
 }
 
 int inductParallelExcitations(int threads, int excitations, double bytesEach, double available) {
@@ -743,12 +832,16 @@ int inductParallelExcitations(int threads, int excitations, double bytesEach, do
 }
 
 InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cache) {
+    problem.warning.clear();
     InductSolver base;
     InductStatus st = inductBuildSolver(problem, base);
     if (!st.ok) return st;
     const int N = base.excited;
     std::vector<std::vector<InductComplex>> columns(static_cast<size_t>(N));
     std::vector<InductStatus> outcomes(static_cast<size_t>(N));
+    std::vector<RoomShortfall> rooms(static_cast<size_t>(N));
+    // Excitations to solve again one at a time once the side-by-side ones are done.
+    std::vector<char> alone(static_cast<size_t>(N), 0);
     int threads = 1;
 #ifdef _OPENMP
     if (N > 1)
@@ -771,6 +864,10 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
     // Excitations after a failed one are skipped, those before it all run: the error reported
     // is the first a serial run would meet.
     std::atomic<int> firstFailure{N};
+    auto noteFailure = [&](int i) {
+        for (int seen = firstFailure.load(); !outcomes[i].ok && i < seen;)
+            firstFailure.compare_exchange_weak(seen, i);
+    };
     // Each excitation refines its own copy of the bars, so they run side by side; the columns
     // are combined below in the order of a serial run, which gives the same matrix.
 #pragma omp parallel num_threads(threads)
@@ -785,27 +882,31 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < N; ++i) {
             if (i > firstFailure.load()) continue;
-            // An exception must not leave a worker: it would end the process.
-            try {
-                reportSolveProgress("INDUCT R and L, conductor", i + 1, N);
-                outcomes[i] = solveExcitation(s, i, columns[i]);
-            } catch (const std::bad_alloc&) {
-                const double filaments = static_cast<double>(s.filaments.size());
-                outcomes[i] = {false,
-                               "Induct system too large for memory: no room for the "
-                               "filaments of conductor " +
-                                   std::to_string(i + 1) + " (" +
-                                   std::to_string(s.filaments.size()) + " filaments need about " +
-                                   orlaBytesText(triangleBytes(filaments)) +
-                                   ", this run can take only " +
-                                   orlaBytesText(orlaAvailableBytes()) + " more)"};
+            reportSolveProgress("INDUCT R and L, conductor", i + 1, N);
+            outcomes[i] = solveExcitation(s, i, columns[i], rooms[i]);
+            // Beside other excitations the room a pass finds depends on what they hold at that
+            // moment: one that met its end is solved again alone, as a serial run solves it.
+            if (threads > 1 && rooms[i].met) {
+                alone[i] = 1;
+                outcomes[i] = {};
+                continue;
             }
-            for (int seen = firstFailure.load(); !outcomes[i].ok && i < seen;)
-                firstFailure.compare_exchange_weak(seen, i);
+            noteFailure(i);
         }
         if (s.cache != nullptr) s.cache->keep(std::move(s.kept));
     }
     if (shareMathThreads) openblas_set_num_threads(mathThreads);
+    {
+        InductSolver s = base;
+        s.sideBySide = 1;
+        s.cache = cache;
+        for (int i = 0; i < N && i <= firstFailure.load(); ++i) {
+            if (!alone[i]) continue;
+            reportSolveProgress("INDUCT R and L, conductor", i + 1, N);
+            outcomes[i] = solveExcitation(s, i, columns[i], rooms[i]);
+            noteFailure(i);
+        }
+    }
     for (const InductStatus& outcome : outcomes)
         if (!outcome.ok) return outcome;
     for (int i = 0; i < N; ++i)
@@ -825,5 +926,6 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
             problem.R[j][k] = base.impedance.at(j, k).real();
             problem.L[j][k] = base.impedance.at(j, k).imag() / omega * 1e9;
         }
+    problem.warning = stopWarning(rooms, base);
     return {};
 }

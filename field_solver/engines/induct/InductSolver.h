@@ -8,6 +8,7 @@
 #include "InductKernelCache.h"
 #include "InductMatrix.h"
 
+#include <string>
 #include <vector>
 
 struct InductPlane {
@@ -38,6 +39,9 @@ struct InductProblem {
     std::vector<std::vector<InductBox>> signalSlots;  // one list of boxes per conductor
     std::vector<std::vector<InductBox>> returnSlots;  // at most one: the return group
     std::vector<std::vector<double>> R, L;            // d by d, filled by the solve
+    // Filled by the solve: the excitations whose refinement stopped before it settled because
+    // its next pass would not fit in memory; empty when none did.
+    std::string warning;
 };
 
 struct InductSolver {
@@ -74,9 +78,13 @@ struct InductSolver {
 // Builds the solver record: slots, root bars, matrices. Fails for loop mode without any
 // return path, for planes in partial mode and for a problem without conductors.
 InductStatus inductBuildSolver(const InductProblem& problem, InductSolver& solver);
-// Whether every pass of an excitation at `frequency` (MHz) fits in what the run can still take:
+// Passes every solve of an excitation makes, settled or not: settling is judged from the second
+// refinement on.
+int inductCertainPasses(const InductSettings& settings);
+// Whether the passes every solve makes at `frequency` (MHz) fit in what the run can still take:
 // the filaments grow with frequency, so a sweep that cannot take its top frequency ends at its
-// first point instead of after the points below it.
+// first point instead of after the points below it. Later passes are made only while a current
+// has not settled; one that does not fit ends that refinement with a warning instead.
 InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequency);
 // Fills the mesh matrix (and the branch diagonal) for the current filaments: packed, or with
 // `dense` in full storage (`dense`, the mesh's size in `mesh.n`).
@@ -94,7 +102,9 @@ void inductBuildPlanes(InductSolver& solver, int excitedSlot);
 // |(before - now) / now|, the settling measure of a slot current between passes; 0 when
 // both are 0 and 1 when only the new one is.
 double inductRelativeChange(double before, double now);
-// Fills problem.R and problem.L. A cache, when given, keeps kernel values across calls (the
+// Fills problem.R and problem.L. An excitation whose next pass beyond the certain ones would
+// not fit keeps its last pass's result, as at INDUCTMAXREGRID, and problem.warning says so. A
+// cache, when given, keeps kernel values across calls (the
 // calling thread's; the other threads keep one each). The excitations are solved on as many
 // threads as OpenMP offers and the memory allows; the result does not depend on their number.
 InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cache = nullptr);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -159,10 +160,39 @@ TEST(LineTableErrors, BusSolvesUnderAnAddressSpaceLimit) {
     }
 }
 
-// A refinement whose last pass at the sweep's top frequency cannot fit is refused before any
-// point is solved; before, 1 MHz was solved and the run met the limit at 1 GHz (with the default
-// settings, minutes into a wide bus).
-TEST(LineTableErrors, RefinementBeyondTheLimitIsRefusedBeforeTheSweep) {
+// The R and L cells of the last frequency point of a model file by name.
+std::map<std::string, double> topRl(const std::string& lcf) {
+    const std::string block = orla_bench::lastFrequencyBlock(lcf);
+    const std::regex cell("([RL][0-9]+,[0-9]+)= +(\\S+)");
+    std::map<std::string, double> cells;
+    for (std::sregex_iterator it(block.begin(), block.end(), cell), end; it != end; ++it)
+        cells[(*it)[1]] = std::stod((*it)[2]);
+    return cells;
+}
+
+// The last frequency points of two model files are one frequency with the same R and L cells,
+// equal to `tolerance` (relative).
+void expectSameTopRl(const std::string& lcf, const std::string& reference, double tolerance,
+                     const std::string& what) {
+    const std::string block = orla_bench::lastFrequencyBlock(lcf),
+                      expected = orla_bench::lastFrequencyBlock(reference);
+    ASSERT_FALSE(block.empty()) << what;
+    EXPECT_EQ(block.substr(0, block.find('\n')), expected.substr(0, expected.find('\n'))) << what;
+    const std::map<std::string, double> cells = topRl(lcf), want = topRl(reference);
+    ASSERT_EQ(cells.size(), want.size()) << what;
+    for (const auto& [name, value] : cells) {
+        const auto other = want.find(name);
+        ASSERT_NE(other, want.end()) << what << " " << name;
+        EXPECT_NEAR(value, other->second, tolerance * std::fabs(other->second))
+            << what << " " << name;
+    }
+}
+
+// A pass beyond those every solve makes is made only while a current has not settled; one that
+// cannot fit ends that refinement at the pass before, as INDUCTMAXREGRID does, and the run says
+// so on standard error and in the .log (before, the run was refused before the sweep). Its R
+// and L at the top frequency are those of the run without a limit at the passes it names.
+TEST(LineTableErrors, RefinementBeyondTheLimitStopsWithAWarning) {
     if (!kAddressLimitUsable)
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
     std::string imp = orla_bench::busInput(
@@ -172,50 +202,79 @@ TEST(LineTableErrors, RefinementBeyondTheLimitIsRefusedBeforeTheSweep) {
     imp.replace(imp.find(one), one.size(), "1e6 1e9 2 ");
     const orla_bench::ChildRun run =
         orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 300e6);
-    EXPECT_FALSE(run.ok);
-    EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "");
-    EXPECT_NE(run.err.find("Induct system too large for memory: at 1e+09 Hz, the sweep's top "
-                           "frequency, the last of INDUCTMAXREGRID 6 passes reaches "),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("; lower INDUCTMAXREGRID ("), std::string::npos) << run.err;
+    ASSERT_TRUE(run.ok) << run.err;
+    const std::regex warning(
+        "\n-W- Induct refinement stopped short of memory: conductor 1 at 1e\\+09 Hz keeps the "
+        "result of pass ([0-9]+) of INDUCTMAXREGRID 6, not settled to INDUCTREGRIDTHRESH 1e-12; "
+        "pass [0-9]+ needs [0-9]+ filaments, about [0-9.]+ [MG]B, but this run can take only "
+        "[0-9.]+ [MG]B more; so did conductors 2 \\(pass ([0-9]+)\\), 3 \\(pass ([0-9]+)\\), "
+        "4 \\(pass ([0-9]+)\\)\\. A lower INDUCTREGRIDFAC refines in smaller steps, "
+        "INDUCTMAXREGRID [0-9]+ keeps this result without the warning, and fewer conductors at "
+        "once or more memory let the refinement go on\n");
+    std::smatch seen;
+    ASSERT_TRUE(std::regex_search(run.err, seen, warning)) << run.err;
+    EXPECT_TRUE(std::regex_search(run.log, warning)) << run.log;
+    const std::string passes = seen[1];
+    EXPECT_LT(std::stoi(passes), 6);
+    // Every conductor stopped at the same pass, so one INDUCTMAXREGRID gives the same matrix.
+    for (int k = 2; k <= 4; ++k) EXPECT_EQ(seen[k], passes) << seen.str();
+    const orla_bench::ChildRun capped = orla_bench::runOrlaChild(
+        ORLARUN_PATH, replaced(imp, "INDUCTMAXREGRID 6", "INDUCTMAXREGRID " + passes),
+        {{"OPENBLAS_NUM_THREADS", "1"}});
+    ASSERT_TRUE(capped.ok) << capped.err;
+    EXPECT_EQ(capped.err.find("-W- "), std::string::npos) << capped.err;
+    expectSameTopRl(run.lcf, capped.lcf, 1e-6, "INDUCTMAXREGRID " + passes);
 }
 
-// A refusal's advice holds: the thread team CUBE starts and the kernel memo of the points below
-// the top are counted before the sweep, so a wide CUBE bus beyond the limit is refused before
-// its first point, and with the INDUCTMAXREGRID it names the same run solves (before, CUBE
-// solved first and the advised value was refused in turn, after the capacitance solve again).
-// Under 150 MB, as a user met it; much less leaves no room for even the top frequency's skin
-// grid, and the refusal then says to lower the frequency instead. The advised run takes
-// about half a minute alone and much longer beside the whole suite: it gets the test's time.
-TEST(LineTableErrors, CubeBusRefusedBeforeTheSweepSolvesWithTheAdvice) {
+// The passes every solve makes at the sweep's top frequency are counted before any point is
+// solved, and a run they cannot fit is refused then: the 30-strip bus at 10 GHz under 150 MB.
+TEST(LineTableErrors, CertainPassesBeyondTheLimitAreRefusedBeforeTheSweep) {
+    if (!kAddressLimitUsable)
+        GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
+    std::string imp = orla_bench::busInput(30, 0.2, "INDUCT:CUBE");
+    const std::string one = "1e9 1e9 1 ";
+    imp.replace(imp.find(one), one.size(), "1e6 1e10 2 ");
+    const orla_bench::ChildRun run =
+        orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 150e6, 300);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "");
+    const char* refusal =
+        "Induct system too large for memory: at 1e+10 Hz, the sweep's top frequency, ";
+    EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("by the refinements every solve makes"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("lower the top frequency or solve fewer conductors at once"),
+              std::string::npos)
+        << run.err;
+}
+
+// The 30-strip bus under 150 MB, as a user met it: every excitation settles after the passes
+// every solve makes, which fit, so it solves with no warning, and the packed solves under the
+// limit give the R and L of the run without one to rounding (before, it was refused before the
+// sweep for INDUCTMAXREGRID's last pass, which no solve makes). The run takes half a minute
+// alone and much longer beside the whole suite: it gets the test's time.
+TEST(LineTableErrors, CubeBusSolvesUnderTheLimitAsWithout) {
     if (!kAddressLimitUsable)
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
     std::string imp = orla_bench::busInput(30, 0.2, "INDUCT:CUBE");
     const std::string one = "1e9 1e9 1 ";
     imp.replace(imp.find(one), one.size(), "1e6 1e8 3 ");
-    const double limit = 150e6;
-    const orla_bench::ChildRun refused =
-        orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, limit, 300);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(orla_bench::lastFrequencyBlock(refused.lcf), "");
-    std::smatch advice;
-    ASSERT_TRUE(std::regex_search(refused.err, advice,
-                                  std::regex("lower INDUCTMAXREGRID \\(([0-9]+) at most\\)")))
-        << refused.err;
-    const std::string advised = "INDUCTMAXREGRID " + advice[1].str() + "\n";
-    const orla_bench::ChildRun run = orla_bench::runOrlaChild(
-        ORLARUN_PATH, orla_bench::withSolver(imp, "INDUCT:CUBE", advised.c_str()),
-        {{"OPENBLAS_NUM_THREADS", "1"}}, limit, 560);
-    EXPECT_TRUE(run.ok) << advised << run.err;
-    EXPECT_GT(orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "L30,30"), 0);
+    const orla_bench::ChildRun run =
+        orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 150e6, 600);
+    ASSERT_TRUE(run.ok) << run.err;
+    EXPECT_EQ(run.err.find("-W- "), std::string::npos) << run.err;
+    EXPECT_EQ(run.log.find("-W- "), std::string::npos) << run.log;
+    EXPECT_NE(orla_bench::lastFrequencyBlock(run.lcf).find("freq=  1.000000e+08"),
+              std::string::npos)
+        << run.lcf.substr(0, 300);
+    const orla_bench::ChildRun unlimited = orla_bench::runOrlaChild(ORLARUN_PATH, imp, {}, 0, 600);
+    ASSERT_TRUE(unlimited.ok) << unlimited.err;
+    expectSameTopRl(run.lcf, unlimited.lcf, 1e-6, "without a limit");
 }
 
 // A small bus fits a tight address-space limit: the run starts no more threads than the room
 // leaves, and a kernel memo without room to grow starts again instead of failing the solve
 // (before, these ended in the thread library's "Thread creation failed", an uncaught
-// std::bad_alloc, or "no room for the filaments"). Under 100 MB its top frequency's skin grid
-// does not fit, which the refusal says.
+// std::bad_alloc, or "no room for the filaments").
 TEST(LineTableErrors, SmallBusSolvesUnderATightAddressLimit) {
     const std::vector<double> limits =
         kAddressLimitUsable ? std::vector<double>{110e6, 120e6, 150e6} : std::vector<double>{0.0};

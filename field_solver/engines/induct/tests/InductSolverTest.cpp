@@ -6,7 +6,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -430,20 +435,15 @@ TEST(InductSolveTest, SettlingIsNotJudgedOnTheFirstQuarterCuts) {
 
 }  // namespace
 
-// Filament matrices that do not fit in what the process may still take end the solve with
-// their size before they are allocated. Run in a child process whose address space is capped
-// a few megabytes above its present size; 60 bars cut by the skin depth hold about a thousand
-// filaments, some 15 MB of packed matrices.
-TEST(InductSolveTest, FilamentMatricesBeyondTheMemoryLimitAreRefused) {
-    InductProblem p;
-    p.lineLength = kMetre;
-    p.frequency = 5000;
-    for (int k = 0; k < 60; ++k)
-        p.signalSlots.push_back({{200.0 * k, 0, 200.0 * k + 100, 35, kCopper}});
+namespace {
+
+// Runs `solve` in a child process whose address space is capped `room` bytes above its present
+// size and returns the text it gives; "child failed" when it does not end normally.
+std::string underAddressCap(double room, const std::function<std::string()>& solve) {
     int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
+    if (pipe(pipeEnds) != 0) return "child failed";
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return "child failed";
     if (child == 0) {
         close(pipeEnds[0]);
         long pages = 0;
@@ -451,24 +451,181 @@ TEST(InductSolveTest, FilamentMatricesBeyondTheMemoryLimitAreRefused) {
             if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
             std::fclose(statm);
         }
-        const rlim_t cap = static_cast<rlim_t>(pages) * 4096 + (4 << 20);
+        const rlim_t cap = static_cast<rlim_t>(pages) * 4096 + static_cast<rlim_t>(room);
         const rlimit limit{cap, cap};
         setrlimit(RLIMIT_AS, &limit);
-        const InductStatus st = inductAdaptiveSolve(p);
-        const ssize_t written = write(pipeEnds[1], st.message.data(), st.message.size());
-        _exit(!st.ok && written > 0 ? 0 : 1);
+        const std::string text = solve();
+        const ssize_t written = write(pipeEnds[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
     }
     close(pipeEnds[1]);
-    std::string message;
+    std::string text;
     char buffer[512];
     for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, got);
+        text.append(buffer, got);
     close(pipeEnds[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child failed";
+    return text;
+}
+
+// The solve's status, warning and matrices as one text, the numbers to the last digit.
+std::string solveText(InductProblem& p) {
+    const InductStatus st = inductAdaptiveSolve(p);
+    std::string text = (st.ok ? "ok\n" : "failed\n") + st.message + "\n" + p.warning + "\n";
+    char number[40];
+    for (const auto* m : {&p.R, &p.L})
+        for (const auto& row : *m)
+            for (double v : row) {
+                std::snprintf(number, sizeof number, "%.17g ", v);
+                text += number;
+            }
+    return text;
+}
+
+struct SolveText {
+    bool ok = false;
+    std::string message, warning;
+    std::vector<double> numbers;  // R then L, row by row
+};
+
+SolveText parsed(const std::string& text) {
+    SolveText s;
+    std::istringstream in(text);
+    std::string status;
+    std::getline(in, status);
+    s.ok = status == "ok";
+    std::getline(in, s.message);
+    std::getline(in, s.warning);
+    for (double v; in >> v;) s.numbers.push_back(v);
+    return s;
+}
+
+// Two strips at 5 GHz refined in large steps to a settling they never reach.
+InductProblem unsettledPair(int maxRegrid) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 5000;
+    p.signalSlots = {{{0, 0, 100, 35, kCopper}}, {{200, 0, 300, 35, kCopper}}};
+    p.settings.regridThresh = 1e-12;
+    p.settings.regridFac = 0.5;
+    p.settings.maxRegrid = maxRegrid;
+    return p;
+}
+
+}  // namespace
+
+// A pass beyond the ones every solve makes that would not fit ends the refinement at the pass
+// before, as INDUCTMAXREGRID ends it, and says so: the matrices are those of the same solve
+// capped at the passes the warning names (before, the solve failed with no matrices).
+TEST(InductSolveTest, RefinementShortOfMemoryKeepsItsLastPass) {
+    const SolveText capped = parsed(underAddressCap(24e6, [] {
+        InductProblem p = unsettledPair(12);
+        return solveText(p);
+    }));
+    ASSERT_TRUE(capped.ok) << capped.message;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        capped.warning, m,
+        std::regex("^Induct refinement stopped short of memory: conductor 1 at 5e\\+09 Hz keeps "
+                   "the result of pass ([0-9]+) of INDUCTMAXREGRID 12, not settled to "
+                   "INDUCTREGRIDTHRESH 1e-12; pass ([0-9]+) needs [0-9]+ filaments, about ")))
+        << capped.warning;
+    const int passes = std::stoi(m[1]);
+    EXPECT_EQ(std::stoi(m[2]), passes + 1);
+    EXPECT_GE(passes, inductCertainPasses(unsettledPair(12).settings));
+    EXPECT_LT(passes, 12);
+    EXPECT_NE(capped.warning.find("; so did conductor 2 (pass "), std::string::npos)
+        << capped.warning;
+    EXPECT_NE(capped.warning.find("INDUCTMAXREGRID " + std::to_string(passes) + " keeps this "),
+              std::string::npos)
+        << capped.warning;
+
+    // The packed factorisation under the cap and the dense one without it differ only in
+    // rounding; a pass less moves R by far more.
+    auto uncapped = [](int maxRegrid) {
+        InductProblem p = unsettledPair(maxRegrid);
+        EXPECT_TRUE(inductAdaptiveSolve(p).ok);
+        EXPECT_EQ(p.warning, "");
+        return p;
+    };
+    const InductProblem same = uncapped(passes), fewer = uncapped(passes - 1);
+    const size_t cells = 2 * same.R.size() * same.R.size();
+    ASSERT_EQ(capped.numbers.size(), cells);
+    for (size_t k = 0; k < cells; ++k) {
+        const size_t n = same.R.size(), row = k / n % n, col = k % n;
+        const double expected = (k < cells / 2 ? same.R : same.L)[row][col];
+        EXPECT_NEAR(capped.numbers[k], expected, 1e-7 * std::fabs(expected)) << k;
+    }
+    EXPECT_GT(std::fabs(fewer.R[0][0] / same.R[0][0] - 1), 1e-5);
+}
+
+// A pass of those every solve makes that would not fit still fails the solve, refinement or
+// not: under 4 MB the pair's skin-depth grid fits and its refinements soon do not.
+TEST(InductSolveTest, CertainPassShortOfMemoryFailsTheSolve) {
+    const SolveText capped = parsed(underAddressCap(4e6, [] {
+        InductProblem p = unsettledPair(12);
+        return solveText(p);
+    }));
+    EXPECT_FALSE(capped.ok);
+    EXPECT_EQ(capped.message.rfind("Induct system too large for memory: ", 0), 0u)
+        << capped.message;
+    EXPECT_EQ(capped.warning, "");
+    EXPECT_TRUE(capped.numbers.empty());
+}
+
+// Passes every solve makes: settling is judged from the third pass on, so INDUCTMAXREGRID
+// below three is all of them.
+TEST(InductSolveTest, CertainPassesAreTheFirstThree) {
+    for (const auto& [maxRegrid, certain] :
+         std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 2}, {3, 3}, {7, 3}}) {
+        InductSettings settings;
+        settings.maxRegrid = maxRegrid;
+        EXPECT_EQ(inductCertainPasses(settings), certain) << maxRegrid;
+    }
+}
+
+// A solve that settles within the room gives the matrices it gives without a cap, and no
+// warning.
+TEST(InductSolveTest, SolveSettledWithinTheRoomIsTheSolveWithout) {
+    auto pair = [] {
+        InductProblem p = unsettledPair(7);
+        p.settings = InductSettings{};
+        return p;
+    };
+    const SolveText capped = parsed(underAddressCap(24e6, [&] {
+        InductProblem p = pair();
+        return solveText(p);
+    }));
+    ASSERT_TRUE(capped.ok) << capped.message;
+    EXPECT_EQ(capped.warning, "");
+    InductProblem free = pair();
+    ASSERT_TRUE(inductAdaptiveSolve(free).ok);
+    std::vector<double> expected;
+    for (const auto* matrix : {&free.R, &free.L})
+        for (const auto& row : *matrix) expected.insert(expected.end(), row.begin(), row.end());
+    ASSERT_EQ(capped.numbers.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_NEAR(capped.numbers[k], expected[k], 1e-7 * std::fabs(expected[k])) << k;
+}
+
+// Filament matrices of a pass every solve makes that do not fit in what the process may still
+// take end the solve with their size before they are allocated. 60 bars cut by the skin depth
+// hold about a thousand filaments, some 15 MB of packed matrices, against 4 MB of room.
+TEST(InductSolveTest, FilamentMatricesBeyondTheMemoryLimitAreRefused) {
+    const SolveText capped = parsed(underAddressCap(4 << 20, [] {
+        InductProblem p;
+        p.lineLength = kMetre;
+        p.frequency = 5000;
+        for (int k = 0; k < 60; ++k)
+            p.signalSlots.push_back({{200.0 * k, 0, 200.0 * k + 100, 35, kCopper}});
+        return solveText(p);
+    }));
+    const std::string& message = capped.message;
+    EXPECT_FALSE(capped.ok) << message;
     EXPECT_EQ(message.rfind("Induct system too large for memory: ", 0), 0u) << message;
     EXPECT_NE(message.find(" filaments need about "), std::string::npos) << message;
     EXPECT_NE(message.find("INDUCTREGRIDTHRESH"), std::string::npos) << message;
+    EXPECT_TRUE(capped.numbers.empty());
 }
