@@ -27,10 +27,6 @@ size_t hashKey(const std::array<double, 6>& k) {
     return static_cast<size_t>((h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull >> 16);
 }
 
-}  // namespace
-
-namespace {
-
 constexpr size_t kHugePage = 2u << 20;
 
 }  // namespace
@@ -40,8 +36,7 @@ InductKernelCache::SlotTable::~SlotTable() {
 }
 
 void InductKernelCache::SlotTable::release() {
-    if (base_ != nullptr) munmap(base_, bytes_);
-    base_ = nullptr;
+    if (slots_ != nullptr) munmap(slots_, bytes_);
     slots_ = nullptr;
     bytes_ = count_ = 0;
 }
@@ -69,14 +64,12 @@ void InductKernelCache::SlotTable::assign(size_t count) {
         bytes = kept;
         madvise(start, bytes, MADV_HUGEPAGE);
     }
-    base_ = start;
     bytes_ = bytes;
     count_ = count;
     slots_ = reinterpret_cast<Slot*>(start);
 }
 
 void InductKernelCache::SlotTable::swap(SlotTable& other) {
-    std::swap(base_, other.base_);
     std::swap(bytes_, other.bytes_);
     std::swap(count_, other.count_);
     std::swap(slots_, other.slots_);
@@ -141,22 +134,32 @@ void InductKernelCache::grow() {
     orlaGiveMemoRoom(oldBytes);
 }
 
-double InductKernelCache::mutual(double ax, double ay, double aw, double ah, double bx, double by,
-                                 double bw, double bh, double lineLength) {
+bool InductKernelCache::Pair::of(double ax, double ay, double aw, double ah, double bx, double by,
+                                 double bw, double bh) {
     // The value is symmetric in the two bars: order them so both orders share one entry.
     if (aw > bw || (aw == bw && ah > bh)) {
         std::swap(aw, bw);
         std::swap(ah, bh);
     }
-    const Key key{std::fabs(ax - bx), std::fabs(ay - by), aw, ah, bw, bh};
-    const double gx = key[0] - (aw + bw) / 2.0, gy = key[1] - (ah + bh) / 2.0;
-    if (!(aw > 0) || inductFarApart(gx, gy, ah, aw, bw, bh))
-        return inductMutual(gx, gy, ah, aw, bw, bh, lineLength);
+    key = Key{std::fabs(ax - bx), std::fabs(ay - by), aw, ah, bw, bh};
+    gx = key[0] - (aw + bw) / 2.0;
+    gy = key[1] - (ah + bh) / 2.0;
+    return aw > 0 && !inductFarApart(gx, gy, ah, aw, bw, bh);
+}
+
+double InductKernelCache::Pair::value(double lineLength) const {
+    return inductMutual(gx, gy, key[3], key[2], key[4], key[5], lineLength);
+}
+
+double InductKernelCache::mutual(double ax, double ay, double aw, double ah, double bx, double by,
+                                 double bw, double bh, double lineLength) {
+    Pair pair;
+    if (!pair.of(ax, ay, aw, ah, bx, by, bw, bh)) return pair.value(lineLength);
     if (slots_.empty() || lineLength != lineLength_) {
         reset(kFirstCapacity);
         lineLength_ = lineLength;
     }
-    return lookUp(key, hashKey(key), gx, gy, lineLength);
+    return lookUp(pair.key, hashKey(pair.key), pair.gx, pair.gy, lineLength);
 }
 
 double InductKernelCache::lookUp(const Key& key, size_t hash, double gx, double gy,
@@ -196,33 +199,25 @@ void InductKernelCache::mutualRow(double ax, double ay, double aw, double ah, co
     // A block's slots are requested together; the block is small enough that they are still
     // in cache when its lookups come.
     constexpr int kBlock = 16;
-    Key keys[kBlock];
+    Pair pairs[kBlock];
     size_t hashes[kBlock];
-    double gaps[kBlock][2];
     bool near[kBlock];
     for (int start = 0; start < count; start += kBlock) {
         const int size = std::min(kBlock, count - start);
         for (int i = 0; i < size; ++i) {
             const double* b = bx + static_cast<size_t>(start + i) * stride;
-            double w1 = aw, h1 = ah, w2 = b[2], h2 = b[3];
-            if (w1 > w2 || (w1 == w2 && h1 > h2)) {
-                std::swap(w1, w2);
-                std::swap(h1, h2);
-            }
-            keys[i] = Key{std::fabs(ax - b[0]), std::fabs(ay - b[1]), w1, h1, w2, h2};
-            gaps[i][0] = keys[i][0] - (w1 + w2) / 2.0;
-            gaps[i][1] = keys[i][1] - (h1 + h2) / 2.0;
-            near[i] = w1 > 0 && !inductFarApart(gaps[i][0], gaps[i][1], h1, w1, w2, h2);
+            near[i] = pairs[i].of(ax, ay, aw, ah, b[0], b[1], b[2], b[3]);
             if (near[i]) {
-                hashes[i] = hashKey(keys[i]);
+                hashes[i] = hashKey(pairs[i].key);
                 __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
             } else {
-                out[start + i] = inductMutual(gaps[i][0], gaps[i][1], h1, w1, w2, h2, lineLength);
+                out[start + i] = pairs[i].value(lineLength);
             }
         }
         for (int i = 0; i < size; ++i)
             if (near[i])
-                out[start + i] = lookUp(keys[i], hashes[i], gaps[i][0], gaps[i][1], lineLength);
+                out[start + i] =
+                    lookUp(pairs[i].key, hashes[i], pairs[i].gx, pairs[i].gy, lineLength);
     }
 }
 

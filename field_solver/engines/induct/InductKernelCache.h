@@ -69,7 +69,6 @@ private:
         Slot& operator[](size_t at) { return slots_[at]; }
 
     private:
-        void* base_ = nullptr;
         size_t bytes_ = 0, count_ = 0;
         Slot* slots_ = nullptr;
         void release();
@@ -82,6 +81,17 @@ private:
     size_t hits_ = 0, misses_ = 0;
     std::vector<InductKeptPass> kept_;
 
+    // A pair of bars as the memo keys it: the smaller first, centre distances and sizes, and
+    // the gaps between the bars.
+    struct Pair {
+        Key key;
+        double gx = 0, gy = 0;
+        // Fills the pair; false where the memo is not asked (a bar of no width, or bars far
+        // enough apart for the expansion, cheaper than a lookup).
+        bool of(double ax, double ay, double aw, double ah, double bx, double by, double bw,
+                double bh);
+        double value(double lineLength) const;  // inductMutual of the pair
+    };
     // The value for `key` (gaps gx, gy) whose hash is `hash`: looked up, else computed and
     // stored.
     double lookUp(const Key& key, size_t hash, double gx, double gy, double lineLength);

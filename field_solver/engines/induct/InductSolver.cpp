@@ -483,11 +483,13 @@ struct PassRoom {
     bool fits() const { return need <= available; }
 };
 
+// The pass the bars now hold, against the room read as it begins (which the pass keeps).
 PassRoom measurePass(InductSolver& s) {
     PassRoom r;
+    s.roomBytes = orlaAvailableBytes();
+    r.available = s.roomBytes;
     r.need = packedTriangleBytes(s);
     r.filaments = static_cast<double>(s.filaments.size());
-    r.available = passRoom(s);
     return r;
 }
 
@@ -632,7 +634,6 @@ InductStatus refineExcitation(InductSolver& s, int i, std::vector<InductComplex>
          ++pass) {
         if (pass > 0)
             inductRefine(s.slots, inductBranchCurrents(s, solution), s.settings.regridFac);
-        s.roomBytes = orlaAvailableBytes();
         const PassRoom fit = measurePass(s);
         if (!fit.fits()) {
             room.met = true;

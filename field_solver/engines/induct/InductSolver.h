@@ -104,9 +104,9 @@ void inductBuildPlanes(InductSolver& solver, int excitedSlot);
 double inductRelativeChange(double before, double now);
 // Fills problem.R and problem.L. An excitation whose next pass beyond the certain ones would
 // not fit keeps its last pass's result, as at INDUCTMAXREGRID, and problem.warning says so. A
-// cache, when given, keeps kernel values across calls (the
-// calling thread's; the other threads keep one each). The excitations are solved on as many
-// threads as OpenMP offers and the memory allows; the result does not depend on their number.
+// cache, when given, keeps kernel values across calls (the calling thread's; the other threads
+// keep one each). The excitations are solved on as many threads as OpenMP offers and the
+// memory allows; the result does not depend on their number.
 InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cache = nullptr);
 // How many excitations of `excitations`, each growing to about `bytesEach`, can be solved at
 // once with `available` bytes on `threads` threads; at least 1.

@@ -70,6 +70,12 @@ double sq(double v) {
     return v * v;
 }
 
+double longestEdge(const double p1[2], const double p2[2], const double p3[2]) {
+    return std::sqrt(
+        std::max({sq(p1[0] - p2[0]) + sq(p1[1] - p2[1]), sq(p2[0] - p3[0]) + sq(p2[1] - p3[1]),
+                  sq(p3[0] - p1[0]) + sq(p3[1] - p1[1])}));
+}
+
 }  // namespace
 
 void mtriInit(TriangleIo& record) {
@@ -116,9 +122,7 @@ bool sfemTriangleTest(const TriangleIo& input, double meshFact, const double p1[
         double dmin = std::min(e, f);
         c = std::pow(dmin / 4.0, 3);
     }
-    double longest = std::sqrt(
-        std::max({sq(p1[0] - p2[0]) + sq(p1[1] - p2[1]), sq(p2[0] - p3[0]) + sq(p2[1] - p3[1]),
-                  sq(p3[0] - p1[0]) + sq(p3[1] - p1[1])}));
+    const double longest = longestEdge(p1, p2, p3);
     double t = std::sqrt(b);
     return std::pow(longest, 3) > (std::pow(t, 3) / 20.0 + 0.1 * c) * a;
 }
@@ -128,9 +132,7 @@ bool sfemCornerTest(const std::vector<MeshCorner>& corners, double meshFact, con
     if (corners.empty()) return false;
     // Edges scale with the cube root of the factor, as in the distance test.
     const double scale = std::cbrt(meshFact > 0.0 ? meshFact : 1.0);
-    const double longest = std::sqrt(
-        std::max({sq(p1[0] - p2[0]) + sq(p1[1] - p2[1]), sq(p2[0] - p3[0]) + sq(p2[1] - p3[1]),
-                  sq(p3[0] - p1[0]) + sq(p3[1] - p1[1])}));
+    const double longest = longestEdge(p1, p2, p3);
     const double cx = (p1[0] + p2[0] + p3[0]) / 3.0, cy = (p1[1] + p2[1] + p3[1]) / 3.0;
     for (const MeshCorner& k : corners) {
         // Within the reach of the corner the edge grows like r^0.8, between the r^(1 - lambda/2)

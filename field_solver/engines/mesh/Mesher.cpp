@@ -116,8 +116,12 @@ public:
     explicit SegmentMarkers(const TriangleIo& in) : in_(in) {
         for (int s = 0; s < in.numberOfSegments; ++s) {
             int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
-            pairs_[key(a, b)] = in.segmentMarkerList.empty() ? 1 : in.segmentMarkerList[s];
+            pairs_[key(a, b)] = of(in, s);
         }
+    }
+    // Marker of input segment s: 1 when the input gives none.
+    static int of(const TriangleIo& in, int s) {
+        return in.segmentMarkerList.empty() ? 1 : in.segmentMarkerList[s];
     }
     static int better(int current, int candidate) {
         auto rank = [](int m) { return m >= 3 ? 3 : (m == 1 || m == 2) ? 2 : m != 0 ? 1 : 0; };
@@ -148,7 +152,7 @@ private:
         return (static_cast<unsigned long long>(static_cast<unsigned>(std::min(a, b))) << 32) |
                static_cast<unsigned>(std::max(a, b));
     }
-    int marker(int s) const { return in_.segmentMarkerList.empty() ? 1 : in_.segmentMarkerList[s]; }
+    int marker(int s) const { return of(in_, s); }
     bool onSegment(int s, double x, double y) const {
         const double* p = in_.pointList.data();
         int a = in_.segmentList[2 * s], b = in_.segmentList[2 * s + 1];
@@ -254,15 +258,12 @@ public:
     explicit ConductorParts(const TriangleIo& in) : parent_(in.numberOfPoints) {
         for (int i = 0; i < in.numberOfPoints; ++i) parent_[i] = i;
         for (int s = 0; s < in.numberOfSegments; ++s)
-            if (dirichletMarker(segmentMarker(in, s)))
+            if (dirichletMarker(SegmentMarkers::of(in, s)))
                 parent_[root(in.segmentList[2 * s])] = root(in.segmentList[2 * s + 1]);
     }
     int root(int i) {
         while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
         return i;
-    }
-    static int segmentMarker(const TriangleIo& in, int s) {
-        return in.segmentMarkerList.empty() ? 1 : in.segmentMarkerList[s];
     }
 
 private:
@@ -345,7 +346,7 @@ std::vector<MeshCorner> findSingularCorners(const TriangleIo& in) {
         corner.reach = std::numeric_limits<double>::infinity();
         const int own = parts.root(v->info().index);
         for (int s = 0; s < in.numberOfSegments; ++s)
-            if (dirichletMarker(ConductorParts::segmentMarker(in, s)) &&
+            if (dirichletMarker(SegmentMarkers::of(in, s)) &&
                 parts.root(in.segmentList[2 * s]) != own)
                 corner.reach = std::min(corner.reach, distanceToSegment(in, s, corner.x, corner.y));
         corners.push_back(corner);

@@ -176,27 +176,19 @@ double nearMean(const QstPanel& o, const QstPanel& f, Sample sample) {
 }  // namespace
 
 double qstLaplaceSingleLayer(double estimate, const QstPanel& o, const QstPanel& f) {
-    if (nearPanels(o, f))
-        return nearMean(o, f, [](double ox, double oy, double fx, double fy) {
-            const double dx = fx - ox, dy = fy - oy;
-            return 0.5 * std::log(dx * dx + dy * dy);
-        });
-    return adaptiveMean(estimate, o, f, [](double ox, double oy, double fx, double fy) {
+    const auto sample = [](double ox, double oy, double fx, double fy) {
         const double dx = fx - ox, dy = fy - oy;
         return 0.5 * std::log(dx * dx + dy * dy);
-    });
+    };
+    return nearPanels(o, f) ? nearMean(o, f, sample) : adaptiveMean(estimate, o, f, sample);
 }
 
 double qstLaplaceDoubleLayer(double estimate, const QstPanel& o, const QstPanel& f) {
-    if (nearPanels(o, f))
-        return nearMean(o, f, [&f](double ox, double oy, double fx, double fy) {
-            const double dx = fx - ox, dy = fy - oy;
-            return (dx * f.nx + dy * f.ny) / (2 * kPi * (dx * dx + dy * dy));
-        });
-    return adaptiveMean(estimate, o, f, [&f](double ox, double oy, double fx, double fy) {
+    const auto sample = [&f](double ox, double oy, double fx, double fy) {
         const double dx = fx - ox, dy = fy - oy;
         return (dx * f.nx + dy * f.ny) / (2 * kPi * (dx * dx + dy * dy));
-    });
+    };
+    return nearPanels(o, f) ? nearMean(o, f, sample) : adaptiveMean(estimate, o, f, sample);
 }
 
 std::complex<double> qstHelmholtzSelf(const QstPanel& e, double delta) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +127,15 @@ inline std::string busInput(int strips, double pitch, const std::string& solver,
     std::snprintf(lengthLine, sizeof lengthLine, "\nLENGTH %g\n", length);
     return text + "ANALYSIS\nFREQUENCY\n1e9 1e9 1 FREQSCALE=log\nSOLVER " + solver + lengthLine +
            "SOLUTIONSETTING\nSOLVER " + solver + "\n" + extra + "END\n";
+}
+
+// The input's single frequency line, "1e9 1e9 1 " as the inputs here are written, with
+// `frequencies` ("start stop points ") in its place.
+inline std::string withFrequencies(std::string imp, const std::string& frequencies) {
+    const std::string one = "\n1e9 1e9 1 ";
+    const size_t at = imp.find(one);
+    if (at == std::string::npos) throw std::invalid_argument("no 1e9 1e9 1 frequency line");
+    return imp.replace(at + 1, one.size() - 1, frequencies);
 }
 
 }  // namespace orla_bench

@@ -77,11 +77,10 @@ orla_bench::ChildRun runTimed(benchmark::State& state, const std::string& imp) {
 // The line's input with the setting, run and reported; its last frequency block, empty when
 // the run failed.
 std::string runLineInput(benchmark::State& state, const orla_lines::LineCase& line,
-                         const Setting& setting, const char* frequencyLine = nullptr) {
+                         const Setting& setting, const char* frequencies = nullptr) {
     std::string imp = withSetting(
         orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + line.name + ".imp"), setting);
-    if (frequencyLine != nullptr)
-        imp = std::regex_replace(imp, std::regex("\n1e9 1e9 1 "), frequencyLine);
+    if (frequencies != nullptr) imp = orla_bench::withFrequencies(imp, frequencies);
     const orla_bench::ChildRun run = runTimed(state, imp);
     if (!run.ok) return std::string();
     report(state, run);
@@ -108,7 +107,7 @@ const Setting kInductSettings[] = {
 };
 
 void runInductL(benchmark::State& state, const orla_lines::LineCase& line, const Setting& setting) {
-    const std::string block = runLineInput(state, line, setting, "\n1e10 1e10 1 ");
+    const std::string block = runLineInput(state, line, setting, "1e10 1e10 1 ");
     if (block.empty()) return;
     const double l11 = orla_bench::lcfEntry(block, "L1,1");
     state.counters["L11_nH_cm"] = l11;
@@ -127,13 +126,11 @@ std::string bus(int strips, const Setting& setting) {
 // and C11 (pF/cm), C against the closed form and L against the external L where there is one.
 std::string squareCoax(const char* frequencies, const char* solver, const char* extra) {
     std::string imp = orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/square_coax.imp");
-    imp = std::regex_replace(imp, std::regex("\n1e9 1e9 1 "), std::string("\n") + frequencies);
-    return orla_bench::withSolver(imp, solver, extra);
+    return orla_bench::withSolver(orla_bench::withFrequencies(imp, frequencies), solver, extra);
 }
 
 std::string busSweep(int strips) {
-    return std::regex_replace(bus(strips, kSettings[0]), std::regex("\n1e9 1e9 1 "),
-                              "\n1e6 1e8 3 ");
+    return orla_bench::withFrequencies(bus(strips, kSettings[0]), "1e6 1e8 3 ");
 }
 
 void reportLine(benchmark::State& state, const orla_bench::ChildRun& run, double c11, double lExt) {

@@ -24,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,11 +44,6 @@ const char* programUnderTest() {
 
 std::string lineFile(const std::string& name) {
     return orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + name + ".imp");
-}
-
-// The input's single frequency line "1e9 1e9 1 " replaced by `frequencies`.
-std::string withFrequencies(const std::string& imp, const char* frequencies) {
-    return std::regex_replace(imp, std::regex("\n1e9 1e9 1 "), std::string("\n") + frequencies);
 }
 
 struct Case {
@@ -129,16 +123,18 @@ std::vector<Case> cases() {
     out.push_back({"square_coax/box_mode1",
                    [] {
                        return orla_bench::withSolver(
-                           withFrequencies(lineFile("square_coax"), "1e6 1e10 3 "), "INDUCT:SFEM",
-                           "MODE 1\nMOMFORHIGHFREQRES 0\n");
+                           orla_bench::withFrequencies(lineFile("square_coax"), "1e6 1e10 3 "),
+                           "INDUCT:SFEM", "MODE 1\nMOMFORHIGHFREQRES 0\n");
                    },
                    coaxC, coaxL});
-    out.push_back({"square_coax/cube_10GHz",
-                   [] { return withFrequencies(lineFile("square_coax"), "1e10 1e10 1 "); }, coaxC,
-                   coaxL});
+    out.push_back(
+        {"square_coax/cube_10GHz",
+         [] { return orla_bench::withFrequencies(lineFile("square_coax"), "1e10 1e10 1 "); }, coaxC,
+         coaxL});
     // Strips 0.1 mm wide at a 0.2 mm pitch over a plane, 1 MHz to 100 MHz.
     auto bus = [](int strips) {
-        return withFrequencies(orla_bench::busInput(strips, 0.2, "INDUCT:CUBE"), "1e6 1e8 3 ");
+        return orla_bench::withFrequencies(orla_bench::busInput(strips, 0.2, "INDUCT:CUBE"),
+                                           "1e6 1e8 3 ");
     };
     out.push_back({"cube_bus30_150MB", [bus] { return bus(30); }, 0, 0, 150e6});
     out.push_back({"cube_bus55", [bus] { return bus(55); }});

@@ -131,8 +131,7 @@ TEST(LineTableErrors, CubeSystemBeyondTheMemoryLimitIsRefusedBeforeAllocating) {
     // needs more than the limit. CUBE's system does not depend on the frequency.
     std::string imp =
         orla_bench::busInput(200, 0.2, "INDUCT:CUBE", "INDUCTMAXREGRID 3\n", 10.0, 50.0);
-    const std::string one = "1e9 1e9 1 ";
-    imp.replace(imp.find(one), one.size(), "1e6 1e6 1 ");
+    imp = orla_bench::withFrequencies(imp, "1e6 1e6 1 ");
     const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp, {}, limit);
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(orla_bench::lastFrequencyBlock(run.lcf), "");
@@ -198,8 +197,7 @@ TEST(LineTableErrors, RefinementBeyondTheLimitStopsWithAWarning) {
     std::string imp = orla_bench::busInput(
         4, 0.2, "INDUCT:CUBE", "INDUCTMAXREGRID 6\nINDUCTREGRIDFAC 0.5\nINDUCTREGRIDTHRESH 1e-12\n",
         0.035);
-    const std::string one = "1e9 1e9 1 ";
-    imp.replace(imp.find(one), one.size(), "1e6 1e9 2 ");
+    imp = orla_bench::withFrequencies(imp, "1e6 1e9 2 ");
     const orla_bench::ChildRun run =
         orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 300e6);
     ASSERT_TRUE(run.ok) << run.err;
@@ -232,8 +230,7 @@ TEST(LineTableErrors, CertainPassesBeyondTheLimitAreRefusedBeforeTheSweep) {
     if (!kAddressLimitUsable)
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
     std::string imp = orla_bench::busInput(30, 0.2, "INDUCT:CUBE");
-    const std::string one = "1e9 1e9 1 ";
-    imp.replace(imp.find(one), one.size(), "1e6 1e10 2 ");
+    imp = orla_bench::withFrequencies(imp, "1e6 1e10 2 ");
     const orla_bench::ChildRun run =
         orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 150e6, 300);
     EXPECT_FALSE(run.ok);
@@ -256,8 +253,7 @@ TEST(LineTableErrors, CubeBusSolvesUnderTheLimitAsWithout) {
     if (!kAddressLimitUsable)
         GTEST_SKIP() << "a sanitized orlaRun cannot start under an address-space limit";
     std::string imp = orla_bench::busInput(30, 0.2, "INDUCT:CUBE");
-    const std::string one = "1e9 1e9 1 ";
-    imp.replace(imp.find(one), one.size(), "1e6 1e8 3 ");
+    imp = orla_bench::withFrequencies(imp, "1e6 1e8 3 ");
     const orla_bench::ChildRun run =
         orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 150e6, 600);
     ASSERT_TRUE(run.ok) << run.err;

@@ -227,24 +227,19 @@ void HeadlessRun(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Update)->Arg(10)->Arg(50)->Arg(100)->UseManualTime()->Iterations(1)->Unit(
-    benchmark::kSecond);
-BENCHMARK(UpdateWithSplitTable)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(100)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
-BENCHMARK(DumpSplitTable)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(100)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
-BENCHMARK(Copy)->Arg(10)->Arg(50)->Arg(100)->UseManualTime()->Iterations(1)->Unit(
-    benchmark::kSecond);
+namespace {
+
+// Projects of 10, 50 and 100 MB, one run each, timed by the child's wall clock.
+void BySize(benchmark::internal::Benchmark* b) {
+    b->Arg(10)->Arg(50)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+}
+
+}  // namespace
+
+BENCHMARK(Update)->Apply(BySize);
+BENCHMARK(UpdateWithSplitTable)->Apply(BySize);
+BENCHMARK(DumpSplitTable)->Apply(BySize);
+BENCHMARK(Copy)->Apply(BySize);
 // A run holds its project as a tree more than once: 10 MB takes some 1.3 GB, so larger ones
 // would take most of a workstation (or be refused where they do not fit).
 BENCHMARK(HeadlessRun)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

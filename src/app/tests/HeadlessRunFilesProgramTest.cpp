@@ -92,6 +92,23 @@ protected:
         return ::testing::AssertionFailure()
                << (harlo.readAllStandardOutput() + harlo.readAllStandardError()).toStdString();
     }
+    // A run killed by SIGKILL once its engine has started: what it made stays behind.
+    ::testing::AssertionResult KilledOnceStarted(const QStringList& arguments,
+                                                 const QString& ticks) {
+        auto harlo = Start(arguments, ticks);
+        const ::testing::AssertionResult started = EngineStarted(*harlo, ticks);
+        if (!started) return started;
+        ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
+        if (!harlo->waitForFinished(30000))
+            return ::testing::AssertionFailure() << "the killed run did not end";
+        return ::testing::AssertionSuccess();
+    }
+    // The names in `folder` that `before` does not hold.
+    static QStringList Added(const QString& folder, const QStringList& before) {
+        QStringList added = Listing(folder);
+        for (const QString& name : before) added.removeOne(name);
+        return added;
+    }
 
     // An installation in `folder` whose converter lets no upgrade go on before four runs have
     // asked for one (each leaves its number in folder/barrier) and then hands over to the real
@@ -181,13 +198,9 @@ TEST_F(HeadlessRunFiles, AKilledRunsFilesGoAtTheNextRunAndLookAlikesStay) {
         const QStringList before = Listing(folder.path());
 
         const QString ticks = dir_.filePath(QStringLiteral("killed_%1").arg(c.plain));
-        auto harlo = Start(arguments, ticks);
-        ASSERT_TRUE(EngineStarted(*harlo, ticks));
-        ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
-        ASSERT_TRUE(harlo->waitForFinished(30000));
+        ASSERT_TRUE(KilledOnceStarted(arguments, ticks));
 
-        QStringList left = Listing(folder.path());
-        for (const QString& name : before) left.removeOne(name);
+        const QStringList left = Added(folder.path(), before);
         // What the killed run left: its mark and the files it made for itself.
         ASSERT_EQ(left.filter(QRegularExpression("^\\.harlo-run-")).size(), 1)
             << left.join(' ').toStdString();
@@ -314,12 +327,8 @@ TEST_F(HeadlessRunFiles, APlantedMarksFilesStayWhileAKilledRunsFilesGo) {
     const QStringList before = Listing(folder.path());
 
     const QString ticks = work_.filePath("killed_beside_planted");
-    auto harlo = Start(RunArguments(project), ticks);
-    ASSERT_TRUE(EngineStarted(*harlo, ticks));
-    ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
-    ASSERT_TRUE(harlo->waitForFinished(30000));
-    QStringList left = Listing(folder.path());
-    for (const QString& name : before) left.removeOne(name);
+    ASSERT_TRUE(KilledOnceStarted(RunArguments(project), ticks));
+    const QStringList left = Added(folder.path(), before);
     ASSERT_EQ(left.filter(QRegularExpression("^\\.harlo-run-")).size(), 1)
         << left.join(' ').toStdString();
     ASSERT_EQ(left.filter(QRegularExpression("^veldraxml_link_run_\\w{6}\\.xmle$")).size(), 1)

@@ -502,6 +502,17 @@ SolveText parsed(const std::string& text) {
     return s;
 }
 
+// The solve's R then L, row by row, are the problem's to 1e-7 (the packed factorisation under
+// a cap and the dense one without differ in rounding).
+void expectMatrices(const SolveText& solved, const InductProblem& p) {
+    std::vector<double> expected;
+    for (const auto* matrix : {&p.R, &p.L})
+        for (const auto& row : *matrix) expected.insert(expected.end(), row.begin(), row.end());
+    ASSERT_EQ(solved.numbers.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_NEAR(solved.numbers[k], expected[k], 1e-7 * std::fabs(expected[k])) << k;
+}
+
 // Two strips at 5 GHz refined in large steps to a settling they never reach.
 InductProblem unsettledPair(int maxRegrid) {
     InductProblem p;
@@ -551,13 +562,7 @@ TEST(InductSolveTest, RefinementShortOfMemoryKeepsItsLastPass) {
         return p;
     };
     const InductProblem same = uncapped(passes), fewer = uncapped(passes - 1);
-    const size_t cells = 2 * same.R.size() * same.R.size();
-    ASSERT_EQ(capped.numbers.size(), cells);
-    for (size_t k = 0; k < cells; ++k) {
-        const size_t n = same.R.size(), row = k / n % n, col = k % n;
-        const double expected = (k < cells / 2 ? same.R : same.L)[row][col];
-        EXPECT_NEAR(capped.numbers[k], expected, 1e-7 * std::fabs(expected)) << k;
-    }
+    expectMatrices(capped, same);
     EXPECT_GT(std::fabs(fewer.R[0][0] / same.R[0][0] - 1), 1e-5);
 }
 
@@ -602,12 +607,7 @@ TEST(InductSolveTest, SolveSettledWithinTheRoomIsTheSolveWithout) {
     EXPECT_EQ(capped.warning, "");
     InductProblem free = pair();
     ASSERT_TRUE(inductAdaptiveSolve(free).ok);
-    std::vector<double> expected;
-    for (const auto* matrix : {&free.R, &free.L})
-        for (const auto& row : *matrix) expected.insert(expected.end(), row.begin(), row.end());
-    ASSERT_EQ(capped.numbers.size(), expected.size());
-    for (size_t k = 0; k < expected.size(); ++k)
-        EXPECT_NEAR(capped.numbers[k], expected[k], 1e-7 * std::fabs(expected[k])) << k;
+    expectMatrices(capped, free);
 }
 
 // Filament matrices of a pass every solve makes that do not fit in what the process may still
