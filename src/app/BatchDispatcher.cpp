@@ -10,6 +10,7 @@
 #include "framework/EnterExitGuard.h"
 #include "framework/FileHelpers.h"
 #include "framework/ProjectCopySource.h"
+#include "framework/RegularFileRead.h"
 #include "framework/SaveFileWrite.h"
 #include "mainwindow/MainWindowHooks.h"
 
@@ -86,8 +87,8 @@ DispatchOutcome CopyProjectFile(const CommandLineOptions& options, const BatchRu
         return Ended(-1);
     }
     if (!QFileInfo::exists(source)) {
-        ToStderr(QStringLiteral("Failed to copy: the source project file %1 does not exist.\n")
-                     .arg(source));
+        ToStderr(QStringLiteral("Failed to copy: the source project file %1 cannot be read: %2.\n")
+                     .arg(source, RegularFileProblem(source, kMaxDocumentBytes)));
         return Ended(-1);
     }
     const QString readByUs = ReadOrRunFileAt(destination, request);
@@ -272,6 +273,17 @@ bool RunDoesNotFit(const QString& projectFile) {
     return true;
 }
 
+// The line after "requires harlo file argument": what was given in its place.
+QString ProjectArgumentsGiven(const CommandLineOptions& options) {
+    const int count = options.positionalCount();
+    if (count == 0) return QStringLiteral("No project file was given.\n");
+    QStringList given;
+    for (int i = 0; i < count; ++i) given << options.positionalArgument(i);
+    return QStringLiteral("One project file is run at a time; %1 arguments were given: %2.\n")
+        .arg(count)
+        .arg(given.join(QStringLiteral(", ")));
+}
+
 // Only a "digits:digits" somewhere in the value; the runs parse the full form.
 bool LooksLikeRange(const QString& value) {
     static const QRegularExpression range(QStringLiteral("\\d+:\\d+"));
@@ -324,7 +336,7 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
             return Ended(-1);
         }
         if (options.positionalCount() != 1) {
-            ToStderr(needsProject);
+            ToStderr(needsProject + ProjectArgumentsGiven(options));
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
@@ -339,7 +351,7 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
     }
     if (tool == QLatin1String("kestr")) {
         if (options.positionalCount() != 1) {
-            ToStderr(needsProject);
+            ToStderr(needsProject + ProjectArgumentsGiven(options));
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);

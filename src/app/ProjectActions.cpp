@@ -167,9 +167,13 @@ bool MergeSplitTableText(ProjectContent& content, const QString& splitTableFile,
                          const std::shared_ptr<Logger>& log) {
     {
         SplitVariablesTable table;
-        // As the tree reader: a project without a table merges into an empty one.
-        table.ReadFromXmlText(content.text);
         table.setLogger(log);
+        // As the tree reader: a project without a table merges into an empty one; a table that
+        // cannot be read is not replaced by the merge.
+        if (!table.ReadFromXmlText(content.text) && table.readRefused()) {
+            log->error()->Write(QStringLiteral("Failed to use external split table\n"));
+            return false;
+        }
         if (!table.LoadFromVariableFile(splitTableFile, true)) {
             log->error()->Write(QStringLiteral("Failed to populate split table from the file %1\n")
                                     .arg(splitTableFile));
@@ -337,7 +341,8 @@ int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
         QByteArray text;
         int mode = kReadDetect;
         if (ReadWellFormedXmlText(request.projectFile, {QStringLiteral("HARLO")}, text, mode)) {
-            textTable.ReadFromXmlText(text);
+            textTable.setLogger(log);
+            if (!textTable.ReadFromXmlText(text) && textTable.readRefused()) return -1;
         } else {
             QDomDocument document;
             if (!ReadProjectDocument(request.projectFile, log, document) ||
