@@ -7,6 +7,7 @@
 #include "app/RunFiles.h"
 #include "app/RunMemory.h"
 #include "app/VeldraBatch.h"
+#include "engine_runs/SessionRemains.h"
 #include "framework/EnterExitGuard.h"
 #include "framework/FileHelpers.h"
 #include "framework/ProjectCopySource.h"
@@ -324,6 +325,9 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
 
     const QString needsProject =
         QStringLiteral("run_tool tool_name='%1' error: requires harlo file argument.\n").arg(tool);
+    // What the engine orphans comes to this process, not to init, so that it can be ended after
+    // the engine (see ExternalProcess).
+    BecomeChildSubreaper();
     // What the run made for itself beside the project goes on every way out, exceptions too.
     const EnterExitGuard removeRunFiles([] {}, [] { RemoveRunFiles(); });
     // Lives until the run has ended; see PlainProjectWorkingCopy.

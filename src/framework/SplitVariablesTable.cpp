@@ -512,8 +512,10 @@ namespace {
 
 // Why the `count` of a `var_list` cannot be read as its number of variables, before anything is
 // made for them: not a whole number, negative, or more than the element's `value%1` attributes
-// (all its attributes but `count` itself). Empty when it can, or when there is no count.
-QString VarListCountProblem(const QString& countText, int attributes) {
+// (all its attributes but `count` itself; names may be missing, so the count may pass the
+// highest `value%1` present, but not by more than the attributes there are). Empty when it can,
+// or when there is no count.
+QString VarListCountProblem(const QString& countText, int attributes, int highestIndex) {
     if (countText.isEmpty()) return QString();
     bool isNumber = false;
     const qlonglong count = countText.trimmed().toLongLong(&isNumber);
@@ -522,12 +524,20 @@ QString VarListCountProblem(const QString& countText, int attributes) {
         why = QStringLiteral("it is not a whole number");
     else if (count < 0)
         why = QStringLiteral("a number of variables cannot be negative");
-    else if (count > attributes - 1)
+    else if (count > qlonglong(highestIndex) + attributes)
         why = QStringLiteral("the element holds %1 variable name attribute(s)").arg(attributes - 1);
     if (why.isEmpty()) return QString();
     return QStringLiteral("The split table of the project is not read: <var_list count=\"%1\"> "
                           "cannot be its number of variables: %2.\n")
         .arg(countText, why);
+}
+
+// The highest N among the attribute names "value<N>".
+int HighestValueIndex(const QStringList& names) {
+    int highest = 0;
+    for (const QString& name : names)
+        if (name.startsWith(QLatin1String("value"))) highest = qMax(highest, name.mid(5).toInt());
+    return highest;
 }
 
 }  // namespace
@@ -550,8 +560,12 @@ bool SplitVariablesTable::FillFromElement(const QDomElement& root) {
     Clear();
     const QDomElement variables = root.firstChildElement(kVariablesTag);
     const QDomElement varList = variables.firstChildElement(kVarListTag);
-    const QString countProblem = VarListCountProblem(varList.attribute(QStringLiteral("count")),
-                                                     varList.attributes().size());
+    QStringList attributeNames;
+    const QDomNamedNodeMap attributeMap = varList.attributes();
+    for (int i = 0; i < attributeMap.size(); ++i) attributeNames << attributeMap.item(i).nodeName();
+    const QString countProblem =
+        VarListCountProblem(varList.attribute(QStringLiteral("count")), attributeMap.size(),
+                            HighestValueIndex(attributeNames));
     if (!countProblem.isEmpty()) {
         Error(countProblem);
         readRefused_ = true;
@@ -640,7 +654,10 @@ bool SplitVariablesTable::FillFromXmlText(const QByteArray& xml) {
         return !reader.hasError();
     };
     if (!walk([&](const QXmlStreamAttributes&) { ++rowCount; }, true)) return false;
-    const QString countProblem = VarListCountProblem(countText, int(names.size()));
+    QStringList attributeNames;
+    for (const auto& entry : names) attributeNames << entry.first;
+    const QString countProblem =
+        VarListCountProblem(countText, int(names.size()), HighestValueIndex(attributeNames));
     if (!countProblem.isEmpty()) {
         Error(countProblem);
         readRefused_ = true;
