@@ -88,8 +88,14 @@ DispatchOutcome CopyProjectFile(const CommandLineOptions& options, const BatchRu
         return Ended(-1);
     }
     if (!QFileInfo::exists(source)) {
-        ToStderr(QStringLiteral("Failed to copy: the source project file %1 cannot be read: %2.\n")
-                     .arg(source, RegularFileProblem(source, kMaxDocumentBytes)));
+        // A name that is there but leads nowhere (a symbolic link loop) says what it is.
+        const QString problem = RegularFileProblem(source, kMaxDocumentBytes);
+        ToStderr(problem == QLatin1String("it does not exist")
+                     ? QStringLiteral("Failed to copy: the source project file %1 does not exist.\n")
+                           .arg(source)
+                     : QStringLiteral("Failed to copy: the source project file %1 cannot be "
+                                      "read: %2.\n")
+                           .arg(source, problem));
         return Ended(-1);
     }
     const QString readByUs = ReadOrRunFileAt(destination, request);

@@ -112,8 +112,9 @@ protected:
 
     // An installation in `folder` whose converter notes each upgrade asked for (its number in
     // folder/barrier) and hands over to the real one; with `stamp`, each upgrade carries the
-    // number of the process that made it, so that every upgrade changes the project.
-    void WriteBarrierConverter(const QString& folder, bool stamp) {
+    // number of the process that made it, so that every upgrade changes the project; with
+    // `gate`, no upgrade goes on before folder/barrier/go exists.
+    void WriteBarrierConverter(const QString& folder, bool stamp, bool gate = false) {
         ASSERT_TRUE(QDir().mkpath(folder + "/barrier"));
         ASSERT_TRUE(QDir().mkpath(folder + "/bin/HARLO_converter"));
         const QString converter = folder + "/bin/HARLO_converter/run_HARLO_converter.sh";
@@ -122,6 +123,7 @@ protected:
             QByteArray("#!/bin/sh\n"
                        "if [ \"$1\" = -u ]; then\n"
                        "  : > \"$BARRIER/$$\"\n") +
+                (gate ? "  while [ ! -e \"$BARRIER/go\" ]; do sleep 0.01; done\n" : "") +
                 (stamp ? "  export UPGRADE_STAMP=$$\n" : "") +
                 "fi\n"
                 "exec \"" +
@@ -478,7 +480,8 @@ TEST_F(HeadlessRunFiles, ARunTooLargeForTheMemoryThereIsSaysSoBeforeReading) {
                                    " \\(\\d+\\.\\d MB\\) needs about \\d+ MB of memory for a "
                                    "headless run, more than the \\d+ MB this process can have now "
                                    "\\(what the address-space limit leaves \\(ulimit -v\\)\\); "
-                                   "nothing was read or written\\.")
+                                   "the project was read only to measure it, and nothing was "
+                                   "written\\.")
                     .match(refused.err)
                     .hasMatch())
         << refused.err.toStdString();
@@ -603,36 +606,50 @@ TEST_F(HeadlessRunFiles, ConcurrentUpdatesEachKeepTheirTable) {
         const QString project = folder.filePath("link.harloe");
         ASSERT_TRUE(
             SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
+        // The first update's upgrade holds until every other update is seen waiting for it, so
+        // that all of them want the project at once.
+        QTemporaryDir gateInstall;
+        ASSERT_NO_FATAL_FAILURE(WriteBarrierConverter(gateInstall.path(), false, true));
+        QProcessEnvironment env = QuietProgramEnvironment(env_);
+        env.insert("HARLO_INSTALL_DIR", gateInstall.path());
+        env.insert("BARRIER", gateInstall.filePath("barrier"));
         std::vector<std::unique_ptr<QProcess>> updates;
+        std::vector<QByteArray> outputs(static_cast<std::size_t>(count));
         for (int n = 1; n <= count; ++n) {
             const QString table = folder.filePath(QStringLiteral("t%1.csv").arg(n));
             ASSERT_TRUE(Write(table, QStringLiteral("var%1\n%1\n").arg(n).toUtf8()));
             updates.push_back(std::make_unique<QProcess>());
-            updates.back()->setProcessEnvironment(QuietProgramEnvironment(env_));
+            updates.back()->setProcessEnvironment(env);
             updates.back()->start(QStringLiteral(HARLO_PROGRAM),
                                   {"--update", "--split_table", table, project, project});
         }
-        int waited = 0;
+        const auto waiting = [&] {
+            int seen = 0;
+            for (std::size_t k = 0; k < updates.size(); ++k) {
+                outputs[k] += updates[k]->readAllStandardOutput();
+                if (outputs[k].contains("Waiting for")) ++seen;
+            }
+            return seen;
+        };
+        EXPECT_TRUE(SpinUntil([&] { return waiting() == count - 1; }));
+        ASSERT_TRUE(Write(gateInstall.filePath("barrier/go"), ""));
         std::vector<int> codes;
         for (auto& update : updates) {
             ASSERT_TRUE(update->waitForFinished(60000));
             codes.push_back(update->exitCode());
-            if (update->readAllStandardOutput().contains("before " + project.toUtf8()))
-                ++waited;
         }
         int mode = kReadEncrypted;
         const QString text = ReadTextFile(project, quiet_, mode);
         for (int n = 1; n <= count; ++n) {
             SCOPED_TRACE(n);
             // A refusal would be honest too; none is expected here, and a success must show.
-            EXPECT_EQ(codes[n - 1], 0);
-            if (codes[n - 1] == 0)
+            EXPECT_EQ(codes[static_cast<std::size_t>(n - 1)], 0);
+            if (codes[static_cast<std::size_t>(n - 1)] == 0)
                 EXPECT_TRUE(text.contains(QStringLiteral("\"var%1\"").arg(n)))
                     << text.left(2000).toStdString();
         }
         // Each update backed up what it found: one backup per update.
         EXPECT_EQ(QDir(folder.path()).entryList({"link.harloe.bak*"}, QDir::Files).size(), count);
-        RecordProperty(QStringLiteral("waited_%1").arg(count).toStdString(), waited);
     }
 }
 
