@@ -594,6 +594,27 @@ TEST_F(HeadlessRunFiles, AProjectWhoseRunFilesCannotBeMadeIsLeftByteForByte) {
         EXPECT_EQ(Bytes(project), before);
         EXPECT_EQ(Listing(folder.path()), listed);
     }
+    // The disk full for the working copy (a file-size limit stands in): the same.
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) return;
+    QTemporaryDir folder;
+    const QString project = folder.filePath("full.harlo");
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, false));
+    const QByteArray before = Bytes(project);
+    const QStringList listed = Listing(folder.path());
+    QProcessEnvironment env = env_;
+    env.insert("ENGINE_TICKS", work_.filePath("full"));
+    env.insert("ENGINE_ONCE", "1");
+    QStringList arguments{"-c", "ulimit -f 0; exec \"$0\" \"$@\"", QStringLiteral(HARLO_PROGRAM)};
+    arguments << RunArguments(project);
+    const ProgramRun full = RunProgram(bash, arguments, env);
+    EXPECT_EQ(full.exitCode, kExitMinusOne) << full.out.toStdString();
+    EXPECT_TRUE(full.err.contains("of the plain project " + project + ": File too large. The "
+                                  "project is left as it was."))
+        << full.err.toStdString();
+    EXPECT_EQ(Bytes(project), before);
+    EXPECT_EQ(Listing(folder.path()), listed);
 }
 
 // Two and eight in-place updates of one project at once, each merging a table of its own: they
