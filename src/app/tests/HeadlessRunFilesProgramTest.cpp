@@ -49,6 +49,18 @@ bool Write(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A mark's record of the file `name` in `folder` as it is now, as a run writes it: the name,
+// device, inode, size and modification time; empty when the file cannot be looked at.
+QByteArray MarkRecord(const QString& folder, const QString& name) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &info) != 0) return {};
+    return name.toUtf8() + '\t' + QByteArray::number(qulonglong(info.st_dev)) + '\t' +
+           QByteArray::number(qulonglong(info.st_ino)) + '\t' +
+           QByteArray::number(qlonglong(info.st_size)) + '\t' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '\t' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + '\n';
+}
+
 class HeadlessRunFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -261,14 +273,8 @@ TEST_F(HeadlessRunFiles, APlantedMarkRemovesNothingItLists) {
         for (const QString& name : listed) {
             const QString path = folder.filePath(name);
             ASSERT_TRUE(Write(path, "the user's " + name.toUtf8() + "\n"));
-            struct stat info {};
-            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
             if (c.records) {
-                mark += name.toUtf8() + '\t' + QByteArray::number(qulonglong(info.st_dev)) + '\t' +
-                        QByteArray::number(qulonglong(info.st_ino)) + '\t' +
-                        QByteArray::number(qlonglong(info.st_size)) + '\t' +
-                        QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '\t' +
-                        QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + '\n';
+                mark += MarkRecord(folder.path(), name);
                 // Copied into place: the same name, size and bytes, another file.
                 ASSERT_TRUE(QFile::copy(path, path + ".copy"));
                 ASSERT_TRUE(QFile::remove(path));
@@ -311,13 +317,7 @@ TEST_F(HeadlessRunFiles, APlantedMarksFilesStayWhileAKilledRunsFilesGo) {
     for (const QString& name : users) {
         const QString path = folder.filePath(name);
         ASSERT_TRUE(Write(path, "the user's " + name.toUtf8() + "\n"));
-        struct stat info {};
-        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
-        mark += name.toUtf8() + '\t' + QByteArray::number(qulonglong(info.st_dev)) + '\t' +
-                QByteArray::number(qulonglong(info.st_ino)) + '\t' +
-                QByteArray::number(qlonglong(info.st_size)) + '\t' +
-                QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '\t' +
-                QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + '\n';
+        mark += MarkRecord(folder.path(), name);
     }
     const QString planted = folder.filePath(".harlo-run-Plant1");
     ASSERT_TRUE(Write(planted, mark));
@@ -731,13 +731,7 @@ TEST_F(HeadlessRunFiles, APlantedMarkWithTrueRecordsLeavesTheUsersProjectsAndBac
     for (const QString& name : users) {
         const QString path = folder.filePath(name);
         ASSERT_TRUE(Write(path, "the user's " + name.toUtf8() + "\n"));
-        struct stat info {};
-        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
-        records += name.toUtf8() + '\t' + QByteArray::number(qulonglong(info.st_dev)) + '\t' +
-                   QByteArray::number(qulonglong(info.st_ino)) + '\t' +
-                   QByteArray::number(qlonglong(info.st_size)) + '\t' +
-                   QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '\t' +
-                   QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + '\n';
+        records += MarkRecord(folder.path(), name);
     }
     for (const char* owner : {"q.harlo", "p.harloe"}) {
         const QString mark = folder.filePath(QStringLiteral(".harlo-run-%1xxxxx").arg(owner[0]));
