@@ -13,6 +13,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/ProjectCopySource.h"
+#include "framework/RegularFileRead.h"
 #include "framework/SaveFileWrite.h"
 #include "framework/UsageReporter.h"
 #include "framework/XmlHelpers.h"
@@ -227,8 +228,14 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         return -1;
     }
     if (!QFileInfo::exists(projectFile)) {
+        // The Part's line, then what the name is when it is more than nothing (a symbolic link
+        // that leads round in a loop or to nothing).
+        const QString problem = RegularFileProblem(projectFile, kMaxDocumentBytes);
         log->fatal()->Write(
-            QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile));
+            QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile) +
+            (problem == QLatin1String("it does not exist") ? QString()
+                                                           : QStringLiteral("%1: %2.\n")
+                                                                 .arg(projectFile, problem)));
         return -1;
     }
     // In place, the project is read, changed and written by this update alone: another one at

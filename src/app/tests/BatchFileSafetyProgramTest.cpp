@@ -687,6 +687,29 @@ TEST_F(BatchFileSafety, CommandLinesThatCannotMeanOneThingAreRefused) {
     EXPECT_EQ(Folder(), before);
 }
 
+// A name that is a symbolic link leading round in a loop is said to be one, not a missing file.
+TEST_F(BatchFileSafety, ASymbolicLinkLoopIsSaidAsWhatItIs) {
+    const QString first = Path("loop1.harloe");
+    const QString second = Path("loop2.harloe");
+    ASSERT_TRUE(QFile::link(second, first));
+    ASSERT_TRUE(QFile::link(first, second));
+    const auto before = Folder();
+    const QList<QStringList> commands = {{"--copy", Path("c.harloe"), first},
+                                         {"--update", first, Path("u.harloe")},
+                                         {"--dump_split_table", Path("d.csv"), first}};
+    for (const QStringList& arguments : commands) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ProgramRun run = RunHarlo(arguments);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains(first + ": it is a symbolic link that leads round in a loop") ||
+                    run.err.contains(first + " cannot be read: it is a symbolic link that leads "
+                                             "round in a loop"))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("does not exist")) << run.err.toStdString();
+        EXPECT_EQ(Folder(), before);
+    }
+}
+
 // A variable count the element cannot hold is refused at once, naming the element and value;
 // before, 2e9 ran past a minute and a negative one said only that the table was empty.
 TEST_F(BatchFileSafety, AVariableCountTheProjectCannotHoldIsRefused) {
