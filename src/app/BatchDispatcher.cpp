@@ -6,9 +6,12 @@
 #include "app/ReadFiles.h"
 #include "app/RunFiles.h"
 #include "app/RunMemory.h"
+#include "app/VeldraBatch.h"
+#include "engine_runs/SessionRemains.h"
 #include "framework/EnterExitGuard.h"
 #include "framework/FileHelpers.h"
 #include "framework/ProjectCopySource.h"
+#include "framework/RegularFileRead.h"
 #include "framework/SaveFileWrite.h"
 #include "mainwindow/MainWindowHooks.h"
 
@@ -85,8 +88,14 @@ DispatchOutcome CopyProjectFile(const CommandLineOptions& options, const BatchRu
         return Ended(-1);
     }
     if (!QFileInfo::exists(source)) {
-        ToStderr(QStringLiteral("Failed to copy: the source project file %1 does not exist.\n")
-                     .arg(source));
+        // A name that is there but leads nowhere (a symbolic link loop) says what it is.
+        const QString problem = RegularFileProblem(source, kMaxDocumentBytes);
+        ToStderr(problem == QLatin1String("it does not exist")
+                     ? QStringLiteral("Failed to copy: the source project file %1 does not exist.\n")
+                           .arg(source)
+                     : QStringLiteral("Failed to copy: the source project file %1 cannot be "
+                                      "read: %2.\n")
+                           .arg(source, problem));
         return Ended(-1);
     }
     const QString readByUs = ReadOrRunFileAt(destination, request);
@@ -108,9 +117,17 @@ DispatchOutcome CopyProjectFile(const CommandLineOptions& options, const BatchRu
     }
     // A copy onto the source itself has nothing to do; the file already holds it.
     if (SameFile(source, destination)) return Ended(0);
+    QString reason;
+    // A stream the program was given (standard output) is written through as it is.
+    if (OutputStreamDescriptor(destination) >= 0) {
+        if (!CopyFileSafely(source, destination, &reason)) {
+            ToStderr(QStringLiteral("Failed to copy to %1: %2\n").arg(destination, reason));
+            return Ended(-1);
+        }
+        return Ended(0);
+    }
     // Nothing is removed on the way; these say why the destination was not written.
     const QFileInfo existing(destination);
-    QString reason;
     if (existing.isDir()) {
         reason = qt_error_string(EISDIR);
     } else if (existing.exists() && !existing.isFile()) {
@@ -165,25 +182,84 @@ DispatchOutcome Dump(const CommandLineOptions& options, BatchRunRequest& request
 
 // The runs upgrade their project in place and save into it. A plain project keeps its file:
 // the run works on an enciphered copy beside it (relative paths still resolve), removed after.
-std::unique_ptr<QTemporaryFile> PlainProjectWorkingCopy(BatchRunRequest& request) {
-    if (DetectInputFileKind(request.projectFile) != kPlainProject) return nullptr;
+// When that copy cannot be made the run stops there, naming the copy and the reason, and the
+// project is left as it was: false then.
+bool PlainProjectWorkingCopy(BatchRunRequest& request, std::unique_ptr<QTemporaryFile>& copy) {
+    if (DetectInputFileKind(request.projectFile) != kPlainProject) return true;
     const QFileInfo plain(request.projectFile);
-    auto copy = std::make_unique<QTemporaryFile>(plain.absolutePath() + QLatin1Char('/') +
-                                                 plain.completeBaseName() +
-                                                 QStringLiteral("_run_XXXXXX.harloe"));
+    const QString pattern = plain.absolutePath() + QLatin1Char('/') + plain.completeBaseName() +
+                            QStringLiteral("_run_XXXXXX.harloe");
+    const auto refuse = [&](const QString& name, QString reason) {
+        if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+        batchLogger()->fatal()->Write(
+            QStringLiteral("Can't make the working copy %1 of the plain project %2: %3. The "
+                           "project is left as it was. Exiting...\n")
+                .arg(name, request.projectFile, reason));
+        return false;
+    };
+    // A name too long for the folder would give an unnamed file here.
+    const QString obstacle = WriteObstacle(pattern);
+    if (!obstacle.isEmpty()) return refuse(pattern, obstacle);
+    auto made = std::make_unique<QTemporaryFile>(pattern);
+    if (!made->open() || made->fileName().isEmpty()) return refuse(pattern, made->errorString());
+    NoteRunFile(made->fileName());
     QDomDocument document;
     int mode = kReadPlain;
-    if (!copy->open()) return nullptr;
-    NoteRunFile(copy->fileName());
-    if (!ReadXmlFile(request.projectFile, batchLogger(), document, mode) ||
-        !SaveStringToFileMaybeEncrypted(document.toString(1), copy->fileName(), batchLogger(),
-                                        true))
-        return nullptr;
+    if (!ReadXmlFile(request.projectFile, batchLogger(), document, mode))
+        return refuse(made->fileName(), QStringLiteral("the project cannot be read"));
+    QString reason;
+    if (!WriteEncipheredText(document.toString(1).toUtf8(), made->fileName(), reason))
+        return refuse(made->fileName(), reason);
     batchLogger()->info()->Write(
         QStringLiteral("Plain project %1 runs from its enciphered working copy %2\n")
-            .arg(request.projectFile, copy->fileName()));
-    request.projectFile = copy->fileName();
-    return copy;
+            .arg(request.projectFile, made->fileName()));
+    request.projectFile = made->fileName();
+    copy = std::move(made);
+    return true;
+}
+
+// The files a run of `projectFile` makes for itself beside it, with "XXXXXX" for their random
+// parts: its working copy (of a plain project), the backup of its upgrade, the split-table
+// copy, the engine's copy and the engine input.
+QStringList RunFileNames(const QString& projectFile, bool veldra, bool splitTable) {
+    const QFileInfo given(projectFile);
+    const QString folder = given.absolutePath() + QLatin1Char('/');
+    QString project = given.absoluteFilePath();
+    QStringList names;
+    if (DetectInputFileKind(projectFile) == kPlainProject) {
+        project = folder + given.completeBaseName() + QStringLiteral("_run_XXXXXX.harloe");
+        names << project;
+    }
+    // The most numbered backup names this many updates would take.
+    names << project + QStringLiteral(".bak.99");
+    if (!veldra) return names;
+    QString copy = project;
+    if (splitTable) {
+        copy = folder + QStringLiteral("tmp_XXXXXX_") + QFileInfo(project).fileName();
+        names << copy;
+    }
+    names << folder + QStringLiteral(".run_XXXXXX_") + QFileInfo(copy).fileName();
+    const QFileInfo input(VeldraEngineInputName(copy));
+    names << input.absolutePath() + QLatin1Char('/') + input.completeBaseName() +
+                 QStringLiteral("_run_XXXXXX.") + input.suffix();
+    return names;
+}
+
+// A run whose own files cannot be made stops before it changes anything, naming the first such
+// file and why.
+bool RunFilesCannotBeMade(const BatchRunRequest& request, bool veldra) {
+    for (const QString& name :
+         RunFileNames(request.projectFile, veldra, !request.splitTableFile.isEmpty())) {
+        QString obstacle = WriteObstacle(name);
+        if (obstacle.isEmpty()) continue;
+        if (obstacle.endsWith(QLatin1Char('.'))) obstacle.chop(1);
+        batchLogger()->fatal()->Write(
+            QStringLiteral("Can't run on %1: the run's own file %2 cannot be made beside it: %3. "
+                           "The project is left as it was. Exiting...\n")
+                .arg(request.projectFile, name, obstacle));
+        return true;
+    }
+    return false;
 }
 
 // A run ended by SIGKILL left its own files beside its project; what its mark proves its own
@@ -202,6 +278,17 @@ bool RunDoesNotFit(const QString& projectFile) {
     if (problem.isEmpty()) return false;
     batchLogger()->fatal()->Write(problem);
     return true;
+}
+
+// The line after "requires harlo file argument": what was given in its place.
+QString ProjectArgumentsGiven(const CommandLineOptions& options) {
+    const int count = options.positionalCount();
+    if (count == 0) return QStringLiteral("No project file was given.\n");
+    QStringList given;
+    for (int i = 0; i < count; ++i) given << options.positionalArgument(i);
+    return QStringLiteral("One project file is run at a time; %1 arguments were given: %2.\n")
+        .arg(count)
+        .arg(given.join(QStringLiteral(", ")));
 }
 
 // Only a "digits:digits" somewhere in the value; the runs parse the full form.
@@ -244,6 +331,9 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
 
     const QString needsProject =
         QStringLiteral("run_tool tool_name='%1' error: requires harlo file argument.\n").arg(tool);
+    // What the engine orphans comes to this process, not to init, so that it can be ended after
+    // the engine (see ExternalProcess).
+    BecomeChildSubreaper();
     // What the run made for itself beside the project goes on every way out, exceptions too.
     const EnterExitGuard removeRunFiles([] {}, [] { RemoveRunFiles(); });
     // Lives until the run has ended; see PlainProjectWorkingCopy.
@@ -256,28 +346,30 @@ DispatchOutcome RunTool(const CommandLineOptions& options, BatchRunRequest& requ
             return Ended(-1);
         }
         if (options.positionalCount() != 1) {
-            ToStderr(needsProject);
+            ToStderr(needsProject + ProjectArgumentsGiven(options));
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
-        if (RunDoesNotFit(request.projectFile)) return Ended(-1);
+        if (RunDoesNotFit(request.projectFile) || RunFilesCannotBeMade(request, true))
+            return Ended(-1);
         SetRunProject(request.projectFile);
         RemoveFilesOfKilledRuns(request.projectFile);
-        workingCopy = PlainProjectWorkingCopy(request);
+        if (!PlainProjectWorkingCopy(request, workingCopy)) return Ended(-1);
         const int result = runVeldraBatch(request);
         ToStdout(QStringLiteral("\n"));
         return Ended(result);
     }
     if (tool == QLatin1String("kestr")) {
         if (options.positionalCount() != 1) {
-            ToStderr(needsProject);
+            ToStderr(needsProject + ProjectArgumentsGiven(options));
             return Ended(-1);
         }
         request.projectFile = options.positionalArgument(0);
-        if (RunDoesNotFit(request.projectFile)) return Ended(-1);
+        if (RunDoesNotFit(request.projectFile) || RunFilesCannotBeMade(request, false))
+            return Ended(-1);
         SetRunProject(request.projectFile);
         RemoveFilesOfKilledRuns(request.projectFile);
-        workingCopy = PlainProjectWorkingCopy(request);
+        if (!PlainProjectWorkingCopy(request, workingCopy)) return Ended(-1);
         const int result = runKestrBatch(request);
         ToStdout(QStringLiteral("\n"));
         return Ended(result);
@@ -315,9 +407,25 @@ DispatchOutcome WindowActions(const CommandLineOptions& options, MainWindowHooks
     return Returned(true);
 }
 
+// A command line that asks for two batch actions gets neither: one would be dropped unseen.
+DispatchOutcome TwoActionsRefused(const CommandLineOptions& options) {
+    QStringList asked;
+    for (const char* action : {"copy", "update", "dump_split_table", "run_tool"})
+        if (options.isOptionSet(QLatin1String(action)))
+            asked << QStringLiteral("--") + QLatin1String(action);
+    if (asked.size() < 2) return Returned(false);
+    ToStderr(QStringLiteral("%1 ask for %2 different actions; give one of them per command "
+                            "line. Nothing was done.\n")
+                 .arg(asked.join(QStringLiteral(" and ")))
+                 .arg(asked.size()));
+    return Ended(-1);
+}
+
 }  // namespace
 
 DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindowHooks* window) {
+    const DispatchOutcome refused = TwoActionsRefused(options);
+    if (refused.batchEnded) return refused;
     BatchRunRequest request;
     if (options.isOptionSet("split_table"))
         request.splitTableFile = options.optionValue("split_table");

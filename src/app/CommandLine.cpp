@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace harlo {
 
 namespace {
@@ -84,6 +87,29 @@ const OptionSpec kOptions[] = {
     {{"called_by_HARLO_GUI"}, "[Private] for internal use by HARLO GUI only.\n", nullptr},
 };
 
+// "--" ends the options, as for every command-line program: an option that takes a value and
+// stands right before it has no value (the parser would take "--" as the value, so that
+// `--copy -- p.harlo` wrote a file named "--"). Empty when nothing is wrong.
+QString ValueMissingBeforeEndOfOptions(const QStringList& arguments) {
+    for (int i = 1; i + 1 < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--")) break;
+        QString name;
+        if (argument.startsWith(QLatin1String("--")))
+            name = argument.mid(2);
+        else if (argument.startsWith(QLatin1Char('-')) && argument.size() == 2)
+            name = argument.mid(1);
+        if (name.isEmpty() || name.contains(QLatin1Char('=')) ||
+            arguments.at(i + 1) != QLatin1String("--"))
+            continue;
+        for (const OptionSpec& spec : kOptions)
+            if (spec.valueName && spec.names.contains(name))
+                return QStringLiteral("Missing value after '%1': \"--\" ends the options.")
+                    .arg(argument);
+    }
+    return QString();
+}
+
 }  // namespace
 
 // The commands in their form on this platform: the program is `harlo`, paths take "/".
@@ -151,11 +177,21 @@ void CommandLineOptions::Declare() {
 
 bool CommandLineOptions::Parse(const QStringList& arguments) {
     Declare();
+    ownError_ = ValueMissingBeforeEndOfOptions(arguments);
+    if (!ownError_.isEmpty()) return false;
     return parser_.parse(arguments);
 }
 
 void CommandLineOptions::Process(const QCoreApplication& app) {
     Declare();
+    ownError_ = ValueMissingBeforeEndOfOptions(QCoreApplication::arguments());
+    if (!ownError_.isEmpty()) {
+        // As the parser ends on its own errors.
+        std::fputs(qPrintable(QCoreApplication::applicationName() + QStringLiteral(": ") +
+                              ownError_ + QLatin1Char('\n')),
+                   stderr);
+        std::exit(EXIT_FAILURE);
+    }
     parser_.process(app);
 }
 

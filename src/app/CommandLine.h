@@ -23,7 +23,7 @@ public:
     bool Parse(const QStringList& arguments);
     // The parser's standard processing: help, version and parse errors end the process.
     void Process(const QCoreApplication& app);
-    QString errorText() const { return parser_.errorText(); }
+    QString errorText() const { return ownError_.isEmpty() ? parser_.errorText() : ownError_; }
     QString helpText() const { return parser_.helpText(); }
 
     bool isOptionSet(const QString& name) const { return parser_.isSet(name); }
@@ -35,6 +35,7 @@ public:
 
 private:
     QCommandLineParser parser_;
+    QString ownError_;
     bool declared_ = false;
 };
 

@@ -10,8 +10,10 @@
 #include "engine_runs/ProjectLoadConverter.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QTextCodec>
 
 #include <csignal>
 #include <cstdio>
@@ -54,6 +56,35 @@ void HarloStartup::RemoveProcessTemporaryFolder() {
     procTempDir_.reset();
 }
 
+namespace {
+
+// The program takes its arguments as text in the system's encoding and names files by that
+// text again; an argument whose bytes do not come back the same (not UTF-8 under a UTF-8
+// locale) would name another file. Such a name is refused before anything is read or written.
+bool ArgumentsKeepTheirBytes(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        const QString text = QString::fromLocal8Bit(bytes);
+        if (QFile::encodeName(text) == bytes) continue;
+        QByteArray shown;
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            shown += byte >= 0x20 && byte < 0x7f ? QByteArray(1, c)
+                                                 : "\\x" + QByteArray::number(byte, 16);
+        }
+        std::fprintf(stderr,
+                     "harlo: the argument \"%s\" is not text in this system's character "
+                     "encoding (%s): a file of that name cannot be reached through it, and no "
+                     "other file is. Give the name in that encoding, or rename the file. "
+                     "Exiting...\n",
+                     shown.constData(), QTextCodec::codecForLocale()->name().constData());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 StartupResult HarloStartup::Run(int& argc, char** argv) {
     attachParentConsole();
     qSetGlobalQHashSeed(0);
@@ -67,6 +98,7 @@ StartupResult HarloStartup::Run(int& argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     ChooseHeadlessPlatformWithoutDisplay();
     app_ = std::make_unique<QApplication>(argc, argv);
+    if (!ArgumentsKeepTheirBytes(argc, argv)) return {true, 1};
     SetCwdOnStart(*app_);
     // --help, --version and a bad option end the process inside the command-line set-up, before
     // any cleanup could run: the process folder is made only once past it.

@@ -1,6 +1,7 @@
 #include "app/ProjectActions.h"
 
 #include "app/BatchLogger.h"
+#include "app/ProjectLock.h"
 #include "app/ReadFiles.h"
 #include "app/RunFiles.h"
 #include "engine_runs/ProjectUpgrade.h"
@@ -12,6 +13,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
 #include "framework/ProjectCopySource.h"
+#include "framework/RegularFileRead.h"
 #include "framework/SaveFileWrite.h"
 #include "framework/UsageReporter.h"
 #include "framework/XmlHelpers.h"
@@ -29,6 +31,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 namespace harlo {
 
@@ -118,6 +121,8 @@ struct ProjectContent {
 // Puts `bytes` in place of `path` through a temporary file beside it, creating missing folders.
 // On failure the file is as it was and `reason` holds the system's words.
 bool PutInPlace(const QByteArray& bytes, const QString& path, QString& reason) {
+    const int stream = OutputStreamDescriptor(path);
+    if (stream >= 0) return WriteToDescriptor(stream, bytes, &reason);
     const QFileInfo target(path);
     if (target.isDir()) {
         reason = qt_error_string(EISDIR);
@@ -138,24 +143,6 @@ bool PutInPlace(const QByteArray& bytes, const QString& path, QString& reason) {
         return false;
     }
     return WriteAndCommit(file, bytes, &reason);
-}
-
-// Takes the text: it goes once the cipher has its copy, so that the project is held twice at
-// most while it is enciphered.
-bool WriteEnciphered(QByteArray text, const QString& path, QString& reason) {
-    CipherBuffer plain(text);
-    text = QByteArray();
-    const CipherBuffer cipherText = FileCipher().Encrypt(plain);
-    plain = CipherBuffer();
-    if (cipherText.isEmpty()) {
-        reason = CipherKeyProblem();
-        if (reason.isEmpty()) reason = QStringLiteral("the project could not be enciphered");
-        return false;
-    }
-    // Written from the cipher's own buffer: a copy would hold the project's size once more.
-    return PutInPlace(QByteArray::fromRawData(reinterpret_cast<const char*>(cipherText.data()),
-                                              int(cipherText.length())),
-                      path, reason);
 }
 
 bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,
@@ -181,9 +168,13 @@ bool MergeSplitTableText(ProjectContent& content, const QString& splitTableFile,
                          const std::shared_ptr<Logger>& log) {
     {
         SplitVariablesTable table;
-        // As the tree reader: a project without a table merges into an empty one.
-        table.ReadFromXmlText(content.text);
         table.setLogger(log);
+        // As the tree reader: a project without a table merges into an empty one; a table that
+        // cannot be read is not replaced by the merge.
+        if (!table.ReadFromXmlText(content.text) && table.readRefused()) {
+            log->error()->Write(QStringLiteral("Failed to use external split table\n"));
+            return false;
+        }
         if (!table.LoadFromVariableFile(splitTableFile, true)) {
             log->error()->Write(QStringLiteral("Failed to populate split table from the file %1\n")
                                     .arg(splitTableFile));
@@ -206,6 +197,24 @@ bool MergeSplitTableText(ProjectContent& content, const QString& splitTableFile,
 
 }  // namespace
 
+// Takes the text: it goes once the cipher has its copy, so that the project is held twice at
+// most while it is enciphered.
+bool WriteEncipheredText(QByteArray text, const QString& path, QString& reason) {
+    CipherBuffer plain(text);
+    text = QByteArray();
+    const CipherBuffer cipherText = FileCipher().Encrypt(plain);
+    plain = CipherBuffer();
+    if (cipherText.isEmpty()) {
+        reason = CipherKeyProblem();
+        if (reason.isEmpty()) reason = QStringLiteral("the project could not be enciphered");
+        return false;
+    }
+    // Written from the cipher's own buffer: a copy would hold the project's size once more.
+    return PutInPlace(QByteArray::fromRawData(reinterpret_cast<const char*>(cipherText.data()),
+                                              int(cipherText.length())),
+                      path, reason);
+}
+
 // Everything happens on the upgraded temporary copy; the output is written once, at the end,
 // so a failure on the way (converter, split table, disk) leaves it as it was.
 int updateProject(const BatchRunRequest& request, const QString& outputFile) {
@@ -219,9 +228,30 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         return -1;
     }
     if (!QFileInfo::exists(projectFile)) {
+        // The Part's line, then what the name is when it is more than nothing (a symbolic link
+        // that leads round in a loop or to nothing).
+        const QString problem = RegularFileProblem(projectFile, kMaxDocumentBytes);
         log->fatal()->Write(
-            QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile));
+            QStringLiteral("Can't access harlo project file: '%1'. Exiting...\n").arg(projectFile) +
+            (problem == QLatin1String("it does not exist") ? QString()
+                                                           : QStringLiteral("%1: %2.\n")
+                                                                 .arg(projectFile, problem)));
         return -1;
+    }
+    // In place, the project is read, changed and written by this update alone: another one at
+    // the same time would write over this one's change, or this one over its.
+    std::optional<ProjectLock> lock;
+    const bool stream = OutputStreamDescriptor(outputFile) >= 0;
+    if (SameFile(outputFile, projectFile)) {
+        // Written through the stream, the upgrade would land behind the project's own bytes.
+        if (stream) {
+            log->fatal()->Write(QStringLiteral("Can't write the upgraded project to %1: it leads "
+                                               "to the project file %2 itself, which is left as "
+                                               "it was. Exiting...\n")
+                                    .arg(outputFile, projectFile));
+            return -1;
+        }
+        lock.emplace(projectFile);
     }
     const QStringList projectRoots{QStringLiteral("HARLO"), QStringLiteral("VELDRA")};
     ProjectContent content;
@@ -260,18 +290,24 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
                                  : MergeSplitTableText(content, request.splitTableFile, log)))
         return -1;
     // Nothing to write, and so nothing to back up: a backup would be the file beside it again.
-    if (content.Holds(outputFile)) {
+    if (!stream && content.Holds(outputFile)) {
         log->info()->Write(
             QStringLiteral("%1 already holds this version of the harlo project; it is left as it "
                            "was.\n")
                 .arg(outputFile));
         return 0;
     }
-    const QString backup =
-        SameFile(outputFile, projectFile) ? MakeBackup(projectFile, log) : QString();
+    const QString backup = lock ? MakeBackup(projectFile, log) : QString();
+    // Without its backup an update in place would leave nothing of the project as it was.
+    if (lock && backup.isEmpty()) {
+        log->fatal()->Write(QStringLiteral("%1 was not updated: its backup could not be made, and "
+                                           "it is left as it was. Exiting...\n")
+                                .arg(projectFile));
+        return -1;
+    }
     const bool replacing = QFileInfo(outputFile).isFile();
     QString reason;
-    if (!WriteEnciphered(content.TakeBytes(), outputFile, reason)) {
+    if (!WriteEncipheredText(content.TakeBytes(), outputFile, reason)) {
         // The project is as it was: its backup would only repeat it.
         if (!backup.isEmpty()) QFile::remove(backup);
         if (replacing) {
@@ -312,7 +348,8 @@ int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
         QByteArray text;
         int mode = kReadDetect;
         if (ReadWellFormedXmlText(request.projectFile, {QStringLiteral("HARLO")}, text, mode)) {
-            textTable.ReadFromXmlText(text);
+            textTable.setLogger(log);
+            if (!textTable.ReadFromXmlText(text) && textTable.readRefused()) return -1;
         } else {
             QDomDocument document;
             if (!ReadProjectDocument(request.projectFile, log, document) ||

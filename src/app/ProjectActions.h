@@ -21,6 +21,11 @@ int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile);
 // added to `temporaryFiles`, whose owner removes the files.
 QString mergeSplitTableIntoCopy(const BatchRunRequest& request, QStringList& temporaryFiles);
 
+// Enciphers `text` (taken, and dropped once the cipher holds it) and puts it in place of `path`
+// through a temporary file beside it, or writes it through the stream the name stands for. On
+// failure the file is as it was and `reason` holds the system's words.
+bool WriteEncipheredText(QByteArray text, const QString& path, QString& reason);
+
 // The path whose folder the copy action creates for its destination (split 1).
 QString ResolveCopyDestination(const QString& destination);
 

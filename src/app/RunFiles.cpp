@@ -50,6 +50,10 @@ QString& RunProjectName() {
     static QString name;
     return name;
 }
+QString& RunProjectPath() {
+    static QString path;
+    return path;
+}
 
 // The record last written for each noted slot, so that an unchanged file is not written again.
 QHash<int, QByteArray>& LastRecords() {
@@ -165,6 +169,7 @@ const QString kRandom = QStringLiteral("[A-Za-z0-9]{6}");
 
 void SetRunProject(const QString& projectFile) {
     RunProjectName() = QFileInfo(projectFile).fileName();
+    RunProjectPath() = QFileInfo(projectFile).absoluteFilePath();
 }
 
 namespace {
@@ -212,18 +217,26 @@ bool HasRunFileForm(const QString& name, const QString& projectFile) {
     const QFileInfo project(projectFile);
     if (project.fileName().isEmpty()) return false;
     // The copies a run makes: its working copy of a plain project, the split-table copy and the
-    // engine's copy (each of the project or of an earlier copy), their backups.
+    // engine's copy (each of the project or of an earlier copy), their backups. Each carries a
+    // random part; the project itself and its own backups carry none and are never a run's.
+    const QString base = QRegularExpression::escape(project.completeBaseName());
+    const bool plain = project.suffix() == QLatin1String("harlo");
+    const QString own = plain ? QStringLiteral("%1_run_%2\\.harloe").arg(base, kRandom)
+                              : QStringLiteral("%1\\.%2").arg(
+                                    base, QRegularExpression::escape(project.suffix()));
     const QString copy =
-        QStringLiteral(
-            "^(?:\\.run_%1_|tmp_%1_)*%2(?:_run_%1\\.harloe|\\.%3)(?:\\.bak(?:\\.\\d+)?)?$")
-            .arg(kRandom, QRegularExpression::escape(project.completeBaseName()),
-                 QRegularExpression::escape(project.suffix()));
-    // The engine input, named after the project's base name as the engine wants it.
-    QString base = project.fileName().section(QLatin1Char('.'), 0, 0);
-    base.replace(QStringLiteral("harlo"), QStringLiteral("veldra"));
-    base.remove(QStringLiteral("__"));
-    const QString input = QStringLiteral("^veldraxml_(?:tmp_%1_)?%2(?:_run_%1)*\\.xmle?$")
-                              .arg(kRandom, QRegularExpression::escape(base));
+        QStringLiteral("^(?:(?:\\.run_%1_|tmp_%1_)+%2|%3)(?:\\.bak(?:\\.\\d+)?)?$")
+            .arg(kRandom, plain ? own : QStringLiteral("(?:%1)").arg(own),
+                 plain ? own : QStringLiteral("(?!)"));
+    // The engine input, named after the base name of what the engine is given (the project or
+    // one of its copies) with a random part of its own.
+    QString engineBase = project.fileName().section(QLatin1Char('.'), 0, 0);
+    engineBase.replace(QStringLiteral("harlo"), QStringLiteral("veldra"));
+    engineBase.remove(QStringLiteral("__"));
+    const QString input =
+        QStringLiteral("^veldraxml_(?:tmp_%1_)?%2%3(?:_run_%1)+\\.xmle?$")
+            .arg(kRandom, QRegularExpression::escape(engineBase),
+                 plain ? QStringLiteral("_run_") + kRandom : QString());
     return QRegularExpression(copy).match(name).hasMatch() ||
            QRegularExpression(input).match(name).hasMatch();
 }
@@ -287,8 +300,10 @@ QStringList RemoveStaleRunFiles(const QString& folder) {
         if (mark && sameMark) {
             for (auto record = mark->records.cbegin(); record != mark->records.cend(); ++record) {
                 const QByteArray& name = record.key();
-                if (!IsListableName(name) ||
-                    !HasRunFileForm(QFile::decodeName(name), mark->project))
+                // The form is that of this run's own project's files, whatever the mark says its
+                // project was: a planted mark cannot widen what goes.
+                if (!IsListableName(name) || mark->project != RunProjectName() ||
+                    !HasRunFileForm(QFile::decodeName(name), RunProjectPath()))
                     continue;
                 const QByteArray path = parent + '/' + name;
                 struct stat info {};

@@ -81,8 +81,8 @@ QString RunMemoryProblem(const QString& projectFile) {
     const double mb = 1024 * 1024;
     return QStringLiteral(
                "The project %1 (%2 MB) needs about %3 MB of memory for a headless run, "
-               "more than the %4 MB this process can have now (%5); nothing was "
-               "read or written. Exiting...\n")
+               "more than the %4 MB this process can have now (%5); the project was "
+               "read only to measure it, and nothing was written. Exiting...\n")
         .arg(projectFile)
         .arg(QFileInfo(projectFile).size() / mb, 0, 'f', 1)
         .arg(need / mb, 0, 'f', 0)

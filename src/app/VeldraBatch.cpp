@@ -5,7 +5,9 @@
 #include "app/CachedEngineLookup.h"
 #include "app/EngineNotFound.h"
 #include "app/ProjectActions.h"
+#include "app/ProjectLock.h"
 #include "app/RunFiles.h"
+#include "framework/FileHelpers.h"
 #include "channel_builder/CBProjectXml.h"
 #include "channel_builder/CbLocalBuild.h"
 #include "channel_builder/CbRunSettings.h"
@@ -137,9 +139,17 @@ QString MakeRunEngineInput(const QString& projectFile) {
     const QFileInfo info(name);
     // Made here, exclusively, under a name of this run's own: two runs of one project, or a
     // user's file of the plain name, are never written over.
-    QTemporaryFile file(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
-                        QStringLiteral("_run_XXXXXX.") + info.suffix());
-    if (!file.open()) return QString();
+    const QString pattern = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                            QStringLiteral("_run_XXXXXX.") + info.suffix();
+    // A name too long for the folder would give an unnamed file.
+    const QString obstacle = WriteObstacle(pattern);
+    QTemporaryFile file(pattern);
+    if (!obstacle.isEmpty() || !file.open() || file.fileName().isEmpty()) {
+        batchLogger()->fatal()->Write(QStringLiteral("Can't make the engine input %1: %2\n")
+                                          .arg(pattern, obstacle.isEmpty() ? file.errorString()
+                                                                           : obstacle));
+        return QString();
+    }
     file.setAutoRemove(false);
     NoteRunFile(file.fileName());
     return file.fileName();
@@ -257,6 +267,9 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
                              request.projectFile, launch.program);
         return -1;
     }
+    // The run reads, upgrades and saves the project until its engine input is made; another
+    // run or update of it meanwhile waits.
+    auto lock = std::make_unique<ProjectLock>(request.projectFile);
     // Only the upgrade here: the external split table goes into the temporary copy below, never
     // into the user's project.
     BatchRunRequest upgradeOnly = request;
@@ -346,6 +359,7 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     const QString runCopy = veldra::WriteLocalRunCopy(request.projectFile, log, &NoteRunFile);
     if (runCopy.isEmpty()) return -1;
     temporaryFiles << runCopy;
+    lock.reset();
     return convertAndRunVeldra(request, runCopy);
 }
 

@@ -1,6 +1,7 @@
 #include "engine_runs/ExternalProcess.h"
 
 #include "engine_runs/ProcessGroups.h"
+#include "engine_runs/SessionRemains.h"
 #include "engine_runs/TemporaryFile.h"
 #include "framework/InstallSettings.h"
 #include "framework/ProgramTrust.h"
@@ -224,6 +225,13 @@ void ExternalProcess::ProcessFinished(int exitCode, QProcess::ExitStatus exitSta
         stopping_ = true;
         EndGroup();
     }
+    // What left the group but not the session (a process group of its own) and was orphaned
+    // to this process as the child subreaper ends too; what left the session did so on purpose.
+    const QVector<LeftProcess> left = ProcessesLeftInSession(group_.number());
+    if (!left.isEmpty())
+        logger_->warning()->Write(
+            QStringLiteral("'%1' has ended; ending what it left running in its session: %2\n")
+                .arg(program_, EndProcessesLeftInSession(left, kStopGraceMs)));
     if (!stopping_) ForgetRunningGroup(groupToken_);
     groupToken_ = 0;
     group_ = ProcessGroup();

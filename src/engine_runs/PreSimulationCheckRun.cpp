@@ -297,9 +297,18 @@ QString WriteLocalRunCopy(const QString& projectFile, const std::shared_ptr<harl
     const QFileInfo info(projectFile);
     QString path;
     {
-        QTemporaryFile file(info.absolutePath() + QStringLiteral("/.run_XXXXXX_") +
-                            info.fileName());
-        if (file.open()) {
+        const QString pattern =
+            info.absolutePath() + QStringLiteral("/.run_XXXXXX_") + info.fileName();
+        // A name too long for the folder would give an unnamed file, and no word why.
+        const QString obstacle = harlo::WriteObstacle(pattern);
+        if (!obstacle.isEmpty()) {
+            logger->error()->Write(QStringLiteral("Can't make the run copy %1: %2\n")
+                                       .arg(pattern, obstacle));
+            logger->error()->Write(failed);
+            return QString();
+        }
+        QTemporaryFile file(pattern);
+        if (file.open() && !file.fileName().isEmpty()) {
             file.setAutoRemove(false);
             path = file.fileName();
             if (made) made(path);

@@ -133,6 +133,16 @@ bool RefusedBeforeReading(const std::shared_ptr<Logger>& logger, const QString& 
     return true;
 }
 
+// A file that is not there: the reader's own line, and what is there instead when it is more
+// than nothing (a symbolic link that leads round in a loop or to nothing).
+void ReportMissing(const std::shared_ptr<Logger>& logger, const QString& path,
+                   const QString& failure) {
+    Fatal(logger, failure);
+    const QString problem = RegularFileProblem(path, kMaxDocumentBytes);
+    if (!problem.isEmpty() && problem != QLatin1String("it does not exist"))
+        logger->error()->Write(QStringLiteral("%1: %2.\n").arg(Shown(path), problem));
+}
+
 // The one read failure message says nothing of the cause; this line names it.
 void ReportWhy(const std::shared_ptr<Logger>& logger, const QString& path) {
     const QString why = EncryptedFileProblem(path);
@@ -212,7 +222,7 @@ bool IsPrintableText(const QString& text) {
 QString ReadTextFile(const QString& path, const std::shared_ptr<Logger>& logger, int& mode) {
     if (!QFileInfo::exists(path)) {
         mode = kReadEncrypted;
-        Fatal(logger, CannotReadFile(path));
+        ReportMissing(logger, path, CannotReadFile(path));
         return {};
     }
     if (RefusedBeforeReading(logger, path, CannotReadFile(path))) return {};
@@ -249,7 +259,7 @@ bool ReadXmlFile(const QString& path, const std::shared_ptr<Logger>& logger, QDo
                  int& mode) {
     if (!QFileInfo::exists(path)) {
         mode = kReadEncrypted;
-        Fatal(logger, CannotReadPlainXml(path));
+        ReportMissing(logger, path, CannotReadPlainXml(path));
         return false;
     }
     if (RefusedBeforeReading(logger, path, CannotReadPlainXml(path))) return false;

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace harlo {
 
 namespace {
@@ -18,6 +20,7 @@ namespace {
 constexpr int kConfirmAttempts = 20;
 constexpr int kConfirmWaitMs = 500;
 constexpr qint64 kModifiedSlackMs = 10000;
+constexpr int kTemporarySuffixBytes = 7;
 
 QString WriteFailure(const QString& path) {
     return QStringLiteral(
@@ -88,6 +91,17 @@ QString WriteObstacle(const QString& path) {
     const QString folder = FolderObstacle(file.absolutePath());
     if (!folder.isEmpty()) return folder;
     if (file.isDir()) return QStringLiteral("'%1' is a folder, not a file.").arg(Shown(path));
+    // A file is written under a temporary name beside it first (the name and ".XXXXXX").
+    const long nameMax = ::pathconf(QFile::encodeName(file.absolutePath()).constData(), _PC_NAME_MAX);
+    const int nameBytes = QFile::encodeName(file.fileName()).size();
+    if (nameMax > 0 && nameBytes + kTemporarySuffixBytes > nameMax)
+        return QStringLiteral(
+                   "The file's name is %1 bytes long; the temporary file it is written to first "
+                   "needs %2, more than the %3 bytes a name may have in this folder (%4).")
+            .arg(nameBytes)
+            .arg(nameBytes + kTemporarySuffixBytes)
+            .arg(nameMax)
+            .arg(qt_error_string(ENAMETOOLONG));
     if (file.exists() && !MayWrite(path, false))
         return QStringLiteral("User has no write permission for the file '%1'.").arg(Shown(path));
     return QString();
@@ -98,8 +112,12 @@ QString WriteFailureText(const QString& path, const QString& reason) {
     if (!obstacle.isEmpty())
         return QStringLiteral("File Write Error::Write operation failed for the file\n '%1'\n%2")
             .arg(Shown(path), obstacle);
-    return reason.isEmpty() ? WriteFailure(path)
-                            : WriteFailure(path) + QStringLiteral("\nReason: ") + reason;
+    // With the system's reason there is no need to guess at permissions.
+    return reason.isEmpty()
+               ? WriteFailure(path)
+               : QStringLiteral("File Write Error::Write operation failed for the file\n '%1'\n"
+                                "Reason: %2")
+                     .arg(Shown(path), reason);
 }
 
 bool CheckSaveTarget(const QString& text, const QString& path,

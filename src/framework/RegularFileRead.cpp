@@ -105,9 +105,20 @@ RegularFileRead Read(const QString& path, qint64 limit, qint64 wanted) {
 QString RegularFileProblem(const QString& path, qint64 limit) {
     if (path.isEmpty()) return QStringLiteral("no file is named");
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return QStringLiteral("it does not exist");
-        return QStringLiteral("it cannot be looked at: %1").arg(SystemReason(errno));
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) != 0) {
+        const int error = errno;
+        struct stat link {};
+        const bool isLink = ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+        if (isLink && error == ELOOP)
+            return QStringLiteral("it is a symbolic link that leads round in a loop (%1)")
+                .arg(SystemReason(error));
+        if (isLink && error == ENOENT)
+            return QStringLiteral("it is a symbolic link to %1, which does not exist")
+                .arg(QFile::symLinkTarget(path).isEmpty() ? QStringLiteral("a missing file")
+                                                          : QFile::symLinkTarget(path));
+        if (error == ENOENT || error == ENOTDIR) return QStringLiteral("it does not exist");
+        return QStringLiteral("it cannot be looked at: %1").arg(SystemReason(error));
     }
     return StatusProblem(info, limit);
 }

@@ -4,6 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -58,12 +62,49 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
         return false;
     }
     const QByteArray& bytes = in.bytes;
+    const int stream = OutputStreamDescriptor(target);
+    if (stream >= 0) return WriteToDescriptor(stream, bytes, error);
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         if (error) *error = out.errorString();
         return false;
     }
     return WriteAndCommit(out, bytes, error);
+}
+
+int OutputStreamDescriptor(const QString& path) {
+    if (path == QLatin1String("-") || path == QLatin1String("/dev/stdout")) return STDOUT_FILENO;
+    if (path == QLatin1String("/dev/stderr")) return STDERR_FILENO;
+    static const QRegularExpression numbered(
+        QStringLiteral("^(?:/dev/fd|/proc/self/fd|/proc/(\\d+)/fd)/(\\d+)$"));
+    const QRegularExpressionMatch match = numbered.match(path);
+    if (!match.hasMatch()) return -1;
+    if (!match.captured(1).isEmpty() && match.captured(1).toLongLong() != ::getpid()) return -1;
+    bool ok = false;
+    const int fd = match.captured(2).toInt(&ok);
+    return ok ? fd : -1;
+}
+
+bool WriteToDescriptor(int fd, const QByteArray& bytes, QString* error) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        if (error)
+            *error = flags < 0 ? QStringLiteral("descriptor %1 is not open").arg(fd)
+                               : QStringLiteral("descriptor %1 is open for reading only").arg(fd);
+        return false;
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done,
+                                        static_cast<std::size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (error) *error = qt_error_string(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 bool SameFile(const QString& a, const QString& b) {

@@ -17,6 +17,15 @@ bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error = n
 // was. False then, with the reason in *error when given.
 bool CopyFileSafely(const QString& source, const QString& target, QString* error = nullptr);
 
+// The descriptor an output name stands for: "-", /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N name a stream this process already has open, which is written through, never
+// replaced by a new file (the file behind it may be one the shell appends to). -1 for any
+// other name.
+int OutputStreamDescriptor(const QString& path);
+// Writes all bytes to an open descriptor at its own position (appending where it was opened to
+// append). False with the system's reason when it is not open for writing or a write fails.
+bool WriteToDescriptor(int fd, const QByteArray& bytes, QString* error = nullptr);
+
 // Whether two paths name one existing file (links and "./" resolved).
 bool SameFile(const QString& a, const QString& b);
 

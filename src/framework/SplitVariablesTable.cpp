@@ -300,17 +300,15 @@ bool SplitVariablesTable::LoadFromVariableFile(const QString& path, bool append)
 
 namespace {
 
-// Why the file cannot be a variable file before it is parsed: empty, or a character that the
-// project document cannot hold (it would be written into the project and make it unreadable).
-// Empty when the bytes are text.
-QString CsvContentProblem(const QString& path) {
+// Why the file cannot be a variable file before it is parsed: not there or not a regular file
+// (`missing` set), empty, or a character that the project document cannot hold (it would be
+// written into the project and make it unreadable). Empty when the bytes are text.
+QString CsvContentProblem(const QString& path, bool& missing) {
     // A FIFO or a device would hold the read up or fill the memory: refused before it is opened.
-    if (!QFileInfo::exists(path))
-        return QStringLiteral("The split table file %1 cannot be read: it does not exist.\n")
-            .arg(path);
     const RegularFileRead read = ReadRegularFile(path, kMaxDocumentBytes);
+    missing = !read.ok();
     if (!read.ok())
-        return QStringLiteral("The split table file %1 cannot be used: %2.\n")
+        return QStringLiteral("The split table file %1 cannot be read: %2.\n")
             .arg(path, read.problem);
     const QByteArray& bytes = read.bytes;
     if (bytes.isEmpty()) return QStringLiteral("The split table file %1 is empty.\n").arg(path);
@@ -349,11 +347,22 @@ QString CsvContentProblem(const QString& path) {
 
 }  // namespace
 
+// The reader's own line first, then why, on the line after it.
+void SplitVariablesTable::ParseRefusal(const QString& path, const QString& reason) const {
+    Error(reason.isEmpty() ? ParseFailure(path) : ParseFailure(path) + QLatin1Char('\n') + reason);
+}
+
 bool SplitVariablesTable::FillFromCsv(const QString& path) {
-    const QString problem = CsvContentProblem(path);
+    bool missing = false;
+    const QString problem = CsvContentProblem(path, missing);
     if (!problem.isEmpty()) {
-        Error(problem);
-        Error(ParseFailure(path));
+        // As the text reader says of a file it cannot read, then the table's own line.
+        if (missing)
+            logger_->fatal()->Write(
+                QStringLiteral("File Read Error::Can not read the  file: %1\n")
+                    .arg(QDir::toNativeSeparators(path)) +
+                problem);
+        ParseRefusal(path, missing ? QString() : problem);
         return false;
     }
     // The variable file is plain text only; an encrypted one is taken byte for byte.
@@ -383,49 +392,64 @@ bool SplitVariablesTable::FillFromCsv(const QString& path) {
         for (const QString& field : lines[k].split(',')) {
             const int quote = field.indexOf(QLatin1Char('"'));
             if (quote >= 0 && field.left(quote).trimmed().isEmpty()) {
-                Error(QStringLiteral("The split table file %1 holds a quoted field at line %2, "
-                                     "column %3: quotes are not read, and a name or a value can "
-                                     "hold no comma.\n")
-                          .arg(path)
-                          .arg(lineNumbers[k])
-                          .arg(column + quote));
-                Error(ParseFailure(path));
+                ParseRefusal(path,
+                             QStringLiteral("The split table file %1 holds a quoted field at "
+                                            "line %2, column %3: quotes are not read, and a name "
+                                            "or a value can hold no comma.\n")
+                                 .arg(path)
+                                 .arg(lineNumbers[k])
+                                 .arg(column + quote));
                 return false;
             }
             column += field.size() + 1;
         }
     }
     const QStringList names = lines.front().trimmed().split(',', Qt::KeepEmptyParts);
+    std::vector<QStringList> rows;
+    rows.reserve(static_cast<std::size_t>(lines.size() - 1));
+    for (int k = 1; k < lines.size(); ++k) {
+        QStringList fields = lines[k].trimmed().split(',', Qt::KeepEmptyParts);
+        if (fields.size() != names.size()) {
+            ParseRefusal(path, QStringLiteral("The split table file %1 has %2 fields at line %3, "
+                                              "where its header (line %4) has %5.\n")
+                                   .arg(path)
+                                   .arg(fields.size())
+                                   .arg(lineNumbers[k])
+                                   .arg(lineNumbers[0])
+                                   .arg(names.size()));
+            return false;
+        }
+        rows.push_back(std::move(fields));
+    }
+    // A column without a name would be dropped with its values; one that holds none (a comma
+    // at the end of every line) loses nothing.
+    int headerColumn = 1;
+    while (headerColumn <= lines.front().size() && lines.front()[headerColumn - 1].isSpace())
+        ++headerColumn;
+    for (int column = 0; column < names.size(); headerColumn += names[column].size() + 1, ++column) {
+        if (!names[column].isEmpty()) continue;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (rows[k][column].isEmpty()) continue;
+            ParseRefusal(path, QStringLiteral("The split table file %1 has no name at line %2, "
+                                              "column %3 of its header, over the value '%4' at "
+                                              "line %5: a column without a name would be "
+                                              "dropped.\n")
+                                   .arg(path)
+                                   .arg(lineNumbers[0])
+                                   .arg(headerColumn)
+                                   .arg(rows[k][column])
+                                   .arg(lineNumbers[k + 1]));
+            return false;
+        }
+    }
     Clear();
     splitCount_ = lines.size() - 1;
-
-    // Data lines are split once, when the first named column needs them.
-    std::vector<QStringList> rows;
-    bool rowsSplit = false;
     for (int column = 0; column < names.size(); ++column) {
         const QString& name = names[column];
         if (name.isEmpty()) continue;
         if (variables_.count(name) != 0) {
             Error(Duplicated(name));
             return false;
-        }
-        if (!rowsSplit) {
-            for (int k = 1; k < lines.size(); ++k) {
-                QStringList fields = lines[k].trimmed().split(',', Qt::KeepEmptyParts);
-                if (fields.size() != names.size()) {
-                    Error(QStringLiteral("The split table file %1 has %2 fields at line %3, where "
-                                         "its header (line %4) has %5.\n")
-                              .arg(path)
-                              .arg(fields.size())
-                              .arg(lineNumbers[k])
-                              .arg(lineNumbers[0])
-                              .arg(names.size()));
-                    Error(ParseFailure(path));
-                    return false;
-                }
-                rows.push_back(std::move(fields));
-            }
-            rowsSplit = true;
         }
         Values values;
         values.reserve(rows.size());
@@ -484,10 +508,48 @@ bool SplitVariablesTable::DumpToDom(QDomDocument document) const {
     }
 }
 
+namespace {
+
+// Why the `count` of a `var_list` cannot be read as its number of variables, before anything is
+// made for them: not a whole number, negative, or more than the element's `value%1` attributes
+// (all its attributes but `count` itself; names may be missing, so the count may pass the
+// highest `value%1` present, but not by more than the attributes there are). Empty when it can,
+// or when there is no count.
+QString VarListCountProblem(const QString& countText, int attributes, int highestIndex) {
+    if (countText.isEmpty()) return QString();
+    bool isNumber = false;
+    const qlonglong count = countText.trimmed().toLongLong(&isNumber);
+    QString why;
+    if (!isNumber)
+        why = QStringLiteral("it is not a whole number");
+    else if (count < 0)
+        why = QStringLiteral("a number of variables cannot be negative");
+    else if (count > qlonglong(highestIndex) + attributes)
+        why = QStringLiteral("the element holds %1 variable name attribute(s)").arg(attributes - 1);
+    if (why.isEmpty()) return QString();
+    return QStringLiteral("The split table of the project is not read: <var_list count=\"%1\"> "
+                          "cannot be its number of variables: %2.\n")
+        .arg(countText, why);
+}
+
+// The highest N among the attribute names "value<N>".
+int HighestValueIndex(const QStringList& names) {
+    int highest = 0;
+    for (const QString& name : names)
+        if (name.startsWith(QLatin1String("value"))) highest = qMax(highest, name.mid(5).toInt());
+    return highest;
+}
+
+}  // namespace
+
 bool SplitVariablesTable::ReadFromElement(const QDomElement& root) {
     SplitVariablesTable loaded;
     loaded.setLogger(logger_);
-    if (!loaded.FillFromElement(root)) return false;
+    readRefused_ = false;
+    if (!loaded.FillFromElement(root)) {
+        readRefused_ = loaded.readRefused_;
+        return false;
+    }
     splitCount_ = loaded.splitCount_;
     variables_ = std::move(loaded.variables_);
     emit Changed();
@@ -498,6 +560,17 @@ bool SplitVariablesTable::FillFromElement(const QDomElement& root) {
     Clear();
     const QDomElement variables = root.firstChildElement(kVariablesTag);
     const QDomElement varList = variables.firstChildElement(kVarListTag);
+    QStringList attributeNames;
+    const QDomNamedNodeMap attributeMap = varList.attributes();
+    for (int i = 0; i < attributeMap.size(); ++i) attributeNames << attributeMap.item(i).nodeName();
+    const QString countProblem =
+        VarListCountProblem(varList.attribute(QStringLiteral("count")), attributeMap.size(),
+                            HighestValueIndex(attributeNames));
+    if (!countProblem.isEmpty()) {
+        Error(countProblem);
+        readRefused_ = true;
+        return false;
+    }
     bool isNumber = false;
     const int count = varList.attribute(QStringLiteral("count")).toInt(&isNumber);
     // Rows may sit at any depth below `variables`; document order is split order.
@@ -527,7 +600,11 @@ bool SplitVariablesTable::FillFromElement(const QDomElement& root) {
 bool SplitVariablesTable::ReadFromXmlText(const QByteArray& xml) {
     SplitVariablesTable loaded;
     loaded.setLogger(logger_);
-    if (!loaded.FillFromXmlText(xml)) return false;
+    readRefused_ = false;
+    if (!loaded.FillFromXmlText(xml)) {
+        readRefused_ = loaded.readRefused_;
+        return false;
+    }
     splitCount_ = loaded.splitCount_;
     variables_ = std::move(loaded.variables_);
     emit Changed();
@@ -577,6 +654,15 @@ bool SplitVariablesTable::FillFromXmlText(const QByteArray& xml) {
         return !reader.hasError();
     };
     if (!walk([&](const QXmlStreamAttributes&) { ++rowCount; }, true)) return false;
+    QStringList attributeNames;
+    for (const auto& entry : names) attributeNames << entry.first;
+    const QString countProblem =
+        VarListCountProblem(countText, int(names.size()), HighestValueIndex(attributeNames));
+    if (!countProblem.isEmpty()) {
+        Error(countProblem);
+        readRefused_ = true;
+        return false;
+    }
     bool isNumber = false;
     const int count = countText.toInt(&isNumber);
     if (!isNumber || count == 0 || rowCount == 0) {

@@ -53,6 +53,9 @@ public:
     bool ReadFromElement(const QDomElement& root);
     // The same from a document's text, without its tree (far smaller for a long table).
     bool ReadFromXmlText(const QByteArray& xml);
+    // Whether the last read from a document refused its table (a `var_list` count that cannot
+    // be one), as opposed to finding none.
+    bool readRefused() const { return readRefused_; }
     // DumpToDom on a well-formed document's text, in place, the rest of the text kept as it
     // stands; false, with the text unchanged, when the text is not UTF-8.
     bool DumpToXmlText(QByteArray& xml) const;
@@ -79,6 +82,9 @@ private:
     bool VariableIndexInRange(const char* caller, int varIndex) const;
     void PadAllToSplitCount();
     void Error(const QString& text) const;
+    bool readRefused_ = false;
+    // "Failed to parse variable file '<path>'" and, on the line after it, the reason.
+    void ParseRefusal(const QString& path, const QString& reason) const;
 
     int splitCount_ = 0;
     VariableMap variables_;

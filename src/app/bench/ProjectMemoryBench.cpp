@@ -1,4 +1,5 @@
-// Peak resident memory and time of `harlo --update` (also with `--split_table`),
+// Peak resident memory and time of `harlo --update` (also with `--split_table`, a table of three
+// splits and one of every split, as large as the project's own),
 // `--dump_split_table`, `--copy` and a headless Veldra run (outside programs that do nothing) on
 // enciphered projects of 10, 50 and 100 MB whose size is their split table (one row a split, as
 // a DOE table gives), one child process per iteration (the run on 10 MB only). A run that does not
@@ -55,6 +56,12 @@ QString KeyFile() {
     return path;
 }
 
+// The splits of each project made below.
+std::map<int, qint64>& RowsOf() {
+    static std::map<int, qint64> rows;
+    return rows;
+}
+
 // An enciphered project of about `megabytes` MB: a one-column link and its split table.
 QString Project(int megabytes) {
     static std::map<int, QString> made;
@@ -76,8 +83,10 @@ QString Project(int megabytes) {
         "yloc=\"80\" tool_scope=\"veldra\" user_profile=\"2\"/></topology>\n"
         " <variables>\n  <var_list count=\"1\" value1=\"length\"/>\n");
     text.reserve(int(target + 1024));
-    for (qint64 k = 1; text.size() < target; ++k)
+    qint64 rows = 0;
+    for (qint64 k = 1; text.size() < target; ++k, ++rows)
         text += QStringLiteral("  <row value1=\"%1\"/>\n").arg(k);
+    RowsOf()[megabytes] = rows;
     text += QStringLiteral(" </variables>\n</HARLO>\n");
     const QString path = Scratch().filePath(QStringLiteral("p%1.harloe").arg(megabytes));
     if (!harlo::SaveStringToFileMaybeEncrypted(text, path, std::make_shared<harlo::DevNullLogger>(),
@@ -169,6 +178,17 @@ QString SmallSplitTable() {
     return path;
 }
 
+// A table of a second variable for every split of the project, as large as its own table.
+QString FullSplitTable(int megabytes) {
+    const QString path = Scratch().filePath(QStringLiteral("width_%1.csv").arg(megabytes));
+    QFile file(path);
+    if (file.exists() || !file.open(QIODevice::WriteOnly)) return path;
+    QByteArray text = "width";
+    for (qint64 k = 1; k <= RowsOf()[megabytes]; ++k) text += '\n' + QByteArray::number(k % 97);
+    file.write(text);
+    return path;
+}
+
 void RunAction(benchmark::State& state, const char* action) {
     const int megabytes = int(state.range(0));
     const QString project = Project(megabytes);
@@ -187,6 +207,9 @@ void RunAction(benchmark::State& state, const char* action) {
         else if (std::string(action) == "merge")
             arguments = QStringList{"--update", "--split_table", SmallSplitTable(), project,
                                     output + ".harloe"};
+        else if (std::string(action) == "merge_full")
+            arguments = QStringList{"--update", "--split_table", FullSplitTable(megabytes),
+                                    project, output + ".harloe"};
         else if (std::string(action) == "dump")
             arguments = QStringList{"--dump_split_table", output + ".csv", project};
         else if (std::string(action) == "copy")
@@ -206,6 +229,8 @@ void RunAction(benchmark::State& state, const char* action) {
     state.counters["file_MB"] = fileMb;
     state.counters["peak_MB"] = last.peakMb;
     state.counters["peak_per_file"] = last.peakMb / fileMb;
+    if (std::string(action) == "merge_full")
+        state.counters["table_MB"] = QFileInfo(FullSplitTable(megabytes)).size() / double(1 << 20);
     if (std::string(action) == "run") state.counters["refused"] = last.ok ? 0 : 1;
 }
 
@@ -214,6 +239,9 @@ void Update(benchmark::State& state) {
 }
 void UpdateWithSplitTable(benchmark::State& state) {
     RunAction(state, "merge");
+}
+void UpdateWithFullSplitTable(benchmark::State& state) {
+    RunAction(state, "merge_full");
 }
 void DumpSplitTable(benchmark::State& state) {
     RunAction(state, "dump");
@@ -238,6 +266,7 @@ void BySize(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Update)->Apply(BySize);
 BENCHMARK(UpdateWithSplitTable)->Apply(BySize);
+BENCHMARK(UpdateWithFullSplitTable)->Apply(BySize);
 BENCHMARK(DumpSplitTable)->Apply(BySize);
 BENCHMARK(Copy)->Apply(BySize);
 // A run holds its project as a tree more than once: 10 MB takes some 1.3 GB, so larger ones

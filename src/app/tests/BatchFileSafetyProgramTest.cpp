@@ -219,6 +219,11 @@ TEST_F(BatchFileSafety, SplitTableThatIsNoTextIsRefusedWhereItGoesWrong) {
         {"length,pkg\n10,\"a,b\"\n",
          "holds a quoted field at line 2, column 4: quotes are not "
          "read, and a name or a value can hold no comma."},
+        // A column without a name used to be dropped with its values, rc 0.
+        {",\n77,88\n", "has no name at line 1, column 1 of its header, over the value '77' at "
+                        "line 2: a column without a name would be dropped."},
+        {"length,\n77,88\n", "has no name at line 1, column 8 of its header, over the value '88' "
+                              "at line 2: a column without a name would be dropped."},
     };
     QTemporaryDir elsewhere;
     const auto before = Folder();
@@ -231,7 +236,9 @@ TEST_F(BatchFileSafety, SplitTableThatIsNoTextIsRefusedWhereItGoesWrong) {
         const QString table = csv.fileName();
         const ProgramRun run = RunHarlo({"--update", "--split_table", table, project_, project_});
         EXPECT_EQ(run.exitCode, kExitMinusOne);
-        EXPECT_TRUE(run.err.contains("ERROR: The split table file " + table + " " + c.reason))
+        // The reader's own line first, the reason on the line after it.
+        EXPECT_TRUE(run.err.contains("ERROR: Failed to parse variable file '" + table +
+                                     "'\nThe split table file " + table + " " + c.reason))
             << run.err.toStdString();
         EXPECT_TRUE(
             run.err.contains("ERROR: Failed to populate split table from the file " + table + "\n"))
@@ -243,10 +250,14 @@ TEST_F(BatchFileSafety, SplitTableThatIsNoTextIsRefusedWhereItGoesWrong) {
     const QString missing = elsewhere.filePath("none.csv");
     const ProgramRun run = RunHarlo({"--update", "--split_table", missing, project_, project_});
     EXPECT_EQ(run.exitCode, kExitMinusOne);
-    EXPECT_TRUE(run.err.contains("ERROR: The split table file " + missing +
+    EXPECT_TRUE(run.err.contains("FATAL: File Read Error::Can not read the  file: " + missing +
+                                 "\nThe split table file " + missing +
                                  " cannot be read: it does not exist."))
         << run.err.toStdString();
     EXPECT_EQ(Folder(), before);
+    // A comma at the end of every line names no column and drops no value.
+    const QString trailing = Write("trailing.csv", "length,\n77,\n");
+    EXPECT_EQ(RunHarlo({"--update", "--split_table", trailing, project_, project_}).exitCode, 0);
 }
 
 // An in-place update keeps every earlier backup and numbers its own; one that changes nothing
@@ -593,6 +604,135 @@ TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
     }
     EXPECT_EQ(QCryptographicHash::hash(Bytes(program), QCryptographicHash::Sha1), programDigest);
     EXPECT_EQ(Bytes(converter), converterBytes);
+}
+
+
+// Standard output named as an output is written through, appending where the shell appends;
+// the file behind it is never replaced. Through a pipe too.
+TEST_F(BatchFileSafety, StandardOutputAsAnOutputIsWrittenThroughTheStream) {
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) GTEST_SKIP() << "no bash to redirect the output";
+    const QString log = Write("log.txt", "keep\n");
+    const QString copy = Write("copy.out", "keep\n");
+    const QString program = QStringLiteral(HARLO_PROGRAM);
+    const struct {
+        QString command;
+        QString file;
+    } cases[] = {
+        {"\"$0\" --dump_split_table /dev/stdout \"$1\" >> \"$2\"", log},
+        {"\"$0\" --dump_split_table - \"$1\" >> \"$2\"", log},
+        {"\"$0\" --dump_split_table /dev/fd/3 \"$1\" 3>> \"$2\"", log},
+        {"\"$0\" --copy /dev/stdout \"$1\" >> \"$2\"", copy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        const QByteArray before = Bytes(c.file);
+        const ProgramRun run = RunProgram(bash, {"-c", c.command, program, project_, c.file});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QByteArray after = Bytes(c.file);
+        EXPECT_TRUE(after.startsWith(before)) << after.left(200).toStdString();
+        EXPECT_GT(after.size(), before.size());
+    }
+    EXPECT_TRUE(Bytes(log).contains("length,loss\n10,0.1\n20,0.2"));
+    EXPECT_TRUE(Bytes(copy).endsWith(Bytes(project_)));
+    // A pipe as standard output takes the table as well.
+    const ProgramRun piped = RunHarlo({"--dump_split_table", "/dev/stdout", project_});
+    EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.out.contains("length,loss\n10,0.1\n20,0.2")) << piped.out.toStdString();
+}
+
+// A command line that asks for two actions, a "--" where a value should be, or a name whose
+// bytes are no text in the system's encoding does nothing and says why.
+TEST_F(BatchFileSafety, CommandLinesThatCannotMeanOneThingAreRefused) {
+    const QString dump = Path("d.csv");
+    const QString copy = Path("c.harloe");
+    const QString table = Write("t.csv", "width\n5\n");
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QString message;
+    } cases[] = {
+        {{"--dump_split_table", dump, project_, "--copy", copy}, kExitMinusOne,
+         "--copy and --dump_split_table ask for 2 different actions"},
+        {{"--update", "--dump_split_table", dump, project_, project_}, kExitMinusOne,
+         "--update and --dump_split_table ask for 2 different actions"},
+        {{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", "--update", "--split_table",
+          table, project_, project_},
+         kExitMinusOne, "--update and --run_tool ask for 2 different actions"},
+        {{"--copy", "--", project_}, 1, "Missing value after '--copy': \"--\" ends the options."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const auto before = Folder();
+        const ProgramRun run = RunHarlo(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_EQ(Folder(), before);
+    }
+    // "--" ends the options: what follows is a file, even when it looks like one.
+    const ProgramRun ended = RunHarlo({"--dump_split_table", "x.csv", "--", project_}, {}, dir_.path());
+    EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Path("x.csv")));
+    EXPECT_FALSE(QFileInfo::exists(Path("--")));
+    // Bytes that are no UTF-8: through bash, which passes them as they are.
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) return;
+    const auto before = Folder();
+    const ProgramRun bytes = RunProgram(
+        bash, {"-c", "cd \"$2\" && \"$0\" --dump_split_table $'\\xff\\xfe.csv' \"$1\"",
+               QStringLiteral(HARLO_PROGRAM), project_, dir_.path()});
+    EXPECT_EQ(bytes.exitCode, 1);
+    EXPECT_TRUE(bytes.err.contains("is not text in this system's character encoding"))
+        << bytes.err.toStdString();
+    EXPECT_EQ(Folder(), before);
+}
+
+// A name that is a symbolic link leading round in a loop is said to be one, not a missing file.
+TEST_F(BatchFileSafety, ASymbolicLinkLoopIsSaidAsWhatItIs) {
+    const QString first = Path("loop1.harloe");
+    const QString second = Path("loop2.harloe");
+    ASSERT_TRUE(QFile::link(second, first));
+    ASSERT_TRUE(QFile::link(first, second));
+    const auto before = Folder();
+    const QList<QStringList> commands = {{"--copy", Path("c.harloe"), first},
+                                         {"--update", first, Path("u.harloe")},
+                                         {"--dump_split_table", Path("d.csv"), first}};
+    for (const QStringList& arguments : commands) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ProgramRun run = RunHarlo(arguments);
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains(first + ": it is a symbolic link that leads round in a loop") ||
+                    run.err.contains(first + " cannot be read: it is a symbolic link that leads "
+                                             "round in a loop"))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("does not exist")) << run.err.toStdString();
+        EXPECT_EQ(Folder(), before);
+    }
+}
+
+// A variable count the element cannot hold is refused at once, naming the element and value;
+// before, 2e9 ran past a minute and a negative one said only that the table was empty.
+TEST_F(BatchFileSafety, AVariableCountTheProjectCannotHoldIsRefused) {
+    const struct {
+        const char* count;
+        const char* why;
+    } cases[] = {{"2000000000", "the element holds 2 variable name attribute(s)"},
+                 {"-3", "a number of variables cannot be negative"},
+                 {"many", "it is not a whole number"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        QByteArray text = ProjectText(2);
+        text.replace("<var_list count=\"2\"", "<var_list count=\"" + QByteArray(c.count) + "\"");
+        const QString project = Path("count.harloe");
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(QString::fromUtf8(text), project, log_, true));
+        const ProgramRun run = RunHarlo({"--dump_split_table", Path("count.csv"), project});
+        EXPECT_EQ(run.exitCode, kExitMinusOne);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("<var_list count=\"%1\"> cannot be its number "
+                                                    "of variables: %2.")
+                                         .arg(c.count, c.why)))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path("count.csv")));
+    }
 }
 
 }  // namespace

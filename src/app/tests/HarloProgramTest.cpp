@@ -86,10 +86,13 @@ TEST(HarloProgram, BatchArgumentErrorsEndWithMinusOne) {
         {{"--run_tool", "veldra", "--splits", "1:2", "p.harloe"}, "run_tool veldra\n", needsCols},
         {{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:2"},
          "run_tool veldra\n",
-         "run_tool tool_name='veldra' error: requires harlo file argument.\n"},
+         "run_tool tool_name='veldra' error: requires harlo file argument.\n"
+         "No project file was given.\n"},
+        // The Part's line, then what was given in the project's place.
         {{"--run_tool", "kestr", "a", "b"},
          "run_tool kestr\n",
-         "run_tool tool_name='kestr' error: requires harlo file argument.\n"},
+         "run_tool tool_name='kestr' error: requires harlo file argument.\n"
+         "One project file is run at a time; 2 arguments were given: a, b.\n"},
         {{"--run_tool", "other", "p.harloe"},
          "run_tool other\n",
          "run_tool tool_name='other' error: unsupported tool_name.\n"},

@@ -49,6 +49,18 @@ bool Write(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A mark's record of the file `name` in `folder` as it is now, as a run writes it: the name,
+// device, inode, size and modification time; empty when the file cannot be looked at.
+QByteArray MarkRecord(const QString& folder, const QString& name) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &info) != 0) return {};
+    return name.toUtf8() + '\t' + QByteArray::number(qulonglong(info.st_dev)) + '\t' +
+           QByteArray::number(qulonglong(info.st_ino)) + '\t' +
+           QByteArray::number(qlonglong(info.st_size)) + '\t' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '\t' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + '\n';
+}
+
 class HeadlessRunFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,10 +122,11 @@ protected:
         return added;
     }
 
-    // An installation in `folder` whose converter lets no upgrade go on before four runs have
-    // asked for one (each leaves its number in folder/barrier) and then hands over to the real
-    // one; with `stamp`, each upgrade carries the number of the process that made it.
-    void WriteBarrierConverter(const QString& folder, bool stamp) {
+    // An installation in `folder` whose converter notes each upgrade asked for (its number in
+    // folder/barrier) and hands over to the real one; with `stamp`, each upgrade carries the
+    // number of the process that made it, so that every upgrade changes the project; with
+    // `gate`, no upgrade goes on before folder/barrier/go exists.
+    void WriteBarrierConverter(const QString& folder, bool stamp, bool gate = false) {
         ASSERT_TRUE(QDir().mkpath(folder + "/barrier"));
         ASSERT_TRUE(QDir().mkpath(folder + "/bin/HARLO_converter"));
         const QString converter = folder + "/bin/HARLO_converter/run_HARLO_converter.sh";
@@ -121,11 +134,8 @@ protected:
             converter,
             QByteArray("#!/bin/sh\n"
                        "if [ \"$1\" = -u ]; then\n"
-                       "  : > \"$BARRIER/$$\"\n"
-                       "  n=0\n"
-                       "  while [ \"$(ls \"$BARRIER\" | wc -l)\" -lt 4 ] && [ $n -lt 3000 ]; do\n"
-                       "    sleep 0.01; n=$((n + 1))\n"
-                       "  done\n") +
+                       "  : > \"$BARRIER/$$\"\n") +
+                (gate ? "  while [ ! -e \"$BARRIER/go\" ]; do sleep 0.01; done\n" : "") +
                 (stamp ? "  export UPGRADE_STAMP=$$\n" : "") +
                 "fi\n"
                 "exec \"" +
@@ -263,14 +273,8 @@ TEST_F(HeadlessRunFiles, APlantedMarkRemovesNothingItLists) {
         for (const QString& name : listed) {
             const QString path = folder.filePath(name);
             ASSERT_TRUE(Write(path, "the user's " + name.toUtf8() + "\n"));
-            struct stat info {};
-            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
             if (c.records) {
-                mark += name.toUtf8() + '\t' + QByteArray::number(qulonglong(info.st_dev)) + '\t' +
-                        QByteArray::number(qulonglong(info.st_ino)) + '\t' +
-                        QByteArray::number(qlonglong(info.st_size)) + '\t' +
-                        QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '\t' +
-                        QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + '\n';
+                mark += MarkRecord(folder.path(), name);
                 // Copied into place: the same name, size and bytes, another file.
                 ASSERT_TRUE(QFile::copy(path, path + ".copy"));
                 ASSERT_TRUE(QFile::remove(path));
@@ -313,13 +317,7 @@ TEST_F(HeadlessRunFiles, APlantedMarksFilesStayWhileAKilledRunsFilesGo) {
     for (const QString& name : users) {
         const QString path = folder.filePath(name);
         ASSERT_TRUE(Write(path, "the user's " + name.toUtf8() + "\n"));
-        struct stat info {};
-        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
-        mark += name.toUtf8() + '\t' + QByteArray::number(qulonglong(info.st_dev)) + '\t' +
-                QByteArray::number(qulonglong(info.st_ino)) + '\t' +
-                QByteArray::number(qlonglong(info.st_size)) + '\t' +
-                QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '\t' +
-                QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + '\n';
+        mark += MarkRecord(folder.path(), name);
     }
     const QString planted = folder.filePath(".harlo-run-Plant1");
     ASSERT_TRUE(Write(planted, mark));
@@ -361,8 +359,8 @@ TEST_F(HeadlessRunFiles, FourRunsAtOnceKeepFourBackupsAndTheUsersEngineInput) {
     const QByteArray original = Bytes(project);
     const QByteArray users = "the user's own engine input\n";
     ASSERT_TRUE(Write(folder.filePath("veldraxml_link.xmle"), users));
-    // The converter lets no upgrade go on before all four runs have read the project, and
-    // stamps each upgrade with its own process number.
+    // The runs take turns on the project; the converter stamps each upgrade with its own
+    // process number, so each run changes it.
     QTemporaryDir barrierInstall;
     const QString barrier = barrierInstall.filePath("barrier");
     ASSERT_NO_FATAL_FAILURE(WriteBarrierConverter(barrierInstall.path(), true));
@@ -420,8 +418,8 @@ TEST_F(HeadlessRunFiles, AUsersEngineInputStaysAndConcurrentUpdatesKeepEveryBack
         << run.out.toStdString();
     EXPECT_TRUE(QDir(folder.path()).entryList({"veldraxml_link_run_*"}, QDir::Files).isEmpty());
 
-    // Four updates of one project, each merging its own table: the converter lets none go on
-    // before all four have read the project, so all four back it up at once.
+    // Four updates of one project, each merging its own table: they take turns, and each backs
+    // up the project as the one before left it.
     QTemporaryDir barrierInstall;
     const QString barrier = barrierInstall.filePath("barrier");
     ASSERT_NO_FATAL_FAILURE(WriteBarrierConverter(barrierInstall.path(), false));
@@ -482,7 +480,8 @@ TEST_F(HeadlessRunFiles, ARunTooLargeForTheMemoryThereIsSaysSoBeforeReading) {
                                    " \\(\\d+\\.\\d MB\\) needs about \\d+ MB of memory for a "
                                    "headless run, more than the \\d+ MB this process can have now "
                                    "\\(what the address-space limit leaves \\(ulimit -v\\)\\); "
-                                   "nothing was read or written\\.")
+                                   "the project was read only to measure it, and nothing was "
+                                   "written\\.")
                     .match(refused.err)
                     .hasMatch())
         << refused.err.toStdString();
@@ -565,6 +564,186 @@ TEST_F(HeadlessRunFiles, ALiveRunsFilesStayWhileAnotherRunComesAndGoes) {
     ::kill(static_cast<pid_t>(live->processId()), SIGTERM);
     ASSERT_TRUE(live->waitForFinished(30000));
     EXPECT_EQ(Listing(folder.path()), before);
+}
+
+
+// A project whose run cannot make its own files beside it (names too long for the folder) is
+// left byte for byte, with a refusal that names the file and the reason; before, a plain one was
+// upgraded in place, at 240 characters without a backup.
+TEST_F(HeadlessRunFiles, AProjectWhoseRunFilesCannotBeMadeIsLeftByteForByte) {
+    const struct {
+        int length;
+        bool plain;
+    } cases[] = {{220, true}, {232, true}, {240, true}, {242, true}, {226, false}, {242, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        SCOPED_TRACE(c.plain);
+        QTemporaryDir folder;
+        const QString project =
+            folder.filePath(QString(c.length, 'b') + (c.plain ? ".harlo" : ".harloe"));
+        ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_,
+                                                   !c.plain));
+        const QByteArray before = Bytes(project);
+        const QStringList listed = Listing(folder.path());
+        const ProgramRun run = RunToEnd(RunArguments(project), work_.filePath("long"));
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains("cannot be made beside it")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("File name too long")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("The project is left as it was")) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("User might have no write permissions"));
+        EXPECT_EQ(Bytes(project), before);
+        EXPECT_EQ(Listing(folder.path()), listed);
+    }
+    // The disk full for the working copy (a file-size limit stands in): the same.
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) return;
+    QTemporaryDir folder;
+    const QString project = folder.filePath("full.harlo");
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, false));
+    const QByteArray before = Bytes(project);
+    const QStringList listed = Listing(folder.path());
+    QProcessEnvironment env = env_;
+    env.insert("ENGINE_TICKS", work_.filePath("full"));
+    env.insert("ENGINE_ONCE", "1");
+    QStringList arguments{"-c", "ulimit -f 0; exec \"$0\" \"$@\"", QStringLiteral(HARLO_PROGRAM)};
+    arguments << RunArguments(project);
+    const ProgramRun full = RunProgram(bash, arguments, env);
+    EXPECT_EQ(full.exitCode, kExitMinusOne) << full.out.toStdString();
+    EXPECT_TRUE(full.err.contains("of the plain project " + project + ": File too large. The "
+                                  "project is left as it was."))
+        << full.err.toStdString();
+    EXPECT_EQ(Bytes(project), before);
+    EXPECT_EQ(Listing(folder.path()), listed);
+}
+
+// Two and eight in-place updates of one project at once, each merging a table of its own: they
+// take turns on the project, so every table ends in the project, and no update that reports
+// success has lost its change.
+TEST_F(HeadlessRunFiles, ConcurrentUpdatesEachKeepTheirTable) {
+    for (const int count : {2, 8}) {
+        SCOPED_TRACE(count);
+        QTemporaryDir folder;
+        const QString project = folder.filePath("link.harloe");
+        ASSERT_TRUE(
+            SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
+        // The first update's upgrade holds until every other update is seen waiting for it, so
+        // that all of them want the project at once.
+        QTemporaryDir gateInstall;
+        ASSERT_NO_FATAL_FAILURE(WriteBarrierConverter(gateInstall.path(), false, true));
+        QProcessEnvironment env = QuietProgramEnvironment(env_);
+        env.insert("HARLO_INSTALL_DIR", gateInstall.path());
+        env.insert("BARRIER", gateInstall.filePath("barrier"));
+        std::vector<std::unique_ptr<QProcess>> updates;
+        std::vector<QByteArray> outputs(static_cast<std::size_t>(count));
+        for (int n = 1; n <= count; ++n) {
+            const QString table = folder.filePath(QStringLiteral("t%1.csv").arg(n));
+            ASSERT_TRUE(Write(table, QStringLiteral("var%1\n%1\n").arg(n).toUtf8()));
+            updates.push_back(std::make_unique<QProcess>());
+            updates.back()->setProcessEnvironment(env);
+            updates.back()->start(QStringLiteral(HARLO_PROGRAM),
+                                  {"--update", "--split_table", table, project, project});
+        }
+        const auto waiting = [&] {
+            int seen = 0;
+            for (std::size_t k = 0; k < updates.size(); ++k) {
+                outputs[k] += updates[k]->readAllStandardOutput();
+                if (outputs[k].contains("Waiting for")) ++seen;
+            }
+            return seen;
+        };
+        EXPECT_TRUE(SpinUntil([&] { return waiting() == count - 1; }));
+        ASSERT_TRUE(Write(gateInstall.filePath("barrier/go"), ""));
+        std::vector<int> codes;
+        for (auto& update : updates) {
+            ASSERT_TRUE(update->waitForFinished(60000));
+            codes.push_back(update->exitCode());
+        }
+        int mode = kReadEncrypted;
+        const QString text = ReadTextFile(project, quiet_, mode);
+        for (int n = 1; n <= count; ++n) {
+            SCOPED_TRACE(n);
+            // A refusal would be honest too; none is expected here, and a success must show.
+            EXPECT_EQ(codes[static_cast<std::size_t>(n - 1)], 0);
+            if (codes[static_cast<std::size_t>(n - 1)] == 0)
+                EXPECT_TRUE(text.contains(QStringLiteral("\"var%1\"").arg(n)))
+                    << text.left(2000).toStdString();
+        }
+        // Each update backed up what it found: one backup per update.
+        EXPECT_EQ(QDir(folder.path()).entryList({"link.harloe.bak*"}, QDir::Files).size(), count);
+    }
+}
+
+// An engine's helper that made a process group of its own is ended after a normal run, and the
+// log names it; one that left the session (setsid) on purpose is left.
+TEST_F(HeadlessRunFiles, WhatTheEngineLeftInItsSessionEndsAfterANormalRun) {
+    QTemporaryDir folder;
+    const QString project = folder.filePath("link.harloe");
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
+    const QString engine = dir_.filePath("engines/run_tarsa.py");
+    // The engine ends only once both helpers have written their numbers, each after it left.
+    ASSERT_TRUE(Write(engine,
+                      "#!/bin/sh\n"
+                      "perl -e 'setpgrp(0,0); open(F, \">\", \"'\"$OWN\"'.tmp\"); print F \"$$\\n\"; "
+                      "close F; rename \"'\"$OWN\"'.tmp\", \"'\"$OWN\"'\"; exec \"sleep\", \"301\"' &\n"
+                      "setsid sh -c 'echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 303' "
+                      "leaver \"$LEAVER\" &\n"
+                      "while [ ! -s \"$OWN\" ] || [ ! -s \"$LEAVER\" ]; do sleep 0.01; done\n"));
+    ASSERT_TRUE(QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+    QProcessEnvironment env = env_;
+    env.insert("OWN", work_.filePath("own.pid"));
+    env.insert("LEAVER", work_.filePath("leaver.pid"));
+    const ProgramRun run = RunHarlo(RunArguments(project), env);
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const qint64 own = testing_process::PidIn(work_.filePath("own.pid"));
+    const qint64 leaver = testing_process::PidIn(work_.filePath("leaver.pid"));
+    ASSERT_GT(own, 0);
+    ASSERT_GT(leaver, 0);
+    const auto alive = [](qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return false;
+        const QByteArray text = stat.readAll();
+        const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
+        return state != "Z" && state != "X";
+    };
+    EXPECT_FALSE(alive(own));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("ending what it left running in its session: %1 "
+                                                "(sleep)")
+                                     .arg(own)))
+        << run.err.toStdString();
+    EXPECT_TRUE(alive(leaver));
+    ::kill(static_cast<pid_t>(leaver), SIGKILL);
+}
+
+// A mark planted with the true records of a user's files, naming another project or this one:
+// the user's project, its backup, a working-copy look-alike of another kind of run and the
+// user's engine input all stay; only names this run's kind makes, with a random part, could go.
+TEST_F(HeadlessRunFiles, APlantedMarkWithTrueRecordsLeavesTheUsersProjectsAndBackups) {
+    QTemporaryDir folder;
+    const QString project = folder.filePath("p.harloe");
+    ASSERT_TRUE(
+        SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project, quiet_, true));
+    const QStringList users = {"q.harlo", "p.harloe.bak.7", "veldraxml_p.xmle",
+                               "p_run_abcdef.harloe"};
+    QByteArray records;
+    for (const QString& name : users) {
+        const QString path = folder.filePath(name);
+        ASSERT_TRUE(Write(path, "the user's " + name.toUtf8() + "\n"));
+        records += MarkRecord(folder.path(), name);
+    }
+    for (const char* owner : {"q.harlo", "p.harloe"}) {
+        const QString mark = folder.filePath(QStringLiteral(".harlo-run-%1xxxxx").arg(owner[0]));
+        ASSERT_TRUE(Write(mark, "harlo run files 2\nproject " + QByteArray(owner) + "\n" + records));
+        ASSERT_TRUE(QFile::setPermissions(mark, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    const ProgramRun run = RunToEnd(RunArguments(project), work_.filePath("planted_true"));
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("Removed the files a killed run left")) << run.out.toStdString();
+    for (const QString& name : users)
+        EXPECT_EQ(Bytes(folder.filePath(name)), "the user's " + name.toUtf8() + "\n")
+            << name.toStdString();
 }
 
 }  // namespace

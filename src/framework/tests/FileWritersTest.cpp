@@ -106,10 +106,13 @@ TEST_F(FileWritersTest, WriteFailureNamesTheFolderOrTheFileInTheWay) {
         {PathOf("adir/sub"),
          head + Shown("adir/sub") + "'\n'" + Shown("adir/sub") + "' is a folder, not a file."},
         // Nothing in the way (a full disk): the device's reason, or the general words.
-        {PathOf("plain.xml"),
-         "File Write Error::Write operation failed. User might have no write permissions for "
-         "the file\n '" +
-             Shown("plain.xml") + "'\nReason: No space left on device"},
+        {PathOf("plain.xml"), head + Shown("plain.xml") + "'\nReason: No space left on device"},
+        // A name the folder takes, but not with the temporary name's suffix.
+        {PathOf(QString(250, 'n')),
+         head + Shown(QString(250, 'n')) +
+             "'\nThe file's name is 250 bytes long; the temporary file it is written to first "
+             "needs 257, more than the 255 bytes a name may have in this folder (File name too "
+             "long)."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WriteFailureText(c.path, "No space left on device"), c.text)

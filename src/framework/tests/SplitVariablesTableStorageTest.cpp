@@ -62,12 +62,20 @@ TEST_F(SplitVariablesStorageTest, CsvLoadsSortedAndWritesBackWithLineFeeds) {
     }
 }
 
-TEST_F(SplitVariablesStorageTest, CsvKeepsBlanksInsideValuesAndSkipsUnnamedColumns) {
-    const QString in = WriteFile("  A,,B  \n\n x 1,ignored,y\r\r\n2,3,\n");
+TEST_F(SplitVariablesStorageTest, CsvKeepsBlanksInsideValuesAndSkipsUnnamedEmptyColumns) {
+    const QString in = WriteFile("  A,,B  \n\n x 1,,y\r\r\n2,,\n");
     ASSERT_TRUE(table.LoadFromVariableFile(in, false));
     EXPECT_EQ(NamesOf(table), (QStringList{"A", "B"}));
     EXPECT_EQ(ValuesOf(table, "A"), (QStringList{"x 1", "2"}));
     EXPECT_EQ(ValuesOf(table, "B"), (QStringList{"y", ""}));
+    // An unnamed column that holds a value would lose it: refused where it is.
+    const QString valued = WriteFile("  A,,B  \n\n x 1,ignored,y\r\r\n2,3,\n", "valued.csv");
+    log.clear();
+    EXPECT_FALSE(table.LoadFromVariableFile(valued, false));
+    EXPECT_EQ(log, QStringList{"ERROR: Failed to parse variable file '" + valued +
+                               "'\nThe split table file " + valued +
+                               " has no name at line 1, column 5 of its header, over the value "
+                               "'ignored' at line 3: a column without a name would be dropped.\n"});
 }
 
 TEST_F(SplitVariablesStorageTest, BadCsvFailsAndLeavesTheTableAsItWas) {
@@ -103,7 +111,7 @@ TEST_F(SplitVariablesStorageTest, BadCsvFailsAndLeavesTheTableAsItWas) {
         if (c.message.startsWith("ERROR: Duplicated"))
             expected = QStringList{c.message};
         else if (!c.message.isEmpty())
-            expected = QStringList{c.message.arg(path), parse};
+            expected = QStringList{parse + "\n" + c.message.arg(path).mid(7)};
         QSignalSpy changed(&table, &SplitVariablesTable::Changed);
         log.clear();
         EXPECT_FALSE(table.LoadFromVariableFile(path, false)) << c.content.toStdString();
@@ -117,14 +125,16 @@ TEST_F(SplitVariablesStorageTest, BadCsvFailsAndLeavesTheTableAsItWas) {
 TEST_F(SplitVariablesStorageTest, MissingOrEmptyCsvReportsTheReadAndTheParse) {
     const QString missing = dir.filePath("none.csv");
     EXPECT_FALSE(table.LoadFromVariableFile(missing, false));
-    EXPECT_EQ(log, (QStringList{"ERROR: The split table file " + missing +
+    // The reader's own line first, as for any text file that is not there, then why.
+    EXPECT_EQ(log, (QStringList{"FATAL: File Read Error::Can not read the  file: " + missing +
+                                    "\nThe split table file " + missing +
                                     " cannot be read: it does not exist.\n",
                                 "ERROR: Failed to parse variable file '" + missing + "'"}));
     log.clear();
     const QString empty = WriteFile("", "empty.csv");
     EXPECT_FALSE(table.LoadFromVariableFile(empty, false));
-    EXPECT_EQ(log, (QStringList{"ERROR: The split table file " + empty + " is empty.\n",
-                                "ERROR: Failed to parse variable file '" + empty + "'"}));
+    EXPECT_EQ(log, (QStringList{"ERROR: Failed to parse variable file '" + empty +
+                                "'\nThe split table file " + empty + " is empty.\n"}));
 }
 
 TEST_F(SplitVariablesStorageTest, EncryptedCsvIsReadAsItsBytesNotDeciphered) {
@@ -239,7 +249,10 @@ TEST_F(SplitVariablesStorageTest, ReadFromElementFailuresKeepTheTable) {
     const Case cases[] = {
         {"<variables><var_list count=\"2\" value1=\"A\" value2=\"B\"/></variables>", none},
         {"<variables><var_list value1=\"A\"/><row value1=\"1\"/></variables>", none},
-        {"<variables><var_list count=\"x\" value1=\"A\"/><row value1=\"1\"/></variables>", none},
+        // A count that is there but no number is refused by name, not taken for no table.
+        {"<variables><var_list count=\"x\" value1=\"A\"/><row value1=\"1\"/></variables>",
+         "ERROR: The split table of the project is not read: <var_list count=\"x\"> cannot be "
+         "its number of variables: it is not a whole number.\n"},
         {"<variables><var_list count=\"0\"/><row/></variables>", none},
         {"", none},
         {"<variables><var_list count=\"2\" value1=\"A\" value2=\"A\"/><row/></variables>",

@@ -1,0 +1,101 @@
+#include "engine_runs/SessionRemains.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QStringList>
+#include <QThread>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace harlo {
+
+namespace {
+
+struct ProcessStat {
+    long ppid = 0;
+    long session = 0;
+    bool zombie = true;
+    QString name;
+};
+
+// /proc/<pid>/stat: "pid (comm) state ppid pgrp session ..."; the name may hold blanks and
+// parentheses, so the fields are read after its last ')'.
+bool ReadStat(long pid, ProcessStat& out) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const int open = text.indexOf('(');
+    const int close = text.lastIndexOf(')');
+    if (open < 0 || close < open) return false;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 4) return false;
+    out.zombie = fields.at(0) == "Z" || fields.at(0) == "X";
+    out.ppid = fields.at(1).toLong();
+    out.session = fields.at(3).toLong();
+    out.name = QString::fromUtf8(text.mid(open + 1, close - open - 1));
+    return true;
+}
+
+bool Alive(long pid) {
+    ProcessStat stat;
+    return ReadStat(pid, stat) && !stat.zombie;
+}
+
+}  // namespace
+
+bool BecomeChildSubreaper() {
+    return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+}
+
+QVector<LeftProcess> ProcessesLeftInSession(long session) {
+    QHash<long, ProcessStat> all;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const long pid = entry.toLong(&number);
+        ProcessStat stat;
+        if (number && ReadStat(pid, stat)) all.insert(pid, stat);
+    }
+    const long self = ::getpid();
+    QVector<LeftProcess> left;
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it->zombie || it->session != session || it.key() == session || it.key() == self)
+            continue;
+        // Up the line of parents to this process; the table is a snapshot, so the walk is
+        // bounded.
+        long parent = it->ppid;
+        for (int step = 0; step < 4096 && parent > 1 && parent != self; ++step)
+            parent = all.contains(parent) ? all.value(parent).ppid : 0;
+        if (parent == self) left.push_back({it.key(), it->name});
+    }
+    return left;
+}
+
+QString EndProcessesLeftInSession(const QVector<LeftProcess>& left, int graceMs) {
+    QStringList ended;
+    for (const LeftProcess& process : left) {
+        ::kill(static_cast<pid_t>(process.pid), SIGTERM);
+        ended << QStringLiteral("%1 (%2)").arg(process.pid).arg(process.name);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const LeftProcess& process : left) {
+        while (Alive(process.pid) && timer.elapsed() < graceMs) QThread::msleep(10);
+        if (Alive(process.pid)) ::kill(static_cast<pid_t>(process.pid), SIGKILL);
+    }
+    // Those reparented to this process are reaped here; nobody else would.
+    for (const LeftProcess& process : left) {
+        ProcessStat stat;
+        if (ReadStat(process.pid, stat) && stat.ppid == ::getpid())
+            ::waitpid(static_cast<pid_t>(process.pid), nullptr, 0);
+    }
+    return ended.join(QStringLiteral(", "));
+}
+
+}  // namespace harlo
