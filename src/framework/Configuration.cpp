@@ -3,8 +3,8 @@
 #include "framework/DataGlobalModel.h"
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
-#include "framework/Preferences.h"
 #include "framework/PrbsSection.h"
+#include "framework/Preferences.h"
 #include "framework/SplitVariablesTableModel.h"
 #include "framework/TreeDataAccessorLegacyDom.h"
 

@@ -24,11 +24,14 @@ const QString kColumn = QStringLiteral("column");
 constexpr int kCodingSwitch = 20;
 constexpr int kBitStreamFile = 21;
 
+// The component's parameter of that index, directly below it or in one of its models.
 QDomElement ParamOf(const QDomElement& component, int guiIndex) {
     const QString index = QString::number(guiIndex);
-    for (QDomElement param = component.firstChildElement(QStringLiteral("param")); !param.isNull();
-         param = param.nextSiblingElement(QStringLiteral("param")))
+    const QDomNodeList params = component.elementsByTagName(QStringLiteral("param"));
+    for (int i = 0; i < params.size(); ++i) {
+        const QDomElement param = params.at(i).toElement();
         if (param.attribute(QStringLiteral("gui_index")) == index) return param;
+    }
     return {};
 }
 
@@ -84,7 +87,8 @@ void WritePrbsSection(QDomElement component, int column, const PrbsSettings& set
     if (component.isNull()) return;
     QDomDocument document = component.ownerDocument();
     QDomElement section = component.firstChildElement(kSection);
-    if (section.isNull()) section = component.appendChild(document.createElement(kSection)).toElement();
+    if (section.isNull())
+        section = component.appendChild(document.createElement(kSection)).toElement();
     QDomElement entry = FindColumnByNumber(section, column);
     if (entry.isNull()) {
         entry = section.appendChild(document.createElement(kColumn)).toElement();
@@ -166,8 +170,7 @@ bool WriteProjectPrbsPatterns(const QDomDocument& document, const QString& folde
     return written;
 }
 
-void StorePrbsSectionsFromPatternFiles(const QDomDocument& document,
-                                       const QString& projectFolder) {
+void StorePrbsSectionsFromPatternFiles(const QDomDocument& document, const QString& projectFolder) {
     for (QDomElement component : layout::Components(document)) {
         const QDomElement file = ParamOf(component, kBitStreamFile);
         if (file.attribute(QStringLiteral("source")) != QLatin1String("prbs")) continue;

@@ -42,15 +42,18 @@ QDomDocument Project(const QStringList& coding, const QStringList& files,
     QString params = QStringLiteral("<param name=\"Coding\" gui_index=\"20\">");
     for (int i = 0; i < coding.size(); ++i)
         params += QStringLiteral("<column no=\"%1\" value=\"%2\"/>").arg(i + 1).arg(coding[i]);
-    params += QStringLiteral("</param><param name=\"Bit stream file\" gui_index=\"21\" "
-                             "source=\"%1\">")
+    params += QStringLiteral(
+                  "</param><param name=\"Bit stream file\" gui_index=\"21\" "
+                  "source=\"%1\">")
                   .arg(source);
     for (int i = 0; i < files.size(); ++i)
         params += QStringLiteral("<column no=\"%1\" value=\"%2\"/>").arg(i + 1).arg(files[i]);
     params += QStringLiteral("</param>");
+    // The project's parameters lie in the component's model, the section beside it.
     QDomDocument document;
     document.setContent(QStringLiteral("<HARLO columns=\"2\"><topology><component name=\"TX\" "
-                                       "type=\"TX\">%1</component></topology></HARLO>")
+                                       "type=\"TX\"><model name=\"TX VELDRA\">%1</model>"
+                                       "</component></topology></HARLO>")
                             .arg(params));
     return document;
 }
@@ -60,8 +63,8 @@ QDomElement Tx(const QDomDocument& document) {
 }
 
 QString FileValue(const QDomDocument& document, int column) {
-    for (QDomElement p = Tx(document).firstChildElement("param"); !p.isNull();
-         p = p.nextSiblingElement("param"))
+    for (QDomElement p = Tx(document).firstChildElement("model").firstChildElement("param");
+         !p.isNull(); p = p.nextSiblingElement("param"))
         if (p.attribute("gui_index") == "21")
             for (QDomElement c = p.firstChildElement("column"); !c.isNull();
                  c = c.nextSiblingElement("column"))
@@ -133,7 +136,8 @@ TEST_F(PrbsSectionTest, PatternFilesFollowTheSectionAndTheNamedFile) {
     const QString bits = Order9Bits(seed.toStdString(), 1001);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named.toStdString() + " " + c.coding.toStdString());
-        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(File(name));
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files))
+            QFile::remove(File(name));
         QDomDocument document = Project({c.coding}, {c.named});
         WritePrbsSection(Tx(document), 1, PrbsSettings{9, seed, 1000, true});
         ASSERT_TRUE(WriteProjectPrbsPatterns(document, dir_.path(), log_));
