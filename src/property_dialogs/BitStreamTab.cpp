@@ -223,6 +223,8 @@ void BitStreamTab::loadFromProject() {
     seed_->setEnabled(false);  // shown, never typed
     userDefined_->setChecked(false);
     order_->setText(QStringLiteral("7"));
+    // A pattern generated before a Cancel or a reload is not the project's.
+    prbsText_.clear();
 
     const QString name = ComponentName();
     const gui_id_comp_name_pair codingSwitch(kCodingSwitch, name);

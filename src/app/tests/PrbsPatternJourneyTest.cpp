@@ -220,25 +220,21 @@ TEST_F(PrbsPatternJourney, TwoProjectsInOneFolderKeepAndRunTheirOwnPattern) {
     ASSERT_EQ(tab->seedEdit()->text(), kOtherPattern.seed);
     Press(tab, QDialogButtonBox::Ok);
     SaveWithKeys();
-    const QByteArray otherBits = harlo::PrbsPatternText(kOtherPattern, false).toLatin1();
-    const QByteArray ownBits = harlo::PrbsPatternText(kOwnPattern, false).toLatin1();
-    ASSERT_EQ(Bytes(Pattern("PRBS9.txt")), otherBits);
+    ASSERT_EQ(Bytes(Pattern("PRBS9.txt")), harlo::PrbsPatternText(kOtherPattern, false).toLatin1());
 
-    ASSERT_NO_FATAL_FAILURE(OpenWithFileMenu(own));
-    tab = OpenBitStream();
-    ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(tab->seedEdit()->text(), kOwnPattern.seed);
-    Press(tab, QDialogButtonBox::Cancel);
-    ASSERT_NO_FATAL_FAILURE(SimulateWithTheInstalledEngine());
-    EXPECT_EQ(PatternsTheEngineRead().last().toLatin1(), ownBits);
-
-    ASSERT_NO_FATAL_FAILURE(OpenWithFileMenu(other));
-    tab = OpenBitStream();
-    ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(tab->seedEdit()->text(), kOtherPattern.seed);
-    Press(tab, QDialogButtonBox::Cancel);
-    ASSERT_NO_FATAL_FAILURE(SimulateWithTheInstalledEngine());
-    EXPECT_EQ(PatternsTheEngineRead().last().toLatin1(), otherBits);
+    // Each, reopened, shows its seed, and its run's engine reads its bits.
+    const std::pair<QString, harlo::PrbsSettings> projects[] = {{own, kOwnPattern},
+                                                                {other, kOtherPattern}};
+    for (const auto& [path, pattern] : projects) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_NO_FATAL_FAILURE(OpenWithFileMenu(path));
+        tab = OpenBitStream();
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->seedEdit()->text(), pattern.seed);
+        Press(tab, QDialogButtonBox::Cancel);
+        ASSERT_NO_FATAL_FAILURE(SimulateWithTheInstalledEngine());
+        EXPECT_EQ(PatternsTheEngineRead().last(), harlo::PrbsPatternText(pattern, false));
+    }
 }
 
 // A user-defined length: ticked, typed, Ok and saved, it is there again after quitting and
