@@ -21,6 +21,7 @@
 #include "framework/InstallSettings.h"
 #include "framework/NumericHelpers.h"
 #include "framework/PathHelpers.h"
+#include "framework/PrbsSection.h"
 #include "framework/ProgramTrust.h"
 #include "framework/UsageReporter.h"
 
@@ -321,6 +322,15 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     project.DumpSplitTable();
     if (!services.checkRange(project, colStart, colEnd, splitStart, splitEnd, log)) {
         log->fatal()->Write(QStringLiteral("Check fail on harlo project file: '%1'. Exiting...\n")
+                                .arg(request.projectFile));
+        return -1;
+    }
+    // The engine reads the pattern files by name from the project's folder, which other
+    // projects may share: this project's are written from its own settings.
+    if (!WriteProjectPrbsPatterns(*project.document(),
+                                  QFileInfo(request.projectFile).absolutePath(), log)) {
+        log->fatal()->Write(QStringLiteral("Failed to write the PRBS pattern files of '%1'. "
+                                           "Exiting...\n")
                                 .arg(request.projectFile));
         return -1;
     }

@@ -3,6 +3,7 @@
 #include "framework/DataGlobalModel.h"
 #include "framework/FileHelpers.h"
 #include "framework/HarloProjectXml.h"
+#include "framework/PrbsSection.h"
 #include "framework/Preferences.h"
 #include "framework/SplitVariablesTableModel.h"
 #include "framework/TreeDataAccessorLegacyDom.h"
@@ -240,6 +241,9 @@ bool Configuration::ReadInputFile(const QString& path) {
         return false;
     }
 
+    // A project saved before the PRBS section keeps its pattern: the section is taken from the
+    // pattern file it names, and goes into the file at the next save.
+    harlo::StorePrbsSectionsFromPatternFiles(loaded, ProjectFolder());
     document_ = loaded;
     SnapshotDocument(document_);
     indexedDataChannel_ = indexed;

@@ -295,6 +295,8 @@ private:
     // Run control steps.
     void ConnectRunControl();
     void EndRun();
+    // The engine's PRBS pattern files written from the project; false (run ended) on failure.
+    bool WritePatternFilesForRun();
     bool PrepareRun(QString& bucket);
     bool SynthesiseChannelsForRun(int firstSplit, int lastSplit);
     bool SaveProjectForRun();

@@ -18,6 +18,7 @@
 #include "framework/NumericHelpers.h"
 #include "framework/ParamHelpers.h"
 #include "framework/PathHelpers.h"
+#include "framework/PrbsSection.h"
 #include "framework/ProgramTrust.h"
 #include "framework/ProjectDocumentLayout.h"
 #include "framework/RunPreparation.h"
@@ -152,6 +153,7 @@ void MainWindow::runSimulation() {
     abortAction_->setEnabled(true);
     runProjectSource_.clear();
     project->DumpSplitTable();
+    if (!WritePatternFilesForRun()) return;
     if (dataChannelDialog_) dataChannelDialog_->loadXmlValuesToWidgets();
     if (configuration_->splitCount() == 0) configuration_->SetSplitCount(1);
 
@@ -167,6 +169,16 @@ void MainWindow::runSimulation() {
     invokeVELDRA(columnRange_, splitRange_);
     harlo::ReportWindowUsage(QStringLiteral("LSPL:") + bucket);
     harlo::ReportWindowUsage(QStringLiteral("VELDRA"));
+}
+
+bool MainWindow::WritePatternFilesForRun() {
+    // Projects of one folder share the engine's pattern file names: each run writes its own.
+    if (harlo::WriteProjectPrbsPatterns(*configuration_->document(),
+                                        configuration_->workDirectory(), logger_))
+        return true;
+    logger_->error()->Write(QStringLiteral("No simulation was started.\n"));
+    EndRun();
+    return false;
 }
 
 bool MainWindow::PrepareRun(QString& bucket) {
@@ -515,6 +527,7 @@ void MainWindow::onParallelSimulationClicked() {
     harlo::SimulationInputFactory factory;
     factory.setLogger(std::make_shared<harlo::DevNullLogger>());
     factory.showParallelSimulationDialog(this, [this] {
+        WritePatternFilesForRun();
         if (!saveProject()) logger_->error()->Write(QStringLiteral("Failed to save project.\n"));
         displayEnvironment();
         if (runPaneHooks_.displaySimOptions) runPaneHooks_.displaySimOptions();

@@ -5,7 +5,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/ParamHelpers.h"
 #include "framework/Prbs.h"
-#include "framework/RegularFileRead.h"
+#include "framework/ProjectDocumentLayout.h"
 #include "property_dialogs/GuiIdCompNamePair.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/PropertyDialog.h"
@@ -24,7 +24,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -32,7 +31,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 using harlo::gui_id_comp_name_pair;
@@ -191,6 +189,10 @@ void BitStreamTab::Connect() {
     connect(order_, &QLineEdit::editingFinished, this, [this] {
         if (order_->text() != shownOrder_) changePatternLength();
     });
+    connect(length_, &QLineEdit::editingFinished, this, &BitStreamTab::patternLengthEdited);
+    connect(userDefined_, &QCheckBox::toggled, this, [this] {
+        if (!seed_->text().isEmpty()) StoreSettings();
+    });
     connect(encode_, &QCheckBox::toggled, this, &BitStreamTab::encodingEnabled);
     connect(codesSpin_, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &BitStreamTab::rowCountChanged);
@@ -221,6 +223,8 @@ void BitStreamTab::loadFromProject() {
     seed_->setEnabled(false);  // shown, never typed
     userDefined_->setChecked(false);
     order_->setText(QStringLiteral("7"));
+    // A pattern generated before a Cancel or a reload is not the project's.
+    prbsText_.clear();
 
     const QString name = ComponentName();
     const gui_id_comp_name_pair codingSwitch(kCodingSwitch, name);
@@ -266,26 +270,24 @@ void BitStreamTab::loadFromProject() {
     }
     bitPattern_->setEnabled(config_->signalingMethod() == QLatin1String("empirical") &&
                             config_->clockingMethod() == QLatin1String("analytical"));
+    // A length the user defined stays open to edit.
+    length_->setEnabled(prbs_->isChecked() && userDefined_->isChecked());
     shownOrder_ = order_->text();
+    shownLength_ = length_->text();
     loading_ = false;
 }
 
 void BitStreamTab::ShowStoredPrbs(const QString& file) {
-    // The order is not stored: the pattern file the tab wrote is named after it.
-    static const QRegularExpression named(QStringLiteral("^PRBS(Encode)?(\\d+)\\.txt$"));
-    const QRegularExpressionMatch match = named.match(QFileInfo(file).fileName());
-    const int order = match.hasMatch() ? match.captured(2).toInt() : 0;
-    if (order < 2 || order > kMaxPrbsOrder) return;
-    order_->setText(QString::number(order));
-    length_->setText(DefaultPatternLength(order));
-    if (!match.captured(1).isEmpty()) return;  // 8b/10b-coded: neither length nor seed shows
-    const harlo::RegularFileRead read =
-        harlo::ReadRegularFile(config_->ResolveWorkDirPath(file, 1), qint64(kMaxPrbsLastIndex) + 1);
-    const QString pattern = read.ok() ? QString::fromLatin1(read.bytes) : QString();
-    const QString seed = PrbsSeedOf(order, pattern);
-    if (seed.isEmpty()) return;
-    length_->setText(QString::number(pattern.size() - 1));
-    seed_->setText(seed);
+    // Toggling the source back to PRBS writes this path again, not an empty one.
+    randomize_->setProperty("Value", file);
+    std::optional<harlo::PrbsSettings> stored =
+        harlo::ReadPrbsSection(ComponentElement(), config_->defaultColumn());
+    if (!stored) stored = harlo::PrbsSettingsFromPatternFile(config_->ResolveWorkDirPath(file, 1));
+    if (!stored || stored->order < 2 || stored->order > kMaxPrbsOrder) return;
+    order_->setText(QString::number(stored->order));
+    length_->setText(QString::number(stored->length));
+    seed_->setText(stored->seed);
+    userDefined_->setChecked(stored->userDefined);
 }
 
 void BitStreamTab::Write(QWidget* widget) {
@@ -294,19 +296,46 @@ void BitStreamTab::Write(QWidget* widget) {
         PropertyDialog::saveWidgetValue(dialog, widget);
 }
 
-QString BitStreamTab::PrbsPath(const QString& stem) const {
-    return QStringLiteral("%1/%2%3.txt")
-        .arg(config_->workDirectory(), stem)
-        .arg(order_->text().toInt());
+QDomElement BitStreamTab::ComponentElement() const {
+    const QDomDocument* document = config_->document();
+    return document ? harlo::layout::FindComponent(*document, ComponentName()) : QDomElement();
 }
 
-void BitStreamTab::SaveAndBind(const QString& text, const QString& path, QWidget* widget) {
-    if (text.isEmpty()) return;  // nothing generated: the project keeps its file
-    if (!harlo::SaveStringToFileMaybeEncrypted(text, path, logger_, false)) return;
-    const QFileInfo info(path);
-    if (!info.exists()) return;
-    widget->setProperty("Value", info.absoluteFilePath());
+QString BitStreamTab::PrbsPath(bool encoded) const {
+    return config_->workDirectory() + QLatin1Char('/') +
+           harlo::PrbsPatternFileName(order_->text().toInt(), encoded);
+}
+
+harlo::PrbsSettings BitStreamTab::ShownSettings() const {
+    harlo::PrbsSettings shown;
+    shown.order = order_->text().toInt();
+    shown.seed = seed_->text();
+    // A length the generator does not make leaves the settings incomplete, never wrapped.
+    bool number = false;
+    const qlonglong length = length_->text().toLongLong(&number);
+    shown.length = number && length <= kMaxPrbsLastIndex ? static_cast<int>(length) : -1;
+    shown.userDefined = userDefined_->isChecked();
+    return shown;
+}
+
+void BitStreamTab::StoreSettings() {
+    if (loading_) return;
+    const harlo::PrbsSettings shown = ShownSettings();
+    QDomElement component = ComponentElement();
+    if (component.isNull()) return;
+    const int column = config_->defaultColumn();
+    if (harlo::ReadPrbsSection(component, column) == shown) return;
+    if (dialog_) dialog_->setModified(true);
+    harlo::WritePrbsSection(component, column, shown);
+}
+
+void BitStreamTab::BindPattern(bool encoded, QWidget* widget) {
+    widget->setProperty("Value", QFileInfo(PrbsPath(encoded)).absoluteFilePath());
     Write(widget);
+}
+
+void BitStreamTab::writePatternFiles() {
+    harlo::WriteComponentPrbsPatterns(ComponentElement(), config_->workDirectory(), logger_);
 }
 
 void BitStreamTab::prbsToggled(bool checked) {
@@ -320,14 +349,10 @@ void BitStreamTab::enablePatternEdit(bool on) {
     length_->setEnabled(on);
 }
 
-QString BitStreamTab::DefaultPatternLength(int order) {
-    if (order < 25) return QString::number(static_cast<long long>(std::pow(2.0, order) - 1));
-    return QStringLiteral("10000000");
-}
-
 void BitStreamTab::changePatternLength() {
     shownOrder_ = order_->text();
-    length_->setText(DefaultPatternLength(order_->text().toInt()));
+    length_->setText(QString::number(harlo::PrbsDefaultLength(order_->text().toInt())));
+    shownLength_ = length_->text();
     generateSeed();
 }
 
@@ -359,24 +384,37 @@ void BitStreamTab::generateSeed() {
     std::vector<unsigned char> reg(static_cast<std::size_t>(std::max(order, 0)) + 1, 0);
     for (int i = 0; i < seed.size(); ++i) reg[i] = seed.at(i) == QLatin1Char('1') ? 1 : 0;
     GeneratePrbs(order, lastIndex, prbsText_, reg.data(), reg.size());
-    SaveAndBind(prbsText_, PrbsPath(QStringLiteral("PRBS")), randomize_);
+    if (prbsText_.isEmpty()) return;  // nothing generated: the project keeps its pattern
+    StoreSettings();
+    BindPattern(false, randomize_);
+}
+
+void BitStreamTab::patternLengthEdited() {
+    const harlo::PrbsSettings shown = ShownSettings();
+    const bool typed = length_->text() != shownLength_;
+    shownLength_ = length_->text();
+    if (shown.order < 2 || (shown.seed.isEmpty() && !typed) ||
+        harlo::ReadPrbsSection(ComponentElement(), config_->defaultColumn()) == shown)
+        return;
+    // A new length makes the pattern anew from the seed shown, or from a first seed.
+    if (shown.seed.isEmpty() || shown.length > kMaxPrbsLastIndex) {
+        generateSeed();
+        return;
+    }
+    prbsText_ = harlo::PrbsPatternText(shown, false);
+    StoreSettings();
 }
 
 void BitStreamTab::encodingEnabled(bool on) {
     if (!on) {
-        SaveAndBind(prbsText_, PrbsPath(QStringLiteral("PRBS")), randomize_);
+        if (!prbsText_.isEmpty() || ShownSettings().complete()) BindPattern(false, randomize_);
         return;
     }
-    const int lastIndex = length_->text().toInt();
     // A pattern of another length than the one shown would be coded short: make it afresh.
-    if (lastIndex >= 0 && prbsText_.size() != lastIndex + 1) generateSeed();
-    if (prbsText_.isEmpty()) return;
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(prbsText_.size()) + 1, 0);
-    for (int i = 0; i < prbsText_.size(); ++i)
-        buffer[i] = prbsText_.at(i) == QLatin1Char('1') ? 1 : 0;
-    QString coded;
-    if (!Encode8b10b(buffer.data(), buffer.size(), coded, lastIndex)) return;
-    SaveAndBind(coded, PrbsPath(QStringLiteral("PRBSEncode")), encode_);
+    if (!ShownSettings().complete()) generateSeed();
+    if (!ShownSettings().complete()) return;
+    StoreSettings();
+    BindPattern(true, encode_);
 }
 
 void BitStreamTab::codingToggled(bool checked) {

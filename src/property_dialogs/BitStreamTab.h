@@ -1,7 +1,9 @@
 #pragma once
 
 #include "framework/LoggableObject.h"
+#include "framework/PrbsSection.h"
 
+#include <QDomElement>
 #include <QWidget>
 
 #include <random>
@@ -21,7 +23,9 @@ class TableWidget;
 // The transmitter's "Bit Stream" tab: random bits, a coded random stream (a coding table edited
 // in place or a coding file), a PRBS pattern generated into the work folder (optionally
 // 8b/10b coded), or a bit-pattern file. The choice lives in parameters 20 (coding switch) and
-// 21 (the file) of the dialog's component.
+// 21 (the file) of the dialog's component. A PRBS pattern's order, seed and length are kept
+// in the component's own section; the engine's pattern file is written from it only when the
+// dialog's changes are kept (writePatternFiles), so Cancel leaves the files as they were.
 class BitStreamTab : public QWidget, public harlo::LoggableObject {
     Q_OBJECT
 public:
@@ -29,6 +33,9 @@ public:
     ~BitStreamTab() override;
 
     void loadFromProject();
+    // Writes the engine's pattern file from the project's PRBS settings; the dialog calls it
+    // when its changes are kept (Apply, Ok, Save).
+    void writePatternFiles();
     // The text of the last generated pattern; empty until the first generation.
     const QString& prbsText() const { return prbsText_; }
 
@@ -73,12 +80,18 @@ private:
     QGroupBox* BuildPrbsGroup();
     void Connect();
     QString ComponentName() const;
-    QString PrbsPath(const QString& stem) const;
-    // Order, length and seed of the PRBS pattern file the project names.
+    QDomElement ComponentElement() const;
+    QString PrbsPath(bool encoded) const;
+    // Order, length, seed and "User defined" as the project keeps them; a project saved before
+    // the section shows what its pattern file holds.
     void ShowStoredPrbs(const QString& file);
-    static QString DefaultPatternLength(int order);
-    // Saves the text and, once the file exists, points the widget's Value at it and writes it.
-    void SaveAndBind(const QString& text, const QString& path, QWidget* widget);
+    // The settings the PRBS group shows.
+    harlo::PrbsSettings ShownSettings() const;
+    // Keeps the shown settings in the project; the pattern file waits until the change is kept.
+    void StoreSettings();
+    // Points parameter 21 at the pattern file of the shown order through the widget's binding.
+    void BindPattern(bool encoded, QWidget* widget);
+    void patternLengthEdited();
     void Write(QWidget* widget);
 
     PropertyDialog* dialog_;
@@ -89,6 +102,8 @@ private:
     bool loading_ = false;
     // The order the shown pattern length belongs to.
     QString shownOrder_;
+    // The pattern length as last shown, so that leaving the field untouched changes nothing.
+    QString shownLength_;
     bool tableClicksConnected_ = false;
 
     RadioButton* random_ = nullptr;

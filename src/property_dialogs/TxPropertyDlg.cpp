@@ -42,6 +42,8 @@ TXPropertyDlg::TXPropertyDlg(std::shared_ptr<harlo::Logger> logger, MainWindow*,
             &JitterPropertyTab::saveJitterChanges);
     connect(this, &PropertyDialog::saveParamChanges, this,
             &TXPropertyDlg::InteractiveParamsValidator);
+    // The engine's pattern file follows the project only once the change is kept.
+    connect(this, &PropertyDialog::saveParamChanges, bitStream_, &BitStreamTab::writePatternFiles);
     adjustTabsVisibility();
 }
 

@@ -1,4 +1,6 @@
 #include "framework/Encode8b10b.h"
+#include "framework/PrbsSection.h"
+#include "framework/ProjectDocumentLayout.h"
 #include "property_dialogs/BitStreamTab.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/RadioButton.h"
@@ -7,7 +9,9 @@
 #include "widgets/FileDialog.h"
 #include "widgets/tests/support/ScriptedFileChooser.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -35,6 +39,9 @@ protected:
         tab_ = new BitStreamTab(log_, dialog_.get());
         dialog_->tabWidget()->insertTab(0, tab_, "Bit Stream");
         dialog_->tabWidget()->setCurrentIndex(0);
+        // As the transmitter's dialog does: a kept change writes the pattern file.
+        QObject::connect(dialog_.get(), &PropertyDialog::saveParamChanges, tab_,
+                         &BitStreamTab::writePatternFiles);
     }
     void TearDown() override {
         dialog_.reset();
@@ -47,6 +54,10 @@ protected:
         tab_->orderEdit()->setText(order);
         tab_->changePatternLength();
     }
+    void Apply() {
+        dialog_->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+    }
+    QDomElement Tx() const { return layout::FindComponent(*config_->document(), "TX"); }
     void SetParam21(const QString& value, const QString& source) {
         QDomElement param = Param(21, "TX");
         if (source.isNull())
@@ -73,11 +84,15 @@ TEST_F(BitStreamTabTest, PatternLengthFollowsTheOrderAndIsWrittenWhole) {
                           {"", "0", -1},
                           {"1", "1", -1},
                           {"0", "0", -1}};
+    config_->SetParamValue("enable", 20, "TX", 1);
     ::testing::internal::CaptureStdout();
     for (const Case& c : cases) {
         SetOrder(c.order);
         EXPECT_EQ(tab_->lengthEdit()->text(), c.length) << c.order;
-        const QFileInfo file(WorkFile(QStringLiteral("PRBS%1.txt").arg(QString(c.order).toInt())));
+        QFileInfo file(WorkFile(QStringLiteral("PRBS%1.txt").arg(QString(c.order).toInt())));
+        EXPECT_FALSE(file.exists()) << c.order << ": written only when the change is kept";
+        Apply();
+        file.refresh();
         if (c.fileSize < 0)
             EXPECT_FALSE(file.exists()) << c.order;
         else
@@ -90,7 +105,9 @@ TEST_F(BitStreamTabTest, PatternLengthFollowsTheOrderAndIsWrittenWhole) {
 // A user-defined length beyond the generator's limit: the user is told the limit, and neither
 // the pattern file nor its coded form nor the project changes.
 TEST_F(BitStreamTabTest, ALengthBeyondTheLimitIsRefusedWithTheLimitNamed) {
+    config_->SetParamValue("enable", 20, "TX", 1);
     SetOrder("7");
+    Apply();
     const QString path = WorkFile("PRBS7.txt");
     const QString before = ReadAll(path);
     ASSERT_EQ(before.size(), 128);
@@ -112,19 +129,32 @@ TEST_F(BitStreamTabTest, ALengthBeyondTheLimitIsRefusedWithTheLimitNamed) {
     }
     tab_->encodingBox()->setChecked(true);
     EXPECT_EQ(lines_.filter("FATAL").size(), 1);
+    Apply();
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_FALSE(QFileInfo::exists(WorkFile("PRBSEncode7.txt")));
     EXPECT_EQ(Value(21, "TX"), "kept.txt");
 }
 
-TEST_F(BitStreamTabTest, RandomizeWritesThePrbsFileAndItsPath) {
+// Randomize names the pattern file and keeps order, seed and length in the project; the file
+// itself is written when the change is kept.
+TEST_F(BitStreamTabTest, RandomizeNamesThePrbsFileAndApplyWritesIt) {
+    config_->SetParamValue("enable", 20, "TX", 1);
     SetOrder("7");
     tab_->randomizeButton()->click();
     const QString path = WorkFile("PRBS7.txt");
-    const QString text = ReadAll(path);
-    ASSERT_EQ(text.size(), 128);
     EXPECT_EQ(Value(21, "TX"), path);
     EXPECT_TRUE(dialog_->isModified());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const std::optional<PrbsSettings> stored = ReadPrbsSection(Tx(), 1);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->order, 7);
+    EXPECT_EQ(stored->seed, tab_->seedEdit()->text());
+    EXPECT_EQ(stored->length, 127);
+    EXPECT_FALSE(stored->userDefined);
+
+    Apply();
+    const QString text = ReadAll(path);
+    ASSERT_EQ(text.size(), 128);
 
     // The file is the order-7 sequence of the seed shown: s[k] = s[k-7] xor s[k-1].
     const QString seed = tab_->seedEdit()->text();
@@ -135,19 +165,27 @@ TEST_F(BitStreamTabTest, RandomizeWritesThePrbsFileAndItsPath) {
         ASSERT_EQ(s[k] - '0', (s[k - 7] - '0') ^ (s[k - 1] - '0')) << k;
 }
 
-TEST_F(BitStreamTabTest, EncodingRegeneratesAfterALengthChangeAndCodesTheWholePattern) {
+// A length typed and then the coding switched on: the coded file holds the whole pattern of the
+// seed shown at that length, and switching the coding off names the plain file again.
+TEST_F(BitStreamTabTest, EncodingCodesTheWholePatternOfTheTypedLength) {
+    config_->SetParamValue("enable", 20, "TX", 1);
     SetOrder("7");
-    // A user-defined length, typed without regenerating the pattern.
+    const QString seed = tab_->seedEdit()->text();
     tab_->userDefinedBox()->setChecked(true);
     tab_->lengthEdit()->setText("200");
     tab_->encodingBox()->setChecked(true);
+    EXPECT_EQ(tab_->seedEdit()->text(), seed) << "the shown seed is kept";
+    EXPECT_EQ(Value(21, "TX"), WorkFile("PRBSEncode7.txt"));
+    EXPECT_FALSE(QFileInfo::exists(WorkFile("PRBSEncode7.txt")));
+    Apply();
 
-    const QString prbs = ReadAll(WorkFile("PRBS7.txt"));
-    ASSERT_EQ(prbs.size(), 201) << "pattern made afresh at the new length";
+    // The order-7 sequence of the seed by its recurrence s[k] = s[k-7] xor s[k-1], 201 bits.
+    std::string bits = seed.toStdString();
+    for (int k = 0; k < 201; ++k)
+        bits += char('0' + ((bits[bits.size() - 7] - '0') ^ (bits.back() - '0')));
+    const QString prbs = QString::fromStdString(bits.substr(7));
     const QString coded = ReadAll(WorkFile("PRBSEncode7.txt"));
     ASSERT_EQ(coded.size(), 1 + 10 * 20);
-    EXPECT_EQ(Value(21, "TX"), WorkFile("PRBSEncode7.txt"));
-    // The same coder over the same buffer (element i = pattern bit i).
     std::vector<unsigned char> buffer(prbs.size() + 1, 0);
     for (int i = 0; i < prbs.size(); ++i) buffer[i] = prbs.at(i) == '1';
     QString expected;
@@ -156,6 +194,8 @@ TEST_F(BitStreamTabTest, EncodingRegeneratesAfterALengthChangeAndCodesTheWholePa
 
     tab_->encodingBox()->setChecked(false);
     EXPECT_EQ(Value(21, "TX"), WorkFile("PRBS7.txt"));
+    Apply();
+    EXPECT_EQ(ReadAll(WorkFile("PRBS7.txt")), prbs);
 }
 
 TEST_F(BitStreamTabTest, SwitchingPrbsOffWritesThePatternPathAgain) {
@@ -193,14 +233,17 @@ TEST_F(BitStreamTabTest, LoadChoosesTheSourceFromTheProject) {
     EXPECT_TRUE(tab_->randomButton()->isChecked());
 }
 
-// A reopened PRBS source shows the order of the file it names (the order is not stored), and
+// A project saved before the PRBS section: the tab shows the order of the file it names, and
 // the length and seed of that pattern where the file is a plain PRBS of that order.
-TEST_F(BitStreamTabTest, ReloadShowsTheOrderOfTheStoredPatternFile) {
+TEST_F(BitStreamTabTest, ReloadWithoutTheSectionShowsThePatternFile) {
     config_->SetParamValue("enable", 20, "TX", 1);
     SetOrder("9");
+    Apply();
     const QString seed = tab_->seedEdit()->text();
     const QString made = WorkFile("PRBS9.txt");
     ASSERT_EQ(Value(21, "TX"), made);
+    ASSERT_EQ(ReadAll(made).size(), 512);
+    Tx().removeChild(Tx().firstChildElement("prbs"));
     struct Case {
         QString file;
         QString order, length, seed;
@@ -230,6 +273,50 @@ TEST_F(BitStreamTabTest, ReloadShowsTheOrderOfTheStoredPatternFile) {
         EXPECT_FALSE(tab_->seedEdit()->isEnabled());
         EXPECT_EQ(Value(21, "TX"), c.file) << "loading writes nothing";
     }
+}
+
+// The project's section is what the tab shows, whatever the pattern file is called: a renamed
+// file shows the stored order, length, seed and tick, and applying writes no file over it.
+TEST_F(BitStreamTabTest, ReloadShowsTheStoredSettingsForARenamedPattern) {
+    config_->SetParamValue("enable", 20, "TX", 1);
+    const QString renamed = WorkFile("my_pattern.txt");
+    QFile file(renamed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0101");
+    file.close();
+    SetParam21(renamed, "prbs");
+    WritePrbsSection(Tx(), 1, PrbsSettings{11, "00000000011", 1000, true});
+    tab_->loadFromProject();
+    EXPECT_EQ(tab_->orderEdit()->text(), "11");
+    EXPECT_EQ(tab_->lengthEdit()->text(), "1000");
+    EXPECT_EQ(tab_->seedEdit()->text(), "00000000011");
+    EXPECT_TRUE(tab_->userDefinedBox()->isChecked());
+    EXPECT_TRUE(tab_->lengthEdit()->isEnabled());
+    Apply();
+    EXPECT_EQ(ReadAll(renamed), "0101");
+    EXPECT_FALSE(QFileInfo::exists(WorkFile("PRBS11.txt")));
+}
+
+// A length typed into the open field is kept with the seed shown, and used for the file.
+TEST_F(BitStreamTabTest, ATypedLengthIsKeptAndUsedForTheFile) {
+    dialog_->show();
+    QApplication::setActiveWindow(dialog_.get());
+    tab_->prbsButton()->click();
+    SetOrder("9");
+    const QString seed = tab_->seedEdit()->text();
+    QTest::mouseClick(tab_->userDefinedBox(), Qt::LeftButton);
+    ASSERT_TRUE(tab_->lengthEdit()->isEnabled());
+    tab_->lengthEdit()->setFocus();
+    tab_->lengthEdit()->selectAll();
+    QTest::keyClicks(tab_->lengthEdit(), "1000");
+    QTest::keyClick(tab_->lengthEdit(), Qt::Key_Tab);
+    const std::optional<PrbsSettings> stored = ReadPrbsSection(Tx(), 1);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (PrbsSettings{9, seed, 1000, true}));
+    Apply();
+    // L + 1 bits, the pattern's last index being the length.
+    EXPECT_EQ(ReadAll(WorkFile("PRBS9.txt")), PrbsPatternText(*stored, false));
+    EXPECT_EQ(ReadAll(WorkFile("PRBS9.txt")).size(), 1001);
 }
 
 TEST_F(BitStreamTabTest, CodingTableFollowsTheCountsWhileSwitchedOn) {

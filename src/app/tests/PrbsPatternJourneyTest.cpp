@@ -1,0 +1,275 @@
+// A PRBS pattern belongs to its project: what the Bit Stream tab shows comes from the project,
+// Cancel leaves the engine's pattern files as they were, and every run writes the pattern of the
+// project it runs, even when another project in the same folder wrote that file last. The
+// window comes from the program's own start-up path with the shipped examples; the engine is a
+// stand-in script in the folder the installation settings name.
+#include "app/tests/JourneyFixture.h"
+#include "framework/PrbsSection.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "framework/tests/support/TestKey.h"
+#include "mainwindow/ResultsTab.h"
+#include "mainwindow/RunWindowPrompts.h"
+#include "property_dialogs/BitStreamTab.h"
+#include "property_dialogs/LineEdit.h"
+#include "property_dialogs/RadioButton.h"
+#include "property_dialogs/TxPropertyDlg.h"
+#include "widgets/CpTreeWidget.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QToolBar>
+
+#include "QStringPrinter.h"
+
+namespace journey {
+namespace {
+
+// The range dialog as the user leaves it: split 1, column 1, Ok.
+class RunOncePrompts : public harlo::RunWindowPrompts {
+public:
+    int ExecRangeDialog(SimulationInputDialog*) override { return QDialog::Accepted; }
+    void ShowInformation(QWidget*, const QString&, const QString&) override {}
+    bool AskRunProjectEngine(QWidget*, const QString&, const QString&) override { return false; }
+    bool AskPrecision(QWidget*, int&) override { return false; }
+};
+
+const harlo::PrbsSettings kOwnPattern{9, QStringLiteral("000000111"), 511, false};
+const harlo::PrbsSettings kOtherPattern{9, QStringLiteral("010101111"), 511, false};
+
+class PrbsPatternJourney : public DialogJourney {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(key_.isValid() && converter_.isValid() && site_.isValid());
+        previousSettings_ = qgetenv("HARLO_SETTINGS_FILE");
+        QSettings ini(site_.filePath("install.ini"), QSettings::IniFormat);
+        ini.setValue("engines/veldra_scripts_dir", site_.filePath("engines"));
+        ini.sync();
+        ASSERT_TRUE(QDir(site_.path()).mkpath("engines"));
+        qputenv("HARLO_SETTINGS_FILE", site_.filePath("install.ini").toLocal8Bit());
+        MainWindow::SetRunWindowPrompts(runPrompts_);
+        // The stand-in engine writes no results; the results tab's word on that is not asked.
+        ResultsTab::SetWarningPresenter([](QWidget*, const QString&, const QString&) {});
+        DialogJourney::SetUp();
+    }
+    void TearDown() override {
+        DialogJourney::TearDown();
+        MainWindow::SetRunWindowPrompts({});
+        ResultsTab::SetWarningPresenter({});
+        qputenv("HARLO_SETTINGS_FILE", previousSettings_);
+    }
+    QString Pattern(const QString& name) const { return folder_.filePath(name); }
+    static QByteArray Bytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // A shipped example with the transmitter on PRBS, naming the pattern file in the test folder.
+    QString ExampleOnPrbs(const QString& example) const {
+        QString text = ExampleText(example);
+        const QRegularExpression coding(
+            "(<param name=\"Coding\"[^>]*gui_index=\"20\"[^>]*>\\s*<column no=\"1\" "
+            "value=\")disable(\"/>)");
+        EXPECT_TRUE(coding.match(text).hasMatch());
+        text.replace(coding, "\\1enable\\2");
+        const QString empty =
+            "gui_index=\"21\" user_profile=\"0\" source=\"prbs\">\n     <column no=\"1\" "
+            "value=\"\"/>";
+        EXPECT_TRUE(text.contains(empty));
+        text.replace(empty,
+                     "gui_index=\"21\" user_profile=\"0\" source=\"prbs\">\n     <column "
+                     "no=\"1\" value=\"" +
+                         Pattern("PRBS9.txt") + "\"/>");
+        return text;
+    }
+    // A project saved before the pattern section: only the pattern file holds the seed.
+    QString OlderProjectWithItsPattern(const QString& example, const QString& fileName) {
+        QFile pattern(Pattern("PRBS9.txt"));
+        EXPECT_TRUE(pattern.open(QIODevice::WriteOnly));
+        pattern.write(harlo::PrbsPatternText(kOwnPattern, false).toLatin1());
+        pattern.close();
+        return OpenWithMenu(ExampleOnPrbs(example), fileName);
+    }
+    // Opens the transmitter from the diagram and shows its Bit Stream tab.
+    BitStreamTab* OpenBitStream() {
+        DoubleClick("TX");
+        auto* dialog = window_->findChild<TXPropertyDlg*>();
+        if (!dialog || !dialog->isVisible()) return nullptr;
+        QApplication::setActiveWindow(dialog);
+        if (!ClickTab(dialog->tabWidget(), "Bit Stream")) return nullptr;
+        return dialog->bitStreamTab();
+    }
+    static void Press(BitStreamTab* tab, QDialogButtonBox::StandardButton which) {
+        auto* dialog = tab->window();
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
+    }
+    // Types into the field and leaves it with Tab (Return would press the default button).
+    static void TypeAndLeave(QLineEdit* edit, const QString& text) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+    void OpenWithFileMenu(const QString& path) {
+        QApplication::setActiveWindow(window_);
+        chooser_->answers << path;
+        window_->form()->actionOpen->trigger();
+        ASSERT_EQ(window_->projectFileName(), path) << LogText().toStdString();
+    }
+    // The installation's engine: keeps the pattern file it finds in its working folder.
+    void InstallEngine() {
+        QFile script(site_.filePath("engines/run_tarsa.py"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n{ cat PRBS9.txt; echo; } >> \"$0.seen\"\nexit 0\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QStringList PatternsTheEngineRead() const {
+        return QString::fromLatin1(Bytes(site_.filePath("engines/run_tarsa.py.seen")))
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    // Environment Settings > Set Default, then Simulate on the tool bar; waits for the engine.
+    void SimulateWithTheInstalledEngine() {
+        ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, "Environment Settings"));
+        QPushButton* setDefault = FindByText<QPushButton>(window_->form()->envTree, "Set Default");
+        ASSERT_NE(setDefault, nullptr);
+        QTest::mouseClick(setDefault, Qt::LeftButton);
+        const int before = PatternsTheEngineRead().size();
+        auto* bar = window_->findChild<QToolBar*>();
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar->widgetForAction(window_->simulateAction()), Qt::LeftButton);
+        QElapsedTimer timer;
+        timer.start();
+        // Until the run has ended: Simulate is offered again once the engine has gone.
+        while (!window_->simulateAction()->isEnabled() && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(PatternsTheEngineRead().size(), before + 1)
+            << LogText().toStdString() << prompts_->criticals.join("\n").toStdString();
+    }
+
+    harlo::TestKey key_;
+    harlo::ConverterInstall converter_;
+    QTemporaryDir site_;
+    QByteArray previousSettings_;
+    std::shared_ptr<RunOncePrompts> runPrompts_ = std::make_shared<RunOncePrompts>();
+};
+
+// Randomize, then Cancel: the pattern file is byte for byte the same and the dialog shows the
+// old seed again; orders typed and cancelled leave no file of theirs.
+TEST_F(PrbsPatternJourney, CancelLeavesThePatternFileAndTheSeed) {
+    OlderProjectWithItsPattern("repeater_link.harlo", "repeater_link.harloe");
+    const QByteArray before = Bytes(Pattern("PRBS9.txt"));
+    BitStreamTab* tab = OpenBitStream();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->prbsButton()->isChecked());
+    ASSERT_EQ(tab->orderEdit()->text(), "9");
+    ASSERT_EQ(tab->seedEdit()->text(), kOwnPattern.seed);
+    KeepShot(tab, "bit_stream_prbs9");
+
+    QTest::mouseClick(tab->randomizeButton(), Qt::LeftButton);
+    EXPECT_EQ(tab->seedEdit()->text().size(), 9);
+    Press(tab, QDialogButtonBox::Cancel);
+    EXPECT_FALSE(tab->isVisible());
+    EXPECT_EQ(Bytes(Pattern("PRBS9.txt")), before);
+
+    tab = OpenBitStream();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->seedEdit()->text(), kOwnPattern.seed);
+    TypeAndLeave(tab->orderEdit(), "10");
+    ASSERT_EQ(tab->lengthEdit()->text(), "1023");
+    TypeAndLeave(tab->orderEdit(), "11");
+    ASSERT_EQ(tab->lengthEdit()->text(), "2047");
+    Press(tab, QDialogButtonBox::Cancel);
+    EXPECT_FALSE(QFileInfo::exists(Pattern("PRBS10.txt")));
+    EXPECT_FALSE(QFileInfo::exists(Pattern("PRBS11.txt")));
+    EXPECT_EQ(Bytes(Pattern("PRBS9.txt")), before);
+
+    tab = OpenBitStream();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->orderEdit()->text(), "9");
+    EXPECT_EQ(tab->lengthEdit()->text(), "511");
+    EXPECT_EQ(tab->seedEdit()->text(), kOwnPattern.seed);
+    // Kept, the change writes its file.
+    TypeAndLeave(tab->orderEdit(), "10");
+    const QString kept = tab->seedEdit()->text();
+    Press(tab, QDialogButtonBox::Ok);
+    EXPECT_EQ(Bytes(Pattern("PRBS10.txt")),
+              harlo::PrbsPatternText({10, kept, 1023, false}, false).toLatin1());
+    EXPECT_EQ(Bytes(Pattern("PRBS9.txt")), before);
+}
+
+// Two projects in one folder, both on PRBS 9: each reopens with its own seed, and each run's
+// engine reads the pattern of the project it runs.
+TEST_F(PrbsPatternJourney, TwoProjectsInOneFolderKeepAndRunTheirOwnPattern) {
+    InstallEngine();
+    // The repeater example stops at the pre-run checks: the short link runs.
+    const QString own = OlderProjectWithItsPattern("short_link.harlo", "short_link.harloe");
+    SaveWithKeys();  // the older project keeps its pattern in itself from now on
+
+    // The other project, saved with its own seed: Ok in its dialog writes its pattern.
+    QString text = ExampleOnPrbs("short_link.harlo");
+    const int txEnd = text.indexOf("</component>", text.indexOf("<component name=\"TX\""));
+    ASSERT_GT(txEnd, 0);
+    text.insert(txEnd,
+                "<prbs><column no=\"1\" order=\"9\" seed=\"010101111\" length=\"511\" "
+                "user_defined=\"false\"/></prbs>");
+    const QString other = OpenWithMenu(text, "mynew.harloe");
+    BitStreamTab* tab = OpenBitStream();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->seedEdit()->text(), kOtherPattern.seed);
+    Press(tab, QDialogButtonBox::Ok);
+    SaveWithKeys();
+    ASSERT_EQ(Bytes(Pattern("PRBS9.txt")), harlo::PrbsPatternText(kOtherPattern, false).toLatin1());
+
+    // Each, reopened, shows its seed, and its run's engine reads its bits.
+    const std::pair<QString, harlo::PrbsSettings> projects[] = {{own, kOwnPattern},
+                                                                {other, kOtherPattern}};
+    for (const auto& [path, pattern] : projects) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_NO_FATAL_FAILURE(OpenWithFileMenu(path));
+        tab = OpenBitStream();
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->seedEdit()->text(), pattern.seed);
+        Press(tab, QDialogButtonBox::Cancel);
+        ASSERT_NO_FATAL_FAILURE(SimulateWithTheInstalledEngine());
+        EXPECT_EQ(PatternsTheEngineRead().last(), harlo::PrbsPatternText(pattern, false));
+    }
+}
+
+// A user-defined length: ticked, typed, Ok and saved, it is there again after quitting and
+// reopening, and the pattern file has that length.
+TEST_F(PrbsPatternJourney, AUserDefinedLengthSurvivesReopenAndMakesTheFile) {
+    const QString path = OlderProjectWithItsPattern("repeater_link.harlo", "length.harloe");
+    BitStreamTab* tab = OpenBitStream();
+    ASSERT_NE(tab, nullptr);
+    QTest::mouseClick(tab->userDefinedBox(), Qt::LeftButton);
+    ASSERT_TRUE(tab->userDefinedBox()->isChecked());
+    ASSERT_TRUE(tab->lengthEdit()->isEnabled());
+    TypeAndLeave(tab->lengthEdit(), "1000");
+    KeepShot(tab, "bit_stream_user_defined_length");
+    Press(tab, QDialogButtonBox::Ok);
+    SaveWithKeys();
+    // The pattern's last index is the length: 1000 + 1 bits, from the seed kept.
+    EXPECT_EQ(Bytes(Pattern("PRBS9.txt")),
+              harlo::PrbsPatternText({9, kOwnPattern.seed, 1000, true}, false).toLatin1());
+    EXPECT_EQ(Bytes(Pattern("PRBS9.txt")).size(), 1001);
+
+    QApplication::setActiveWindow(window_);
+    QTest::keyClick(window_, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window_.isNull()) << "nothing was left unsaved, so Ctrl+Q quits";
+    Configuration::ResetInstance();
+    window_ = harlo::ShowWorkbenchWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileMenu(path));
+    tab = OpenBitStream();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->orderEdit()->text(), "9");
+    EXPECT_TRUE(tab->userDefinedBox()->isChecked());
+    EXPECT_TRUE(tab->lengthEdit()->isEnabled());
+    EXPECT_EQ(tab->lengthEdit()->text(), "1000");
+    EXPECT_EQ(tab->seedEdit()->text(), kOwnPattern.seed);
+}
+
+}  // namespace
+}  // namespace journey
