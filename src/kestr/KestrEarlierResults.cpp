@@ -64,6 +64,11 @@ bool KestrEarlierResults::WriteMark() const {
                     .arg(file.size)
                     .arg(file.modified)
                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
+    if (!input_.name.isEmpty())
+        text += QStringLiteral("input %1 %2 %3\n")
+                    .arg(input_.device)
+                    .arg(input_.inode)
+                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(input_.name)));
     QSaveFile mark(QDir(keep_).filePath(QLatin1String(kMarkFile)));
     if (!mark.open(QIODevice::WriteOnly)) return false;
     mark.write(text.toUtf8());
@@ -229,8 +234,35 @@ bool ReadLeftover(const QString& keep, const QString& folder, Leftover& leftover
 
 }  // namespace
 
+namespace {
+
+// The engine input an interrupted run's mark names, removed while it is still the file the run
+// was given (same device and inode) and not `spare`.
+void RemoveLeftInput(const QString& folder, const QStringList& markLines, const QString& spare,
+                     const std::shared_ptr<harlo::Logger>& logger) {
+    for (const QString& line : markLines) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.size() != 4 || parts[0] != QLatin1String("input")) continue;
+        const QString name = QUrl::fromPercentEncoding(parts[3].toLatin1());
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == spare) continue;
+        const QString path = QDir(folder).filePath(name);
+        struct stat info {};
+        if (::lstat(Native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            quint64(info.st_dev) != parts[1].toULongLong() ||
+            quint64(info.st_ino) != parts[2].toULongLong())
+            continue;
+        if (::unlink(Native(path).constData()) == 0)
+            logger->info()->Write(
+                QStringLiteral("The engine input %1 an interrupted KESTR run left is removed.\n")
+                    .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+}  // namespace
+
 void KestrEarlierResults::PutBackInterrupted(const QString& folder,
-                                             const std::shared_ptr<harlo::Logger>& logger) {
+                                             const std::shared_ptr<harlo::Logger>& logger,
+                                             const QString& spare) {
     const QStringList keeps = QDir(folder).entryList(
         {QLatin1String(kFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
     for (const QString& name : keeps) {
@@ -254,17 +286,30 @@ void KestrEarlierResults::PutBackInterrupted(const QString& folder,
         // What is in the folder now the interrupted run wrote: it replaced those names.
         left.Settle(QStringLiteral("An interrupted KESTR run"),
                     QStringLiteral("An interrupted KESTR run had kept results aside"));
+        RemoveLeftInput(folder, leftover.lines, spare, logger);
     }
 }
 
 std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
-    const QString& folder, std::shared_ptr<harlo::Logger> logger) {
+    const QString& folder, std::shared_ptr<harlo::Logger> logger, const QString& engineInput) {
     std::shared_ptr<KestrEarlierResults> earlier(new KestrEarlierResults(folder, logger));
+    const QFileInfo input(engineInput);
+    const bool inFolder = !engineInput.isEmpty() &&
+                          QFileInfo(input.absolutePath()).canonicalFilePath() ==
+                              QFileInfo(folder).canonicalFilePath();
     // What an interrupted run kept aside comes back first when nothing has taken its place.
-    PutBackInterrupted(folder, logger);
+    PutBackInterrupted(folder, logger, inFolder ? input.fileName() : QString());
+    struct stat inputInfo {};
+    if (inFolder && ::lstat(Native(engineInput).constData(), &inputInfo) == 0 &&
+        S_ISREG(inputInfo.st_mode)) {
+        earlier->input_.name = input.fileName();
+        earlier->input_.device = quint64(inputInfo.st_dev);
+        earlier->input_.inode = quint64(inputInfo.st_ino);
+    }
 
     const QStringList names = ResultFiles(folder);
-    if (names.isEmpty()) return earlier;
+    // With no results to keep, a mark is still left while an input is to be accounted for.
+    if (names.isEmpty() && earlier->input_.name.isEmpty()) return earlier;
     QTemporaryDir keep(
         QDir(folder).filePath(QLatin1String(kFolderPrefix) + QStringLiteral("XXXXXX")));
     if (!keep.isValid()) {
@@ -304,7 +349,7 @@ std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
     }
     earlier->WriteMark();
     if (earlier->kept_.isEmpty()) {
-        earlier->RemoveKeepFolder();
+        if (earlier->input_.name.isEmpty()) earlier->RemoveKeepFolder();
         return earlier;
     }
     logger->info()->Write(

@@ -20,15 +20,8 @@
 namespace journey {
 namespace {
 
-// Counts the save question of the property dialogs; the user answers Cancel.
-class CountingDialogPrompts : public ScriptedDialogPrompts {
-public:
-    bool AskSaveChanges(QWidget*, const QString& title, const QString&) override {
-        asked << title;
-        return false;
-    }
-    QStringList asked;
-};
+// Counts the save question of the property dialogs; the user answers Discard.
+using CountingDialogPrompts = ScriptedDialogPrompts;
 
 class ChoicesJourney : public DialogJourney {
 protected:
@@ -199,7 +192,7 @@ TEST_F(ChoicesJourney, EscAsksOnlyWhenAValueDiffersFromTheOpenedOne) {
     type("0.9");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(counting_.asked, QStringList{"Save Property Dialog Changes?"});
-    // Cancel puts the value back.
+    // Discard puts the value back.
     EXPECT_EQ(Configuration::instance()->GetParamValue(12, "TX"), "0.8");
 }
 

@@ -361,7 +361,10 @@ protected:
 
 class ScriptedDialogPrompts : public harlo::PropertyDialogPrompts {
 public:
-    bool AskSaveChanges(QWidget*, const QString&, const QString&) override { return false; }
+    SaveAnswer AskSaveChanges(QWidget*, const QString& title, const QString&) override {
+        asked << title;
+        return saveAnswer;
+    }
     void ShowWarning(QWidget*, const QString& title, const QString& text) override {
         warnings << title + "::" + text;
     }
@@ -369,6 +372,8 @@ public:
         warnings << title + "::" + text;
     }
     QStringList warnings;
+    QStringList asked;
+    SaveAnswer saveAnswer = SaveAnswer::Discard;
 };
 
 class DialogJourney : public WorkbenchJourney {

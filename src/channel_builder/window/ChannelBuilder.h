@@ -53,6 +53,9 @@ public:
                    cb_window::ChannelBuilderPrompts* prompts = nullptr);
     ~ChannelBuilder() override;
 
+    // The user took the project's results path for the builder at its start-up question.
+    bool resultsPathTakenAtStart() const { return resultsPathTakenAtStart_; }
+
     // How the main window takes a new results path: (path, ask, mapped). Without one the
     // window writes the "Results path" parameter itself.
     using ResultsPathSync = std::function<void(const QString&, bool, bool)>;
@@ -235,6 +238,7 @@ private:
     QStringList farmOutputBases_;
     bool abort_ = false;
     bool settingUp_ = false;
+    bool resultsPathTakenAtStart_ = false;
     Configuration* configuration_ = nullptr;
     QMap<QString, QString> environmentPaths_;
     cb_window::OptionComboBox* comboBox_ = nullptr;

@@ -27,6 +27,26 @@ bool IsReceiverIndex(int guiIndex) {
     return guiIndex >= 70 && guiIndex <= 72;
 }
 
+// A results folder as the user finds it on disk: one under the Veldra work folder ("~") or
+// relative to the project is shown with the folder it stands for.
+QString ShownFolder(Configuration* configuration, const QString& path) {
+    if (path.isEmpty()) return QObject::tr("not set");
+    const QString resolved = QDir::toNativeSeparators(
+        QDir::cleanPath(QFileInfo(configuration->ResolveWorkDirPath(path, 1)).absoluteFilePath()));
+    const QString shown = QDir::toNativeSeparators(path);
+    return resolved == shown ? shown : QStringLiteral("%1 (that is %2)").arg(shown, resolved);
+}
+
+// The question that offers to put the builder's results where the project's go.
+QString ResultsPathQuestion(Configuration* configuration, const QString& builderFolder,
+                            const QString& projectFolder) {
+    return QObject::tr("The channel builder writes its results to its Result Directory, %1. The "
+                       "project's Results path is %2.\n\nShould the channel builder write its "
+                       "results to the project's Results path too?")
+        .arg(ShownFolder(configuration, builderFolder),
+             ShownFolder(configuration, projectFolder));
+}
+
 }  // namespace
 
 ChannelBuilder::ResultsPathSync& MainResultsPathSyncHook();
@@ -193,13 +213,12 @@ void ChannelBuilder::checkResultsPathAtStart() {
     if (option.isNull()) return;
     const QString main = configuration_->GetParamValue(kResultsPathIndex, QString());
     if (main == option.attribute(kValue)) return;
-    if (prompts_->AskYesNo(
-            this, tr("Update Channel Builder Results Path"),
-            tr("Would you like to update CB results path to the same location as HARLO's results "
-               "path(%1)?")
-                .arg(main),
-            false))
+    if (prompts_->AskYesNo(this, tr("Update Channel Builder Results Path"),
+                           ResultsPathQuestion(configuration_, option.attribute(kValue), main),
+                           false)) {
         option.setAttribute(kValue, main);
+        resultsPathTakenAtStart_ = true;
+    }
 }
 
 void ChannelBuilder::checkResultsPathOnOpen() {
@@ -213,10 +232,9 @@ void ChannelBuilder::checkResultsPathOnOpen() {
         return;
     }
     // Without a main window the question it would ask is asked here.
-    if (prompts_->AskYesNo(this, tr("update Channel Builder Results Path?"),
-                           tr("Would you like to update CB results path to the same location as "
-                              "HARLO's results path(%1)?")
-                               .arg(configuration_->SubstituteSplit(main, 1)),
+    if (prompts_->AskYesNo(this, tr("Update Channel Builder Results Path"),
+                           ResultsPathQuestion(configuration_, option.attribute(kValue),
+                                               configuration_->SubstituteSplit(main, 1)),
                            true))
         syncResultsPath(main, false, false);
 }
