@@ -58,7 +58,14 @@ OpenAttemptLogger::OpenAttemptLogger(std::shared_ptr<Logger> target)
 
 QString OpenFailureText(const QString& failure, const QString& path, const QStringList& reasons) {
     const QString shown = QDir::toNativeSeparators(path);
-    QStringList lines = reasons;
+    // A parse error of a file that is no XML at all follows from the reason given beside it:
+    // that reason leads.
+    QStringList lines;
+    QStringList parseErrors;
+    for (const QString& reason : reasons)
+        (reason.startsWith(QLatin1String("Invalid XML structure in file ")) ? parseErrors : lines)
+            << reason;
+    lines += parseErrors;
     bool named = false;
     for (const QString& line : lines) named = named || line.contains(shown);
     if (!named) lines.prepend(shown);
