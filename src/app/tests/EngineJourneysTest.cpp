@@ -495,6 +495,36 @@ TEST_F(EngineJourney, KestrRunCaseSaysWhyTheProjectsEngineIsRefused) {
         << LogText().toStdString();
 }
 
+// The project's engine is simply missing and no engine is installed: the box says to set the
+// launch script or install the engine, and never to let the installation run project engines,
+// whether that is on or off (it would not help).
+TEST_F(EngineJourney, KestrMissingEngineBoxAdvisesOnlyWhatWouldHelp) {
+    ASSERT_NO_FATAL_FAILURE(CopyKestrExampleData());
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        QSettings ini(site_.filePath("install.ini"), QSettings::IniFormat);
+        ini.setValue("engines/allow_project_engines", allowed);
+        ini.sync();
+        prompts_->criticals.clear();
+        prompts_->messages.clear();
+        OpenWithMenu(ExampleText("kestr_link.harlo"), "kestr_link.harloe");
+        kestr::KestrSettingsPanel* panel = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ShowKestrPage(&panel));
+        QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+        ASSERT_TRUE(SpinUntil([&] { return panel->runButton()->text() == "Run Case"; }));
+        const QString shown = (prompts_->messages + prompts_->criticals).join("\n");
+        EXPECT_TRUE(shown.contains("KESTR Engine Not Found|No KESTR engine to run: Environment "
+                                   "Settings \u203a kestr names 'kestr_run.sh', a file that is "
+                                   "missing"))
+            << shown.toStdString() << LogText().toStdString();
+        EXPECT_TRUE(shown.contains("Set the engine's launch script under Environment Settings "
+                                   "\u203a kestr, or install the engine and press \"Set "
+                                   "Default\" there."))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains("allow_project_engines")) << shown.toStdString();
+    }
+}
+
 // The bytes of every file of a folder, by name.
 QMap<QString, QByteArray> FolderBytes(const QString& folder) {
     QMap<QString, QByteArray> bytes;
