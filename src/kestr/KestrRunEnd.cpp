@@ -49,4 +49,11 @@ QString KestrRunEndBox(const KestrRunEnd& end, const QString& folder,
            parts.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
+void ShowAndLogProblem(const std::shared_ptr<harlo::Logger>& logger, const QString& box) {
+    logger->fatal()->Write(box);
+    const QString text = box.trimmed();
+    logger->error()->Write(text.section(QStringLiteral("::"), 0, 0) + QStringLiteral(": ") +
+                           text.section(QStringLiteral("::"), 1) + QLatin1Char('\n'));
+}
+
 }  // namespace kestr

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "framework/Logger.h"
 #include "kestr/KestrEarlierResults.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace kestr {
 
@@ -19,5 +22,8 @@ struct KestrRunEnd {
 // files it replaced, which are back in place). Empty for a run that ended well with results.
 QString KestrRunEndBox(const KestrRunEnd& end, const QString& folder,
                        const KestrEarlierResults::Settled& settled);
+
+// Shows the box ("title::text") and keeps it in the log as "title: text", at ERROR.
+void ShowAndLogProblem(const std::shared_ptr<harlo::Logger>& logger, const QString& box);
 
 }  // namespace kestr

@@ -652,6 +652,12 @@ TEST_F(KestrWindow, CrashedRunSaysInOneBoxHowItEndedAndWhatWasKept) {
                   "; it wrote out_file_ber_meas.dat, which may be incomplete; the earlier files "
                   "of those names are replaced: out_file_ber_meas.dat; the earlier results it did "
                   "not replace are back in place: extra.bin, out_file.eye_Vref.dat.");
+    // The log ends with the same account, in red.
+    const auto [line, colour] = LastLogLine();
+    EXPECT_TRUE(line.startsWith("KESTR Run Case: The KESTR engine crashed during its run in " +
+                                folder))
+        << line.toStdString();
+    EXPECT_EQ(colour, QColor(Qt::red));
     EXPECT_FALSE(panel->resultsLoaded());
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden |
                                               QDir::NoDotAndDotDot);

@@ -12,6 +12,7 @@
 #include "kestr/KestrData.h"
 #include "kestr/KestrEarlierResults.h"
 #include "kestr/KestrPlatformFile.h"
+#include "kestr/KestrRunEnd.h"
 #include "kestr/KestrSettingsData.h"
 #include "kestr/SignalGrpTable.h"
 #include "kestr/plugin/KestrBatchFilesDlg.h"
@@ -480,10 +481,7 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
         }
     }
     if (program.isEmpty()) {
-        const QString problem = kestrEngineMissingText(refusal);
-        logger_->fatal()->Write(problem);
-        logger_->error()->Write(problem.section(QStringLiteral("::"), 0, 0) + QStringLiteral(": ") +
-                                problem.section(QStringLiteral("::"), 1) + QLatin1Char('\n'));
+        ShowAndLogProblem(logger_, kestrEngineMissingText(refusal));
         logger_->error()->Write(QStringLiteral("No KESTR run was started.\n"));
         return nullptr;
     }

@@ -412,7 +412,7 @@ void KestrSettingsPanel::onKestrProcessFinished(int exitCode, QProcess::ExitStat
     const auto inputs = InputsOf(model_, settings_.get(), plotsFrame_, kase);
     const QString box = KestrRunEndBox(end, inputs.outputFolder, settled);
     if (!box.isEmpty()) {
-        logger_->fatal()->Write(box + QLatin1Char('\n'));
+        ShowAndLogProblem(logger_, box + QLatin1Char('\n'));
         return;
     }
     const auto status = model_->results().PopulateKestrResults(QString(), 0, *inputs.kase,
