@@ -1,6 +1,7 @@
 #include "mainwindow/OpenAttemptLogger.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace harlo {
 
@@ -60,11 +61,13 @@ QString OpenFailureText(const QString& failure, const QString& path, const QStri
     const QString shown = QDir::toNativeSeparators(path);
     // A parse error of a file that is no XML at all follows from the reason given beside it:
     // that reason leads.
+    // The converter's lines carry their level ("ERROR: ").
+    static const QRegularExpression parseError(
+        QStringLiteral("^(?:[A-Z]+: )?Invalid XML structure in file "));
     QStringList lines;
     QStringList parseErrors;
     for (const QString& reason : reasons)
-        (reason.startsWith(QLatin1String("Invalid XML structure in file ")) ? parseErrors : lines)
-            << reason;
+        (parseError.match(reason).hasMatch() ? parseErrors : lines) << reason;
     lines += parseErrors;
     bool named = false;
     for (const QString& line : lines) named = named || line.contains(shown);
