@@ -35,6 +35,11 @@ QStringList ResultFiles(const QString& folder) {
     return names;
 }
 
+// A file's last change in nanoseconds, as the marks keep it.
+qint64 ModifiedNs(const struct stat& info) {
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 QString NativePath(const QString& folder, const QString& name) {
     return QDir::toNativeSeparators(QDir(folder).filePath(name));
 }
@@ -65,9 +70,11 @@ bool KestrEarlierResults::WriteMark() const {
                     .arg(file.modified)
                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
     if (!input_.name.isEmpty())
-        text += QStringLiteral("input %1 %2 %3\n")
+        text += QStringLiteral("input %1 %2 %3 %4 %5\n")
                     .arg(input_.device)
                     .arg(input_.inode)
+                    .arg(input_.size)
+                    .arg(input_.modified)
                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(input_.name)));
     QSaveFile mark(QDir(keep_).filePath(QLatin1String(kMarkFile)));
     if (!mark.open(QIODevice::WriteOnly)) return false;
@@ -80,7 +87,7 @@ bool KestrEarlierResults::StillOurs(const Kept& file) const {
     if (::lstat(Native(QDir(keep_).filePath(file.name)).constData(), &info) != 0) return false;
     return S_ISREG(info.st_mode) && quint64(info.st_dev) == file.device &&
            quint64(info.st_ino) == file.inode && qint64(info.st_size) == file.size &&
-           qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec == file.modified;
+           ModifiedNs(info) == file.modified;
 }
 
 bool KestrEarlierResults::MoveBack(const Kept& file) const {
@@ -237,19 +244,21 @@ bool ReadLeftover(const QString& keep, const QString& folder, Leftover& leftover
 namespace {
 
 // The engine input an interrupted run's mark names, removed while it is still the file the run
-// was given (same device and inode) and not `spare`.
+// was given (same device, inode, size and time) and not `spare`.
 void RemoveLeftInput(const QString& folder, const QStringList& markLines, const QString& spare,
                      const std::shared_ptr<harlo::Logger>& logger) {
     for (const QString& line : markLines) {
         const QStringList parts = line.split(QLatin1Char(' '));
-        if (parts.size() != 4 || parts[0] != QLatin1String("input")) continue;
-        const QString name = QUrl::fromPercentEncoding(parts[3].toLatin1());
+        if (parts.size() != 6 || parts[0] != QLatin1String("input")) continue;
+        const QString name = QUrl::fromPercentEncoding(parts[5].toLatin1());
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == spare) continue;
         const QString path = QDir(folder).filePath(name);
         struct stat info {};
         if (::lstat(Native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
             quint64(info.st_dev) != parts[1].toULongLong() ||
-            quint64(info.st_ino) != parts[2].toULongLong())
+            quint64(info.st_ino) != parts[2].toULongLong() ||
+            qint64(info.st_size) != parts[3].toLongLong() ||
+            ModifiedNs(info) != parts[4].toLongLong())
             continue;
         if (::unlink(Native(path).constData()) == 0)
             logger->info()->Write(
@@ -305,6 +314,8 @@ std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
         earlier->input_.name = input.fileName();
         earlier->input_.device = quint64(inputInfo.st_dev);
         earlier->input_.inode = quint64(inputInfo.st_ino);
+        earlier->input_.size = qint64(inputInfo.st_size);
+        earlier->input_.modified = ModifiedNs(inputInfo);
     }
 
     const QStringList names = ResultFiles(folder);
@@ -334,7 +345,7 @@ std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
             file.device = quint64(info.st_dev);
             file.inode = quint64(info.st_ino);
             file.size = qint64(info.st_size);
-            file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+            file.modified = ModifiedNs(info);
             earlier->kept_ << file;
             moved = earlier->WriteMark() &&
                     ::rename(from.constData(),
