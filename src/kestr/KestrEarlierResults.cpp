@@ -62,20 +62,17 @@ bool KestrEarlierResults::WriteMark() const {
     text +=
         QStringLiteral("folder %1\n").arg(QString::fromLatin1(QUrl::toPercentEncoding(folder_)));
     text += QStringLiteral("pid %1\n").arg(::getpid());
-    for (const Kept& file : kept_)
-        text += QStringLiteral("file %1 %2 %3 %4 %5\n")
-                    .arg(file.device)
-                    .arg(file.inode)
-                    .arg(file.size)
-                    .arg(file.modified)
-                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
-    if (!input_.name.isEmpty())
-        text += QStringLiteral("input %1 %2 %3 %4 %5\n")
-                    .arg(input_.device)
-                    .arg(input_.inode)
-                    .arg(input_.size)
-                    .arg(input_.modified)
-                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(input_.name)));
+    const auto line = [](const char* kind, const Kept& file) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+            .arg(QLatin1String(kind))
+            .arg(file.device)
+            .arg(file.inode)
+            .arg(file.size)
+            .arg(file.modified)
+            .arg(QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
+    };
+    for (const Kept& file : kept_) text += line("file", file);
+    if (!input_.name.isEmpty()) text += line("input", input_);
     QSaveFile mark(QDir(keep_).filePath(QLatin1String(kMarkFile)));
     if (!mark.open(QIODevice::WriteOnly)) return false;
     mark.write(text.toUtf8());

@@ -168,9 +168,7 @@ TEST_F(ChoicesJourney, EscAsksOnlyWhenAValueDiffersFromTheOpenedOne) {
     auto* dialog = Open<TXPropertyDlg>("TX");
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(ClickTab(dialog->tabWidget(), "Circuit"));
-    LineEdit* amplitude = nullptr;
-    for (LineEdit* edit : dialog->circuitTab()->findChildren<LineEdit*>())
-        if (edit->isVisible() && edit->text() == "0.8") amplitude = edit;
+    LineEdit* amplitude = ShownFieldHolding(dialog->circuitTab(), "0.8");
     ASSERT_NE(amplitude, nullptr);
     auto type = [&](const QString& text) {
         QTest::mouseClick(amplitude, Qt::LeftButton);

@@ -20,6 +20,7 @@
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/WindowPrompts.h"
+#include "property_dialogs/LineEdit.h"
 #include "property_dialogs/PropertyDialogPrompts.h"
 #include "property_dialogs/ReceiverPropertyDlg.h"
 #include "property_dialogs/data_channel/DCPropertyDlg.h"
@@ -228,6 +229,13 @@ inline void TypeWithoutEnter(QTableView* view, const QModelIndex& index, const Q
     editor->selectAll();
     QTest::keyClicks(editor, text);
     ASSERT_NE(index.data().toString(), text) << "the model has not seen the text yet";
+}
+
+// The field of the page the user sees holding the text (the amplitude "0.8" of a circuit tab).
+inline LineEdit* ShownFieldHolding(QWidget* page, const QString& text) {
+    for (LineEdit* edit : page->findChildren<LineEdit*>())
+        if (edit->isVisible() && edit->text() == text) return edit;
+    return nullptr;
 }
 
 template <typename Widget>

@@ -83,9 +83,7 @@ TEST_F(QuestionsJourney, CancelOnTheSaveQuestionReturnsToTheDialogWithTheTypedVa
     auto* dialog = Open<TXPropertyDlg>("TX");
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(ClickTab(dialog->tabWidget(), "Circuit"));
-    LineEdit* amplitude = nullptr;
-    for (LineEdit* edit : dialog->circuitTab()->findChildren<LineEdit*>())
-        if (edit->isVisible() && edit->text() == "0.8") amplitude = edit;
+    LineEdit* amplitude = ShownFieldHolding(dialog->circuitTab(), "0.8");
     ASSERT_NE(amplitude, nullptr);
     // The user's click into the dialog makes it the active window.
     QApplication::setActiveWindow(dialog);
