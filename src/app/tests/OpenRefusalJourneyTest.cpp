@@ -67,8 +67,9 @@ TEST_F(OpenRefusalJourney, EachFileThatCannotBeOpenedGetsOneBoxNamingItAndWhy) {
         // The reason leads: the first line after the failure names the file and why, not a
         // parse error that follows from it.
         const QString first = boxes[0].section('\n', 2, 2);
-        if (c.why != "unexpected end of file")
+        if (c.why != "unexpected end of file") {
             EXPECT_FALSE(first.startsWith("Invalid XML structure")) << boxes[0].toStdString();
+        }
         // Nor does the log claim it was read.
         EXPECT_FALSE(LogText().contains(c.path + " is read")) << LogText().toStdString();
     }

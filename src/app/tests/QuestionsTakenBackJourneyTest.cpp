@@ -2,11 +2,13 @@
 // to ask about, the data-channel dialog takes keys again once the builder is closed, and the
 // property dialog's save question can be taken back with the typed value kept.
 #include "app/tests/JourneyFixture.h"
+#include "widgets/CpTreeWidget.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/TxCircuitTab.h"
 #include "property_dialogs/TxPropertyDlg.h"
 
 #include <QCloseEvent>
+#include <QTreeWidget>
 
 #include "QStringPrinter.h"
 
@@ -74,6 +76,47 @@ TEST_F(QuestionsJourney, EscAfterTakingTheResultsPathInTheBuilderAsks) {
     ASSERT_EQ(QApplication::activeWindow(), dialog);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(dialogPrompts_.asked, QStringList{"Save Property Dialog Changes?"});
+}
+
+// The Results path typed in the main window while the builder is open: the builder's question
+// names both folders as the user finds them, not the builder's internals.
+TEST_F(QuestionsJourney, ResultsPathTypedInTheMainWindowAsksInTheUsersWords) {
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "main_path.harloe");
+    builderPrompts_.yes = false;
+    ChannelBuilder* builder = LaunchBuilder();
+    ASSERT_NE(builder, nullptr) << LogText().toStdString();
+    ASSERT_EQ(builderPrompts_.asked.size(), 1);
+    EXPECT_TRUE(builderPrompts_.asked[0].startsWith(
+        "Update Channel Builder Results Path|The channel builder writes its results to its "
+        "Result Directory, ~/cb_results (that is "))
+        << builderPrompts_.asked[0].toStdString();
+    CloseByTitleBar(builder);
+
+    QApplication::setActiveWindow(window_);
+    QTreeWidget* tree = window_->form()->simOptionsTree;
+    const QList<QTreeWidgetItem*> rows =
+        tree->findItems("Results path", Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_FALSE(rows.isEmpty());
+    tree->scrollToItem(rows.first());
+    QWidget* cell = tree->itemWidget(rows.first(), 1);
+    ASSERT_NE(cell, nullptr);
+    auto* edit = cell->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const QString typed = folder_.filePath("elsewhere");
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, typed);
+    prompts_->asked.clear();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_EQ(prompts_->asked.size(), 1) << LogText().toStdString();
+    EXPECT_EQ(prompts_->asked[0],
+              "update Channel Builder Results Path?|The channel builder writes its results to "
+              "its Result Directory, ~/cb_results (that is " +
+                  QFileInfo(Configuration::instance()->ResolveWorkDirPath("~/cb_results", 1))
+                      .absoluteFilePath() +
+                  "). The project's Results path is " + typed +
+                  ".\n\nShould the channel builder write its results to the project's Results "
+                  "path too?");
 }
 
 // A value typed into the transmitter's dialog, Esc, Cancel: the dialog is back as it was, the

@@ -53,6 +53,9 @@ public:
                    cb_window::ChannelBuilderPrompts* prompts = nullptr);
     ~ChannelBuilder() override;
 
+    // The question that offers to write the builder's results to the project's Results path
+    // `projectFolder`, naming both folders as they are found on disk.
+    QString resultsPathQuestion(const QString& projectFolder) const;
     // The user took the project's results path for the builder at its start-up question.
     bool resultsPathTakenAtStart() const { return resultsPathTakenAtStart_; }
 

@@ -37,17 +37,18 @@ QString ShownFolder(Configuration* configuration, const QString& path) {
     return resolved == shown ? shown : QStringLiteral("%1 (that is %2)").arg(shown, resolved);
 }
 
-// The question that offers to put the builder's results where the project's go.
-QString ResultsPathQuestion(Configuration* configuration, const QString& builderFolder,
-                            const QString& projectFolder) {
-    return QObject::tr("The channel builder writes its results to its Result Directory, %1. The "
-                       "project's Results path is %2.\n\nShould the channel builder write its "
-                       "results to the project's Results path too?")
-        .arg(ShownFolder(configuration, builderFolder),
-             ShownFolder(configuration, projectFolder));
-}
-
 }  // namespace
+
+QString ChannelBuilder::resultsPathQuestion(const QString& projectFolder) const {
+    const QString builderFolder =
+        cb_window::FindOptionParam(QStringLiteral("Result Directory"), dovelElement())
+            .attribute(kValue);
+    return tr("The channel builder writes its results to its Result Directory, %1. The "
+              "project's Results path is %2.\n\nShould the channel builder write its results to "
+              "the project's Results path too?")
+        .arg(ShownFolder(configuration_, builderFolder),
+             ShownFolder(configuration_, projectFolder));
+}
 
 ChannelBuilder::ResultsPathSync& MainResultsPathSyncHook();
 
@@ -214,8 +215,7 @@ void ChannelBuilder::checkResultsPathAtStart() {
     const QString main = configuration_->GetParamValue(kResultsPathIndex, QString());
     if (main == option.attribute(kValue)) return;
     if (prompts_->AskYesNo(this, tr("Update Channel Builder Results Path"),
-                           ResultsPathQuestion(configuration_, option.attribute(kValue), main),
-                           false)) {
+                           resultsPathQuestion(main), false)) {
         option.setAttribute(kValue, main);
         resultsPathTakenAtStart_ = true;
     }
@@ -233,9 +233,7 @@ void ChannelBuilder::checkResultsPathOnOpen() {
     }
     // Without a main window the question it would ask is asked here.
     if (prompts_->AskYesNo(this, tr("Update Channel Builder Results Path"),
-                           ResultsPathQuestion(configuration_, option.attribute(kValue),
-                                               configuration_->SubstituteSplit(main, 1)),
-                           true))
+                           resultsPathQuestion(configuration_->SubstituteSplit(main, 1)), true))
         syncResultsPath(main, false, false);
 }
 
