@@ -300,9 +300,9 @@ std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
     const QString& folder, std::shared_ptr<harlo::Logger> logger, const QString& engineInput) {
     std::shared_ptr<KestrEarlierResults> earlier(new KestrEarlierResults(folder, logger));
     const QFileInfo input(engineInput);
-    const bool inFolder = !engineInput.isEmpty() &&
-                          QFileInfo(input.absolutePath()).canonicalFilePath() ==
-                              QFileInfo(folder).canonicalFilePath();
+    const bool inFolder =
+        !engineInput.isEmpty() && QFileInfo(input.absolutePath()).canonicalFilePath() ==
+                                      QFileInfo(folder).canonicalFilePath();
     // What an interrupted run kept aside comes back first when nothing has taken its place.
     PutBackInterrupted(folder, logger, inFolder ? input.fileName() : QString());
     struct stat inputInfo {};

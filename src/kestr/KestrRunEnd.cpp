@@ -19,17 +19,17 @@ QString KestrRunEndBox(const KestrRunEnd& end, const QString& folder,
     }
     QString how;
     switch (end.way) {
-    case KestrRunEnd::Way::Stopped:
-        how = QStringLiteral("The KESTR run in %1 was stopped before it ended").arg(where);
-        break;
-    case KestrRunEnd::Way::Crashed:
-        how = QStringLiteral("The KESTR engine crashed during its run in %1").arg(where);
-        break;
-    case KestrRunEnd::Way::Finished:
-        how = QStringLiteral("The KESTR engine ended its run in %1 with exit code %2")
-                  .arg(where)
-                  .arg(end.exitCode);
-        break;
+        case KestrRunEnd::Way::Stopped:
+            how = QStringLiteral("The KESTR run in %1 was stopped before it ended").arg(where);
+            break;
+        case KestrRunEnd::Way::Crashed:
+            how = QStringLiteral("The KESTR engine crashed during its run in %1").arg(where);
+            break;
+        case KestrRunEnd::Way::Finished:
+            how = QStringLiteral("The KESTR engine ended its run in %1 with exit code %2")
+                      .arg(where)
+                      .arg(end.exitCode);
+            break;
     }
     QStringList parts;
     if (settled.written.isEmpty())

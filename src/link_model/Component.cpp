@@ -141,8 +141,7 @@ void Component::deleteModels() {
 
 QString Component::Caption(const QString& name) {
     if (name == QLatin1String("RRR")) return QStringLiteral("Repeater");
-    if (name == QLatin1String("DATA_CHANNEL") &&
-        Configuration::instance()->hasIndexedDataChannel())
+    if (name == QLatin1String("DATA_CHANNEL") && Configuration::instance()->hasIndexedDataChannel())
         return QStringLiteral("PRE_CHANNEL");
     if (name == QLatin1String("DATA_CHANNEL2")) return QStringLiteral("POST_CHANNEL");
     return name;

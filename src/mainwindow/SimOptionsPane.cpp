@@ -431,11 +431,10 @@ void MainWindow::syncChannelBuilderResultsPath(QString path, bool fromMainWindow
         for (PropertyDialog* dialog : {dataChannelDialog_, secondDataChannelDialog_}) {
             ChannelBuilder* builder = ChannelBuilderOf(dialog);
             // The builder's own Result Directory in the user's words, as the builder asks.
-            if (!builder ||
-                !prompts_->AskYesNo(this, title,
-                                    windowsMapped
-                                        ? text
-                                        : builder->resultsPathQuestion(RuleValue(ids::kResultsPath))))
+            if (!builder || !prompts_->AskYesNo(this, title,
+                                                windowsMapped ? text
+                                                              : builder->resultsPathQuestion(
+                                                                    RuleValue(ids::kResultsPath))))
                 continue;
             builder->syncResultsPath(path, false, windowsMapped);
         }

@@ -407,9 +407,9 @@ void PropertyDialog::takeComponentAsSaved() {
     const QString component = QStringLiteral("component");
     const QDomElement was = FirstChildNamed(snapshot.documentElement().firstChildElement(topology),
                                             component, componentName_);
-    const QDomElement is = FirstChildNamed(
-        configuration_->document()->documentElement().firstChildElement(topology), component,
-        componentName_);
+    const QDomElement is =
+        FirstChildNamed(configuration_->document()->documentElement().firstChildElement(topology),
+                        component, componentName_);
     if (was.isNull() || is.isNull()) return;
     // The snapshot document is shared with the configuration, so this changes the snapshot.
     was.parentNode().replaceChild(snapshot.importNode(is, true), was);

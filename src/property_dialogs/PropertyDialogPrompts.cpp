@@ -19,12 +19,12 @@ PropertyDialogPrompts::SaveAnswer MessageBoxPropertyDialogPrompts::AskSaveChange
     box.setEscapeButton(QMessageBox::Cancel);
     LabelSaveQuestionButtons(box);
     switch (box.exec()) {
-    case QMessageBox::Save:
-        return SaveAnswer::Save;
-    case QMessageBox::Discard:
-        return SaveAnswer::Discard;
-    default:
-        return SaveAnswer::Cancel;
+        case QMessageBox::Save:
+            return SaveAnswer::Save;
+        case QMessageBox::Discard:
+            return SaveAnswer::Discard;
+        default:
+            return SaveAnswer::Cancel;
     }
 }
 

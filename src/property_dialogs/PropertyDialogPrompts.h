@@ -23,8 +23,7 @@ public:
 // Message boxes with the buttons the dialogs name.
 class MessageBoxPropertyDialogPrompts : public PropertyDialogPrompts {
 public:
-    SaveAnswer AskSaveChanges(QWidget* parent, const QString& title,
-                              const QString& text) override;
+    SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
     void ShowWarning(QWidget* parent, const QString& title, const QString& text) override;
     void ShowCritical(QWidget* parent, const QString& title, const QString& text) override;
 };

@@ -515,13 +515,15 @@ TEST_F(EngineJourney, KestrMissingEngineBoxAdvisesOnlyWhatWouldHelp) {
         prompts_->messages.clear();
         QString shown;
         ASSERT_NO_FATAL_FAILURE(RunKestrExampleCase(&shown));
-        EXPECT_TRUE(shown.contains("KESTR Engine Not Found|No KESTR engine to run: Environment "
-                                   "Settings \u203a kestr names 'kestr_run.sh', a file that is "
-                                   "missing"))
+        EXPECT_TRUE(
+            shown.contains("KESTR Engine Not Found|No KESTR engine to run: Environment "
+                           "Settings \u203a kestr names 'kestr_run.sh', a file that is "
+                           "missing"))
             << shown.toStdString() << LogText().toStdString();
-        EXPECT_TRUE(shown.contains("Set the engine's launch script under Environment Settings "
-                                   "\u203a kestr, or install the engine and press \"Set "
-                                   "Default\" there."))
+        EXPECT_TRUE(
+            shown.contains("Set the engine's launch script under Environment Settings "
+                           "\u203a kestr, or install the engine and press \"Set "
+                           "Default\" there."))
             << shown.toStdString();
         EXPECT_FALSE(shown.contains("allow_project_engines")) << shown.toStdString();
     }

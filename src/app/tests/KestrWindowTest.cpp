@@ -631,10 +631,10 @@ TEST_F(KestrWindow, CrashedRunSaysInOneBoxHowItEndedAndWhatWasKept) {
     Write("res/out_file.eye_Vref.dat", earlierEye);
     Write("res/extra.bin", "earlier");
     const QByteArray written = "EYE_W,EYE_H\n0.6,0.3\n0.5,0.1\n";
-    const QString engine = Write(
-        "engines/run_tarsa.py",
-        "#!/bin/sh\nout=$(dirname \"$1\")\nprintf '" + QByteArray(written).replace("\n", "\\n") +
-            "' > \"$out/out_file_ber_meas.dat\"\nkill -SEGV $$\n");
+    const QString engine =
+        Write("engines/run_tarsa.py", "#!/bin/sh\nout=$(dirname \"$1\")\nprintf '" +
+                                          QByteArray(written).replace("\n", "\\n") +
+                                          "' > \"$out/out_file_ber_meas.dat\"\nkill -SEGV $$\n");
     QFile(engine).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                  QFileDevice::ExeOwner);
     Open(project);
@@ -654,13 +654,13 @@ TEST_F(KestrWindow, CrashedRunSaysInOneBoxHowItEndedAndWhatWasKept) {
                   "not replace are back in place: extra.bin, out_file.eye_Vref.dat.");
     // The log ends with the same account, in red.
     const auto [line, colour] = LastLogLine();
-    EXPECT_TRUE(line.startsWith("KESTR Run Case: The KESTR engine crashed during its run in " +
-                                folder))
+    EXPECT_TRUE(
+        line.startsWith("KESTR Run Case: The KESTR engine crashed during its run in " + folder))
         << line.toStdString();
     EXPECT_EQ(colour, QColor(Qt::red));
     EXPECT_FALSE(panel->resultsLoaded());
-    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden |
-                                              QDir::NoDotAndDotDot);
+    QStringList left =
+        QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     left.sort();
     EXPECT_EQ(left, (QStringList{"extra.bin", "out_file.eye_Vref.dat", "out_file_ber_meas.dat"}));
     QFile result(folder + "/out_file_ber_meas.dat");
@@ -679,8 +679,8 @@ TEST_F(KestrWindow, LoadResultsRemovesTheEngineInputOfAKilledWorkbench) {
         SCOPED_TRACE(earlier);
         const QString name = earlier ? "with" : "without";
         const QString project = WriteProject(RunnableCase("res_" + name), name + ".harloe");
-        const QString result = Write("res_" + name + "/out_file_ber_meas.dat",
-                                     "EYE_W,EYE_H\n0.6,0.3\n0.5,0.1\n");
+        const QString result =
+            Write("res_" + name + "/out_file_ber_meas.dat", "EYE_W,EYE_H\n0.6,0.3\n0.5,0.1\n");
         Write("res_" + name + "/out_file.eye_Vref.dat", EyeFile());
         const QString input = Write("res_" + name + "/kestrxml_" + name + ".kxmle", "input");
         const QString results = QFileInfo(folder_.filePath("res_" + name)).canonicalFilePath();
@@ -688,8 +688,8 @@ TEST_F(KestrWindow, LoadResultsRemovesTheEngineInputOfAKilledWorkbench) {
             QFile::remove(result);
             QFile::remove(results + "/out_file.eye_Vref.dat");
         }
-        const auto run = kestr::KestrEarlierResults::SetAside(
-            results, std::make_shared<DevNullLogger>(), input);
+        const auto run =
+            kestr::KestrEarlierResults::SetAside(results, std::make_shared<DevNullLogger>(), input);
         const QString keep = run->keepFolder();
         ASSERT_FALSE(keep.isEmpty());
         ASSERT_NO_FATAL_FAILURE(MarkHolderGone(keep));

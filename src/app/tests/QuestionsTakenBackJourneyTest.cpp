@@ -2,10 +2,10 @@
 // to ask about, the data-channel dialog takes keys again once the builder is closed, and the
 // property dialog's save question can be taken back with the typed value kept.
 #include "app/tests/JourneyFixture.h"
-#include "widgets/CpTreeWidget.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/TxCircuitTab.h"
 #include "property_dialogs/TxPropertyDlg.h"
+#include "widgets/CpTreeWidget.h"
 
 #include <QCloseEvent>
 #include <QTreeWidget>

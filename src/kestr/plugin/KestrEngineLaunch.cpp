@@ -145,9 +145,8 @@ QString kestrInstalledProgram() {
 QString kestrEngineMissingText(const QString& refusal) {
     // Letting the installation run project engines helps only a refusal on those grounds, and
     // only while it does not: a missing file stays missing.
-    const bool trustRefused =
-        refusal.contains(QLatin1String("(engines/allow_project_engines)")) &&
-        !harlo::ProjectProgramsAllowed();
+    const bool trustRefused = refusal.contains(QLatin1String("(engines/allow_project_engines)")) &&
+                              !harlo::ProjectProgramsAllowed();
     if (!refusal.isEmpty() && !trustRefused)
         return harlo::WithInstallSettingsProblem(
             QStringLiteral("KESTR Engine Not Found::No KESTR engine to run: %1; and %2. Set the "

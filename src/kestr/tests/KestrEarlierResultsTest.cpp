@@ -260,8 +260,8 @@ TEST_F(KestrEarlierResultsTest, KilledRunsAreSettledAndLeaveNoKeepFolder) {
 TEST_F(KestrEarlierResultsTest, KilledRunsEngineInputIsRemovedWhenItIsSettled) {
     const QString input = Folder() + "/kestrxml_p.kxmle";
     const struct {
-        bool earlier;       // earlier results to keep aside
-        bool nextRun;       // settled by the next run's start (same input name) or by a look
+        bool earlier;  // earlier results to keep aside
+        bool nextRun;  // settled by the next run's start (same input name) or by a look
         bool replacedByUser;
         bool inputStays;
     } cases[] = {{true, false, false, false},
@@ -293,7 +293,9 @@ TEST_F(KestrEarlierResultsTest, KilledRunsEngineInputIsRemovedWhenItIsSettled) {
         EXPECT_EQ(QFile::exists(input), c.inputStays);
         EXPECT_EQ(Logged("an interrupted KESTR run left is removed").size(), c.inputStays ? 0 : 1)
             << lines_.join("");
-        if (c.replacedByUser) EXPECT_EQ(Read("res/kestrxml_p.kxmle"), "the user's own");
+        if (c.replacedByUser) {
+            EXPECT_EQ(Read("res/kestrxml_p.kxmle"), "the user's own");
+        }
     }
 }
 

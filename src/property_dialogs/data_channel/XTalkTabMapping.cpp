@@ -203,10 +203,9 @@ void XTalkTab::CheckSourceRadios() {
     // The output format always shows a choice: the builder's own when the channel comes from
     // it, else what the builder would give for this channel type (frequency domain when
     // nothing says otherwise). Checking it writes nothing; only a click does.
-    const bool timeDomain =
-        fromBuilder ? timeDomainFile || output == QLatin1String("TD")
-                    : output == QLatin1String("TD") ||
-                          (output != QLatin1String("FD") && timeDomainFile);
+    const bool timeDomain = fromBuilder ? timeDomainFile || output == QLatin1String("TD")
+                                        : output == QLatin1String("TD") ||
+                                              (output != QLatin1String("FD") && timeDomainFile);
     (timeDomain ? timeDomainRadio_ : freqDomainRadio_)->setChecked(true);
 }
 
