@@ -197,10 +197,10 @@ QString EncryptedFileProblem(const QString& path) {
         return QStringLiteral(
             "the file holds bytes that are no enciphered file (its length is "
             "not a whole number of cipher blocks).");
+    // Whatever the suffix: such bytes are neither a plain project nor one of this key.
     return QStringLiteral(
-        "the file does not decipher under this installation's key file: it was "
-        "written under another key file, or it is not an enciphered HARLO "
-        "file.");
+        "the file does not decipher under this installation's key file, nor is it XML text: "
+        "it is no HARLO project, or one enciphered under another key file.");
 }
 
 bool ReportCipherKeyProblem(const std::shared_ptr<Logger>& logger, const QString& title) {

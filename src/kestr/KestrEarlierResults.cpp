@@ -35,6 +35,11 @@ QStringList ResultFiles(const QString& folder) {
     return names;
 }
 
+// A file's last change in nanoseconds, as the marks keep it.
+qint64 ModifiedNs(const struct stat& info) {
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 QString NativePath(const QString& folder, const QString& name) {
     return QDir::toNativeSeparators(QDir(folder).filePath(name));
 }
@@ -57,13 +62,17 @@ bool KestrEarlierResults::WriteMark() const {
     text +=
         QStringLiteral("folder %1\n").arg(QString::fromLatin1(QUrl::toPercentEncoding(folder_)));
     text += QStringLiteral("pid %1\n").arg(::getpid());
-    for (const Kept& file : kept_)
-        text += QStringLiteral("file %1 %2 %3 %4 %5\n")
-                    .arg(file.device)
-                    .arg(file.inode)
-                    .arg(file.size)
-                    .arg(file.modified)
-                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
+    const auto line = [](const char* kind, const Kept& file) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+            .arg(QLatin1String(kind))
+            .arg(file.device)
+            .arg(file.inode)
+            .arg(file.size)
+            .arg(file.modified)
+            .arg(QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
+    };
+    for (const Kept& file : kept_) text += line("file", file);
+    if (!input_.name.isEmpty()) text += line("input", input_);
     QSaveFile mark(QDir(keep_).filePath(QLatin1String(kMarkFile)));
     if (!mark.open(QIODevice::WriteOnly)) return false;
     mark.write(text.toUtf8());
@@ -75,7 +84,7 @@ bool KestrEarlierResults::StillOurs(const Kept& file) const {
     if (::lstat(Native(QDir(keep_).filePath(file.name)).constData(), &info) != 0) return false;
     return S_ISREG(info.st_mode) && quint64(info.st_dev) == file.device &&
            quint64(info.st_ino) == file.inode && qint64(info.st_size) == file.size &&
-           qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec == file.modified;
+           ModifiedNs(info) == file.modified;
 }
 
 bool KestrEarlierResults::MoveBack(const Kept& file) const {
@@ -229,8 +238,37 @@ bool ReadLeftover(const QString& keep, const QString& folder, Leftover& leftover
 
 }  // namespace
 
+namespace {
+
+// The engine input an interrupted run's mark names, removed while it is still the file the run
+// was given (same device, inode, size and time) and not `spare`.
+void RemoveLeftInput(const QString& folder, const QStringList& markLines, const QString& spare,
+                     const std::shared_ptr<harlo::Logger>& logger) {
+    for (const QString& line : markLines) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.size() != 6 || parts[0] != QLatin1String("input")) continue;
+        const QString name = QUrl::fromPercentEncoding(parts[5].toLatin1());
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == spare) continue;
+        const QString path = QDir(folder).filePath(name);
+        struct stat info {};
+        if (::lstat(Native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            quint64(info.st_dev) != parts[1].toULongLong() ||
+            quint64(info.st_ino) != parts[2].toULongLong() ||
+            qint64(info.st_size) != parts[3].toLongLong() ||
+            ModifiedNs(info) != parts[4].toLongLong())
+            continue;
+        if (::unlink(Native(path).constData()) == 0)
+            logger->info()->Write(
+                QStringLiteral("The engine input %1 an interrupted KESTR run left is removed.\n")
+                    .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+}  // namespace
+
 void KestrEarlierResults::PutBackInterrupted(const QString& folder,
-                                             const std::shared_ptr<harlo::Logger>& logger) {
+                                             const std::shared_ptr<harlo::Logger>& logger,
+                                             const QString& spare) {
     const QStringList keeps = QDir(folder).entryList(
         {QLatin1String(kFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
     for (const QString& name : keeps) {
@@ -254,17 +292,32 @@ void KestrEarlierResults::PutBackInterrupted(const QString& folder,
         // What is in the folder now the interrupted run wrote: it replaced those names.
         left.Settle(QStringLiteral("An interrupted KESTR run"),
                     QStringLiteral("An interrupted KESTR run had kept results aside"));
+        RemoveLeftInput(folder, leftover.lines, spare, logger);
     }
 }
 
 std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
-    const QString& folder, std::shared_ptr<harlo::Logger> logger) {
+    const QString& folder, std::shared_ptr<harlo::Logger> logger, const QString& engineInput) {
     std::shared_ptr<KestrEarlierResults> earlier(new KestrEarlierResults(folder, logger));
+    const QFileInfo input(engineInput);
+    const bool inFolder =
+        !engineInput.isEmpty() && QFileInfo(input.absolutePath()).canonicalFilePath() ==
+                                      QFileInfo(folder).canonicalFilePath();
     // What an interrupted run kept aside comes back first when nothing has taken its place.
-    PutBackInterrupted(folder, logger);
+    PutBackInterrupted(folder, logger, inFolder ? input.fileName() : QString());
+    struct stat inputInfo {};
+    if (inFolder && ::lstat(Native(engineInput).constData(), &inputInfo) == 0 &&
+        S_ISREG(inputInfo.st_mode)) {
+        earlier->input_.name = input.fileName();
+        earlier->input_.device = quint64(inputInfo.st_dev);
+        earlier->input_.inode = quint64(inputInfo.st_ino);
+        earlier->input_.size = qint64(inputInfo.st_size);
+        earlier->input_.modified = ModifiedNs(inputInfo);
+    }
 
     const QStringList names = ResultFiles(folder);
-    if (names.isEmpty()) return earlier;
+    // With no results to keep, a mark is still left while an input is to be accounted for.
+    if (names.isEmpty() && earlier->input_.name.isEmpty()) return earlier;
     QTemporaryDir keep(
         QDir(folder).filePath(QLatin1String(kFolderPrefix) + QStringLiteral("XXXXXX")));
     if (!keep.isValid()) {
@@ -289,7 +342,7 @@ std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
             file.device = quint64(info.st_dev);
             file.inode = quint64(info.st_ino);
             file.size = qint64(info.st_size);
-            file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+            file.modified = ModifiedNs(info);
             earlier->kept_ << file;
             moved = earlier->WriteMark() &&
                     ::rename(from.constData(),
@@ -304,7 +357,7 @@ std::shared_ptr<KestrEarlierResults> KestrEarlierResults::SetAside(
     }
     earlier->WriteMark();
     if (earlier->kept_.isEmpty()) {
-        earlier->RemoveKeepFolder();
+        if (earlier->input_.name.isEmpty()) earlier->RemoveKeepFolder();
         return earlier;
     }
     logger->info()->Write(

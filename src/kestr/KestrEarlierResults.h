@@ -24,14 +24,19 @@ public:
 
     // Moves the result files of `folder` aside. A file that cannot be moved gives
     // "Failed to cleanup result folder: file %1 can't be removed.\n" and stays. Keep folders an
-    // interrupted run left (ours, their holder gone) are settled first.
+    // interrupted run left (ours, their holder gone) are settled first. The mark also names
+    // `engineInput`, the run's input file in `folder` when it has one, so that a workbench
+    // killed during the run does not leave it behind for good.
     static std::shared_ptr<KestrEarlierResults> SetAside(const QString& folder,
-                                                         std::shared_ptr<harlo::Logger> logger);
+                                                         std::shared_ptr<harlo::Logger> logger,
+                                                         const QString& engineInput = QString());
     // Settles what a run that did not see its end (the workbench closed or was killed
     // meanwhile) kept aside in `folder`, as Finish does: the files it replaced go, the others
-    // come back, and so does the keep folder.
+    // come back, and so does the keep folder; its engine input goes too, unless it is named
+    // `spare` (the input of the run about to start, written under the same name).
     static void PutBackInterrupted(const QString& folder,
-                                   const std::shared_ptr<harlo::Logger>& logger);
+                                   const std::shared_ptr<harlo::Logger>& logger,
+                                   const QString& spare = QString());
     ~KestrEarlierResults();
     KestrEarlierResults(const KestrEarlierResults&) = delete;
     KestrEarlierResults& operator=(const KestrEarlierResults&) = delete;
@@ -82,6 +87,8 @@ private:
     QString folder_;
     QString keep_;
     QList<Kept> kept_;
+    // The run's engine input in the folder, named in the mark (empty name: none).
+    Kept input_;
     std::shared_ptr<harlo::Logger> logger_;
     bool finished_ = false;
 };

@@ -139,6 +139,14 @@ void Component::deleteModels() {
     models_.clear();
 }
 
+QString Component::Caption(const QString& name) {
+    if (name == QLatin1String("RRR")) return QStringLiteral("Repeater");
+    if (name == QLatin1String("DATA_CHANNEL") && Configuration::instance()->hasIndexedDataChannel())
+        return QStringLiteral("PRE_CHANNEL");
+    if (name == QLatin1String("DATA_CHANNEL2")) return QStringLiteral("POST_CHANNEL");
+    return name;
+}
+
 void Component::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     QFont labelFont;
     labelFont.setWeight(75);
@@ -166,14 +174,7 @@ void Component::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
         painter->drawPolygon(shape_);
     }
 
-    QString caption = name_;
-    if (name_ == QLatin1String("RRR"))
-        caption = QStringLiteral("Repeater");
-    else if (name_ == QLatin1String("DATA_CHANNEL") &&
-             Configuration::instance()->hasIndexedDataChannel())
-        caption = QStringLiteral("PRE_CHANNEL");
-    else if (name_ == QLatin1String("DATA_CHANNEL2"))
-        caption = QStringLiteral("POST_CHANNEL");
+    const QString caption = Caption(name_);
     QFont captionFont;
     captionFont.setPointSize(10);
     captionFont.setBold(true);

@@ -27,6 +27,10 @@ public:
               const QString& next, const QString& toolScope);
     ~Component() override;
 
+    // What the diagram shows inside the shape of the component named `name`; its property
+    // dialog is titled after it, so that one channel has one name on screen.
+    static QString Caption(const QString& name);
+
     int type() const override { return kItemType; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

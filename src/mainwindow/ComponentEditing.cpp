@@ -149,7 +149,8 @@ void MainWindow::componentChanged(QString componentName) {
     } else if (type == QLatin1String("DATA_CHANNEL")) {
         typed =
             IsSecondChannelName(componentName) ? &secondDataChannelDialog_ : &dataChannelDialog_;
-        title = QString(componentName).replace(QLatin1Char('_'), QLatin1Char(' ')) +
+        // Named as the diagram names it (PRE_CHANNEL, POST_CHANNEL beside a repeater).
+        title = Component::Caption(componentName).replace(QLatin1Char('_'), QLatin1Char(' ')) +
                 QStringLiteral(" Properties");
     } else if (type == QLatin1String("RX")) {
         typed = &rxDialog_;

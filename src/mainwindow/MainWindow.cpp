@@ -264,6 +264,8 @@ void MainWindow::BuildToolBar() {
     deleteAction_ = new QAction(QIcon(QStringLiteral(":/images/delete.png")), tr("&Delete"), this);
     deleteAction_->setShortcut(QKeySequence::Delete);
     deleteAction_->setToolTip(tr("Delete item from canvas"));
+    // Nothing is selected yet (no project may be open): nothing to delete.
+    deleteAction_->setEnabled(false);
     toolBar->addAction(deleteAction_);
 
     addConnectionButton_ = new QToolButton(toolBar);

@@ -191,10 +191,12 @@ void MainWindow::fileNew() {
     ui_->messageBox->clear();
     const QStringList recent = harlo::Preferences::instance()->recentFiles();
     const QString startFolder = recent.isEmpty() ? QString() : QFileInfo(recent.first()).path();
-    const QString caption = tr("Specify a filename");
+    // A save box: the new project is a file to be written. Replacing an existing one is asked
+    // below, in the words of that case, so the box does not ask too.
     FileDialog dialog(this, QString(), QString(), QString());
-    QString name = dialog.getOpenFileName(caption, startFolder, tr("HARLO Files (*.harloe)"),
-                                          nullptr, QFileDialog::Options(), false);
+    QString name = dialog.getSaveFileName(tr("New Project: Save As"), startFolder,
+                                          tr("HARLO Files (*.harloe)"), nullptr,
+                                          QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return;
     harlo::Preferences::instance()->SetFileMapDefault(QStringLiteral("Specify a filename"),
                                                       QFileInfo(name).path());

@@ -1,6 +1,7 @@
 #include "mainwindow/OpenAttemptLogger.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace harlo {
 
@@ -58,7 +59,16 @@ OpenAttemptLogger::OpenAttemptLogger(std::shared_ptr<Logger> target)
 
 QString OpenFailureText(const QString& failure, const QString& path, const QStringList& reasons) {
     const QString shown = QDir::toNativeSeparators(path);
-    QStringList lines = reasons;
+    // A parse error of a file that is no XML at all follows from the reason given beside it:
+    // that reason leads.
+    // The converter's lines carry their level ("ERROR: ").
+    static const QRegularExpression parseError(
+        QStringLiteral("^(?:[A-Z]+: )?Invalid XML structure in file "));
+    QStringList lines;
+    QStringList parseErrors;
+    for (const QString& reason : reasons)
+        (parseError.match(reason).hasMatch() ? parseErrors : lines) << reason;
+    lines += parseErrors;
     bool named = false;
     for (const QString& line : lines) named = named || line.contains(shown);
     if (!named) lines.prepend(shown);

@@ -427,13 +427,15 @@ void MainWindow::syncChannelBuilderResultsPath(QString path, bool fromMainWindow
                                     QDir::fromNativeSeparators(configuration->linuxTolvarAttribute(
                                         QStringLiteral("windows_mapped_results_path"))),
                                     -1))
-                          : QStringLiteral(
-                                "Would you like to update CB results path to the same location "
-                                "as HARLO's results path(%1)?")
-                                .arg(RuleValue(ids::kResultsPath));
+                          : QString();
         for (PropertyDialog* dialog : {dataChannelDialog_, secondDataChannelDialog_}) {
             ChannelBuilder* builder = ChannelBuilderOf(dialog);
-            if (!builder || !prompts_->AskYesNo(this, title, text)) continue;
+            // The builder's own Result Directory in the user's words, as the builder asks.
+            if (!builder || !prompts_->AskYesNo(this, title,
+                                                windowsMapped ? text
+                                                              : builder->resultsPathQuestion(
+                                                                    RuleValue(ids::kResultsPath))))
+                continue;
             builder->syncResultsPath(path, false, windowsMapped);
         }
         return;

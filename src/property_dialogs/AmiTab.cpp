@@ -215,6 +215,7 @@ AMITab::AMITab(std::shared_ptr<harlo::Logger> log, const QString& kind, Property
         QString value = toggle ? NonAmiTypeValue(amiName_, id) : QStringLiteral("other");
         if (!value.isEmpty()) disableBox_->setProperty("Value", value);
         if (owner_) PropertyDialog::saveWidgetValue(owner_, disableBox_);
+        enableAMIWidgets(!toggle);
         if (amiName_ == QLatin1String("AGC")) emit rxAMIEnabled(!toggle);
     });
     connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int col) {
@@ -278,7 +279,8 @@ void AMITab::askToSave() {
     if (!modified_) return;
     if (harlo::CurrentPropertyDialogPrompts()->AskSaveChanges(
             this, QStringLiteral("Save Changes"),
-            QStringLiteral("Do you want to save your changes?"))) {
+            QStringLiteral("Do you want to save your changes?")) ==
+        harlo::PropertyDialogPrompts::SaveAnswer::Save) {
         writeAMIToXML();
         modified_ = false;
     }
@@ -323,6 +325,10 @@ void AMITab::componentChanged(const QString& component) {
             guiId(amiName_ + QStringLiteral("_TYPE")), QString());
         disableBox_->setChecked(type != QLatin1String("other"));
     }
+    // A model slot whose AMI is disabled shows its fields greyed; the receiver's radio buttons
+    // decide for themselves.
+    if (kind_ != QLatin1String("RX"))
+        enableAMIWidgets(disableBox_->isHidden() || !disableBox_->isChecked());
     library_->clear();
     amiFile_->clear();
     if (!amiName_.isEmpty())
@@ -477,9 +483,16 @@ int AMITab::editDLL() {
 }
 
 void AMITab::browseAMI() {
+    // The chooser starts beside the file the field names, else in the project's folder: a
+    // model is picked for this project, not wherever the last one was.
+    Configuration* configuration = Configuration::instance();
+    const QFileInfo current(configuration->ResolveWorkDirPath(amiFile_->text(), 1));
+    QString start = current.isFile() ? current.absolutePath() : QString();
+    if (start.isEmpty() && !configuration->projectFilePath().isEmpty())
+        start = QFileInfo(configuration->projectFilePath()).absolutePath();
     FileDialog dialog(this, QStringLiteral("Open AMI"), QString(),
                       QStringLiteral("AMI file(*.ami)"));
-    const QString file = dialog.getOpenFileName(QStringLiteral("Open AMI"), QString(),
+    const QString file = dialog.getOpenFileName(QStringLiteral("Open AMI"), start,
                                                 QStringLiteral("AMI file(*.ami)"));
     if (file.isEmpty() || RefusedPathWithComma(this, file)) return;
     setAMIFile(file);

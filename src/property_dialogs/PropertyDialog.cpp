@@ -401,6 +401,20 @@ void PropertyDialog::cancelChanges() {
     }
 }
 
+void PropertyDialog::takeComponentAsSaved() {
+    QDomDocument snapshot = configuration_->savedDocument();
+    const QString topology = QStringLiteral("topology");
+    const QString component = QStringLiteral("component");
+    const QDomElement was = FirstChildNamed(snapshot.documentElement().firstChildElement(topology),
+                                            component, componentName_);
+    const QDomElement is =
+        FirstChildNamed(configuration_->document()->documentElement().firstChildElement(topology),
+                        component, componentName_);
+    if (was.isNull() || is.isNull()) return;
+    // The snapshot document is shared with the configuration, so this changes the snapshot.
+    was.parentNode().replaceChild(snapshot.importNode(is, true), was);
+}
+
 bool PropertyDialog::DiffersFromSnapshot() const {
     const QDomDocument snapshot = configuration_->savedDocument();
     const QDomElement snapshotRoot = snapshot.documentElement();
@@ -452,11 +466,18 @@ void PropertyDialog::closeEvent(QCloseEvent* event) {
     // Values written again as they were (a page reloading itself, a value typed and typed
     // back) are no change to ask about or to put back.
     if (modified_ && !handled_ && !DiffersFromSnapshot()) modified_ = false;
-    if (modified_ && !handled_ &&
-        harlo::CurrentPropertyDialogPrompts()->AskSaveChanges(
+    if (modified_ && !handled_) {
+        using Answer = harlo::PropertyDialogPrompts::SaveAnswer;
+        const Answer answer = harlo::CurrentPropertyDialogPrompts()->AskSaveChanges(
             this, QStringLiteral("Save Property Dialog Changes?"),
-            QStringLiteral("Do you want to save your changes in the property dialog?")))
-        saveChanges();
+            QStringLiteral("Do you want to save your changes in the property dialog?"));
+        if (answer == Answer::Cancel) {
+            // Back to the dialog as it was: its edits stay written and still to be asked about.
+            event->ignore();
+            return;
+        }
+        if (answer == Answer::Save) saveChanges();
+    }
     // Only unsaved edits are put back: reverting an unmodified dialog from an older snapshot
     // would drop edits made to this component elsewhere since then.
     if (!handled_ && modified_) cancelChanges();

@@ -42,6 +42,11 @@ public:
     QTabWidget* tabWidget() const { return tabWidget_; }
     // True when a receiver control-loop composite model is enabled for the default column.
     bool controlLoopsEnabled() const;
+    // This component, or a composite model that lists it, differs from the snapshot.
+    bool holdsChanges() const { return DiffersFromSnapshot(); }
+    // The component as it is now becomes what Cancel and an unsaved close put back: for a
+    // rewrite no user asked for (an editor bringing its own section up to date on opening).
+    void takeComponentAsSaved();
 
     // Fills the tabs from the project; the base redisplays the Advanced tab.
     virtual void loadXmlValuesToWidgets();

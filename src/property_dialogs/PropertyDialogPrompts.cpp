@@ -10,14 +10,22 @@ namespace {
 PropertyDialogPrompts* installed = nullptr;
 }  // namespace
 
-bool MessageBoxPropertyDialogPrompts::AskSaveChanges(QWidget* parent, const QString& title,
-                                                     const QString& text) {
-    // The dialog closes either way: the other answer drops the edits, so it reads Discard.
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Save | QMessageBox::Discard,
-                    parent);
+PropertyDialogPrompts::SaveAnswer MessageBoxPropertyDialogPrompts::AskSaveChanges(
+    QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Save);
+    // Esc and the title bar's close take the question back, as Cancel does.
+    box.setEscapeButton(QMessageBox::Cancel);
     LabelSaveQuestionButtons(box);
-    return box.exec() == QMessageBox::Save;
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveAnswer::Save;
+        case QMessageBox::Discard:
+            return SaveAnswer::Discard;
+        default:
+            return SaveAnswer::Cancel;
+    }
 }
 
 void MessageBoxPropertyDialogPrompts::ShowWarning(QWidget* parent, const QString& title,

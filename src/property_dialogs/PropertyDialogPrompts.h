@@ -11,9 +11,11 @@ namespace harlo {
 class PropertyDialogPrompts {
 public:
     virtual ~PropertyDialogPrompts() = default;
-    // "Save Property Dialog Changes?": true for Save, false for Discard (the dialog closes
-    // either way).
-    virtual bool AskSaveChanges(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The answers to "Save Property Dialog Changes?": keep the edits and close, drop them and
+    // close, or go back to the dialog as it was.
+    enum class SaveAnswer { Save, Discard, Cancel };
+    virtual SaveAnswer AskSaveChanges(QWidget* parent, const QString& title,
+                                      const QString& text) = 0;
     virtual void ShowWarning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void ShowCritical(QWidget* parent, const QString& title, const QString& text) = 0;
 };
@@ -21,7 +23,7 @@ public:
 // Message boxes with the buttons the dialogs name.
 class MessageBoxPropertyDialogPrompts : public PropertyDialogPrompts {
 public:
-    bool AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
+    SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
     void ShowWarning(QWidget* parent, const QString& title, const QString& text) override;
     void ShowCritical(QWidget* parent, const QString& title, const QString& text) override;
 };

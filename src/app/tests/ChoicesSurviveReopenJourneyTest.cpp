@@ -20,15 +20,8 @@
 namespace journey {
 namespace {
 
-// Counts the save question of the property dialogs; the user answers Cancel.
-class CountingDialogPrompts : public ScriptedDialogPrompts {
-public:
-    bool AskSaveChanges(QWidget*, const QString& title, const QString&) override {
-        asked << title;
-        return false;
-    }
-    QStringList asked;
-};
+// Counts the save question of the property dialogs; the user answers Discard.
+using CountingDialogPrompts = ScriptedDialogPrompts;
 
 class ChoicesJourney : public DialogJourney {
 protected:
@@ -175,9 +168,7 @@ TEST_F(ChoicesJourney, EscAsksOnlyWhenAValueDiffersFromTheOpenedOne) {
     auto* dialog = Open<TXPropertyDlg>("TX");
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(ClickTab(dialog->tabWidget(), "Circuit"));
-    LineEdit* amplitude = nullptr;
-    for (LineEdit* edit : dialog->circuitTab()->findChildren<LineEdit*>())
-        if (edit->isVisible() && edit->text() == "0.8") amplitude = edit;
+    LineEdit* amplitude = ShownFieldHolding(dialog->circuitTab(), "0.8");
     ASSERT_NE(amplitude, nullptr);
     auto type = [&](const QString& text) {
         QTest::mouseClick(amplitude, Qt::LeftButton);
@@ -199,7 +190,7 @@ TEST_F(ChoicesJourney, EscAsksOnlyWhenAValueDiffersFromTheOpenedOne) {
     type("0.9");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(counting_.asked, QStringList{"Save Property Dialog Changes?"});
-    // Cancel puts the value back.
+    // Discard puts the value back.
     EXPECT_EQ(Configuration::instance()->GetParamValue(12, "TX"), "0.8");
 }
 

@@ -124,6 +124,16 @@ protected:
             if (shown->isVisible()) *panel = shown;
         ASSERT_NE(*panel, nullptr);
     }
+    // Opens the shipped KESTR example, presses Run Case and waits for the panel to be idle;
+    // the boxes shown meanwhile, one a line.
+    void RunKestrExampleCase(QString* shown) {
+        OpenWithMenu(ExampleText("kestr_link.harlo"), "kestr_link.harloe");
+        kestr::KestrSettingsPanel* panel = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ShowKestrPage(&panel));
+        QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+        ASSERT_TRUE(SpinUntil([&] { return panel->runButton()->text() == "Run Case"; }));
+        *shown = (prompts_->messages + prompts_->criticals).join("\n");
+    }
     void SetUp() override {
         ASSERT_TRUE(key_.isValid() && converter_.isValid() && site_.isValid());
         previousSettings_ = qgetenv("HARLO_SETTINGS_FILE");
@@ -474,12 +484,8 @@ TEST_F(EngineJourney, KestrRunCaseSaysWhyTheProjectsEngineIsRefused) {
     QFile(named).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     static_cast<ShotWindowPrompts*>(prompts_.get())->shotName =
         QStringLiteral("kestr_refused_engine_box");
-    OpenWithMenu(ExampleText("kestr_link.harlo"), "kestr_link.harloe");
-    kestr::KestrSettingsPanel* panel = nullptr;
-    ASSERT_NO_FATAL_FAILURE(ShowKestrPage(&panel));
-    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
-    ASSERT_TRUE(SpinUntil([&] { return panel->runButton()->text() == "Run Case"; }));
-    const QString shown = (prompts_->messages + prompts_->criticals).join("\n");
+    QString shown;
+    ASSERT_NO_FATAL_FAILURE(RunKestrExampleCase(&shown));
     EXPECT_TRUE(
         shown.contains("KESTR Engine Not Found|No KESTR engine to run: Environment "
                        "Settings \u203a kestr names '" +
@@ -493,6 +499,34 @@ TEST_F(EngineJourney, KestrRunCaseSaysWhyTheProjectsEngineIsRefused) {
     // There is no installed engine to use, and the log does not claim one.
     EXPECT_FALSE(LogText().contains("using the installed engine", Qt::CaseInsensitive))
         << LogText().toStdString();
+}
+
+// The project's engine is simply missing and no engine is installed: the box says to set the
+// launch script or install the engine, and never to let the installation run project engines,
+// whether that is on or off (it would not help).
+TEST_F(EngineJourney, KestrMissingEngineBoxAdvisesOnlyWhatWouldHelp) {
+    ASSERT_NO_FATAL_FAILURE(CopyKestrExampleData());
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        QSettings ini(site_.filePath("install.ini"), QSettings::IniFormat);
+        ini.setValue("engines/allow_project_engines", allowed);
+        ini.sync();
+        prompts_->criticals.clear();
+        prompts_->messages.clear();
+        QString shown;
+        ASSERT_NO_FATAL_FAILURE(RunKestrExampleCase(&shown));
+        EXPECT_TRUE(
+            shown.contains("KESTR Engine Not Found|No KESTR engine to run: Environment "
+                           "Settings \u203a kestr names 'kestr_run.sh', a file that is "
+                           "missing"))
+            << shown.toStdString() << LogText().toStdString();
+        EXPECT_TRUE(
+            shown.contains("Set the engine's launch script under Environment Settings "
+                           "\u203a kestr, or install the engine and press \"Set "
+                           "Default\" there."))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains("allow_project_engines")) << shown.toStdString();
+    }
 }
 
 // The bytes of every file of a folder, by name.

@@ -20,6 +20,7 @@
 #include "mainwindow/MainWindowForm.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/WindowPrompts.h"
+#include "property_dialogs/LineEdit.h"
 #include "property_dialogs/PropertyDialogPrompts.h"
 #include "property_dialogs/ReceiverPropertyDlg.h"
 #include "property_dialogs/data_channel/DCPropertyDlg.h"
@@ -230,6 +231,13 @@ inline void TypeWithoutEnter(QTableView* view, const QModelIndex& index, const Q
     ASSERT_NE(index.data().toString(), text) << "the model has not seen the text yet";
 }
 
+// The field of the page the user sees holding the text (the amplitude "0.8" of a circuit tab).
+inline LineEdit* ShownFieldHolding(QWidget* page, const QString& text) {
+    for (LineEdit* edit : page->findChildren<LineEdit*>())
+        if (edit->isVisible() && edit->text() == text) return edit;
+    return nullptr;
+}
+
 template <typename Widget>
 Widget* FindByText(QWidget* root, const QString& text) {
     for (Widget* widget : root->findChildren<Widget*>())
@@ -361,7 +369,10 @@ protected:
 
 class ScriptedDialogPrompts : public harlo::PropertyDialogPrompts {
 public:
-    bool AskSaveChanges(QWidget*, const QString&, const QString&) override { return false; }
+    SaveAnswer AskSaveChanges(QWidget*, const QString& title, const QString&) override {
+        asked << title;
+        return saveAnswer;
+    }
     void ShowWarning(QWidget*, const QString& title, const QString& text) override {
         warnings << title + "::" + text;
     }
@@ -369,6 +380,8 @@ public:
         warnings << title + "::" + text;
     }
     QStringList warnings;
+    QStringList asked;
+    SaveAnswer saveAnswer = SaveAnswer::Discard;
 };
 
 class DialogJourney : public WorkbenchJourney {

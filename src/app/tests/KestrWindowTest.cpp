@@ -247,6 +247,21 @@ protected:
         for (int i = 0; i < cfgs.size(); ++i) lines << cfgs.at(i).toElement().text();
         return lines;
     }
+    // The keep folder's mark names a process that is gone, as a workbench killed during the
+    // run leaves it (no process has a number above the largest one).
+    void MarkHolderGone(const QString& keep) {
+        QFile pidMax("/proc/sys/kernel/pid_max");
+        ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
+        const QByteArray dead =
+            "pid " + QByteArray::number(pidMax.readAll().trimmed().toLongLong() + 1);
+        const QString mark = QDir(keep).filePath(".harlo_kept");
+        QFile markFile(mark);
+        ASSERT_TRUE(markFile.open(QIODevice::ReadOnly));
+        QByteArray text = markFile.readAll();
+        markFile.close();
+        text.replace("pid " + QByteArray::number(QCoreApplication::applicationPid()), dead);
+        Write(QDir(folder_.path()).relativeFilePath(mark), text);
+    }
     // Waits for the run the panel started to end (the engine is a short script).
     static void WaitForRun(kestr::KestrSettingsPanel* panel) {
         EXPECT_TRUE(QTest::qWaitFor(
@@ -524,24 +539,13 @@ TEST_F(KestrWindow, LoadResultsPutsBackWhatAnUnfinishedRunKeptAside) {
     const QString result = Write("results/out_file_ber_meas.dat", measured);
     Write("results/out_file.eye_Vref.dat", EyeFile());
     const QString results = QFileInfo(folder_.filePath("results")).canonicalFilePath();
-    // As the run left them: aside, with the mark of a process that is gone (no process has a
-    // number above the largest one).
+    // As the run left them: aside, with the mark of a process that is gone.
     const QString keep =
         kestr::KestrEarlierResults::SetAside(results, std::make_shared<DevNullLogger>())
             ->keepFolder();
     ASSERT_FALSE(keep.isEmpty());
     ASSERT_FALSE(QFileInfo::exists(result));
-    QFile pidMax("/proc/sys/kernel/pid_max");
-    ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
-    const QByteArray dead =
-        "pid " + QByteArray::number(pidMax.readAll().trimmed().toLongLong() + 1);
-    const QString mark = QDir(keep).filePath(".harlo_kept");
-    QFile markFile(mark);
-    ASSERT_TRUE(markFile.open(QIODevice::ReadOnly));
-    QByteArray text = markFile.readAll();
-    markFile.close();
-    text.replace("pid " + QByteArray::number(QCoreApplication::applicationPid()), dead);
-    Write(QDir(folder_.path()).relativeFilePath(mark), text);
+    ASSERT_NO_FATAL_FAILURE(MarkHolderGone(keep));
 
     Open(project);
     kestr::KestrSettingsPanel* panel = ShowKestrPage();
@@ -615,6 +619,94 @@ TEST_F(KestrWindow, RunWithoutResultsSaysOnceWhatIsMissingAndWhere) {
     EXPECT_EQ(colour, QColor(Qt::red));
     EXPECT_FALSE(LogText().contains("PopulateKestrResults")) << LogText().toStdString();
     EXPECT_FALSE(panel->resultsLoaded());
+}
+
+// The engine crashes after writing one result: one box says so, names what it wrote, what it
+// replaced and what is back in place; the folder holds exactly that, with no folder of kept
+// files and no engine input left.
+TEST_F(KestrWindow, CrashedRunSaysInOneBoxHowItEndedAndWhatWasKept) {
+    const QString project = WriteProject(RunnableCase("res"));
+    Write("res/out_file_ber_meas.dat", "EYE_W,EYE_H\n0.1,0.1\n0.1,0.1\n");
+    const QByteArray earlierEye = EyeFile();
+    Write("res/out_file.eye_Vref.dat", earlierEye);
+    Write("res/extra.bin", "earlier");
+    const QByteArray written = "EYE_W,EYE_H\n0.6,0.3\n0.5,0.1\n";
+    const QString engine =
+        Write("engines/run_tarsa.py", "#!/bin/sh\nout=$(dirname \"$1\")\nprintf '" +
+                                          QByteArray(written).replace("\n", "\\n") +
+                                          "' > \"$out/out_file_ber_meas.dat\"\nkill -SEGV $$\n");
+    QFile(engine).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ExeOwner);
+    Open(project);
+    kestr::KestrSettingsPanel* panel = ShowKestrPage();
+    ASSERT_NE(panel, nullptr);
+    prompts_->messages.clear();
+    QTest::mouseClick(panel->runButton(), Qt::LeftButton);
+    WaitForRun(panel);
+    QCoreApplication::processEvents();
+
+    const QString folder = QDir(folder_.path()).absoluteFilePath("res");
+    ASSERT_EQ(prompts_->messages.size(), 1) << LogText().toStdString();
+    EXPECT_EQ(prompts_->messages.first().trimmed(),
+              "KESTR Run Case|The KESTR engine crashed during its run in " + folder +
+                  "; it wrote out_file_ber_meas.dat, which may be incomplete; the earlier files "
+                  "of those names are replaced: out_file_ber_meas.dat; the earlier results it did "
+                  "not replace are back in place: extra.bin, out_file.eye_Vref.dat.");
+    // The log ends with the same account, in red.
+    const auto [line, colour] = LastLogLine();
+    EXPECT_TRUE(
+        line.startsWith("KESTR Run Case: The KESTR engine crashed during its run in " + folder))
+        << line.toStdString();
+    EXPECT_EQ(colour, QColor(Qt::red));
+    EXPECT_FALSE(panel->resultsLoaded());
+    QStringList left =
+        QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"extra.bin", "out_file.eye_Vref.dat", "out_file_ber_meas.dat"}));
+    QFile result(folder + "/out_file_ber_meas.dat");
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll(), written);
+    QFile eye(folder + "/out_file.eye_Vref.dat");
+    ASSERT_TRUE(eye.open(QIODevice::ReadOnly));
+    EXPECT_EQ(eye.readAll(), earlierEye);
+}
+
+// A workbench killed during a run leaves its engine input beside the kept results: the next
+// Load Results settles them and removes the input too, with earlier results to put back and
+// without any.
+TEST_F(KestrWindow, LoadResultsRemovesTheEngineInputOfAKilledWorkbench) {
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier);
+        const QString name = earlier ? "with" : "without";
+        const QString project = WriteProject(RunnableCase("res_" + name), name + ".harloe");
+        const QString result =
+            Write("res_" + name + "/out_file_ber_meas.dat", "EYE_W,EYE_H\n0.6,0.3\n0.5,0.1\n");
+        Write("res_" + name + "/out_file.eye_Vref.dat", EyeFile());
+        const QString input = Write("res_" + name + "/kestrxml_" + name + ".kxmle", "input");
+        const QString results = QFileInfo(folder_.filePath("res_" + name)).canonicalFilePath();
+        if (!earlier) {
+            QFile::remove(result);
+            QFile::remove(results + "/out_file.eye_Vref.dat");
+        }
+        const auto run =
+            kestr::KestrEarlierResults::SetAside(results, std::make_shared<DevNullLogger>(), input);
+        const QString keep = run->keepFolder();
+        ASSERT_FALSE(keep.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(MarkHolderGone(keep));
+
+        Open(project);
+        kestr::KestrSettingsPanel* panel = ShowKestrPage();
+        ASSERT_NE(panel, nullptr);
+        // The user cancels the chooser: looking is enough to settle the earlier run.
+        chooser_->answers = QStringList{QString()};
+        QTest::mouseClick(panel->loadResultsButton(), Qt::LeftButton);
+        EXPECT_FALSE(QFileInfo::exists(input));
+        EXPECT_FALSE(QFileInfo::exists(keep));
+        EXPECT_EQ(QFileInfo::exists(result), earlier);
+        EXPECT_TRUE(LogText().contains("The engine input " + input +
+                                       " an interrupted KESTR run left is removed."))
+            << LogText().toStdString();
+    }
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ TEST_F(OpenRefusalJourney, EachFileThatCannotBeOpenedGetsOneBoxNamingItAndWhy) {
         {Write("noise.harloe", noise), "does not decipher under this installation's key file"},
         {Write("truncated.harloe", enciphered.left(enciphered.size() / 2)), "cut short"},
         {Write("empty.harloe", QByteArray()), "the file is empty"},
+        // A plain project's suffix on bytes that are no text: not called a foreign cipher.
+        {Write("noise.harlo", noise), "nor is it XML text: it is no HARLO project"},
         {Write("plain_cut.harlo", ExampleText("short_link.harlo").left(3000).toUtf8()),
          "unexpected end of file"},
     };
@@ -62,6 +64,12 @@ TEST_F(OpenRefusalJourney, EachFileThatCannotBeOpenedGetsOneBoxNamingItAndWhy) {
         EXPECT_TRUE(boxes[0].startsWith("Input File Error|")) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].contains(c.path)) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].contains(c.why)) << boxes[0].toStdString();
+        // The reason leads: the first line after the failure names the file and why, not a
+        // parse error that follows from it.
+        const QString first = boxes[0].section('\n', 2, 2);
+        if (c.why != "unexpected end of file") {
+            EXPECT_FALSE(first.startsWith("Invalid XML structure")) << boxes[0].toStdString();
+        }
         // Nor does the log claim it was read.
         EXPECT_FALSE(LogText().contains(c.path + " is read")) << LogText().toStdString();
     }

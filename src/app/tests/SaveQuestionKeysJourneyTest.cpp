@@ -150,14 +150,16 @@ INSTANTIATE_TEST_SUITE_P(Letters, SaveQuestionKeyCase,
                              return QKeySequence(info.param.letter).toString().toStdString();
                          });
 
-// The property dialog closes either way, so its question has no Cancel: Esc after a change,
-// Alt+D puts the value back, Alt+S keeps it (last, since each case starts from the opened 0.8).
+// The property dialog's question after a change, by Esc: Alt+C takes it back (the dialog stays
+// with the value typed), Alt+D puts the value back, Alt+S keeps it (last, since each case starts
+// from the opened 0.8).
 TEST_F(SaveQuestionKeysJourney, PropertyDialogQuestionAnswersToAltAndItsLetters) {
     OpenWithMenu(ExampleText("short_link.harlo"), "dialog.harloe");
     const struct {
         Qt::Key letter;
         const char* kept;
-    } cases[] = {{Qt::Key_D, "0.8"}, {Qt::Key_S, "0.9"}};
+        bool stays;
+    } cases[] = {{Qt::Key_C, "0.9", true}, {Qt::Key_D, "0.8", false}, {Qt::Key_S, "0.9", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(QKeySequence(c.letter).toString().toStdString());
         ASSERT_EQ(Configuration::instance()->GetParamValue(12, "TX"), "0.8");
@@ -166,22 +168,30 @@ TEST_F(SaveQuestionKeysJourney, PropertyDialogQuestionAnswersToAltAndItsLetters)
         ASSERT_TRUE(dialog && dialog->isVisible());
         QApplication::setActiveWindow(dialog);
         ASSERT_TRUE(ClickTab(dialog->tabWidget(), "Circuit"));
-        LineEdit* amplitude = nullptr;
-        for (LineEdit* edit : dialog->circuitTab()->findChildren<LineEdit*>())
-            if (edit->isVisible() && edit->text() == "0.8") amplitude = edit;
+        LineEdit* amplitude = ShownFieldHolding(dialog->circuitTab(), "0.8");
         ASSERT_NE(amplitude, nullptr);
         QTest::mouseClick(amplitude, Qt::LeftButton);
         QTest::keyClick(amplitude, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(amplitude, "0.9");
         QTest::keyClick(amplitude, Qt::Key_Tab);
         ASSERT_EQ(Configuration::instance()->GetParamValue(12, "TX"), "0.9");
-        KeyAnswer answer(c.letter);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        EXPECT_EQ(answer.title, "Save Property Dialog Changes?");
-        EXPECT_EQ(answer.buttons, (QStringList{"&Discard", "&Save"}));
-        EXPECT_TRUE(answer.pressed);
-        EXPECT_FALSE(dialog->isVisible());
+        {
+            KeyAnswer answer(c.letter);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_EQ(answer.title, "Save Property Dialog Changes?");
+            EXPECT_EQ(answer.buttons, (QStringList{"&Cancel", "&Discard", "&Save"}));
+            EXPECT_TRUE(answer.pressed);
+        }
+        EXPECT_EQ(dialog->isVisible(), c.stays);
         EXPECT_EQ(Configuration::instance()->GetParamValue(12, "TX"), c.kept);
+        if (!c.stays) continue;
+        EXPECT_EQ(amplitude->text(), "0.9");
+        // Back in the dialog; this time the change is dropped.
+        KeyAnswer discard(Qt::Key_D);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                        Qt::Key_Escape);
+        EXPECT_TRUE(discard.pressed);
+        EXPECT_FALSE(dialog->isVisible());
     }
 }
 

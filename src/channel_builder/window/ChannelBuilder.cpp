@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -366,4 +367,14 @@ void ChannelBuilder::closeEvent(QCloseEvent* event) {
     UpdateHarloFromDovel();
     harlo::SaveWidgetGeometry(this, kGeometryGroup);
     event->accept();
+    // The window this one blocked takes the keys again once it is gone, without a click on
+    // its title bar first.
+    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QPointer<QWidget> back(owner);
+        QTimer::singleShot(0, owner, [back] {
+            if (!back || !back->isVisible()) return;
+            back->raise();
+            back->activateWindow();
+        });
+    }
 }

@@ -53,6 +53,12 @@ public:
                    cb_window::ChannelBuilderPrompts* prompts = nullptr);
     ~ChannelBuilder() override;
 
+    // The question that offers to write the builder's results to the project's Results path
+    // `projectFolder`, naming both folders as they are found on disk.
+    QString resultsPathQuestion(const QString& projectFolder) const;
+    // The user took the project's results path for the builder at its start-up question.
+    bool resultsPathTakenAtStart() const { return resultsPathTakenAtStart_; }
+
     // How the main window takes a new results path: (path, ask, mapped). Without one the
     // window writes the "Results path" parameter itself.
     using ResultsPathSync = std::function<void(const QString&, bool, bool)>;
@@ -235,6 +241,7 @@ private:
     QStringList farmOutputBases_;
     bool abort_ = false;
     bool settingUp_ = false;
+    bool resultsPathTakenAtStart_ = false;
     Configuration* configuration_ = nullptr;
     QMap<QString, QString> environmentPaths_;
     cb_window::OptionComboBox* comboBox_ = nullptr;

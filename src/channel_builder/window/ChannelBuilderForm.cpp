@@ -104,6 +104,11 @@ void ChannelBuilder::Form::setupUi(QMainWindow* window) {
     messageBox = new QTextEdit(cbVer);
     messageBox->setObjectName(QStringLiteral("messageBox"));
     messageBox->setReadOnly(true);
+    // Editing the canvas writes nothing here; until a check or a run does, the empty pane
+    // says what it is for.
+    messageBox->setPlaceholderText(
+        Tr("Messages of the channel builder appear here: its checks, synthesis runs and "
+           "problems."));
     cbVer->addWidget(optionTabs);
     cbVer->addWidget(messageBox);
     cbHor->addWidget(cbToolBoxVer);

@@ -27,7 +27,28 @@ bool IsReceiverIndex(int guiIndex) {
     return guiIndex >= 70 && guiIndex <= 72;
 }
 
+// A results folder as the user finds it on disk: one under the Veldra work folder ("~") or
+// relative to the project is shown with the folder it stands for.
+QString ShownFolder(Configuration* configuration, const QString& path) {
+    if (path.isEmpty()) return QObject::tr("not set");
+    const QString resolved = QDir::toNativeSeparators(
+        QDir::cleanPath(QFileInfo(configuration->ResolveWorkDirPath(path, 1)).absoluteFilePath()));
+    const QString shown = QDir::toNativeSeparators(path);
+    return resolved == shown ? shown : QStringLiteral("%1 (that is %2)").arg(shown, resolved);
+}
+
 }  // namespace
+
+QString ChannelBuilder::resultsPathQuestion(const QString& projectFolder) const {
+    const QString builderFolder =
+        cb_window::FindOptionParam(QStringLiteral("Result Directory"), dovelElement())
+            .attribute(kValue);
+    return tr("The channel builder writes its results to its Result Directory, %1. The "
+              "project's Results path is %2.\n\nShould the channel builder write its results to "
+              "the project's Results path too?")
+        .arg(ShownFolder(configuration_, builderFolder),
+             ShownFolder(configuration_, projectFolder));
+}
 
 ChannelBuilder::ResultsPathSync& MainResultsPathSyncHook();
 
@@ -193,13 +214,11 @@ void ChannelBuilder::checkResultsPathAtStart() {
     if (option.isNull()) return;
     const QString main = configuration_->GetParamValue(kResultsPathIndex, QString());
     if (main == option.attribute(kValue)) return;
-    if (prompts_->AskYesNo(
-            this, tr("Update Channel Builder Results Path"),
-            tr("Would you like to update CB results path to the same location as HARLO's results "
-               "path(%1)?")
-                .arg(main),
-            false))
+    if (prompts_->AskYesNo(this, tr("Update Channel Builder Results Path"),
+                           resultsPathQuestion(main), false)) {
         option.setAttribute(kValue, main);
+        resultsPathTakenAtStart_ = true;
+    }
 }
 
 void ChannelBuilder::checkResultsPathOnOpen() {
@@ -213,11 +232,8 @@ void ChannelBuilder::checkResultsPathOnOpen() {
         return;
     }
     // Without a main window the question it would ask is asked here.
-    if (prompts_->AskYesNo(this, tr("update Channel Builder Results Path?"),
-                           tr("Would you like to update CB results path to the same location as "
-                              "HARLO's results path(%1)?")
-                               .arg(configuration_->SubstituteSplit(main, 1)),
-                           true))
+    if (prompts_->AskYesNo(this, tr("Update Channel Builder Results Path"),
+                           resultsPathQuestion(configuration_->SubstituteSplit(main, 1)), true))
         syncResultsPath(main, false, false);
 }
 

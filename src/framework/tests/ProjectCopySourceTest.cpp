@@ -110,8 +110,8 @@ TEST_F(ProjectCopySourceTest, BytesThatOnlyPassThePaddingAreNoProjectOfOurs) {
                                       document, mode));
     EXPECT_EQ(lines.value(1), "ERROR: " + QDir::toNativeSeparators(path) +
                                   ": the file does not decipher under this installation's key "
-                                  "file: it was written under another key file, or it is not "
-                                  "an enciphered HARLO file.\n")
+                                  "file, nor is it XML text: it is no HARLO project, or one "
+                                  "enciphered under another key file.\n")
         << lines.join("").toStdString();
 
     // A project of ours is still ours.

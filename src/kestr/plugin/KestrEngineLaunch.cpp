@@ -143,6 +143,16 @@ QString kestrInstalledProgram() {
 }
 
 QString kestrEngineMissingText(const QString& refusal) {
+    // Letting the installation run project engines helps only a refusal on those grounds, and
+    // only while it does not: a missing file stays missing.
+    const bool trustRefused = refusal.contains(QLatin1String("(engines/allow_project_engines)")) &&
+                              !harlo::ProjectProgramsAllowed();
+    if (!refusal.isEmpty() && !trustRefused)
+        return harlo::WithInstallSettingsProblem(
+            QStringLiteral("KESTR Engine Not Found::No KESTR engine to run: %1; and %2. Set the "
+                           "engine's launch script under Environment Settings \u203a kestr, or "
+                           "install the engine and press \"Set Default\" there.")
+                .arg(refusal, harlo::InstalledEngineFolderClause()));
     if (!refusal.isEmpty())
         return harlo::WithInstallSettingsProblem(
             QStringLiteral(

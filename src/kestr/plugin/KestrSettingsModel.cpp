@@ -12,6 +12,7 @@
 #include "kestr/KestrData.h"
 #include "kestr/KestrEarlierResults.h"
 #include "kestr/KestrPlatformFile.h"
+#include "kestr/KestrRunEnd.h"
 #include "kestr/KestrSettingsData.h"
 #include "kestr/SignalGrpTable.h"
 #include "kestr/plugin/KestrBatchFilesDlg.h"
@@ -480,10 +481,7 @@ harlo::ExternalProcess* KestrSettingsModel::RunCase() {
         }
     }
     if (program.isEmpty()) {
-        const QString problem = kestrEngineMissingText(refusal);
-        logger_->fatal()->Write(problem);
-        logger_->error()->Write(problem.section(QStringLiteral("::"), 0, 0) + QStringLiteral(": ") +
-                                problem.section(QStringLiteral("::"), 1) + QLatin1Char('\n'));
+        ShowAndLogProblem(logger_, kestrEngineMissingText(refusal));
         logger_->error()->Write(QStringLiteral("No KESTR run was started.\n"));
         return nullptr;
     }
@@ -533,7 +531,7 @@ harlo::ExternalProcess* KestrSettingsModel::StartWithEarlierResultsAside(
     const std::function<harlo::ExternalProcess*()>& start, const QString& engineInput) {
     const MadeFile input = NoteMadeFile(engineInput);
     // Aside before the start, so a quick engine's results are never taken for earlier ones.
-    const std::shared_ptr<KestrEarlierResults> earlier = CleanResultFolder();
+    const std::shared_ptr<KestrEarlierResults> earlier = CleanResultFolder(engineInput);
     harlo::ExternalProcess* process = start();
     // The next result load starts from the run's default file.
     if (process) results_->ClearResultFile();
@@ -575,7 +573,8 @@ QString KestrSettingsModel::ResultsFolderToClean(const QString& folder, QString*
     return canonical;
 }
 
-std::shared_ptr<KestrEarlierResults> KestrSettingsModel::CleanResultFolder() {
+std::shared_ptr<KestrEarlierResults> KestrSettingsModel::CleanResultFolder(
+    const QString& engineInput) {
     QString refused;
     const QString folder = ResultsFolderToClean(OutputFolder(), &refused);
     if (!refused.isEmpty())
@@ -584,7 +583,7 @@ std::shared_ptr<KestrEarlierResults> KestrSettingsModel::CleanResultFolder() {
                 .arg(QDir::toNativeSeparators(refused)));
     if (folder.isEmpty()) return nullptr;
     // The earlier results go only once the run has written its own.
-    return KestrEarlierResults::SetAside(folder, logger_);
+    return KestrEarlierResults::SetAside(folder, logger_, engineInput);
 }
 
 void KestrSettingsModel::PutBackInterruptedResults() {
@@ -593,12 +592,11 @@ void KestrSettingsModel::PutBackInterruptedResults() {
     if (!folder.isEmpty()) KestrEarlierResults::PutBackInterrupted(folder, logger_);
 }
 
-QStringList KestrSettingsModel::SettleEarlierResults(bool runSucceeded) {
+KestrEarlierResults::Settled KestrSettingsModel::SettleEarlierResults(bool runSucceeded) {
     const std::shared_ptr<KestrEarlierResults> earlier = runEarlier_.lock();
     runEarlier_.reset();
     if (!earlier) return {};
-    const KestrEarlierResults::Settled settled = earlier->Finish(runSucceeded);
-    return settled.written.isEmpty() ? settled.putBack : QStringList();
+    return earlier->Finish(runSucceeded);
 }
 
 void KestrSettingsModel::OpenBatchFiles() {

@@ -2,6 +2,7 @@
 
 #include "engine_runs/ExternalProcess.h"
 #include "framework/LoggableObject.h"
+#include "kestr/KestrEarlierResults.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -61,11 +62,12 @@ public:
     harlo::ExternalProcess* RunCase();
     // Moves the result files of the output folder aside; the run's end removes them when it
     // wrote results and puts them back when not. Null when the folder is not cleaned.
-    std::shared_ptr<KestrEarlierResults> CleanResultFolder();
+    // The mark of the kept files names `engineInput`, the run's input in that folder.
+    std::shared_ptr<KestrEarlierResults> CleanResultFolder(const QString& engineInput = QString());
     // The started run has ended: its earlier results are settled now (those it replaced
-    // removed, the others put back), before anyone reads the folder. The names put back when
-    // the run wrote no results at all.
-    QStringList SettleEarlierResults(bool runSucceeded);
+    // removed, the others put back), before anyone reads the folder. What the run left there
+    // and what became of the earlier files; all empty when the folder was not cleaned.
+    KestrEarlierResults::Settled SettleEarlierResults(bool runSucceeded);
     // Earlier results a run kept aside and could not settle, the workbench having closed
     // before it ended, go back into the output folder (see KestrEarlierResults).
     void PutBackInterruptedResults();

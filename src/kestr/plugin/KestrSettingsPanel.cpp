@@ -3,6 +3,7 @@
 #include "engine_runs/ExternalProcess.h"
 #include "kestr/KestrData.h"
 #include "kestr/KestrReportHtml.h"
+#include "kestr/KestrRunEnd.h"
 #include "kestr/KestrSettingsData.h"
 #include "kestr/plugin/KestrPlugin.h"
 #include "kestr/plugin/KestrResults.h"
@@ -386,7 +387,7 @@ void KestrSettingsPanel::CleanResultsPanel() {
 
 void KestrSettingsPanel::ReturnToIdle() {
     if (auto* process = qobject_cast<harlo::ExternalProcess*>(sender()))
-        disconnect(runButton_, &QPushButton::clicked, process, &harlo::ExternalProcess::Stop);
+        disconnect(runButton_, &QPushButton::clicked, process, nullptr);
     disconnect(runConnection_);
     runConnection_ =
         connect(runButton_, &QPushButton::clicked, this, &KestrSettingsPanel::onRunCaseClicked);
@@ -399,18 +400,19 @@ void KestrSettingsPanel::ReturnToIdle() {
 
 void KestrSettingsPanel::onKestrProcessFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     ReturnToIdle();
-    const bool succeeded = exitStatus == QProcess::NormalExit && exitCode == 0;
-    const QStringList back = model_->SettleEarlierResults(succeeded);
-    if (!succeeded) return;
+    KestrRunEnd end;
+    end.exitCode = exitCode;
+    if (stopAsked_)
+        end.way = KestrRunEnd::Way::Stopped;
+    else if (exitStatus == QProcess::CrashExit)
+        end.way = KestrRunEnd::Way::Crashed;
+    stopAsked_ = false;
+    const KestrEarlierResults::Settled settled = model_->SettleEarlierResults(end.ok());
     std::shared_ptr<KestrData> kase;
     const auto inputs = InputsOf(model_, settings_.get(), plotsFrame_, kase);
-    if (!back.isEmpty()) {
-        // Not a load that failed: the run wrote nothing, and what was there is there again.
-        logger_->fatal()->Write(
-            QStringLiteral("KESTR Run Case::The KESTR run ended without writing results in %1; "
-                           "the earlier results there are back in place (Load Results shows "
-                           "them).\n")
-                .arg(QDir::toNativeSeparators(inputs.outputFolder)));
+    const QString box = KestrRunEndBox(end, inputs.outputFolder, settled);
+    if (!box.isEmpty()) {
+        ShowAndLogProblem(logger_, box + QLatin1Char('\n'));
         return;
     }
     const auto status = model_->results().PopulateKestrResults(QString(), 0, *inputs.kase,
@@ -437,7 +439,11 @@ void KestrSettingsPanel::onRunCaseClicked() {
         return;
     }
     resultsGroup_->hide();
-    connect(runButton_, &QPushButton::clicked, process, &harlo::ExternalProcess::Stop);
+    stopAsked_ = false;
+    connect(runButton_, &QPushButton::clicked, process, [this, process] {
+        stopAsked_ = true;
+        process->Stop();
+    });
     runButton_->setText(QStringLiteral("Stop"));
     connect(process, &harlo::ExternalProcess::finished, this,
             &KestrSettingsPanel::onKestrProcessFinished);

@@ -106,6 +106,8 @@ private:
     harlo::CpTableView* resultTable_ = nullptr;
     QList<QMetaObject::Connection> selectionConnections_;
     QMetaObject::Connection runConnection_;
+    // The user pressed Stop during the current run.
+    bool stopAsked_ = false;
     QLineEdit* outputEdit_ = nullptr;
     bool resultsLoaded_ = false;
     QComboBox* measurementsCombo_ = nullptr;

@@ -254,5 +254,62 @@ TEST_F(KestrEarlierResultsTest, KilledRunsAreSettledAndLeaveNoKeepFolder) {
     EXPECT_EQ(Read("res/out_file_ber_mat_load_1.bin"), QByteArray("\x00\x01\x02\xff", 4));
 }
 
+// The engine input of a killed workbench's run goes when the run is settled, unless the next
+// run's own input of that name is what the folder holds; a file someone put in its place stays;
+// a run with nothing to keep aside still leaves its mark while its input is there.
+TEST_F(KestrEarlierResultsTest, KilledRunsEngineInputIsRemovedWhenItIsSettled) {
+    const QString input = Folder() + "/kestrxml_p.kxmle";
+    const struct {
+        bool earlier;  // earlier results to keep aside
+        bool nextRun;  // settled by the next run's start (same input name) or by a look
+        bool replacedByUser;
+        bool inputStays;
+    } cases[] = {{true, false, false, false},
+                 {false, false, false, false},
+                 {true, true, false, true},
+                 {false, false, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.earlier << c.nextRun << c.replacedByUser);
+        QDir(Folder()).removeRecursively();
+        if (c.earlier) WriteEarlier();
+        WriteFile("res/kestrxml_p.kxmle", "input");
+        {
+            auto killed = KestrEarlierResults::SetAside(Folder(), log_, input);
+            ASSERT_FALSE(killed->keepFolder().isEmpty());
+            ASSERT_NO_FATAL_FAILURE(HolderGone(killed->keepFolder()));
+        }
+        if (c.replacedByUser) {
+            QFile::remove(input);
+            WriteFile("res/kestrxml_p.kxmle", "the user's own");
+        }
+        lines_.clear();
+        if (c.nextRun) {
+            auto next = KestrEarlierResults::SetAside(Folder(), log_, input);
+            next->Finish(true);
+        } else {
+            KestrEarlierResults::PutBackInterrupted(Folder(), log_);
+        }
+        EXPECT_TRUE(KeepFolders().isEmpty()) << KeepFolders().join(" ");
+        EXPECT_EQ(QFile::exists(input), c.inputStays);
+        EXPECT_EQ(Logged("an interrupted KESTR run left is removed").size(), c.inputStays ? 0 : 1)
+            << lines_.join("");
+        if (c.replacedByUser) {
+            EXPECT_EQ(Read("res/kestrxml_p.kxmle"), "the user's own");
+        }
+    }
+}
+
+// A run that ends, however it ends, takes its mark with it when it kept nothing else.
+TEST_F(KestrEarlierResultsTest, RunWithOnlyItsInputLeavesNoKeepFolder) {
+    QDir().mkpath(Folder());
+    WriteFile("res/kestrxml_p.kxmle", "input");
+    auto run = KestrEarlierResults::SetAside(Folder(), log_, Folder() + "/kestrxml_p.kxmle");
+    EXPECT_EQ(KeepFolders().size(), 1);
+    EXPECT_TRUE(run->names().isEmpty());
+    run->Finish(false);
+    EXPECT_TRUE(KeepFolders().isEmpty()) << KeepFolders().join(" ");
+    EXPECT_TRUE(QFile::exists(Folder() + "/kestrxml_p.kxmle"));
+}
+
 }  // namespace
 }  // namespace kestr

@@ -475,6 +475,10 @@ void XTalkTab::onSynthesizeChannel() {
 }
 
 void XTalkTab::LaunchChannelBuilder(bool checkChannelBuilding) {
+    // Opening the builder brings its channel document up to date (options of the template,
+    // values of the project); that alone is no edit of the dialog's.
+    const bool unchanged = !checkChannelBuilding && !dialog_->holdsChanges();
+    bool answeredAtStart = false;
     if (checkChannelBuilding) buildRadio_->setChecked(true);
     if (!channelBuilder_) {
         const QString name = dialog_->componentName();
@@ -490,6 +494,7 @@ void XTalkTab::LaunchChannelBuilder(bool checkChannelBuilding) {
         }
         if (!builder) return;
         channelBuilder_ = builder;
+        answeredAtStart = builder->resultsPathTakenAtStart();
         connect(builder, &ChannelBuilder::synthesizedChannelForSplit, dialog_,
                 &DCPropertyDlg::synthesizedChannelForSplit, Qt::DirectConnection);
         connect(builder, &ChannelBuilder::channelSynthesisStarted, dialog_,
@@ -509,6 +514,7 @@ void XTalkTab::LaunchChannelBuilder(bool checkChannelBuilding) {
     channelBuilder_->activateWindow();
     channelBuilder_->updateOptionsFromProject();
     channelBuilder_->reloadOptionsTree();
+    if (unchanged && !answeredAtStart) dialog_->takeComponentAsSaved();
     dialog_->setModified(true);
 }
 

@@ -191,18 +191,22 @@ void XTalkTab::CheckSourceRadios() {
     const QDomElement type = ChannelTypeElement();
     const QString channelType = Value(kChannelType);
     const QString output = type.attribute(QStringLiteral("cb_output"));
-    if (type.attribute(QStringLiteral("from_channel_builder")) == QLatin1String("1")) {
+    const bool timeDomainFile = channelType == QLatin1String("Channel file");
+    const bool fromBuilder =
+        type.attribute(QStringLiteral("from_channel_builder")) == QLatin1String("1");
+    if (fromBuilder)
         buildRadio_->setChecked(true);
-        if (channelType == QLatin1String("Channel file") || output == QLatin1String("TD"))
-            timeDomainRadio_->setChecked(true);
-        else if (channelType == QLatin1String("S-parameter synthesis") ||
-                 output == QLatin1String("FD"))
-            freqDomainRadio_->setChecked(true);
-    } else if (channelType == QLatin1String("Channel file")) {
+    else if (timeDomainFile)
         stepRadio_->setChecked(true);
-    } else {
+    else
         sParamRadio_->setChecked(true);
-    }
+    // The output format always shows a choice: the builder's own when the channel comes from
+    // it, else what the builder would give for this channel type (frequency domain when
+    // nothing says otherwise). Checking it writes nothing; only a click does.
+    const bool timeDomain = fromBuilder ? timeDomainFile || output == QLatin1String("TD")
+                                        : output == QLatin1String("TD") ||
+                                              (output != QLatin1String("FD") && timeDomainFile);
+    (timeDomain ? timeDomainRadio_ : freqDomainRadio_)->setChecked(true);
 }
 
 void XTalkTab::changeNodeColumn() {

@@ -23,7 +23,7 @@ namespace testing_support {
 // Records every notice and answers the save question as told.
 class ScriptedDialogPrompts : public PropertyDialogPrompts {
 public:
-    bool AskSaveChanges(QWidget*, const QString& title, const QString& text) override {
+    SaveAnswer AskSaveChanges(QWidget*, const QString& title, const QString& text) override {
         asked << title + "::" + text;
         return saveAnswer;
     }
@@ -34,7 +34,7 @@ public:
         criticals << title + "::" + text;
         criticalParents << parent;
     }
-    bool saveAnswer = false;
+    SaveAnswer saveAnswer = SaveAnswer::Discard;
     QStringList asked;
     QStringList warnings;
     QStringList criticals;

@@ -98,9 +98,9 @@ TEST_F(DialogLifecycleTest, TitleBarCloseWithoutChangesKeepsEditsMadeElsewhere) 
 }
 
 TEST_F(DialogLifecycleTest, TitleBarCloseWithChangesAsksAndFollowsTheAnswer) {
-    // Cancel in the question reverts.
+    // Discard in the question reverts.
     EditThroughDialog(30, "TX", "870");
-    prompts_.saveAnswer = false;
+    prompts_.saveAnswer = PropertyDialogPrompts::SaveAnswer::Discard;
     dialog_->close();
     ASSERT_EQ(prompts_.asked.size(), 1);
     EXPECT_EQ(prompts_.asked.first(),
@@ -111,7 +111,7 @@ TEST_F(DialogLifecycleTest, TitleBarCloseWithChangesAsksAndFollowsTheAnswer) {
     // Save keeps the edit and takes a snapshot, so a later Cancel comes back to it.
     dialog_->show();
     EditThroughDialog(30, "TX", "880");
-    prompts_.saveAnswer = true;
+    prompts_.saveAnswer = PropertyDialogPrompts::SaveAnswer::Save;
     dialog_->close();
     EXPECT_EQ(Value(30, "TX"), "880");
     EXPECT_EQ(ValueIn(config_->savedDocument(), "TX", "Output swing"), "880");
@@ -122,10 +122,10 @@ TEST_F(DialogLifecycleTest, TitleBarCloseWithChangesAsksAndFollowsTheAnswer) {
 }
 
 // Esc closes the dialog the way its title bar does: the unsaved edit is asked about and, on
-// Cancel, put back; a dialog only hidden by a reject would keep it unsettled.
+// Discard, put back; a dialog only hidden by a reject would keep it unsettled.
 TEST_F(DialogLifecycleTest, EscapeClosesAsTheTitleBarDoes) {
     EditThroughDialog(30, "TX", "875");
-    prompts_.saveAnswer = false;
+    prompts_.saveAnswer = PropertyDialogPrompts::SaveAnswer::Discard;
     QTest::keyClick(dialog_.get(), Qt::Key_Escape);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(prompts_.asked.size(), 1);

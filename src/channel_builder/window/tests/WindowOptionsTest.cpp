@@ -283,9 +283,10 @@ TEST_F(CbWindowOptionsTest, StartUpCheckTakesTheMainPathOnYes) {
         "<CascadeList/></DOVEL>",
         "DATA_CHANNEL", "/r/main");
     EXPECT_EQ(prompts_.asked,
-              QStringList({"Update Channel Builder Results Path|Would you like to update CB "
-                           "results path to the same location as HARLO's results "
-                           "path(/r/main)?"}));
+              QStringList({"Update Channel Builder Results Path|The channel builder writes its "
+                           "results to its Result Directory, /cb/old. The project's Results path "
+                           "is /r/main.\n\nShould the channel builder write its results to the "
+                           "project's Results path too?"}));
     EXPECT_EQ(Option("Result Directory"), "/r/main");
     EXPECT_EQ(Row(window_->optionsTree(), "Result Directory")->text(1), "/r/main");
 }

@@ -108,14 +108,22 @@ TEST_F(KestrRunTest, RunStopStateMachine) {
     for (QPushButton* button : others) EXPECT_TRUE(button->isEnabled()) << button->text();
     EXPECT_FALSE(panel->resultsGroup()->isVisible());
     EXPECT_FALSE(ResultFailureSaid()) << framework_.lines.join("").toStdString();
-    EXPECT_TRUE(Fatals().isEmpty());
+    // One box says how the run ended and what the folder holds; no result load is tried.
+    const QString results = QFileInfo(dir_.filePath("proj/results")).absoluteFilePath();
+    EXPECT_EQ(Fatals(), QStringList{"FATAL: KESTR Run Case::The KESTR run in " + results +
+                                    " was stopped before it ended; it wrote no results; there "
+                                    "were no earlier results.\n"});
     // Idle again: the next click starts a new run.
     SetEngine("exit 3\n");
     QTest::mouseClick(panel->runButton(), Qt::LeftButton);
     EXPECT_EQ(panel->runButton()->text(), "Stop");
     WaitForIdle(panel);
     EXPECT_FALSE(ResultFailureSaid()) << framework_.lines.join("").toStdString();  // failed run
-    EXPECT_TRUE(Fatals().isEmpty());
+    EXPECT_EQ(Fatals().size(), 2);
+    EXPECT_EQ(Fatals().value(1), "FATAL: KESTR Run Case::The KESTR engine ended its run in " +
+                                     results +
+                                     " with exit code 3; it wrote no results; there were no "
+                                     "earlier results.\n");
 }
 
 TEST_F(KestrRunTest, RunsThatCannotStartLeaveThePanelIdle) {

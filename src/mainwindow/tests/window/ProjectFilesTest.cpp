@@ -63,7 +63,8 @@ TEST_F(ProjectFilesTest, NewCopiesTheTemplateUnderAnEncryptedName) {
             ReadProject(created).documentElement().firstChildElement("topology").attribute("name"),
             "new link");
     }
-    EXPECT_EQ(chooser_->Captions().first(), "Specify a filename");
+    EXPECT_EQ(chooser_->Captions().first(), "New Project: Save As");
+    EXPECT_EQ(chooser_->calls.first().kind, harlo::testing::ScriptedFileChooser::Kind::Save);
     EXPECT_EQ(chooser_->Filters().first(), "HARLO Files (*.harloe)");
     EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join(",").toStdString();
 }

@@ -72,25 +72,32 @@ TEST(SaveQuestions, OpenQuestionAnswersToItsLetters) {
     }
 }
 
-// The property dialog closes whatever the answer: its question offers Save and Discard.
-TEST(SaveQuestions, PropertyDialogQuestionOffersSaveAndDiscard) {
+// The property dialog's question can be taken back: Cancel, by its letter or by Esc, returns
+// to the dialog.
+TEST(SaveQuestions, PropertyDialogQuestionAnswersToItsLettersAndEsc) {
     harlo::MessageBoxPropertyDialogPrompts prompts;
-    for (const auto& [letter, save] : {std::pair<Qt::Key, bool>{Qt::Key_S, true},
-                                       std::pair<Qt::Key, bool>{Qt::Key_D, false}}) {
+    using Answer = harlo::PropertyDialogPrompts::SaveAnswer;
+    const std::pair<Qt::Key, Answer> cases[] = {
+        {Qt::Key_S, Answer::Save}, {Qt::Key_D, Answer::Discard}, {Qt::Key_C, Answer::Cancel}};
+    auto ask = [&] {
+        return prompts.AskSaveChanges(nullptr, "Save Property Dialog Changes?",
+                                      "Do you want to save your changes in the property dialog?");
+    };
+    for (const auto& [letter, expected] : cases) {
         Seen seen;
-        const bool answer = AnswerWithKeys<bool>(
-            letter,
-            [&] {
-                return prompts.AskSaveChanges(nullptr, "Save Property Dialog Changes?",
-                                              "Do you want to save your changes in the property "
-                                              "dialog?");
-            },
-            seen);
+        const Answer answer = AnswerWithKeys<Answer>(letter, ask, seen);
         EXPECT_TRUE(seen.answered) << letter;
-        EXPECT_EQ(answer, save) << letter;
+        EXPECT_EQ(answer, expected) << letter;
         seen.buttons.sort();
-        EXPECT_EQ(seen.buttons, (QStringList{"&Discard", "&Save"}));
+        EXPECT_EQ(seen.buttons, (QStringList{"&Cancel", "&Discard", "&Save"}));
     }
+    QTimer::singleShot(0, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            QApplication::setActiveWindow(box);
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    });
+    EXPECT_EQ(ask(), Answer::Cancel);
 }
 
 }  // namespace

@@ -154,8 +154,9 @@ TEST_F(TopologyEditingTest, DoubleClickOpensOneDialogPerComponent) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
-    EXPECT_EQ(first->windowTitle(), "DATA CHANNEL Properties");
-    EXPECT_EQ(second->windowTitle(), "DATA CHANNEL2 Properties");
+    // Titled as the diagram names the two channels of a link with a second one.
+    EXPECT_EQ(first->windowTitle(), "PRE CHANNEL Properties");
+    EXPECT_EQ(second->windowTitle(), "POST CHANNEL Properties");
     EXPECT_EQ(window_->componentDialog("PKG1")->windowTitle(), "PKG1 Properties");
     EXPECT_EQ(window_->componentDialog("NO_SUCH"), nullptr);
     first->close();

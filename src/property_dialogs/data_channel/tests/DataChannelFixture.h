@@ -39,7 +39,9 @@ namespace dc_test {
 
 class ScriptedDialogPrompts : public harlo::PropertyDialogPrompts {
 public:
-    bool AskSaveChanges(QWidget*, const QString&, const QString&) override { return false; }
+    SaveAnswer AskSaveChanges(QWidget*, const QString&, const QString&) override {
+        return SaveAnswer::Discard;
+    }
     void ShowWarning(QWidget*, const QString& title, const QString& text) override {
         warnings << title + "::" + text;
     }
