@@ -1,8 +1,10 @@
 // One outline, one line, however it is written: each line of the table in tests/lines, and a
 // trapezoid microstrip, solved by INDUCT:SFEM in MODE 1 with its conductors as boxes (the
 // trapezoid by its X3/X4 keys), as X3/X4 keys, as POLYGON 4, as polygons with a point in the
-// middle of every side and as polygons from another start. Every entry of every point must
-// agree with the first: C and L within 0.5 % (mutual terms 2 %), R 5 %, G 2 %.
+// middle of every side and as polygons from another start, on both settings of
+// MOMFORHIGHFREQRES (the boundary elements' R at the top frequency, or the filaments'). Every
+// entry of every point must agree with the first: C and L within 0.5 % (mutual terms 2 %),
+// R 5 %, G 2 %.
 
 #include "program/bench/OrlaChildRun.h"
 
@@ -14,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -98,8 +101,9 @@ std::string written(const ConductorLine& c, Writing how) {
 }
 
 // The line with its conductors written one way, lossy layers (tan d 0.01), a sweep from 1 MHz
-// to 1 GHz in two points, MODE 1 under INDUCT:SFEM.
-std::string lineInput(const std::string& imp, Writing how) {
+// to 1 GHz in two points, MODE 1 under INDUCT:SFEM, the top frequency's R from the boundary
+// elements (surfaceR 1) or from the filaments (0).
+std::string lineInput(const std::string& imp, Writing how, int surfaceR) {
     std::istringstream in(imp);
     std::string text, line;
     while (std::getline(in, line)) {
@@ -112,7 +116,8 @@ std::string lineInput(const std::string& imp, Writing how) {
     text = std::regex_replace(text, std::regex("SOLVER (induct|INDUCT):(cube|CUBE)"),
                               "SOLVER INDUCT:SFEM");
     const size_t end = text.rfind("END");
-    if (end != std::string::npos) text.insert(end, "MODE 1\n");
+    if (end != std::string::npos)
+        text.insert(end, "MODE 1\nMOMFORHIGHFREQRES " + std::to_string(surfaceR) + "\n");
     return text;
 }
 
@@ -145,10 +150,11 @@ void PrintTo(const TableLine& l, std::ostream* os) {
     *os << l.name;
 }
 
-class OutlineTable : public testing::TestWithParam<TableLine> {};
+class OutlineTable : public testing::TestWithParam<std::tuple<TableLine, int>> {};
 
 TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
-    const TableLine& line = GetParam();
+    const TableLine& line = std::get<0>(GetParam());
+    const int surfaceR = std::get<1>(GetParam());
     std::string imp = orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + line.file + ".imp");
     ASSERT_FALSE(imp.empty()) << line.file;
     if (line.from != nullptr) {
@@ -158,7 +164,7 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
     }
     const std::vector<std::pair<std::string, std::string>> env = {{"OPENBLAS_NUM_THREADS", "1"}};
     const orla_bench::ChildRun reference =
-        orla_bench::runOrlaChild(ORLARUN_PATH, lineInput(imp, Writing::Boxes), env, 0, 600);
+        orla_bench::runOrlaChild(ORLARUN_PATH, lineInput(imp, Writing::Boxes, surfaceR), env, 0, 600);
     ASSERT_TRUE(reference.ok) << reference.err;
     const auto base = lcfPoints(reference.lcf);
     ASSERT_EQ(base.size(), 2u) << reference.lcf;
@@ -170,7 +176,7 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
                     {Writing::Collinear, "points in the middle of the sides"},
                     {Writing::OtherStart, "another start"}};
     for (const auto& w : writings) {
-        const std::string input = lineInput(imp, w.how);
+        const std::string input = lineInput(imp, w.how, surfaceR);
         const orla_bench::ChildRun r = orla_bench::runOrlaChild(ORLARUN_PATH, input, env, 0, 600);
         ASSERT_TRUE(r.ok) << w.name << "\n" << r.err;
         const auto points = lcfPoints(r.lcf);
@@ -190,7 +196,8 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
                     slack = 0.01 * std::sqrt(std::fabs(base[k].at("R" + i + "," + i) *
                                                        base[k].at("R" + j + "," + j)));
                 EXPECT_NEAR(points[k].at(name), value, tolerance * std::fabs(value) + slack)
-                    << line.name << ", " << w.name << ": " << name << " at point " << k;
+                    << line.name << ", MOMFORHIGHFREQRES " << surfaceR << ", " << w.name << ": "
+                    << name << " at point " << k;
             }
     }
 }
@@ -213,9 +220,11 @@ std::vector<TableLine> tableLines() {
     return lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, OutlineTable, testing::ValuesIn(tableLines()),
-                         [](const testing::TestParamInfo<TableLine>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Lines, OutlineTable,
+                         testing::Combine(testing::ValuesIn(tableLines()), testing::Values(1, 0)),
+                         [](const testing::TestParamInfo<std::tuple<TableLine, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) != 0 ? "" : "_filamentR");
                          });
 
 }  // namespace
