@@ -299,13 +299,18 @@ void inductSkinGrid(InductBar& bar, double delta, double cellDepth) {
     const double left = bar.cx - bar.width / 2, right = bar.cx + bar.width / 2;
     const double bottom = bar.cy - bar.height / 2, top = bar.cy + bar.height / 2;
     std::vector<InductCut> xs, ys;
+    // The ladder's depth is the skin depth rounded up by up to a step, sqrt(2): the first cell
+    // is half of it over sqrt(2), half a skin depth at most. Half the ladder's depth left cells
+    // up to 0.71 skin depths thick at the faces, and a 2000 x 4.25 um stripline six skin depths
+    // thick came out 6 % above the boundary elements' R, however far the passes refined it.
+    const double first = cellDepth / (2 * std::sqrt(2.0));
     if (bar.width >= 2 * delta) {
-        inductGradedRun(xs, left, bar.cx, cellDepth / 2, 3);
-        inductGradedRun(xs, right, bar.cx, cellDepth / 2, 3);
+        inductGradedRun(xs, left, bar.cx, first, 3);
+        inductGradedRun(xs, right, bar.cx, first, 3);
     }
     if (bar.height >= 2 * delta) {
-        inductGradedRun(ys, bottom, bar.cy, cellDepth / 2, 3);
-        inductGradedRun(ys, top, bar.cy, cellDepth / 2, 3);
+        inductGradedRun(ys, bottom, bar.cy, first, 3);
+        inductGradedRun(ys, top, bar.cy, first, 3);
     }
     if (xs.empty() && ys.empty()) return;
     inductGridSplit(bar, inductMergeCuts(xs, left, right), inductMergeCuts(ys, bottom, top));

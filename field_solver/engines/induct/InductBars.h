@@ -61,8 +61,8 @@ std::vector<double> inductMergeCuts(std::vector<InductCut> cuts, double lo, doub
 // Replaces the bar's parts by the grid of the positions inside it (top row first).
 void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::vector<double>& ys);
 // First subdivision of a conductor bar at high frequency: from each face that is 2 skin depths
-// or more from the opposite one, cells of half a skin depth growing threefold towards the
-// middle.
+// or more from the opposite one, cells of half a skin depth at most growing threefold towards
+// the middle.
 // The current of a thin strip crowds at its faces and, across its width, at its edges down to
 // its thickness; the four columns of inductSkinSplit could not follow it (a 1010 x 10 um
 // stripline's R 34 % high). The refinement passes cut the strongest of these cells further.

@@ -21,15 +21,28 @@ constexpr double kFirstRing = 0.25;
 constexpr double kRingGrowth = 1.6;
 constexpr double kCoreDepth = 8;
 // Pieces along a side: from each corner a piece as long as the ring is thick (a half skin depth
-// at least), growing threefold towards the middle of the side.
+// at least), growing threefold towards the middle of the side. A vertex that turns the outline
+// by less than this is no corner (the current of a round outline does not crowd there): a side
+// between two such vertices stays one piece per ring.
 constexpr double kFirstPiece = 0.5;
 constexpr double kPieceGrowth = 3;
+constexpr double kCornerTurn = 0.35;  // radians, 20 degrees
 
 QstVertex along(const QstPolygon& p, int edge, double s) {
     const int n = p.count();
     const QstVertex& a = p.vertices[static_cast<size_t>(edge)];
     const QstVertex& b = p.vertices[static_cast<size_t>((edge + 1) % n)];
     return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.tag};
+}
+
+// Whether the outline turns by kCornerTurn or more at vertex v.
+bool isCorner(const QstPolygon& p, int v) {
+    const int n = p.count();
+    const QstVertex& a = p.vertices[static_cast<size_t>((v + n - 1) % n)];
+    const QstVertex& b = p.vertices[static_cast<size_t>(v)];
+    const QstVertex& c = p.vertices[static_cast<size_t>((v + 1) % n)];
+    const double ux = b.x - a.x, uy = b.y - a.y, wx = c.x - b.x, wy = c.y - b.y;
+    return std::fabs(std::atan2(ux * wy - uy * wx, ux * wx + uy * wy)) >= kCornerTurn;
 }
 
 double edgeLength(const QstPolygon& p, int edge) {
@@ -189,9 +202,15 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
             if (plane && edge == facing) {
                 cuts = planeCuts(outer, edge, spans, delta);
             } else if (!plane) {
+                // Two runs meet in the middle and stop alike, so a side is its own mirror
+                // image; a run from one corner alone goes on to the other end.
                 const double piece = std::max(kFirstPiece * k * delta, thickness);
-                gradedRun(cuts, 0, length, piece, kPieceGrowth);
-                gradedRun(cuts, length, 0, piece, kPieceGrowth);
+                const bool start = isCorner(outer, edge);
+                const bool end = isCorner(outer, (edge + 1) % outer.count());
+                const double middle = start && end ? length / 2 : start ? length : 0;
+                if (start) gradedRun(cuts, 0, middle, piece, kPieceGrowth);
+                if (end) gradedRun(cuts, length, middle, piece, kPieceGrowth);
+                if (start && end) cuts.push_back(middle);
             }
             ringSegments(entry, outer, inner, edge, fractions(cuts, length));
         }
