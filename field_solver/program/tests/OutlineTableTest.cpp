@@ -144,6 +144,8 @@ struct TableLine {
     const char* from = nullptr;  // a conductor line replaced by `to` (the trapezoid)
     const char* to = nullptr;
     double ownL = 0.005;  // tolerance of the own inductances
+    // Whether the boundary elements' top R is a reference for the filaments' (see the coax).
+    bool surfaceReference = true;
 };
 
 void PrintTo(const TableLine& l, std::ostream* os) {
@@ -168,6 +170,17 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
     ASSERT_TRUE(reference.ok) << reference.err;
     const auto base = lcfPoints(reference.lcf);
     ASSERT_EQ(base.size(), 2u) << reference.lcf;
+    // With the filaments' R, the boundary elements' R of the boxes at the top frequency, which
+    // the rectangle as POLYGON 4 and the trapezoid by its keys must meet within 5 %.
+    std::map<std::string, double> surface;
+    if (surfaceR == 0 && line.surfaceReference) {
+        const orla_bench::ChildRun be =
+            orla_bench::runOrlaChild(ORLARUN_PATH, lineInput(imp, Writing::Boxes, 1), env, 0, 600);
+        ASSERT_TRUE(be.ok) << be.err;
+        const auto points = lcfPoints(be.lcf);
+        ASSERT_EQ(points.size(), base.size());
+        surface = points.back();
+    }
     const struct {
         Writing how;
         const char* name;
@@ -198,6 +211,13 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
                 EXPECT_NEAR(points[k].at(name), value, tolerance * std::fabs(value) + slack)
                     << line.name << ", MOMFORHIGHFREQRES " << surfaceR << ", " << w.name << ": "
                     << name << " at point " << k;
+                const bool checked = w.how == Writing::Polygon4 || w.how == Writing::Keys;
+                if (kind == 'R' && checked && !surface.empty() && k + 1 == base.size()) {
+                    EXPECT_NEAR(points[k].at(name), surface.at(name),
+                                0.05 * std::fabs(surface.at(name)) + slack)
+                        << line.name << ", " << w.name << ": the filaments' " << name
+                        << " against the boundary elements' at the top frequency";
+                }
             }
     }
 }
@@ -206,8 +226,13 @@ std::vector<TableLine> tableLines() {
     std::vector<TableLine> lines;
     for (const char* file :
          {"microstrip", "wide_microstrip", "coupled_microstrip", "stripline_air", "stripline_er4",
-          "stripline_block", "coupled_stripline", "square_coax"})
+          "stripline_block", "coupled_stripline"})
         lines.push_back({file, file});
+    // The boundary elements put the coax's R 8 % below the incremental-inductance rule at
+    // 10 GHz, where the filaments are 2 % below it: theirs is no reference here.
+    TableLine coax{"square_coax", "square_coax"};
+    coax.surfaceReference = false;
+    lines.push_back(coax);
     // A signal and a return strip without planes: below the top frequency the boxes' L comes
     // from the partial-inductance bars and the polygons' from the skin-depth filaments, which
     // differ here by 0.7 % (the outline's writing by nothing).
