@@ -135,6 +135,30 @@ TEST(InductSkinGridTest, CellsGrowFromHalfASkinDepthAtEachFace) {
     EXPECT_TRUE(small.isLeaf());
 }
 
+// A bar 1000 skin depths square: the cells 8 skin depths or more from every face, 5 by 5 of
+// the 13 by 13 of the grid, are one core after the others; the grid keeps the rest.
+TEST(InductSkinGridTest, CellsDeepInsideAreOneCore) {
+    InductBar b = bar(1000, 1000);
+    b.cx = b.cy = 500;
+    inductSkinGrid(b, 1.0);
+    ASSERT_EQ(b.children.size(), 13u * 13 - 5 * 5 + 1);
+    // The core runs between the cuts 40r = 14.1 skin depths from each face (13r = 4.6 is
+    // nearer than 8).
+    const double r = 1 / (2 * std::sqrt(2.0));
+    const InductBar& core = b.children.back();
+    EXPECT_NEAR(core.cx, 500, 1e-9);
+    EXPECT_NEAR(core.cy, 500, 1e-9);
+    EXPECT_NEAR(core.width, 1000 - 80 * r, 1e-9);
+    EXPECT_NEAR(core.height, 1000 - 80 * r, 1e-9);
+    for (size_t k = 0; k + 1 < b.children.size(); ++k) {
+        const InductBar& c = b.children[k];
+        const double dx = std::min(c.cx - c.width / 2, 1000 - c.cx - c.width / 2);
+        const double dy = std::min(c.cy - c.height / 2, 1000 - c.cy - c.height / 2);
+        EXPECT_LT(std::min(dx, dy), kInductCoreDepths) << k;
+    }
+    EXPECT_NEAR(totalArea(leavesOf(b)), 1e6, 1e-6);
+}
+
 // Every mode: the children in order, covering the bar exactly.
 TEST(InductSplitBarTest, ModesGiveTheirChildren) {
     struct Case {
