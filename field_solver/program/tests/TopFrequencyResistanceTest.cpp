@@ -191,13 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
               [](double d) {
                   return orla_lines::striplinePf(1010 - 2 * d, 1010 + 2 * d, 10 - 2 * d, 1.0);
               }},
-        // Six skin depths thick (delta 0.7076 um), just above a step of the filaments' skin
-        // depth ladder, which rounds it up to 1 um: first cells of half the ladder's depth put
-        // R 6 % above the rule.
+        // 2 mm wide and six skin depths thick (delta 0.7076 um), just above a step of the
+        // filaments' skin depth ladder, which rounds it up to 1 um: first cells of half the
+        // ladder's depth put R 5.6 % above the rule and 6.5 % above the boundary elements.
         RCase{"six_skin_depths_stripline",
-              [](double d) { return stripline(1010, 4.25, 1010, d, 5.06e7); },
+              [](double d) { return stripline(2000, 4.25, 1000, d, 5.06e7); },
               [](double d) {
-                  return orla_lines::striplinePf(1010 - 2 * d, 1010 + 2 * d, 4.25 - 2 * d, 1.0);
+                  return orla_lines::striplinePf(2000 - 2 * d, 1000 + 2 * d, 4.25 - 2 * d, 1.0);
               },
               5.06e7},
         RCase{"half_ounce_stripline", [](double d) { return stripline(150, 17.5, 300, d); },
