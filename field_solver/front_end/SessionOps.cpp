@@ -41,8 +41,8 @@ bool isCounterClockwiseBox(const double* x, const double* z, int n, double* x0, 
     }
     const double w = *x1 - *x0, h = *z1 - *z0;
     if (!(w > 0 && h > 0)) return false;
-    const double tol = 1e-12 * std::max({w, h, std::fabs(*x0), std::fabs(*x1), std::fabs(*z0),
-                                         std::fabs(*z1)});
+    const double tol =
+        1e-12 * std::max({w, h, std::fabs(*x0), std::fabs(*x1), std::fabs(*z0), std::fabs(*z1)});
     auto near = [tol](double a, double b) { return std::fabs(a - b) <= tol; };
     int corners = 0;
     double area = 0;

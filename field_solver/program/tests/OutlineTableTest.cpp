@@ -165,8 +165,8 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
         imp.replace(at, std::string(line.from).size(), line.to);
     }
     const std::vector<std::pair<std::string, std::string>> env = {{"OPENBLAS_NUM_THREADS", "1"}};
-    const orla_bench::ChildRun reference =
-        orla_bench::runOrlaChild(ORLARUN_PATH, lineInput(imp, Writing::Boxes, surfaceR), env, 0, 600);
+    const orla_bench::ChildRun reference = orla_bench::runOrlaChild(
+        ORLARUN_PATH, lineInput(imp, Writing::Boxes, surfaceR), env, 0, 600);
     ASSERT_TRUE(reference.ok) << reference.err;
     const auto base = lcfPoints(reference.lcf);
     ASSERT_EQ(base.size(), 2u) << reference.lcf;
@@ -224,9 +224,8 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
 
 std::vector<TableLine> tableLines() {
     std::vector<TableLine> lines;
-    for (const char* file :
-         {"microstrip", "wide_microstrip", "coupled_microstrip", "stripline_air", "stripline_er4",
-          "stripline_block", "coupled_stripline"})
+    for (const char* file : {"microstrip", "wide_microstrip", "coupled_microstrip", "stripline_air",
+                             "stripline_er4", "stripline_block", "coupled_stripline"})
         lines.push_back({file, file});
     // The boundary elements put the coax's R 8 % below the incremental-inductance rule at
     // 10 GHz, where the filaments are 2 % below it: theirs is no reference here.

@@ -117,8 +117,8 @@ TEST(InductSkinGridTest, CellsGrowFromHalfASkinDepthAtEachFace) {
     const double r = 1 / (2 * std::sqrt(2.0));
     // Left edges of the top row: 0, then the cuts r, 4r, 13r and 40r from the left face (the
     // next, 121r = 42.8, leaves less than half its cell to the middle) and their mirror images.
-    const std::vector<double> columns = {0,          r,          4 * r,     13 * r,   40 * r,
-                                         100 - 40 * r, 100 - 13 * r, 100 - 4 * r, 100 - r};
+    const std::vector<double> columns = {
+        0, r, 4 * r, 13 * r, 40 * r, 100 - 40 * r, 100 - 13 * r, 100 - 4 * r, 100 - r};
     ASSERT_EQ(xs.size(), columns.size());
     for (size_t k = 0; k < xs.size(); ++k) EXPECT_NEAR(xs[k], columns[k], 1e-12) << k;
     // Rows, top first: tops at 10, 10 - r, 10 - 4r and 4r, r (13r is past the middle).

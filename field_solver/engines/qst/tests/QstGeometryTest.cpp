@@ -84,7 +84,8 @@ TEST(QstGeometryTest, SidesOfARoundOutlineAreNotCut) {
     entry.skinDepth = 1e-3;
     QstPolygon circle;
     for (int k = 0; k < 64; ++k)
-        circle.vertices.push_back({0.5 * std::cos(k * M_PI / 32), 0.5 * std::sin(k * M_PI / 32), 0});
+        circle.vertices.push_back(
+            {0.5 * std::cos(k * M_PI / 32), 0.5 * std::sin(k * M_PI / 32), 0});
     entry.polygons.push_back(circle);
     ASSERT_EQ(qstSubdivideConductor(g, entry), 0);
     // Seven rings of 64 pieces and the core.
