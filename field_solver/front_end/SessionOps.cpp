@@ -8,7 +8,10 @@
 #include "Upf.h"
 #include "UsageReport.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -21,6 +24,58 @@ void upperCase(char* text) {
 
 bool startsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Whether a closed outline is its bounding box run counter-clockwise: every point on the box's
+// sides, its four corners among them and the signed area the box's.
+bool isCounterClockwiseBox(const double* x, const double* z, int n, double* x0, double* z0,
+                           double* x1, double* z1) {
+    if (n < 4 || x == nullptr || z == nullptr) return false;
+    *x0 = *x1 = x[0];
+    *z0 = *z1 = z[0];
+    for (int k = 1; k < n; ++k) {
+        *x0 = std::min(*x0, x[k]);
+        *x1 = std::max(*x1, x[k]);
+        *z0 = std::min(*z0, z[k]);
+        *z1 = std::max(*z1, z[k]);
+    }
+    const double w = *x1 - *x0, h = *z1 - *z0;
+    if (!(w > 0 && h > 0)) return false;
+    const double tol =
+        1e-12 * std::max({w, h, std::fabs(*x0), std::fabs(*x1), std::fabs(*z0), std::fabs(*z1)});
+    auto near = [tol](double a, double b) { return std::fabs(a - b) <= tol; };
+    int corners = 0;
+    double area = 0;
+    for (int k = 0; k < n; ++k) {
+        const bool onX = near(x[k], *x0) || near(x[k], *x1);
+        const bool onZ = near(z[k], *z0) || near(z[k], *z1);
+        if (!onX && !onZ) return false;
+        corners += onX && onZ;
+        const int next = (k + 1) % n;
+        area += x[k] * z[next] - x[next] * z[k];
+    }
+    if (corners < 4) return false;
+    for (const double cx : {*x0, *x1})
+        for (const double cz : {*z0, *z1}) {
+            bool found = false;
+            for (int k = 0; k < n && !found; ++k) found = near(x[k], cx) && near(z[k], cz);
+            if (!found) return false;
+        }
+    return std::fabs(area / 2 - w * h) <= 1e-9 * w * h;
+}
+
+// A POLYGON conductor whose outline is a box becomes that RECTANGLE; its points stay with it.
+void polygonToRectangle(ConductorRecord* c) {
+    if (!startsWith(c->shape, "POLY")) return;
+    double x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    if (!isCounterClockwiseBox(c->polyX, c->polyZ, c->pointCount, &x0, &z0, &x1, &z1)) return;
+    std::snprintf(c->shape, sizeof c->shape, "%s", "RECTANGLE");
+    c->originX = x0;
+    c->originZ = z0;
+    c->width = x1 - x0;
+    c->height = z1 - z0;
+    c->topOffset = 0;
+    c->topWidth = c->width;
 }
 
 int16_t familyForSettings(const char* solver) {
@@ -265,6 +320,10 @@ int insertConductor(ConductorRecord* c) {
     upperCase(c->shape);
     upperCase(c->layer);
     ModelSettings* r = root->settings;
+    // An outline is one line however it is written: every engine then solves a box written as a
+    // polygon as the box, with the box's own filaments and mesh. Tags by side stay with the
+    // polygon, whose digits count its points.
+    if (!(r->LOCATIONAWARESR >= 1 && c->SR >= 1)) polygonToRectangle(c);
     if (std::strcmp(r->solver, "FDEV3D") == 0) {
         if (!startsWith(c->shape, "HORI") && !startsWith(c->shape, "LONG"))
             std::strcpy(c->shape, c->length > c->width ? "LONG" : "HORI");

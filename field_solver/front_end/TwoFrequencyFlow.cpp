@@ -10,6 +10,7 @@
 #include "SessionOps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -207,6 +208,23 @@ bool anyPolygon() {
     return false;
 }
 
+// The partial-inductance bars take a trapezoid as the box of its mean width. Where they would
+// give the top frequency's R (MOMFORHIGHFREQRES 0 under SFEM), a slanted side goes to the
+// filaments that follow the outline, as the same trapezoid written as a polygon does.
+bool slantedTrapezoidUnderFilaments(const ModelSettings* r) {
+    if (gSolverFamily != kFamilySfem || r->MOMFORHIGHFREQRES != 0) return false;
+    for (const ConductorNode* n = gSessionRoot->conductors; n != nullptr && n->conductor != nullptr;
+         n = n->next) {
+        const ConductorRecord* c = n->conductor;
+        if (std::strncmp(c->shape, "TRAP", 4) != 0) continue;
+        const double scale = std::max(std::fabs(c->width), std::fabs(c->height));
+        if (std::fabs(c->topOffset) > 1e-12 * scale ||
+            std::fabs(c->topWidth - c->width) > 1e-12 * scale)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void setLineModelWriters(const LineModelWriters& writers) {
@@ -278,6 +296,7 @@ int postProcessResults(FILE* out, int kind) {
         std::fprintf(stderr, "\nWarning: Floats are covered by POLYIND:* solver only.\n");
         return writeQstModel(out, kind);
     }
+    if (slantedTrapezoidUnderFilaments(r)) return writeQstModel(out, kind);
     if (anyPolygon()) {
         std::fprintf(stderr, "\nWarning: Solver should be POLYIND:* instead of INDUCT:*\n");
         // No POLYIND name is taken by this build: say which setting does solve them.

@@ -276,7 +276,8 @@ std::vector<double> inductMergeCuts(std::vector<InductCut> cuts, double lo, doub
     return kept;
 }
 
-void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::vector<double>& ys) {
+void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::vector<double>& ys,
+                     double coreDepth) {
     std::vector<double> bx{bar.cx - bar.width / 2}, by{bar.cy - bar.height / 2};
     for (double x : xs)
         if (x > bx.front() && x < bar.cx + bar.width / 2) bx.push_back(x);
@@ -287,11 +288,31 @@ void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::v
     bar.children.clear();
     bar.current = 0;
     if (bx.size() == 2 && by.size() == 2) return;
+    // The cells at least coreDepth from every face form one core: [bx[i0], bx[i1]] by
+    // [by[j0], by[j1]]; an empty range when there is none.
+    size_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+    auto coreRange = [coreDepth](const std::vector<double>& b, size_t* lo, size_t* hi) {
+        *lo = *hi = 0;
+        if (!(coreDepth > 0)) return;
+        size_t a = 0, z = b.size() - 1;
+        while (a < z && b[a] - b.front() < coreDepth) ++a;
+        while (z > a && b.back() - b[z] < coreDepth) --z;
+        // One cell deep inside is no gain; two or more make the core worth its place.
+        if (z > a + 1) *lo = a, *hi = z;
+    };
+    coreRange(bx, &i0, &i1);
+    coreRange(by, &j0, &j1);
+    const bool core = i1 > i0 && j1 > j0;
     // Top row first, each row from the left, as the split modes order their parts.
     for (size_t j = by.size() - 1; j > 0; --j)
-        for (size_t i = 0; i + 1 < bx.size(); ++i)
+        for (size_t i = 0; i + 1 < bx.size(); ++i) {
+            if (core && i >= i0 && i < i1 && j - 1 >= j0 && j - 1 < j1) continue;
             bar.children.push_back(part(bar, (bx[i] + bx[i + 1]) / 2, (by[j - 1] + by[j]) / 2,
                                         bx[i + 1] - bx[i], by[j] - by[j - 1]));
+        }
+    if (core)
+        bar.children.push_back(part(bar, (bx[i0] + bx[i1]) / 2, (by[j0] + by[j1]) / 2,
+                                    bx[i1] - bx[i0], by[j1] - by[j0]));
 }
 
 void inductSkinGrid(InductBar& bar, double delta, double cellDepth) {
@@ -299,14 +320,20 @@ void inductSkinGrid(InductBar& bar, double delta, double cellDepth) {
     const double left = bar.cx - bar.width / 2, right = bar.cx + bar.width / 2;
     const double bottom = bar.cy - bar.height / 2, top = bar.cy + bar.height / 2;
     std::vector<InductCut> xs, ys;
+    // The ladder's depth is the skin depth rounded up by up to a step, sqrt(2): the first cell
+    // is half of it over sqrt(2), half a skin depth at most. Half the ladder's depth left cells
+    // up to 0.71 skin depths thick at the faces, and a 2000 x 4.25 um stripline six skin depths
+    // thick came out 6 % above the boundary elements' R, however far the passes refined it.
+    const double first = cellDepth / (2 * std::sqrt(2.0));
     if (bar.width >= 2 * delta) {
-        inductGradedRun(xs, left, bar.cx, cellDepth / 2, 3);
-        inductGradedRun(xs, right, bar.cx, cellDepth / 2, 3);
+        inductGradedRun(xs, left, bar.cx, first, 3);
+        inductGradedRun(xs, right, bar.cx, first, 3);
     }
     if (bar.height >= 2 * delta) {
-        inductGradedRun(ys, bottom, bar.cy, cellDepth / 2, 3);
-        inductGradedRun(ys, top, bar.cy, cellDepth / 2, 3);
+        inductGradedRun(ys, bottom, bar.cy, first, 3);
+        inductGradedRun(ys, top, bar.cy, first, 3);
     }
     if (xs.empty() && ys.empty()) return;
-    inductGridSplit(bar, inductMergeCuts(xs, left, right), inductMergeCuts(ys, bottom, top));
+    inductGridSplit(bar, inductMergeCuts(xs, left, right), inductMergeCuts(ys, bottom, top),
+                    kInductCoreDepths * delta);
 }

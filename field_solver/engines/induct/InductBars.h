@@ -58,11 +58,18 @@ void inductGradedRun(std::vector<InductCut>& cuts, double from, double towards, 
 // The cuts of [lo, hi] in ascending order, none within half its cell of an end or of a kept
 // cut of a finer run.
 std::vector<double> inductMergeCuts(std::vector<InductCut> cuts, double lo, double hi);
-// Replaces the bar's parts by the grid of the positions inside it (top row first).
-void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::vector<double>& ys);
+// Replaces the bar's parts by the grid of the positions inside it (top row first). The cells
+// that lie coreDepth (um) or more from all four faces, when there are some, are one core bar
+// after the others.
+void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::vector<double>& ys,
+                     double coreDepth = 0);
+// A conductor's current below this many skin depths from every face is under e^-8 of its
+// surface's: the cells there are one core, which the refinement leaves alone. (Their grid took
+// a fifth of the filaments of a square coax at 10 GHz, and most of its time.)
+constexpr double kInductCoreDepths = 8;
 // First subdivision of a conductor bar at high frequency: from each face that is 2 skin depths
-// or more from the opposite one, cells of half a skin depth growing threefold towards the
-// middle.
+// or more from the opposite one, cells of half a skin depth at most growing threefold towards
+// the middle.
 // The current of a thin strip crowds at its faces and, across its width, at its edges down to
 // its thickness; the four columns of inductSkinSplit could not follow it (a 1010 x 10 um
 // stripline's R 34 % high). The refinement passes cut the strongest of these cells further.

@@ -1,14 +1,32 @@
 // Skin-depth subdivision of the QST volume mode: each outline becomes rings of quadrilateral
-// filaments whose thickness doubles inward (k delta, 2k delta, 4k delta ...) and a core.
+// filaments that follow it inward, thin at its faces and thicker towards a core, each ring cut
+// along its sides into pieces that are short at the corners, where the current crowds, and
+// longer towards the middle of a side.
 #include "QstGeometry.h"
 #include "QstTrace.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // How many times the first ring may be halved before an outline stays one filament.
 constexpr int kThinnerRings = 10;
+// Rings: the first a quarter of a skin depth, each further one 1.6 times the one before, down to
+// this many skin depths, where the current has fallen below a thousandth of the surface's; the
+// rest is one core. Rings of a skin depth doubling inward and sides cut into equal pieces left
+// a 20 mm strip's R 9 % above the incremental-inductance rule (the current at its edges crowds
+// within its thickness of them, in the first twentieth of each side).
+constexpr double kFirstRing = 0.25;
+constexpr double kRingGrowth = 1.6;
+constexpr double kCoreDepth = 8;
+// Pieces along a side: from each corner a piece as long as the ring is thick (a half skin depth
+// at least), growing threefold towards the middle of the side. A vertex that turns the outline
+// by less than this is no corner (the current of a round outline does not crowd there): a side
+// between two such vertices stays one piece per ring.
+constexpr double kFirstPiece = 0.5;
+constexpr double kPieceGrowth = 3;
+constexpr double kCornerTurn = 0.35;  // radians, 20 degrees
 
 QstVertex along(const QstPolygon& p, int edge, double s) {
     const int n = p.count();
@@ -17,22 +35,53 @@ QstVertex along(const QstPolygon& p, int edge, double s) {
     return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.tag};
 }
 
-// Fraction a of edge j in a ring: pieces = m + 1 equal ones, or, on the facing edge of a plane,
-// one piece on each side of m - 1 equal ones in the middle 15 percent.
-double fraction(int a, int m, bool planeFacing) {
-    if (!planeFacing) return static_cast<double>(a) / (m + 1);
-    if (a == 0) return 0;
-    if (a == m + 1) return 1;
-    return 0.425 + 0.15 * (a - 1) / (m - 1);
+// Whether the outline turns by kCornerTurn or more at vertex v.
+bool isCorner(const QstPolygon& p, int v) {
+    const int n = p.count();
+    const QstVertex& a = p.vertices[static_cast<size_t>((v + n - 1) % n)];
+    const QstVertex& b = p.vertices[static_cast<size_t>(v)];
+    const QstVertex& c = p.vertices[static_cast<size_t>((v + 1) % n)];
+    const double ux = b.x - a.x, uy = b.y - a.y, wx = c.x - b.x, wy = c.y - b.y;
+    return std::fabs(std::atan2(ux * wy - uy * wx, ux * wx + uy * wy)) >= kCornerTurn;
 }
 
-// The m + 1 quadrilaterals between edge j of the outer and the inner polygon.
+double edgeLength(const QstPolygon& p, int edge) {
+    const QstVertex a = along(p, edge, 0), b = along(p, edge, 1);
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// Positions (m from its start) of cuts graded from `from` towards `towards` on a side: cells of
+// `first`, `growth` times that and so on, none nearer `towards` than half its cell.
+void gradedRun(std::vector<double>& cuts, double from, double towards, double first,
+               double growth) {
+    const double span = std::fabs(towards - from), sign = towards > from ? 1 : -1;
+    if (!(first > 0)) return;
+    for (double at = first, cell = first; at < span - cell / 2; cell *= growth, at += cell)
+        cuts.push_back(from + sign * at);
+}
+
+// Fractions 0 = s0 < s1 < ... < 1 of a side of length `length` from `cuts` (m from its start);
+// a cut within a millionth of the side of another or of an end is left out. (A thousandth left
+// out the corner pieces of a 20 mm side, whose first is a third of a micrometre.)
+std::vector<double> fractions(std::vector<double> cuts, double length) {
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<double> s{0};
+    for (double c : cuts) {
+        const double f = c / length;
+        if (f - s.back() > 1e-6 && 1 - f > 1e-6) s.push_back(f);
+    }
+    s.push_back(1);
+    return s;
+}
+
+// The quadrilaterals between edge `edge` of the outer and of the inner polygon, cut at `s`.
 void ringSegments(QstConductorEntry& entry, const QstPolygon& outer, const QstPolygon& inner,
-                  int edge, int m, bool planeFacing) {
+                  int edge, const std::vector<double>& s) {
     const int level = qstTraceLevel();
-    for (int a = 0; a <= m; ++a) {
-        const double s0 = fraction(a, m, planeFacing), s1 = fraction(a + 1, m, planeFacing);
-        if (level >= 3) qstTrace("QST> Segment %d/%d %g-%g\n", a, m + 1, s0, s1);
+    const int pieces = static_cast<int>(s.size()) - 1;
+    for (int a = 0; a < pieces; ++a) {
+        const double s0 = s[static_cast<size_t>(a)], s1 = s[static_cast<size_t>(a) + 1];
+        if (level >= 3) qstTrace("QST> Segment %d/%d %g-%g\n", a, pieces, s0, s1);
         QstPolygon quad;
         quad.vertices = {along(inner, edge, s0), along(outer, edge, s0), along(outer, edge, s1),
                          along(inner, edge, s1)};
@@ -45,8 +94,53 @@ void ringSegments(QstConductorEntry& entry, const QstPolygon& outer, const QstPo
     }
 }
 
-// Rings and core of a one-polygon entry. facingEdge < 0 for a conductor (every edge cut into
-// m + 1 pieces), else the only edge a plane cuts.
+struct Span {
+    double x0, x1, y0, y1;
+};
+
+// The x ranges of the conductors registered so far (the planes follow them).
+std::vector<Span> conductorSpans(const QstGeometry& g) {
+    std::vector<Span> spans;
+    for (const QstConductorEntry& e : g.entries) {
+        if (e.plane) continue;
+        Span s{1e300, -1e300, 1e300, -1e300};
+        for (const QstPolygon& p : e.polygons)
+            for (const QstVertex& v : p.vertices) {
+                s.x0 = std::min(s.x0, v.x);
+                s.x1 = std::max(s.x1, v.x);
+                s.y0 = std::min(s.y0, v.y);
+                s.y1 = std::max(s.y1, v.y);
+            }
+        if (s.x0 <= s.x1) spans.push_back(s);
+    }
+    return spans;
+}
+
+// Cuts (m from the start of the plane's facing edge, which runs in x) under the conductors:
+// at each conductor's sides, and from them both ways cells of half the conductor's gap to the
+// plane (a skin depth at least) growing threefold, where the return current spreads.
+std::vector<double> planeCuts(const QstPolygon& edgeOf, int edge, const std::vector<Span>& spans,
+                              double delta) {
+    const QstVertex a = along(edgeOf, edge, 0), b = along(edgeOf, edge, 1);
+    const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x), face = a.y;
+    std::vector<double> xs;
+    for (const Span& s : spans) {
+        const double gap = std::max(std::min(std::fabs(s.y0 - face), std::fabs(s.y1 - face)), 0.0);
+        const double first = std::max(delta, gap / 2);
+        for (double side : {s.x0, s.x1}) {
+            if (side <= lo || side >= hi) continue;
+            xs.push_back(side);
+            gradedRun(xs, side, lo, first, kPieceGrowth);
+            gradedRun(xs, side, hi, first, kPieceGrowth);
+        }
+    }
+    // Distances along the edge from its start vertex.
+    std::vector<double> cuts;
+    for (double x : xs) cuts.push_back(b.x > a.x ? x - a.x : a.x - x);
+    return cuts;
+}
+
+// Rings and core of a one-polygon entry; a plane's rings are cut only along its facing edge.
 int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
     const int level = qstTraceLevel();
     double k = 1;
@@ -71,24 +165,19 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
     if (plane) {
         const bool ground = outline.vertices[0].y < 1e-40;
         facing = ground ? 2 : 0;
-        if (level >= 2) {
-            qstTrace("QST> Plane-type%s\n", ground ? "ground" : "top");
-            qstTrace("QST> plane subdiv = %d\n", 20);
-        }
+        if (level >= 2) qstTrace("QST> Plane-type%s\n", ground ? "ground" : "top");
     }
     if (g.mode == kQstSurface || static_cast<long long>(ratio) == 0) {
         qstRegisterEntry(g, std::move(entry));
         return 0;
     }
 
-    const int base = plane ? 20 : (outline.count() <= 60 ? 20 : 0);
-    if (!plane && level >= 2) qstTrace("QST> subdiv = %d\n", base);
     // The outline runs counter-clockwise (its signed area says so before this): an inward
-    // offset by a skin depth that fails only finds edges shorter than the skin depth, at the
-    // sharp ends of a thin outline. A thinner first ring follows the current there at least as
-    // well; an outline that takes no ring at all stays one filament.
+    // offset that fails only finds edges shorter than the ring, at the sharp ends of a thin
+    // outline. A thinner first ring follows the current there at least as well; an outline
+    // that takes no ring at all stays one filament.
     QstPolygon inner;
-    double first = k * delta;
+    double first = kFirstRing * k * delta;
     bool cut = qstOffsetPolygon(outline, first, &inner);
     for (int halving = 0; !cut && halving < kThinnerRings; ++halving) {
         first /= 2;
@@ -98,23 +187,38 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
         qstRegisterEntry(g, std::move(entry));
         return 0;
     }
+    const std::vector<Span> spans = plane ? conductorSpans(g) : std::vector<Span>{};
     entry.polygons.clear();
     QstPolygon outer = outline;
+    double thickness = first, depth = first;
     for (int ring = 0;; ++ring) {
         if (level >= 2) {
             qstTrace("QST> Inner polygon [%d]:\n", ring);
             qstDumpPolygon(inner);
         }
-        int m = ring < 31 ? base >> ring : 0;
-        if (m % 2 == 1) ++m;
         for (int edge = 0; edge < outer.count(); ++edge) {
-            if (plane && edge != facing)
-                ringSegments(entry, outer, inner, edge, 0, false);
-            else
-                ringSegments(entry, outer, inner, edge, m, plane);
+            const double length = edgeLength(outer, edge);
+            std::vector<double> cuts;
+            if (plane && edge == facing) {
+                cuts = planeCuts(outer, edge, spans, delta);
+            } else if (!plane) {
+                // Two runs meet in the middle and stop alike, so a side is its own mirror
+                // image; a run from one corner alone goes on to the other end.
+                const double piece = std::max(kFirstPiece * k * delta, thickness);
+                const bool start = isCorner(outer, edge);
+                const bool end = isCorner(outer, (edge + 1) % outer.count());
+                const double middle = start && end ? length / 2 : start ? length : 0;
+                if (start) gradedRun(cuts, 0, middle, piece, kPieceGrowth);
+                if (end) gradedRun(cuts, length, middle, piece, kPieceGrowth);
+                if (start && end) cuts.push_back(middle);
+            }
+            ringSegments(entry, outer, inner, edge, fractions(cuts, length));
         }
+        if (depth >= kCoreDepth * k * delta) break;
+        thickness *= kRingGrowth;
         QstPolygon next;
-        if (!qstOffsetPolygon(inner, first * std::ldexp(1.0, ring + 1), &next)) break;
+        if (!qstOffsetPolygon(inner, thickness, &next)) break;
+        depth += thickness;
         outer = std::move(inner);
         inner = std::move(next);
     }

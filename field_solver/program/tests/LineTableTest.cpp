@@ -198,8 +198,10 @@ TEST(LineTableErrors, RefinementBeyondTheLimitStopsWithAWarning) {
         4, 0.2, "INDUCT:CUBE", "INDUCTMAXREGRID 6\nINDUCTREGRIDFAC 0.5\nINDUCTREGRIDTHRESH 1e-12\n",
         0.035);
     imp = orla_bench::withFrequencies(imp, "1e6 1e9 2 ");
+    // A limit away from where the edge strips' passes and the inner ones' differ (300 MB left
+    // the inner two a pass short of the outer two).
     const orla_bench::ChildRun run =
-        orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 300e6);
+        orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 250e6);
     ASSERT_TRUE(run.ok) << run.err;
     const std::regex warning(
         "\n-W- Induct refinement stopped short of memory: conductor 1 at 1e\\+09 Hz keeps the "

@@ -269,4 +269,35 @@ TEST(OutlineRun, AcuteTrapezoidGivesOneTopResistanceHoweverWrittenAndWherever) {
     }
 }
 
+// A box written as a polygon, whatever its start, its repeated and its straight points, is
+// the box on both settings of MOMFORHIGHFREQRES: the same model file to the last digit (with
+// the filaments' R a POLYGON 4 strip once came out 9 % above its box, 20 mm x 50 um over a
+// plane at 10 GHz). Written clockwise it is refused, as any clockwise polygon.
+TEST(OutlineRun, BoxWrittenAsAPolygonIsTheBox) {
+    const std::string head =
+        "ORLA3D\nLINEARUNITS MM\nNAME BOX\nSTACK\nTOPPLANE 0 0\nCORE DIEL 1.0 1.0 0.01\n"
+        "GROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n";
+    const std::string tail =
+        "ANALYSIS\nFREQUENCY\n1e6 1e10 2 FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 1000\n"
+        "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\n";
+    const char* box = "SIGNAL X1=0 Z1=1.0 X2=20 Z2=1.05 SIGMA=5.8e7\n";
+    const char* polygons[] = {
+        "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 4 0 1.0 20 1.0 20 1.05 0 1.05\n",
+        "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 6 20 1.05 0 1.05 0 1.0 0 1.0 10 1.0 20 1.0\n"};
+    for (const char* setting : {"MOMFORHIGHFREQRES 1\n", "MOMFORHIGHFREQRES 0\n"}) {
+        const orla_bench::ChildRun reference = run(head + box + tail + setting + "END\n");
+        ASSERT_TRUE(reference.ok) << reference.err;
+        for (const char* polygon : polygons) {
+            const orla_bench::ChildRun r = run(head + polygon + tail + setting + "END\n");
+            ASSERT_TRUE(r.ok) << r.err;
+            EXPECT_EQ(r.lcf, reference.lcf) << setting << polygon;
+        }
+    }
+    const orla_bench::ChildRun clockwise =
+        run(head + "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 4 0 1.0 0 1.05 20 1.05 20 1.0\n" + tail +
+            "MOMFORHIGHFREQRES 0\nEND\n");
+    EXPECT_FALSE(clockwise.ok);
+    EXPECT_NE(clockwise.err.find("counter-clockwise"), std::string::npos) << clockwise.err;
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 // One outline, one line, however it is written: each line of the table in tests/lines, and a
 // trapezoid microstrip, solved by INDUCT:SFEM in MODE 1 with its conductors as boxes (the
 // trapezoid by its X3/X4 keys), as X3/X4 keys, as POLYGON 4, as polygons with a point in the
-// middle of every side and as polygons from another start. Every entry of every point must
-// agree with the first: C and L within 0.5 % (mutual terms 2 %), R 5 %, G 2 %.
+// middle of every side and as polygons from another start, on both settings of
+// MOMFORHIGHFREQRES (the boundary elements' R at the top frequency, or the filaments'). Every
+// entry of every point must agree with the first: C and L within 0.5 % (mutual terms 2 %),
+// R 5 %, G 2 %.
 
 #include "program/bench/OrlaChildRun.h"
 
@@ -14,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -98,8 +101,9 @@ std::string written(const ConductorLine& c, Writing how) {
 }
 
 // The line with its conductors written one way, lossy layers (tan d 0.01), a sweep from 1 MHz
-// to 1 GHz in two points, MODE 1 under INDUCT:SFEM.
-std::string lineInput(const std::string& imp, Writing how) {
+// to 1 GHz in two points, MODE 1 under INDUCT:SFEM, the top frequency's R from the boundary
+// elements (surfaceR 1) or from the filaments (0).
+std::string lineInput(const std::string& imp, Writing how, int surfaceR) {
     std::istringstream in(imp);
     std::string text, line;
     while (std::getline(in, line)) {
@@ -112,7 +116,8 @@ std::string lineInput(const std::string& imp, Writing how) {
     text = std::regex_replace(text, std::regex("SOLVER (induct|INDUCT):(cube|CUBE)"),
                               "SOLVER INDUCT:SFEM");
     const size_t end = text.rfind("END");
-    if (end != std::string::npos) text.insert(end, "MODE 1\n");
+    if (end != std::string::npos)
+        text.insert(end, "MODE 1\nMOMFORHIGHFREQRES " + std::to_string(surfaceR) + "\n");
     return text;
 }
 
@@ -139,16 +144,19 @@ struct TableLine {
     const char* from = nullptr;  // a conductor line replaced by `to` (the trapezoid)
     const char* to = nullptr;
     double ownL = 0.005;  // tolerance of the own inductances
+    // Whether the boundary elements' top R is a reference for the filaments' (see the coax).
+    bool surfaceReference = true;
 };
 
 void PrintTo(const TableLine& l, std::ostream* os) {
     *os << l.name;
 }
 
-class OutlineTable : public testing::TestWithParam<TableLine> {};
+class OutlineTable : public testing::TestWithParam<std::tuple<TableLine, int>> {};
 
 TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
-    const TableLine& line = GetParam();
+    const TableLine& line = std::get<0>(GetParam());
+    const int surfaceR = std::get<1>(GetParam());
     std::string imp = orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + line.file + ".imp");
     ASSERT_FALSE(imp.empty()) << line.file;
     if (line.from != nullptr) {
@@ -157,11 +165,22 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
         imp.replace(at, std::string(line.from).size(), line.to);
     }
     const std::vector<std::pair<std::string, std::string>> env = {{"OPENBLAS_NUM_THREADS", "1"}};
-    const orla_bench::ChildRun reference =
-        orla_bench::runOrlaChild(ORLARUN_PATH, lineInput(imp, Writing::Boxes), env, 0, 600);
+    const orla_bench::ChildRun reference = orla_bench::runOrlaChild(
+        ORLARUN_PATH, lineInput(imp, Writing::Boxes, surfaceR), env, 0, 600);
     ASSERT_TRUE(reference.ok) << reference.err;
     const auto base = lcfPoints(reference.lcf);
     ASSERT_EQ(base.size(), 2u) << reference.lcf;
+    // With the filaments' R, the boundary elements' R of the boxes at the top frequency, which
+    // the rectangle as POLYGON 4 and the trapezoid by its keys must meet within 5 %.
+    std::map<std::string, double> surface;
+    if (surfaceR == 0 && line.surfaceReference) {
+        const orla_bench::ChildRun be =
+            orla_bench::runOrlaChild(ORLARUN_PATH, lineInput(imp, Writing::Boxes, 1), env, 0, 600);
+        ASSERT_TRUE(be.ok) << be.err;
+        const auto points = lcfPoints(be.lcf);
+        ASSERT_EQ(points.size(), base.size());
+        surface = points.back();
+    }
     const struct {
         Writing how;
         const char* name;
@@ -170,7 +189,7 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
                     {Writing::Collinear, "points in the middle of the sides"},
                     {Writing::OtherStart, "another start"}};
     for (const auto& w : writings) {
-        const std::string input = lineInput(imp, w.how);
+        const std::string input = lineInput(imp, w.how, surfaceR);
         const orla_bench::ChildRun r = orla_bench::runOrlaChild(ORLARUN_PATH, input, env, 0, 600);
         ASSERT_TRUE(r.ok) << w.name << "\n" << r.err;
         const auto points = lcfPoints(r.lcf);
@@ -190,17 +209,29 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
                     slack = 0.01 * std::sqrt(std::fabs(base[k].at("R" + i + "," + i) *
                                                        base[k].at("R" + j + "," + j)));
                 EXPECT_NEAR(points[k].at(name), value, tolerance * std::fabs(value) + slack)
-                    << line.name << ", " << w.name << ": " << name << " at point " << k;
+                    << line.name << ", MOMFORHIGHFREQRES " << surfaceR << ", " << w.name << ": "
+                    << name << " at point " << k;
+                const bool checked = w.how == Writing::Polygon4 || w.how == Writing::Keys;
+                if (kind == 'R' && checked && !surface.empty() && k + 1 == base.size()) {
+                    EXPECT_NEAR(points[k].at(name), surface.at(name),
+                                0.05 * std::fabs(surface.at(name)) + slack)
+                        << line.name << ", " << w.name << ": the filaments' " << name
+                        << " against the boundary elements' at the top frequency";
+                }
             }
     }
 }
 
 std::vector<TableLine> tableLines() {
     std::vector<TableLine> lines;
-    for (const char* file :
-         {"microstrip", "wide_microstrip", "coupled_microstrip", "stripline_air", "stripline_er4",
-          "stripline_block", "coupled_stripline", "square_coax"})
+    for (const char* file : {"microstrip", "wide_microstrip", "coupled_microstrip", "stripline_air",
+                             "stripline_er4", "stripline_block", "coupled_stripline"})
         lines.push_back({file, file});
+    // The boundary elements put the coax's R 8 % below the incremental-inductance rule at
+    // 10 GHz, where the filaments are 2 % below it: theirs is no reference here.
+    TableLine coax{"square_coax", "square_coax"};
+    coax.surfaceReference = false;
+    lines.push_back(coax);
     // A signal and a return strip without planes: below the top frequency the boxes' L comes
     // from the partial-inductance bars and the polygons' from the skin-depth filaments, which
     // differ here by 0.7 % (the outline's writing by nothing).
@@ -213,9 +244,11 @@ std::vector<TableLine> tableLines() {
     return lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, OutlineTable, testing::ValuesIn(tableLines()),
-                         [](const testing::TestParamInfo<TableLine>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Lines, OutlineTable,
+                         testing::Combine(testing::ValuesIn(tableLines()), testing::Values(1, 0)),
+                         [](const testing::TestParamInfo<std::tuple<TableLine, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) != 0 ? "" : "_filamentR");
                          });
 
 }  // namespace

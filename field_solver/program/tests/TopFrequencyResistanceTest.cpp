@@ -53,14 +53,14 @@ std::string lineInput(const std::string& stack) {
            "1000\nSOLUTIONSETTING\nSOLVER INDUCT:CUBE\nEND\n";
 }
 
-// Centred stripline, um: strip w x t between planes b apart (35 um copper each); walls receded
-// by d.
-std::string stripline(double w, double t, double b, double d) {
+// Centred stripline, um: strip w x t between planes b apart (35 um each), all of conductivity
+// sigma; walls receded by d.
+std::string stripline(double w, double t, double b, double d, double sigma = kCopper) {
     const double half = b / 2 + d;
-    return lineInput("STACK\nTOPPLANE 0.035 5.8e7\nPREPREG DIEL " + number(half / 1000) +
-                     " 4.0 0\nCORE DIEL " + number(half / 1000) +
-                     " 4.0 0\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n" +
-                     box(d, half - t / 2 + d, w - d, half + t / 2 - d, ""));
+    return lineInput("STACK\nTOPPLANE 0.035 " + number(sigma) + "\nPREPREG DIEL " +
+                     number(half / 1000) + " 4.0 0\nCORE DIEL " + number(half / 1000) +
+                     " 4.0 0\nGROUNDPLANE 0.035 " + number(sigma) + "\nCONDUCTORS\n" +
+                     box(d, half - t / 2 + d, w - d, half + t / 2 - d, "", sigma));
 }
 
 // Microstrip, um: strip w x t on h of er over a 35 um plane, all of conductivity sigma; walls
@@ -191,6 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
               [](double d) {
                   return orla_lines::striplinePf(1010 - 2 * d, 1010 + 2 * d, 10 - 2 * d, 1.0);
               }},
+        // 2 mm wide and six skin depths thick (delta 0.7076 um), just above a step of the
+        // filaments' skin depth ladder, which rounds it up to 1 um: first cells of half the
+        // ladder's depth put R 5.6 % above the rule and 6.5 % above the boundary elements.
+        RCase{"six_skin_depths_stripline",
+              [](double d) { return stripline(2000, 4.25, 1000, d, 5.06e7); },
+              [](double d) {
+                  return orla_lines::striplinePf(2000 - 2 * d, 1000 + 2 * d, 4.25 - 2 * d, 1.0);
+              },
+              5.06e7},
         RCase{"half_ounce_stripline", [](double d) { return stripline(150, 17.5, 300, d); },
               [](double d) {
                   return orla_lines::striplinePf(150 - 2 * d, 300 + 2 * d, 17.5 - 2 * d, 1.0);

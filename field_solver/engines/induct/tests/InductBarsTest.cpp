@@ -96,11 +96,13 @@ TEST(InductSkinSplitTest, NoSplitAtDc) {
     EXPECT_TRUE(b.isLeaf());
 }
 
-// The high-frequency grid of a strip 100 x 10 skin depths: from each face cells of half a
-// skin depth growing threefold towards the middle (0.5, 1.5, 4.5 ...), none nearer the middle
-// than half its own size, so that the grid is its own mirror image; a side under 2 skin depths
-// is not cut, and a bar under 2 both ways stays whole. (A thin strip's current crowds at its
-// faces and at its edges; the four columns of the skin split put R 34 % high.)
+// The high-frequency grid of a strip 100 x 10 skin depths: from each face cells of
+// r = 1/(2 sqrt 2) skin depths, half the skin depth rounded up by a step of the ladder at most,
+// growing threefold towards the middle (r, 3r, 9r ...), none nearer the middle than half its
+// own size, so that the grid is its own mirror image; a side under 2 skin depths is not cut,
+// and a bar under 2 both ways stays whole. (A thin strip's current crowds at its faces and at
+// its edges; the four columns of the skin split put R 34 % high, first cells of 0.71 skin
+// depths 6 % high.)
 TEST(InductSkinGridTest, CellsGrowFromHalfASkinDepthAtEachFace) {
     InductBar b = bar(100, 10);
     b.cx = 50;
@@ -112,13 +114,15 @@ TEST(InductSkinGridTest, CellsGrowFromHalfASkinDepthAtEachFace) {
         if (c.cy == b.children.front().cy) xs.push_back(c.cx - c.width / 2);
         if (c.cx == b.children.front().cx) ys.push_back(c.cy + c.height / 2);
     }
-    // Left edges of the top row: 0, then the cuts 0.5, 2, 6.5 and 20 from the left face (the
-    // next, 60.5, is past the middle) and their mirror images.
-    const std::vector<double> columns = {0, 0.5, 2, 6.5, 20, 80, 93.5, 98, 99.5};
+    const double r = 1 / (2 * std::sqrt(2.0));
+    // Left edges of the top row: 0, then the cuts r, 4r, 13r and 40r from the left face (the
+    // next, 121r = 42.8, leaves less than half its cell to the middle) and their mirror images.
+    const std::vector<double> columns = {
+        0, r, 4 * r, 13 * r, 40 * r, 100 - 40 * r, 100 - 13 * r, 100 - 4 * r, 100 - r};
     ASSERT_EQ(xs.size(), columns.size());
     for (size_t k = 0; k < xs.size(); ++k) EXPECT_NEAR(xs[k], columns[k], 1e-12) << k;
-    // Rows, top first: tops at 10, 9.5, 8 and 2, 0.5 (6.5 is past the middle).
-    const std::vector<double> tops = {10, 9.5, 8, 2, 0.5};
+    // Rows, top first: tops at 10, 10 - r, 10 - 4r and 4r, r (13r is past the middle).
+    const std::vector<double> tops = {10, 10 - r, 10 - 4 * r, 4 * r, r};
     ASSERT_EQ(ys.size(), tops.size());
     for (size_t k = 0; k < ys.size(); ++k) EXPECT_NEAR(ys[k], tops[k], 1e-12) << k;
     EXPECT_EQ(b.children.size(), columns.size() * tops.size());
@@ -129,6 +133,30 @@ TEST(InductSkinGridTest, CellsGrowFromHalfASkinDepthAtEachFace) {
     InductBar small = bar(1.5, 1.5);
     inductSkinGrid(small, 1.0);
     EXPECT_TRUE(small.isLeaf());
+}
+
+// A bar 1000 skin depths square: the cells 8 skin depths or more from every face, 5 by 5 of
+// the 13 by 13 of the grid, are one core after the others; the grid keeps the rest.
+TEST(InductSkinGridTest, CellsDeepInsideAreOneCore) {
+    InductBar b = bar(1000, 1000);
+    b.cx = b.cy = 500;
+    inductSkinGrid(b, 1.0);
+    ASSERT_EQ(b.children.size(), 13u * 13 - 5 * 5 + 1);
+    // The core runs between the cuts 40r = 14.1 skin depths from each face (13r = 4.6 is
+    // nearer than 8).
+    const double r = 1 / (2 * std::sqrt(2.0));
+    const InductBar& core = b.children.back();
+    EXPECT_NEAR(core.cx, 500, 1e-9);
+    EXPECT_NEAR(core.cy, 500, 1e-9);
+    EXPECT_NEAR(core.width, 1000 - 80 * r, 1e-9);
+    EXPECT_NEAR(core.height, 1000 - 80 * r, 1e-9);
+    for (size_t k = 0; k + 1 < b.children.size(); ++k) {
+        const InductBar& c = b.children[k];
+        const double dx = std::min(c.cx - c.width / 2, 1000 - c.cx - c.width / 2);
+        const double dy = std::min(c.cy - c.height / 2, 1000 - c.cy - c.height / 2);
+        EXPECT_LT(std::min(dx, dy), kInductCoreDepths) << k;
+    }
+    EXPECT_NEAR(totalArea(leavesOf(b)), 1e6, 1e-6);
 }
 
 // Every mode: the children in order, covering the bar exactly.

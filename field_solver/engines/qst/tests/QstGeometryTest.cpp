@@ -29,7 +29,12 @@ double depth(const QstVertex& v) {
     return std::min({v.x, 1 - v.x, v.y, 1 - v.y});
 }
 
-TEST(QstGeometryTest, RingsOfASquareHalveTheirPiecesInward) {
+// A unit square, skin depth 1e-3: rings of a quarter skin depth, each 1.6 times the one
+// before, down to 8 skin depths (ring k ends S_k = 0.25e-3 (1.6^(k+1) - 1) / 0.6 deep: 0.25,
+// 0.65, 1.29, 2.31, 3.95, 6.57, 10.76 skin depths, then the core); each side of a ring cut from
+// both corners into pieces as long as the ring is thick, half a skin depth at least, growing
+// threefold towards the middle of the side.
+TEST(QstGeometryTest, RingsOfASquareGrowInwardAndTheirPiecesFromTheCorners) {
     QstGeometry g;
     QstConductorEntry entry;
     entry.group = 1;
@@ -37,28 +42,54 @@ TEST(QstGeometryTest, RingsOfASquareHalveTheirPiecesInward) {
     entry.polygons.push_back(polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
     ASSERT_EQ(qstSubdivideConductor(g, entry), 0);
     const std::vector<QstPolygon>& pieces = g.entries[0].polygons;
-    // Ring i starts (2^i - 1) delta deep; its outer corners sit there. Ring 7 ends 255 delta
-    // deep, and a ring 8 would pass the middle (511 delta > 0.5).
+    std::vector<double> starts{0};  // depth of each ring's outer side
+    for (int k = 0; k < 7; ++k) starts.push_back(0.25e-3 * (std::pow(1.6, k + 1) - 1) / 0.6);
     std::map<int, int> perRing;
+    std::map<int, double> shortest;  // the shortest outer side of a piece in each ring
     double area = 0;
     for (size_t k = 0; k + 1 < pieces.size(); ++k) {
-        const int ring =
-            static_cast<int>(std::lround(std::log2(depth(pieces[k].vertices[1]) / 1e-3 + 1)));
+        const QstVertex &a = pieces[k].vertices[1], &b = pieces[k].vertices[2];
+        int ring = -1;
+        for (int r = 0; r < 7; ++r)
+            if (std::fabs(depth(a) - starts[static_cast<size_t>(r)]) < 1e-12) ring = r;
+        ASSERT_GE(ring, 0) << "piece " << k << " starts " << depth(a) << " deep";
         ++perRing[ring];
+        const double side = std::hypot(b.x - a.x, b.y - a.y);
+        shortest[ring] = perRing[ring] == 1 ? side : std::min(shortest[ring], side);
         EXPECT_GT(qstPolygonArea(pieces[k]), 0);
         area += qstPolygonArea(pieces[k]);
     }
-    const int expected[] = {21, 11, 7, 3, 3, 1, 1, 1};
-    ASSERT_EQ(perRing.size(), 8u);
-    for (int ring = 0; ring < 8; ++ring) EXPECT_EQ(perRing[ring], 4 * expected[ring]) << ring;
+    ASSERT_EQ(perRing.size(), 7u);
+    for (int ring = 0; ring < 7; ++ring) {
+        // Four alike sides, graded from both corners.
+        EXPECT_EQ(perRing[ring] % 4, 0) << ring;
+        EXPECT_GE(perRing[ring], 4 * 8) << ring;
+        const double thickness = 0.25e-3 * std::pow(1.6, ring);
+        EXPECT_NEAR(shortest[ring], std::max(0.5e-3, thickness), 1e-12) << ring;
+    }
     // The core closes the partition of the square.
     area += qstPolygonArea(pieces.back());
     EXPECT_NEAR(area, 1.0, 1e-12);
-    EXPECT_NEAR(depth(pieces.back().vertices[0]), 255e-3, 1e-12);
+    EXPECT_NEAR(depth(pieces.back().vertices[0]), starts[7], 1e-12);
     // Every piece has its own row.
     for (size_t k = 0; k < pieces.size(); ++k)
         EXPECT_EQ(pieces[k].globalIndex, static_cast<int>(k));
-    EXPECT_EQ(g.polygonCount, 4 * 48 + 1);
+}
+
+// A round outline has no corners: each side of a 64-gon stays one piece per ring.
+TEST(QstGeometryTest, SidesOfARoundOutlineAreNotCut) {
+    QstGeometry g;
+    QstConductorEntry entry;
+    entry.group = 1;
+    entry.skinDepth = 1e-3;
+    QstPolygon circle;
+    for (int k = 0; k < 64; ++k)
+        circle.vertices.push_back(
+            {0.5 * std::cos(k * M_PI / 32), 0.5 * std::sin(k * M_PI / 32), 0});
+    entry.polygons.push_back(circle);
+    ASSERT_EQ(qstSubdivideConductor(g, entry), 0);
+    // Seven rings of 64 pieces and the core.
+    EXPECT_EQ(g.entries[0].polygons.size(), 7u * 64 + 1);
 }
 
 TEST(QstGeometryTest, ThinSkinAgainstSizeDecidesTheSubdivision) {

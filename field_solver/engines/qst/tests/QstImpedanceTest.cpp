@@ -59,14 +59,19 @@ TEST(QstImpedanceTest, OneFilamentIsItsResistanceAndSelfInductance) {
 }
 
 TEST(QstImpedanceTest, GeometryScaleLeavesTheLoopImpedanceUnchanged) {
-    // Three 0.1 mm squares, two signals over a return, each cut into two rings and a core.
+    // Three 0.1 mm squares, two signals over a return, each cut into rings and a core.
     QstRun run;
     run.rectangle(1, 0, 0, 0.1e-3, 0.1e-3);
     run.rectangle(2, 0.2e-3, 0, 0.1e-3, 0.1e-3);
     run.rectangle(0, 0.1e-3, -0.2e-3, 0.1e-3, 0.1e-3);
     const double f = 5e7;
     const Impedances plain = impedances(f);
-    ASSERT_EQ(plain.g.polygonCount, 3 * (4 * (21 + 11) + 1));
+    // At 50 MHz (skin depth 9.35 um) the squares are cut alike, each into rings of pieces.
+    ASSERT_EQ(plain.g.entryCount(), 3);
+    for (const QstConductorEntry& e : plain.g.entries) {
+        EXPECT_EQ(e.polygons.size(), plain.g.entries[0].polygons.size());
+        EXPECT_GT(e.polygons.size(), 4u * 2 * 3);
+    }
     // The natural scale is the conductors' extent, 0.3 mm; the result keeps every digit but
     // the last few of its largest element.
     for (const char* scale : {"2e-3", "5e-5", "1"}) {
