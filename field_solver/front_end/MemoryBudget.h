@@ -4,6 +4,7 @@
 // before they allocate: a run that cannot fit ends with a message instead of being killed.
 
 #include <string>
+#include <vector>
 
 // Bytes this process can still take: the smallest of the machine's available memory, what the
 // memory limits of its control groups leave, and what an address-space limit set on the process
@@ -13,6 +14,19 @@ double orlaAvailableBytes();
 // usage without the inactive file cache, the tightest level of v2 and v1 groups), with the
 // control-group files under `root`; negative when no level has a limit.
 double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string& root);
+// One level of the control groups a process is in: the folder of its control files and
+// whether it is of the unified (v2) hierarchy.
+struct CgroupLevel {
+    std::string dir;
+    bool v2 = false;
+};
+// The levels of the groups named in a /proc/self/cgroup text that hold the files of
+// `controller` ("memory", "cpu"; v1 mounts at root/controller), each group's own first and
+// then every level above it up to the mount's root.
+std::vector<CgroupLevel> cgroupLevels(const std::string& procSelfCgroup, const std::string& root,
+                                      const std::string& controller);
+// The text of a control file; empty when it cannot be read.
+std::string readControlFile(const std::string& path);
 // Reads "MemAvailable:" of a /proc/meminfo text (bytes; negative when missing).
 double meminfoAvailableBytes(const std::string& meminfo);
 // Threads a run may use under an address-space limit that leaves `room` bytes (negative: no

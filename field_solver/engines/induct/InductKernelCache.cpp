@@ -75,11 +75,33 @@ void InductKernelCache::SlotTable::swap(SlotTable& other) {
     std::swap(slots_, other.slots_);
 }
 
+namespace {
+
+// Slots of the largest table for `entries`: the table doubles at a load of one half, and its
+// last size holds them at a load of at most three quarters (380000 entries: 2^19 slots, 29 MB).
+size_t capacityFor(size_t entries) {
+    size_t capacity = kFirstCapacity;
+    while (3 * capacity < 4 * entries) capacity *= 2;
+    return capacity;
+}
+
+// Entries a memo holds before any pass has told it its size: those of the first table.
+constexpr size_t kFirstRoom = kFirstCapacity * 3 / 4;
+
+}  // namespace
+
 InductKernelCache::InductKernelCache(size_t limit) : limit_(limit) {
-    // The table doubles at a load of one half; the last size holds `limit` entries at a load
-    // of at most three quarters (380000 entries: 2^19 slots, 29 MB).
-    capacityLimit_ = kFirstCapacity;
-    while (3 * capacityLimit_ < 4 * limit_) capacityLimit_ *= 2;
+    room_ = std::min(limit_, kFirstRoom);
+    capacityLimit_ = capacityFor(room_);
+}
+
+void InductKernelCache::fitTo(double filaments) {
+    const double pairs = filaments * (filaments + 1) / 2;
+    const size_t wanted =
+        pairs >= static_cast<double>(limit_) ? limit_ : static_cast<size_t>(pairs);
+    if (wanted <= room_) return;
+    room_ = wanted;
+    capacityLimit_ = capacityFor(room_);
 }
 
 double InductKernelCache::bytesFor(double entries, size_t limit) {
@@ -176,7 +198,7 @@ double InductKernelCache::lookUp(const Key& key, size_t hash, double gx, double 
     }
     ++misses_;
     const double m = inductMutual(gx, gy, ah, aw, bw, bh, lineLength);
-    if (size_ >= limit_) {
+    if (size_ >= room_) {
         reset(slots_.size());
         at = hash & mask;
     } else if (2 * (size_ + 1) > slots_.size() && slots_.size() < capacityLimit_) {

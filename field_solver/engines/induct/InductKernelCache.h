@@ -19,15 +19,23 @@ struct InductKeptPass {
 
 class InductKernelCache {
 public:
-    // Past `limit` entries the memo starts again empty.
-    explicit InductKernelCache(size_t limit = 380000);
+    // Past `limit` entries the memo starts again empty; it holds fewer while the problems it
+    // serves are smaller (fitTo).
+    explicit InductKernelCache(size_t limit = kMostEntries);
+    static constexpr size_t kMostEntries = 380000;
     ~InductKernelCache();
     InductKernelCache(const InductKernelCache&) = delete;
     InductKernelCache& operator=(const InductKernelCache&) = delete;
 
     // inductMutual for bars (centre x, centre y, width, height) a and b.
     // The most bytes a memo of this limit takes once it has met `entries` different pairs.
-    static double bytesFor(double entries, size_t limit = 380000);
+    static double bytesFor(double entries, size_t limit = kMostEntries);
+    // Room for the pairs of a pass of `filaments`, the largest the memo has served so far: a
+    // pass's kernel values recur within it and in the passes, excitations and frequencies that
+    // follow, and the memo needs no more entries than one pass has pairs. Below that it starts
+    // again empty when full. Raises the room only, never beyond the limit.
+    void fitTo(double filaments);
+    size_t room() const { return room_; }
     double mutual(double ax, double ay, double aw, double ah, double bx, double by, double bw,
                   double bh, double lineLength);
     // inductMutual of bar a with each of `count` bars (centres bx, by, sizes bw, bh, each
@@ -76,7 +84,7 @@ private:
     // One flat table with linear probing: a lookup touches one or two cache lines where a
     // node-based map chased a pointer per bucket entry, most of a sweep's time in this memo.
     SlotTable slots_;
-    size_t size_ = 0, limit_, capacityLimit_;
+    size_t size_ = 0, limit_, room_ = 0, capacityLimit_ = 0;
     double lineLength_ = 0;  // every entry's; another length starts the memo again
     size_t hits_ = 0, misses_ = 0;
     std::vector<InductKeptPass> kept_;

@@ -255,6 +255,7 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
     auto mutuals = [&](const InductFilament& a, const InductFilament* table, int count,
                        InductKernelCache* cache, double* out) {
         if (count == 0) return;
+        if (cache != nullptr) cache->fitTo(n);
         if (cache != nullptr)
             cache->mutualRow(a.cx, a.cy, a.width, a.height, &table[0].cx,
                              sizeof(InductFilament) / sizeof(double), count, s.lineLength, out);

@@ -180,6 +180,9 @@ int fillMatrix(RlgcResult* result, double f) {
     if (!m) return -1002;
     cmatZero(m.get());
     if (level >= 1) qstTrace("\nQST> Started filling... %.2f s\n", qstCpuSeconds());
+#ifdef _OPENMP
+    if (level >= 1) qstTrace("QST> Fill threads: %d\n", omp_get_max_threads());
+#endif
     qstFillRows(m.get(), set);
     if (level >= 1) qstTrace("QST> Done filling N=%d... %.2f s\n", N, qstCpuSeconds());
     if (level >= 4) {
