@@ -95,10 +95,9 @@ InductKernelCache::InductKernelCache(size_t limit) : limit_(limit) {
     capacityLimit_ = capacityFor(room_);
 }
 
-void InductKernelCache::fitTo(double filaments) {
-    const double pairs = filaments * (filaments + 1) / 2;
-    const size_t wanted =
-        pairs >= static_cast<double>(limit_) ? limit_ : static_cast<size_t>(pairs);
+void InductKernelCache::fitTo(double filaments, int sharing) {
+    const double pairs = std::min(filaments * (filaments + 1) / 2, static_cast<double>(limit_));
+    const size_t wanted = static_cast<size_t>(pairs / std::max(1, sharing));
     if (wanted <= room_) return;
     room_ = wanted;
     capacityLimit_ = capacityFor(room_);

@@ -33,8 +33,9 @@ public:
     // Room for the pairs of a pass of `filaments`, the largest the memo has served so far: a
     // pass's kernel values recur within it and in the passes, excitations and frequencies that
     // follow, and the memo needs no more entries than one pass has pairs. Below that it starts
-    // again empty when full. Raises the room only, never beyond the limit.
-    void fitTo(double filaments);
+    // again empty when full. The memo of one of `sharing` threads that serve such passes
+    // together takes its share of that room and of the limit. Raises the room only.
+    void fitTo(double filaments, int sharing = 1);
     size_t room() const { return room_; }
     double mutual(double ax, double ay, double aw, double ah, double bx, double by, double bw,
                   double bh, double lineLength);

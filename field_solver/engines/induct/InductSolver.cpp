@@ -251,11 +251,14 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
         }
     std::vector<double> kept;
     if (keepFits(s, n)) kept.resize(static_cast<size_t>(n) * (n + 1) / 2);
+    // The memos of threads that fill one system, or solve excitations side by side, share the
+    // room of one: together they hold no more than one pass has pairs.
+    int memoShare = std::max(1, s.sideBySide);
     // Kernel values of bar a with `count` bars from `table` into out.
     auto mutuals = [&](const InductFilament& a, const InductFilament* table, int count,
                        InductKernelCache* cache, double* out) {
         if (count == 0) return;
-        if (cache != nullptr) cache->fitTo(n);
+        if (cache != nullptr) cache->fitTo(n, memoShare);
         if (cache != nullptr)
             cache->mutualRow(a.cx, a.cy, a.width, a.height, &table[0].cx,
                              sizeof(InductFilament) / sizeof(double), count, s.lineLength, out);
@@ -289,6 +292,7 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
     parallel = n >= kParallelFillFrom && !omp_in_parallel() && omp_get_max_threads() > 1 &&
                orlaAddressRoomBytes() < 0;
     if (parallel) {
+        memoShare = omp_get_max_threads();
 #pragma omp parallel for schedule(dynamic, 8)
         for (int j = n - 1; j >= 0; --j)
             fillRow(j, s.cache == nullptr          ? nullptr

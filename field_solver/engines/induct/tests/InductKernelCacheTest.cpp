@@ -101,6 +101,12 @@ TEST(InductKernelCacheTest, RoomFollowsTheLargestPassServed) {
     InductKernelCache small(2000);
     small.fitTo(100);
     EXPECT_EQ(small.room(), 2000u);
+    // One of four threads that fill one system takes a quarter, of the limit as well.
+    InductKernelCache quarter, quarterOfLimit;
+    quarter.fitTo(100, 4);
+    EXPECT_EQ(quarter.room(), 5050u / 4);
+    quarterOfLimit.fitTo(5000, 4);
+    EXPECT_EQ(quarterOfLimit.room(), InductKernelCache::kMostEntries / 4);
     // Distinct pairs beyond the room empty the memo, which then gives the kernel's values still.
     std::vector<Bar> set;
     for (int k = 0; k < 80; ++k) set.push_back({0.3 * (k % 9), 0.3 * (k / 9), 0.25 + 1e-4 * k, 0.25});
