@@ -341,27 +341,8 @@ void inductAssemble(InductSolver& s, bool dense) {
         z.n = std::max(m, 0);
         z.cells.resize(static_cast<size_t>(z.n) * (z.n + 1) / 2);
     }
-    s.options.residError = s.settings.residError;
-    s.options.preconditioner = s.settings.preconditioner;
-    s.options.triDiagonal.clear();
-    s.options.triLower.clear();
-    if (!dense && m >= s.options.directBelow && s.settings.preconditioner == kPrecondSparse) {
-        s.options.triDiagonal.resize(m);
-        s.options.triLower.assign(std::max(m - 1, 0), InductComplex(0));
-        for (int k = 0; k < m; ++k) {
-            s.options.triDiagonal[k] = s.branchDiagonal[k];
-            if (next[k]) {
-                s.options.triDiagonal[k] += s.branchDiagonal[k + 1];
-                if (k + 1 < m) s.options.triLower[k] = -s.branchDiagonal[k + 1];
-            }
-        }
-    }
 }
 
-InductStatus inductSolveCurrents(InductSolver& s, const std::vector<InductComplex>& rhs,
-                                 std::vector<InductComplex>& solution) {
-    return inductSolveSystem(s.mesh, rhs, s.options, solution, &s.lastIterations);
-}
 
 std::vector<InductComplex> inductBranchCurrents(const InductSolver& s,
                                                 const std::vector<InductComplex>& x) {
@@ -596,7 +577,6 @@ constexpr int kThreadedFactorFrom = 1000;
 InductStatus solvePass(InductSolver& s, const std::vector<InductComplex>& rhs,
                        std::vector<InductComplex>& solution) {
     solution = rhs;
-    s.lastIterations = 0;
     if (!s.dense.cells.empty()) {
         // A system of a few hundred unknowns is factorised in milliseconds on one thread; the
         // library's other threads only wait for their share of it, spinning on the cores the
@@ -656,9 +636,6 @@ InductStatus refineExcitation(InductSolver& s, int i, std::vector<InductComplex>
         rhs.assign(static_cast<size_t>(m), InductComplex(0));
         rhs[lastFilament(s, i)] = 1;
         if (s.loopMode && i > 0) rhs[lastFilament(s, i - 1)] = -1;
-        // The slot's own current gives R: its real part must settle too.
-        s.options.watch = lastFilament(s, i);
-        s.options.watchMinus = s.loopMode && i > 0 ? lastFilament(s, i - 1) : -1;
         const InductStatus st = solvePass(s, rhs, solution);
         if (!st.ok) return st;
         column = slotCurrents(s, solution);
