@@ -4,6 +4,7 @@
 #include "ThreadLoad.h"
 
 #include "ChildProcess.h"
+#include "engines/mesh/tests/EngineTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -96,31 +97,6 @@ TEST(ThreadLoadTest, ThreadsAreTheSmallestOfWhatTheRunWasGiven) {
             << c.affinity << " " << c.quota << " " << c.requested;
 }
 
-// The environment of a test case, restored at its end.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        const char* before = std::getenv(name);
-        had_ = before != nullptr;
-        if (had_) before_ = before;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (had_)
-            setenv(name_, before_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string before_;
-};
-
 // This thread's own mask decides, as taskset's does for a program.
 TEST(ThreadLoadTest, ThisProcessFollowsItsAffinityMaskAndOmpNumThreads) {
     cpu_set_t before;
@@ -128,7 +104,7 @@ TEST(ThreadLoadTest, ThisProcessFollowsItsAffinityMaskAndOmpNumThreads) {
     std::vector<int> allowed;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &before)) allowed.push_back(cpu);
-    ScopedVariable unset("OMP_NUM_THREADS", nullptr);
+    ScopedEnv unset("OMP_NUM_THREADS", nullptr);
     const int all = orlaRunThreads();
     EXPECT_GE(all, 1);
     EXPECT_LE(all, static_cast<int>(allowed.size()));
@@ -139,7 +115,7 @@ TEST(ThreadLoadTest, ThisProcessFollowsItsAffinityMaskAndOmpNumThreads) {
     EXPECT_EQ(orlaRunThreads(), 1);
     ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
     {
-        ScopedVariable asked("OMP_NUM_THREADS", "1");
+        ScopedEnv asked("OMP_NUM_THREADS", "1");
         EXPECT_EQ(orlaRunThreads(), 1);
     }
     EXPECT_EQ(orlaRunThreads(), all);
