@@ -95,8 +95,15 @@ InductKernelCache::InductKernelCache(size_t limit) : limit_(limit) {
     capacityLimit_ = capacityFor(room_);
 }
 
+// Pairs of a pass for each entry of the memo's room. Most of a pass's values come from the kept
+// passes, and the memo serves the shapes that recur besides: a room of a quarter of the pairs
+// took the 81-point sweep of a two-bar line from 44 % to 40 % hits and 3 % more time, and the
+// shipped examples from 19-29 MB to 16-22 MB in the same time.
+constexpr double kPairsPerEntry = 4;
+
 void InductKernelCache::fitTo(double filaments, int sharing) {
-    const double pairs = std::min(filaments * (filaments + 1) / 2, static_cast<double>(limit_));
+    const double pairs = std::min(filaments * (filaments + 1) / 2 / kPairsPerEntry,
+                                  static_cast<double>(limit_));
     const size_t wanted = static_cast<size_t>(pairs / std::max(1, sharing));
     if (wanted <= room_) return;
     room_ = wanted;

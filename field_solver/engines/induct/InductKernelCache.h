@@ -30,11 +30,12 @@ public:
     // inductMutual for bars (centre x, centre y, width, height) a and b.
     // The most bytes a memo of this limit takes once it has met `entries` different pairs.
     static double bytesFor(double entries, size_t limit = kMostEntries);
-    // Room for the pairs of a pass of `filaments`, the largest the memo has served so far: a
-    // pass's kernel values recur within it and in the passes, excitations and frequencies that
-    // follow, and the memo needs no more entries than one pass has pairs. Below that it starts
-    // again empty when full. The memo of one of `sharing` threads that serve such passes
-    // together takes its share of that room and of the limit. Raises the room only.
+    // Room for a quarter of the pairs of a pass of `filaments`, the largest the memo has served
+    // so far: a pass's kernel values recur within it and in the passes, excitations and
+    // frequencies that follow, most of them copied from the kept passes, so the memo needs
+    // fewer entries than one pass has pairs. Beyond its room it starts again empty. The memo of
+    // one of `sharing` threads that serve such passes together takes its share of that room
+    // and of the limit. Raises the room only.
     void fitTo(double filaments, int sharing = 1);
     size_t room() const { return room_; }
     double mutual(double ax, double ay, double aw, double ah, double bx, double by, double bw,
