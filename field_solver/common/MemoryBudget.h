@@ -56,9 +56,9 @@ void orlaGiveFreedRoomBack();
 // before the solve that starts them would count on room the solve then takes. Nothing without
 // a limit.
 void orlaStartThreadTeam();
-// The most INDUCT's kernel memo takes (2^19 slots); it stays for the run once made. Under an
+// The most INDUCT's kernel memo takes (2^17 slots); it stays for the run once made. Under an
 // address-space limit the memos of all threads together take no more (the memo ceiling).
-constexpr double kInductKernelMemoBytes = 29.4e6;
+constexpr double kInductKernelMemoBytes = 7.4e6;
 // Address space each thread beyond the first reserves (its stack; the threads share one
 // allocator arena) under an address-space limit; 0 without one, where a reservation takes no
 // memory.

@@ -78,7 +78,7 @@ void InductKernelCache::SlotTable::swap(SlotTable& other) {
 namespace {
 
 // Slots of the largest table for `entries`: the table doubles at a load of one half, and its
-// last size holds them at a load of at most three quarters (380000 entries: 2^19 slots, 29 MB).
+// last size holds them at a load of at most three quarters (95000 entries: 2^17 slots, 7.3 MB).
 size_t capacityFor(size_t entries) {
     size_t capacity = kFirstCapacity;
     while (3 * capacity < 4 * entries) capacity *= 2;
@@ -96,9 +96,10 @@ InductKernelCache::InductKernelCache(size_t limit) : limit_(limit) {
 }
 
 // Pairs of a pass for each entry of the memo's room. Most of a pass's values come from the kept
-// passes, and the memo serves the shapes that recur besides: a room of a quarter of the pairs
-// took the 81-point sweep of a two-bar line from 44 % to 40 % hits and 3 % more time, and the
-// shipped examples from 19-29 MB to 16-22 MB in the same time.
+// passes, and the memo serves the shapes that recur besides: a room of a quarter of the pairs,
+// and of the 380000 entries it once had at most, took the 81-point sweep of a two-bar line from
+// 44 % to 40 % hits and 3 % more time, the shipped examples from 19-29 MB to 16-22 MB and the
+// square coax (2700 filaments) from 183 MB to 162 MB, each in the same time.
 constexpr double kPairsPerEntry = 4;
 
 void InductKernelCache::fitTo(double filaments, int sharing) {

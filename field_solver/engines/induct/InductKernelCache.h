@@ -22,7 +22,7 @@ public:
     // Past `limit` entries the memo starts again empty; it holds fewer while the problems it
     // serves are smaller (fitTo).
     explicit InductKernelCache(size_t limit = kMostEntries);
-    static constexpr size_t kMostEntries = 380000;
+    static constexpr size_t kMostEntries = 95000;
     ~InductKernelCache();
     InductKernelCache(const InductKernelCache&) = delete;
     InductKernelCache& operator=(const InductKernelCache&) = delete;

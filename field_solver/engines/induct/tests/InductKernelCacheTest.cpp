@@ -96,7 +96,7 @@ TEST(InductKernelCacheTest, RoomFollowsTheLargestPassServed) {
     EXPECT_EQ(cache.room(), 5025u);
     cache.fitTo(80);  // a smaller pass keeps the room
     EXPECT_EQ(cache.room(), 5025u);
-    cache.fitTo(5000);
+    cache.fitTo(5000);  // 12.5 million pairs: the limit
     EXPECT_EQ(cache.room(), InductKernelCache::kMostEntries);
     InductKernelCache small(2000);
     small.fitTo(200);
@@ -136,7 +136,7 @@ TEST(InductKernelCacheTest, WithoutRoomToGrowKeepsGivingTheKernelValue) {
     for (int k = 0; k < 800; ++k) set.push_back({0.37 * k * k, 0.11 * k, 1.0 + k % 3, 0.5});
     const pid_t pid = fork();
     if (pid == 0) {
-        InductKernelCache cache;
+        InductKernelCache cache(380000);
         cache.fitTo(2.0 * set.size() + 1);  // room for every pair
         // Fill to just under the last doubling (2^18 slots, 14.7 MB), then cap the room so the
         // 29 MB table cannot be had beside the old one.
