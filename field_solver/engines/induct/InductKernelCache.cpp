@@ -64,6 +64,10 @@ void InductKernelCache::SlotTable::assign(size_t count) {
         bytes = kept;
         madvise(start, bytes, MADV_HUGEPAGE);
     }
+    // Each page written first: a lookup's read would map the shared zero page, and the write
+    // that follows it then flushes the address translations of every processor the run's
+    // threads are on (a tenth of a four-thread run's time, none on one thread).
+    std::memset(start, 0, bytes);
     bytes_ = bytes;
     count_ = count;
     slots_ = reinterpret_cast<Slot*>(start);

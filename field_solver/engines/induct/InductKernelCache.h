@@ -62,9 +62,9 @@ private:
         Key key;
         double value;
     };
-    // Zero-filled slots straight from the system: fresh pages are zero, so a new table costs no
-    // fill, and a large one is asked for in huge pages (a sweep's memo of tens of megabytes
-    // took thousands of page faults, a fifth of a short run).
+    // Zero-filled slots straight from the system, each page written once as it is mapped, and
+    // a large table asked for in huge pages (a sweep's memo of tens of megabytes took thousands
+    // of page faults, a fifth of a short run).
     class SlotTable {
     public:
         SlotTable() = default;
