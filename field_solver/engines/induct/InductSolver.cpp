@@ -736,12 +736,16 @@ double firstPassFilaments(const InductSolver& base) {
     return static_cast<double>(s.filaments.size());
 }
 
+// Filaments an excitation's last pass reaches at the least.
+double lastPassFilaments(const InductSolver& base) {
+    return filamentsAfter(firstPassFilaments(base), std::max(1, base.settings.maxRegrid) - 1,
+                          base.settings.regridFac);
+}
+
 // Bytes one excitation grows to at most, in one packed triangle, with what a worker thread
 // needs besides.
 double excitationBytes(const InductSolver& base) {
-    const double n =
-        filamentsAfter(firstPassFilaments(base), std::max(1, base.settings.maxRegrid) - 1,
-                       base.settings.regridFac);
+    const double n = lastPassFilaments(base);
     // A thread also takes address space of its own: its stack and its kernel memo.
     return triangleBytes(n) + orlaThreadReserveBytes() +
            InductKernelCache::bytesFor(n * (n + 1) / 2);
@@ -842,7 +846,12 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
 #ifdef _OPENMP
         budget = std::min(budget, omp_get_max_threads());
 #endif
-        openblas_set_num_threads(std::max(1, budget / threads));
+        int each = std::max(1, budget / threads);
+        // Factorisations that stay small take one thread each: the library's other threads
+        // would only be woken for their share and yield meanwhile (two side by side on the
+        // shipped pair took a third more processor time so).
+        if (threads > 1 && lastPassFilaments(base) < kThreadedFactorFrom) each = 1;
+        openblas_set_num_threads(each);
     }
     // Excitations after a failed one are skipped, those before it all run: the error reported
     // is the first a serial run would meet.
