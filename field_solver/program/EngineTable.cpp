@@ -7,6 +7,7 @@
 #include "InductSession.h"
 #include "OutsideSolver.h"
 #include "QstSolver.h"
+#include "TwoFrequencyFlow.h"
 
 SessionEngines orlaEngineTable() {
     SessionEngines table{};
@@ -30,5 +31,9 @@ void installSolverFamilies() {
     setFamilyOps(kFamilyInduct, inductFamilyOps());
     setFamilyOps(kFamilyFdev, fdevFamilyOps());
     // QST: the partial-impedance flows of the two-frequency post-processing.
-    installQstSolver();
+    LineModelWriters writers = currentLineModelWriters();
+    writers.qstFill = qstFillAtTop;
+    writers.qstFits = qstSurfaceFits;
+    writers.qstPartialImpedance = qstPartialImpedance;
+    setLineModelWriters(writers);
 }

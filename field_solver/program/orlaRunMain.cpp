@@ -27,12 +27,13 @@ const char* environmentValue(char** envp, const char* name) {
     return nullptr;
 }
 
-// The math library starts its threads before main, each mapping a large work buffer at once and
-// retrying for ever when it does not fit: under an address-space limit the run would never end,
-// not even after writing its model. Its thread count comes from the environment as it starts,
-// and the C library adopts the environment it was given only after this hook has run, so the
-// program starts again with a count that fits.
-void fitMathThreadsToTheAddressLimit(int, char** argv, char** envp) {
+// The libraries read their thread settings from the environment as they start, before main,
+// and the C library adopts the environment it was given only after this hook has run: the
+// program starts again with the settings added. The math library's threads each map a large
+// work buffer at once and retry for ever when it does not fit, so under an address-space limit
+// the run would never end, not even after writing its model: their count is fitted to the
+// limit. Waiting threads of both libraries sleep instead of spinning (ThreadLoad.h).
+void prepareThreadsBeforeTheLibraries(int, char** argv, char** envp) {
     // Before the library's threads start, so that none reserves an arena of its own.
     orlaGiveFreedRoomBack();
     const long processors = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
@@ -46,24 +47,31 @@ void fitMathThreadsToTheAddressLimit(int, char** argv, char** envp) {
     }
     wanted = wanted <= 0 ? processors : std::min(wanted, processors);
     const int threads = orlaMathThreadsWithinAddressLimit(static_cast<int>(wanted));
-    if (threads >= wanted) return;
-    size_t count = 0;
-    while (envp[count] != nullptr) ++count;
-    char** env = static_cast<char**>(std::calloc(count + 2, sizeof(char*)));
-    if (env == nullptr) return;
+    const char* added[3];
+    int count = orlaSleepingWaitSettings(envp, added);
     static char setting[48];
-    std::snprintf(setting, sizeof setting, "OPENBLAS_NUM_THREADS=%d", threads);
+    const bool fitThreads = threads < wanted;
+    if (fitThreads) {
+        std::snprintf(setting, sizeof setting, "OPENBLAS_NUM_THREADS=%d", threads);
+        added[count++] = setting;
+    }
+    if (count == 0) return;
+    size_t entries = 0;
+    while (envp[entries] != nullptr) ++entries;
+    char** env = static_cast<char**>(std::calloc(entries + count + 1, sizeof(char*)));
+    if (env == nullptr) return;
     size_t kept = 0;
-    for (size_t k = 0; k < count; ++k)
-        if (std::strncmp(envp[k], "OPENBLAS_NUM_THREADS=", 21) != 0) env[kept++] = envp[k];
-    env[kept] = setting;
+    for (size_t k = 0; k < entries; ++k)
+        if (!fitThreads || std::strncmp(envp[k], "OPENBLAS_NUM_THREADS=", 21) != 0)
+            env[kept++] = envp[k];
+    for (int k = 0; k < count; ++k) env[kept++] = const_cast<char*>(added[k]);
     execve("/proc/self/exe", argv, env);
-    std::free(env);  // not started again: the run goes on with the library's own count
+    std::free(env);  // not started again: the run goes on with the libraries' own settings
 }
 
 using StartHook = void (*)(int, char**, char**);
-__attribute__((section(".preinit_array"), used)) StartHook gFitMathThreads =
-    fitMathThreadsToTheAddressLimit;
+__attribute__((section(".preinit_array"), used)) StartHook gPrepareThreads =
+    prepareThreadsBeforeTheLibraries;
 
 }  // namespace
 
@@ -81,8 +89,8 @@ int main(int argc, char** argv) {
     // Under an address-space limit a thread the library cannot create ends the process with
     // nothing of ours said; fewer threads leave the room to the solve and its own messages.
     omp_set_num_threads(orlaThreadsWithinAddressLimit(omp_get_max_threads()));
-    // No more threads than the machine has idle processors: the rest would wait for one.
-    orlaCapThreads(orlaThreadsWithinLoad(omp_get_max_threads()));
+    // No more threads than the processors the run may use and its CPU quota grant.
+    orlaCapThreads(orlaRunThreads());
 #endif
     const int status = orlaRunMain(argc, argv);
     if (status == kOrlaAbnormalEnd) std::abort();

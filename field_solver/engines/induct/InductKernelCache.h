@@ -19,15 +19,25 @@ struct InductKeptPass {
 
 class InductKernelCache {
 public:
-    // Past `limit` entries the memo starts again empty.
-    explicit InductKernelCache(size_t limit = 380000);
+    // Past `limit` entries the memo starts again empty; it holds fewer while the problems it
+    // serves are smaller (fitTo).
+    explicit InductKernelCache(size_t limit = kMostEntries);
+    static constexpr size_t kMostEntries = 95000;
     ~InductKernelCache();
     InductKernelCache(const InductKernelCache&) = delete;
     InductKernelCache& operator=(const InductKernelCache&) = delete;
 
     // inductMutual for bars (centre x, centre y, width, height) a and b.
     // The most bytes a memo of this limit takes once it has met `entries` different pairs.
-    static double bytesFor(double entries, size_t limit = 380000);
+    static double bytesFor(double entries, size_t limit = kMostEntries);
+    // Room for a quarter of the pairs of a pass of `filaments`, the largest the memo has served
+    // so far: a pass's kernel values recur within it and in the passes, excitations and
+    // frequencies that follow, most of them copied from the kept passes, so the memo needs
+    // fewer entries than one pass has pairs. Beyond its room it starts again empty. The memo of
+    // one of `sharing` threads that serve such passes together takes its share of that room
+    // and of the limit. Raises the room only.
+    void fitTo(double filaments, int sharing = 1);
+    size_t room() const { return room_; }
     double mutual(double ax, double ay, double aw, double ah, double bx, double by, double bw,
                   double bh, double lineLength);
     // inductMutual of bar a with each of `count` bars (centres bx, by, sizes bw, bh, each
@@ -52,9 +62,9 @@ private:
         Key key;
         double value;
     };
-    // Zero-filled slots straight from the system: fresh pages are zero, so a new table costs no
-    // fill, and a large one is asked for in huge pages (a sweep's memo of tens of megabytes
-    // took thousands of page faults, a fifth of a short run).
+    // Zero-filled slots straight from the system, each page written once as it is mapped, and
+    // a large table asked for in huge pages (a sweep's memo of tens of megabytes took thousands
+    // of page faults, a fifth of a short run).
     class SlotTable {
     public:
         SlotTable() = default;
@@ -76,7 +86,7 @@ private:
     // One flat table with linear probing: a lookup touches one or two cache lines where a
     // node-based map chased a pointer per bucket entry, most of a sweep's time in this memo.
     SlotTable slots_;
-    size_t size_ = 0, limit_, capacityLimit_;
+    size_t size_ = 0, limit_, room_ = 0, capacityLimit_ = 0;
     double lineLength_ = 0;  // every entry's; another length starts the memo again
     size_t hits_ = 0, misses_ = 0;
     std::vector<InductKeptPass> kept_;

@@ -1,6 +1,10 @@
 #pragma once
 
-// Complex symmetric matrices of INDUCT, packed lower triangles, and their solvers.
+// Complex symmetric matrices of INDUCT, packed lower triangles, and their direct solvers. Every
+// pass is solved directly: the iteration for complex symmetric systems took 0.7 steps per
+// unknown with the best preconditioner (the tridiagonal one), four times the packed
+// factorisation's time and seventeen times LAPACK's on an 811-unknown pass, and the packed
+// matrix it works on is as large as the factor.
 
 #include <complex>
 #include <string>
@@ -58,25 +62,3 @@ InductStatus packedInverse(const ComplexPacked& a, ComplexPacked& inverse);
 // LAPACK's symmetric indefinite factorisation, in place; x holds b on entry. A singular
 // matrix fails.
 InductStatus denseSymmetricSolve(ComplexDense& a, int size, std::vector<InductComplex>& x);
-
-enum InductPreconditioner { kPrecondNone = 0, kPrecondDiagonal = 1, kPrecondSparse = 2 };
-
-struct InductSolveOptions {
-    double residError = 0.001;
-    int preconditioner = kPrecondSparse;
-    int directBelow = 300;  // mesh sizes below this are solved directly
-    // Diagonal of the chain-transformed branch impedances (sparse preconditioner): the main
-    // diagonal and the sub-diagonal of the tridiagonal matrix.
-    std::vector<InductComplex> triDiagonal, triLower;
-    // The solution component x[watch] - x[watchMinus] (watchMinus -1: x[watch] alone) whose
-    // real part must meet residError as well, not only its magnitude: the iteration goes on
-    // past residError until the residual is that far below the real part's share of it, while
-    // its steps last (-1: no such component).
-    int watch = -1, watchMinus = -1;
-};
-
-// Solves A x = b: directly below options.directBelow, else by conjugate gradients for complex
-// symmetric matrices. Zero pivots and unconverged iterations fail.
-InductStatus inductSolveSystem(const ComplexPacked& a, const std::vector<InductComplex>& b,
-                               const InductSolveOptions& options, std::vector<InductComplex>& x,
-                               int* iterations = nullptr);

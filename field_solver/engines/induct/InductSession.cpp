@@ -126,12 +126,9 @@ int runInductSolver(orlaSession* s) {
     if (!(p.substrate.conductivity > 0)) p.substrate.conductivity = 10000.0;
     p.topPlane = plane(s->topPlane, b, true);
     p.backPlane = plane(s->backPlane, b, false);
-    p.settings.residError = orDefault(s->inductResidError, 0.001);
     p.settings.regridThresh = orDefault(s->inductRegridThresh, 0.008);
     p.settings.regridFac = orDefault(s->inductRegridFac, 0.12);
     p.settings.maxRegrid = s->inductMaxRegrid > 0 ? s->inductMaxRegrid : 7;
-    p.settings.preconditioner =
-        s->inductPrecond >= 0 && s->inductPrecond <= 2 ? s->inductPrecond : kPrecondSparse;
 
     if (!p.loopMode) {
         if (p.substrate.present) return fail(s, "Substrate and Partial Mode not Compatible");

@@ -251,10 +251,14 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
         }
     std::vector<double> kept;
     if (keepFits(s, n)) kept.resize(static_cast<size_t>(n) * (n + 1) / 2);
+    // The memos of threads that fill one system, or solve excitations side by side, share the
+    // room of one: together they hold no more than one pass has pairs.
+    int memoShare = std::max(1, s.sideBySide);
     // Kernel values of bar a with `count` bars from `table` into out.
     auto mutuals = [&](const InductFilament& a, const InductFilament* table, int count,
                        InductKernelCache* cache, double* out) {
         if (count == 0) return;
+        if (cache != nullptr) cache->fitTo(n, memoShare);
         if (cache != nullptr)
             cache->mutualRow(a.cx, a.cy, a.width, a.height, &table[0].cx,
                              sizeof(InductFilament) / sizeof(double), count, s.lineLength, out);
@@ -288,6 +292,7 @@ void assembleInto(InductSolver& s, Store& z, const std::vector<char>& next, int 
     parallel = n >= kParallelFillFrom && !omp_in_parallel() && omp_get_max_threads() > 1 &&
                orlaAddressRoomBytes() < 0;
     if (parallel) {
+        memoShare = omp_get_max_threads();
 #pragma omp parallel for schedule(dynamic, 8)
         for (int j = n - 1; j >= 0; --j)
             fillRow(j, s.cache == nullptr          ? nullptr
@@ -336,27 +341,8 @@ void inductAssemble(InductSolver& s, bool dense) {
         z.n = std::max(m, 0);
         z.cells.resize(static_cast<size_t>(z.n) * (z.n + 1) / 2);
     }
-    s.options.residError = s.settings.residError;
-    s.options.preconditioner = s.settings.preconditioner;
-    s.options.triDiagonal.clear();
-    s.options.triLower.clear();
-    if (!dense && m >= s.options.directBelow && s.settings.preconditioner == kPrecondSparse) {
-        s.options.triDiagonal.resize(m);
-        s.options.triLower.assign(std::max(m - 1, 0), InductComplex(0));
-        for (int k = 0; k < m; ++k) {
-            s.options.triDiagonal[k] = s.branchDiagonal[k];
-            if (next[k]) {
-                s.options.triDiagonal[k] += s.branchDiagonal[k + 1];
-                if (k + 1 < m) s.options.triLower[k] = -s.branchDiagonal[k + 1];
-            }
-        }
-    }
 }
 
-InductStatus inductSolveCurrents(InductSolver& s, const std::vector<InductComplex>& rhs,
-                                 std::vector<InductComplex>& solution) {
-    return inductSolveSystem(s.mesh, rhs, s.options, solution, &s.lastIterations);
-}
 
 std::vector<InductComplex> inductBranchCurrents(const InductSolver& s,
                                                 const std::vector<InductComplex>& x) {
@@ -591,7 +577,6 @@ constexpr int kThreadedFactorFrom = 1000;
 InductStatus solvePass(InductSolver& s, const std::vector<InductComplex>& rhs,
                        std::vector<InductComplex>& solution) {
     solution = rhs;
-    s.lastIterations = 0;
     if (!s.dense.cells.empty()) {
         // A system of a few hundred unknowns is factorised in milliseconds on one thread; the
         // library's other threads only wait for their share of it, spinning on the cores the
@@ -651,9 +636,6 @@ InductStatus refineExcitation(InductSolver& s, int i, std::vector<InductComplex>
         rhs.assign(static_cast<size_t>(m), InductComplex(0));
         rhs[lastFilament(s, i)] = 1;
         if (s.loopMode && i > 0) rhs[lastFilament(s, i - 1)] = -1;
-        // The slot's own current gives R: its real part must settle too.
-        s.options.watch = lastFilament(s, i);
-        s.options.watchMinus = s.loopMode && i > 0 ? lastFilament(s, i - 1) : -1;
         const InductStatus st = solvePass(s, rhs, solution);
         if (!st.ok) return st;
         column = slotCurrents(s, solution);
@@ -754,12 +736,16 @@ double firstPassFilaments(const InductSolver& base) {
     return static_cast<double>(s.filaments.size());
 }
 
+// Filaments an excitation's last pass reaches at the least.
+double lastPassFilaments(const InductSolver& base) {
+    return filamentsAfter(firstPassFilaments(base), std::max(1, base.settings.maxRegrid) - 1,
+                          base.settings.regridFac);
+}
+
 // Bytes one excitation grows to at most, in one packed triangle, with what a worker thread
 // needs besides.
 double excitationBytes(const InductSolver& base) {
-    const double n =
-        filamentsAfter(firstPassFilaments(base), std::max(1, base.settings.maxRegrid) - 1,
-                       base.settings.regridFac);
+    const double n = lastPassFilaments(base);
     // A thread also takes address space of its own: its stack and its kernel memo.
     return triangleBytes(n) + orlaThreadReserveBytes() +
            InductKernelCache::bytesFor(n * (n + 1) / 2);
@@ -860,7 +846,12 @@ InductStatus inductAdaptiveSolve(InductProblem& problem, InductKernelCache* cach
 #ifdef _OPENMP
         budget = std::min(budget, omp_get_max_threads());
 #endif
-        openblas_set_num_threads(std::max(1, budget / threads));
+        int each = std::max(1, budget / threads);
+        // Factorisations that stay small take one thread each: the library's other threads
+        // would only be woken for their share and yield meanwhile (two side by side on the
+        // shipped pair took a third more processor time so).
+        if (threads > 1 && lastPassFilaments(base) < kThreadedFactorFrom) each = 1;
+        openblas_set_num_threads(each);
     }
     // Excitations after a failed one are skipped, those before it all run: the error reported
     // is the first a serial run would meet.

@@ -18,12 +18,12 @@ struct InductPlane {
     double lowerFace = 0;  // top plane only: height of its face towards the conductors
 };
 
+// INDUCTRESIDERROR and INDUCTPRECOND are read by the front end but have no part here: every
+// pass is solved directly (InductMatrix.h).
 struct InductSettings {
-    double residError = 0.001;
     double regridThresh = 0.008;
     double regridFac = 0.12;
     int maxRegrid = 7;
-    int preconditioner = kPrecondSparse;
 };
 
 struct InductBox {
@@ -62,7 +62,6 @@ struct InductSolver {
     std::vector<InductComplex> branchDiagonal;
     ComplexPacked mesh;  // chain-transformed system; its size alone when it is held dense
     ComplexDense dense;  // the same system in full storage, for LAPACK
-    InductSolveOptions options;
     ComplexPacked admittance;
     ComplexPacked impedance;
     InductKernelCache* cache = nullptr;
@@ -71,7 +70,6 @@ struct InductSolver {
     // sweep the grids of this one, so those pairs are copied, not looked up.
     std::vector<InductKeptPass> kept;
     double roomBytes = -1;  // what the run could still take when the pass began; -1: unread
-    int lastIterations = 0;
     int sideBySide = 1;  // excitations solved at once, each holding its own system
 };
 
@@ -89,9 +87,6 @@ InductStatus inductTopFrequencyFits(const InductProblem& problem, double frequen
 // Fills the mesh matrix (and the branch diagonal) for the current filaments: packed, or with
 // `dense` in full storage (`dense`, the mesh's size in `mesh.n`).
 void inductAssemble(InductSolver& solver, bool dense = false);
-// Solves the mesh system for one right-hand side.
-InductStatus inductSolveCurrents(InductSolver& solver, const std::vector<InductComplex>& rhs,
-                                 std::vector<InductComplex>& solution);
 // Filament currents from mesh currents, in numbering order.
 std::vector<InductComplex> inductBranchCurrents(const InductSolver& solver,
                                                 const std::vector<InductComplex>& solution);

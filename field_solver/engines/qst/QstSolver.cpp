@@ -10,7 +10,6 @@
 #include "QstSurface.h"
 #include "QstTrace.h"
 #include "RunRecords.h"
-#include "TwoFrequencyFlow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,6 +179,9 @@ int fillMatrix(RlgcResult* result, double f) {
     if (!m) return -1002;
     cmatZero(m.get());
     if (level >= 1) qstTrace("\nQST> Started filling... %.2f s\n", qstCpuSeconds());
+#ifdef _OPENMP
+    if (level >= 1) qstTrace("QST> Fill threads: %d\n", omp_get_max_threads());
+#endif
     qstFillRows(m.get(), set);
     if (level >= 1) qstTrace("QST> Done filling N=%d... %.2f s\n", N, qstCpuSeconds());
     if (level >= 4) {
@@ -230,15 +232,14 @@ int fillMatrix(RlgcResult* result, double f) {
     return 0;
 }
 
-// The front end's hook for the high-frequency R and L at the settings' freqEnd.
-int fillAtTop(RlgcResult* high) {
+}  // namespace
+
+int qstFillAtTop(RlgcResult* high) {
     const double f = gSessionRoot != nullptr && gSessionRoot->settings != nullptr
                          ? gSessionRoot->settings->freqEnd
                          : 1e9;
     return qstFillMatrix(high, f);
 }
-
-}  // namespace
 
 int qstPartialImpedance(RlgcResult* low, RlgcResult* high, double f2) {
     try {
@@ -262,12 +263,4 @@ int qstFillMatrix(RlgcResult* result, double f) {
     } catch (const std::bad_alloc&) {
         return -1002;
     }
-}
-
-void installQstSolver() {
-    LineModelWriters writers = currentLineModelWriters();
-    writers.qstFill = fillAtTop;
-    writers.qstFits = qstSurfaceFits;
-    writers.qstPartialImpedance = qstPartialImpedance;
-    setLineModelWriters(writers);
 }

@@ -16,5 +16,6 @@ int qstFillMatrix(RlgcResult* result, double f);
 // solve: 0, or -1002 with the sizes said on standard error.
 int qstSurfaceFits(double f);
 
-// Puts both flows into the front end's two-frequency flow.
-void installQstSolver();
+// The surface flow's R and L at the settings' freqEnd into high: the two-frequency flow's
+// high-frequency R (the program puts both flows into that flow).
+int qstFillAtTop(RlgcResult* high);

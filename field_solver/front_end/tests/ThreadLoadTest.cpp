@@ -1,51 +1,142 @@
-// The threads a run starts against the machine's other runnable work.
+// The threads a run starts: from the processors and the CPU time it was given, not from the
+// load of the rest of the machine.
 
 #include "ThreadLoad.h"
 
+#include "ChildProcess.h"
+#include "engines/mesh/tests/EngineTestFiles.h"
+
 #include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
-// The idle processors of those the run may use, at least 1 and never more than wanted.
-TEST(ThreadLoadTest, ThreadsAreTheIdleProcessorsTheRunMayUse) {
+TEST(ThreadLoadTest, QuotaGrantsItsProcessorsRoundedUp) {
     struct Case {
-        int wanted, usable, online, others, threads;
+        double quota, period;
+        int processors;
     } cases[] = {
-        {13, 13, 15, 0, 13},   // an idle machine: every processor the run may use
-        {16, 13, 15, 0, 13},   // never more than it may use
-        {4, 13, 15, 0, 4},     // nor more than wanted
-        {13, 13, 15, 5, 10},   // five busy elsewhere
-        {13, 13, 15, 14, 1},   // one idle
-        {13, 13, 15, 15, 1},   // none idle: the main thread alone
-        {13, 13, 15, 140, 1},  // loaded ten times over
-        {13, 2, 15, 3, 2},     // two allowed, both may be idle
-        {0, 13, 15, 0, 1},     // at least the main thread
-        {13, 13, 15, -2, 13},  // a count below 0 is no work
+        {400000, 100000, 4},  // four processors' time
+        {150000, 100000, 2},  // one and a half: the half needs a thread of its own
+        {50000, 100000, 1},   // less than one still runs one thread
+        {100000, 100000, 1},  //
+        {-1, 100000, -1},     // v1's "no quota"
+        {0, 100000, -1},      //
+        {200000, 0, -1},      // no period read
     };
     for (const Case& c : cases)
-        EXPECT_EQ(orlaThreadsForLoad(c.wanted, c.usable, c.online, c.others), c.threads)
-            << c.wanted << " " << c.usable << " " << c.online << " " << c.others;
+        EXPECT_EQ(cpuQuotaProcessors(c.quota, c.period), c.processors) << c.quota << "/" << c.period;
 }
 
-TEST(ThreadLoadTest, RunningTasksAreReadFromTheirLine) {
-    const std::string stat =
-        "cpu  10 0 10 100 0 0 0 0 0 0\ncpu0 5 0 5 50 0 0 0 0 0 0\nctxt 123\n"
-        "processes 4567\nprocs_running 37\nprocs_blocked 2\n";
-    EXPECT_EQ(procStatRunningTasks(stat), 37);
-    EXPECT_EQ(procStatRunningTasks("procs_running 3\n"), 3);  // the first line
-    // procs_blocked is another line, and a missing line gives no count.
-    EXPECT_EQ(procStatRunningTasks("procs_blocked 2\n"), -1);
-    EXPECT_EQ(procStatRunningTasks("cpu 1 2 3\nxprocs_running 9\n"), -1);
-    EXPECT_EQ(procStatRunningTasks(""), -1);
-}
-
-// On this machine the count is within what the run may use, whatever the load.
-TEST(ThreadLoadTest, ThisProcessGetsAtLeastOneAndAtMostWanted) {
-    for (int wanted : {1, 3, 64}) {
-        const int threads = orlaThreadsWithinLoad(wanted);
-        EXPECT_GE(threads, 1);
-        EXPECT_LE(threads, wanted);
+// Control-group folders as the kernel lays them out, under a scratch root.
+class ThreadLoadCgroupTest : public ::testing::Test {
+protected:
+    std::string root = makeTempDir();
+    void file(const std::string& path, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(root + path).parent_path());
+        writeFile(root + path, text);
     }
+};
+
+TEST_F(ThreadLoadCgroupTest, TightestQuotaOfEveryV2LevelCounts) {
+    file("/cpu.max", "max 100000\n");
+    file("/box/cpu.max", "300000 100000\n");  // the parent grants three
+    file("/box/job/cpu.max", "max 100000\n");
+    EXPECT_EQ(cgroupCpuProcessors("0::/box/job\n", root), 3);
+    file("/box/job/cpu.max", "120000 100000\n");  // its own grants two
+    EXPECT_EQ(cgroupCpuProcessors("0::/box/job\n", root), 2);
+    // No level with a quota, and a group whose files cannot be read.
+    file("/box/cpu.max", "max 100000\n");
+    file("/box/job/cpu.max", "max 100000\n");
+    EXPECT_LT(cgroupCpuProcessors("0::/box/job\n", root), 0);
+    EXPECT_LT(cgroupCpuProcessors("0::/elsewhere\n", makeTempDir()), 0);
+}
+
+TEST_F(ThreadLoadCgroupTest, V1QuotaIsReadUnderTheCpuController) {
+    file("/cpu/ci/cpu.cfs_quota_us", "250000\n");
+    file("/cpu/ci/cpu.cfs_period_us", "100000\n");
+    file("/cpu/cpu.cfs_quota_us", "-1\n");
+    file("/cpu/cpu.cfs_period_us", "100000\n");
+    // The controller shares its line with others; the memory line is no CPU quota.
+    EXPECT_EQ(cgroupCpuProcessors("5:memory:/ci\n3:cpu,cpuacct:/ci\n1:name=systemd:/\n", root), 3);
+    EXPECT_LT(cgroupCpuProcessors("5:memory:/ci\n", root), 0);
+    file("/cpu/ci/cpu.cfs_quota_us", "-1\n");
+    EXPECT_LT(cgroupCpuProcessors("3:cpu,cpuacct:/ci\n", root), 0);
+}
+
+TEST(ThreadLoadTest, OmpNumThreadsGivesItsFirstCount) {
+    EXPECT_EQ(ompNumThreadsValue("4"), 4);
+    EXPECT_EQ(ompNumThreadsValue("4,2"), 4);  // nested levels: the outer one
+    EXPECT_EQ(ompNumThreadsValue(" 3"), 3);
+    EXPECT_LT(ompNumThreadsValue(nullptr), 0);
+    EXPECT_LT(ompNumThreadsValue(""), 0);
+    EXPECT_LT(ompNumThreadsValue("0"), 0);
+    EXPECT_LT(ompNumThreadsValue("many"), 0);
+}
+
+TEST(ThreadLoadTest, ThreadsAreTheSmallestOfWhatTheRunWasGiven) {
+    struct Case {
+        int affinity, quota, requested, threads;
+    } cases[] = {
+        {4, -1, -1, 4},   // a mask of four: four, whatever else runs on the machine
+        {15, 2, -1, 2},   // the quota grants two
+        {15, 2, 8, 2},    //
+        {4, -1, 8, 4},    // asking for more than the mask gives the mask
+        {15, 6, 3, 3},    // asked for fewer
+        {1, -1, -1, 1},   //
+        {0, -1, -1, 1},   // at least the main thread
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orlaThreadsFor(c.affinity, c.quota, c.requested), c.threads)
+            << c.affinity << " " << c.quota << " " << c.requested;
+}
+
+// This thread's own mask decides, as taskset's does for a program.
+TEST(ThreadLoadTest, ThisProcessFollowsItsAffinityMaskAndOmpNumThreads) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) allowed.push_back(cpu);
+    ScopedEnv unset("OMP_NUM_THREADS", nullptr);
+    const int all = orlaRunThreads();
+    EXPECT_GE(all, 1);
+    EXPECT_LE(all, static_cast<int>(allowed.size()));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(allowed.front(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(orlaRunThreads(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    {
+        ScopedEnv asked("OMP_NUM_THREADS", "1");
+        EXPECT_EQ(orlaRunThreads(), 1);
+    }
+    EXPECT_EQ(orlaRunThreads(), all);
+}
+
+TEST(ThreadLoadTest, WaitingThreadsSleepUnlessTheUserSaidOtherwise) {
+    auto settings = [](std::vector<const char*> env) {
+        env.push_back(nullptr);
+        const char* out[2] = {};
+        const int count = orlaSleepingWaitSettings(const_cast<char**>(env.data()), out);
+        return std::vector<std::string>(out, out + count);
+    };
+    const std::vector<std::string> both{"OMP_WAIT_POLICY=passive", "OPENBLAS_THREAD_TIMEOUT=4"};
+    EXPECT_EQ(settings({"PATH=/bin", "OMP_NUM_THREADS=4"}), both);
+    // What the user set stays as it is; a longer name is another variable.
+    EXPECT_EQ(settings({"OMP_WAIT_POLICY=active"}),
+              std::vector<std::string>{"OPENBLAS_THREAD_TIMEOUT=4"});
+    EXPECT_EQ(settings({"GOTO_THREAD_TIMEOUT=20", "OMP_WAIT_POLICY_X=1"}),
+              std::vector<std::string>{"OMP_WAIT_POLICY=passive"});
+    EXPECT_TRUE(settings({"OPENBLAS_THREAD_TIMEOUT=10", "OMP_WAIT_POLICY=passive"}).empty());
+    EXPECT_EQ(settings({}), both);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,9 +68,11 @@ inline std::string withSolver(std::string imp, const char* solver, const char* e
 
 // addressLimit: bytes of address space the child may take (RLIMIT_AS); 0 for no limit.
 // timeoutSeconds: the child is ended by SIGALRM after so long; 0 for no limit.
+// cpus: the processors the child may run on (as taskset gives them); null for this process's.
 inline ChildRun runOrlaChild(const char* program, const std::string& imp,
                              const std::vector<std::pair<std::string, std::string>>& env = {},
-                             double addressLimit = 0, unsigned timeoutSeconds = 0) {
+                             double addressLimit = 0, unsigned timeoutSeconds = 0,
+                             const cpu_set_t* cpus = nullptr) {
     ChildRun r;
     std::string pattern = (std::filesystem::temp_directory_path() / "orla_bench_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return r;
@@ -89,6 +92,7 @@ inline ChildRun runOrlaChild(const char* program, const std::string& imp,
             setrlimit(RLIMIT_AS, &limit);
         }
         if (timeoutSeconds > 0) alarm(timeoutSeconds);
+        if (cpus != nullptr && sched_setaffinity(0, sizeof *cpus, cpus) != 0) _exit(126);
         if (chdir(dir.c_str()) == 0) execl(program, "orlaRun", "b.imp", "-q", nullptr);
         _exit(127);
     }

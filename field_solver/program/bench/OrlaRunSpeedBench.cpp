@@ -12,6 +12,13 @@
 // with C against the closed form and L against the external L where the line has one.
 //
 // ORLA_BENCH_PROGRAM, when set, names the orlaRun under test in place of this build's.
+//
+// Each case also runs pinned, as `taskset` pins a program: <case>/<program>/cores0 on the first
+// processor, /cores0-3 on the first four, and /cores0-3_busy on the first four while a busy loop
+// runs on every other processor of the machine. A run given four processors must take as long
+// beside the busy ones as on a quiet machine: its thread count follows the processors it was
+// given, and its waiting threads sleep instead of spinning on the processors the working ones
+// need. The machine is rarely quiet; compare the CPU time and repeated medians.
 
 #include "program/bench/LineInductance.h"
 #include "program/bench/LineReferences.h"
@@ -19,11 +26,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,11 +78,64 @@ void reportBlock(benchmark::State& state, const std::string& lcf, const Case& c)
     if (c.lExt > 0) state.counters["L11_vs_Lext_pct"] = 100 * (l / c.lExt - 1);
 }
 
-void runCase(benchmark::State& state, const char* program, const Case& c) {
+// How a case is run: on the processors of this process, or pinned to the first `cores` of the
+// machine with, when `busy`, a busy loop on each of the others.
+struct Pinning {
+    const char* tag = "";  // "" for unpinned
+    int cores = 0;
+    bool busy = false;
+};
+
+// The first `cores` processors of the machine; cores 0 means none given (this process's).
+struct Cpus {
+    cpu_set_t set;
+    bool given = false;
+    explicit Cpus(int cores) {
+        CPU_ZERO(&set);
+        for (int cpu = 0; cpu < cores; ++cpu) CPU_SET(cpu, &set);
+        given = cores > 0;
+    }
+    const cpu_set_t* get() const { return given ? &set : nullptr; }
+};
+
+// Busy loops, one a processor, on every online processor from `first` on, while it lives.
+class BusyLoops {
+public:
+    explicit BusyLoops(int first) {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        for (int cpu = first; cpu < online; ++cpu) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                sched_setaffinity(0, sizeof one, &one);
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            }
+            if (pid > 0) loops_.push_back(pid);
+        }
+    }
+    ~BusyLoops() {
+        for (pid_t pid : loops_) kill(pid, SIGKILL);
+        for (pid_t pid : loops_) waitpid(pid, nullptr, 0);
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::vector<pid_t> loops_;
+};
+
+void runCase(benchmark::State& state, const char* program, const Case& c, const Pinning& pin) {
     const std::string imp = c.input();
+    const Cpus cpus(pin.cores);
+    std::unique_ptr<BusyLoops> busy;
+    if (pin.busy) busy = std::make_unique<BusyLoops>(pin.cores);
     orla_bench::ChildRun run;
     for (auto _ : state) {
-        run = orla_bench::runOrlaChild(program, imp, {}, c.addressLimit, kTimeoutSeconds);
+        run = orla_bench::runOrlaChild(program, imp, {}, c.addressLimit, kTimeoutSeconds,
+                                       cpus.get());
         if (!run.ok) {
             state.SkipWithError(("orlaRun failed: " + run.err.substr(0, 300)).c_str());
             return;
@@ -83,7 +149,10 @@ void runCase(benchmark::State& state, const char* program, const Case& c) {
 
 // Every line of the table at SFEMGLMESHFACT 1/16, one after the other: the summed wall and CPU
 // time, the largest peak, and each line's own wall time.
-void runLinesSum(benchmark::State& state, const char* program) {
+void runLinesSum(benchmark::State& state, const char* program, const Pinning& pin) {
+    const Cpus cpus(pin.cores);
+    std::unique_ptr<BusyLoops> busy;
+    if (pin.busy) busy = std::make_unique<BusyLoops>(pin.cores);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(ORLA_LINES_DIR))
         if (entry.path().extension() == ".imp") names.push_back(entry.path().stem().string());
@@ -94,7 +163,7 @@ void runLinesSum(benchmark::State& state, const char* program) {
             const orla_bench::ChildRun run = orla_bench::runOrlaChild(
                 program,
                 orla_bench::withSolver(lineFile(name), "INDUCT:SFEM", "SFEMGLMESHFACT 0.0625\n"),
-                {}, 0, kTimeoutSeconds);
+                {}, 0, kTimeoutSeconds, cpus.get());
             if (!run.ok) {
                 state.SkipWithError((name + " failed: " + run.err.substr(0, 300)).c_str());
                 return;
@@ -156,13 +225,18 @@ void registerAll() {
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     };
-    for (const Case& c : all)
+    static const Pinning pinnings[] = {
+        {"", 0, false}, {"/cores0", 1, false}, {"/cores0-3", 4, false}, {"/cores0-3_busy", 4, true}};
+    for (const Pinning& pin : pinnings) {
+        for (const Case& c : all)
+            for (const Program& p : programs)
+                add(c.name + "/" + p.tag + pin.tag, [&c, &p, &pin](benchmark::State& s) {
+                    runCase(s, p.path.c_str(), c, pin);
+                });
         for (const Program& p : programs)
-            add(c.name + "/" + p.tag,
-                [&c, &p](benchmark::State& s) { runCase(s, p.path.c_str(), c); });
-    for (const Program& p : programs)
-        add(std::string("lines_sfem16_sum/") + p.tag,
-            [&p](benchmark::State& s) { runLinesSum(s, p.path.c_str()); });
+            add(std::string("lines_sfem16_sum/") + p.tag + pin.tag,
+                [&p, &pin](benchmark::State& s) { runLinesSum(s, p.path.c_str(), pin); });
+    }
 }
 
 // Takes --reference=PATH out of the arguments; the environment gives it otherwise.

@@ -1,6 +1,7 @@
 // Time and peak memory of the CUBE engine on a 2- and an 8-conductor cross-section. Peak
 // memory is the process's: run one case per process (--benchmark_filter) to read it per case.
 
+#include "../../mesh/bench/BenchGeometries.h"
 #include "CubeEngine.h"
 #include "Session.h"
 
@@ -48,6 +49,7 @@ orlaSession* crossSection(int conductors, int maxRegrid) {
 void cubeCrossSection(benchmark::State& state) {
     const int conductors = static_cast<int>(state.range(0));
     const int maxRegrid = static_cast<int>(state.range(1));
+    orla_bench::startPeak();
     orlaSession* s = crossSection(conductors, maxRegrid);
     for (auto _ : state) {
         cubeForgetSolutions();  // an equal placement would otherwise be a look-up
@@ -58,9 +60,7 @@ void cubeCrossSection(benchmark::State& state) {
         benchmark::DoNotOptimize(s->result);
     }
     state.counters["C11_pF_per_m"] = s->result != nullptr ? s->result[0] * 1e12 : 0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_MB"] = orla_bench::peakMegabytes();
     inductSessionRelease(s);
 }
 

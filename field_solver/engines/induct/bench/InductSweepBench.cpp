@@ -2,6 +2,7 @@
 // copper signal bar over an equal return bar 100 um away, 1 m long, loop mode, 1 MHz to 10 GHz
 // at ten points a decade. Each iteration is a whole sweep with an empty kernel cache.
 
+#include "../../mesh/bench/BenchGeometries.h"
 #include "InductSolver.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@ InductProblem twoConductorLine() {
 void sweep(benchmark::State& state, bool useCache) {
     const InductProblem line = twoConductorLine();
     double lastR = 0, hitShare = 0;
+    orla_bench::startPeak();
     for (auto _ : state) {
         InductKernelCache cache;
         for (int k = 0; k <= 80; ++k) {
@@ -39,9 +41,7 @@ void sweep(benchmark::State& state, bool useCache) {
         const double lookups = static_cast<double>(cache.hits() + cache.misses());
         hitShare = lookups > 0 ? static_cast<double>(cache.hits()) / lookups : 0;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_MB"] = orla_bench::peakMegabytes();
     state.counters["R_10GHz_ohm_per_m"] = lastR;
     if (useCache) state.counters["kernel_cache_hits"] = hitShare;
 }

@@ -36,6 +36,7 @@ TEST(InductKernelCacheTest, GivesTheKernelValueThroughGrowthClearingAndLengthCha
     const std::vector<Bar> set = bars(60);  // 1830 pairs: the table grows past its first size
     for (size_t limit : {size_t(200), size_t(100000)}) {
         InductKernelCache cache(limit);
+        cache.fitTo(2.0 * set.size() + 1);  // room for every pair
         for (double length : {1e6, 1e6, 2e4, 1e6}) {
             for (size_t j = 0; j < set.size(); ++j)
                 for (size_t k = 0; k <= j; ++k) {
@@ -64,6 +65,8 @@ TEST(InductKernelCacheTest, RowsGiveThePairLookupsValues) {
     }
     for (size_t limit : {size_t(150), size_t(100000)}) {
         InductKernelCache byRow(limit), byPair(limit);
+        byRow.fitTo(2.0 * set.size() + 1);  // room for every pair
+        byPair.fitTo(2.0 * set.size() + 1);
         for (double length : {1e6, 2e4}) {
             for (size_t j = 0; j < set.size(); ++j) {
                 const Bar& a = set[j];
@@ -84,6 +87,43 @@ TEST(InductKernelCacheTest, RowsGiveThePairLookupsValues) {
     }
 }
 
+// The memo holds no more than a quarter of the pairs of the largest pass it has served, up to
+// its limit: a small line's memo stays small however many frequencies and passes it meets.
+TEST(InductKernelCacheTest, RoomFollowsTheLargestPassServed) {
+    InductKernelCache cache;
+    EXPECT_LT(cache.room(), 1024u);
+    cache.fitTo(200);  // 20100 pairs
+    EXPECT_EQ(cache.room(), 5025u);
+    cache.fitTo(80);  // a smaller pass keeps the room
+    EXPECT_EQ(cache.room(), 5025u);
+    cache.fitTo(5000);  // 12.5 million pairs: the limit
+    EXPECT_EQ(cache.room(), InductKernelCache::kMostEntries);
+    InductKernelCache small(2000);
+    small.fitTo(200);
+    EXPECT_EQ(small.room(), 2000u);
+    // One of four threads that fill one system takes a quarter, of the limit as well.
+    InductKernelCache quarter, quarterOfLimit;
+    quarter.fitTo(200, 4);
+    EXPECT_EQ(quarter.room(), 5025u / 4);
+    quarterOfLimit.fitTo(5000, 4);
+    EXPECT_EQ(quarterOfLimit.room(), InductKernelCache::kMostEntries / 4);
+    // Distinct pairs beyond the room empty the memo, which then gives the kernel's values still.
+    std::vector<Bar> set;
+    for (int k = 0; k < 80; ++k) set.push_back({0.3 * (k % 9), 0.3 * (k / 9), 0.25 + 1e-4 * k, 0.25});
+    InductKernelCache memo;
+    memo.fitTo(100);  // room for 1262 of the 3240 pairs met
+    for (size_t j = 0; j < set.size(); ++j)
+        for (size_t k = 0; k <= j; ++k) {
+            const Bar &a = set[j], &b = set[k];
+            const double want = direct(a, b, 1e6);
+            ASSERT_NEAR(memo.mutual(a.cx, a.cy, a.w, a.h, b.cx, b.cy, b.w, b.h, 1e6), want,
+                        1e-12 * std::fabs(want));
+            ASSERT_LE(memo.size(), 1262u);
+        }
+    EXPECT_GT(memo.misses(), 1262u);
+    EXPECT_LE(InductKernelCache::bytesFor(1262), 4096 * 56.0);
+}
+
 // Without room for a larger table the memo starts again empty and keeps giving the kernel's
 // values; before, the std::bad_alloc of its growth ended the solve. Run in a child under an
 // address-space limit that leaves room for the table but not for its doubling.
@@ -96,7 +136,8 @@ TEST(InductKernelCacheTest, WithoutRoomToGrowKeepsGivingTheKernelValue) {
     for (int k = 0; k < 800; ++k) set.push_back({0.37 * k * k, 0.11 * k, 1.0 + k % 3, 0.5});
     const pid_t pid = fork();
     if (pid == 0) {
-        InductKernelCache cache;
+        InductKernelCache cache(380000);
+        cache.fitTo(2.0 * set.size() + 1);  // room for every pair
         // Fill to just under the last doubling (2^18 slots, 14.7 MB), then cap the room so the
         // 29 MB table cannot be had beside the old one.
         size_t pairs = 0;

@@ -74,7 +74,7 @@ TEST(InductSolveTest, TwoBarLoopInductanceAtDc) {
 // with a constant boundary value); a boundary-element solution of the charged square (10 to 60
 // cosine-graded panels per side, extrapolated in N^(-2/3)) gives 1.27. Checked with the
 // default refinement settings and with the refinement run to completion (threshold 0, a
-// quarter of the leaves cut per pass, accurate solves).
+// quarter of the leaves cut per pass).
 TEST(InductSolveTest, SquareBarResistanceFollowsSurfaceResistance) {
     const double a = 100, cornerFactor = 1.27;
     for (bool converged : {false, true}) {
@@ -87,7 +87,6 @@ TEST(InductSolveTest, SquareBarResistanceFollowsSurfaceResistance) {
                 p.settings.maxRegrid = 10;
                 p.settings.regridThresh = 0;
                 p.settings.regridFac = 0.25;
-                p.settings.residError = 1e-8;
             }
             InductKernelCache cache;
             ASSERT_TRUE(inductAdaptiveSolve(p, &cache).ok);

@@ -1,5 +1,5 @@
-// The cross-sections the mesh and SFEM benchmarks share, as geometry-file text, and the
-// process's peak resident memory for their counters.
+// The cross-sections the mesh and SFEM benchmarks share, as geometry-file text, and the peak
+// resident memory of one benchmark case for the counters of the in-process benchmarks.
 #pragma once
 
 #include <sys/resource.h>
@@ -36,10 +36,31 @@ inline std::string eightConductorBus() {
     return text + "WINDOW X1=-15; Y1=-0.1; X2=15; Y2=10; DIEL=1.0;\n" + list + "\n";
 }
 
+// Starts a case's own peak: the kernel's high-water mark of this process's resident memory is
+// set back to what it holds now (else each case would report the largest before it).
+inline void startPeak() {
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+// The peak resident memory since startPeak (the process's whole peak where the kernel keeps no
+// mark that can be set back), MB.
 inline double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+    double kb = -1;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "VmHWM: %lf", &kb) == 1) break;
+        std::fclose(status);
+    }
+    if (kb < 0) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        kb = static_cast<double>(usage.ru_maxrss);  // kilobytes on Linux
+    }
+    return kb / 1024.0;
 }
 
 }  // namespace orla_bench

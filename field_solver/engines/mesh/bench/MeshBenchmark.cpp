@@ -22,6 +22,7 @@ using orla_bench::peakMegabytes;
 
 void meshCase(benchmark::State& state, const std::string& geometry, double meshFact) {
     int triangles = 0, nodes = 0;
+    orla_bench::startPeak();
     for (auto _ : state) {
         ModelSettings settings{};
         SfemMeshContext ctx;

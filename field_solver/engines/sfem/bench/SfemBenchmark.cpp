@@ -24,6 +24,7 @@ using orla_bench::peakMegabytes;
 void runCase(benchmark::State& state, const std::string& geometry, double meshFact) {
     int nodes = 0, band = 0;
     double c11 = 0;
+    orla_bench::startPeak();
     for (auto _ : state) {
         ModelSettings settings{};
         SfemEngine e;

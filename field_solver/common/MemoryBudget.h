@@ -4,6 +4,7 @@
 // before they allocate: a run that cannot fit ends with a message instead of being killed.
 
 #include <string>
+#include <vector>
 
 // Bytes this process can still take: the smallest of the machine's available memory, what the
 // memory limits of its control groups leave, and what an address-space limit set on the process
@@ -13,6 +14,19 @@ double orlaAvailableBytes();
 // usage without the inactive file cache, the tightest level of v2 and v1 groups), with the
 // control-group files under `root`; negative when no level has a limit.
 double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string& root);
+// One level of the control groups a process is in: the folder of its control files and
+// whether it is of the unified (v2) hierarchy.
+struct CgroupLevel {
+    std::string dir;
+    bool v2 = false;
+};
+// The levels of the groups named in a /proc/self/cgroup text that hold the files of
+// `controller` ("memory", "cpu"; v1 mounts at root/controller), each group's own first and
+// then every level above it up to the mount's root.
+std::vector<CgroupLevel> cgroupLevels(const std::string& procSelfCgroup, const std::string& root,
+                                      const std::string& controller);
+// The text of a control file; empty when it cannot be read.
+std::string readControlFile(const std::string& path);
 // Reads "MemAvailable:" of a /proc/meminfo text (bytes; negative when missing).
 double meminfoAvailableBytes(const std::string& meminfo);
 // Threads a run may use under an address-space limit that leaves `room` bytes (negative: no
@@ -42,9 +56,9 @@ void orlaGiveFreedRoomBack();
 // before the solve that starts them would count on room the solve then takes. Nothing without
 // a limit.
 void orlaStartThreadTeam();
-// The most INDUCT's kernel memo takes (2^19 slots); it stays for the run once made. Under an
+// The most INDUCT's kernel memo takes (2^17 slots); it stays for the run once made. Under an
 // address-space limit the memos of all threads together take no more (the memo ceiling).
-constexpr double kInductKernelMemoBytes = 29.4e6;
+constexpr double kInductKernelMemoBytes = 7.4e6;
 // Address space each thread beyond the first reserves (its stack; the threads share one
 // allocator arena) under an address-space limit; 0 without one, where a reservation takes no
 // memory.

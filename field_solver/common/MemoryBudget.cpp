@@ -65,13 +65,9 @@ double statValue(const std::string& stat, const std::string& key) {
 
 }  // namespace
 
-double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string& root) {
-    double available = -1.0;
-    auto take = [&available](double limit, double used) {
-        if (limit < 0) return;
-        const double left = std::max(0.0, limit - std::max(0.0, used));
-        available = available < 0 ? left : std::min(available, left);
-    };
+std::vector<CgroupLevel> cgroupLevels(const std::string& procSelfCgroup, const std::string& root,
+                                      const std::string& controller) {
+    std::vector<CgroupLevel> levels;
     std::istringstream lines(procSelfCgroup);
     std::string line;
     while (std::getline(lines, line)) {
@@ -84,30 +80,44 @@ double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string
         bool v1 = false;
         for (size_t at = 0; !v2 && at <= controllers.size();) {
             const size_t end = std::min(controllers.find(',', at), controllers.size());
-            if (controllers.compare(at, end - at, "memory") == 0) v1 = true;
+            if (controllers.compare(at, end - at, controller) == 0) v1 = true;
             at = end + 1;
         }
         if (!v1 && !v2) continue;
-        const std::string mount = v2 ? root : root + "/memory";
+        const std::string mount = v2 ? root : root + "/" + controller;
         // Every level up to the mount's root limits the process; a container sees its own
         // group as the root.
         for (;;) {
-            const std::string dir = mount + (path == "/" ? "" : path);
-            // The usage and its statistics only where the level has a limit: the kernel builds
-            // the statistics afresh for every read, and the solvers ask once a pass.
-            const double limit = controlNumber(
-                readFile((dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes")).c_str()));
-            if (limit >= 0) {
-                const std::string stat = readFile((dir + "/memory.stat").c_str());
-                take(limit,
-                     controlNumber(readFile(
-                         (dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes")).c_str())) -
-                         statValue(stat, v2 ? "inactive_file" : "total_inactive_file"));
-            }
+            levels.push_back({mount + (path == "/" ? "" : path), v2});
             if (path.empty() || path == "/") break;
             const size_t slash = path.rfind('/');
             path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
         }
+    }
+    return levels;
+}
+
+std::string readControlFile(const std::string& path) {
+    return readFile(path.c_str());
+}
+
+double cgroupAvailableBytes(const std::string& procSelfCgroup, const std::string& root) {
+    double available = -1.0;
+    for (const CgroupLevel& level : cgroupLevels(procSelfCgroup, root, "memory")) {
+        const std::string& dir = level.dir;
+        const bool v2 = level.v2;
+        // The usage and its statistics only where the level has a limit: the kernel builds
+        // the statistics afresh for every read, and the solvers ask once a pass.
+        const double limit = controlNumber(
+            readFile((dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes")).c_str()));
+        if (limit < 0) continue;
+        const std::string stat = readFile((dir + "/memory.stat").c_str());
+        const double used =
+            controlNumber(
+                readFile((dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes")).c_str())) -
+            statValue(stat, v2 ? "inactive_file" : "total_inactive_file");
+        const double left = std::max(0.0, limit - std::max(0.0, used));
+        available = available < 0 ? left : std::min(available, left);
     }
     return available;
 }
