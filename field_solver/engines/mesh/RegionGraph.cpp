@@ -250,7 +250,9 @@ void sfemSplitConductorSegments(GeometryLists& lists) {
     });
 }
 
-void sfemMergePolygons(GeometryLists& lists, const PolygonSet& regions, const RegionWindow& w) {
+void sfemMergePolygons(GeometryLists& lists, const PolygonSet& regions, const RegionWindow& w,
+                       bool keepEqual) {
+    if (keepEqual) return;
     bool mergeAll = std::getenv("SFEM_POSTGPC_MERGE") != nullptr;
     auto regionAt = [&](double x, double y) -> const Contour* {
         for (size_t i = regions.size(); i-- > 0;)
@@ -330,7 +332,7 @@ int sfemClippingBuilder(SfemMeshContext& ctx, int /*boxCount*/, int dielectricCo
     if (status != 0) return status;
     sfemSplitHorizontalSegments(lists);
     sfemSplitConductorSegments(lists);
-    sfemMergePolygons(lists, sets.regions, w);
+    sfemMergePolygons(lists, sets.regions, w, s.keepEqualInterfaces);
 
     s.materialCount = static_cast<int>(lists.seeds.size());
     s.conductorCount = static_cast<int>(sets.conductors.size());

@@ -188,6 +188,17 @@ void assignLossTangents(SfemEngine& e, const QstInputs& in) {
     s.lossMode = lossy ? 1 : 0;
 }
 
+// True when the layers and blocks do not all share one loss tangent: then regions of one
+// permittivity must stay apart in the mesh, each with its own loss.
+bool lossTangentsDiffer(const QstInputs& in) {
+    std::vector<double> losses = in.layerLossTan;
+    for (int b = 0; b < in.blockCount && in.blocks != nullptr; ++b)
+        losses.push_back(in.blocks[b].lossTan);
+    for (double t : losses)
+        if (t != losses.front()) return true;
+    return false;
+}
+
 }  // namespace
 
 // The domain around the cross-section, in metres: as the SFEM stack road closes it around the
@@ -327,6 +338,7 @@ int qstRunSfemFlow(const std::string& fileName, int n, RealMatrix** matrixOut, i
         if (e == nullptr) return -2600;
         FemState& s = e->mesh.state;
         s.elementNodes = 3;
+        s.keepEqualInterfaces = lossTangentsDiffer(in);
         if (sfemSetStack(nullptr) != 0) return -2600;
         // The file names no factor when the run gives none, and its reader then sets 1: the
         // run keeps the engine's default mesh instead.
