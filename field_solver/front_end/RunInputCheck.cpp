@@ -221,7 +221,9 @@ int checkSurfaceContacts(const ConductorRecord* conductors, int count,
                 for (const Point& q : outlines[b])
                     if (std::fabs(p.x - q.x) <= 1e-18 && std::fabs(p.z - q.z) <= 1e-18) ++corners;
             if (blocks && j == i + 1 && corners == 2) continue;
-            return refuse(message, -1084,
+            // They neither overlap nor belong to different ports: the input's own code, not
+            // the overlap's.
+            return refuse(message, -2328,
                           runConductorName(conductors[i]) + " and " +
                               runConductorName(conductors[j]) +
                               " touch: the boundary elements of the top frequency's R "

@@ -126,9 +126,16 @@ TEST(OutlineRun, TrapezoidWithAPointOnItsSlantedSideSolves) {
     ASSERT_FALSE(imp.empty());
     const orla_bench::ChildRun r = run(imp);
     ASSERT_TRUE(r.ok) << r.err;
-    // A stripline: L C at the top frequency is er / c^2 (4.968, in nH/cm times pF/cm).
-    const double lc = entry(r, "L1,1") * entry(r, "C1,1");
-    EXPECT_NEAR(lc, 4.968 / (299792458.0 * 299792458.0) * 1e17, 0.02 * lc);
+    // The point on the side changes nothing: the four corners alone give the same C, L, R, G.
+    std::string corners = imp;
+    const std::string outline = "POLYGON 5 523.2 62.662 615.393 62.662 611.6335 75.59 607.874 "
+                                "88.518 530.719 88.518";
+    ASSERT_NE(corners.find(outline), std::string::npos);
+    corners.replace(corners.find(outline), outline.size(),
+                    "POLYGON 4 523.2 62.662 615.393 62.662 607.874 88.518 530.719 88.518");
+    const orla_bench::ChildRun reference = run(corners);
+    ASSERT_TRUE(reference.ok) << reference.err;
+    expectOneLine(r, reference, 1, "point on a side against the four corners");
 }
 
 // Coax (mm): a 16-gon of radius 0.5 in a shield of two half annuli 10 um apart, inner radius
@@ -159,6 +166,8 @@ TEST(OutlineRun, TouchingHalvesOfAShieldAreRefusedBeforeAnySolveUnderSurfaceR) {
                                "(MOMFORHIGHFREQRES) take only outlines apart"),
               std::string::npos)
         << refused.err;
+    // Pieces of one shield that meet do not overlap: no second line says they do.
+    EXPECT_EQ(refused.err.find("Conductor overlap"), std::string::npos) << refused.err;
     const orla_bench::ChildRun r =
         run(orla_bench::withSolver(imp, "INDUCT:SFEM", "MOMFORHIGHFREQRES 0\n"));
     ASSERT_TRUE(r.ok) << r.err;
@@ -207,6 +216,8 @@ TEST(OutlineRun, ShieldOfTouchingBoxesIsRefusedUnderSurfaceRAndSolvesWithFilamen
                                "touch: the boundary elements of the top frequency's R"),
               std::string::npos)
         << refused.err;
+    // Pieces of one shield that meet do not overlap: no second line says they do.
+    EXPECT_EQ(refused.err.find("Conductor overlap"), std::string::npos) << refused.err;
     const orla_bench::ChildRun r =
         run(orla_bench::withSolver(imp, "INDUCT:SFEM", "MOMFORHIGHFREQRES 0\n"));
     ASSERT_TRUE(r.ok) << r.err;
