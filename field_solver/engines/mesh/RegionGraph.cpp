@@ -252,7 +252,6 @@ void sfemSplitConductorSegments(GeometryLists& lists) {
 
 void sfemMergePolygons(GeometryLists& lists, const PolygonSet& regions, const RegionWindow& w,
                        bool keepEqual) {
-    if (keepEqual) return;
     bool mergeAll = std::getenv("SFEM_POSTGPC_MERGE") != nullptr;
     auto regionAt = [&](double x, double y) -> const Contour* {
         for (size_t i = regions.size(); i-- > 0;)
@@ -277,7 +276,9 @@ void sfemMergePolygons(GeometryLists& lists, const PolygonSet& regions, const Re
         const Contour* below = regionAt(mx, my - kPointIdentity);
         bool equal = above != nullptr && below != nullptr && above->epsilon != 0.0 &&
                      below->epsilon != 0.0 && std::fabs(above->epsilon - below->epsilon) <= 1e-9;
-        if (!equal) keep.push_back(s);
+        // Two regions of one permittivity may still differ in loss: their interface stays
+        // when asked; the cuts between pieces of one region go.
+        if (!equal || (keepEqual && above != below)) keep.push_back(s);
     }
     lists.segments = std::move(keep);
 }
