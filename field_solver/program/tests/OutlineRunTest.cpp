@@ -281,3 +281,46 @@ TEST(OutlineRun, AcuteTrapezoidGivesOneTopResistanceHoweverWrittenAndWherever) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 20 mm x 50 um strip 1 mm over a plane in air at 10 GHz, its R from the boundary elements:
+// the same line in other units, moved sideways or with one coordinate a hair off gave R up to
+// 0.3 % apart, as the panel means stopped refining a pass earlier or later.
+TEST(OutlineRun, SurfaceResistanceMovesWithNeitherUnitsNorPlace) {
+    const auto input = [](const char* unit, double perMicron, double dx, double nudge) {
+        const auto n = [perMicron](double um) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.15g", um * perMicron);
+            return std::string(text);
+        };
+        return std::string("ORLA3D\nLINEARUNITS ") + unit +
+               "\nNAME WIDE\nSTACK\nTOPPLANE 0 0\nCORE DIEL " + n(1000) +
+               " 1 0\nGROUNDPLANE " + n(35) + " 5.8e7\nCONDUCTORS\nSIGNAL X1=" + n(dx + nudge) +
+               " Z1=" + n(1000) + " X2=" + n(dx + 20000) + " Z2=" + n(1050) +
+               " SIGMA=5.8e7\nANALYSIS\nFREQUENCY\n1e10 1e10 1 FREQSCALE=log\nSOLVER "
+               "induct:sfem\nOUTPUT lcf\nLENGTH " +
+               n(1e6) + "\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\nEND\n";
+    };
+    const struct {
+        const char* name;
+        const char* unit;
+        double perMicron, dx, nudge;
+    } writings[] = {{"micrometres", "UM", 1, 0, 0},
+                    {"inches", "IN", 1 / 25400.0, 0, 0},
+                    {"millimetres", "MM", 1e-3, 0, 0},
+                    {"x1 1e-8 um off", "UM", 1, 0, 1e-8},
+                    {"1 mm to the right", "UM", 1, 1000, 0},
+                    {"3.3333 mm to the left", "UM", 1, -3333.3, 0}};
+    double first = 0;
+    for (const auto& w : writings) {
+        const orla_bench::ChildRun r = run(input(w.unit, w.perMicron, w.dx, w.nudge));
+        ASSERT_TRUE(r.ok) << w.name << "\n" << r.err;
+        const double resistance = entry(r, "R1,1");
+        ASSERT_GT(resistance, 0) << w.name;
+        if (first == 0) first = resistance;
+        EXPECT_NEAR(resistance, first, 1e-3 * first) << w.name;
+    }
+}
+
+}  // namespace
