@@ -101,6 +101,20 @@ Solved solve(const std::string& imp, const std::string& what) {
     return s;
 }
 
+// A trapezoid stripline in a block of its layers' permittivity 4 and tan delta 0.005, the
+// layers (um, bottom one second) of their own loss.
+std::function<std::string(bool, double)> trapezoidInBlock(const std::string& upper,
+                                                          const std::string& lower,
+                                                          const std::string& layerLoss) {
+    return [=](bool polygon, double k) {
+        return "STACK\nTOPPLANE 35 5.8e7\nL2 DIEL " + upper + " 4.0 " + layerLoss +
+               "\nL1 DIEL " + lower + " 4.0 " + layerLoss +
+               "\nGROUNDPLANE 35 5.8e7\nCONDUCTORS\n" +
+               trapezoid(0, 95, 100, 105, 90, 10, polygon) +
+               block(-50, 60, 150, 140, 4.0 * k, 0.005);
+    };
+}
+
 class DielectricLoss : public testing::TestWithParam<LossCase> {};
 
 TEST_P(DielectricLoss, FollowsEachDielectricsShareOfTheEnergyOnEveryRoad) {
@@ -194,21 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
         // from theirs, with lossy and with lossless layers: the polygon road merged regions of
         // one permittivity, and the block's loss spread over its neighbours' elements (G 1 %
         // off, C untouched).
-        LossCase{"trapezoid_in_block_of_lossy_layers",
-                 [](bool polygon, double k) {
-                     return "STACK\nTOPPLANE 35 5.8e7\nL2 DIEL 110 4.0 0.02\nL1 DIEL 90 4.0 "
-                            "0.02\nGROUNDPLANE 35 5.8e7\nCONDUCTORS\n" +
-                            trapezoid(0, 95, 100, 105, 90, 10, polygon) +
-                            block(-50, 60, 150, 140, 4.0 * k, 0.005);
-                 },
+        LossCase{"trapezoid_in_block_of_lossy_layers", trapezoidInBlock("110", "90", "0.02"),
                  0.005, 0.02},
-        LossCase{"trapezoid_in_block_of_lossless_layers",
-                 [](bool polygon, double k) {
-                     return "STACK\nTOPPLANE 35 5.8e7\nL2 DIEL 100 4.0 0\nL1 DIEL 100 4.0 "
-                            "0\nGROUNDPLANE 35 5.8e7\nCONDUCTORS\n" +
-                            trapezoid(0, 95, 100, 105, 90, 10, polygon) +
-                            block(-50, 60, 150, 140, 4.0 * k, 0.005);
-                 },
+        LossCase{"trapezoid_in_block_of_lossless_layers", trapezoidInBlock("100", "100", "0"),
                  0.005, 0.0},
         // A microstrip under a lossy mask of the lossless core's permittivity.
         LossCase{"mask_of_the_cores_permittivity",
