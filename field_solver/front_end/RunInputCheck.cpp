@@ -221,7 +221,9 @@ int checkSurfaceContacts(const ConductorRecord* conductors, int count,
                 for (const Point& q : outlines[b])
                     if (std::fabs(p.x - q.x) <= 1e-18 && std::fabs(p.z - q.z) <= 1e-18) ++corners;
             if (blocks && j == i + 1 && corners == 2) continue;
-            return refuse(message, -1084,
+            // They neither overlap nor belong to different ports: the input's own code, not
+            // the overlap's.
+            return refuse(message, -2328,
                           runConductorName(conductors[i]) + " and " +
                               runConductorName(conductors[j]) +
                               " touch: the boundary elements of the top frequency's R "
@@ -232,7 +234,7 @@ int checkSurfaceContacts(const ConductorRecord* conductors, int count,
 }
 
 // The SFEM mesher takes points closer than a millionth of its scale (the stack's height, or
-// five times it with the air above an open stack) for one point: a smaller gap between two
+// five times it over an open stack) for one point: a smaller gap between two
 // conductors closes. Twice that, for the rounding of both sides.
 double sfemResolution(const ModelSettings* settings, const StackRecord* stack) {
     constexpr double kSfemPointIdentity = 1e-6;
@@ -724,7 +726,7 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
         return 0;
     double h = 0;
     for (int k = 0; k < stack->layerCount; ++k) h += stack->layers[k].thickness;
-    const double top = std::max(5 * h, settings->SFEMTOPBDRYDIM);
+    const double top = std::max(kSfemOpenTopHeights * h, settings->SFEMTOPBDRYDIM);
     const LengthUnit unit = unitOf(lengthUnit);
     for (int i = 0; i < count; ++i) {
         const Bounds b = boundsOf(outlineOf(conductors[i]));
@@ -732,10 +734,10 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
         char text[400];
         std::snprintf(text, sizeof text,
                       ": reaches %g %s, above SFEM's domain, which ends %g %s over the back "
-                      "plane (five times the stack's height over a stack without TOPPLANE); "
+                      "plane (%g times the stack's height over a stack without TOPPLANE); "
                       "set SFEMTOPBDRYDIM above %g or give the stack a TOPPLANE",
                       b.z1 / unit.metres, unit.name, top / unit.metres, unit.name,
-                      b.z1 / unit.metres);
+                      kSfemOpenTopHeights, b.z1 / unit.metres);
         return refuse(message, -1060, runConductorName(conductors[i]) + text);
     }
     return 0;

@@ -46,7 +46,7 @@ int snapToLayerBoundaries(const ModelSettings* settings, const StackRecord* stac
                           ConductorRecord* conductors, int count, double lengthUnit,
                           std::string* notes);
 
-// Over a stack without a top plane SFEM's domain ends at five times the stack's height above
+// Over a stack without a top plane SFEM's domain ends kSfemOpenTopHeights stack heights above
 // the back plane (or at SFEMTOPBDRYDIM when that is higher): a conductor reaching that far lies
 // outside the mesh and would get no capacitance. Refuses it with its line, the height the
 // domain ends at and what to change.

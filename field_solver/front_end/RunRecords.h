@@ -8,6 +8,11 @@
 constexpr int kOrlaTextSize = 256;
 constexpr int kOrlaMaxGcModels = 9;
 
+// SFEM's domain over a stack without a top plane ends this many stack heights over the back
+// plane: at five the open air cut off the fringe field, and an open microstrip's C came out
+// 1.5 % low and its G / C as much high; at forty both lie within 0.03 % of an unbounded one.
+constexpr double kSfemOpenTopHeights = 40.0;
+
 struct ModelSettings {
     char model[kOrlaTextSize];
     char geomFile[kOrlaTextSize];
@@ -76,7 +81,7 @@ struct ModelSettings {
     int32_t SFEMRGTBDRYCND;
     double SFEMLFTBDRYDIM;
     double SFEMRGTBDRYDIM;
-    double SFEMTOPBDRYDIM;
+    double SFEMTOPBDRYDIM;  // the top of SFEM's domain over an open stack, when higher
     double SFEMBTMBDRYDIM;
     double SFEMGLMESHSIZE;
     double SFEMGLMESHFACT;

@@ -142,6 +142,9 @@ struct FemState {
     int elementNodes = 3;
     int materialCount = 0;
     int lossMode = 0;
+    // The file road merges regions of one permittivity across their horizontal interfaces;
+    // a caller whose regions differ in loss keeps them apart, so that each carries its own.
+    bool keepEqualInterfaces = false;
     int conductorCount = 0;
     int boxCount = 0;
     int polygonCount = 0;

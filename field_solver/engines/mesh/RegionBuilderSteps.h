@@ -31,4 +31,5 @@ int sfemMergePointsSegments(SfemMeshContext& ctx, const RawGraph& raw, const Reg
                             double mergeTolerance);
 void sfemSplitHorizontalSegments(GeometryLists& lists);
 void sfemSplitConductorSegments(GeometryLists& lists);
-void sfemMergePolygons(GeometryLists& lists, const PolygonSet& regions, const RegionWindow& window);
+void sfemMergePolygons(GeometryLists& lists, const PolygonSet& regions, const RegionWindow& window,
+                       bool keepEqual = false);

@@ -250,7 +250,8 @@ void sfemSplitConductorSegments(GeometryLists& lists) {
     });
 }
 
-void sfemMergePolygons(GeometryLists& lists, const PolygonSet& regions, const RegionWindow& w) {
+void sfemMergePolygons(GeometryLists& lists, const PolygonSet& regions, const RegionWindow& w,
+                       bool keepEqual) {
     bool mergeAll = std::getenv("SFEM_POSTGPC_MERGE") != nullptr;
     auto regionAt = [&](double x, double y) -> const Contour* {
         for (size_t i = regions.size(); i-- > 0;)
@@ -275,7 +276,9 @@ void sfemMergePolygons(GeometryLists& lists, const PolygonSet& regions, const Re
         const Contour* below = regionAt(mx, my - kPointIdentity);
         bool equal = above != nullptr && below != nullptr && above->epsilon != 0.0 &&
                      below->epsilon != 0.0 && std::fabs(above->epsilon - below->epsilon) <= 1e-9;
-        if (!equal) keep.push_back(s);
+        // Two regions of one permittivity may still differ in loss: their interface stays
+        // when asked; the cuts between pieces of one region go.
+        if (!equal || (keepEqual && above != below)) keep.push_back(s);
     }
     lists.segments = std::move(keep);
 }
@@ -330,7 +333,7 @@ int sfemClippingBuilder(SfemMeshContext& ctx, int /*boxCount*/, int dielectricCo
     if (status != 0) return status;
     sfemSplitHorizontalSegments(lists);
     sfemSplitConductorSegments(lists);
-    sfemMergePolygons(lists, sets.regions, w);
+    sfemMergePolygons(lists, sets.regions, w, s.keepEqualInterfaces);
 
     s.materialCount = static_cast<int>(lists.seeds.size());
     s.conductorCount = static_cast<int>(sets.conductors.size());

@@ -99,10 +99,18 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
         ctx.layerEpsilon.push_back(stack.layers[i].epsilon);
         h += ctx.layerThickness.back();
     }
+    // The domain's top over the back plane, in the scale's units (1 under a top plane).
+    double domainTop = 1.0;
     if (!topPlane) {
-        ctx.layerThickness.push_back(5.0 * h);
+        // The air reaches past the domain's top, which cuts it there: an air layer lower than
+        // a higher SFEMTOPBDRYDIM left the elements above it to the first layer's material.
+        const double top = std::max(kSfemOpenTopHeights * h, set->SFEMTOPBDRYDIM);
+        ctx.layerThickness.push_back(top);
         ctx.layerEpsilon.push_back(1.0);
+        // The scale (five stack heights) keeps the mesher's point identity and the bottom of a
+        // stack without a back plane where they were; only the top moves up.
         h = std::max(5.0 * h, set->SFEMTOPBDRYDIM);
+        domainTop = top / h;
     }
     if (h > 0.0) lists.scale = h;
     fillMaterials(ctx, stack);
@@ -120,7 +128,7 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
         lists.points[2 * k + 1 - j] = {0.0, tops[j], leftKind};
     }
     lists.points[k + 1].marker = lists.points[k + 2].marker = topKind;
-    if (!topPlane) lists.points[k + 1].y = lists.points[k + 2].y = 1.0;
+    if (!topPlane) lists.points[k + 1].y = lists.points[k + 2].y = domainTop;
 
     lists.segments.push_back({0, 1, bottomKind});
     for (int j = 1; j <= k; ++j) lists.segments.push_back({j, j + 1, rightKind});

@@ -188,12 +188,23 @@ void assignLossTangents(SfemEngine& e, const QstInputs& in) {
     s.lossMode = lossy ? 1 : 0;
 }
 
+// True when the layers and blocks do not all share one loss tangent: then regions of one
+// permittivity must stay apart in the mesh, each with its own loss.
+bool lossTangentsDiffer(const QstInputs& in) {
+    std::vector<double> losses = in.layerLossTan;
+    for (int b = 0; b < in.blockCount && in.blocks != nullptr; ++b)
+        losses.push_back(in.blocks[b].lossTan);
+    for (double t : losses)
+        if (t != losses.front()) return true;
+    return false;
+}
+
 }  // namespace
 
 // The domain around the cross-section, in metres: as the SFEM stack road closes it around the
 // same conductors, so that a polygon and a box of one outline see the same field. Without a
-// top plane the air above reaches five stack heights (or SFEMTOPBDRYDIM) up; the side walls
-// stand five domain heights beside the outermost conductors. A window only a little larger than
+// top plane the air above reaches kSfemOpenTopHeights stack heights (or SFEMTOPBDRYDIM) up;
+// the side walls stand five domain heights beside the outermost conductors. A window only a little larger than
 // the conductors would cut off the field above and beside an open line.
 QstDomain qstCapacitanceDomain(const QstGeometry& g, const QstBox& box, const QstInputs& in) {
     QstDomain d;
@@ -212,21 +223,24 @@ QstDomain qstCapacitanceDomain(const QstGeometry& g, const QstBox& box, const Qs
                 else
                     planeTop = std::max(planeTop, v.y);
             }
+    // The stack road's scale (five stack heights over an open stack) and its domain's height.
     double scale = in.topPlane.present ? h : std::max(5 * h, in.topBoundary);
+    double height = in.topPlane.present ? h : std::max(kSfemOpenTopHeights * h, in.topBoundary);
     // No layers: the conductors' own size stands for the stack's.
-    if (!(scale > 0)) scale = std::max(box.xMax - box.xMin, box.yMax - box.yMin);
+    if (!(scale > 0)) scale = height = std::max(box.xMax - box.xMin, box.yMax - box.yMin);
     // A plane closes the window with its outer face: a sliver of window beyond it would be as
     // long as the window is wide and no mesh could fill it.
+    const double scaleTop = std::max({high * 1.01, scale, conductorTop + scale / 5});
     if (planeTop > -1e300)
         d.top = planeTop;
     else
-        d.top = std::max({high * 1.01, scale, conductorTop + scale / 5});
+        d.top = std::max(scaleTop, height);
     if (planeBottom < 1e300)
         d.bottom = planeBottom;
     else
-        d.bottom = low < 0 ? low * 1.01 : low - 0.01 * d.top;
-    d.left = std::min(in.leftBoundary * scale, box.xMin - 5 * scale);
-    d.right = std::max(box.xMax + 5 * scale, in.rightBoundary * scale);
+        d.bottom = low < 0 ? low * 1.01 : low - 0.01 * scaleTop;
+    d.left = std::min(in.leftBoundary * scale, box.xMin - 5 * height);
+    d.right = std::max(box.xMax + 5 * height, in.rightBoundary * scale);
     return d;
 }
 
@@ -327,6 +341,7 @@ int qstRunSfemFlow(const std::string& fileName, int n, RealMatrix** matrixOut, i
         if (e == nullptr) return -2600;
         FemState& s = e->mesh.state;
         s.elementNodes = 3;
+        s.keepEqualInterfaces = lossTangentsDiffer(in);
         if (sfemSetStack(nullptr) != 0) return -2600;
         // The file names no factor when the run gives none, and its reader then sets 1: the
         // run keeps the engine's default mesh instead.

@@ -20,28 +20,6 @@ bool settled(double previousSquare, double square) {
     return std::fabs(square - previousSquare) <= 1e-4 * std::fabs(square);
 }
 
-// Mean of sample(ox, oy, fx, fy) over i x i midpoint pairs of the two panels, i = 2, 3, ...
-template <typename Sample>
-double adaptiveMean(double estimate, const QstPanel& o, const QstPanel& f, Sample sample) {
-    double previous = estimate * estimate, mean = estimate;
-    for (int i = 2; i <= kMaxCuts; ++i) {
-        double sum = 0;
-        for (int a = 0; a < i; ++a) {
-            const double s = (a + 0.5) / i;
-            const double ox = o.x0 + s * (o.x1 - o.x0), oy = o.y0 + s * (o.y1 - o.y0);
-            for (int b = 0; b < i; ++b) {
-                const double t = (b + 0.5) / i;
-                sum += sample(ox, oy, f.x0 + t * (f.x1 - f.x0), f.y0 + t * (f.y1 - f.y0));
-            }
-        }
-        mean = sum / (static_cast<double>(i) * i);
-        const double square = mean * mean;
-        if (settled(previous, square)) break;
-        previous = square;
-    }
-    return mean;
-}
-
 // Sub-intervals of a scaled length: whole below 8, halves below 16, else 8, the middle, 8;
 // the kernel changes fastest within a few units of the ends.
 template <typename Visit>
@@ -140,17 +118,11 @@ QstPanelSet qstPanels(const QstGeometry& g) {
 
 namespace {
 
-// Panels of one outline closer than the longer one's length: the midpoint samples of the
-// adaptive means miss the peak of a kernel that changes over that distance (the two sides of an
-// acute corner).
-bool nearPanels(const QstPanel& o, const QstPanel& f) {
-    return o.polygon == f.polygon &&
-           pieceDistance(o.x0, o.y0, o.ux, o.uy, 0, o.length, f.x0, f.y0, f.ux, f.uy, 0, f.length) <
-               std::max(o.length, f.length);
-}
-
 // Mean of sample(ox, oy, fx, fy) over two panels by four-point rules on pieces cut near the
-// other panel.
+// other panel. The cuts follow the panels' shape alone: midpoint sums refined until two passes
+// agreed to a part in ten thousand stopped a pass earlier or later as the last digit of a
+// coordinate moved, and with them R (the same line in inches, or moved sideways, gave R a few
+// tenths of a percent apart).
 template <typename Sample>
 double nearMean(const QstPanel& o, const QstPanel& f, Sample sample) {
     double sum = 0;
@@ -175,20 +147,21 @@ double nearMean(const QstPanel& o, const QstPanel& f, Sample sample) {
 
 }  // namespace
 
-double qstLaplaceSingleLayer(double estimate, const QstPanel& o, const QstPanel& f) {
+// The estimate (the kernel between the midpoints) is no longer needed by the fixed rules.
+double qstLaplaceSingleLayer(double /*estimate*/, const QstPanel& o, const QstPanel& f) {
     const auto sample = [](double ox, double oy, double fx, double fy) {
         const double dx = fx - ox, dy = fy - oy;
         return 0.5 * std::log(dx * dx + dy * dy);
     };
-    return nearPanels(o, f) ? nearMean(o, f, sample) : adaptiveMean(estimate, o, f, sample);
+    return nearMean(o, f, sample);
 }
 
-double qstLaplaceDoubleLayer(double estimate, const QstPanel& o, const QstPanel& f) {
+double qstLaplaceDoubleLayer(double /*estimate*/, const QstPanel& o, const QstPanel& f) {
     const auto sample = [&f](double ox, double oy, double fx, double fy) {
         const double dx = fx - ox, dy = fy - oy;
         return (dx * f.nx + dy * f.ny) / (2 * kPi * (dx * dx + dy * dy));
     };
-    return nearPanels(o, f) ? nearMean(o, f, sample) : adaptiveMean(estimate, o, f, sample);
+    return nearMean(o, f, sample);
 }
 
 std::complex<double> qstHelmholtzSelf(const QstPanel& e, double delta) {

@@ -47,7 +47,7 @@ inline int qstRowC(const QstPanelSet& s, int panel) {
     return s.panelCount() + s.polygonCount() + panel;
 }
 
-// Adaptive panel-pair means of ln r and of (R.n_F)/(2 pi r^2).
+// Panel-pair means of ln r and of (R.n_F)/(2 pi r^2) by rules fixed by the panels' shape.
 double qstLaplaceSingleLayer(double estimate, const QstPanel& o, const QstPanel& f);
 double qstLaplaceDoubleLayer(double estimate, const QstPanel& o, const QstPanel& f);
 // Diffusion values of two panels of one polygon (skin depth delta): single layer G and double

@@ -134,7 +134,7 @@ struct LineCase {
     double tol11;  // relative
     double tol12;  // relative
     // The same capacitances for the cross-section exactly as the field solver closes it: an open
-    // stack under an air layer of four stack heights whose top is a natural boundary, natural
+    // stack under air up to forty stack heights whose top is a natural boundary, natural
     // side walls five domain heights beyond the conductors, the strips' own thickness. These
     // are second-order finite-element solutions of that drawing (gmsh and GetDP, graded meshes
     // refined by steps of 1/sqrt(2), extrapolated over the last three levels; the correction
@@ -154,9 +154,9 @@ constexpr WrittenReference kWritten[] = {
     {"stripline_er4", 2.12200536, 0},
     {"stripline_block", 2.12200536, 0},
     {"coupled_stripline", 0.980138012, -0.0730205113},
-    {"microstrip", 1.15034535, 0},
-    {"wide_microstrip", 7.56103237, 0},
-    {"coupled_microstrip", 0.813234815, -0.16459004},
+    {"microstrip", 1.15663424, 0},
+    {"wide_microstrip", 7.6369752, 0},
+    {"coupled_microstrip", 0.815339861, -0.162851104},
     {"square_coax", 0.5503369, 0},
 };
 

@@ -38,6 +38,19 @@ std::string strip(double x1, double z1, double x2, double z2, bool polygon) {
            " Z2=" + number(z2) + " SIGMA=5.8e7\n";
 }
 
+// A trapezoid (um) from z1 to z2, its bottom x1..x2 and its top x3..x4: by its X3/X4 keys or as
+// the polygon of its outline.
+std::string trapezoid(double x1, double z1, double x2, double z2, double x3, double x4,
+                      bool polygon) {
+    if (polygon)
+        return "SIGNAL X1=" + number(x1) + " SIGMA=5.8e7\nPOLYGON 4 " + number(x1) + " " +
+               number(z1) + " " + number(x2) + " " + number(z1) + " " + number(x3) + " " +
+               number(z2) + " " + number(x4) + " " + number(z2) + "\n";
+    return "SIGNAL X1=" + number(x1) + " Z1=" + number(z1) + " X2=" + number(x2) +
+           " Z2=" + number(z1) + " X3=" + number(x3) + " Z3=" + number(z2) + " X4=" + number(x4) +
+           " SIGMA=5.8e7\n";
+}
+
 std::string block(double x1, double z1, double x2, double z2, double er, double tanDelta) {
     return "DIELECTRICS 1\nBLOCK N=4 " + number(x1) + " " + number(z1) + " " + number(x2) + " " +
            number(z1) + " " + number(x2) + " " + number(z2) + " " + number(x1) + " " + number(z2) +
@@ -88,6 +101,20 @@ Solved solve(const std::string& imp, const std::string& what) {
     return s;
 }
 
+// A trapezoid stripline in a block of its layers' permittivity 4 and tan delta 0.005, the
+// layers (um, bottom one second) of their own loss.
+std::function<std::string(bool, double)> trapezoidInBlock(const std::string& upper,
+                                                          const std::string& lower,
+                                                          const std::string& layerLoss) {
+    return [=](bool polygon, double k) {
+        return "STACK\nTOPPLANE 35 5.8e7\nL2 DIEL " + upper + " 4.0 " + layerLoss +
+               "\nL1 DIEL " + lower + " 4.0 " + layerLoss +
+               "\nGROUNDPLANE 35 5.8e7\nCONDUCTORS\n" +
+               trapezoid(0, 95, 100, 105, 90, 10, polygon) +
+               block(-50, 60, 150, 140, 4.0 * k, 0.005);
+    };
+}
+
 class DielectricLoss : public testing::TestWithParam<LossCase> {};
 
 TEST_P(DielectricLoss, FollowsEachDielectricsShareOfTheEnergyOnEveryRoad) {
@@ -111,10 +138,12 @@ TEST_P(DielectricLoss, FollowsEachDielectricsShareOfTheEnergyOnEveryRoad) {
     for (const Road& road : kRoads) {
         const Solved s =
             &road == &sfem ? here : solve(lineInput(c.body(road.polygon, 1), road), c.name);
-        // The road's own mesh against the derivative on SFEM's: 2.5 % (CUBE's G of the mask
-        // lies 2.2 % above the share of a converged mesh); SFEM's energy on the mesh of its
-        // own C agrees with that mesh's derivative far closer.
-        const double tolerance = &road == &sfem ? 0.002 : 0.025;
+        // The road's own mesh against the derivative on SFEM's: CUBE 2.5 % (its G of the mask
+        // lies 2.2 % above the share of a converged mesh, and it takes a trapezoid as the box
+        // of its mean width); the polygon road 0.4 % (once 0.6-1 % off where a block shares the
+        // permittivity of its layers); SFEM's energy on the mesh of its own C
+        // agrees with that mesh's derivative far closer.
+        const double tolerance = &road == &sfem ? 0.002 : road.polygon ? 0.004 : 0.025;
         EXPECT_NEAR(s.ratio / expected, 1, tolerance)
             << c.name << ", " << road.name << ": G/(omega C) " << s.ratio << ", expected "
             << expected << " (share " << share << ")";
@@ -174,7 +203,24 @@ INSTANTIATE_TEST_SUITE_P(
                             number(4.0 * k) + " 0.01\nGROUNDPLANE 35 5.8e7\nCONDUCTORS\n" +
                             strip(0, 95, 100, 105, polygon);
                  },
-                 0.01, 0.00301}),
+                 0.01, 0.00301},
+        // A trapezoid stripline in a block of the layers' own permittivity whose loss differs
+        // from theirs, with lossy and with lossless layers: the polygon road merged regions of
+        // one permittivity, and the block's loss spread over its neighbours' elements (G 1 %
+        // off, C untouched).
+        LossCase{"trapezoid_in_block_of_lossy_layers", trapezoidInBlock("110", "90", "0.02"),
+                 0.005, 0.02},
+        LossCase{"trapezoid_in_block_of_lossless_layers", trapezoidInBlock("100", "100", "0"),
+                 0.005, 0.0},
+        // A microstrip under a lossy mask of the lossless core's permittivity.
+        LossCase{"mask_of_the_cores_permittivity",
+                 [](bool polygon, double k) {
+                     return "STACK\nTOPPLANE 0 0\nCORE DIEL 200 4.0 0\nGROUNDPLANE 35 "
+                            "5.8e7\nCONDUCTORS\n" +
+                            strip(0, 200, 400, 204, polygon) +
+                            block(-1000, 200, 1400, 250, 4.0 * k, 0.02);
+                 },
+                 0.02, 0.0}),
     [](const testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -126,9 +126,16 @@ TEST(OutlineRun, TrapezoidWithAPointOnItsSlantedSideSolves) {
     ASSERT_FALSE(imp.empty());
     const orla_bench::ChildRun r = run(imp);
     ASSERT_TRUE(r.ok) << r.err;
-    // A stripline: L C at the top frequency is er / c^2 (4.968, in nH/cm times pF/cm).
-    const double lc = entry(r, "L1,1") * entry(r, "C1,1");
-    EXPECT_NEAR(lc, 4.968 / (299792458.0 * 299792458.0) * 1e17, 0.02 * lc);
+    // The point on the side changes nothing: the four corners alone give the same C, L, R, G.
+    std::string corners = imp;
+    const std::string outline = "POLYGON 5 523.2 62.662 615.393 62.662 611.6335 75.59 607.874 "
+                                "88.518 530.719 88.518";
+    ASSERT_NE(corners.find(outline), std::string::npos);
+    corners.replace(corners.find(outline), outline.size(),
+                    "POLYGON 4 523.2 62.662 615.393 62.662 607.874 88.518 530.719 88.518");
+    const orla_bench::ChildRun reference = run(corners);
+    ASSERT_TRUE(reference.ok) << reference.err;
+    expectOneLine(r, reference, 1, "point on a side against the four corners");
 }
 
 // Coax (mm): a 16-gon of radius 0.5 in a shield of two half annuli 10 um apart, inner radius
@@ -159,6 +166,8 @@ TEST(OutlineRun, TouchingHalvesOfAShieldAreRefusedBeforeAnySolveUnderSurfaceR) {
                                "(MOMFORHIGHFREQRES) take only outlines apart"),
               std::string::npos)
         << refused.err;
+    // Pieces of one shield that meet do not overlap: no second line says they do.
+    EXPECT_EQ(refused.err.find("Conductor overlap"), std::string::npos) << refused.err;
     const orla_bench::ChildRun r =
         run(orla_bench::withSolver(imp, "INDUCT:SFEM", "MOMFORHIGHFREQRES 0\n"));
     ASSERT_TRUE(r.ok) << r.err;
@@ -207,6 +216,8 @@ TEST(OutlineRun, ShieldOfTouchingBoxesIsRefusedUnderSurfaceRAndSolvesWithFilamen
                                "touch: the boundary elements of the top frequency's R"),
               std::string::npos)
         << refused.err;
+    // Pieces of one shield that meet do not overlap: no second line says they do.
+    EXPECT_EQ(refused.err.find("Conductor overlap"), std::string::npos) << refused.err;
     const orla_bench::ChildRun r =
         run(orla_bench::withSolver(imp, "INDUCT:SFEM", "MOMFORHIGHFREQRES 0\n"));
     ASSERT_TRUE(r.ok) << r.err;
@@ -298,6 +309,49 @@ TEST(OutlineRun, BoxWrittenAsAPolygonIsTheBox) {
             "MOMFORHIGHFREQRES 0\nEND\n");
     EXPECT_FALSE(clockwise.ok);
     EXPECT_NE(clockwise.err.find("counter-clockwise"), std::string::npos) << clockwise.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A 20 mm x 50 um strip 1 mm over a plane in air at 10 GHz, its R from the boundary elements:
+// the same line in other units, moved sideways or with one coordinate a hair off gave R up to
+// 0.3 % apart, as the panel means stopped refining a pass earlier or later.
+TEST(OutlineRun, SurfaceResistanceMovesWithNeitherUnitsNorPlace) {
+    const auto input = [](const char* unit, double perMicron, double dx, double nudge) {
+        const auto n = [perMicron](double um) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.15g", um * perMicron);
+            return std::string(text);
+        };
+        return std::string("ORLA3D\nLINEARUNITS ") + unit +
+               "\nNAME WIDE\nSTACK\nTOPPLANE 0 0\nCORE DIEL " + n(1000) +
+               " 1 0\nGROUNDPLANE " + n(35) + " 5.8e7\nCONDUCTORS\nSIGNAL X1=" + n(dx + nudge) +
+               " Z1=" + n(1000) + " X2=" + n(dx + 20000) + " Z2=" + n(1050) +
+               " SIGMA=5.8e7\nANALYSIS\nFREQUENCY\n1e10 1e10 1 FREQSCALE=log\nSOLVER "
+               "induct:sfem\nOUTPUT lcf\nLENGTH " +
+               n(1e6) + "\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\nEND\n";
+    };
+    const struct {
+        const char* name;
+        const char* unit;
+        double perMicron, dx, nudge;
+    } writings[] = {{"micrometres", "UM", 1, 0, 0},
+                    {"inches", "IN", 1 / 25400.0, 0, 0},
+                    {"millimetres", "MM", 1e-3, 0, 0},
+                    {"x1 1e-8 um off", "UM", 1, 0, 1e-8},
+                    {"1 mm to the right", "UM", 1, 1000, 0},
+                    {"3.3333 mm to the left", "UM", 1, -3333.3, 0}};
+    double first = 0;
+    for (const auto& w : writings) {
+        const orla_bench::ChildRun r = run(input(w.unit, w.perMicron, w.dx, w.nudge));
+        ASSERT_TRUE(r.ok) << w.name << "\n" << r.err;
+        const double resistance = entry(r, "R1,1");
+        ASSERT_GT(resistance, 0) << w.name;
+        if (first == 0) first = resistance;
+        EXPECT_NEAR(resistance, first, 1e-3 * first) << w.name;
+    }
 }
 
 }  // namespace

@@ -100,9 +100,9 @@ std::string written(const ConductorLine& c, Writing how) {
     return "";
 }
 
-// The line with its conductors written one way, lossy layers (tan d 0.01), a sweep from 1 MHz
-// to 1 GHz in two points, MODE 1 under INDUCT:SFEM, the top frequency's R from the boundary
-// elements (surfaceR 1) or from the filaments (0).
+// The line with its conductors written one way, lossy layers (tan d 0.01, 0.002, 0.02, 0.005
+// in turn), a sweep from 1 MHz to 1 GHz in two points, MODE 1 under INDUCT:SFEM, the top
+// frequency's R from the boundary elements (surfaceR 1) or from the filaments (0).
 std::string lineInput(const std::string& imp, Writing how, int surfaceR) {
     std::istringstream in(imp);
     std::string text, line;
@@ -111,7 +111,19 @@ std::string lineInput(const std::string& imp, Writing how, int surfaceR) {
         if (parseConductor(line, &c)) line = written(c, how);
         text += line + "\n";
     }
-    text = std::regex_replace(text, std::regex("(DIEL \\S+ \\S+) 0\\b"), "$1 0.01");
+    // Lossless layers take a loss that differs from layer to layer, so that G weighs each
+    // layer's share of the field rather than re-checking C.
+    static const char* const kLosses[] = {"0.01", "0.002", "0.02", "0.005"};
+    std::string lossy;
+    int layer = 0;
+    const std::regex lossless("(DIEL \\S+ \\S+) 0\\b");
+    std::istringstream lines(text);
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, lossless))
+            line = std::regex_replace(line, lossless, std::string("$1 ") + kLosses[layer++ % 4]);
+        lossy += line + "\n";
+    }
+    text = lossy;
     text = std::regex_replace(text, std::regex("1e9 1e9 1 FREQSCALE"), "1e6 1e9 2 FREQSCALE");
     text = std::regex_replace(text, std::regex("SOLVER (induct|INDUCT):(cube|CUBE)"),
                               "SOLVER INDUCT:SFEM");

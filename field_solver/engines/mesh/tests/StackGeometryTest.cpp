@@ -6,6 +6,15 @@
 
 namespace {
 
+// The scale of the open stack below (five layer heights) and its domain's top over that scale
+// (kSfemOpenTopHeights layer heights).
+constexpr double kScale = 5 * 100e-6;
+constexpr double kTop = kSfemOpenTopHeights / 5;
+// A height or width in metres over that scale.
+constexpr double scaled(double metres) {
+    return metres / kScale;
+}
+
 // Microstrip stack: one 100 um layer of permittivity 4 on a back plane, no top plane.
 struct StackCase {
     MeshCase m;
@@ -42,14 +51,14 @@ TEST(StackGeometry, OutlineLayersAndAirAboveAStackWithoutTopPlane) {
     // Two layers with the air: 6 outline points, 6 outline segments and one interface.
     ASSERT_EQ(lists.points.size(), 6u);
     EXPECT_EQ(lists.segments.size(), 7u);
-    EXPECT_DOUBLE_EQ(lists.scale, 5e-4);       // 5 h with h = 100 um
-    EXPECT_DOUBLE_EQ(lists.points[2].y, 0.2);  // layer top over the scale
-    EXPECT_DOUBLE_EQ(lists.points[3].y, 1.0);  // top corners moved to 1
+    EXPECT_DOUBLE_EQ(lists.scale, kScale);
+    EXPECT_DOUBLE_EQ(lists.points[2].y, scaled(100e-6));  // layer top over the scale
+    EXPECT_DOUBLE_EQ(lists.points[3].y, kTop);  // top corners moved to the domain's top
     EXPECT_EQ(lists.points[0].marker, 1);      // back plane: grounded bottom
     EXPECT_EQ(lists.points[3].marker, 2);
     EXPECT_EQ(s.m.ctx.state.materialCount, 2);
     ASSERT_EQ(lists.seeds.size(), 2u);
-    EXPECT_DOUBLE_EQ(lists.seeds[0].y, 0.1);
+    EXPECT_DOUBLE_EQ(lists.seeds[0].y, scaled(50e-6));
     EXPECT_DOUBLE_EQ(s.m.ctx.state.materials.entries[1].epsilon, 4.0);
     EXPECT_EQ(s.m.ctx.state.lossMode, 1);  // a lossy layer: G from the energies
     EXPECT_DOUBLE_EQ(s.m.ctx.state.materials.entries[2].lossTan, 0.0);  // the air is lossless
@@ -85,17 +94,18 @@ TEST(StackGeometry, ConductorsAddOutlinesAndHoles) {
     // One outline and hole, then one of each per layer part of the conductor across.
     ASSERT_EQ(lists.outlines.size(), 3u);
     ASSERT_EQ(lists.holes.size(), 3u);
-    EXPECT_NEAR(lists.holes[0].y, 0.21, 1e-12);
-    EXPECT_NEAR(lists.holes[1].y, 0.19, 1e-12);
-    EXPECT_NEAR(lists.holes[2].y, 0.21, 1e-12);
-    const double bottom[3] = {0.2, 0.18, 0.2}, top[3] = {0.22, 0.2, 0.22};
+    EXPECT_NEAR(lists.holes[0].y, scaled(105e-6), 1e-12);
+    EXPECT_NEAR(lists.holes[1].y, scaled(95e-6), 1e-12);
+    EXPECT_NEAR(lists.holes[2].y, scaled(105e-6), 1e-12);
+    const double bottom[3] = {scaled(100e-6), scaled(90e-6), scaled(100e-6)},
+                 top[3] = {scaled(110e-6), scaled(100e-6), scaled(110e-6)};
     for (size_t k = 0; k < 3; ++k) {
         const ConductorOutline& o = lists.outlines[k];
         EXPECT_NEAR(o.y[0], bottom[k], 1e-12) << k;  // bottom left, top left, top right, ...
         EXPECT_NEAR(o.y[1], top[k], 1e-12) << k;
         EXPECT_NEAR(o.holeX, lists.holes[k].x, 1e-12) << k;
         EXPECT_NEAR(o.holeY, lists.holes[k].y, 1e-12) << k;
-        EXPECT_NEAR(o.x[3] - o.x[0], 0.2, 1e-12) << k;  // 100 um over the 500 um scale
+        EXPECT_NEAR(o.x[3] - o.x[0], scaled(100e-6), 1e-12) << k;
     }
     EXPECT_EQ(lists.points.back().marker, 4);  // group 2
 }
@@ -109,8 +119,8 @@ TEST(StackGeometry, SliverOfAConductorBelowALayerTopGetsNoOutline) {
     const GeometryLists& lists = s.m.ctx.lists;
     ASSERT_EQ(lists.holes.size(), 2u);
     ASSERT_EQ(lists.outlines.size(), 1u);
-    EXPECT_NEAR(lists.outlines[0].y[0], 0.2, 1e-12);  // from the layer top
-    EXPECT_NEAR(lists.outlines[0].y[1], 0.239, 1e-12);
+    EXPECT_NEAR(lists.outlines[0].y[0], scaled(100e-6), 1e-12);  // from the layer top
+    EXPECT_NEAR(lists.outlines[0].y[1], scaled(119.5e-6), 1e-12);
     EXPECT_NEAR(lists.outlines[0].holeY, lists.holes[1].y, 1e-12);
 }
 
@@ -125,7 +135,7 @@ TEST(StackGeometry, CornerAtTheOriginOfALayerTopKeepsItsOwnPoint) {
     const GeometryLists& lists = s.m.ctx.lists;
     ASSERT_EQ(lists.points.size(), outline + 4);
     EXPECT_DOUBLE_EQ(lists.points[outline].x, 0.0);
-    EXPECT_DOUBLE_EQ(lists.points[outline].y, 0.2);
+    EXPECT_DOUBLE_EQ(lists.points[outline].y, scaled(100e-6));
     for (size_t i = lists.segments.size() - 4; i < lists.segments.size(); ++i) {
         EXPECT_GE(lists.segments[i].a, static_cast<int>(outline));
         EXPECT_GE(lists.segments[i].b, static_cast<int>(outline));
@@ -167,8 +177,10 @@ TEST(StackGeometry, BlockCornersARoundingOffALayerTopLieOnIt) {
             (mesh.nodes[e.nodes[0]].x + mesh.nodes[e.nodes[1]].x + mesh.nodes[e.nodes[2]].x) / 3;
         const double y =
             (mesh.nodes[e.nodes[0]].y + mesh.nodes[e.nodes[1]].y + mesh.nodes[e.nodes[2]].y) / 3;
-        if (y < 0.2) EXPECT_EQ(e.region, 1);
-        if (y > 0.2 && y < over / lists.scale && x > -0.2 && x < 0.4) EXPECT_EQ(e.region, 3);
+        if (y < scaled(100e-6)) EXPECT_EQ(e.region, 1);
+        if (y > scaled(100e-6) && y < over / lists.scale && x > scaled(-100e-6) &&
+            x < scaled(200e-6))
+            EXPECT_EQ(e.region, 3);
     }
 }
 
@@ -182,18 +194,21 @@ TEST(StackGeometry, MeshOfTheStackRoad) {
     ASSERT_EQ(sfemMesh(s.m.ctx, nullptr), 0);
     const FemMesh& mesh = s.m.ctx.state.topology.mesh;
     EXPECT_EQ(s.m.ctx.state.conductorCount, 2);
-    // Domain from x = -0.1 - 5 to 0.4 + 5 and y from 0 to 1, less two 0.2 x 0.02 strips.
+    // Domain from x = -50 um to 200 um and five domain heights beyond, y from 0 to the top, less
+    // two 100 um x 10 um strips.
+    const double layerTop = scaled(100e-6);
     double total = 0.0;
     for (const FemElement& e : mesh.elements) {
         total += e.area;
         double y =
             (mesh.nodes[e.nodes[0]].y + mesh.nodes[e.nodes[1]].y + mesh.nodes[e.nodes[2]].y) / 3;
-        EXPECT_EQ(e.region, y < 0.2 ? 1 : 2);
+        EXPECT_EQ(e.region, y < layerTop ? 1 : 2);
     }
-    EXPECT_NEAR(total, 10.5 - 2 * 0.004, 1e-9);
+    EXPECT_NEAR(total, kTop * (10 * kTop + scaled(250e-6)) - 2 * scaled(100e-6) * scaled(10e-6),
+                1e-9);
     for (const FemNode& n : mesh.nodes) {
-        bool onLeft =
-            n.x >= -0.1 - 1e-12 && n.x <= 0.1 + 1e-12 && n.y >= 0.2 - 1e-12 && n.y <= 0.22 + 1e-12;
+        bool onLeft = n.x >= scaled(-50e-6) - 1e-12 && n.x <= scaled(50e-6) + 1e-12 &&
+                      n.y >= layerTop - 1e-12 && n.y <= scaled(110e-6) + 1e-12;
         if (onLeft) {
             EXPECT_EQ(n.marker, 3);
         }

@@ -42,20 +42,20 @@ TEST(QstCapacitanceTest, GeometryTextFollowsTheRaphaelLayout) {
     run.rectangle(1, 0, 0.4e-3, 0.2e-3, 0.1e-3);
     run.rectangle(0, 0.4e-3, 0.4e-3, 0.2e-3, 0.1e-3);
     const SurfaceGeometry s = surfaceGeometry();
-    // The window of the stack road: air up to five stack heights (5 mm), side walls five window
-    // heights beside the conductors, the bottom 1 % of the top below 0.
+    // The window of the stack road: air up to forty stack heights (40 mm), side walls five window
+    // heights beside the conductors, the bottom 1 % of the scale (five stack heights) below 0.
     EXPECT_EQ(
         qstCapacitanceGeometry(s.g, s.box, s.in),
         "$ ORLA-generated raphael file for capacitance\n\n"
         "BOX name=\"DUMMY\"; CX=0; CY=-2000; w=1000; h=1000; diel=1;\n\n"
-        "POLYGON name=\"ILD1\"; NUMPTS=4; XN=-25000; YN=0; XN=25600; YN=0;\n"
-        "XN=25600; YN=1000; XN=-25000; YN=1000; DIEL=2;\n"
+        "POLYGON name=\"ILD1\"; NUMPTS=4; XN=-200000; YN=0; XN=200600; YN=0;\n"
+        "XN=200600; YN=1000; XN=-200000; YN=1000; DIEL=2;\n"
         "\n"
         "POLYGON name=\"signal1\"; NUMPTS=4; XN=0; YN=400; XN=200; YN=400; XN=200; YN=500; \n"
         "XN=0; YN=500; VOLT=0;\n"
         "POLYGON name=\"return0\"; NUMPTS=4; XN=400; YN=400; XN=600; YN=400; XN=600; YN=500; \n"
         "XN=400; YN=500; VOLT=0;\n"
-        "\nWINDOW X1=-25000; Y1=-50; X2=25600; Y2=5000; DIEL=1;\n"
+        "\nWINDOW X1=-200000; Y1=-50; X2=200600; Y2=40000; DIEL=1;\n"
         "\nCAPACITANCE signal1; \n$ end of raphael input\n");
     run.settings.hasEnclosure = 1;
     const SurfaceGeometry enclosed = surfaceGeometry();
