@@ -108,7 +108,7 @@ public:
     // The system's reason when a write into the file failed (a full disk); empty when none did.
     std::string writeFailure() {
         if (file_ != nullptr && file_ != held_) std::fflush(file_);
-        return channel_.error != 0 ? std::strerror(channel_.error) : std::string();
+        return channel_.error != 0 ? writeErrorText(channel_.error) : std::string();
     }
     // Says so on standard error once; true when the log is incomplete.
     bool tellWriteFailure() {
