@@ -247,6 +247,9 @@ int ImpReader::checkLayerValues(const LayerRecord& layer, int line) const {
     return 0;
 }
 
+// Metres: a million kilometres, far beyond any line, far below where the solvers overflow.
+constexpr double kLongestLine = 1e9;
+
 // The sweep solves and writes every point: counts beyond this make files no one could read.
 constexpr int kMaxFrequencyPoints = 1000000;
 
@@ -748,6 +751,15 @@ int ImpReader::readFrequency() {
         // (A non-finite length is refused with the file once it is read.)
         if (std::isfinite(length) && !(length > 0))
             return inputError(-2322, in_.lineNumber(), "LENGTH must be positive");
+        // Far beyond any line the solvers' sums overflow (a zero pivot near 1e297 m).
+        if (std::isfinite(length) && length * scale_ > kLongestLine) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "LENGTH %s (%g m) is longer than any line a model is made for (at most "
+                          "%g m)",
+                          valueText(value).c_str(), length * scale_, kLongestLine);
+            return inputError(-2322, lengthLine, text);
+        }
         stack_->lineLength = length * scale_;
         stack_->lineLengthLine = in_.lineNumber();
         if (in_.readToken(word)) {

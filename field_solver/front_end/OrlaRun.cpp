@@ -446,6 +446,7 @@ int orlaRunMain(int argc, char** argv) {
             setRunMessage(failToRun);
         }
         ~RunSinks() {
+            setSolveProgress(nullptr);
             setLineLengthAdvice(nullptr);
             setModelFileWarning("");
             setRunMessage(nullptr);
@@ -485,6 +486,8 @@ int orlaRunMain(int argc, char** argv) {
 
     if (run.settings->solver[0] == '\0')
         std::strcpy(run.settings->solver, fullWave ? "FDEV" : "INDUCT:CUBE");
+    // The checks of many conductors take minutes: they say what they do, as the sweep does.
+    if (options.verbose) setSolveProgress(printSolveStep);
     {
         std::string notes;
         snapToLayerBoundaries(run.settings, run.stack, run.conductors, run.conductorCount,
@@ -576,7 +579,6 @@ int orlaRunMain(int argc, char** argv) {
     if (options.verbose) {
         console.progress("\n");
         setSweepProgress(printSweepPoint);
-        setSolveProgress(printSolveStep);
     }
     upperCase(options.format);
     const int kind = outputKind(options.format, options.meshDisplay);
