@@ -184,6 +184,8 @@ std::string decimalCommaNumber(const std::string& line) {
         while (from > 0 && digit(from - 1)) --from;
         size_t to = comma + 1;
         while (to < line.size() && (digit(to) || std::strchr("eE+-", line[to]) != nullptr)) ++to;
+        // "0,0.2" is a pair of numbers written with points.
+        if ((from > 0 && line[from - 1] == '.') || (to < line.size() && line[to] == '.')) continue;
         return line.substr(from, to - from);
     }
     return {};
@@ -197,8 +199,7 @@ int ImpReader::inputError(int code, int line, const std::string& what) const {
     if (!comma.empty()) {
         std::string point = comma;
         point[point.find(',')] = '.';
-        text += " (the decimal mark is a point: " + comma + " is read as two numbers; " + point +
-                " is one)";
+        text += " (the decimal mark is a point: write " + point + ", not " + comma + ")";
     }
     readerMessage("ORLA input error: line " + std::to_string(line) + ": " + text + "\n");
     return code;

@@ -219,6 +219,9 @@ void printSolveStep(const char* what, int index, int count) {
     std::printf("    %s %d of %d\n", what, index, count);
 }
 
+// From this many conductors on, the checks before the solve say what they do.
+constexpr int kManyConductors = 200;
+
 int16_t familyAtEntry(const char* solver) {
     if (solver[0] == ' ') return gSolverFamily;
     if (std::strcmp(solver, "FDEV") == 0) return kFamilyFdev;
@@ -513,6 +516,14 @@ int orlaRunMain(int argc, char** argv) {
         const bool twoDimensionalRL =
             gSolverFamily == kFamilySfem && (run.settings->mode == 1 || run.settings->mode >= 20);
         std::string warning;
+        // Its loops grow as the square of the conductors: with hundreds it takes minutes.
+        if (run.conductorCount >= kManyConductors) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Checking LENGTH against the current loops of %d conductors\n",
+                          run.conductorCount);
+            console.progress(text);
+        }
         if (const int code =
                 checkLineLength(run.settings, run.stack, run.conductors, run.conductorCount,
                                 lengthUnit, twoDimensionalRL, &message, &warning))

@@ -232,7 +232,7 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     slot_ = claimSlot(pattern);
     char* made = mkdtemp(slot_ >= 0 ? gPendingFolders[slot_] : pattern.data());
     if (made == nullptr) {
-        failure_ = std::strerror(errno);
+        failure_ = writeErrorText(errno);
         releaseSlot(slot_);
         slot_ = -1;
         return;
@@ -245,7 +245,7 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     errno = 0;
     if (markFd_ < 0 || flock(markFd_, LOCK_EX | LOCK_NB) != 0 ||
         !writeAll(markFd_, markText(name))) {
-        failure_ = errno != 0 ? std::strerror(errno) : "its mark could not be written";
+        failure_ = errno != 0 ? writeErrorText(errno) : "its mark could not be written";
         removeFolder();
         return;
     }
@@ -258,7 +258,7 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     channel_.fd = fd;
     if (fd >= 0) file_ = openWriteChannel(&channel_, "w+");
     if (file_ == nullptr) {
-        failure_ = std::strerror(errno);
+        failure_ = writeErrorText(errno);
         if (fd >= 0) close(fd);
         unlink(temporary.c_str());
         removeFolder();
