@@ -534,6 +534,13 @@ int ImpReader::settingWord(std::string word, bool first) {
                 return givenOnce(kOnceOutput, word, line);
             if (word.compare(0, 6, "LENGTH") == 0 && onceLines_[kOnceLength] != 0)
                 return givenOnce(kOnceLength, "LENGTH", line);
+            // A word that ended the sections early: name the section it stands before.
+            for (int sec : {kSecFrequency, kSecSolutionSetting})
+                if (first && !seen_[sec] && !rlgrpGeometry_)
+                    return inputError(-2322, line,
+                                      word + " is no section word nor solution setting: the "
+                                             "sections end here, before " +
+                                          impSectionWord(sec));
             return inputError(-2322, line, word + " is no solution setting (nor a section word)");
         }
     }

@@ -54,6 +54,7 @@ struct Refused {
     std::string text;
     int code;
     const char* message;  // the first line of the refusal
+    const char* warning = "";  // what the reader says on standard output first
 };
 
 void expectRefused(const Refused& c) {
@@ -65,8 +66,8 @@ void expectRefused(const Refused& c) {
     EXPECT_EQ(r.exitStatus, 255) << r.err;
     EXPECT_EQ(r.err.rfind(std::string("ORLA input error: ") + c.message, 0), 0u) << r.err;
     EXPECT_TRUE(contains(r.err, std::string(errorText(c.code)) + "\n")) << r.err;
-    // Refused while reading: no section is reported missing, no model is written.
-    EXPECT_EQ(r.out, "");
+    // Refused while reading: no section is reported missing unless one is, no model is written.
+    EXPECT_EQ(r.out, c.warning);
     EXPECT_FALSE(fileExists(dir + "/m.lcf"));
 }
 
@@ -147,6 +148,10 @@ TEST(OrlaRunEveryLineTest, MisleadingMessagesNameTheLineAndTheWord) {
         // A line in the solver line's place: the solver became "3" and OUTPUT was blamed.
         {"WordInTheSolverLinesPlace", inserted("1e9 1e9 1", "WIBBLE 3"), -2322,
          "line 15: WIBBLE stands where the FREQUENCY section's SOLVER line goes"},
+        {"WordRightAfterAnalysis", inserted("ANALYSIS", "WIBBLE 3"), -2322,
+         "line 13: WIBBLE is no section word nor solution setting: the sections end here, before "
+         "FREQUENCY",
+         "ORLA Input warning: Missing FREQUENCY\n"},
         {"DecimalCommaInAFrequency", replaced("1e9 1e9 1", "1e6 1,5e10 41"), -2322,
          "line 14: FREQSCALE=LOG after the FREQUENCY values: the line holds nothing more (the "
          "decimal mark is a point: write 1.5e10, not 1,5e10)"},
