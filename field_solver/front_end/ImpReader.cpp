@@ -579,6 +579,7 @@ int ImpReader::readDielectrics() {
 }
 
 int ImpReader::readBoundary() {
+    if (const int rc = givenOnce(kOnceBoundary, "BOUNDARY", in_.lastLine())) return rc;
     ImpWords w;
     seen_[kSecBoundary] = true;
     if (!in_.readLineWithWords(w)) return 0;
@@ -629,6 +630,7 @@ double termination(const std::string& word) {
 }  // namespace
 
 int ImpReader::readPortTable() {
+    if (const int rc = givenOnce(kOncePortTable, "PORTTABLE", in_.lastLine())) return rc;
     ImpWords w;
     seen_[kSecPortTable] = true;
     if (!in_.readLineWithWords(w)) return 0;

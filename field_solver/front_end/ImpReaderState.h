@@ -48,6 +48,8 @@ enum OnceWord {
     kOnceName,
     kOnceStack,
     kOnceDielectrics,
+    kOnceBoundary,
+    kOncePortTable,
     kOnceFrequency,
     kOnceOutput,
     kOnceLength,

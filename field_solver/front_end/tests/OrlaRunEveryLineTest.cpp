@@ -136,6 +136,8 @@ TEST(OrlaRunEveryLineTest, SettingGivenTwiceIsRefusedWithBothLines) {
          "line 17: OUTPUT is given again (first on line 16)"},
         {"OutputAfterLength", inserted("LENGTH", "OUTPUT rlc"), -2322,
          "line 18: OUTPUT is given again (first on line 16)"},
+        {"Boundary", inserted("ANALYSIS", "BOUNDARY\nX1=1 X2=1 L=1\nBOUNDARY\nX1=2 X2=2 L=0"),
+         -2322, "line 15: BOUNDARY is given again (first on line 13)"},
         {"SolutionSettingSection", inserted("SOLVER INDUCT:CUBE", "SOLUTIONSETTING"), -2322,
          "line 20: SOLUTIONSETTING is given again (first on line 18)"},
     };
