@@ -261,7 +261,8 @@ struct FilamentSet {
             system.solve(column);
         }
         SymmetricSolver s(groups);
-        for (int g = 0; g < groups; ++g)
+        for (int g = 0; g < groups; ++g) {
+            reportSolveProgress("LENGTH check: coupling of conductor group", g + 1, groups);
             for (int h = 0; h <= g; ++h) {
                 Complex sum = 0;
                 for (int a = 0; a < n; ++a)
@@ -269,6 +270,7 @@ struct FilamentSet {
                         sum += y[static_cast<size_t>(h)][static_cast<size_t>(a)];
                 s.at(g, h) = sum;
             }
+        }
         s.factor();
         std::vector<Loop> out;
         for (int i = 1; i < groups; ++i) {
