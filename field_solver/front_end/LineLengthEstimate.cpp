@@ -274,6 +274,7 @@ struct FilamentSet {
         s.factor();
         std::vector<Loop> out;
         for (int i = 1; i < groups; ++i) {
+            reportSolveProgress("LENGTH check: currents of loop", i, groups - 1);
             std::vector<Complex> v(static_cast<size_t>(groups), 0.0);
             v[static_cast<size_t>(i)] = 1.0;
             v[0] = -1.0;
