@@ -35,7 +35,7 @@ const char* const kBannerLines[] = {
     " ",
     "Command:  orlaRun inputFile.imp [options]",
     " ",
-    "Options:  -f     outputFile  ---- (default) inputFile_out",
+    "Options:  -f     outputFile  ---- (default) inputFile without .imp",
     "          -m     model       ---- model name",
     "",
     "          -lcf               ---- for lcf file output",
@@ -99,7 +99,10 @@ int parseCommandLine(int argc, char** argv, OptionRecord* o) {
         case 'm':
             if ((value = optionValue(argc, argv, &i)) == nullptr) return -2320;
             if (std::strlen(value) > 240) {
-                std::printf("Too long model name");
+                std::fprintf(stderr,
+                             "ORLA input error: Too long model name: -m names %zu characters, "
+                             "more than 240\n",
+                             std::strlen(value));
                 return kNameTooLong;
             }
             copyText(o->modelName, value);
@@ -136,13 +139,37 @@ int deriveOutputName(char* path) {
     return 0;
 }
 
-int checkOutputName(char* path) {
+namespace {
+
+// Endings of the files a run writes beside its output base.
+bool isWrittenEnding(const char* ending) {
+    static const char* const written[] = {"lcf",  "rlc",   "citi", "tab",  "sp",
+                                          "log",  "mlog",  "Zc",   "Gamma", "ABCD",
+                                          "stack", "node", "ele",  "part", "poly"};
+    for (const char* w : written)
+        if (strcasecmp(ending, w) == 0) return true;
+    // Touchstone files: s2p, s4p ...
+    const size_t n = std::strlen(ending);
+    if (n >= 3 && (ending[0] == 's' || ending[0] == 'S') &&
+        (ending[n - 1] == 'p' || ending[n - 1] == 'P')) {
+        for (size_t i = 1; i + 1 < n; ++i)
+            if (!std::isdigit(static_cast<unsigned char>(ending[i]))) return false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int checkOutputName(char* path, bool fromInput) {
     if (path == nullptr || path[0] == '\0') return -2310;
     const char* slash = std::strrchr(path, '/');
     const char* back = std::strrchr(path, '\\');
     const char* last = slash > back ? slash : back;
     char* dot = std::strrchr(path, '.');
-    if (dot != nullptr && (last == nullptr || dot > last)) *dot = '\0';
+    if (dot == nullptr || (last != nullptr && dot < last)) return 0;
+    // Any other dot belongs to the name: -f case.1 and -f case.2 are two models.
+    if (isWrittenEnding(dot + 1) || (fromInput && strcasecmp(dot + 1, "imp") == 0)) *dot = '\0';
     return 0;
 }
 

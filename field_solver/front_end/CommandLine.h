@@ -27,7 +27,9 @@ struct OptionRecord {
 // message).
 int parseCommandLine(int argc, char** argv, OptionRecord* options);
 int deriveOutputName(char* path);
-int checkOutputName(char* path);
+// Removes the ending of a file the run writes (.lcf, .log ...), or of the input (.imp) when the
+// base comes from the input's name; any other ending is part of the name.
+int checkOutputName(char* path, bool fromInput = false);
 double processCpuSeconds(double* previous);
 void printBanner(FILE* out);
 // A name that may become a file name in the working directory: no directory part.

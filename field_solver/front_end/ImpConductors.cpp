@@ -458,7 +458,12 @@ int ImpReader::settingValue(int key) {
     return 0;
 }
 
-int ImpReader::readSolutionSettings(std::string word) {
+std::string givenAgainText(const std::string& word, int firstLine) {
+    return word + " is given again (first on line " + std::to_string(firstLine) +
+           "): a setting is given once";
+}
+
+void ImpReader::presetSolutionSettings() {
     ModelSettings* s = settings_;
     s->SHRINKFACTOR = 1.0;
     s->INCLSCATT = s->NEWSCATMODEL = s->APPLYDLR = s->APPLYDLC = 1;
@@ -469,49 +474,96 @@ int ImpReader::readSolutionSettings(std::string word) {
     s->LEGACYRINTERP = s->HILBERTOVERSAMPLE = s->SFEMSECONDORDER = 0;
     s->MOMFORHIGHFREQRES = s->MOMMESHFACTOR = 1;
     s->INDUCTPOR[0] = '\0';
+    std::fill(std::begin(gSettingLines), std::end(gSettingLines), 0);
+    settingWords_ = 0;
+    settingValueLine_ = 0;
+}
+
+int ImpReader::readSolutionSettingSection() {
+    if (const int rc = givenOnce(kOnceSolutionSetting, "SOLUTIONSETTING", in_.lastLine()))
+        return rc;
+    seen_[kSecSolutionSetting] = true;
+    std::string word;
+    while (in_.readToken(word)) {
+        const int section = impSectionIndex(word);
+        if (section == kSecSolver) return readSolver();
+        // END, or a section, ends the settings before any SOLVER line.
+        if (section >= 0 || word == "END") {
+            rematch({word});
+            return 0;
+        }
+        if (const int rc = settingWord(word, false)) return rc;
+    }
+    return 0;
+}
+
+int ImpReader::settingWord(std::string word, bool first) {
+    const int key = solutionSettingIndex(word.c_str());
+    const int line = in_.lastLine();
+    if (++settingWords_ > kMaxSettingWords)
+        return inputError(-2322, line,
+                          "more than " + std::to_string(kMaxSettingWords) +
+                              " solution settings: " + word + " and what follows would be lost");
+    if (key >= 0) {
+        if (gSettingLines[key] != 0)
+            return inputError(-2322, line, givenAgainText(word, gSettingLines[key]));
+        gSettingLines[key] = line;
+        if (const int rc = settingValue(key)) return rc;
+        if (nonFiniteNumbers() > 0) return nonFiniteNumberError();
+        if (const int rc = checkSettingValue(key, line)) return rc;
+        settingValueLine_ = in_.lastLine();
+        return 0;
+    }
+    const bool taken = first && (rlgrpGeometry_ || word == "END");
+    if (!taken) {
+        if (rlgrpGeometry_ && word == "SOLVER") {
+            // A geometry file's settings begin as any file's do; its solver is SFEM's.
+            if (!in_.readToken(word)) word.clear();
+        } else if (word == "MESHDENSITY") {
+            if (!in_.readToken(word)) return inputError(-2322, line, "MESHDENSITY has no value");
+            if (const int rc = checkCount(word, in_.lastLine())) return rc;
+        } else if (isNumberText(word)) {
+            if (line == settingValueLine_)
+                return extraWord(word, line, "the setting's value");
+            if (const int rc = checkCount(word, line)) return rc;
+        } else {
+            // Words of the FREQUENCY section met again.
+            if (word == "SOLVER" && onceLines_[kOnceSolver] != 0)
+                return givenOnce(kOnceSolver, word, line);
+            if (word == "OUTPUT" && onceLines_[kOnceOutput] != 0)
+                return givenOnce(kOnceOutput, word, line);
+            if (word.compare(0, 6, "LENGTH") == 0 && onceLines_[kOnceLength] != 0)
+                return givenOnce(kOnceLength, "LENGTH", line);
+            // A word that ended the sections early: name the section it stands before.
+            for (int sec : {kSecFrequency, kSecSolutionSetting})
+                if (first && !seen_[sec] && !rlgrpGeometry_)
+                    return inputError(-2322, line,
+                                      word + " is no section word nor solution setting: the "
+                                             "sections end here, before " +
+                                          impSectionWord(sec));
+            return inputError(-2322, line, word + " is no solution setting (nor a section word)");
+        }
+    }
+    // A word that is no key sets the mesh size from its value (1 when none).
+    double size = isNumberText(word) ? std::trunc(leadingReal(word)) : 0.0;
+    if (std::fabs(size) < 1e-20) size = 1;
+    if (meshSize_ != nullptr) *meshSize_ = size;
+    settingValueLine_ = in_.lastLine();
+    return 0;
+}
+
+int ImpReader::readSolutionSettings(std::string word) {
+    ModelSettings* s = settings_;
     s->hasEnclosure = hasEnclosure_ ? 1 : 0;
     s->firstFloat = floatMarker_;
-    std::fill(std::begin(gSettingLines), std::end(gSettingLines), 0);
 
     bool have = !word.empty();
     // The raw SOLUTIONSETTING line of a geometry file, or END right after the solver, stands
     // first and only sets the mesh size to 1; any other word is a key, a mesh size (a whole
     // number on a line of its own, or after MESHDENSITY) or refused.
     bool first = true;
-    int valueLine = 0;  // line of the last key's value
-    for (int count = 0; have && count < kMaxSettingWords; ++count) {
-        const int key = solutionSettingIndex(word.c_str());
-        const int line = in_.lastLine();
-        if (key >= 0) {
-            gSettingLines[key] = line;
-            if (const int rc = settingValue(key)) return rc;
-            if (nonFiniteNumbers() > 0) return nonFiniteNumberError();
-            if (const int rc = checkSettingValue(key, line)) return rc;
-            valueLine = in_.lastLine();
-        } else {
-            const bool taken = first && (rlgrpGeometry_ || word == "END");
-            if (!taken) {
-                if (rlgrpGeometry_ && word == "SOLVER") {
-                    // A geometry file's settings begin as any file's do; its solver is SFEM's.
-                    if (!in_.readToken(word)) word.clear();
-                } else if (word == "MESHDENSITY") {
-                    if (!in_.readToken(word))
-                        return inputError(-2322, line, "MESHDENSITY has no value");
-                    if (const int rc = checkCount(word, in_.lastLine())) return rc;
-                } else if (isNumberText(word)) {
-                    if (line == valueLine) return extraWord(word, line, "the setting's value");
-                    if (const int rc = checkCount(word, line)) return rc;
-                } else {
-                    return inputError(-2322, line,
-                                      word + " is no solution setting (nor a section word)");
-                }
-            }
-            // A word that is no key sets the mesh size from its value (1 when none).
-            double size = isNumberText(word) ? std::trunc(leadingReal(word)) : 0.0;
-            if (std::fabs(size) < 1e-20) size = 1;
-            if (meshSize_ != nullptr) *meshSize_ = size;
-            valueLine = in_.lastLine();
-        }
+    while (have) {
+        if (const int rc = settingWord(word, first)) return rc;
         first = false;
         have = in_.readToken(word);
         if (have && (word == "END" || static_cast<unsigned char>(word[0]) > 127)) break;

@@ -51,6 +51,7 @@ int gOutputLine = 0;
 int gProcessFileLine = 0;
 int gGeomFileLine = 0;
 int gFrequencyTableLine = 0;
+int gSolverLine = 0;
 }  // namespace
 
 void noteFrequencyTableLine(int line) {
@@ -67,6 +68,7 @@ int impWordLine(const char* word) {
     if (std::strcmp(word, "STACK") == 0) return gProcessFileLine;
     if (std::strcmp(word, "GEOMFILE") == 0) return gGeomFileLine;
     if (std::strcmp(word, "GROUNDPLANE") == 0) return gFrequencyTableLine;
+    if (std::strcmp(word, "SOLVER") == 0) return gSolverLine;
     return 0;
 }
 
@@ -96,6 +98,7 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
     if (file == nullptr || settings == nullptr || stack == nullptr) return -2324;
     gcModelVectorFree(gcModels);
     gNameLine = gOutputLine = gProcessFileLine = gGeomFileLine = gFrequencyTableLine = 0;
+    gSolverLine = 0;
     ImpReader reader(file, outputFormat, settings, stack, meshLayers, meshSize, lengthUnit,
                      gcModels);
     resetNonFiniteNumbers();
@@ -168,9 +171,37 @@ bool ImpReader::nextSectionWord(std::string& word) {
     return in_.readToken(word);
 }
 
+namespace {
+// "0,35" in a line: a comma the splitter takes for a separator where a decimal mark was meant.
+std::string decimalCommaNumber(const std::string& line) {
+    auto digit = [&line](size_t i) {
+        return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+    };
+    for (size_t comma = line.find(','); comma != std::string::npos;
+         comma = line.find(',', comma + 1)) {
+        if (comma == 0 || !digit(comma - 1) || !digit(comma + 1)) continue;
+        size_t from = comma;
+        while (from > 0 && digit(from - 1)) --from;
+        size_t to = comma + 1;
+        while (to < line.size() && (digit(to) || std::strchr("eE+-", line[to]) != nullptr)) ++to;
+        // "0,0.2" is a pair of numbers written with points.
+        if ((from > 0 && line[from - 1] == '.') || (to < line.size() && line[to] == '.')) continue;
+        return line.substr(from, to - from);
+    }
+    return {};
+}
+}  // namespace
+
 int ImpReader::inputError(int code, int line, const std::string& what) const {
     reported_ = true;
-    readerMessage("ORLA input error: line " + std::to_string(line) + ": " + what + "\n");
+    std::string text = what;
+    const std::string comma = decimalCommaNumber(in_.lineText(line));
+    if (!comma.empty()) {
+        std::string point = comma;
+        point[point.find(',')] = '.';
+        text += " (the decimal mark is a point: write " + point + ", not " + comma + ")";
+    }
+    readerMessage("ORLA input error: line " + std::to_string(line) + ": " + text + "\n");
     return code;
 }
 
@@ -216,6 +247,9 @@ int ImpReader::checkLayerValues(const LayerRecord& layer, int line) const {
         return inputError(-2322, line, "a layer's conductivity cannot be negative");
     return 0;
 }
+
+// Metres: a million kilometres, far beyond any line, far below where the solvers overflow.
+constexpr double kLongestLine = 1e9;
 
 // The sweep solves and writes every point: counts beyond this make files no one could read.
 constexpr int kMaxFrequencyPoints = 1000000;
@@ -285,6 +319,8 @@ int ImpReader::checkSectionsPresent(const std::string& endWord) const {
 
 int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
     if (const int rc = readHeader()) return rc;
+    // Keys may stand before the SOLVER line of the settings as well as after it.
+    presetSolutionSettings();
     std::string word;
     bool toSettings = false;
     while (!toSettings) {
@@ -361,9 +397,7 @@ int ImpReader::readSection(int section, bool& toSettings) {
         case kSecFrequency:
             return readFrequency();
         case kSecSolutionSetting:
-            in_.readToken(word);
-            seen_[kSecSolutionSetting] = true;
-            return readSolver();
+            return readSolutionSettingSection();
         case kSecSolver:
             return readSolver();
         case kSecMeshSize:
@@ -382,7 +416,15 @@ int ImpReader::readSection(int section, bool& toSettings) {
     }
 }
 
+int ImpReader::givenOnce(int which, const std::string& word, int line) {
+    int& first = onceLines_[which];
+    if (first != 0) return inputError(-2322, line, givenAgainText(word, first));
+    first = line;
+    return 0;
+}
+
 int ImpReader::readLinearUnits() {
+    if (const int rc = givenOnce(kOnceUnits, "LINEARUNITS", in_.lastLine())) return rc;
     std::string unit;
     if (!in_.readToken(unit)) return inputError(-2322, in_.lastLine(), "LINEARUNITS names no unit");
     struct Unit {
@@ -405,12 +447,13 @@ int ImpReader::readLinearUnits() {
 }
 
 int ImpReader::readName() {
+    if (const int rc = givenOnce(kOnceName, "NAME", in_.lastLine())) return rc;
     std::string name;
     if (!in_.readToken(name)) name.clear();
-    if (name.size() > 240) {
-        std::printf("Too long model name");
-        return kNameTooLong;
-    }
+    if (name.size() > 240)
+        return inputError(kNameTooLong, in_.lastLine(),
+                          "Too long model name: NAME holds " + std::to_string(name.size()) +
+                              " characters, more than 240");
     copyText(settings_->model, name);
     gNameLine = in_.lastLine();
     seen_[kSecName] = true;
@@ -457,6 +500,7 @@ int ImpReader::readGeomFile(bool& toSettings) {
 }
 
 int ImpReader::readDielectrics() {
+    if (const int rc = givenOnce(kOnceDielectrics, "DIELECTRICS", in_.lastLine())) return rc;
     std::string word;
     if (!in_.readToken(word)) return -2324;
     if (const int rc = checkCount(word, in_.lastLine())) return rc;
@@ -535,6 +579,7 @@ int ImpReader::readDielectrics() {
 }
 
 int ImpReader::readBoundary() {
+    if (const int rc = givenOnce(kOnceBoundary, "BOUNDARY", in_.lastLine())) return rc;
     ImpWords w;
     seen_[kSecBoundary] = true;
     if (!in_.readLineWithWords(w)) return 0;
@@ -585,6 +630,7 @@ double termination(const std::string& word) {
 }  // namespace
 
 int ImpReader::readPortTable() {
+    if (const int rc = givenOnce(kOncePortTable, "PORTTABLE", in_.lastLine())) return rc;
     ImpWords w;
     seen_[kSecPortTable] = true;
     if (!in_.readLineWithWords(w)) return 0;
@@ -640,6 +686,7 @@ int ImpReader::readPortTable() {
 }
 
 int ImpReader::readFrequency() {
+    if (const int rc = givenOnce(kOnceFrequency, "FREQUENCY", in_.lastLine())) return rc;
     seen_[kSecFrequency] = true;
     ImpWords w;
     // The values may stand on the FREQUENCY line itself or on the next line with words.
@@ -665,18 +712,33 @@ int ImpReader::readFrequency() {
              w.size() > 3 ? (w[3].size() > 10 ? w[3].substr(10) : "") : "log");
     if (const int rc = checkFrequencyLine(valuesLine)) return rc;
     if (!in_.readLineWithWords(w, true)) return 0;
-    if (w.size() > 1) copyText(settings_->solver, w[1]);
+    // The line after the frequencies names the solver: any other line would be taken for it
+    // and its words lost.
+    if (impSectionIndex(upperCased(w[0])) != kSecSolver)
+        return inputError(-2322, in_.lastLine(),
+                          upperCased(w[0]) +
+                              " stands where the FREQUENCY section's SOLVER line goes (the line "
+                              "after the frequencies is SOLVER and the solver's name)");
+    if (w.size() > 1) {
+        copyText(settings_->solver, w[1]);
+        gSolverLine = in_.lastLine();
+    }
+    if (w.size() > 2 && w[2][0] != '*' && w[2][0] != '#')
+        return extraWord(w[2], in_.lastLine(), "the solver's name");
     std::string word;
     if (!in_.readToken(word)) return 0;
     if (word == "OUTPUT") {
+        if (const int rc = givenOnce(kOnceOutput, "OUTPUT", in_.lastLine())) return rc;
         std::string format;
         if (in_.readFileName(format) && outputFormat_ != nullptr && outputFormat_[0] == '\0') {
             copyText(outputFormat_, format);
             gOutputLine = in_.lastLine();
         }
         if (!in_.readToken(word)) return 0;
+        if (word == "OUTPUT") return givenOnce(kOnceOutput, "OUTPUT", in_.lastLine());
     }
     if (startsWith(word, "LENGTH")) {
+        if (const int rc = givenOnce(kOnceLength, "LENGTH", in_.lastLine())) return rc;
         std::string value = word;
         double length = 0;
         int lengthLine = in_.lastLine();
@@ -692,10 +754,26 @@ int ImpReader::readFrequency() {
         // (A non-finite length is refused with the file once it is read.)
         if (std::isfinite(length) && !(length > 0))
             return inputError(-2322, in_.lineNumber(), "LENGTH must be positive");
+        // Far beyond any line the solvers' sums overflow (a zero pivot near 1e297 m).
+        if (std::isfinite(length) && length * scale_ > kLongestLine) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "LENGTH %s (%g m) is longer than any line a model is made for (at most "
+                          "%g m)",
+                          valueText(value).c_str(), length * scale_, kLongestLine);
+            return inputError(-2322, lengthLine, text);
+        }
         stack_->lineLength = length * scale_;
         stack_->lineLengthLine = in_.lineNumber();
         if (in_.readToken(word)) {
             if (in_.lastLine() == lengthLine) return extraWord(word, lengthLine, "LENGTH's value");
+            if (startsWith(word, "LENGTH"))
+                return givenOnce(kOnceLength, "LENGTH", in_.lastLine());
+            if (word == "OUTPUT")
+                return onceLines_[kOnceOutput] != 0
+                           ? givenOnce(kOnceOutput, "OUTPUT", in_.lastLine())
+                           : inputError(-2322, in_.lastLine(),
+                                        "OUTPUT after LENGTH: the OUTPUT line comes first");
             rematch({word});
         }
         return 0;
@@ -709,13 +787,18 @@ int ImpReader::readFrequency() {
 }
 
 int ImpReader::readSolver() {
+    if (const int rc = givenOnce(kOnceSolver, "SOLVER", in_.lastLine())) return rc;
     std::string word;
-    if (in_.readToken(word)) copyText(settings_->solver, word);
+    if (in_.readToken(word)) {
+        copyText(settings_->solver, word);
+        gSolverLine = in_.lastLine();
+    }
     seen_[kSecSolver] = true;
     return 0;
 }
 
 int ImpReader::readMeshSize() {
+    if (const int rc = givenOnce(kOnceMeshSize, "MESHSIZE", in_.lastLine())) return rc;
     std::string word;
     const bool given = in_.readToken(word);
     if (given)

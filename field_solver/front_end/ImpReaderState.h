@@ -35,9 +35,29 @@ const char* impSectionWord(int section);
 int conductorFieldIndex(const char* word);
 int solutionSettingIndex(const char* word);
 
+// "MODE is given again (first on line 18): ..." for a setting met a second time.
+std::string givenAgainText(const std::string& word, int firstLine);
+
 // Prints the first non-finite number of the read with its line and ends the run as a
 // malformed file.
 int nonFiniteNumberError();
+
+// Settings a file gives once, besides the solution-setting keys.
+enum OnceWord {
+    kOnceUnits,
+    kOnceName,
+    kOnceStack,
+    kOnceDielectrics,
+    kOnceBoundary,
+    kOncePortTable,
+    kOnceFrequency,
+    kOnceOutput,
+    kOnceLength,
+    kOnceMeshSize,
+    kOnceSolutionSetting,
+    kOnceSolver,
+    kOnceCount
+};
 
 constexpr int kMaxGroupNames = 2560;
 constexpr int kMaxPorts = 2560;
@@ -94,7 +114,14 @@ private:
     int readPointPairs(const ImpWords& w, size_t first, int total, int& read, double* xs, double* zs);
     int numberUngroupedConductors();
     int readSolutionSettings(std::string word);
+    // The keys written between SOLUTIONSETTING and its SOLVER line.
+    int readSolutionSettingSection();
+    void presetSolutionSettings();
+    // One word of the solution settings: a key and its value, a mesh size, or refused.
+    int settingWord(std::string word, bool first);
     int settingValue(int key);
+    // A setting the file gives once: -2322 naming both lines when it comes again.
+    int givenOnce(int which, const std::string& word, int line);
     int finalChecks();
     // Prints "ORLA input error: line N: what" and hands back the code.
     int inputError(int code, int line, const std::string& what) const;
@@ -131,6 +158,9 @@ private:
     double lastX3_ = 0;
     int conductorLine_ = 0;
     long modeValue_ = 0;  // MODE as written, before it is held to 16 bits
+    int onceLines_[kOnceCount] = {};
+    int settingWords_ = 0;      // solution-setting words read so far
+    int settingValueLine_ = 0;  // line of the last key's value
     std::vector<uint32_t> keysGiven_;  // per conductor, the value keys given (bit per key)
     std::string lastLine_;
     std::string pending_;

@@ -73,6 +73,7 @@ void ImpReader::positionAfterStackLine() {
 int ImpReader::readStack() {
     if (scale_ == 0)
         return inputError(-2322, in_.lastLine(), "STACK needs a LINEARUNITS line before it");
+    if (const int rc = givenOnce(kOnceStack, "STACK", in_.lastLine())) return rc;
     std::string rest;
     if (in_.hasQueued()) {
         // STACK met again as the first word of a line already read: its words stand queued.
@@ -90,6 +91,13 @@ int ImpReader::readStack() {
     std::vector<int> layerLines;
     std::vector<std::pair<double, int>> planeLines;  // thickness as read, line
     std::string raw;
+    int topPlaneLine = 0, substrateLine = 0;
+    // A plane given twice would silently take the later line.
+    auto once = [this](int& first, const std::string& word, int line) {
+        if (first != 0) return inputError(-2322, line, givenAgainText(word, first));
+        first = line;
+        return 0;
+    };
     bool done = false;
     while (!done) {
         const int lineNumber = in_.lineNumber();
@@ -113,9 +121,11 @@ int ImpReader::readStack() {
         const std::string& key = w[0];
         int rc = 0;
         if (key == "TOPPLANE") {
+            if (const int twice = once(topPlaneLine, key, lineNumber)) return twice;
             rc = readPlane(w, stack_->topPlane, kTopPlane, lineNumber);
             planeLines.emplace_back(planeThickness(stack_->topPlane), lineNumber);
         } else if (startsWith(key, "SILICON") || startsWith(key, "SUBSTRATE")) {
+            if (const int twice = once(substrateLine, key, lineNumber)) return twice;
             rc = readPlane(w, stack_->substrate, kSubstrate, lineNumber);
             planeLines.emplace_back(planeThickness(stack_->substrate), lineNumber);
         } else if (startsWith(key, "GROUNDPLANE") || startsWith(key, "BACKPLANE")) {

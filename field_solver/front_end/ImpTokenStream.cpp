@@ -267,6 +267,22 @@ bool ImpTokenStream::readLineWithWords(ImpWords& words, bool keepCase) {
     return true;
 }
 
+std::string ImpTokenStream::lineText(int line) const {
+    const long at = std::ftell(file_);
+    if (at < 0) return {};
+    std::rewind(file_);
+    std::string text;
+    int n = 1;
+    for (int c = std::fgetc(file_); c != EOF && n <= line; c = std::fgetc(file_)) {
+        if (c == '\n')
+            ++n;
+        else if (n == line)
+            text += static_cast<char>(c);
+    }
+    std::fseek(file_, at, SEEK_SET);
+    return text;
+}
+
 int ImpTokenStream::skipToSection(const char* word, std::string& lastLine) {
     queue_.clear();
     std::string line;

@@ -76,6 +76,8 @@ public:
     int lineNumber() const { return line_ + 1; }
     // Line of the word or line handed out last.
     int lastLine() const { return lastLine_; }
+    // Text of line `line` (from 1) as the file holds it; the reading position is kept.
+    std::string lineText(int line) const;
 
 private:
     bool readRawWord(std::string& word);

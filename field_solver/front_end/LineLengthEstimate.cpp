@@ -1,5 +1,7 @@
 #include "LineLengthEstimate.h"
 
+#include "SolveProgress.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -120,6 +122,8 @@ public:
     void factor() {
         std::vector<Complex> column(static_cast<size_t>(n_));
         for (int k = 0; k < n_; ++k) {
+            // Thousands of conductors take minutes here, before any frequency is solved.
+            reportSolveProgress("LENGTH check: factoring the current loops, row", k + 1, n_);
             const Complex pivot = at(k, k);
             for (int i = k + 1; i < n_; ++i) {
                 column[static_cast<size_t>(i)] = at(i, k);
@@ -248,6 +252,7 @@ struct FilamentSet {
         // currents.
         std::vector<std::vector<Complex>> y(static_cast<size_t>(groups));
         for (int g = 0; g < groups; ++g) {
+            reportSolveProgress("LENGTH check: current loop of conductor group", g + 1, groups);
             std::vector<Complex>& column = y[static_cast<size_t>(g)];
             column.assign(static_cast<size_t>(n), 0.0);
             for (int a = 0; a < n; ++a)
@@ -256,7 +261,8 @@ struct FilamentSet {
             system.solve(column);
         }
         SymmetricSolver s(groups);
-        for (int g = 0; g < groups; ++g)
+        for (int g = 0; g < groups; ++g) {
+            reportSolveProgress("LENGTH check: coupling of conductor group", g + 1, groups);
             for (int h = 0; h <= g; ++h) {
                 Complex sum = 0;
                 for (int a = 0; a < n; ++a)
@@ -264,9 +270,11 @@ struct FilamentSet {
                         sum += y[static_cast<size_t>(h)][static_cast<size_t>(a)];
                 s.at(g, h) = sum;
             }
+        }
         s.factor();
         std::vector<Loop> out;
         for (int i = 1; i < groups; ++i) {
+            reportSolveProgress("LENGTH check: currents of loop", i, groups - 1);
             std::vector<Complex> v(static_cast<size_t>(groups), 0.0);
             v[static_cast<size_t>(i)] = 1.0;
             v[0] = -1.0;
@@ -289,7 +297,11 @@ struct FilamentSet {
     double shortfall(double length, double screen) const {
         const std::vector<double> e = endTerms(length);
         double first = 0;
-        for (const Loop& loop : loops) first = std::max(first, firstOrderShortfall(loop, e));
+        for (size_t i = 0; i < loops.size(); ++i) {
+            reportSolveProgress("LENGTH check: end effect on loop", static_cast<int>(i + 1),
+                                static_cast<int>(loops.size()));
+            first = std::max(first, firstOrderShortfall(loops[i], e));
+        }
         if (first < screen) return first;
         const std::vector<Loop> shortLoops = solveLoops(e);
         double worst = 0;

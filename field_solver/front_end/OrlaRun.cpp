@@ -108,7 +108,7 @@ public:
     // The system's reason when a write into the file failed (a full disk); empty when none did.
     std::string writeFailure() {
         if (file_ != nullptr && file_ != held_) std::fflush(file_);
-        return channel_.error != 0 ? std::strerror(channel_.error) : std::string();
+        return channel_.error != 0 ? writeErrorText(channel_.error) : std::string();
     }
     // Says so on standard error once; true when the log is incomplete.
     bool tellWriteFailure() {
@@ -219,6 +219,9 @@ void printSolveStep(const char* what, int index, int count) {
     std::printf("    %s %d of %d\n", what, index, count);
 }
 
+// From this many conductors on, the checks before the solve say what they do.
+constexpr int kManyConductors = 200;
+
 int16_t familyAtEntry(const char* solver) {
     if (solver[0] == ' ') return gSolverFamily;
     if (std::strcmp(solver, "FDEV") == 0) return kFamilyFdev;
@@ -272,20 +275,39 @@ int orlaRunMain(int argc, char** argv) {
     OptionRecord options{};
     options.verbose = 1;
     RunConsole console(true);
-    if (argc < 2 || argc > 9) return console.report(-2300);
+    // "--" before an input whose name begins with '-': the options follow the input.
+    std::vector<char*> args(argv, argv + argc);
+    const bool dashedInput = argc > 2 && std::strcmp(argv[1], "--") == 0;
+    if (dashedInput) args.erase(args.begin() + 1);
+    if (args.size() < 2 || args.size() > 9) return console.report(-2300);
     // Any path the system can open is taken: the files of the run are named from its last
     // component only.
-    const std::string inputPath = argv[1];
+    const std::string inputPath = args[1];
+    std::vector<char*> optionArgs = args;
+    if (dashedInput) optionArgs.erase(optionArgs.begin() + 1);
 
-    if (const int code = parseCommandLine(argc, argv, &options)) return console.report(code);
-    if (options.endAction == kOptionHelp) {
+    const int parseCode =
+        parseCommandLine(static_cast<int>(optionArgs.size()), optionArgs.data(), &options);
+    if (parseCode == 0 && options.endAction == kOptionHelp) {
         printBanner(stdout);
         return 0;
     }
-    if (options.endAction == kOptionVersion) {
+    if (parseCode == 0 && options.endAction == kOptionVersion) {
         std::printf("\n%s\n\n", writeModelDataLog(1));
         return -1;
     }
+    // An option in the input's place would be read as one, and the run would go on without
+    // an input or with the wrong one.
+    if (!dashedInput && inputPath[0] == '-') {
+        console.fail(("ORLA input error: the first argument names the input file, but " +
+                      inputPath +
+                      " is an option there (orlaRun inputFile.imp [options]; a file whose name "
+                      "begins with '-': orlaRun -- " +
+                      inputPath + " [options])\n")
+                         .c_str());
+        return console.report(parseCode != 0 ? parseCode : -2304);
+    }
+    if (parseCode != 0) return console.report(parseCode);
     console = RunConsole(options.verbose != 0);
     if (options.verbose) printBanner(stdout);
 
@@ -293,7 +315,10 @@ int orlaRunMain(int argc, char** argv) {
     char* base = baseBuffer.data();
     if (options.outputName[0] != '\0') {
         if (std::strlen(options.outputName) > 240) {
-            std::printf("Too long output filename");
+            std::fprintf(stderr,
+                         "ORLA input error: Too long output filename: -f names %zu characters, "
+                         "more than 240\n",
+                         std::strlen(options.outputName));
             return console.report(kNameTooLong);
         }
         std::snprintf(base, baseBuffer.size(), "%s", options.outputName);
@@ -301,7 +326,8 @@ int orlaRunMain(int argc, char** argv) {
         std::snprintf(base, baseBuffer.size(), "%s", inputPath.c_str());
         if (const int code = deriveOutputName(base)) return console.report(code);
     }
-    if (const int code = checkOutputName(base)) return console.report(code);
+    if (const int code = checkOutputName(base, options.outputName[0] == '\0'))
+        return console.report(code);
 
     // Only a regular file is read, and the open never waits (a FIFO without a writer).
     std::string inputKind;
@@ -423,6 +449,7 @@ int orlaRunMain(int argc, char** argv) {
             setRunMessage(failToRun);
         }
         ~RunSinks() {
+            setSolveProgress(nullptr);
             setLineLengthAdvice(nullptr);
             setModelFileWarning("");
             setRunMessage(nullptr);
@@ -462,6 +489,8 @@ int orlaRunMain(int argc, char** argv) {
 
     if (run.settings->solver[0] == '\0')
         std::strcpy(run.settings->solver, fullWave ? "FDEV" : "INDUCT:CUBE");
+    // The checks of many conductors take minutes: they say what they do, as the sweep does.
+    if (options.verbose) setSolveProgress(printSolveStep);
     {
         std::string notes;
         snapToLayerBoundaries(run.settings, run.stack, run.conductors, run.conductorCount,
@@ -487,6 +516,14 @@ int orlaRunMain(int argc, char** argv) {
         const bool twoDimensionalRL =
             gSolverFamily == kFamilySfem && (run.settings->mode == 1 || run.settings->mode >= 20);
         std::string warning;
+        // Its loops grow as the square of the conductors: with hundreds it takes minutes.
+        if (run.conductorCount >= kManyConductors) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Checking LENGTH against the current loops of %d conductors\n",
+                          run.conductorCount);
+            console.progress(text);
+        }
         if (const int code =
                 checkLineLength(run.settings, run.stack, run.conductors, run.conductorCount,
                                 lengthUnit, twoDimensionalRL, &message, &warning))
@@ -505,7 +542,18 @@ int orlaRunMain(int argc, char** argv) {
     if (gSolverFamily == kFamilySfem || gSolverFamily == kFamilyEfem)
         gFemMaxElementArea = femMaxElementArea(&run.settings->freqEnd, meshSize, lengthUnit);
 
-    if (const int code = setSolutionSettings(run.settings)) return console.report(code);
+    if (const int code = setSolutionSettings(run.settings)) {
+        if (code == kUnsupportedSolver) {
+            const int line = impWordLine("SOLVER");
+            console.fail(("ORLA input error: " +
+                          (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                          "SOLVER " + run.settings->solver +
+                          " names no solver of this program (INDUCT:CUBE, INDUCT:SFEM, "
+                          "INDUCT:RAPHAEL, INDUCT:DRANVEX or INDUCT:KEBO)\n")
+                             .c_str());
+        }
+        return console.report(code);
+    }
 
     if (gSolverFamily == kFamilyEfem) return console.report(-1048);
     if (gSolverFamily == kFamilySfem && run.settings->geomFile[0] != '\0') {
@@ -542,7 +590,6 @@ int orlaRunMain(int argc, char** argv) {
     if (options.verbose) {
         console.progress("\n");
         setSweepProgress(printSweepPoint);
-        setSolveProgress(printSolveStep);
     }
     upperCase(options.format);
     const int kind = outputKind(options.format, options.meshDisplay);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +37,9 @@ int claimSlot(const std::string& folder) {
     for (int i = 0; i < kSlots; ++i) {
         bool expected = false;
         if (gPendingUsed[i].load()) continue;
+        if (!gPendingUsed[i].compare_exchange_strong(expected, true)) continue;
         std::memcpy(gPendingFolders[i], folder.c_str(), folder.size() + 1);
-        if (gPendingUsed[i].compare_exchange_strong(expected, true)) return i;
+        return i;
     }
     return -1;
 }
@@ -48,6 +50,8 @@ void releaseSlot(int slot) {
 
 // Only async-signal-safe calls: the folder's two files, then the folder.
 void removeFolderFromHandler(const char* folder) {
+    // A slot whose path is being written holds only what a pending folder's name holds.
+    if (folder[0] == '\0' || std::strstr(folder, kPendingTag) == nullptr) return;
     char path[kPathSize];
     const size_t n = std::strlen(folder);
     std::memcpy(path, folder, n);
@@ -59,11 +63,24 @@ void removeFolderFromHandler(const char* folder) {
     rmdir(folder);
 }
 
+const int kCleanedUpSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU,
+                                 SIGSEGV, SIGBUS,  SIGFPE, SIGABRT};
+
+// Every handled signal waits while the handler cleans up (a second TERM, or the INT that
+// `timeout` sends the child and then its whole group); then the first one takes its usual
+// effect.
 extern "C" void removePendingAndRaise(int signal) {
     for (int i = 0; i < kSlots; ++i)
         if (gPendingUsed[i].load()) removeFolderFromHandler(gPendingFolders[i]);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(signal, &usual, nullptr);
+    raise(signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 // What the mark of a pending folder holds: the program's own line and the final file's name.
@@ -165,18 +182,28 @@ bool removeIfStale(const std::string& parent, const std::string& folderName,
 }  // namespace
 
 void removePendingFilesOnSignals() {
-    for (int s :
-         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
-        // A signal the parent set to be ignored stays ignored (a file-size limit then shows as
-        // failed writes, which the writers report with the file and the reason).
+    // A file-size limit shows as failed writes, which the writers report with the file, the
+    // reason and the limit, the old file kept; the signal would end the run without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = removePendingAndRaise;
+    sigemptyset(&action.sa_mask);
+    for (int s : kCleanedUpSignals) sigaddset(&action.sa_mask, s);
+    for (int s : kCleanedUpSignals) {
+        // A signal the parent set to be ignored stays ignored.
         struct sigaction current {};
         if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = removePendingAndRaise;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
         sigaction(s, &action, nullptr);
     }
+}
+
+std::string writeErrorText(int error) {
+    std::string text = std::strerror(error);
+    rlimit limit {};
+    if (error == EFBIG && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        text += ": the file-size limit (ulimit -f) is " +
+                std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) + " bytes";
+    return text;
 }
 
 PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
@@ -201,12 +228,16 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     std::string pattern = parent + "." + name + kPendingTag + "XXXXXX";
     if (1 + name.size() + sizeof kPendingTag - 1 + kSuffixLength > kLongestFileName)
         pattern = parent + kPendingTag + "XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        failure_ = std::strerror(errno);
+    // The folder is made in the handler's own slot, so that no signal finds it unlisted.
+    slot_ = claimSlot(pattern);
+    char* made = mkdtemp(slot_ >= 0 ? gPendingFolders[slot_] : pattern.data());
+    if (made == nullptr) {
+        failure_ = writeErrorText(errno);
+        releaseSlot(slot_);
+        slot_ = -1;
         return;
     }
-    folder_ = pattern;
-    slot_ = claimSlot(folder_);
+    folder_ = made;
     // The mark is locked before it says anything: a later run never takes a folder whose
     // writer is alive.
     markFd_ = open((folder_ + "/" + kMarkName).c_str(),
@@ -214,7 +245,7 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     errno = 0;
     if (markFd_ < 0 || flock(markFd_, LOCK_EX | LOCK_NB) != 0 ||
         !writeAll(markFd_, markText(name))) {
-        failure_ = errno != 0 ? std::strerror(errno) : "its mark could not be written";
+        failure_ = errno != 0 ? writeErrorText(errno) : "its mark could not be written";
         removeFolder();
         return;
     }
@@ -227,7 +258,7 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     channel_.fd = fd;
     if (fd >= 0) file_ = openWriteChannel(&channel_, "w+");
     if (file_ == nullptr) {
-        failure_ = std::strerror(errno);
+        failure_ = writeErrorText(errno);
         if (fd >= 0) close(fd);
         unlink(temporary.c_str());
         removeFolder();
@@ -267,7 +298,7 @@ bool PendingFile::commit() {
     file_ = nullptr;
     const bool renamed = written && closed && std::rename(temporary_.c_str(), final_.c_str()) == 0;
     if (reason == 0 && !renamed) reason = errno;
-    if (!renamed) failure_ = reason != 0 ? std::strerror(reason) : "the file could not be written";
+    if (!renamed) failure_ = reason != 0 ? writeErrorText(reason) : "the file could not be written";
     if (!renamed) unlink(temporary_.c_str());
     temporary_.clear();
     removeFolder();
@@ -275,7 +306,7 @@ bool PendingFile::commit() {
 }
 
 std::string PendingFile::writeFailure() const {
-    return channel_.error != 0 ? std::strerror(channel_.error) : std::string();
+    return channel_.error != 0 ? writeErrorText(channel_.error) : std::string();
 }
 
 namespace {

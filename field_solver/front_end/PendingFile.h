@@ -15,10 +15,13 @@
 #include <vector>
 
 // Removes every pending temporary file when the process is ended by SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT, goes over its file-size or CPU limit (SIGXFSZ, SIGXCPU), or dies of SIGSEGV, SIGBUS,
-// SIGFPE or SIGABRT, then lets the signal take its usual effect. The program calls it once at
-// start.
+// SIGQUIT, goes over its CPU limit (SIGXCPU), or dies of SIGSEGV, SIGBUS, SIGFPE or SIGABRT,
+// then lets the signal take its usual effect; signals that come during the clean-up wait for
+// it. SIGXFSZ is ignored: a file over the file-size limit fails its writes instead. The program
+// calls it once at start.
 void removePendingFilesOnSignals();
+// The system's reason for a failed write; over the file-size limit with the limit.
+std::string writeErrorText(int error);
 
 // A run ended by SIGKILL leaves its pending folders behind. Removes the pending folders beside
 // `finalPaths` that this user owns, whose mark names one of these files, was written before

@@ -102,6 +102,13 @@ ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& 
 
 ChildResult runOrlaRunKilledAt(const std::vector<std::string>& args, const std::string& workDir,
                                const std::string& marker) {
+    return runOrlaRunSignalledAt(args, workDir, marker, [](pid_t pid) { kill(pid, SIGKILL); });
+}
+
+ChildResult runOrlaRunSignalledAt(const std::vector<std::string>& args, const std::string& workDir,
+                                  const std::string& marker,
+                                  const std::function<void(pid_t)>& atMarker,
+                                  const std::vector<std::string>& wrapper) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {};
     std::fflush(stdout);
@@ -113,17 +120,31 @@ ChildResult runOrlaRunKilledAt(const std::vector<std::string>& args, const std::
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
         if (chdir(workDir.c_str()) != 0) _exit(120);
+        // The signals a test sends take their usual effect, whatever the test runner set.
+        for (int s : {SIGINT, SIGTERM, SIGALRM}) std::signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!wrapper.empty()) {
+            std::vector<char*> argv;
+            for (const std::string& w : wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+            argv.push_back(const_cast<char*>(ORLARUN_PATH));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(121);
+        }
         execOrlaRun(args);
     }
     close(pipeFds[1]);
     ChildResult r;
     char block[4096];
-    bool killed = false;
+    bool signalled = false;
     for (ssize_t n; (n = read(pipeFds[0], block, sizeof block)) > 0;) {
         r.out.append(block, static_cast<size_t>(n));
-        if (!killed && r.out.find(marker) != std::string::npos) {
-            kill(pid, SIGKILL);
-            killed = true;
+        if (!signalled && r.out.find(marker) != std::string::npos) {
+            atMarker(pid);
+            signalled = true;
         }
     }
     close(pipeFds[0]);

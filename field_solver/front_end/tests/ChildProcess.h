@@ -2,6 +2,8 @@
 
 // Runs orlaRun or a function in a child process and collects what it printed.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -28,6 +30,13 @@ ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& 
 // that goes down would), and waits for it. `out` holds what it printed.
 ChildResult runOrlaRunKilledAt(const std::vector<std::string>& args, const std::string& workDir,
                                const std::string& marker);
+// Runs orlaRun until its standard output shows `marker`, then calls `atMarker` with the child's
+// process id (to send it signals), and waits for it. With `wrapper` ("timeout", "-s", "INT",
+// "3600") the child is that program, which starts orlaRun.
+ChildResult runOrlaRunSignalledAt(const std::vector<std::string>& args, const std::string& workDir,
+                                  const std::string& marker,
+                                  const std::function<void(pid_t)>& atMarker,
+                                  const std::vector<std::string>& wrapper = {});
 // The same as runOrlaRun with `beforeExec`, its standard output and error read through pipes:
 // what it prints reaches the test even when the child may write no file (a file-size limit).
 ChildResult runOrlaRunPiped(const std::vector<std::string>& args, const std::string& workDir,

@@ -106,7 +106,7 @@ TEST(RoadOfARunTest, UnknownSolverTypeFailsAfterTheBannerReachedTheLog) {
     EXPECT_TRUE(contains(log, "Unknown solver type"));
 }
 
-TEST(RoadOfARunTest, OutputBaseDropsDirectoryAndLastExtension) {
+TEST(RoadOfARunTest, OutputBaseDropsDirectoryAndTheInputsExtension) {
     const std::string dir = makeTempDir();
     writeFile(dir + "/sub_a.b.imp", "");
     ASSERT_EQ(system(("mkdir -p " + dir + "/dir " + dir + "/out && mv " + dir + "/sub_a.b.imp " +
@@ -116,7 +116,7 @@ TEST(RoadOfARunTest, OutputBaseDropsDirectoryAndLastExtension) {
     runOrlaRun({"dir/a.b.imp", "-q"}, dir);
     EXPECT_TRUE(fileExists(dir + "/a.b.log"));
     runOrlaRun({"dir/a.b.imp", "-q", "-f", "out/run.x"}, dir);
-    EXPECT_TRUE(fileExists(dir + "/out/run.log"));
+    EXPECT_TRUE(fileExists(dir + "/out/run.x.log"));
 }
 
 TEST(RoadOfARunTest, QuietRunPrintsNothingOnStandardOutputButLogsTheBanner) {
@@ -181,7 +181,8 @@ TEST(RoadOfARunTest, OverlongModelAndOutputNamesEndWithTheirCode) {
             continue;
         }
         EXPECT_EQ(r.exitStatus, 255);
-        EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        EXPECT_TRUE(contains(r.err, "more than 240")) << r.err;
         EXPECT_TRUE(contains(r.err, std::string(errorText(-2310)) + "\n")) << r.err;
     }
 }
@@ -190,20 +191,30 @@ TEST(OutputNameTest, DeriveAndCheckFollowTheSeparators) {
     struct Case {
         const char* in;
         const char* derived;
-        const char* checked;
+        const char* checked;  // as an input's name
+        const char* given;    // as the -f value
     };
-    const Case cases[] = {{"dir/a.b.imp", "a.b.imp", "dir/a.b"},
-                          {"x\\y.imp", "y.imp", "x\\y"},
-                          {"noext", "noext", "noext"},
-                          {"d.ir/file", "file", "d.ir/file"}};
+    const Case cases[] = {{"dir/a.b.imp", "a.b.imp", "dir/a.b", "dir/a.b.imp"},
+                          {"x\\y.IMP", "y.IMP", "x\\y", "x\\y.IMP"},
+                          {"noext", "noext", "noext", "noext"},
+                          {"d.ir/file", "file", "d.ir/file", "d.ir/file"},
+                          {"case.1", "case.1", "case.1", "case.1"},
+                          {"out.LCF", "out.LCF", "out", "out"},
+                          {"out.log", "out.log", "out", "out"},
+                          {"net.s12p", "net.s12p", "net", "net"},
+                          {"net.sp2", "net.sp2", "net.sp2", "net.sp2"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
         char buf[256];
         std::snprintf(buf, sizeof buf, "%s", c.in);
         EXPECT_EQ(deriveOutputName(buf), 0);
         EXPECT_STREQ(buf, c.derived);
         std::snprintf(buf, sizeof buf, "%s", c.in);
-        EXPECT_EQ(checkOutputName(buf), 0);
+        EXPECT_EQ(checkOutputName(buf, true), 0);
         EXPECT_STREQ(buf, c.checked);
+        std::snprintf(buf, sizeof buf, "%s", c.in);
+        EXPECT_EQ(checkOutputName(buf), 0);
+        EXPECT_STREQ(buf, c.given);
     }
     char empty[4] = "";
     EXPECT_EQ(deriveOutputName(empty), -2310);

@@ -118,12 +118,16 @@ TEST(OrlaRunFilesTest, FailedWritesNameTheFileAndTheReasonAtEveryLevel) {
         const char* message;
     } levels[] = {
         // Not even the model file's mark fits.
-        {0, "Can't open file m.lcf to write (File too large)\n"},
-        {0, "ORLA output error: the log file m.log could not be written (File too large)\n"},
+        {0, "Can't open file m.lcf to write (File too large: the file-size limit (ulimit -f) "
+            "is 0 bytes)\n"},
+        {0, "ORLA output error: the log file m.log could not be written (File too large: the "
+            "file-size limit (ulimit -f) is 0 bytes)\n"},
         // The mark fits, the model does not.
-        {100, "ORLA output error: the model file m.lcf could not be written (File too large)\n"},
+        {100, "ORLA output error: the model file m.lcf could not be written (File too large: the "
+              "file-size limit (ulimit -f) is 100 bytes)\n"},
         // The model fits, the log does not.
-        {1000, "ORLA output error: the log file m.log could not be written (File too large)\n"},
+        {1000, "ORLA output error: the log file m.log could not be written (File too large: the "
+               "file-size limit (ulimit -f) is 1000 bytes)\n"},
     };
     for (const auto& level : levels) {
         SCOPED_TRACE(level.limit);

@@ -475,16 +475,30 @@ TEST(OrlaRunRefusalLineTest, ModelFileThatIsAFolderIsRefusedBeforeTheSolve) {
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"m.imp", "m.lcf", "m.log"}));
 }
 
-TEST(OrlaRunPendingFileTest, FileSizeLimitLeavesNoPendingModel) {
+// Over a file-size limit (SIGXFSZ not ignored by the caller, as under `ulimit -f`) the write
+// fails: the run names the file and the limit and ends with its own code, and the model of the
+// last run stays as it was.
+TEST(OrlaRunPendingFileTest, FileSizeLimitIsAFailedWriteThatKeepsTheOldModel) {
     const std::string dir = makeTempDir();
     writeFile(dir + "/m.imp", changed("1e9 1e9 1", "1e6 1e10 41"));
+    ASSERT_EQ(runOrlaRun({"m.imp", "-q"}, dir).exitStatus, 0);
+    const std::string model = readFile(dir + "/m.lcf");
+    ASSERT_GT(model.size(), 3000u);
     // The banner and the log fit; the model file of 41 points does not.
-    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir, [] {
+    const ChildResult r = runOrlaRunPiped({"m.imp", "-q"}, dir, [] {
+        std::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{3000, 3000};
         setrlimit(RLIMIT_FSIZE, &limit);
     });
-    EXPECT_EQ(r.signal, SIGXFSZ) << r.exitStatus << r.err;
-    EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{"m.imp", "m.log"}));
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitStatus, 255) << r.err;
+    EXPECT_NE(r.err.find("ORLA output error: the model file m.lcf could not be written (File too "
+                         "large: the file-size limit (ulimit -f) is 3000 bytes)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(errorText(-1077)), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir + "/m.lcf"), model);
+    EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{"m.imp", "m.lcf", "m.log"}));
 }
 
 // A killed run's pending files are the program's own (a folder of its own, whose mark it

@@ -44,7 +44,7 @@ TEST(PendingFileTest, FailedWriteGivesTheSystemsReason) {
         _exit(0);
     });
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.out, "File too large");
+    EXPECT_EQ(r.out, "File too large: the file-size limit (ulimit -f) is 4096 bytes");
     EXPECT_EQ(entriesIn(dir), std::vector<std::string>{});
 }
 
