@@ -308,7 +308,9 @@ TEST(OrlaRunSignalTest, TwoSignalsLeaveNoPendingFile) {
         EXPECT_TRUE(pendingSeen) << ::testing::PrintToString(entriesIn(dir));
         if (c.wrapper.empty()) {
             EXPECT_NE(r.signal, 0) << r.exitStatus;
-            if (c.endedBy != 0) EXPECT_EQ(r.signal, c.endedBy);
+            if (c.endedBy != 0) {
+                EXPECT_EQ(r.signal, c.endedBy);
+            }
         } else {
             EXPECT_EQ(r.exitStatus, 124);  // timeout's "the time ran out"
         }

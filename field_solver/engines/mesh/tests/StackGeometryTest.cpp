@@ -177,10 +177,13 @@ TEST(StackGeometry, BlockCornersARoundingOffALayerTopLieOnIt) {
             (mesh.nodes[e.nodes[0]].x + mesh.nodes[e.nodes[1]].x + mesh.nodes[e.nodes[2]].x) / 3;
         const double y =
             (mesh.nodes[e.nodes[0]].y + mesh.nodes[e.nodes[1]].y + mesh.nodes[e.nodes[2]].y) / 3;
-        if (y < scaled(100e-6)) EXPECT_EQ(e.region, 1);
+        if (y < scaled(100e-6)) {
+            EXPECT_EQ(e.region, 1);
+        }
         if (y > scaled(100e-6) && y < over / lists.scale && x > scaled(-100e-6) &&
-            x < scaled(200e-6))
+            x < scaled(200e-6)) {
             EXPECT_EQ(e.region, 3);
+        }
     }
 }
 
