@@ -204,6 +204,48 @@ TEST_F(EngineJourney, SimulateTakesTheValueStillBeingTyped) {
               "77");
 }
 
+// Every shipped project, beside the shipped channel and model files, passes its pre-run checks
+// and runs the installation's engine after Set Default. The channel builder's link has no
+// channel until it is synthesised, and says so.
+TEST_F(EngineJourney, ShippedProjectsPassTheirChecksAndRunTheInstalledEngine) {
+    InstallEngine();
+    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+    for (const char* sub : {"channels", "models"}) {
+        ASSERT_TRUE(QDir().mkpath(folder_.filePath(sub)));
+        for (const QString& file : QDir(examples + "/" + sub).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(examples + "/" + sub + "/" + file,
+                                    folder_.filePath(QString(sub) + "/" + file)));
+    }
+    const struct {
+        const char* example;
+        bool runs;
+        QString box;
+    } cases[] = {
+        {"short_link.harlo", true, {}},
+        {"repeater_link.harlo", true, {}},
+        {"kestr_link.harlo", true, {}},
+        {"channel_builder_link.harlo", false,
+         "Data Insertion Loss File Not Found|Data insertion loss file  in Data Channel is not "
+         "accessible"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        QFile::remove(site_.filePath("engines/run_tarsa.py.args"));
+        prompts_->criticals.clear();
+        prompts_->messages.clear();
+        OpenWithMenu(ExampleText(c.example), QString(c.example) + "e");
+        ASSERT_NO_FATAL_FAILURE(PressSetDefault());
+        ASSERT_NO_FATAL_FAILURE(ClickSimulate());
+        ASSERT_TRUE(SpinUntil([&] { return window_->simulateAction()->isEnabled(); }));
+        EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join("\n").toStdString();
+        EXPECT_EQ(prompts_->messages.join("\n"), c.box);
+        const QStringList ranges = c.runs ? QStringList{"1:1", "1:1"} : QStringList();
+        EXPECT_EQ(EngineArguments().mid(1), ranges)
+            << LogText().toStdString();
+        KeepShot(window_, QStringLiteral("simulate_%1").arg(QFileInfo(c.example).baseName()));
+    }
+}
+
 // No engine installed: the box and the log say which program is missing, where it was looked
 // for and where to set it; the log ends with a red line saying that nothing runs.
 TEST_F(EngineJourney, SimulateWithoutAnEngineSaysWhatIsMissingAndWhere) {

@@ -172,7 +172,6 @@ TEST_F(PrbsPatternJourney, CancelLeavesThePatternFileAndTheSeed) {
 // engine reads the pattern of the project it runs.
 TEST_F(PrbsPatternJourney, TwoProjectsInOneFolderKeepAndRunTheirOwnPattern) {
     InstallEngine();
-    // The repeater example stops at the pre-run checks: the short link runs.
     const QString own = OlderProjectWithItsPattern("short_link.harlo", "short_link.harloe");
     SaveWithKeys();  // the older project keeps its pattern in itself from now on
 
