@@ -63,16 +63,26 @@ TEST_F(QuestionsJourney, EscAfterOnlyOpeningTheChannelBuilderAsksNothing) {
 }
 
 // Only opening the channel builder and closing it again is no change of the project either:
-// quitting asks nothing. Yes to its results-path question is a change, and quitting asks.
+// quitting asks nothing. Yes to its results-path question is a change, and so is a block moved
+// on the diagram before the builder was opened: quitting asks.
 TEST_F(QuestionsJourney, QuitAfterOnlyOpeningTheChannelBuilderAsksOnlyAfterAChange) {
     const struct {
+        const char* name;
         bool takePath;
+        bool moveTransmitter;
         int quitQuestions;
-    } cases[] = {{false, 0}, {true, 1}};
+    } cases[] = {{"only opened", false, false, 0},
+                 {"results path taken", true, false, 1},
+                 {"transmitter moved before", false, true, 1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.takePath ? "results path taken" : "only opened");
+        SCOPED_TRACE(c.name);
         OpenWithMenu(ExampleText("channel_builder_link.harlo"),
-                     c.takePath ? "quit_taken.harloe" : "quit_viewed.harloe");
+                     QString(c.name).replace(' ', '_') + ".harloe");
+        if (c.moveTransmitter) {
+            const QPointF was = Item("TX")->pos();
+            Drag(TopologyView(), Centre(Item("TX")), Centre(Item("TX")) + QPointF(0, 60));
+            ASSERT_NE(Item("TX")->pos(), was);
+        }
         builderPrompts_.yes = c.takePath;
         ChannelBuilder* builder = LaunchBuilder();
         ASSERT_NE(builder, nullptr) << LogText().toStdString();
