@@ -240,8 +240,7 @@ TEST_F(EngineJourney, ShippedProjectsPassTheirChecksAndRunTheInstalledEngine) {
         EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join("\n").toStdString();
         EXPECT_EQ(prompts_->messages.join("\n"), c.box);
         const QStringList ranges = c.runs ? QStringList{"1:1", "1:1"} : QStringList();
-        EXPECT_EQ(EngineArguments().mid(1), ranges)
-            << LogText().toStdString();
+        EXPECT_EQ(EngineArguments().mid(1), ranges) << LogText().toStdString();
         KeepShot(window_, QStringLiteral("simulate_%1").arg(QFileInfo(c.example).baseName()));
     }
 }
