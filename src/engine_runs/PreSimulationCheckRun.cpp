@@ -26,6 +26,18 @@ QString WithoutBrackets(QString text) {
 const QString kDriverError = QStringLiteral(
     "S-parameter Driver & Termination Error::S-parameter driver & termination is not defined. ");
 
+// The name of the project's repeater (the last component of type RRR), or "RRR" without one.
+QString RepeaterName(const QDomDocument& document) {
+    QString name = QStringLiteral("RRR");
+    const QDomNodeList components = document.elementsByTagName(QStringLiteral("component"));
+    for (int i = 0; i < components.size(); ++i) {
+        const QDomElement component = components.at(i).toElement();
+        if (component.attribute(QStringLiteral("type")) == QLatin1String("RRR"))
+            name = component.attribute(QStringLiteral("name"));
+    }
+    return name;
+}
+
 }  // namespace
 
 bool PreSimulationChecker::CheckRun(bool& ignore, int simulationType, bool oneStep,
@@ -77,8 +89,11 @@ bool PreSimulationChecker::CheckDataChannels(bool& ignore, int simulationType,
                                              bool oneStepSynthesis, const Highlight&,
                                              const Message& message) {
     static const QRegularExpression repeaterName(QStringLiteral("\\D\\d$"));
+    QString repeater;
     for (const QDomNode& typeNode : accessor_->FindParamNodesByIndex(10)) {
         QDomElement component = typeNode.parentNode().toElement();
+        // A repeater is seldom named after its type ("REP"): its values are read by its name.
+        if (repeater.isNull()) repeater = RepeaterName(typeNode.ownerDocument());
         const QString name = component.attribute(QStringLiteral("name"));
         const QString channelType = accessor_->NodeValue(typeNode, -1, false);
 
@@ -128,8 +143,8 @@ bool PreSimulationChecker::CheckDataChannels(bool& ignore, int simulationType,
             continue;
         }
         const bool viaRepeater = repeaterName.match(name).hasMatch();
-        const QString driver = viaRepeater ? QStringLiteral("RRR") : QStringLiteral("TX");
-        const QString receiver = viaRepeater ? QStringLiteral("RRR") : QStringLiteral("RX");
+        const QString driver = viaRepeater ? repeater : QStringLiteral("TX");
+        const QString receiver = viaRepeater ? repeater : QStringLiteral("RX");
         if (channelType == QStringLiteral("S-parameter synthesis") &&
             (WithoutBrackets(Value(62)).isEmpty() || WithoutBrackets(Value(63)).isEmpty())) {
             Fatal(QStringLiteral("ISI / xtalk node assignment:: Please specify the ISI / xtalk "

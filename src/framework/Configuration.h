@@ -126,8 +126,16 @@ public:
     // The same on the `environment` element itself.
     void SetEnvironmentAttribute(const QString& attribute, const QString& value);
 
+    // Around the program's own upkeep of the document (a channel document brought up to its
+    // template and to the project's values): when it ends `asUnchanged`, a project the user had
+    // not changed before it still counts as unchanged.
+    void BeginUpkeep() { emit UpkeepStarting(); }
+    void EndUpkeep(bool asUnchanged) { emit UpkeepFinished(asUnchanged); }
+
 signals:
     void DataReset(QDomDocument document);
+    void UpkeepStarting();
+    void UpkeepFinished(bool asUnchanged);
     void UserProfileChanged(int level);
     void DefaultColumnChanged(int column);
     void SingleColumnViewOn(bool on);

@@ -322,6 +322,12 @@ void MainWindow::init() {
     // init runs again for every new or opened project; one connection is enough.
     connect(configuration_, &Configuration::DataReset, guiConfiguration_,
             &GuiConfiguration::readTopology, Qt::UniqueConnection);
+    // Opening the channel builder brings its channel up to date; only looking at it is no
+    // change of the project to ask about on quitting.
+    connect(configuration_, &Configuration::UpkeepStarting, this, &MainWindow::NoteUpkeepStart,
+            Qt::UniqueConnection);
+    connect(configuration_, &Configuration::UpkeepFinished, this,
+            &MainWindow::TakeUpkeepAsUnchanged, Qt::UniqueConnection);
     configuration_->SetToolScope(ui_->actionVELDRA->text().toLower());
     configuration_->SetUserProfile(0);
     MakeTopologyScene();

@@ -275,6 +275,8 @@ private:
     // The open document as it was after its load or last save: nothing to ask about then.
     bool ProjectUntouched() const;
     void MarkProjectUnchanged();
+    void NoteUpkeepStart();
+    void TakeUpkeepAsUnchanged(bool asUnchanged);
     // The open project as a save would write it now (before the plug-ins' sections).
     QString ProjectStateText() const;
     // Each diagram component's position into its `component` element of `document`.
@@ -401,6 +403,7 @@ private:
     std::shared_ptr<harlo::WindowPrompts> prompts_;
     bool lastSaveFailed_ = false;
     QString unchangedText_;
+    bool untouchedBeforeUpkeep_ = false;
     // False while a load has stopped before dropping the open project.
     bool loadReachedClean_ = false;
 };

@@ -105,6 +105,15 @@ void MainWindow::MarkProjectUnchanged() {
     unchangedText_ = ProjectStateText();
 }
 
+void MainWindow::NoteUpkeepStart() {
+    untouchedBeforeUpkeep_ = ProjectUntouched();
+}
+
+void MainWindow::TakeUpkeepAsUnchanged(bool asUnchanged) {
+    if (asUnchanged && untouchedBeforeUpkeep_) MarkProjectUnchanged();
+    untouchedBeforeUpkeep_ = false;
+}
+
 QString MainWindow::ProjectStateText() const {
     // The split table, the DOE rows, the diagram positions and the plug-ins' pages reach the
     // document only when it is saved; written into a copy, their edits count as changes like

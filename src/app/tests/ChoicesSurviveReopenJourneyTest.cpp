@@ -32,16 +32,8 @@ protected:
     // Quits with Ctrl+Q, starts the workbench again and opens the saved project with
     // File > Open: only what the file holds comes back.
     void Reopen(const QString& path) {
-        QApplication::setActiveWindow(window_);
-        QTest::keyClick(window_, Qt::Key_Q, Qt::ControlModifier);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(window_.isNull()) << "nothing was left unsaved, so Ctrl+Q quits";
-        Configuration::ResetInstance();
-        window_ = harlo::ShowWorkbenchWindow();
-        QApplication::setActiveWindow(window_);
-        chooser_->answers << path;
-        window_->form()->actionOpen->trigger();
-        ASSERT_EQ(window_->projectFileName(), path) << LogText().toStdString();
+        ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+        ASSERT_NO_FATAL_FAILURE(OpenExisting(path));
     }
     template <typename Dialog>
     Dialog* Open(const QString& component) {

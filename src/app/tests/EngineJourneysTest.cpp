@@ -6,8 +6,6 @@
 
 #include "engine_runs/widgets/CommandParamsAndSplitPanel.h"
 #include "engine_runs/widgets/SimulationInputDialog.h"
-#include "framework/tests/support/ConverterInstall.h"
-#include "framework/tests/support/TestKey.h"
 #include "kestr/KestrEarlierResults.h"
 #include "kestr/plugin/KestrEngineLaunch.h"
 #include "kestr/plugin/KestrSettingsModel.h"
@@ -23,7 +21,6 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTextBlock>
-#include <QToolBar>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
@@ -135,13 +132,7 @@ protected:
         *shown = (prompts_->messages + prompts_->criticals).join("\n");
     }
     void SetUp() override {
-        ASSERT_TRUE(key_.isValid() && converter_.isValid() && site_.isValid());
-        previousSettings_ = qgetenv("HARLO_SETTINGS_FILE");
-        QSettings ini(site_.filePath("install.ini"), QSettings::IniFormat);
-        ini.setValue("engines/veldra_scripts_dir", site_.filePath("engines"));
-        ini.sync();
-        ASSERT_TRUE(QDir(site_.path()).mkpath("engines"));
-        qputenv("HARLO_SETTINGS_FILE", site_.filePath("install.ini").toLocal8Bit());
+        ASSERT_TRUE(site_.Install());
         prompts_ = std::make_shared<ShotWindowPrompts>();
         MainWindow::SetRunWindowPrompts(runPrompts_);
         ResultsTab::SetWarningPresenter([](QWidget*, const QString&, const QString&) {});
@@ -152,40 +143,18 @@ protected:
         kestr::KestrSettingsModel::SetDialogRunner({});
         MainWindow::SetRunWindowPrompts({});
         ResultsTab::SetWarningPresenter({});
-        qputenv("HARLO_SETTINGS_FILE", previousSettings_);
     }
     // The installation's engine: records its arguments.
     QString InstallEngine() {
-        const QString engine = site_.filePath("engines/run_tarsa.py");
-        QFile script(engine);
-        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.args\"\nexit 0\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return engine;
+        return site_.InstallVeldraEngine("printf '%s\\n' \"$@\" >> \"$0.args\"\nexit 0\n");
     }
     QStringList EngineArguments() const {
         QFile file(site_.filePath("engines/run_tarsa.py.args"));
         if (!file.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
-    // Environment Settings > Set Default, clicked as the user does.
-    void PressSetDefault() {
-        ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, "Environment Settings"));
-        QPushButton* button = FindByText<QPushButton>(window_->form()->envTree, "Set Default");
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     QString Environment(const QString& name) const {
         return Configuration::instance()->environmentAttribute(name);
-    }
-    template <typename Condition>
-    static bool SpinUntil(Condition done, int limitMs = 30000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < limitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
     // The last line of the log pane that holds text, and its colour.
     std::pair<QString, QColor> LastLogLine() const {
@@ -197,10 +166,7 @@ protected:
         return {};
     }
 
-    harlo::TestKey key_;
-    harlo::ConverterInstall converter_;
-    QTemporaryDir site_;
-    QByteArray previousSettings_;
+    EngineSite site_;
     std::shared_ptr<OneRunPrompts> runPrompts_ = std::make_shared<OneRunPrompts>();
 };
 
@@ -227,9 +193,7 @@ TEST_F(EngineJourney, SimulateTakesTheValueStillBeingTyped) {
     PressSetDefault();
     ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, "Variables"));
     TypeWithoutEnter(SplitTable(), Cell(SplitTable(), "length", 1), "77");
-    auto* bar = window_->findChild<QToolBar*>();
-    ASSERT_NE(bar, nullptr);
-    QTest::mouseClick(bar->widgetForAction(window_->simulateAction()), Qt::LeftButton);
+    ClickSimulate();
     ASSERT_TRUE(SpinUntil([&] { return EngineArguments().size() == 3; }))
         << LogText().toStdString() << prompts_->criticals.join("\n").toStdString();
     EXPECT_EQ(ReadSaved(path)
@@ -238,6 +202,47 @@ TEST_F(EngineJourney, SimulateTakesTheValueStillBeingTyped) {
                   .firstChildElement("row")
                   .attribute("value1"),
               "77");
+}
+
+// Every shipped project, beside the shipped channel and model files, passes its pre-run checks
+// and runs the installation's engine after Set Default. The channel builder's link has no
+// channel until it is synthesised, and says so.
+TEST_F(EngineJourney, ShippedProjectsPassTheirChecksAndRunTheInstalledEngine) {
+    InstallEngine();
+    const QString examples = QStringLiteral(HARLO_EXAMPLE_PROJECTS);
+    for (const char* sub : {"channels", "models"}) {
+        ASSERT_TRUE(QDir().mkpath(folder_.filePath(sub)));
+        for (const QString& file : QDir(examples + "/" + sub).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(examples + "/" + sub + "/" + file,
+                                    folder_.filePath(QString(sub) + "/" + file)));
+    }
+    const struct {
+        const char* example;
+        bool runs;
+        QString box;
+    } cases[] = {
+        {"short_link.harlo", true, {}},
+        {"repeater_link.harlo", true, {}},
+        {"kestr_link.harlo", true, {}},
+        {"channel_builder_link.harlo", false,
+         "Data Insertion Loss File Not Found|Data insertion loss file  in Data Channel is not "
+         "accessible"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        QFile::remove(site_.filePath("engines/run_tarsa.py.args"));
+        prompts_->criticals.clear();
+        prompts_->messages.clear();
+        OpenWithMenu(ExampleText(c.example), QString(c.example) + "e");
+        ASSERT_NO_FATAL_FAILURE(PressSetDefault());
+        ASSERT_NO_FATAL_FAILURE(ClickSimulate());
+        ASSERT_TRUE(SpinUntil([&] { return window_->simulateAction()->isEnabled(); }));
+        EXPECT_TRUE(prompts_->criticals.isEmpty()) << prompts_->criticals.join("\n").toStdString();
+        EXPECT_EQ(prompts_->messages.join("\n"), c.box);
+        const QStringList ranges = c.runs ? QStringList{"1:1", "1:1"} : QStringList();
+        EXPECT_EQ(EngineArguments().mid(1), ranges) << LogText().toStdString();
+        KeepShot(window_, QStringLiteral("simulate_%1").arg(QFileInfo(c.example).baseName()));
+    }
 }
 
 // No engine installed: the box and the log say which program is missing, where it was looked

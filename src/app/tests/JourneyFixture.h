@@ -12,6 +12,8 @@
 #include "framework/Logger.h"
 #include "framework/Preferences.h"
 #include "framework/RunPrompts.h"
+#include "framework/tests/support/ConverterInstall.h"
+#include "framework/tests/support/TestKey.h"
 #include "link_editors/DOESweepTable.h"
 #include "link_editors/VariablesTableWidget.h"
 #include "link_model/Component.h"
@@ -25,6 +27,7 @@
 #include "property_dialogs/ReceiverPropertyDlg.h"
 #include "property_dialogs/data_channel/DCPropertyDlg.h"
 #include "widgets/CpTableWidget.h"
+#include "widgets/CpTreeWidget.h"
 #include "widgets/FileDialog.h"
 #include "widgets/tests/support/ScriptedFileChooser.h"
 
@@ -33,7 +36,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsView>
 #include <QLineEdit>
@@ -50,6 +55,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 
 #include <functional>
 #include <memory>
@@ -245,6 +251,49 @@ Widget* FindByText(QWidget* root, const QString& text) {
     return nullptr;
 }
 
+// Lets the window work until the condition holds or the limit has passed; whether it holds.
+template <typename Condition>
+bool SpinUntil(Condition done, int limitMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// An installation whose settings file names a folder of stand-in engines, with the key and the
+// converter the window needs; the settings file named before is named again when it goes.
+class EngineSite {
+public:
+    EngineSite() : previousSettings_(qgetenv("HARLO_SETTINGS_FILE")) {}
+    ~EngineSite() { qputenv("HARLO_SETTINGS_FILE", previousSettings_); }
+    bool Install() {
+        if (!key_.isValid() || !converter_.isValid() || !folder_.isValid()) return false;
+        QSettings ini(filePath("install.ini"), QSettings::IniFormat);
+        ini.setValue("engines/veldra_scripts_dir", filePath("engines"));
+        ini.sync();
+        qputenv("HARLO_SETTINGS_FILE", filePath("install.ini").toLocal8Bit());
+        return QDir(folder_.path()).mkpath("engines");
+    }
+    QString filePath(const QString& name) const { return folder_.filePath(name); }
+    // The installation's Veldra engine: a shell script of the given body; its path.
+    QString InstallVeldraEngine(const QByteArray& body) const {
+        const QString engine = filePath("engines/run_tarsa.py");
+        QFile script(engine);
+        if (!script.open(QIODevice::WriteOnly)) return {};
+        script.write("#!/bin/sh\n" + body);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return engine;
+    }
+
+private:
+    harlo::TestKey key_;
+    harlo::ConverterInstall converter_;
+    QTemporaryDir folder_;
+    QByteArray previousSettings_;
+};
+
 class WorkbenchJourney : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -283,6 +332,40 @@ protected:
         window_->form()->actionOpen->trigger();
         EXPECT_EQ(window_->projectFileName(), path) << LogText().toStdString();
         return path;
+    }
+    // File > Open of a project on disk.
+    void OpenExisting(const QString& path) {
+        QApplication::setActiveWindow(window_);
+        chooser_->answers << path;
+        window_->form()->actionOpen->trigger();
+        ASSERT_EQ(window_->projectFileName(), path) << LogText().toStdString();
+    }
+    // The workbench started again as the program starts it.
+    void StartAgain() {
+        Configuration::ResetInstance();
+        window_ = harlo::ShowWorkbenchWindow();
+        QApplication::setActiveWindow(window_);
+    }
+    // Ctrl+Q with nothing left unsaved, then the workbench started again.
+    void QuitAndStartAgain() {
+        QApplication::setActiveWindow(window_);
+        QTest::keyClick(window_, Qt::Key_Q, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(window_.isNull()) << "nothing was left unsaved, so Ctrl+Q quits";
+        StartAgain();
+    }
+    // Environment Settings > Set Default, clicked as the user does.
+    void PressSetDefault() {
+        ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, "Environment Settings"));
+        QPushButton* button = FindByText<QPushButton>(window_->form()->envTree, "Set Default");
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Simulate on the tool bar, clicked as the user does.
+    void ClickSimulate() {
+        auto* bar = window_->findChild<QToolBar*>();
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar->widgetForAction(window_->simulateAction()), Qt::LeftButton);
     }
     // Ctrl+S in the main window, as the user saves the project.
     void SaveWithKeys() {

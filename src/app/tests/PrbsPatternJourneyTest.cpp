@@ -5,8 +5,6 @@
 // stand-in script in the folder the installation settings name.
 #include "app/tests/JourneyFixture.h"
 #include "framework/PrbsSection.h"
-#include "framework/tests/support/ConverterInstall.h"
-#include "framework/tests/support/TestKey.h"
 #include "mainwindow/ResultsTab.h"
 #include "mainwindow/RunWindowPrompts.h"
 #include "property_dialogs/BitStreamTab.h"
@@ -18,9 +16,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QToolBar>
 
 #include "QStringPrinter.h"
 
@@ -42,13 +38,7 @@ const harlo::PrbsSettings kOtherPattern{9, QStringLiteral("010101111"), 511, fal
 class PrbsPatternJourney : public DialogJourney {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(key_.isValid() && converter_.isValid() && site_.isValid());
-        previousSettings_ = qgetenv("HARLO_SETTINGS_FILE");
-        QSettings ini(site_.filePath("install.ini"), QSettings::IniFormat);
-        ini.setValue("engines/veldra_scripts_dir", site_.filePath("engines"));
-        ini.sync();
-        ASSERT_TRUE(QDir(site_.path()).mkpath("engines"));
-        qputenv("HARLO_SETTINGS_FILE", site_.filePath("install.ini").toLocal8Bit());
+        ASSERT_TRUE(site_.Install());
         MainWindow::SetRunWindowPrompts(runPrompts_);
         // The stand-in engine writes no results; the results tab's word on that is not asked.
         ResultsTab::SetWarningPresenter([](QWidget*, const QString&, const QString&) {});
@@ -58,7 +48,6 @@ protected:
         DialogJourney::TearDown();
         MainWindow::SetRunWindowPrompts({});
         ResultsTab::SetWarningPresenter({});
-        qputenv("HARLO_SETTINGS_FILE", previousSettings_);
     }
     QString Pattern(const QString& name) const { return folder_.filePath(name); }
     static QByteArray Bytes(const QString& path) {
@@ -111,19 +100,10 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Tab);
     }
-    void OpenWithFileMenu(const QString& path) {
-        QApplication::setActiveWindow(window_);
-        chooser_->answers << path;
-        window_->form()->actionOpen->trigger();
-        ASSERT_EQ(window_->projectFileName(), path) << LogText().toStdString();
-    }
     // The installation's engine: keeps the pattern file it finds in its working folder.
     void InstallEngine() {
-        QFile script(site_.filePath("engines/run_tarsa.py"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n{ cat PRBS9.txt; echo; } >> \"$0.seen\"\nexit 0\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_FALSE(site_.InstallVeldraEngine("{ cat PRBS9.txt; echo; } >> \"$0.seen\"\nexit 0\n")
+                         .isEmpty());
     }
     QStringList PatternsTheEngineRead() const {
         return QString::fromLatin1(Bytes(site_.filePath("engines/run_tarsa.py.seen")))
@@ -131,27 +111,16 @@ protected:
     }
     // Environment Settings > Set Default, then Simulate on the tool bar; waits for the engine.
     void SimulateWithTheInstalledEngine() {
-        ASSERT_TRUE(ClickTab(window_->form()->OptionTabs, "Environment Settings"));
-        QPushButton* setDefault = FindByText<QPushButton>(window_->form()->envTree, "Set Default");
-        ASSERT_NE(setDefault, nullptr);
-        QTest::mouseClick(setDefault, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(PressSetDefault());
         const int before = PatternsTheEngineRead().size();
-        auto* bar = window_->findChild<QToolBar*>();
-        ASSERT_NE(bar, nullptr);
-        QTest::mouseClick(bar->widgetForAction(window_->simulateAction()), Qt::LeftButton);
-        QElapsedTimer timer;
-        timer.start();
+        ASSERT_NO_FATAL_FAILURE(ClickSimulate());
         // Until the run has ended: Simulate is offered again once the engine has gone.
-        while (!window_->simulateAction()->isEnabled() && timer.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        SpinUntil([&] { return window_->simulateAction()->isEnabled(); });
         ASSERT_EQ(PatternsTheEngineRead().size(), before + 1)
             << LogText().toStdString() << prompts_->criticals.join("\n").toStdString();
     }
 
-    harlo::TestKey key_;
-    harlo::ConverterInstall converter_;
-    QTemporaryDir site_;
-    QByteArray previousSettings_;
+    EngineSite site_;
     std::shared_ptr<RunOncePrompts> runPrompts_ = std::make_shared<RunOncePrompts>();
 };
 
@@ -203,7 +172,6 @@ TEST_F(PrbsPatternJourney, CancelLeavesThePatternFileAndTheSeed) {
 // engine reads the pattern of the project it runs.
 TEST_F(PrbsPatternJourney, TwoProjectsInOneFolderKeepAndRunTheirOwnPattern) {
     InstallEngine();
-    // The repeater example stops at the pre-run checks: the short link runs.
     const QString own = OlderProjectWithItsPattern("short_link.harlo", "short_link.harloe");
     SaveWithKeys();  // the older project keeps its pattern in itself from now on
 
@@ -227,7 +195,7 @@ TEST_F(PrbsPatternJourney, TwoProjectsInOneFolderKeepAndRunTheirOwnPattern) {
                                                                 {other, kOtherPattern}};
     for (const auto& [path, pattern] : projects) {
         SCOPED_TRACE(path.toStdString());
-        ASSERT_NO_FATAL_FAILURE(OpenWithFileMenu(path));
+        ASSERT_NO_FATAL_FAILURE(OpenExisting(path));
         tab = OpenBitStream();
         ASSERT_NE(tab, nullptr);
         EXPECT_EQ(tab->seedEdit()->text(), pattern.seed);
@@ -255,13 +223,8 @@ TEST_F(PrbsPatternJourney, AUserDefinedLengthSurvivesReopenAndMakesTheFile) {
               harlo::PrbsPatternText({9, kOwnPattern.seed, 1000, true}, false).toLatin1());
     EXPECT_EQ(Bytes(Pattern("PRBS9.txt")).size(), 1001);
 
-    QApplication::setActiveWindow(window_);
-    QTest::keyClick(window_, Qt::Key_Q, Qt::ControlModifier);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(window_.isNull()) << "nothing was left unsaved, so Ctrl+Q quits";
-    Configuration::ResetInstance();
-    window_ = harlo::ShowWorkbenchWindow();
-    ASSERT_NO_FATAL_FAILURE(OpenWithFileMenu(path));
+    ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+    ASSERT_NO_FATAL_FAILURE(OpenExisting(path));
     tab = OpenBitStream();
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->orderEdit()->text(), "9");

@@ -62,6 +62,51 @@ TEST_F(QuestionsJourney, EscAfterOnlyOpeningTheChannelBuilderAsksNothing) {
     EXPECT_TRUE(dialogPrompts_.asked.isEmpty()) << dialogPrompts_.asked.join("\n").toStdString();
 }
 
+// Only opening the channel builder and closing it again is no change of the project either:
+// quitting asks nothing. Yes to its results-path question is a change, and so is a block moved
+// on the diagram before the builder was opened: quitting asks.
+TEST_F(QuestionsJourney, QuitAfterOnlyOpeningTheChannelBuilderAsksOnlyAfterAChange) {
+    const struct {
+        const char* name;
+        bool takePath;
+        bool moveTransmitter;
+        int quitQuestions;
+    } cases[] = {{"only opened", false, false, 0},
+                 {"results path taken", true, false, 1},
+                 {"transmitter moved before", false, true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithMenu(ExampleText("channel_builder_link.harlo"),
+                     QString(c.name).replace(' ', '_') + ".harloe");
+        if (c.moveTransmitter) {
+            const QPointF was = Item("TX")->pos();
+            Drag(TopologyView(), Centre(Item("TX")), Centre(Item("TX")) + QPointF(0, 60));
+            ASSERT_NE(Item("TX")->pos(), was);
+        }
+        builderPrompts_.yes = c.takePath;
+        ChannelBuilder* builder = LaunchBuilder();
+        ASSERT_NE(builder, nullptr) << LogText().toStdString();
+        auto* dialog = window_->findChild<DCPropertyDlg*>();
+        ASSERT_NE(dialog, nullptr);
+        CloseByTitleBar(builder);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), dialog);
+        // Save in the dialog's question keeps the path in the project; Esc alone otherwise.
+        dialogPrompts_.saveAnswer = harlo::PropertyDialogPrompts::SaveAnswer::Save;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_FALSE(dialog->isVisible());
+
+        prompts_->closeQuestions = 0;
+        prompts_->closeAnswer = harlo::WindowPrompts::CloseAnswer::Cancel;
+        QApplication::setActiveWindow(window_);
+        QTest::keyClick(window_, Qt::Key_Q, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(prompts_->closeQuestions, c.quitQuestions);
+        EXPECT_EQ(window_.isNull(), c.quitQuestions == 0) << "Cancel keeps the window";
+        if (window_.isNull()) ASSERT_NO_FATAL_FAILURE(StartAgain());
+    }
+}
+
 // Yes to the builder's results-path question is the user's change: Esc asks about it.
 TEST_F(QuestionsJourney, EscAfterTakingTheResultsPathInTheBuilderAsks) {
     OpenWithMenu(ExampleText("channel_builder_link.harlo"), "take_path.harloe");

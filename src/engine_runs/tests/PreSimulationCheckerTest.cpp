@@ -500,15 +500,53 @@ TEST_F(PreSimulationCheckerTest, ChannelFileCrosstalkLists) {
     }
 }
 
+// The channel behind a repeater reads its driver rows from the repeater by its name, whatever
+// the repeater is called; without a repeater the report names the type.
 TEST_F(PreSimulationCheckerTest, DriverRowsComeFromTheRepeaterForIndexedChannels) {
-    QDomElement channel = document_.documentElement().firstChildElement("topology").lastChildElement("component");
+    QDomElement topology = document_.documentElement().firstChildElement("topology");
+    QDomElement channel = topology.lastChildElement("component");
     channel.setAttribute("name", "CHa1");
-    auto project = Project();
-    EXPECT_FALSE(Run(project.get()));
-    EXPECT_EQ(Lines("FATAL:"),
-              QStringList{"FATAL: S-parameter Driver & Termination Error::S-parameter driver & "
-                          "termination is not defined. Please define data channel driver mode in "
-                          "RRR\n"});
+    const struct {
+        const char* repeater;
+        bool withDriverRows;
+        bool passes;
+        QString report;
+    } cases[] = {
+        {nullptr, false, false, "RRR"},
+        {"REP", false, false, "REP"},
+        {"RRR", false, false, "RRR"},
+        {"REP", true, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.repeater ? c.repeater : "no repeater");
+        log_.lines.clear();
+        QDomElement repeater;
+        if (c.repeater) {
+            repeater = document_.createElement("component");
+            repeater.setAttribute("name", c.repeater);
+            repeater.setAttribute("type", "RRR");
+            // The transmitter's and receiver's rows as the repeater holds them.
+            const QDomElement tx = topology.firstChildElement("component");
+            const QDomElement rx = tx.nextSiblingElement("component");
+            if (c.withDriverRows)
+                for (const QDomElement& end : {tx, rx})
+                    for (QDomElement p = end.firstChildElement("param"); !p.isNull();
+                         p = p.nextSiblingElement("param"))
+                        repeater.appendChild(p.cloneNode(true));
+            topology.insertBefore(repeater, channel);
+        }
+        auto project = Project();
+        EXPECT_EQ(Run(project.get()), c.passes) << Lines("FATAL:").join("").toStdString();
+        const QStringList expected =
+            c.report.isEmpty()
+                ? QStringList{}
+                : QStringList{"FATAL: S-parameter Driver & Termination Error::S-parameter driver "
+                              "& termination is not defined. Please define data channel driver "
+                              "mode in " +
+                              c.report + "\n"};
+        EXPECT_EQ(Lines("FATAL:"), expected);
+        if (!repeater.isNull()) topology.removeChild(repeater);
+    }
 }
 
 TEST_F(PreSimulationCheckerTest, ModelFileIgnoreAllStopsFurtherReports) {

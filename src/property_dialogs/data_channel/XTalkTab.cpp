@@ -478,6 +478,7 @@ void XTalkTab::LaunchChannelBuilder(bool checkChannelBuilding) {
     // Opening the builder brings its channel document up to date (options of the template,
     // values of the project); that alone is no edit of the dialog's.
     const bool unchanged = !checkChannelBuilding && !dialog_->holdsChanges();
+    configuration_->BeginUpkeep();
     bool answeredAtStart = false;
     if (checkChannelBuilding) buildRadio_->setChecked(true);
     if (!channelBuilder_) {
@@ -490,9 +491,13 @@ void XTalkTab::LaunchChannelBuilder(bool checkChannelBuilding) {
             dialog_->logger()->error()->Write(
                 QStringLiteral("The channel builder of %1 could not be opened: %2\n")
                     .arg(name, QString::fromLocal8Bit(e.what())));
+            configuration_->EndUpkeep(false);
             return;
         }
-        if (!builder) return;
+        if (!builder) {
+            configuration_->EndUpkeep(false);
+            return;
+        }
         channelBuilder_ = builder;
         answeredAtStart = builder->resultsPathTakenAtStart();
         connect(builder, &ChannelBuilder::synthesizedChannelForSplit, dialog_,
@@ -515,6 +520,7 @@ void XTalkTab::LaunchChannelBuilder(bool checkChannelBuilding) {
     channelBuilder_->updateOptionsFromProject();
     channelBuilder_->reloadOptionsTree();
     if (unchanged && !answeredAtStart) dialog_->takeComponentAsSaved();
+    configuration_->EndUpkeep(unchanged && !answeredAtStart);
     dialog_->setModified(true);
 }
 
