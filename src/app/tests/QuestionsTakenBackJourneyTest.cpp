@@ -103,7 +103,9 @@ TEST_F(QuestionsJourney, QuitAfterOnlyOpeningTheChannelBuilderAsksOnlyAfterAChan
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(prompts_->closeQuestions, c.quitQuestions);
         EXPECT_EQ(window_.isNull(), c.quitQuestions == 0) << "Cancel keeps the window";
-        if (window_.isNull()) ASSERT_NO_FATAL_FAILURE(StartAgain());
+        if (window_.isNull()) {
+            ASSERT_NO_FATAL_FAILURE(StartAgain());
+        }
     }
 }
 
