@@ -5,9 +5,13 @@
 #define lapack_complex_double std::complex<double>
 #include <lapacke.h>
 
+#include <sys/mman.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -22,6 +26,44 @@ InductStatus failure(const char* format, int at) {
 }
 
 }  // namespace
+
+LazyZeroCells::LazyZeroCells(size_t count) {
+    if (count == 0) return;
+    void* at = mmap(nullptr, count * sizeof(InductComplex), PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) throw std::bad_alloc();
+    // A huge page would span the columns' lower parts and map the upper triangle with them.
+    madvise(at, count * sizeof(InductComplex), MADV_NOHUGEPAGE);
+    cells_ = static_cast<InductComplex*>(at);
+    count_ = count;
+}
+
+LazyZeroCells::LazyZeroCells(const LazyZeroCells& other) : LazyZeroCells(other.count_) {
+    if (count_ > 0) std::memcpy(cells_, other.cells_, count_ * sizeof(InductComplex));
+}
+
+LazyZeroCells& LazyZeroCells::operator=(const LazyZeroCells& other) {
+    if (this != &other) {
+        LazyZeroCells copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
+LazyZeroCells& LazyZeroCells::operator=(LazyZeroCells&& other) noexcept {
+    LazyZeroCells gone(std::move(other));
+    swap(gone);
+    return *this;
+}
+
+LazyZeroCells::~LazyZeroCells() {
+    if (cells_ != nullptr) munmap(cells_, count_ * sizeof(InductComplex));
+}
+
+void LazyZeroCells::swap(LazyZeroCells& other) noexcept {
+    std::swap(cells_, other.cells_);
+    std::swap(count_, other.count_);
+}
 
 InductStatus packedCholesky(const ComplexPacked& a, ComplexPacked& factor) {
     factor = a;

@@ -27,12 +27,38 @@ struct ComplexPacked {
     const InductComplex& at(int i, int j) const { return cells[index(i, j)]; }
 };
 
+// Zeroed cells mapped from the system as they are first written: the pages of a full square
+// that hold only its upper triangle, which nothing reads or writes, take no memory (a std::vector
+// wrote all of them, 118 MB and a sixth of the time of a 2700-filament pass).
+class LazyZeroCells {
+public:
+    LazyZeroCells() = default;
+    explicit LazyZeroCells(size_t count);
+    LazyZeroCells(const LazyZeroCells& other);
+    LazyZeroCells& operator=(const LazyZeroCells& other);
+    LazyZeroCells(LazyZeroCells&& other) noexcept { swap(other); }
+    LazyZeroCells& operator=(LazyZeroCells&& other) noexcept;
+    ~LazyZeroCells();
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    InductComplex* data() { return cells_; }
+    const InductComplex* data() const { return cells_; }
+    InductComplex& operator[](size_t at) { return cells_[at]; }
+    const InductComplex& operator[](size_t at) const { return cells_[at]; }
+
+private:
+    InductComplex* cells_ = nullptr;
+    size_t count_ = 0;
+    void swap(LazyZeroCells& other) noexcept;
+};
+
 // The same lower triangle in full column-major storage, n by n: cell (i, j), j <= i, at i + j n.
-// Twice the room of the packed triangle, but LAPACK's blocked factorisation works on it at the
-// speed of matrix products and on every thread the run gives it.
+// LAPACK's blocked factorisation works on it at the speed of matrix products and on every thread
+// the run gives it; the upper triangle's whole pages are never mapped, so it takes little more
+// than the packed triangle's room.
 struct ComplexDense {
     int n = 0;
-    std::vector<InductComplex> cells;
+    LazyZeroCells cells;
 
     ComplexDense() = default;
     explicit ComplexDense(int size) : n(size), cells(static_cast<size_t>(size) * size) {}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cmath>
 
 namespace {
@@ -92,6 +94,29 @@ TEST(InductDenseSolveTest, FullStorageHoldsThePackedSystemAndSolvesAlike) {
         ASSERT_TRUE(denseSymmetricSolve(s.dense, packed.n, x).ok);
         EXPECT_LT(maxRelativeDifference(x, reference), 1e-10) << loop;
     }
+}
+
+// The full square of a large pass holds its lower triangle only: the upper triangle's whole pages
+// must take no memory (a 2700-filament pass took 118 MB where its triangle is 58 MB).
+TEST(InductDenseSolveTest, FullStorageMapsLittleMoreThanTheTriangle) {
+    const int n = 1500;
+    ComplexDense a(n);
+    for (int j = 0; j < n; ++j)
+        for (int i = j; i < n; ++i) a.at(i, j) = InductComplex(i == j ? n : 1, 0.5);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = a.cells.size() * sizeof(InductComplex);
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    ASSERT_EQ(mincore(a.cells.data(), bytes, resident.data()), 0);
+    size_t mapped = 0;
+    for (unsigned char r : resident) mapped += r & 1;
+    // The triangle's pages, and one more for each column where its lower part begins.
+    const double triangle = static_cast<double>(n) * (n + 1) / 2 * sizeof(InductComplex);
+    EXPECT_LE(static_cast<double>(mapped), triangle / page + n + 1);
+    EXPECT_LT(static_cast<double>(mapped), 0.7 * static_cast<double>(resident.size()));
+    // Copies hold the same cells.
+    const ComplexDense copy = a;
+    EXPECT_EQ(copy.at(n - 1, 0), a.at(n - 1, 0));
+    EXPECT_EQ(copy.at(7, 7), InductComplex(n, 0.5));
 }
 
 TEST(InductDenseSolveTest, SingularSystemFails) {
