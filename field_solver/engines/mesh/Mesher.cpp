@@ -289,6 +289,81 @@ double angleAt(Face_handle f, Vertex_handle v) {
     return std::atan2(std::fabs(ux * wy - uy * wx), ux * wx + uy * wy);
 }
 
+// Where the segments a-b and c-d cross inside both (not at an end), in `x`; false otherwise.
+bool properCrossing(const Point& a, const Point& b, const Point& c, const Point& d, Point& x) {
+    const CGAL::Orientation o1 = CGAL::orientation(a, b, c), o2 = CGAL::orientation(a, b, d);
+    const CGAL::Orientation o3 = CGAL::orientation(c, d, a), o4 = CGAL::orientation(c, d, b);
+    if (o1 == CGAL::COLLINEAR || o2 == CGAL::COLLINEAR || o3 == CGAL::COLLINEAR ||
+        o4 == CGAL::COLLINEAR || o1 == o2 || o3 == o4)
+        return false;
+    const double rx = b.x() - a.x(), ry = b.y() - a.y(), sx = d.x() - c.x(), sy = d.y() - c.y();
+    const double t = ((c.x() - a.x()) * sy - (c.y() - a.y()) * sx) / (rx * sy - ry * sx);
+    x = Point(a.x() + t * rx, a.y() + t * ry);
+    return true;
+}
+
+// The segments of `in` cut where they cross or touch one another, as runs of vertices. A
+// crossing point made in floating point lands next to, not on, the other segments through
+// it; left to the triangulation, two crossings at one place become two vertices a rounding
+// apart and the refinement divides by their distance. Here each place is one vertex, snapped
+// to a point already there when it lies within a rounding of it.
+std::vector<std::vector<Vertex_handle>> cutAtCrossings(CDT& cdt, const TriangleIo& in,
+                                                       const std::vector<Vertex_handle>& handles) {
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < in.numberOfPoints; ++i)
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], in.pointList[2 * i + k]);
+            hi[k] = std::max(hi[k], in.pointList[2 * i + k]);
+        }
+    const double snap = 1e-12 * std::hypot(hi[0] - lo[0], hi[1] - lo[1]);
+    std::vector<Vertex_handle> places;  // every vertex a run may pass through
+    for (const Vertex_handle& h : handles) places.push_back(h);
+    auto placeAt = [&](const Point& p) {
+        for (const Vertex_handle& v : places)
+            if (std::fabs(v->point().x() - p.x()) <= snap &&
+                std::fabs(v->point().y() - p.y()) <= snap)
+                return v;
+        places.push_back(cdt.insert(p));
+        return places.back();
+    };
+    const int n = in.numberOfSegments;
+    auto end = [&](int s, int k) { return handles[in.segmentList[2 * s + k]]->point(); };
+    std::vector<std::vector<Vertex_handle>> cuts(n);
+    for (int s = 0; s < n; ++s)
+        for (int t = s + 1; t < n; ++t) {
+            Point x;
+            if (!properCrossing(end(s, 0), end(s, 1), end(t, 0), end(t, 1), x)) continue;
+            const Vertex_handle v = placeAt(x);
+            cuts[s].push_back(v);
+            cuts[t].push_back(v);
+        }
+    std::vector<std::vector<Vertex_handle>> runs;
+    for (int s = 0; s < n; ++s) {
+        const Point a = end(s, 0), b = end(s, 1);
+        const double dx = b.x() - a.x(), dy = b.y() - a.y(), len2 = dx * dx + dy * dy;
+        if (len2 == 0.0) continue;
+        // Points on the segment inside it: the crossings and any vertex lying on it.
+        std::vector<std::pair<double, Vertex_handle>> along;
+        auto consider = [&](const Vertex_handle& v) {
+            const double px = v->point().x() - a.x(), py = v->point().y() - a.y();
+            const double t = (px * dx + py * dy) / len2;
+            const double off = std::fabs(px * dy - py * dx) / std::sqrt(len2);
+            if (t > 0.0 && t < 1.0 && off <= snap) along.emplace_back(t, v);
+        };
+        for (const Vertex_handle& v : cuts[s]) consider(v);
+        for (const Vertex_handle& v : places) consider(v);
+        std::sort(along.begin(), along.end(),
+                  [](const auto& l, const auto& r) { return l.first < r.first; });
+        std::vector<Vertex_handle> run{handles[in.segmentList[2 * s]]};
+        for (const auto& step : along)
+            if (step.second != run.back()) run.push_back(step.second);
+        const Vertex_handle last = handles[in.segmentList[2 * s + 1]];
+        if (last != run.back()) run.push_back(last);
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
 // The points of `in` (each vertex numbered by the first point at its place; `handles` holds
 // the vertex of every point) and its segments as constraints; false when a segment names a
 // point that is not there.
@@ -302,8 +377,22 @@ bool insertOutline(CDT& cdt, const TriangleIo& in, std::vector<Vertex_handle>& h
     for (int s = 0; s < in.numberOfSegments; ++s) {
         const int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
         if (a < 0 || b < 0 || a >= in.numberOfPoints || b >= in.numberOfPoints) return false;
+    }
+    const size_t pointsAlone = cdt.number_of_vertices();
+    for (int s = 0; s < in.numberOfSegments; ++s) {
+        const int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
         if (handles[a] != handles[b]) cdt.insert_constraint(handles[a], handles[b]);
     }
+    if (cdt.number_of_vertices() == pointsAlone) return true;  // no segment crossed another
+    // Crossing segments: again, with every crossing made once.
+    cdt.clear();
+    for (int i = 0; i < in.numberOfPoints; ++i) {
+        handles[i] = cdt.insert(Point(in.pointList[2 * i], in.pointList[2 * i + 1]));
+        int& index = handles[i]->info().index;
+        if (index < 0 || index > i) index = i;
+    }
+    for (const std::vector<Vertex_handle>& run : cutAtCrossings(cdt, in, handles))
+        for (size_t k = 1; k < run.size(); ++k) cdt.insert_constraint(run[k - 1], run[k]);
     return true;
 }
 

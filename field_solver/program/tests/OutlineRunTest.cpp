@@ -355,3 +355,24 @@ TEST(OutlineRun, SurfaceResistanceMovesWithNeitherUnitsNorPlace) {
 }
 
 }  // namespace
+
+// A block edge that crosses a layer top where another outline lies on that top: the mesher got
+// two vertices a rounding apart for the one crossing and ended the run with a signal. Each now
+// solves, with an effective permittivity L·C·c² between air's and the largest of its
+// dielectrics' (the strip is the second case's first conductor and lies on the plane).
+TEST(OutlineRun, BlockEdgeCrossingALayerTopAtAnotherOutlineSolves) {
+    const struct {
+        const char* name;
+        double largestEr;
+    } cases[] = {{"block_across_strip_on_layer_top", 3.8668}, {"blocks_across_layer_top", 3.8475}};
+    for (const auto& c : cases) {
+        const std::string imp = outlineInput(c.name);
+        ASSERT_FALSE(imp.empty()) << c.name;
+        const orla_bench::ChildRun r = run(imp);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.err;
+        const double l = entry(r, "L1,1") * 1e-7, cap = entry(r, "C1,1") * 1e-10;  // per metre
+        const double eeff = l * cap * 299792458.0 * 299792458.0;
+        EXPECT_GT(eeff, 1.0) << c.name;
+        EXPECT_LT(eeff, c.largestEr) << c.name;
+    }
+}
