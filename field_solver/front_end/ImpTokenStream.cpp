@@ -295,17 +295,3 @@ int ImpTokenStream::skipToSection(const char* word, std::string& lastLine) {
     }
     return 0;
 }
-
-int16_t clampToInt16(double value) {
-    if (!(value == value)) return 0;
-    if (value >= INT16_MAX) return INT16_MAX;
-    if (value <= INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(value);
-}
-
-int32_t clampToInt32(double value) {
-    if (!(value == value)) return 0;
-    if (value >= INT32_MAX) return INT32_MAX;
-    if (value <= INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}

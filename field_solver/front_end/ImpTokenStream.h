@@ -4,6 +4,8 @@
 // read whole but must be matched again (a section word met by a line reader) wait in a queue
 // and are handed out first by the word readers.
 
+#include "OrlaHelpers.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -89,8 +91,3 @@ private:
     int queueLine_ = 0;
     std::deque<std::string> queue_;
 };
-
-// Integer part of a value read from the file, held to the field's range (NaN gives 0), so
-// that an absurd number in the file can never make an undefined conversion.
-int16_t clampToInt16(double value);
-int32_t clampToInt32(double value);

@@ -4,7 +4,7 @@
 #include "ConductorNodes.h"
 #include "ModelNameConductors.h"
 #include "ProcessTables.h"
-#include "Session.h"
+#include "SessionRun.h"
 #include "StackFlow.h"
 
 #include <cctype>

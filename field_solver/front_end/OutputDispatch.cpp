@@ -7,6 +7,7 @@
 #include "PendingFile.h"
 #include "PostProcess.h"
 #include "ProcessTables.h"
+#include "RunTemporaryFiles.h"
 #include "Session.h"
 #include "SessionOps.h"
 #include "SpFile.h"
@@ -27,18 +28,11 @@ namespace {
 SweepProgress gProgress = nullptr;
 RunMessage gRunMessage = nullptr;
 OutputWriters gWriters{postProcessResults, writeTabFile};
-std::string gTemporaryDir;
 
 struct HolderFree {
     void operator()(RlgcResult* r) const { freeRlgcResult(r); }
 };
 using HolderPtr = std::unique_ptr<RlgcResult, HolderFree>;
-
-const char* const kTemporaryNames[] = {
-    "ses.rlgrp.out", "ses_dlc.rlgrp.out", "sestmp.tmp",     "sestmp.rlgrp",   "sestmp_.rlgrp",
-    "sestmp_.proto", "ses.tmp",           "ses.rlgrp",      "ses_.rlgrp",     "ses_.proto",
-    "ses.run",       "ses_dlr.tmp",       "ses_dlr.rlgrp",  "ses_dlr_.rlgrp", "ses_dlr_.proto",
-    "ses_dlc.tmp",   "ses_dlc.rlgrp",     "ses_dlc_.rlgrp", "ses_dlc_.proto"};
 
 bool startsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -394,24 +388,6 @@ void setSweepProgress(SweepProgress progress) {
 
 void setOutputWriters(const OutputWriters& writers) {
     gWriters = writers;
-}
-
-std::string runTemporaryPath(const char* name) {
-    if (gTemporaryDir.empty()) {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/orlaRun.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return std::string();
-        gTemporaryDir = pattern;
-    }
-    return gTemporaryDir + "/" + name;
-}
-
-void removeTemporaryFiles() {
-    if (std::getenv("ORLA_KEEP_TEMPORARY_FILES") != nullptr || gTemporaryDir.empty()) return;
-    for (const char* name : kTemporaryNames) unlink((gTemporaryDir + "/" + name).c_str());
-    rmdir(gTemporaryDir.c_str());
-    gTemporaryDir.clear();
 }
 
 int runModelAndWrite(RlgcResult* caller, int kind) {

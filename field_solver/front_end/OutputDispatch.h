@@ -5,6 +5,7 @@
 
 #include "OrlaHelpers.h"
 #include "RunRecords.h"
+#include "RunTemporaryFiles.h"
 
 #include <cstdio>
 #include <string>
@@ -51,8 +52,3 @@ struct OutputWriters {
 };
 void setOutputWriters(const OutputWriters& writers);
 
-// Private folder of this run's temporary files (made on first use, mode 0700), and the path of
-// one of them inside it; empty when the folder cannot be made.
-std::string runTemporaryPath(const char* name);
-// Deletes the run's own temporary files and their folder unless ORLA_KEEP_TEMPORARY_FILES is set.
-void removeTemporaryFiles();

@@ -748,12 +748,3 @@ int checkSweepPoints(const ModelSettings* settings, std::string* message) {
     return refuse(message, -1079,
                   "no frequency point to solve (FREQUENCY is missing, or follows GEOMFILE)");
 }
-
-std::string runConductorName(const ConductorRecord& c) {
-    char text[64];
-    if (c.sourceLine > 0)
-        std::snprintf(text, sizeof text, "conductor %d (line %d)", c.index + 1, c.sourceLine);
-    else
-        std::snprintf(text, sizeof text, "conductor %d", c.index + 1);
-    return text;
-}

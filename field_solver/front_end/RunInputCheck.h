@@ -9,9 +9,6 @@
 
 #include <string>
 
-// "conductor N (line L)", as the refusals name a conductor.
-std::string runConductorName(const ConductorRecord& c);
-
 // Conductor shapes, overlaps, the plane metal and the CUBE grid; 0 when the geometry is sound.
 int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
                      const ConductorRecord* conductors, int count, std::string* message);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session.h"
+#include "SessionRun.h"
 
 // The engines this build of orlaRun carries, as the session's solver dispatch reaches them.
 SessionEngines orlaEngineTable();

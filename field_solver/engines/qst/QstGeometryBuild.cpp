@@ -8,7 +8,6 @@
 #include "QstGeometry.h"
 #include "QstImpedance.h"
 #include "QstTrace.h"
-#include "RunInputCheck.h"
 #include "RunRecords.h"
 
 #include <algorithm>

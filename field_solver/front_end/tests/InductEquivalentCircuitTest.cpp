@@ -2,7 +2,7 @@
 // planes, then R and L without them at every point.
 
 #include "InductFamily.h"
-#include "Session.h"
+#include "SessionRun.h"
 #include "SessionOps.h"
 
 #include <gtest/gtest.h>

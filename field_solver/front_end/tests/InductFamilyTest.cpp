@@ -1,6 +1,6 @@
 #include "ConductorNodes.h"
 #include "InductFamily.h"
-#include "Session.h"
+#include "SessionRun.h"
 #include "SessionOps.h"
 
 #include <gtest/gtest.h>

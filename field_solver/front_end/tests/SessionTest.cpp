@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "SessionRun.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "FamilyOps.h"
 #include "InductFamily.h"
 #include "OutputDispatch.h"
-#include "Session.h"
+#include "SessionRun.h"
 #include "SessionOps.h"
 #include "SpFile.h"
 

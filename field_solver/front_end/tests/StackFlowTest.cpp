@@ -6,7 +6,7 @@
 #include "InductFamily.h"
 #include "OutputDispatch.h"
 #include "ProcessTables.h"
-#include "Session.h"
+#include "SessionRun.h"
 #include "SessionOps.h"
 #include "StackFlow.h"
 

@@ -2,6 +2,7 @@
 #include "CubeFixtures.h"
 #include "OrlaHelpers.h"
 #include "OutputDispatch.h"
+#include "SessionRun.h"
 
 #include <gtest/gtest.h>
 

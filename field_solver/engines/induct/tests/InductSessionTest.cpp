@@ -1,4 +1,5 @@
 #include "InductSession.h"
+#include "SessionRun.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "MemoryBudget.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -184,4 +185,18 @@ void gcFrequencyLadderFree(GcFrequencyLadder* ladder) {
 
 double rsCoefficient(double rAtF, double rLowest, double f, int legacyInterp) {
     return legacyInterp ? (rAtF - rLowest) / std::sqrt(f) : rAtF / std::sqrt(f);
+}
+
+int16_t clampToInt16(double value) {
+    if (!(value == value)) return 0;
+    if (value >= INT16_MAX) return INT16_MAX;
+    if (value <= INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(value);
+}
+
+int32_t clampToInt32(double value) {
+    if (!(value == value)) return 0;
+    if (value >= INT32_MAX) return INT32_MAX;
+    if (value <= INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
 }

@@ -83,18 +83,10 @@ struct orlaSession {
     int32_t budgetOnly;
 };
 
-// Engines reached by the solver dispatch; each returns 0 or -1 and fills the session's result.
-struct SessionEngines {
-    int (*cube)(orlaSession* session);
-    int (*induct)(orlaSession* session);
-    int (*outside)(orlaSession* session);
-    // Installs the SFEM family's row of the family table (the FEM engine carries it).
-    void (*sfemFamily)();
-};
-void setSessionEngines(const SessionEngines& engines);
-
 int inductSessionCreate(orlaSession** handle, const char* name);
 int inductSessionRelease(orlaSession* session);
+// Frees the inputs, points, connections, terminals and groups; ids start again at 1.
+void sessionEmptyGeometry(orlaSession* session);
 void sessionMessage(orlaSession* session, int level, const char* text);
 int sessionAddInput(orlaSession* session, const void* record, int type, int value, int* id);
 int sessionDeleteInput(orlaSession* session, int id);
@@ -120,9 +112,3 @@ double** sessionGetResult(orlaSession* session, int code);
 void sessionFreeResultArray(orlaSession* session, double** rows, int code);
 int sessionFreeResult(orlaSession* session);
 int sessionGroupTerminals(orlaSession* session);
-int runSessionSolver(orlaSession* session);
-// Runs the INDUCT engine with budgetOnly set: the passes of the sweep's top frequency are measured
-// against the memory, nothing is solved (0, or -1 with the session's message).
-int measureInductBudget(orlaSession* session, double frequencyHz);
-int recoverResults(orlaSession* session, int rlSolver, int cgSolver, double frequencyHz, RlgcResult* holder);
-void resetRecoverCounter();

@@ -53,3 +53,8 @@ int gcFirstHighFrequency(int count, const double* values);
 GcFrequencyLadder* gcFrequencyLadder(double top, int matrixSize, int divider);
 void gcFrequencyLadderFree(GcFrequencyLadder* ladder);
 double rsCoefficient(double rAtF, double rLowest, double f, int legacyInterp);
+
+// Integer part of a value read from a file or a setting, held to the field's range (NaN gives 0), so
+// that an absurd number in the file can never make an undefined conversion.
+int16_t clampToInt16(double value);
+int32_t clampToInt32(double value);

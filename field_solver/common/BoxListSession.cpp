@@ -1,8 +1,8 @@
 #include "BoxListSession.h"
 
 #include "ProcessTables.h"
+#include "RunTemporaryFiles.h"
 #include "Session.h"
-#include "StackFlow.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +68,7 @@ int boxListToSession(orlaSession* s, const raphael::BoxList* list) {
 }
 
 int readBoxFileGeometry(orlaSession* s, const std::string& fileName, bool fitWindow) {
-    const std::string path = stackFlowPath(fileName);
+    const std::string path = runTemporaryPath(fileName.c_str());
     std::unique_ptr<FILE, int (*)(FILE*)> file(
         path.empty() ? nullptr : std::fopen(path.c_str(), "r"), &std::fclose);
     if (file == nullptr) return -1;

@@ -4,6 +4,7 @@
 // number or an empty text in ModelSettings means "not given" (copySettings relies on it).
 
 #include <cstdint>
+#include <string>
 
 constexpr int kOrlaTextSize = 256;
 constexpr int kOrlaMaxGcModels = 9;
@@ -268,3 +269,5 @@ int copyStackToRoot(const StackRecord* stack);
 int findNameIndex(const DielectricTable* table, const char* name);
 void freeStackRecord(StackRecord* stack);
 void freeSettingsRecord(ModelSettings* settings);
+// "conductor N (line L)", as the refusals and the engines name a conductor.
+std::string runConductorName(const ConductorRecord& c);

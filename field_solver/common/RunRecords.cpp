@@ -3,8 +3,10 @@
 #include "ErrorText.h"
 #include "OrlaHelpers.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 SessionRoot* gSessionRoot = nullptr;
 int16_t gSolverFamily = kFamilyInduct;
@@ -331,4 +333,13 @@ void freeSettingsRecord(ModelSettings* settings) {
     std::free(settings->portNearEnd);
     std::free(settings->portFarEnd);
     std::free(settings);
+}
+
+std::string runConductorName(const ConductorRecord& c) {
+    char text[64];
+    if (c.sourceLine > 0)
+        std::snprintf(text, sizeof text, "conductor %d (line %d)", c.index + 1, c.sourceLine);
+    else
+        std::snprintf(text, sizeof text, "conductor %d", c.index + 1);
+    return text;
 }
