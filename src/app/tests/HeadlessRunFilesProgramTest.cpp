@@ -665,9 +665,10 @@ TEST_F(HeadlessRunFiles, ConcurrentUpdatesEachKeepTheirTable) {
             SCOPED_TRACE(n);
             // A refusal would be honest too; none is expected here, and a success must show.
             EXPECT_EQ(codes[static_cast<std::size_t>(n - 1)], 0);
-            if (codes[static_cast<std::size_t>(n - 1)] == 0)
+            if (codes[static_cast<std::size_t>(n - 1)] == 0) {
                 EXPECT_TRUE(text.contains(QStringLiteral("\"var%1\"").arg(n)))
                     << text.left(2000).toStdString();
+            }
         }
         // Each update backed up what it found: one backup per update.
         EXPECT_EQ(QDir(folder.path()).entryList({"link.harloe.bak*"}, QDir::Files).size(), count);
