@@ -328,6 +328,8 @@ std::vector<std::vector<Vertex_handle>> cutAtCrossings(CDT& cdt, const TriangleI
     };
     const int n = in.numberOfSegments;
     auto end = [&](int s, int k) { return handles[in.segmentList[2 * s + k]]->point(); };
+    // A crossing snapped to a point nearby cuts both segments there, even where that point
+    // lies a rounding beside one of them.
     std::vector<std::vector<Vertex_handle>> cuts(n);
     for (int s = 0; s < n; ++s)
         for (int t = s + 1; t < n; ++t) {
@@ -344,18 +346,18 @@ std::vector<std::vector<Vertex_handle>> cutAtCrossings(CDT& cdt, const TriangleI
         if (len2 == 0.0) continue;
         // Points on the segment inside it: the crossings and any vertex lying on it.
         std::vector<std::pair<double, Vertex_handle>> along;
-        auto consider = [&](const Vertex_handle& v) {
+        auto consider = [&](const Vertex_handle& v, bool cutHere) {
             const double px = v->point().x() - a.x(), py = v->point().y() - a.y();
             const double t = (px * dx + py * dy) / len2;
             const double off = std::fabs(px * dy - py * dx) / std::sqrt(len2);
-            if (t > 0.0 && t < 1.0 && off <= snap) along.emplace_back(t, v);
+            if (t > 0.0 && t < 1.0 && (cutHere || off <= snap)) along.emplace_back(t, v);
         };
-        for (const Vertex_handle& v : cuts[s]) consider(v);
-        for (const Vertex_handle& v : places) consider(v);
+        for (const Vertex_handle& v : cuts[s]) consider(v, true);
+        for (const Vertex_handle& v : places) consider(v, false);
         std::sort(along.begin(), along.end(),
                   [](const auto& l, const auto& r) { return l.first < r.first; });
         std::vector<Vertex_handle> run{handles[in.segmentList[2 * s]]};
-        for (const auto& step : along)
+        for (const auto& step : along)  // a cut that is also a point on it comes twice
             if (step.second != run.back()) run.push_back(step.second);
         const Vertex_handle last = handles[in.segmentList[2 * s + 1]];
         if (last != run.back()) run.push_back(last);
@@ -368,12 +370,15 @@ std::vector<std::vector<Vertex_handle>> cutAtCrossings(CDT& cdt, const TriangleI
 // the vertex of every point) and its segments as constraints; false when a segment names a
 // point that is not there.
 bool insertOutline(CDT& cdt, const TriangleIo& in, std::vector<Vertex_handle>& handles) {
-    handles.assign(in.numberOfPoints, Vertex_handle());
-    for (int i = 0; i < in.numberOfPoints; ++i) {
-        handles[i] = cdt.insert(Point(in.pointList[2 * i], in.pointList[2 * i + 1]));
-        int& index = handles[i]->info().index;
-        if (index < 0 || index > i) index = i;
-    }
+    auto insertPoints = [&] {
+        handles.assign(in.numberOfPoints, Vertex_handle());
+        for (int i = 0; i < in.numberOfPoints; ++i) {
+            handles[i] = cdt.insert(Point(in.pointList[2 * i], in.pointList[2 * i + 1]));
+            int& index = handles[i]->info().index;
+            if (index < 0 || index > i) index = i;
+        }
+    };
+    insertPoints();
     for (int s = 0; s < in.numberOfSegments; ++s) {
         const int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
         if (a < 0 || b < 0 || a >= in.numberOfPoints || b >= in.numberOfPoints) return false;
@@ -386,11 +391,7 @@ bool insertOutline(CDT& cdt, const TriangleIo& in, std::vector<Vertex_handle>& h
     if (cdt.number_of_vertices() == pointsAlone) return true;  // no segment crossed another
     // Crossing segments: again, with every crossing made once.
     cdt.clear();
-    for (int i = 0; i < in.numberOfPoints; ++i) {
-        handles[i] = cdt.insert(Point(in.pointList[2 * i], in.pointList[2 * i + 1]));
-        int& index = handles[i]->info().index;
-        if (index < 0 || index > i) index = i;
-    }
+    insertPoints();
     for (const std::vector<Vertex_handle>& run : cutAtCrossings(cdt, in, handles))
         for (size_t k = 1; k < run.size(); ++k) cdt.insert_constraint(run[k - 1], run[k]);
     return true;
