@@ -65,14 +65,18 @@ QVector<LeftProcess> ProcessesLeftInSession(long session) {
     const long self = ::getpid();
     QVector<LeftProcess> left;
     for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        if (it->zombie || it->session != session || it.key() == session || it.key() == self)
+        if (it->session != session || it.key() == session || it.key() == self) continue;
+        if (it->zombie) {
+            // An orphan of the session that ended by itself; its number is held until reaped.
+            if (it->ppid == self) ::waitpid(static_cast<pid_t>(it.key()), nullptr, WNOHANG);
             continue;
+        }
         // Up the line of parents to this process; the table is a snapshot, so the walk is
         // bounded.
         long parent = it->ppid;
         for (int step = 0; step < 4096 && parent > 1 && parent != self; ++step)
             parent = all.contains(parent) ? all.value(parent).ppid : 0;
-        if (parent == self) left.push_back({it.key(), it->name});
+        if (parent == self) left.push_back({it.key(), it->name, session});
     }
     return left;
 }
@@ -87,7 +91,11 @@ QString EndProcessesLeftInSession(const QVector<LeftProcess>& left, int graceMs)
     timer.start();
     for (const LeftProcess& process : left) {
         while (Alive(process.pid) && timer.elapsed() < graceMs) QThread::msleep(10);
-        if (Alive(process.pid)) ::kill(static_cast<pid_t>(process.pid), SIGKILL);
+        // One not reparented here may have been reaped by its own parent during the grace and
+        // its number given to another process: that one is not of the session.
+        ProcessStat stat;
+        if (ReadStat(process.pid, stat) && !stat.zombie && stat.session == process.session)
+            ::kill(static_cast<pid_t>(process.pid), SIGKILL);
     }
     // Those reparented to this process are reaped here; nobody else would.
     for (const LeftProcess& process : left) {

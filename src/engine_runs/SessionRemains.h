@@ -19,10 +19,11 @@ bool BecomeChildSubreaper();
 struct LeftProcess {
     long pid = 0;
     QString name;
+    long session = 0;  // checked again before the kill: a number reused meanwhile is spared
 };
 
 // The live processes of `session` that descend from this process, the session's leader
-// excluded.
+// excluded. Those of it already ended and reparented to this process are reaped on the way.
 QVector<LeftProcess> ProcessesLeftInSession(long session);
 
 // Ends them: a terminate request, up to graceMs for them to end, then a kill; reaps those that
