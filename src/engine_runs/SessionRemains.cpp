@@ -54,6 +54,10 @@ bool BecomeChildSubreaper() {
 }
 
 QVector<LeftProcess> ProcessesLeftInSession(long session) {
+    // The leader is reaped already, so only reparenting leads a member's line of parents here:
+    // without it no /proc scan is needed on every child's end.
+    int subreaper = 0;
+    if (::prctl(PR_GET_CHILD_SUBREAPER, &subreaper, 0, 0, 0) == 0 && subreaper == 0) return {};
     QHash<long, ProcessStat> all;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
