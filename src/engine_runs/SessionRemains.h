@@ -16,6 +16,18 @@ namespace harlo {
 // that ends by itself stays a zombie of this process until it ends.
 bool BecomeChildSubreaper();
 
+// What /proc/<pid>/stat says of a process.
+struct ProcessStat {
+    long ppid = 0;
+    long group = 0;
+    long session = 0;
+    bool zombie = true;
+    QString name;
+};
+
+// False when there is no such process (or its entry cannot be read).
+bool ReadProcessStat(long pid, ProcessStat& out);
+
 struct LeftProcess {
     long pid = 0;
     QString name;
