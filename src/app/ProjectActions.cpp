@@ -228,7 +228,7 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
         return -1;
     }
     if (!QFileInfo::exists(projectFile)) {
-        // The Part's line, then what the name is when it is more than nothing (a symbolic link
+        // The usual line, then what the name is when it is more than nothing (a symbolic link
         // that leads round in a loop or to nothing).
         const QString problem = RegularFileProblem(projectFile, kMaxDocumentBytes);
         log->fatal()->Write(

@@ -70,7 +70,12 @@ QString ProgramOf(long pid) {
 ProjectLock::ProjectLock(const QString& projectFile) {
     // The folder is locked, not the file: an update puts its new file in place by a rename, and
     // a lock on the old file would not hold off an action that opens the new one.
-    const QString key = QFileInfo(QFileInfo(projectFile).absolutePath()).canonicalFilePath();
+    // A symlinked project is saved through the link, so its renames are in the target's folder.
+    const QString target = QFileInfo(projectFile).canonicalFilePath();
+    const QString key =
+        QFileInfo(target.isEmpty() ? QFileInfo(projectFile).absolutePath()
+                                   : QFileInfo(target).absolutePath())
+            .canonicalFilePath();
     if (key.isEmpty()) return;  // no folder: nothing there to lose
     auto held = HeldLocks().find(key);
     if (held != HeldLocks().end()) {

@@ -43,19 +43,11 @@ QString GroupMembersText(long group) {
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
         bool number = false;
-        entry.toLong(&number);
+        const long pid = entry.toLong(&number);
         if (!number) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray text = stat.readAll();
-        const int open = text.indexOf('(');
-        const int close = text.lastIndexOf(')');
-        if (open < 0 || close < open) continue;
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        // state, ppid, pgrp
-        if (fields.size() < 3 || fields.at(0) == "Z" || fields.at(2).toLong() != group) continue;
-        members << QStringLiteral("%1 (%2)").arg(
-            entry, QString::fromUtf8(text.mid(open + 1, close - open - 1)));
+        ProcessStat stat;
+        if (!ReadProcessStat(pid, stat) || stat.zombie || stat.group != group) continue;
+        members << QStringLiteral("%1 (%2)").arg(entry, stat.name);
     }
     return members.join(QStringLiteral(", "));
 }

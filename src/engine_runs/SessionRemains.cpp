@@ -15,18 +15,9 @@
 
 namespace harlo {
 
-namespace {
-
-struct ProcessStat {
-    long ppid = 0;
-    long session = 0;
-    bool zombie = true;
-    QString name;
-};
-
 // /proc/<pid>/stat: "pid (comm) state ppid pgrp session ..."; the name may hold blanks and
 // parentheses, so the fields are read after its last ')'.
-bool ReadStat(long pid, ProcessStat& out) {
+bool ReadProcessStat(long pid, ProcessStat& out) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return false;
     const QByteArray text = stat.readAll();
@@ -37,14 +28,17 @@ bool ReadStat(long pid, ProcessStat& out) {
     if (fields.size() < 4) return false;
     out.zombie = fields.at(0) == "Z" || fields.at(0) == "X";
     out.ppid = fields.at(1).toLong();
+    out.group = fields.at(2).toLong();
     out.session = fields.at(3).toLong();
     out.name = QString::fromUtf8(text.mid(open + 1, close - open - 1));
     return true;
 }
 
+namespace {
+
 bool Alive(long pid) {
     ProcessStat stat;
-    return ReadStat(pid, stat) && !stat.zombie;
+    return ReadProcessStat(pid, stat) && !stat.zombie;
 }
 
 }  // namespace
@@ -54,25 +48,33 @@ bool BecomeChildSubreaper() {
 }
 
 QVector<LeftProcess> ProcessesLeftInSession(long session) {
+    // The leader is reaped already, so only reparenting leads a member's line of parents here:
+    // without it no /proc scan is needed on every child's end.
+    int subreaper = 0;
+    if (::prctl(PR_GET_CHILD_SUBREAPER, &subreaper, 0, 0, 0) == 0 && subreaper == 0) return {};
     QHash<long, ProcessStat> all;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
         bool number = false;
         const long pid = entry.toLong(&number);
         ProcessStat stat;
-        if (number && ReadStat(pid, stat)) all.insert(pid, stat);
+        if (number && ReadProcessStat(pid, stat)) all.insert(pid, stat);
     }
     const long self = ::getpid();
     QVector<LeftProcess> left;
     for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        if (it->zombie || it->session != session || it.key() == session || it.key() == self)
+        if (it->session != session || it.key() == session || it.key() == self) continue;
+        if (it->zombie) {
+            // An orphan of the session that ended by itself; its number is held until reaped.
+            if (it->ppid == self) ::waitpid(static_cast<pid_t>(it.key()), nullptr, WNOHANG);
             continue;
+        }
         // Up the line of parents to this process; the table is a snapshot, so the walk is
         // bounded.
         long parent = it->ppid;
         for (int step = 0; step < 4096 && parent > 1 && parent != self; ++step)
             parent = all.contains(parent) ? all.value(parent).ppid : 0;
-        if (parent == self) left.push_back({it.key(), it->name});
+        if (parent == self) left.push_back({it.key(), it->name, session});
     }
     return left;
 }
@@ -87,12 +89,16 @@ QString EndProcessesLeftInSession(const QVector<LeftProcess>& left, int graceMs)
     timer.start();
     for (const LeftProcess& process : left) {
         while (Alive(process.pid) && timer.elapsed() < graceMs) QThread::msleep(10);
-        if (Alive(process.pid)) ::kill(static_cast<pid_t>(process.pid), SIGKILL);
+        // One not reparented here may have been reaped by its own parent during the grace and
+        // its number given to another process: that one is not of the session.
+        ProcessStat stat;
+        if (ReadProcessStat(process.pid, stat) && !stat.zombie && stat.session == process.session)
+            ::kill(static_cast<pid_t>(process.pid), SIGKILL);
     }
     // Those reparented to this process are reaped here; nobody else would.
     for (const LeftProcess& process : left) {
         ProcessStat stat;
-        if (ReadStat(process.pid, stat) && stat.ppid == ::getpid())
+        if (ReadProcessStat(process.pid, stat) && stat.ppid == ::getpid())
             ::waitpid(static_cast<pid_t>(process.pid), nullptr, 0);
     }
     return ended.join(QStringLiteral(", "));

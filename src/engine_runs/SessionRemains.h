@@ -16,13 +16,26 @@ namespace harlo {
 // that ends by itself stays a zombie of this process until it ends.
 bool BecomeChildSubreaper();
 
-struct LeftProcess {
-    long pid = 0;
+// What /proc/<pid>/stat says of a process.
+struct ProcessStat {
+    long ppid = 0;
+    long group = 0;
+    long session = 0;
+    bool zombie = true;
     QString name;
 };
 
+// False when there is no such process (or its entry cannot be read).
+bool ReadProcessStat(long pid, ProcessStat& out);
+
+struct LeftProcess {
+    long pid = 0;
+    QString name;
+    long session = 0;  // checked again before the kill: a number reused meanwhile is spared
+};
+
 // The live processes of `session` that descend from this process, the session's leader
-// excluded.
+// excluded. Those of it already ended and reparented to this process are reaped on the way.
 QVector<LeftProcess> ProcessesLeftInSession(long session);
 
 // Ends them: a terminate request, up to graceMs for them to end, then a kill; reaps those that

@@ -88,7 +88,7 @@ TEST(HarloProgram, BatchArgumentErrorsEndWithMinusOne) {
          "run_tool veldra\n",
          "run_tool tool_name='veldra' error: requires harlo file argument.\n"
          "No project file was given.\n"},
-        // The Part's line, then what was given in the project's place.
+        // The usual line, then what was given in the project's place.
         {{"--run_tool", "kestr", "a", "b"},
          "run_tool kestr\n",
          "run_tool tool_name='kestr' error: requires harlo file argument.\n"
