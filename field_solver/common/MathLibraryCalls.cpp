@@ -4,6 +4,7 @@
 
 #include "DenseMatrix.h"
 #include "MemoryBudget.h"
+#include "ThreadLoad.h"
 
 #include <complex>
 #include <cstdio>
@@ -66,6 +67,7 @@ void cmatSymMultiply(const ComplexMatrix* a, const ComplexMatrix* b, ComplexMatr
 int cmatEigen(ComplexMatrix* a, ComplexMatrix* values, ComplexMatrix* vectors) {
     if (const int rc = mathLibraryReady()) return rc;
     const int n = a->rows;
+    const MathThreadsForRows math(n);
     cmatTranspose(a);
     std::vector<std::complex<double>> w(static_cast<size_t>(n));
     const int lwork = n * n > 2 * n ? n * n : 2 * n;
@@ -85,6 +87,7 @@ int cmatEigen(ComplexMatrix* a, ComplexMatrix* values, ComplexMatrix* vectors) {
 int cmatInvert(ComplexMatrix* a) {
     if (const int rc = mathLibraryReady()) return rc;
     const int n = a->rows;
+    const MathThreadsForRows math(n);
     cmatTranspose(a);
     std::vector<lapack_int> pivots(static_cast<size_t>(n));
     lapack_int info = LAPACKE_zgetrf_work(LAPACK_COL_MAJOR, n, n, asLapack(a->data), n,
@@ -101,6 +104,7 @@ int cmatInvert(ComplexMatrix* a) {
 int rmatSymInvert(RealMatrix* a, int mirror) {
     if (const int rc = mathLibraryReady()) return rc;
     const int n = a->rows;
+    const MathThreadsForRows math(n);
     std::vector<lapack_int> pivots(static_cast<size_t>(n));
     std::vector<double> work(static_cast<size_t>(n) * static_cast<size_t>(n) + 1);
     // Column-major upper triangle is the row-major lower one.

@@ -72,6 +72,19 @@ void orlaCapThreads(int threads) {
     openblas_set_num_threads(std::min(threads, openblas_get_num_threads()));
 }
 
+int orlaMathThreadsForRows(int rows, int threads) {
+    return std::max(1, std::min(threads, rows / kRowsPerMathThread));
+}
+
+MathThreadsForRows::MathThreadsForRows(int rows) : saved_(openblas_get_num_threads()) {
+    const int wanted = orlaMathThreadsForRows(rows, saved_);
+    if (wanted != saved_) openblas_set_num_threads(wanted);
+}
+
+MathThreadsForRows::~MathThreadsForRows() {
+    if (openblas_get_num_threads() != saved_) openblas_set_num_threads(saved_);
+}
+
 namespace {
 
 bool inEnvironment(char** envp, const char* name) {

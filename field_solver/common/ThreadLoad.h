@@ -27,6 +27,26 @@ int orlaRunThreads();
 // them).
 void orlaCapThreads(int threads);
 
+// Math threads for one dense factorisation or inverse of `rows` rows when the run allows
+// `threads`: one per kRowsPerMathThread rows, at least 1, at most `threads`. The library's
+// factorisations hand panels from thread to thread and wait for them by spinning, not sleeping;
+// beside other work a 300-row inverse on fifteen threads took 170 times its one-thread time.
+constexpr int kRowsPerMathThread = 250;
+int orlaMathThreadsForRows(int rows, int threads);
+
+// Holds the math library at orlaMathThreadsForRows(rows, its present count) for one call and
+// gives the count back afterwards.
+class MathThreadsForRows {
+public:
+    explicit MathThreadsForRows(int rows);
+    ~MathThreadsForRows();
+    MathThreadsForRows(const MathThreadsForRows&) = delete;
+    MathThreadsForRows& operator=(const MathThreadsForRows&) = delete;
+
+private:
+    int saved_;
+};
+
 // The settings that make waiting threads sleep, for those of them the environment `envp` leaves
 // unset: OpenMP's passive wait policy (OMP_WAIT_POLICY) and the math library's shortest spin
 // before its idle workers sleep (OPENBLAS_THREAD_TIMEOUT, also GOTO_THREAD_TIMEOUT). A worker

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+
+extern "C" void openblas_set_num_threads(int);
+extern "C" int openblas_get_num_threads();
 
 namespace {
 
@@ -57,6 +61,29 @@ TEST(CmatInvertTest, ComplexNonSymmetricTimesOriginalIsIdentity) {
     Cmat product = plainProduct(original.get(), a.get());
     Cmat identity = complexFrom(3, {{1, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}});
     expectNear(product.get(), identity.get(), 1e-13);
+}
+
+// The inverse runs on fewer math threads than the run has, and gives the run's count back.
+TEST(CmatInvertTest, LargerInverseOnFewerThreadsLeavesTheCountAsItWas) {
+    openblas_set_num_threads(6);
+    const int threads = openblas_get_num_threads();
+    const int n = 300;
+    Cmat a(cmatNew(n, n));
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            cmatSet(a.get(), r, c, r == c ? n : std::sin(r + 2.0 * c), std::cos(3.0 * r - c));
+    Cmat original(cmatNew(n, n));
+    cmatCopy(original.get(), a.get());
+    ASSERT_EQ(cmatInvert(a.get()), 0);
+    EXPECT_EQ(openblas_get_num_threads(), threads);
+    Cmat product = plainProduct(original.get(), a.get());
+    double worst = 0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const ComplexScalar p = cmatGet(product.get(), r, c);
+            worst = std::max(worst, std::hypot(p.re - (r == c ? 1 : 0), p.im));
+        }
+    EXPECT_LT(worst, 1e-12);
 }
 
 TEST(CmatInvertTest, SingularMatrixReturnsPositiveInfo) {

@@ -97,6 +97,22 @@ TEST(ThreadLoadTest, ThreadsAreTheSmallestOfWhatTheRunWasGiven) {
             << c.affinity << " " << c.quota << " " << c.requested;
 }
 
+TEST(ThreadLoadTest, AFactorisationTakesAThreadPerQuarterThousandRows) {
+    struct Case {
+        int rows, threads, math;
+    } cases[] = {
+        {0, 8, 1},       // at least one
+        {249, 8, 1},     //
+        {527, 15, 2},    // a surface system of a strip over a plane with two blocks
+        {1000, 15, 4},   //
+        {3000, 15, 12},  //
+        {3000, 4, 4},    // never more than the run has
+        {100000, 15, 15},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orlaMathThreadsForRows(c.rows, c.threads), c.math) << c.rows << " " << c.threads;
+}
+
 // This thread's own mask decides, as taskset's does for a program.
 TEST(ThreadLoadTest, ThisProcessFollowsItsAffinityMaskAndOmpNumThreads) {
     cpu_set_t before;
