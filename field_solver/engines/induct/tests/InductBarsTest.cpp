@@ -255,7 +255,8 @@ TEST(InductReshapeRuleTest, ModesFromCurrents) {
     }
 }
 
-TEST(InductRefineTest, CutsStrongestShareAndReshapesNextTime) {
+// One slot of four unit bars in a row, 2 apart.
+std::vector<InductSlot> fourBarsInARow() {
     std::vector<InductSlot> slots(1);
     slots[0].conductorBars = 4;
     for (int k = 0; k < 4; ++k) {
@@ -263,6 +264,11 @@ TEST(InductRefineTest, CutsStrongestShareAndReshapesNextTime) {
         b.cx = 2.0 * k;
         slots[0].bars.push_back(b);
     }
+    return slots;
+}
+
+TEST(InductRefineTest, CutsStrongestShareAndReshapesNextTime) {
+    std::vector<InductSlot> slots = fourBarsInARow();
     // fac 0.25 of 4 leaves: threshold at position 0, only the strongest (bar 2) is cut.
     inductRefine(slots, {{1, 0}, {2, 0}, {5, 0}, {1, 0}}, 0.25);
     EXPECT_EQ(slots[0].bars[2].children.size(), 4u);
@@ -285,13 +291,7 @@ TEST(InductRefineTest, CutsStrongestShareAndReshapesNextTime) {
 // one, of 4 and 4 merged ones two, the two strongest.
 TEST(InductRefineTest, MergedLeavesCountForTheShareCut) {
     for (const size_t merged : {size_t{0}, size_t{4}}) {
-        std::vector<InductSlot> slots(1);
-        slots[0].conductorBars = 4;
-        for (int k = 0; k < 4; ++k) {
-            InductBar b = bar(1, 1);
-            b.cx = 2.0 * k;
-            slots[0].bars.push_back(b);
-        }
+        std::vector<InductSlot> slots = fourBarsInARow();
         inductSetLeafCurrents(slots, {{1, 0}, {4, 0}, {3, 0}, {2, 0}});
         inductRefineLeaves(slots, 0.25, merged);
         EXPECT_FALSE(slots[0].bars[1].isLeaf()) << merged;
