@@ -662,8 +662,14 @@ void inductCoarsenQuietParts(InductSolver& s) {
                     at->loss += leafLoss(cell, s.lineLength);
                     ++at->cells;
                 }
-                for (const QuietPart& q : columns)
-                    if (span.children.size() > 1) parts.push_back(q);
+                // Only a grid's columns merge: the parts of a span split by a mode (at DC)
+                // overlap in x.
+                std::sort(columns.begin(), columns.end(),
+                          [](const QuietPart& a, const QuietPart& b) { return a.left < b.left; });
+                bool grid = span.children.size() > 1;
+                for (size_t k = 1; k < columns.size(); ++k)
+                    grid = grid && columns[k].left >= columns[k - 1].right - 1e-12 * span.width;
+                if (grid) parts.insert(parts.end(), columns.begin(), columns.end());
             }
         }
     if (!(total > 0)) return;

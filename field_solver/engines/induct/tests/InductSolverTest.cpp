@@ -469,6 +469,34 @@ TEST(InductCoarsenTest, PartsThatCarryNextToNoCurrentAreLeftCoarse) {
     EXPECT_EQ(plane.children[1].children.size(), 8u);
 }
 
+// At DC a plane's spans keep the parts of their split, which overlap in x: weak as they are,
+// no column of them is merged over another, and the filaments still cover the plane once.
+TEST(InductCoarsenTest, SplitPartsOfAPlaneAtDcAreNotMergedOverEachOther) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 0;
+    p.loopMode = true;
+    p.backPlane = {true, kCopper, 35, 0};
+    p.signalSlots = {{{1000, 1000, 2000, 2000, kCopper}}};
+    InductSolver s;
+    ASSERT_TRUE(inductBuildSolver(p, s).ok);
+    inductFirstSubdivision(s, 0);
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    auto planeArea = [&] {
+        double area = 0;
+        for (const InductFilament& f : s.filaments)
+            if (f.cy < 35) area += f.width * f.height;
+        return area;
+    };
+    const double before = planeArea();
+    for (InductBar* leaf : s.leaves)
+        leaf->current = leaf->cy > 1000 ? 1.0 : 1e-9 * leaf->width * leaf->height;
+    inductCoarsenQuietParts(s);
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    EXPECT_NEAR(planeArea(), before, 1e-9 * before);
+    EXPECT_EQ(s.quietLeaves, 0u);
+}
+
 TEST(InductSolveTest, SettlingIsNotJudgedOnTheFirstQuarterCuts) {
     InductProblem line;
     line.lineLength = kMetre;
