@@ -210,13 +210,24 @@ void inductCollectLeaves(std::vector<InductSlot>& slots, std::vector<InductBar*>
         table.push_back({leaf->cx, leaf->cy, leaf->width, leaf->height, leaf->conductivity});
 }
 
-void inductRefine(std::vector<InductSlot>& slots, const std::vector<std::complex<double>>& currents,
-                  double fac) {
+void inductSetLeafCurrents(std::vector<InductSlot>& slots,
+                           const std::vector<std::complex<double>>& currents) {
     std::vector<InductBar*> leaves;
     std::vector<InductFilament> table;
     inductCollectLeaves(slots, leaves, table);
     for (size_t k = 0; k < leaves.size() && k < currents.size(); ++k)
         leaves[k]->current = currents[k];
+}
+
+void inductRefine(std::vector<InductSlot>& slots, const std::vector<std::complex<double>>& currents,
+                  double fac) {
+    inductSetLeafCurrents(slots, currents);
+    inductRefineLeaves(slots, fac);
+}
+
+void inductRefineLeaves(std::vector<InductSlot>& slots, double fac, size_t mergedLeaves) {
+    std::vector<InductBar*> leaves;
+    std::vector<InductFilament> table;
     for (InductSlot& slot : slots)
         for (InductBar& bar : slot.bars) reshapeFlagged(bar);
     inductCollectLeaves(slots, leaves, table);
@@ -226,7 +237,8 @@ void inductRefine(std::vector<InductSlot>& slots, const std::vector<std::complex
     for (size_t k = 0; k < n; ++k) magnitudes[k] = std::abs(leaves[k]->current);
     std::vector<double> sorted = magnitudes;
     std::sort(sorted.begin(), sorted.end(), std::greater<double>());
-    const size_t wanted = static_cast<size_t>(std::ceil(static_cast<double>(n) * fac));
+    const size_t wanted =
+        static_cast<size_t>(std::ceil(static_cast<double>(n + mergedLeaves) * fac));
     const size_t position = std::max<size_t>(1, std::min(n, wanted)) - 1;
     // Mirror-image filaments carry currents equal up to rounding; a relative margin far above
     // rounding and far below any physical difference cuts such pairs together, so the grid (and
@@ -276,8 +288,17 @@ std::vector<double> inductMergeCuts(std::vector<InductCut> cuts, double lo, doub
     return kept;
 }
 
+unsigned inductNearFaces(const InductBar& bar, const InductBar& part, double depth) {
+    unsigned near = 0;
+    if (part.cx - part.width / 2 - (bar.cx - bar.width / 2) < depth) near |= kFaceLeft;
+    if (bar.cx + bar.width / 2 - (part.cx + part.width / 2) < depth) near |= kFaceRight;
+    if (part.cy - part.height / 2 - (bar.cy - bar.height / 2) < depth) near |= kFaceBottom;
+    if (bar.cy + bar.height / 2 - (part.cy + part.height / 2) < depth) near |= kFaceTop;
+    return near;
+}
+
 void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::vector<double>& ys,
-                     double coreDepth) {
+                     double coreDepth, unsigned faces) {
     std::vector<double> bx{bar.cx - bar.width / 2}, by{bar.cy - bar.height / 2};
     for (double x : xs)
         if (x > bx.front() && x < bar.cx + bar.width / 2) bx.push_back(x);
@@ -291,18 +312,20 @@ void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::v
     // The cells at least coreDepth from every face form one core: [bx[i0], bx[i1]] by
     // [by[j0], by[j1]]; an empty range when there is none.
     size_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
-    auto coreRange = [coreDepth](const std::vector<double>& b, size_t* lo, size_t* hi) {
+    auto coreRange = [coreDepth](const std::vector<double>& b, bool low, bool high, size_t* lo,
+                                 size_t* hi) {
         *lo = *hi = 0;
         if (!(coreDepth > 0)) return;
         size_t a = 0, z = b.size() - 1;
-        while (a < z && b[a] - b.front() < coreDepth) ++a;
-        while (z > a && b.back() - b[z] < coreDepth) --z;
+        while (low && a < z && b[a] - b.front() < coreDepth) ++a;
+        while (high && z > a && b.back() - b[z] < coreDepth) --z;
         // One cell deep inside is no gain; two or more make the core worth its place.
         if (z > a + 1) *lo = a, *hi = z;
     };
-    coreRange(bx, &i0, &i1);
-    coreRange(by, &j0, &j1);
+    coreRange(bx, faces & kFaceLeft, faces & kFaceRight, &i0, &i1);
+    coreRange(by, faces & kFaceBottom, faces & kFaceTop, &j0, &j1);
     const bool core = i1 > i0 && j1 > j0;
+    if (core && i0 == 0 && j0 == 0 && i1 == bx.size() - 1 && j1 == by.size() - 1) return;
     // Top row first, each row from the left, as the split modes order their parts.
     for (size_t j = by.size() - 1; j > 0; --j)
         for (size_t i = 0; i + 1 < bx.size(); ++i) {
@@ -315,7 +338,7 @@ void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::v
                                     bx[i1] - bx[i0], by[j1] - by[j0]));
 }
 
-void inductSkinGrid(InductBar& bar, double delta, double cellDepth) {
+void inductSkinGrid(InductBar& bar, double delta, double cellDepth, unsigned faces) {
     if (!(cellDepth > 0)) cellDepth = delta;
     const double left = bar.cx - bar.width / 2, right = bar.cx + bar.width / 2;
     const double bottom = bar.cy - bar.height / 2, top = bar.cy + bar.height / 2;
@@ -335,5 +358,5 @@ void inductSkinGrid(InductBar& bar, double delta, double cellDepth) {
     }
     if (xs.empty() && ys.empty()) return;
     inductGridSplit(bar, inductMergeCuts(xs, left, right), inductMergeCuts(ys, bottom, top),
-                    kInductCoreDepths * delta);
+                    kInductCoreDepths * delta, faces);
 }

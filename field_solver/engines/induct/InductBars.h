@@ -58,11 +58,22 @@ void inductGradedRun(std::vector<InductCut>& cuts, double from, double towards, 
 // The cuts of [lo, hi] in ascending order, none within half its cell of an end or of a kept
 // cut of a finer run.
 std::vector<double> inductMergeCuts(std::vector<InductCut> cuts, double lo, double hi);
+// The four faces of a bar, as bits of a set.
+enum InductFace : unsigned {
+    kFaceLeft = 1,
+    kFaceRight = 2,
+    kFaceBottom = 4,
+    kFaceTop = 8,
+    kAllFaces = 15
+};
+// The faces of `bar` that `part` (inside it) lies nearer than `depth` to.
+unsigned inductNearFaces(const InductBar& bar, const InductBar& part, double depth);
 // Replaces the bar's parts by the grid of the positions inside it (top row first). The cells
-// that lie coreDepth (um) or more from all four faces, when there are some, are one core bar
-// after the others.
+// that lie coreDepth (um) or more from each face of `faces`, when there are some, are one core
+// bar after the others; a face left out of `faces` does not keep the cells near it apart. A
+// core that would cover the whole bar leaves it one leaf.
 void inductGridSplit(InductBar& bar, const std::vector<double>& xs, const std::vector<double>& ys,
-                     double coreDepth = 0);
+                     double coreDepth = 0, unsigned faces = kAllFaces);
 // A conductor's current below this many skin depths from every face is under e^-8 of its
 // surface's: the cells there are one core, which the refinement leaves alone. (Their grid took
 // a fifth of the filaments of a square coax at 10 GHz, and most of its time.)
@@ -76,7 +87,9 @@ constexpr double kInductCoreDepths = 8;
 // Whether a face is graded follows the skin depth delta itself; the cells, when cellDepth is
 // given, follow cellDepth (the ladder's depth), so that a face does not lose its grading at a
 // frequency where the ladder's depth passes half its thickness.
-void inductSkinGrid(InductBar& bar, double delta, double cellDepth = 0);
+// `faces` are the faces whose skin layers keep their cells: the cells farther than the core's
+// depth from all of them are one core (a face that carries next to no current needs no layers).
+void inductSkinGrid(InductBar& bar, double delta, double cellDepth = 0, unsigned faces = kAllFaces);
 
 // Mode and fractions of a refined bar from the currents of its four parts (L-T, L-B, R-T, R-B).
 struct InductReshape {
@@ -93,4 +106,11 @@ void inductCollectLeaves(std::vector<InductSlot>& slots, std::vector<InductBar*>
 // numbering order.
 void inductRefine(std::vector<InductSlot>& slots, const std::vector<std::complex<double>>& currents,
                   double fac);
+// The two halves of inductRefine: the currents into the leaves, and the step itself from the
+// leaves' currents (so that the bars may be changed in between). `mergedLeaves` leaves merged
+// away in between still count for the share cut: they carried the least current, so the cut
+// falls on the leaves it fell on before they were merged.
+void inductSetLeafCurrents(std::vector<InductSlot>& slots,
+                           const std::vector<std::complex<double>>& currents);
+void inductRefineLeaves(std::vector<InductSlot>& slots, double fac, size_t mergedLeaves = 0);
 void inductResetBars(std::vector<InductSlot>& slots);

@@ -544,10 +544,9 @@ void gradePlanes(InductSolver& s) {
     }
 }
 
-// The bars of the first pass of excitation `i`: every conductor cut by skin depth, and the
-// planes' bars for that excitation, graded towards the faces and edges where the current
-// crowds.
-void firstSubdivision(InductSolver& s, int i) {
+}  // namespace
+
+void inductFirstSubdivision(InductSolver& s, int i) {
     for (InductSlot& slot : s.slots)
         for (int b = 0; b < slot.conductorBars; ++b)
             inductSkinGrid(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency),
@@ -555,6 +554,174 @@ void firstSubdivision(InductSolver& s, int i) {
     inductBuildPlanes(s, i);
     if (s.planes) gradePlanes(s);
 }
+
+namespace {
+
+// The share of a pass's loss that the parts left coarse after it may take with them: the
+// skin layers of a face, or a column of a plane, whose cells together dissipate less are
+// merged, and R moves by no more than that share. (The outer faces of a square coax's return
+// walls and the planes' parts beyond them, half its filaments, took 0.1 %.) With more than
+// one conductor excited the mutual R takes a part's currents of two excitations together, and
+// a part of loss share e in one can move it by sqrt(e) of the self R: there the share is its
+// square.
+constexpr double kQuietLossShare = 1e-3;
+
+void leavesOf(InductBar& bar, std::vector<InductBar*>& out) {
+    if (bar.isLeaf()) {
+        out.push_back(&bar);
+        return;
+    }
+    for (InductBar& child : bar.children) leavesOf(child, out);
+}
+
+// A part of a bar that may be left coarse: the layers of one face of a conductor bar, or one
+// column of cells of a plane's span; its loss and the filaments merging it saves.
+struct QuietPart {
+    InductBar* bar;
+    unsigned face;       // conductor bar: the face; plane span: 0
+    double left, right;  // plane span: the column
+    double loss;
+    size_t cells;
+};
+
+double leafLoss(const InductBar& leaf, double lineLength) {
+    return std::norm(leaf.current) * lineLength * 1e6 /
+           (leaf.conductivity * leaf.width * leaf.height);
+}
+
+// A plane span's cells merged where `quiet` holds their column: each run of adjacent quiet
+// columns becomes one cell of the span's height, left out of the next cut.
+void mergeQuietColumns(InductBar& span, std::vector<std::pair<double, double>> quiet) {
+    std::sort(quiet.begin(), quiet.end());
+    // Neighbouring columns' edges agree to rounding: each is found from its own cells.
+    std::vector<std::pair<double, double>> runs;
+    for (const auto& q : quiet) {
+        if (!runs.empty() && std::fabs(q.first - runs.back().second) <= 1e-12 * span.width)
+            runs.back().second = q.second;
+        else
+            runs.push_back(q);
+    }
+    std::vector<InductBar> cells;
+    for (InductBar& cell : span.children) {
+        const std::pair<double, double> column{cell.cx - cell.width / 2, cell.cx + cell.width / 2};
+        if (!std::binary_search(quiet.begin(), quiet.end(), column))
+            cells.push_back(std::move(cell));
+    }
+    for (const auto& [left, right] : runs) {
+        InductBar merged;
+        merged.cx = (left + right) / 2;
+        merged.cy = span.cy;
+        merged.width = right - left;
+        merged.height = span.height;
+        merged.conductivity = span.conductivity;
+        cells.push_back(merged);
+    }
+    span.children = std::move(cells);
+    if (span.children.size() == 1) span.children.clear();
+}
+
+}  // namespace
+
+void inductCoarsenQuietParts(InductSolver& s) {
+    const double share = s.excited > 1 ? kQuietLossShare * kQuietLossShare : kQuietLossShare;
+    std::vector<QuietPart> parts;
+    double total = 0;
+    std::vector<InductBar*> leaves;
+    for (InductSlot& slot : s.slots)
+        for (size_t b = 0; b < slot.bars.size(); ++b) {
+            InductBar& bar = slot.bars[b];
+            leaves.clear();
+            leavesOf(bar, leaves);
+            for (const InductBar* leaf : leaves) total += leafLoss(*leaf, s.lineLength);
+            if (bar.isLeaf()) continue;
+            if (static_cast<int>(b) < slot.conductorBars) {
+                const double depth =
+                    kInductCoreDepths * inductSkinDepth(bar.conductivity, s.frequency);
+                for (unsigned face : {kFaceLeft, kFaceRight, kFaceBottom, kFaceTop}) {
+                    QuietPart q{&bar, face, 0, 0, 0, 0};
+                    for (const InductBar* leaf : leaves)
+                        if (inductNearFaces(bar, *leaf, depth) & face) {
+                            q.loss += leafLoss(*leaf, s.lineLength);
+                            ++q.cells;
+                        }
+                    if (q.cells > 1) parts.push_back(q);
+                }
+                continue;
+            }
+            for (InductBar& span : bar.children) {
+                std::vector<QuietPart> columns;
+                for (const InductBar& cell : span.children) {
+                    const double l = cell.cx - cell.width / 2, r = cell.cx + cell.width / 2;
+                    auto at = std::find_if(columns.begin(), columns.end(), [&](const QuietPart& q) {
+                        return q.left == l && q.right == r;
+                    });
+                    if (at == columns.end()) {
+                        columns.push_back({&span, 0, l, r, 0, 0});
+                        at = columns.end() - 1;
+                    }
+                    at->loss += leafLoss(cell, s.lineLength);
+                    ++at->cells;
+                }
+                // Only a grid's columns merge: the parts of a span split by a mode (at DC)
+                // overlap in x.
+                std::sort(columns.begin(), columns.end(),
+                          [](const QuietPart& a, const QuietPart& b) { return a.left < b.left; });
+                bool grid = span.children.size() > 1;
+                for (size_t k = 1; k < columns.size(); ++k)
+                    grid = grid && columns[k].left >= columns[k - 1].right - 1e-12 * span.width;
+                if (grid) parts.insert(parts.end(), columns.begin(), columns.end());
+            }
+        }
+    if (!(total > 0)) return;
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const QuietPart& a, const QuietPart& b) { return a.loss < b.loss; });
+    // A cell near two quiet faces counts for both: the loss left is at most what is summed.
+    double taken = 0;
+    std::vector<std::pair<InductBar*, unsigned>> faces;  // conductor bars: faces kept
+    std::vector<std::pair<InductBar*, std::vector<std::pair<double, double>>>> columns;
+    for (const QuietPart& q : parts) {
+        if (taken + q.loss > share * total) break;
+        taken += q.loss;
+        if (q.face != 0) {
+            auto at = std::find_if(faces.begin(), faces.end(),
+                                   [&](const auto& f) { return f.first == q.bar; });
+            if (at == faces.end()) at = faces.insert(faces.end(), {q.bar, kAllFaces});
+            at->second &= ~q.face;
+        } else {
+            auto at = std::find_if(columns.begin(), columns.end(),
+                                   [&](const auto& c) { return c.first == q.bar; });
+            if (at == columns.end()) at = columns.insert(columns.end(), {q.bar, {}});
+            at->second.push_back({q.left, q.right});
+        }
+    }
+    for (auto& [bar, kept] : faces) {
+        leaves.clear();
+        leavesOf(*bar, leaves);
+        std::vector<InductBar> before;
+        for (const InductBar* leaf : leaves) before.push_back(*leaf);
+        inductSkinGrid(*bar, inductSkinDepth(bar->conductivity, s.frequency),
+                       inductGridSkinDepth(bar->conductivity, s.frequency), kept);
+        // Cells the new grid has as they were keep their currents; the core is left out of
+        // the next cut (its current is the next pass's to find).
+        leaves.clear();
+        leavesOf(*bar, leaves);
+        for (InductBar* leaf : leaves) {
+            leaf->current = 0;
+            for (const InductBar& old : before)
+                if (old.cx == leaf->cx && old.cy == leaf->cy && old.width == leaf->width &&
+                    old.height == leaf->height)
+                    leaf->current = old.current;
+        }
+        s.quietLeaves += before.size() - leaves.size();
+    }
+    for (auto& [span, quiet] : columns) {
+        const size_t before = span->children.size();
+        mergeQuietColumns(*span, quiet);
+        s.quietLeaves += before - std::max<size_t>(1, span->children.size());
+    }
+}
+
+namespace {
 
 // Whether a pass of `n` filaments is held in full storage for LAPACK's factorisation, which
 // runs at the speed of matrix products on the threads the run gives it, where the packed
@@ -617,8 +784,11 @@ InductStatus refineExcitation(InductSolver& s, int i, std::vector<InductComplex>
     for (int pass = 0;
          pass < passes && (s.settings.regridThresh < errRe || s.settings.regridThresh < errIm);
          ++pass) {
-        if (pass > 0)
-            inductRefine(s.slots, inductBranchCurrents(s, solution), s.settings.regridFac);
+        if (pass > 0) {
+            inductSetLeafCurrents(s.slots, inductBranchCurrents(s, solution));
+            if (pass == 1) inductCoarsenQuietParts(s);
+            inductRefineLeaves(s.slots, s.settings.regridFac, s.quietLeaves);
+        }
         const PassRoom fit = measurePass(s);
         if (!fit.fits()) {
             room.met = true;
@@ -653,6 +823,7 @@ InductStatus refineExcitation(InductSolver& s, int i, std::vector<InductComplex>
 
 // The next excitation starts again from the skin-depth subdivision.
 void clearExcitation(InductSolver& s) {
+    s.quietLeaves = 0;
     s.dense = ComplexDense();
     s.mesh = ComplexPacked();
     inductResetBars(s.slots);
@@ -666,7 +837,7 @@ InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>&
     InductStatus st;
     // An exception must not leave a worker: it would end the process.
     try {
-        firstSubdivision(s, i);
+        inductFirstSubdivision(s, i);
         st = refineExcitation(s, i, column, room);
     } catch (const std::bad_alloc&) {
         const double filaments = static_cast<double>(s.filaments.size());
@@ -731,7 +902,7 @@ double filamentsAfter(double first, int refinements, double fac) {
 // Filaments of the first pass of excitation 0.
 double firstPassFilaments(const InductSolver& base) {
     InductSolver s = base;
-    firstSubdivision(s, 0);
+    inductFirstSubdivision(s, 0);
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
     return static_cast<double>(s.filaments.size());
 }

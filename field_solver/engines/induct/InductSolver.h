@@ -69,6 +69,8 @@ struct InductSolver {
     // the pass before, an excitation the conductors' first cells, and the next frequency of a
     // sweep the grids of this one, so those pairs are copied, not looked up.
     std::vector<InductKeptPass> kept;
+    // Leaves of this excitation's first pass that the parts left coarse merged away.
+    size_t quietLeaves = 0;
     double roomBytes = -1;  // what the run could still take when the pass began; -1: unread
     int sideBySide = 1;  // excitations solved at once, each holding its own system
 };
@@ -94,6 +96,17 @@ std::vector<InductComplex> inductBranchCurrents(const InductSolver& solver,
 // ladder (InductBars.h); -1 without planes.
 double inductPlaneExtension(const InductSolver& solver, const InductBar& bar);
 void inductBuildPlanes(InductSolver& solver, int excitedSlot);
+// The bars of the first pass of excitation `excitedSlot`: every conductor cut by skin depth,
+// and the planes' bars for that excitation, graded towards the faces and edges where the
+// current crowds.
+void inductFirstSubdivision(InductSolver& solver, int excitedSlot);
+// After the first pass of an excitation, with its currents in the leaves: the parts of the
+// conductors and planes that carry so little of it that their skin layers dissipate next to
+// nothing are left coarse for the passes that follow: a face's layers join the bar's core, a
+// plane's columns become one cell each run. The choice follows the pass's currents alone, the
+// quietest parts first, within a small share of the pass's loss; the cells that stay keep their
+// currents for the refinement, and `quietLeaves` counts the leaves merged away.
+void inductCoarsenQuietParts(InductSolver& solver);
 // |(before - now) / now|, the settling measure of a slot current between passes; 0 when
 // both are 0 and 1 when only the new one is.
 double inductRelativeChange(double before, double now);

@@ -159,6 +159,45 @@ TEST(InductSkinGridTest, CellsDeepInsideAreOneCore) {
     EXPECT_NEAR(totalArea(leavesOf(b)), 1e6, 1e-6);
 }
 
+// Faces left out of the grid's set keep no layers of their own: the core reaches them, and the
+// cells that stay are those near a face that is kept (the 13 by 13 grid of a bar 1000 skin
+// depths square has 4 cells of layers at each face).
+TEST(InductSkinGridTest, FacesLeftOutJoinTheirLayersToTheCore) {
+    struct Case {
+        unsigned faces;
+        size_t leaves;
+    };
+    for (const Case& c :
+         {Case{kAllFaces, 13u * 13 - 5 * 5 + 1}, Case{kAllFaces & ~kFaceLeft, 13u * 13 - 9 * 5 + 1},
+          Case{kFaceRight, 13u * 13 - 9 * 13 + 1},
+          Case{kFaceBottom | kFaceTop, 13u * 13 - 13 * 5 + 1}, Case{0, 1}}) {
+        InductBar b = bar(1000, 1000);
+        b.cx = b.cy = 500;
+        inductSkinGrid(b, 1.0, 0, c.faces);
+        const std::vector<InductFilament> leaves = leavesOf(b);
+        EXPECT_EQ(leaves.size(), c.leaves) << c.faces;
+        EXPECT_NEAR(totalArea(leaves), 1e6, 1e-6) << c.faces;
+        // Every cell but the core lies near a kept face.
+        for (size_t k = 0; c.faces != 0 && k + 1 < b.children.size(); ++k)
+            EXPECT_NE(inductNearFaces(b, b.children[k], kInductCoreDepths) & c.faces, 0u)
+                << c.faces << " " << k;
+    }
+}
+
+TEST(InductSkinGridTest, NearFacesOfAPart) {
+    InductBar b = bar(100, 10);  // x -40 .. 60, y 0 .. 10
+    InductBar corner = b, middle = b;
+    corner.cx = -39;
+    corner.cy = 1;
+    corner.width = corner.height = 2;
+    middle.cx = 10;
+    middle.cy = 5;
+    middle.width = middle.height = 2;
+    EXPECT_EQ(inductNearFaces(b, corner, 1), static_cast<unsigned>(kFaceLeft | kFaceBottom));
+    EXPECT_EQ(inductNearFaces(b, middle, 3), 0u);
+    EXPECT_EQ(inductNearFaces(b, middle, 5), static_cast<unsigned>(kFaceBottom | kFaceTop));
+}
+
 // Every mode: the children in order, covering the bar exactly.
 TEST(InductSplitBarTest, ModesGiveTheirChildren) {
     struct Case {
@@ -216,7 +255,8 @@ TEST(InductReshapeRuleTest, ModesFromCurrents) {
     }
 }
 
-TEST(InductRefineTest, CutsStrongestShareAndReshapesNextTime) {
+// One slot of four unit bars in a row, 2 apart.
+std::vector<InductSlot> fourBarsInARow() {
     std::vector<InductSlot> slots(1);
     slots[0].conductorBars = 4;
     for (int k = 0; k < 4; ++k) {
@@ -224,6 +264,11 @@ TEST(InductRefineTest, CutsStrongestShareAndReshapesNextTime) {
         b.cx = 2.0 * k;
         slots[0].bars.push_back(b);
     }
+    return slots;
+}
+
+TEST(InductRefineTest, CutsStrongestShareAndReshapesNextTime) {
+    std::vector<InductSlot> slots = fourBarsInARow();
     // fac 0.25 of 4 leaves: threshold at position 0, only the strongest (bar 2) is cut.
     inductRefine(slots, {{1, 0}, {2, 0}, {5, 0}, {1, 0}}, 0.25);
     EXPECT_EQ(slots[0].bars[2].children.size(), 4u);
@@ -240,6 +285,20 @@ TEST(InductRefineTest, CutsStrongestShareAndReshapesNextTime) {
     // the reshaped halves (current 0) stay.
     EXPECT_EQ(slots[0].bars[0].children.size(), 4u);
     EXPECT_TRUE(reshaped.children[0].isLeaf());
+}
+
+// Leaves merged away between two passes still count for the share cut: 0.25 of 4 leaves cuts
+// one, of 4 and 4 merged ones two, the two strongest.
+TEST(InductRefineTest, MergedLeavesCountForTheShareCut) {
+    for (const size_t merged : {size_t{0}, size_t{4}}) {
+        std::vector<InductSlot> slots = fourBarsInARow();
+        inductSetLeafCurrents(slots, {{1, 0}, {4, 0}, {3, 0}, {2, 0}});
+        inductRefineLeaves(slots, 0.25, merged);
+        EXPECT_FALSE(slots[0].bars[1].isLeaf()) << merged;
+        EXPECT_EQ(slots[0].bars[2].isLeaf(), merged == 0) << merged;
+        EXPECT_TRUE(slots[0].bars[0].isLeaf()) << merged;
+        EXPECT_TRUE(slots[0].bars[3].isLeaf()) << merged;
+    }
 }
 
 TEST(InductRefineTest, ZeroCurrentsMakeThresholdZeroAndCutEverything) {

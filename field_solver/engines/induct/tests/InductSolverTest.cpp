@@ -417,6 +417,86 @@ TEST(InductSolveTest, LoopAndPartialMatricesFromPartialInductances) {
 // The first refinement only quarters the strongest leaves and barely moves the current; the
 // settling test must not stop there. Two-conductor line at 7.08 GHz: stopped after that first
 // step, R came out a third below the value of a grid refined six times.
+// A 1 mm copper bar 1 mm over a back plane at 10 GHz, its first pass's currents set by hand:
+// of one density in the bar's layers at its bottom face and in the plane's columns under it,
+// a thousandth of it (at right angles) elsewhere. The bar's top face and the plane beyond the
+// bar are left coarse, and every strong cell stays with its current.
+TEST(InductCoarsenTest, PartsThatCarryNextToNoCurrentAreLeftCoarse) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 1e4;
+    p.loopMode = true;
+    p.backPlane = {true, kCopper, 35, 0};
+    p.signalSlots = {{{1000, 1000, 2000, 2000, kCopper}}};
+    const double depth = kInductCoreDepths * inductSkinDepth(kCopper, p.frequency);
+    InductSolver s;
+    ASSERT_TRUE(inductBuildSolver(p, s).ok);
+    inductFirstSubdivision(s, 0);
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    const InductBar& bar = s.slots[0].bars[0];
+    size_t strong = 0;
+    for (InductBar* leaf : s.leaves) {
+        const bool inBar = leaf->cy > 1000;
+        const bool isStrong = inBar ? (inductNearFaces(bar, *leaf, depth) & kFaceBottom) != 0
+                                    : leaf->cx > 1000 && leaf->cx < 2000;
+        const double area = leaf->width * leaf->height;
+        leaf->current =
+            isStrong ? InductComplex(inBar ? area : -area, 0) : InductComplex(0, 1e-3 * area);
+        strong += isStrong;
+    }
+    const size_t before = s.leaves.size();
+    inductCoarsenQuietParts(s);
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    size_t strongAfter = 0;
+    for (const InductBar* leaf : s.leaves)
+        strongAfter +=
+            leaf->current.real() == (leaf->cy > 1000 ? 1 : -1) * leaf->width * leaf->height;
+    EXPECT_EQ(strongAfter, strong);
+    EXPECT_EQ(s.quietLeaves, before - s.leaves.size());
+    EXPECT_LT(s.leaves.size(), before * 3 / 4);
+    // The top face's layers went into the core, the last part, which reaches that face: no
+    // other cell of the bar is near it alone.
+    ASSERT_GT(bar.children.size(), 100u);
+    const InductBar& core = bar.children.back();
+    EXPECT_EQ(inductNearFaces(bar, core, depth), static_cast<unsigned>(kFaceTop));
+    for (size_t k = 0; k + 1 < bar.children.size(); ++k)
+        EXPECT_NE(inductNearFaces(bar, bar.children[k], depth), static_cast<unsigned>(kFaceTop));
+    // The plane beyond the bar: one cell on each side.
+    const InductBar& plane = s.slots.back().bars[s.slots.back().conductorBars];
+    ASSERT_EQ(plane.children.size(), 3u);
+    EXPECT_TRUE(plane.children[0].isLeaf());
+    EXPECT_TRUE(plane.children[2].isLeaf());
+    EXPECT_EQ(plane.children[1].children.size(), 8u);
+}
+
+// At DC a plane's spans keep the parts of their split, which overlap in x: weak as they are,
+// no column of them is merged over another, and the filaments still cover the plane once.
+TEST(InductCoarsenTest, SplitPartsOfAPlaneAtDcAreNotMergedOverEachOther) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = 0;
+    p.loopMode = true;
+    p.backPlane = {true, kCopper, 35, 0};
+    p.signalSlots = {{{1000, 1000, 2000, 2000, kCopper}}};
+    InductSolver s;
+    ASSERT_TRUE(inductBuildSolver(p, s).ok);
+    inductFirstSubdivision(s, 0);
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    auto planeArea = [&] {
+        double area = 0;
+        for (const InductFilament& f : s.filaments)
+            if (f.cy < 35) area += f.width * f.height;
+        return area;
+    };
+    const double before = planeArea();
+    for (InductBar* leaf : s.leaves)
+        leaf->current = leaf->cy > 1000 ? 1.0 : 1e-9 * leaf->width * leaf->height;
+    inductCoarsenQuietParts(s);
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    EXPECT_NEAR(planeArea(), before, 1e-9 * before);
+    EXPECT_EQ(s.quietLeaves, 0u);
+}
+
 TEST(InductSolveTest, SettlingIsNotJudgedOnTheFirstQuarterCuts) {
     InductProblem line;
     line.lineLength = kMetre;
