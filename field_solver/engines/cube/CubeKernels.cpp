@@ -82,3 +82,51 @@ void segmentPairIntegrals(double la, double lb, int delta, double px, double py,
     }
     *q *= sign;
 }
+
+bool cubePanelsFar(double la, double lb, int delta, double px, double py) {
+    double c = 0.0, s = 0.0;
+    quarterTurn(delta, &c, &s);
+    const double dx = px + 0.5 * lb * c - 0.5 * la, dy = py + 0.5 * lb * s;
+    const double span = kCubeFarSpan * (la + lb);
+    return dx * dx + dy * dy > span * span;
+}
+
+namespace {
+
+// Three-point Gauss-Legendre nodes on [0, 1] and their weights.
+const double kNode[3] = {0.5 - 0.5 * 0.7745966692414834, 0.5, 0.5 + 0.5 * 0.7745966692414834};
+const double kWeight[3] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
+
+// segmentPotential of a far source by Gauss-Legendre over it, for the point at `along` on the
+// target.
+void farPoint(double lb, double f, double g, double px, double py, double along, double* p,
+              double* q) {
+    // segmentPotential's frame: x along the source from the point, h across it.
+    const double qx = px - along, qy = py;
+    const double h = g * qx - f * qy;
+    const double x = f * qx + g * qy;
+    double sp = 0.0, sq = 0.0;
+    for (int m = 0; m < 3; ++m) {
+        const double t = x + kNode[m] * lb;
+        const double r2 = t * t + h * h;
+        sp += kWeight[m] * std::log(r2);
+        sq += kWeight[m] * 2.0 * h / r2;
+    }
+    *p = sp * lb;
+    *q = sq * lb;
+}
+
+}  // namespace
+
+void farPanelIntegrals(double la, double lb, int delta, double px, double py, double pointP[3],
+                       double pointQ[3], double* p, double* q) {
+    double f = 0.0, g = 0.0;
+    quarterTurn(delta, &f, &g);
+    for (int k = 0; k < 3; ++k) farPoint(lb, f, g, px, py, (k + 1) * la / 4.0, &pointP[k], &pointQ[k]);
+    // Gauss-Legendre over the target too; its middle node is the middle collocation point.
+    double p0 = 0, q0 = 0, p2 = 0, q2 = 0;
+    farPoint(lb, f, g, px, py, kNode[0] * la, &p0, &q0);
+    farPoint(lb, f, g, px, py, kNode[2] * la, &p2, &q2);
+    *p = la * (kWeight[0] * (p0 + p2) + kWeight[1] * pointP[1]);
+    *q = la * (kWeight[0] * (q0 + q2) + kWeight[1] * pointQ[1]);
+}

@@ -317,15 +317,21 @@ int cubeAssemble(CubeSystem& sys) {
                 const double px = c * dx + sn * dy, py = c * dy - sn * dx;
                 const int delta = source.direction - target.direction;
                 const double li = source.length;
-                double p = 0, q = 0;
-                segmentPairIntegrals(lj, li, delta, px, py, &p, &q);
+                double p = 0, q = 0, pointP[3], pointQ[3];
+                if (i != j && cubePanelsFar(lj, li, delta, px, py)) {
+                    farPanelIntegrals(lj, li, delta, px, py, pointP, pointQ, &p, &q);
+                } else {
+                    segmentPairIntegrals(lj, li, delta, px, py, &p, &q);
+                    for (int k = 0; k < 3; ++k)
+                        segmentPotential(li, delta, px - (k + 1) * lj / 4.0, py, &pointP[k],
+                                         &pointQ[k]);
+                }
                 const double sGal = p / (lj * li * (-4.0 * kPi));
                 double dGal = q / (src.sign * lj * 4.0 * kPi);
                 double sPoint[3], dPoint[3];
                 for (int k = 0; k < 3; ++k) {
-                    segmentPotential(li, delta, px - (k + 1) * lj / 4.0, py, &p, &q);
-                    sPoint[k] = p / (li * (-4.0 * kPi));
-                    dPoint[k] = q / (src.sign * 4.0 * kPi);
+                    sPoint[k] = pointP[k] / (li * (-4.0 * kPi));
+                    dPoint[k] = pointQ[k] / (src.sign * 4.0 * kPi);
                 }
                 if (i == j) {
                     dGal = -0.5;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 namespace {
@@ -135,6 +138,44 @@ TEST(CubeKernels, CollinearAndTouchingPanelsStayFinite) {
     EXPECT_EQ(q, 0.0);
     // Integral of ln u^2 for u in [-0.5, 0.5]: 2 (0.5 ln 0.25 - 1) ... = ln 0.25 - 2.
     EXPECT_NEAR(p, std::log(0.25) - 2, 1e-12);
+}
+
+// Far pairs take quadratures instead of the closed forms: on random lengths, directions and
+// places beyond the far span both give the same integrals to 1e-7 of the pair's size (p
+// carries la lb ln r^2 and q la lb / r, r the distance).
+TEST(CubeKernels, FarPanelsGiveTheClosedFormsIntegrals) {
+    std::mt19937 random(20261225);
+    std::uniform_real_distribution<double> length(0.01, 2.0), unit(-1.0, 1.0);
+    int far = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const double la = length(random), lb = length(random);
+        const int delta = static_cast<int>(random() % 8) - 4;
+        const double reach = (kCubeFarSpan + 6.0) * (la + lb);
+        const double px = reach * unit(random), py = reach * unit(random);
+        if (!cubePanelsFar(la, lb, delta, px, py)) continue;
+        ++far;
+        double pointP[3], pointQ[3], p = 0, q = 0;
+        farPanelIntegrals(la, lb, delta, px, py, pointP, pointQ, &p, &q);
+        const double r = std::hypot(px, py), logScale = 1 + std::fabs(std::log(r * r));
+        double pc = 0, qc = 0;
+        segmentPairIntegrals(la, lb, delta, px, py, &pc, &qc);
+        EXPECT_NEAR(p, pc, 1e-7 * la * lb * logScale) << la << " " << lb << " " << delta;
+        EXPECT_NEAR(q, qc, 1e-7 * la * lb / r) << la << " " << lb << " " << delta;
+        for (int k = 0; k < 3; ++k) {
+            segmentPotential(lb, delta, px - (k + 1) * la / 4.0, py, &pc, &qc);
+            EXPECT_NEAR(pointP[k], pc, 1e-7 * lb * logScale);
+            EXPECT_NEAR(pointQ[k], qc, 1e-7 * lb / r);
+        }
+    }
+    EXPECT_GT(far, 1000);
+}
+
+// Panels side by side or end to end are near whatever their lengths.
+TEST(CubeKernels, NeighbouringPanelsAreNotFar) {
+    EXPECT_FALSE(cubePanelsFar(1.0, 1.0, 0, 1.0, 0.0));
+    EXPECT_FALSE(cubePanelsFar(1.0, 1.0, 2, 2.0, 0.1));
+    EXPECT_FALSE(cubePanelsFar(0.1, 5.0, 1, 0.0, -20.0));
+    EXPECT_TRUE(cubePanelsFar(0.1, 0.1, 1, 2.0, 0.0));
 }
 
 }  // namespace
