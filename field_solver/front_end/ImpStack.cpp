@@ -123,13 +123,16 @@ int ImpReader::readStack() {
         if (key == "TOPPLANE") {
             if (const int twice = once(topPlaneLine, key, lineNumber)) return twice;
             rc = readPlane(w, stack_->topPlane, kTopPlane, lineNumber);
+            notePlaneLine("TOPPLANE", lineNumber);
             planeLines.emplace_back(planeThickness(stack_->topPlane), lineNumber);
         } else if (startsWith(key, "SILICON") || startsWith(key, "SUBSTRATE")) {
             if (const int twice = once(substrateLine, key, lineNumber)) return twice;
             rc = readPlane(w, stack_->substrate, kSubstrate, lineNumber);
+            notePlaneLine("SUBSTRATE", lineNumber);
             planeLines.emplace_back(planeThickness(stack_->substrate), lineNumber);
         } else if (startsWith(key, "GROUNDPLANE") || startsWith(key, "BACKPLANE")) {
             rc = readPlane(w, stack_->backPlane, kBackPlane, lineNumber);
+            notePlaneLine("BACKPLANE", lineNumber);
             planeLines.emplace_back(planeThickness(stack_->backPlane), lineNumber);
             done = true;
         } else if (startsWith(key, "STACK")) {
