@@ -150,10 +150,9 @@ TEST_P(DielectricLoss, FollowsEachDielectricsShareOfTheEnergyOnEveryRoad) {
     }
 }
 
-// CUBE's G / C of open microstrips on layers of low permittivity against SFEM's: both follow
-// the dielectric's share of the field energy, which a window closing the air close over the
-// strips overstates (CUBE gave +1.6 % with walls 10 stack heights away, SFEM's open top lies
-// 40 away).
+// CUBE's G / C of open microstrips against SFEM's: both follow the dielectric's share of the
+// field energy, which a window closing the air close over the strips overstates (CUBE gave
+// +1.6 % on a low permittivity with walls 10 stack heights away, SFEM's open top lies 40 away).
 TEST(DielectricLossCube, OpenMicrostripOfLowPermittivityGivesSfemsShare) {
     const struct {
         const char* name;
@@ -164,6 +163,9 @@ TEST(DielectricLossCube, OpenMicrostripOfLowPermittivityGivesSfemsShare) {
         {"thick_strip_er_1.07", 100, 1.07, 500, 50, 0, 1},
         {"pair_er_1.0", 150, 1.0, 400, 10, 0, 2},
         {"strip_er_1.25_under_air", 250, 1.25, 300, 30, 600, 1},
+        // Strips about as thick as wide: CUBE's corner panels of a quarter side left G / C
+        // 1.2 % low.
+        {"three_thick_strips_er_2.39", 269, 2.39, 89, 47, 0, 3},
     };
     for (const auto& c : cases) {
         std::string body = "STACK\nTOPPLANE 0 0\n";
