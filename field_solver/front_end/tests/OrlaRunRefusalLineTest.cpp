@@ -156,6 +156,9 @@ std::vector<Refusal> refusals() {
          changed("TOPPLANE 0 0\nCORE DIEL 0.2", "TOPPLANE 825000000 5.8e7\nCORE DIEL 0.3",
                  "INDUCT:SFEM"),
          -1060, "line 7: TOPPLANE: 825000 m thick"},
+        // A layer 1e20 times the air over it: SFEM's system came out not positive.
+        {"PermittivityBeyondThePrecision", changed("0.2 4.2 0.02", "0.2 1e20 0.02", "INDUCT:SFEM"),
+         -2322, "line 8: a permittivity of 1e+20 is more than 4.5e+15 times the weakest"},
         // A signal on a plane is shorted to the return the plane carries, as two ports that
         // touch are one piece of metal.
         {"SignalOnTheGroundPlane", changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=0 X2=0.35 Z2=0.035"),
