@@ -742,8 +742,21 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
                     std::string* message) {
     if (settings == nullptr || stack == nullptr || conductors == nullptr ||
         std::strstr(settings->solver, "SFEM") == nullptr || settings->processFile[0] != '\0' ||
-        settings->geomFile[0] != '\0' || planeThickness(stack->topPlane) > 0)
+        settings->geomFile[0] != '\0')
         return 0;
+    // SFEM's domain takes its ground from the back plane, the top plane or a RETURN: over a
+    // SUBSTRATE alone it found no capacitance, late in the solve.
+    if (planeThickness(stack->substrate) > 0 && planeThickness(stack->backPlane) <= 0 &&
+        planeThickness(stack->topPlane) <= 0 &&
+        std::none_of(conductors, conductors + count,
+                     [](const ConductorRecord& c) { return c.groupID == 0; })) {
+        const int line = impWordLine("SUBSTRATE");
+        return refuse(message, -1060,
+                      (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                          "SFEM takes no ground from a SUBSTRATE without a GROUNDPLANE under it: "
+                          "add a GROUNDPLANE or a RETURN conductor, or solve with INDUCT:CUBE");
+    }
+    if (planeThickness(stack->topPlane) > 0) return 0;
     double h = 0;
     for (int k = 0; k < stack->layerCount; ++k) h += stack->layers[k].thickness;
     const double top = std::max(kSfemOpenTopHeights * h, settings->SFEMTOPBDRYDIM);

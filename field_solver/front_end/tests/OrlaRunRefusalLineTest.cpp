@@ -156,6 +156,10 @@ std::vector<Refusal> refusals() {
          changed("TOPPLANE 0 0\nCORE DIEL 0.2", "TOPPLANE 825000000 5.8e7\nCORE DIEL 0.3",
                  "INDUCT:SFEM"),
          -1060, "line 7: TOPPLANE: 825000 m thick"},
+        // SFEM's domain has no ground over a substrate alone: no capacitance, late in the solve.
+        {"SubstrateWithoutGroundPlaneSfem",
+         changed("GROUNDPLANE 0.035 5.8e7", "SUBSTRATE 0.1 10\nGROUNDPLANE 0 0", "INDUCT:SFEM"),
+         -1060, "line 9: SFEM takes no ground from a SUBSTRATE without a GROUNDPLANE"},
         // A layer 1e20 times the air over it: SFEM's system came out not positive.
         {"PermittivityBeyondThePrecision", changed("0.2 4.2 0.02", "0.2 1e20 0.02", "INDUCT:SFEM"),
          -2322, "line 8: a permittivity of 1e+20 is more than 4.5e+15 times the weakest"},
