@@ -29,16 +29,22 @@ std::string programInPath(const std::string& name) {
     return std::string();
 }
 
-int runChildProgram(const ChildProgram& program) {
-    if (program.argv.empty() || program.argv[0].empty()) return -1;
+int runChildProgram(const ChildProgram& program, std::string* failure) {
+    auto failed = [failure](const std::string& how, int status) {
+        if (failure != nullptr) *failure = how;
+        return status;
+    };
+    if (program.argv.empty() || program.argv[0].empty()) return failed("is not named", -1);
     const std::string executable = programInPath(program.argv[0]);
-    if (executable.empty()) return -1;
+    if (executable.empty()) return failed("was not found", -1);
+    if (access(executable.c_str(), X_OK) != 0)
+        return failed(errno == ENOENT ? "was not found" : "cannot be run", -1);
     std::vector<char*> argv;
     for (const std::string& arg : program.argv) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     const pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) return failed("could not be started", -1);
     if (pid == 0) {
         if (program.quiet) {
             const int null = open("/dev/null", O_WRONLY);
@@ -53,7 +59,12 @@ int runChildProgram(const ChildProgram& program) {
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    if (!WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+        if (errno != EINTR) return failed("was lost while it ran", -1);
+    if (WIFSIGNALED(status))
+        return failed("ended on signal " + std::to_string(WTERMSIG(status)), -1);
+    if (!WIFEXITED(status)) return failed("did not end normally", -1);
+    // The child's own exit status 127 is where execv failed.
+    const int code = WEXITSTATUS(status);
+    if (code != 0) failed("ended with exit status " + std::to_string(code), code);
+    return code;
 }

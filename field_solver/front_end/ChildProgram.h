@@ -15,5 +15,6 @@ struct ChildProgram {
 // as given. Empty when no such program is found.
 std::string programInPath(const std::string& name);
 
-// The program's exit status; -1 when it could not be started or did not exit normally.
-int runChildProgram(const ChildProgram& program);
+// The program's exit status; -1 when it could not be started or did not exit normally. When
+// it fails, `failure` (if given) says how: "was not found", "ended with exit status 1", ...
+int runChildProgram(const ChildProgram& program, std::string* failure = nullptr);

@@ -52,7 +52,14 @@ int gProcessFileLine = 0;
 int gGeomFileLine = 0;
 int gFrequencyTableLine = 0;
 int gSolverLine = 0;
+int gTopPlaneLine = 0, gSubstrateLine = 0, gBackPlaneLine = 0;
 }  // namespace
+
+void notePlaneLine(const char* word, int line) {
+    if (std::strcmp(word, "TOPPLANE") == 0) gTopPlaneLine = line;
+    if (std::strcmp(word, "SUBSTRATE") == 0) gSubstrateLine = line;
+    if (std::strcmp(word, "BACKPLANE") == 0) gBackPlaneLine = line;
+}
 
 void noteFrequencyTableLine(int line) {
     gFrequencyTableLine = line;
@@ -69,6 +76,9 @@ int impWordLine(const char* word) {
     if (std::strcmp(word, "GEOMFILE") == 0) return gGeomFileLine;
     if (std::strcmp(word, "GROUNDPLANE") == 0) return gFrequencyTableLine;
     if (std::strcmp(word, "SOLVER") == 0) return gSolverLine;
+    if (std::strcmp(word, "TOPPLANE") == 0) return gTopPlaneLine;
+    if (std::strcmp(word, "SUBSTRATE") == 0) return gSubstrateLine;
+    if (std::strcmp(word, "BACKPLANE") == 0) return gBackPlaneLine;
     return 0;
 }
 
@@ -98,7 +108,7 @@ int readImpFile(FILE* file, char* outputFormat, ModelSettings* settings, StackRe
     if (file == nullptr || settings == nullptr || stack == nullptr) return -2324;
     gcModelVectorFree(gcModels);
     gNameLine = gOutputLine = gProcessFileLine = gGeomFileLine = gFrequencyTableLine = 0;
-    gSolverLine = 0;
+    gSolverLine = gTopPlaneLine = gSubstrateLine = gBackPlaneLine = 0;
     ImpReader reader(file, outputFormat, settings, stack, meshLayers, meshSize, lengthUnit,
                      gcModels);
     resetNonFiniteNumbers();

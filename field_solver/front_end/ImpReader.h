@@ -25,9 +25,11 @@ void setImpReaderLog(FILE* log);
 int impSettingLine(const char* key);
 // Line of the last read's NAME or OUTPUT word (the OUTPUT line only when its format was taken),
 // of the STACK line that named the process file, of the GEOMFILE word, or of the back-plane line
-// ("GROUNDPLANE") that named the frequency table, or of the solver name taken last ("SOLVER");
+// ("GROUNDPLANE") that named the frequency table, of the solver name taken last ("SOLVER"), or
+// of the plane lines ("TOPPLANE", "SUBSTRATE", "BACKPLANE" for GROUNDPLANE or BACKPLANE);
 // 0 when it was not given.
 int impWordLine(const char* word);
+void notePlaneLine(const char* word, int line);
 void noteProcessFileLine(int line);
 // Line of the back-plane word that names the frequency and material table file.
 void noteFrequencyTableLine(int line);

@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -123,13 +125,16 @@ int ImpReader::readStack() {
         if (key == "TOPPLANE") {
             if (const int twice = once(topPlaneLine, key, lineNumber)) return twice;
             rc = readPlane(w, stack_->topPlane, kTopPlane, lineNumber);
+            notePlaneLine("TOPPLANE", lineNumber);
             planeLines.emplace_back(planeThickness(stack_->topPlane), lineNumber);
         } else if (startsWith(key, "SILICON") || startsWith(key, "SUBSTRATE")) {
             if (const int twice = once(substrateLine, key, lineNumber)) return twice;
             rc = readPlane(w, stack_->substrate, kSubstrate, lineNumber);
+            notePlaneLine("SUBSTRATE", lineNumber);
             planeLines.emplace_back(planeThickness(stack_->substrate), lineNumber);
         } else if (startsWith(key, "GROUNDPLANE") || startsWith(key, "BACKPLANE")) {
             rc = readPlane(w, stack_->backPlane, kBackPlane, lineNumber);
+            notePlaneLine("BACKPLANE", lineNumber);
             planeLines.emplace_back(planeThickness(stack_->backPlane), lineNumber);
             done = true;
         } else if (startsWith(key, "STACK")) {
@@ -173,6 +178,22 @@ int ImpReader::readStack() {
     for (const auto& [thickness, line] : planeLines)
         if (thickness > 0 && std::isfinite(total) && thickness <= 1e-6 * total)
             return inputError(-2322, line, "the plane is too thin for the stack");
+    // Permittivities further apart than the doubles' precision leave no digit of the weaker
+    // dielectric's field in the solve (SFEM's system came out not positive at 1e20 over air).
+    // An open top puts air (1) over the layers. Non-finite values are refused with the file.
+    double weakest = planeThickness(stack_->topPlane) > 0 ? HUGE_VAL : 1.0;
+    for (const LayerRecord& l : layers)
+        if (std::isfinite(l.epsilon)) weakest = std::min(weakest, l.epsilon);
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (std::isfinite(layers[i].epsilon) &&
+            layers[i].epsilon > weakest / std::numeric_limits<double>::epsilon()) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "a permittivity of %g is more than %.2g times the weakest of the stack "
+                          "(%g), beyond what the solve's doubles resolve",
+                          layers[i].epsilon, 1 / std::numeric_limits<double>::epsilon(), weakest);
+            return inputError(-2322, layerLines[i], text);
+        }
     std::free(stack_->layers);
     stack_->layers = nullptr;
     stack_->layerCount = 0;

@@ -257,7 +257,7 @@ int writeRaphaelInput(orlaSession* s, const char* baseName) {
     return std::ferror(f) ? -1 : 0;
 }
 
-int runKeboSolver(const char* executable, const char* baseName, int n) {
+int runKeboSolver(const char* executable, const char* baseName, int n, std::string* failure) {
     const std::string base(baseName);
     const std::string all = base + "_all";
     {
@@ -292,7 +292,7 @@ int runKeboSolver(const char* executable, const char* baseName, int n) {
     program.argv = {executable, "-file", all};
     program.quiet = true;
     program.libraryPath = ORLA_KEBO_LIBRARY_PATH;
-    const int status = runChildProgram(program);
+    const int status = runChildProgram(program, failure);
 
     std::remove((all + ".raw").c_str());
     if (!keepTemporaryFiles()) std::remove((all + ".rlgrp").c_str());
@@ -409,9 +409,23 @@ int runExternalSolver(orlaSession* s) {
     const std::string output = base + ".rlgrp.out";
     // A table left by an earlier run must not pass for this run's.
     std::remove(output.c_str());
+    // A program that fails is named with how it failed: its table is not there to say so.
+    std::string failure;
+    auto programFailed = [&]() {
+        const char* variable = which == OutsideProgram::Kebo      ? "PATH_TO_KEBO_EXE"
+                               : which == OutsideProgram::Dranvex ? "PATH_TO_DRANVEX_EXE"
+                                                                  : "PATH_TO_RAPHAEL_EXE";
+        const std::string text = std::string("The outside program of ") +
+                                 (settings != nullptr ? settings->solver : "the solver") + ", " +
+                                 executable + " (" + variable + "), " + failure +
+                                 " and wrote no result";
+        sessionMessage(s, -1, text.c_str());
+        return -1;
+    };
     if (which == OutsideProgram::Kebo) {
-        if (runKeboSolver(executable.c_str(), base.c_str(), largestConductorGroup()) != 0)
-            return -1;
+        if (runKeboSolver(executable.c_str(), base.c_str(), largestConductorGroup(), &failure) !=
+            0)
+            return failure.empty() ? -1 : programFailed();
     } else {
         ChildProgram program;
         program.argv =
@@ -419,8 +433,10 @@ int runExternalSolver(orlaSession* s) {
                 ? std::vector<std::string>{executable, "rc2", "-d", "-z", base + ".rlgrp"}
                 : std::vector<std::string>{executable, "-q", base + ".rlgrp"};
         program.quiet = which == OutsideProgram::Raphael;
-        // A failed run leaves no table behind, so the read below reports it.
-        if (runChildProgram(program) != 0) std::remove(output.c_str());
+        if (runChildProgram(program, &failure) != 0) {
+            std::remove(output.c_str());
+            return programFailed();
+        }
     }
     return readRaphaelOutput(s, base.c_str());
 }

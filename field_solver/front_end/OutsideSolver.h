@@ -24,5 +24,7 @@ int writeRaphaelPolyLines(orlaSession* session, const SessionInputNode* input, F
                           int number, double stackThickness, double conductorSpan,
                           double conductorCentre);
 // KEBO solves one potential per section: n copies of the geometry, copy k exciting signal k.
-int runKeboSolver(const char* executable, const char* baseName, int signalCount);
+// When the program itself fails, `failure` says how (see runChildProgram).
+int runKeboSolver(const char* executable, const char* baseName, int signalCount,
+                  std::string* failure = nullptr);
 int readRaphaelOutput(orlaSession* session, const char* baseName);

@@ -288,18 +288,30 @@ int checkShape(const ConductorRecord& c, const Outline& o, double extent, bool o
 // Conductors must lie outside the metal of the planes. Heights count from the top face of
 // the back plane (or substrate), where the engines put their ground; the top plane's lower
 // face is the top of the dielectric layers.
-int checkPlanes(const ConductorRecord& c, const Bounds& b, const StackRecord* stack,
-                std::string* message) {
+// A signal that meets a plane (or comes closer than `gap` metres) is shorted to the return
+// the planes carry: refused as conductors of different ports that touch are.
+int checkPlanes(const ConductorRecord& c, const Bounds& b, const StackRecord* stack, bool signal,
+                double gap, std::string* message) {
     const bool below = planeThickness(stack->backPlane) > 0 || planeThickness(stack->substrate) > 0;
     const double tolerance = 1e-9 * std::max(1e-6, std::fabs(b.z1 - b.z0));
+    const char* const advice =
+        " touch: a SIGNAL must be apart from the planes, which carry the return (leave a gap, "
+        "or make it a RETURN)";
     if (below && b.z0 < -tolerance)
         return refuse(message, -1084,
                       runConductorName(c) + ": lies inside the back plane or the substrate");
+    if (below && signal && b.z0 <= gap)
+        return refuse(message, -1084,
+                      runConductorName(c) + " and the " +
+                          (planeThickness(stack->substrate) > 0 ? "SUBSTRATE" : "GROUNDPLANE") +
+                          advice);
     if (planeThickness(stack->topPlane) > 0) {
         double top = 0;
         for (int k = 0; k < stack->layerCount; ++k) top += stack->layers[k].thickness;
         if (b.z1 > top + tolerance)
             return refuse(message, -1084, runConductorName(c) + ": reaches into the top plane");
+        if (signal && b.z1 >= top - gap)
+            return refuse(message, -1084, runConductorName(c) + " and the TOPPLANE" + advice);
     }
     return 0;
 }
@@ -546,12 +558,20 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
                                          sfemResolution(settings, stack), "SFEM's mesh"))
             return rc;
 
-    if (stack != nullptr)
-        for (int i = 0; i < count; ++i)
+    if (stack != nullptr) {
+        // The gap the contact test takes between conductors, or SFEM's mesh's where it is wider.
+        double gap = 2 * kThinFraction * extent;
+        if (sfem) gap = std::max(gap, sfemResolution(settings, stack));
+        for (int i = 0; i < count; ++i) {
+            // A return or a float that meets a plane is part of it; a signal is shorted.
+            const bool signal =
+                conductors[i].groupID != 0 && !(settings->firstFloat > 0 && i >= settings->firstFloat);
             if (!outlines[static_cast<size_t>(i)].empty())
-                if (const int rc =
-                        checkPlanes(conductors[i], bounds[static_cast<size_t>(i)], stack, message))
+                if (const int rc = checkPlanes(conductors[i], bounds[static_cast<size_t>(i)], stack,
+                                               signal, gap, message))
                     return rc;
+        }
+    }
 
     if (std::strstr(settings->solver, "CUBE") != nullptr)
         return checkCubeGrid(settings, stack, conductors, count, bounds, extent, message);
@@ -722,8 +742,21 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
                     std::string* message) {
     if (settings == nullptr || stack == nullptr || conductors == nullptr ||
         std::strstr(settings->solver, "SFEM") == nullptr || settings->processFile[0] != '\0' ||
-        settings->geomFile[0] != '\0' || planeThickness(stack->topPlane) > 0)
+        settings->geomFile[0] != '\0')
         return 0;
+    // SFEM's domain takes its ground from the back plane, the top plane or a RETURN: over a
+    // SUBSTRATE alone it found no capacitance, late in the solve.
+    if (planeThickness(stack->substrate) > 0 && planeThickness(stack->backPlane) <= 0 &&
+        planeThickness(stack->topPlane) <= 0 &&
+        std::none_of(conductors, conductors + count,
+                     [](const ConductorRecord& c) { return c.groupID == 0; })) {
+        const int line = impWordLine("SUBSTRATE");
+        return refuse(message, -1060,
+                      (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                          "SFEM takes no ground from a SUBSTRATE without a GROUNDPLANE under it: "
+                          "add a GROUNDPLANE or a RETURN conductor, or solve with INDUCT:CUBE");
+    }
+    if (planeThickness(stack->topPlane) > 0) return 0;
     double h = 0;
     for (int k = 0; k < stack->layerCount; ++k) h += stack->layers[k].thickness;
     const double top = std::max(kSfemOpenTopHeights * h, settings->SFEMTOPBDRYDIM);

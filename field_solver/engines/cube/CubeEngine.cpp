@@ -50,9 +50,13 @@ double thinMargin(const Extent& ex) {
 int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& dielectric,
                 const Extent& ex) {
     const bool loop = s->loopMode != 0;
+    // Over an open top the window's walls (zero flux) at 10 S pinch the fringe field into the
+    // dielectric: G / C 1 % high on a low-permittivity microstrip. The air then reaches as far
+    // up as SFEM's, and as far to the sides, with the layers and planes under it.
+    const double open = anyPlane(s) && !s->topPlane.present ? kSfemOpenTopHeights * ex.stack : 0;
     // A. Partial mode keeps the dielectrics as given but still needs room around the
     // conductors: a window of their own height holds no field.
-    const double margin = (ex.thin() ? thinMargin(ex) : 10.0 * ex.stack);
+    const double margin = std::max(open, ex.thin() ? thinMargin(ex) : 10.0 * ex.stack);
     if (loop) {
         for (size_t k = 0; k < pl.boxes.size(); ++k) {
             if (!dielectric[k]) continue;
@@ -75,7 +79,7 @@ int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& diel
         pl.window.y2 = ex.b + margin;
         return 0;
     }
-    const double v = ex.thin() ? thinMargin(ex) : 10.0 * ex.stack;
+    const double v = margin;
     if ((s->backPlane.present || s->substrate.present) && (ex.a < 0 || ex.b <= 0)) {
         fail(s, "Conductor below back plane or substrate level");
         return -1;

@@ -19,6 +19,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kEpsilon0 = 8.854e-12;  // F/m
 // Halvings of a first-level panel by the grading, at most.
 constexpr int kGradeDepth = 14;
+// The smallest panel at a conductor's corner, as a share of its longest side at the most.
+constexpr double kCornerPanelFraction = 0.02;
 // Conductors farther from the excited one than this many of its largest sides keep coarse
 // panels: its field barely reaches them, and grading every conductor of a wide bus for every
 // excitation made the unknowns (and five dense matrices of their square) grow with the bus.
@@ -175,18 +177,25 @@ int cubeSetupSolver(CubeSystem& sys, const CubeSolverInput& input) {
         for (CubeLink& link : sys.links[r]) link.global = global++;
     }
     const double h = input.gridStep;
-    // Conductor corners (metres), each with a quarter of the shortest side of its conductor
-    // (at least one grid step): the smallest panel the grading makes there.
+    // Conductor corners (metres), each with the smallest panel the grading makes there: a
+    // quarter of the shortest side of its conductor, but no more than a fiftieth of its longest
+    // (at least one grid step). The field is singular at the corners: on a strip about as
+    // thick as wide, panels of a quarter side left C and G / C 1.4 % low, and the residual's
+    // splits of a tenth of the panels per pass moved them too little to go on.
     sys.corners.clear();
     sys.conductorBoxes.assign(static_cast<size_t>(input.conductorCount),
                               {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
     for (int k = 0; k < input.conductorCount; ++k) {
-        long shortest = 0;
+        long shortest = 0, longest = 0;
         for (const CubeEdge& e : input.regions[dielectrics + k].edges) {
             const long length = std::labs(e.x2 - e.x1) + std::labs(e.y2 - e.y1);
             if (shortest == 0 || length < shortest) shortest = length;
+            longest = std::max(longest, length);
         }
-        const double smallest = std::max(1.0, 0.25 * static_cast<double>(shortest)) * h;
+        const double smallest =
+            std::max(1.0, std::min(0.25 * static_cast<double>(shortest),
+                                   kCornerPanelFraction * static_cast<double>(longest))) *
+            h;
         std::array<double, 4>& box = sys.conductorBoxes[k];
         for (const CubeEdge& e : input.regions[dielectrics + k].edges) {
             const double x = static_cast<double>(e.x1) * h, y = static_cast<double>(e.y1) * h;

@@ -224,7 +224,8 @@ TEST(OrlaRunFilesTest, BareOutsideSolverNameIgnoresRelativePathEntries) {
             EXPECT_EQ(r.exitStatus, 0) << r.err;
         } else {
             EXPECT_EQ(r.exitStatus, 255);
-            EXPECT_NE(r.err.find("Can not open Raphael Output"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("raphael (PATH_TO_RAPHAEL_EXE), was not found"), std::string::npos)
+                << r.err;
         }
     }
 }

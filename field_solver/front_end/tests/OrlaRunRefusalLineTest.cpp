@@ -50,6 +50,13 @@ std::string changed(const std::string& from, const std::string& to, const char* 
     return text;
 }
 
+// `text` with its first `from` replaced by `to`.
+std::string also(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 std::string setting(const std::string& line, const char* solver = nullptr) {
     return changed("\nEND", "\n" + line + "\nEND", solver);
 }
@@ -134,6 +141,44 @@ std::vector<Refusal> refusals() {
          "conductor 1 (line 11): SIGMA above 1e20 S/m"},
         {"HugeSigmaCube", changed("SIGMA=5.8e7", "SIGMA=1e21"), -1060,
          "conductor 1 (line 11): SIGMA above 1e20 S/m"},
+        // Values whose resistance or skin depth is no double: the solve ended late in a zero
+        // pivot or a singular admittance matrix, and a plane 825 km thick in a crash.
+        {"SigmaWithoutFiniteResistance", changed("SIGMA=5.8e7", "SIGMA=1e-308"), -1060,
+         "conductor 1 (line 11): SIGMA 1e-308 S/m makes the resistance per metre"},
+        {"SigmaWithoutFiniteSkinDepth", changed("SIGMA=5.8e7", "SIGMA=1e-300", "INDUCT:SFEM"),
+         -1060, "conductor 1 (line 11): SIGMA 1e-300 S/m makes the skin depth at 1e+09 Hz"},
+        {"PlaneSigmaWithoutFiniteResistance",
+         changed("GROUNDPLANE 0.035 5.8e7", "GROUNDPLANE 0.035 1e-308"), -1060,
+         "line 9: GROUNDPLANE: SIGMA 1e-308 S/m makes the sheet resistance"},
+        {"PlaneOf825Kilometres", changed("GROUNDPLANE 0.035", "GROUNDPLANE 825000000"), -1060,
+         "line 9: GROUNDPLANE: 825000 m thick, more than a million times the thinnest"},
+        {"TopPlaneOf825Kilometres",
+         changed("TOPPLANE 0 0\nCORE DIEL 0.2", "TOPPLANE 825000000 5.8e7\nCORE DIEL 0.3",
+                 "INDUCT:SFEM"),
+         -1060, "line 7: TOPPLANE: 825000 m thick"},
+        // SFEM's domain has no ground over a substrate alone: no capacitance, late in the solve.
+        {"SubstrateWithoutGroundPlaneSfem",
+         changed("GROUNDPLANE 0.035 5.8e7", "SUBSTRATE 0.1 10\nGROUNDPLANE 0 0", "INDUCT:SFEM"),
+         -1060, "line 9: SFEM takes no ground from a SUBSTRATE without a GROUNDPLANE"},
+        // A layer 1e20 times the air over it: SFEM's system came out not positive.
+        {"PermittivityBeyondThePrecision", changed("0.2 4.2 0.02", "0.2 1e20 0.02", "INDUCT:SFEM"),
+         -2322, "line 8: a permittivity of 1e+20 is more than 4.5e+15 times the weakest"},
+        // A signal on a plane is shorted to the return the plane carries, as two ports that
+        // touch are one piece of metal.
+        {"SignalOnTheGroundPlane", changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=0 X2=0.35 Z2=0.035"),
+         -1084, "conductor 1 (line 11) and the GROUNDPLANE touch: a SIGNAL must be apart"},
+        {"TrapezoidOnTheGroundPlaneSfem",
+         changed(strip, "SIGNAL X1=0 Z1=0 X2=0.35 Z2=0 X3=0.3 Z3=0.035 X4=0.05 SIGMA=5.8e7",
+                 "INDUCT:SFEM"),
+         -1084, "conductor 1 (line 11) and the GROUNDPLANE touch"},
+        {"SignalUnderTheTopPlane",
+         changed("TOPPLANE 0 0\nCORE DIEL 0.2", "TOPPLANE 0.035 5.8e7\nCORE DIEL 0.235",
+                 "INDUCT:SFEM\nMODE 1"),
+         -1084, "conductor 1 (line 11) and the TOPPLANE touch"},
+        {"SignalOnTheSubstrate",
+         also(changed("GROUNDPLANE 0.035 5.8e7", "SUBSTRATE 0.1 10\nGROUNDPLANE 0.035 5.8e7"),
+              "Z1=0.2 X2=0.35 Z2=0.235", "Z1=0 X2=0.35 Z2=0.035"),
+         -1084, "conductor 1 (line 12) and the SUBSTRATE touch"},
         {"OpenStackSfem", changed("GROUNDPLANE 0.035", "GROUNDPLANE 0", "INDUCT:SFEM"), -1060,
          "conductor 1 (line 11): the stack has no plane and no conductor is a RETURN"},
         {"OpenStackSfemMode1", changed("GROUNDPLANE 0.035", "GROUNDPLANE 0", "INDUCT:SFEM\nMODE 1"),

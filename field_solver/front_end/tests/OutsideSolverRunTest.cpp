@@ -51,7 +51,51 @@ TEST(OutsideSolverRunTest, FailedOrSilentSolverLeavesNoModelFile) {
             continue;
         }
         EXPECT_EQ(r.exitStatus, 255);
-        EXPECT_NE(r.err.find("Can not open Raphael Output"), std::string::npos) << r.err;
+        // A program that fails is named with its status; one that says nothing, by its table.
+        const std::string said =
+            c.status != 0 ? "The outside program of INDUCT:RAPHAEL, " + exe +
+                                " (PATH_TO_RAPHAEL_EXE), ended with exit status " +
+                                std::to_string(c.status) + " and wrote no result"
+                          : std::string("Can not open Raphael Output");
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(errorText(-1060)), std::string::npos) << r.err;
+        EXPECT_FALSE(fileExists(dir + "/m.lcf"));
+    }
+}
+
+// Each outside program that fails without a word is named by the run, with its setting and
+// how it ended (KEBO's ended the run with the extraction's text alone).
+TEST(OutsideSolverRunTest, FailingProgramIsNamedWithHowItEnded) {
+    const struct {
+        const char* solver;
+        const char* variable;
+        const char* script;  // of the stand-in, empty for none
+        const char* how;
+    } cases[] = {
+        {"INDUCT:KEBO", "PATH_TO_KEBO_EXE", "exit 3", "ended with exit status 3"},
+        {"INDUCT:DRANVEX", "PATH_TO_DRANVEX_EXE", "exit 1", "ended with exit status 1"},
+        {"INDUCT:RAPHAEL", "PATH_TO_RAPHAEL_EXE", "kill -9 $$", "ended on signal 9"},
+        {"INDUCT:KEBO", "PATH_TO_KEBO_EXE", "", "was not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.solver) + " " + c.how);
+        const std::string dir = makeTempDir();
+        std::string text = readFile(std::string(ORLA_EXAMPLES_DIR) + "/microstrip.imp");
+        const std::string from = "SOLVER INDUCT:CUBE\n";
+        ASSERT_NE(text.find(from), std::string::npos);
+        text.replace(text.find(from), from.size(), std::string("SOLVER ") + c.solver + "\n");
+        writeFile(dir + "/m.imp", text);
+        const std::string exe = dir + "/solver.sh";
+        if (c.script[0] != '\0') {
+            writeFile(exe, std::string("#!/bin/sh\n") + c.script + "\n");
+            chmod(exe.c_str(), 0755);
+        }
+        const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir,
+                                         [&] { setenv(c.variable, exe.c_str(), 1); });
+        EXPECT_EQ(r.exitStatus, 255);
+        const std::string said = std::string("The outside program of ") + c.solver + ", " + exe +
+                                 " (" + c.variable + "), " + c.how + " and wrote no result";
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(errorText(-1060)), std::string::npos) << r.err;
         EXPECT_FALSE(fileExists(dir + "/m.lcf"));
     }

@@ -288,11 +288,11 @@ struct FailureCase {
 
 TEST_F(OutsideSolverTest, FailedOrSilentSolverGivesNoResult) {
     const FailureCase cases[] = {
-        {"raphael fails", "INDUCT:RAPHAEL", 1, true, "Can not open Raphael Output"},
+        {"raphael fails", "INDUCT:RAPHAEL", 1, true, "(PATH_TO_RAPHAEL_EXE), ended with exit status 1"},
         {"raphael writes nothing", "INDUCT:RAPHAEL", 0, false, "Can not open Raphael Output"},
-        {"dranvex fails", "INDUCT:DRANVEX", 3, true, "Can not open Raphael Output"},
-        {"kebo fails", "INDUCT:KEBO", 2, true, nullptr},
-        {"missing program", "INDUCT:RAPHAEL", -1, true, "Can not open Raphael Output"},
+        {"dranvex fails", "INDUCT:DRANVEX", 3, true, "(PATH_TO_DRANVEX_EXE), ended with exit status 3"},
+        {"kebo fails", "INDUCT:KEBO", 2, true, "(PATH_TO_KEBO_EXE), ended with exit status 2"},
+        {"missing program", "INDUCT:RAPHAEL", -1, true, "(PATH_TO_RAPHAEL_EXE), was not found"},
     };
     signalAndReturn();
     session_->loopMode = 1;
@@ -317,9 +317,11 @@ TEST_F(OutsideSolverTest, FailedOrSilentSolverGivesNoResult) {
         writeText(base_ + ".rlgrp.out", kLoopTable);
         session_->message[0] = '\0';
         EXPECT_EQ(runExternalSolver(session_), -1);
-        if (c.message != nullptr) {
-            EXPECT_EQ(session_->message, std::string("-E- ") + c.message);
-        }
+        // The failing program is named, with how it failed.
+        const std::string said(session_->message);
+        EXPECT_EQ(said.compare(0, 4, "-E- "), 0) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        if (c.status != 0) EXPECT_NE(said.find(exe + " " + c.message), std::string::npos) << said;
         EXPECT_FALSE(std::ifstream(base_ + ".rlgrp.out").good());
     }
 }

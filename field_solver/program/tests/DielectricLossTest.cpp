@@ -150,6 +150,40 @@ TEST_P(DielectricLoss, FollowsEachDielectricsShareOfTheEnergyOnEveryRoad) {
     }
 }
 
+// CUBE's G / C of open microstrips against SFEM's: both follow the dielectric's share of the
+// field energy, which a window closing the air close over the strips overstates (CUBE gave
+// +1.6 % on a low permittivity with walls 10 stack heights away, SFEM's open top lies 40 away).
+TEST(DielectricLossCube, OpenMicrostripOfLowPermittivityGivesSfemsShare) {
+    const struct {
+        const char* name;
+        double core, er, width, thickness, air;  // um; air: a lossless layer over the core
+        int strips;
+    } cases[] = {
+        {"wide_strip_er_1.07", 100, 1.07, 1000, 30, 0, 1},
+        {"thick_strip_er_1.07", 100, 1.07, 500, 50, 0, 1},
+        {"pair_er_1.0", 150, 1.0, 400, 10, 0, 2},
+        {"strip_er_1.25_under_air", 250, 1.25, 300, 30, 600, 1},
+        // Strips about as thick as wide: CUBE's corner panels of a quarter side left G / C
+        // 1.2 % low.
+        {"three_thick_strips_er_2.39", 269, 2.39, 89, 47, 0, 3},
+    };
+    for (const auto& c : cases) {
+        std::string body = "STACK\nTOPPLANE 0 0\n";
+        if (c.air > 0) body += "AIR DIEL " + number(c.air) + " 1 0\n";
+        body += "CORE DIEL " + number(c.core) + " " + number(c.er) +
+                " 0.02\nGROUNDPLANE 35 5.8e7\nCONDUCTORS\n";
+        for (int k = 0; k < c.strips; ++k) {
+            const double x = k * 2.5 * c.width;
+            body += strip(x, c.core, x + c.width, c.core + c.thickness, false);
+        }
+        const Solved sfem = solve(lineInput(body, kRoads[1]), c.name);
+        const Solved cube = solve(lineInput(body, kRoads[0]), c.name);
+        ASSERT_GT(sfem.ratio, 0) << c.name;
+        EXPECT_NEAR(cube.ratio / sfem.ratio, 1, 0.01)
+            << c.name << ": CUBE G/(omega C) " << cube.ratio << ", SFEM " << sfem.ratio;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DielectricLoss,
     testing::Values(

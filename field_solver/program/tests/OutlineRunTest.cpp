@@ -359,7 +359,8 @@ TEST(OutlineRun, SurfaceResistanceMovesWithNeitherUnitsNorPlace) {
 // A block edge that crosses a layer top where another outline lies on that top: the mesher got
 // two vertices a rounding apart for the one crossing and ended the run with a signal. Each now
 // solves, with an effective permittivity L·C·c² between air's and the largest of its
-// dielectrics' (the strip is the second case's first conductor and lies on the plane).
+// dielectrics' (the strip is the second case's first conductor, just over the plane: a signal
+// on it is refused as shorted to the return).
 TEST(OutlineRun, BlockEdgeCrossingALayerTopAtAnotherOutlineSolves) {
     const struct {
         const char* name;

@@ -5,32 +5,46 @@
 
 namespace {
 
+// Under a lid the margin is 10 stack heights; over an open top the window's walls reach 40
+// (SFEM's open domain): nearer, they pinched the fringe field into the dielectric.
 TEST(CubePlacement, SubstrateAndBackPlaneLowerDielectricsByBothButPlaceOnlyTheSubstrate) {
-    SessionPtr s = makeCubeSession(1);
-    sessionSetParameter(s.get(), 1, 11);  // substrate, 760 um
-    sessionSetParameter(s.get(), 1, 13);  // back plane, 5 um
-    addDielectric(s.get(), -50, 60, 765, 785, 4.0);
-    addConductor(s.get(), 0, 10, 10, 11, 1);
-    sessionGroupTerminals(s.get());
-    CubePlacement p;
-    ASSERT_EQ(cubePlaceConductors(s.get(), p), 0) << s->message;
-    ASSERT_EQ(p.boxes.size(), 3u);  // dielectric, strip, one plane
-    EXPECT_DOUBLE_EQ(p.boxes[0].y1, 0.0);
-    EXPECT_DOUBLE_EQ(p.boxes[0].y2, 20.0);
-    EXPECT_DOUBLE_EQ(p.boxes[1].value, -1.0);  // group 0 plus one: the planes are ground
-    // Stack 20 um over a 10 um wide strip: not thin, margin 10 S = 200 around the centre 5.
-    const CubeBox& plane = p.boxes[2];
-    EXPECT_DOUBLE_EQ(plane.value, 0.0);
-    EXPECT_DOUBLE_EQ(plane.x1, 5 - 200.0);
-    EXPECT_DOUBLE_EQ(plane.x2, 5 + 200.0);
-    EXPECT_DOUBLE_EQ(plane.y1, -0.125);
-    EXPECT_DOUBLE_EQ(plane.y2, 0.0);
-    // Window: centre +- 1.25 v wide, from the plane's bottom to the top + v.
-    EXPECT_DOUBLE_EQ(p.window.x1, 5 - 250.0);
-    EXPECT_DOUBLE_EQ(p.window.x2, 5 + 250.0);
-    EXPECT_DOUBLE_EQ(p.window.y1, -0.125);
-    EXPECT_DOUBLE_EQ(p.window.y2, 20 + 200.0);
-    EXPECT_DOUBLE_EQ(p.window.value, 1.0);
+    for (const bool lid : {false, true}) {
+        SCOPED_TRACE(lid ? "under a lid" : "open top");
+        SessionPtr s = makeCubeSession(1);
+        sessionSetParameter(s.get(), 1, 11);  // substrate, 760 um
+        sessionSetParameter(s.get(), 1, 13);  // back plane, 5 um
+        if (lid) {
+            sessionSetParameter(s.get(), 1, 12);
+            s->topPlane.zTop = 785;  // its lower face on the stack's top (5 + 760 + 20)
+        }
+        addDielectric(s.get(), -50, 60, 765, 785, 4.0);
+        addConductor(s.get(), 0, 10, 10, 11, 1);
+        sessionGroupTerminals(s.get());
+        CubePlacement p;
+        ASSERT_EQ(cubePlaceConductors(s.get(), p), 0) << s->message;
+        ASSERT_EQ(p.boxes.size(), lid ? 4u : 3u);  // dielectric, strip, the planes
+        EXPECT_DOUBLE_EQ(p.boxes[0].y1, 0.0);
+        EXPECT_DOUBLE_EQ(p.boxes[0].y2, 20.0);
+        EXPECT_DOUBLE_EQ(p.boxes[1].value, -1.0);  // group 0 plus one: the planes are ground
+        // Stack 20 um over a 10 um wide strip: not thin, margin v around the centre 5.
+        const double v = lid ? 200.0 : 800.0;
+        const CubeBox& plane = p.boxes[2];
+        EXPECT_DOUBLE_EQ(plane.value, 0.0);
+        EXPECT_DOUBLE_EQ(plane.x1, 5 - v);
+        EXPECT_DOUBLE_EQ(plane.x2, 5 + v);
+        EXPECT_DOUBLE_EQ(plane.y1, -0.125);
+        EXPECT_DOUBLE_EQ(plane.y2, 0.0);
+        if (lid) {
+            EXPECT_DOUBLE_EQ(p.boxes[3].y1, 20.0);
+            EXPECT_DOUBLE_EQ(p.boxes[3].y2, 20.5);
+        }
+        // Window: centre +- 1.25 v wide, from the plane's bottom to the highest box + v.
+        EXPECT_DOUBLE_EQ(p.window.x1, 5 - 1.25 * v);
+        EXPECT_DOUBLE_EQ(p.window.x2, 5 + 1.25 * v);
+        EXPECT_DOUBLE_EQ(p.window.y1, -0.125);
+        EXPECT_DOUBLE_EQ(p.window.y2, (lid ? 20.5 : 20.0) + v);
+        EXPECT_DOUBLE_EQ(p.window.value, 1.0);
+    }
 }
 
 TEST(CubePlacement, GroupsFollowTheReturnTerminalOrThePlanes) {
