@@ -54,12 +54,16 @@ double shortestEdge(const QstPolygon& p) {
 // The first corner piece of a conductor at most this share of its skin depth.
 constexpr double kCornerSkinShare = 0.25;
 
-// Distances from the corner end of a panel of this length at which it is cut: pieces that grow
-// by half from `first`, the last one never shorter than half the one it would have been.
-std::vector<double> cornerCuts(double length, double first) {
+// Distances from the corner end of a panel of this length at which it is cut: pieces that
+// double from `first` up to `coarse`, then grow by half, the last one never shorter than half
+// the one it would have been. Doubling below the side's sixteenth keeps the skin depth's pieces
+// few (growing by half they made the shipped microstrip's system too large for 200 MiB) at
+// the same R within 0.05 %.
+std::vector<double> cornerCuts(double length, double first, double coarse) {
     std::vector<double> cuts;
     if (!(first > 0) || !std::isfinite(first)) return cuts;
-    for (double at = first, cell = first * 1.5; at + cell / 2 <= length; at += cell, cell *= 1.5)
+    for (double at = first, cell = first * (first < coarse ? 2 : 1.5); at + cell / 2 <= length;
+         at += cell, cell *= cell < coarse ? 2 : 1.5)
         cuts.push_back(at);
     return cuts;
 }
@@ -177,6 +181,7 @@ double gradeConductors(const std::vector<QstPolygon>& outlines,
         // with the panel factor. The factor divides the first piece as it does the zones; a
         // near-perfect conductor's skin depth would ask for pieces without end.
         const double shortest = shortestEdge(p);
+        const double coarse = shortest / 16 / factor;
         const double first =
             std::max(std::min(shortest / 16, kCornerSkinShare * skinDepths[k]), shortest * 1e-5) /
             factor;
@@ -193,9 +198,10 @@ double gradeConductors(const std::vector<QstPolygon>& outlines,
             for (int i = 0; i < count; ++i, ++panel) {
                 std::vector<double> cuts;  // fractions of the panel from its start
                 if (i == 0)
-                    for (double d : cornerCuts(startPanel, first)) cuts.push_back(d / startPanel);
+                    for (double d : cornerCuts(startPanel, first, coarse))
+                        cuts.push_back(d / startPanel);
                 if (i == count - 1) {
-                    const std::vector<double> fromEnd = cornerCuts(endPanel, first);
+                    const std::vector<double> fromEnd = cornerCuts(endPanel, first, coarse);
                     for (auto it = fromEnd.rbegin(); it != fromEnd.rend(); ++it)
                         cuts.push_back(1 - *it / endPanel);
                 }

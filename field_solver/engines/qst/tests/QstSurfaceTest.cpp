@@ -157,9 +157,9 @@ TEST(QstSurfaceTest, PanelCountsFollowTheZones) {
 // A strip 1 mm wide and 10 um thick over a plane: its current crowds at the corners within
 // about its thickness, which five panels to an edge cannot follow (R came out 34 % high), and at
 // high frequency within a skin depth of the corner (a trapezoid's R 3 % low). The flow cuts
-// each corner panel into pieces growing by half from a sixteenth of the shortest side or a
-// quarter of the skin depth, the shorter, divided by the panel factor; the planes keep their
-// zones, and the count said before the cut is the count.
+// each corner panel into pieces from a sixteenth of the shortest side or a quarter of the skin
+// depth, the shorter, divided by the panel factor, doubling below the sixteenth and growing by
+// half above it; the planes keep their zones, and the count said before the cut is the count.
 TEST(QstSurfaceTest, ConductorCornersAreGradedDownToAFractionOfTheSkinDepth) {
     QstRun run;
     run.addLayer(1e-3, 4.0);
@@ -196,9 +196,9 @@ TEST(QstSurfaceTest, ConductorCornersAreGradedDownToAFractionOfTheSkinDepth) {
             shortest = std::min(shortest, graded.set.panels[k].length);
         }
         EXPECT_NEAR(perimeter, 2 * (1e-3 + 10e-6), 1e-15);
-        // Bottom edge from the first corner: the first piece, then half as long again.
+        // Bottom edge from the first corner: the first piece, then twice or half as long again.
         EXPECT_NEAR(graded.set.panels[0].length, first, 1e-9 * first);
-        EXPECT_NEAR(graded.set.panels[1].length, 1.5 * first, 1e-9 * first);
+        EXPECT_NEAR(graded.set.panels[1].length, (c.skinDepth ? 2 : 1.5) * first, 1e-9 * first);
         EXPECT_NEAR(shortest, first, 1e-9 * first);
         // No piece is longer than the zone panel it was cut from (1/8 of the 1 mm edge).
         EXPECT_LE(graded.set.panels[2].length, 1e-3 / 8 / c.factor);
