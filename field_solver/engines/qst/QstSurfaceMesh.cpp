@@ -1,6 +1,6 @@
 // Boundary panels of the QST surface flow: every outline edge cut into three zones whose panel
 // counts grow toward the edge's middle and, on the planes, under the conductors; the flow cuts
-// the conductors' corner panels further.
+// the conductors' corner panels further, down to a fraction of the skin depth.
 #include "MemoryBudget.h"
 #include "QstGeometry.h"
 #include "QstTrace.h"
@@ -51,12 +51,19 @@ double shortestEdge(const QstPolygon& p) {
     return shortest;
 }
 
-// Distances from the corner end of a panel of this length at which it is cut: pieces that grow
-// by half from `first`, the last one never shorter than half the one it would have been.
-std::vector<double> cornerCuts(double length, double first) {
+// The first corner piece of a conductor at most this share of its skin depth.
+constexpr double kCornerSkinShare = 0.25;
+
+// Distances from the corner end of a panel of this length at which it is cut: pieces that
+// double from `first` up to `coarse`, then grow by half, the last one never shorter than half
+// the one it would have been. Doubling below the side's sixteenth keeps the skin depth's pieces
+// few (growing by half they made the shipped microstrip's system too large for 200 MiB) at
+// the same R within 0.05 %.
+std::vector<double> cornerCuts(double length, double first, double coarse) {
     std::vector<double> cuts;
     if (!(first > 0) || !std::isfinite(first)) return cuts;
-    for (double at = first, cell = first * 1.5; at + cell / 2 <= length; at += cell, cell *= 1.5)
+    for (double at = first, cell = first * (first < coarse ? 2 : 1.5); at + cell / 2 <= length;
+         at += cell, cell *= cell < coarse ? 2 : 1.5)
         cuts.push_back(at);
     return cuts;
 }
@@ -162,12 +169,22 @@ namespace {
 // the conductor outlines as given, `cutOutlines` the same after the zone cut of
 // qstSurfaceMesh (null when only counting). Returns the panels of the conductors.
 double gradeConductors(const std::vector<QstPolygon>& outlines,
+                       const std::vector<double>& skinDepths,
                        std::vector<QstPolygon>* cutOutlines, bool anyPlane, int factor) {
     double panels = 0;
     for (size_t k = 0; k < outlines.size(); ++k) {
         const QstPolygon& p = outlines[k];
-        // A sixteenth of the outline's shortest side, where the current of a corner turns.
-        const double first = shortestEdge(p) / 16;
+        // A sixteenth of the outline's shortest side, where the current of a corner turns, and
+        // no more than a quarter of the skin depth, the length over which the current changes
+        // at a corner at high frequency: corner pieces of a sixteenth of a 35 um side, several
+        // skin depths long at 10 GHz, put a trapezoid's R 3 % low and let it move as much
+        // with the panel factor. The factor divides the first piece as it does the zones; a
+        // near-perfect conductor's skin depth would ask for pieces without end.
+        const double shortest = shortestEdge(p);
+        const double coarse = shortest / 16 / factor;
+        const double first =
+            std::max(std::min(shortest / 16, kCornerSkinShare * skinDepths[k]), shortest * 1e-5) /
+            factor;
         std::vector<QstVertex> graded;
         int panel = 0;
         for (int edge = 0; edge < p.count(); ++edge) {
@@ -181,9 +198,10 @@ double gradeConductors(const std::vector<QstPolygon>& outlines,
             for (int i = 0; i < count; ++i, ++panel) {
                 std::vector<double> cuts;  // fractions of the panel from its start
                 if (i == 0)
-                    for (double d : cornerCuts(startPanel, first)) cuts.push_back(d / startPanel);
+                    for (double d : cornerCuts(startPanel, first, coarse))
+                        cuts.push_back(d / startPanel);
                 if (i == count - 1) {
-                    const std::vector<double> fromEnd = cornerCuts(endPanel, first);
+                    const std::vector<double> fromEnd = cornerCuts(endPanel, first, coarse);
                     for (auto it = fromEnd.rbegin(); it != fromEnd.rend(); ++it)
                         cuts.push_back(1 - *it / endPanel);
                 }
@@ -209,6 +227,13 @@ std::vector<QstPolygon> conductorOutlines(const QstGeometry& g, int planes) {
     return out;
 }
 
+std::vector<double> conductorSkinDepths(const QstGeometry& g, int planes) {
+    std::vector<double> out;
+    for (int k = 0; k < g.entryCount() - planes; ++k)
+        out.push_back(g.entries[static_cast<size_t>(k)].skinDepth);
+    return out;
+}
+
 }  // namespace
 
 double qstGradedPanelCount(const QstGeometry& g, const QstBox& box, int factor,
@@ -228,7 +253,7 @@ double qstGradedPanelCount(const QstGeometry& g, const QstBox& box, int factor,
         }
     }
     return zonePanels - zoneConductorPanels +
-           gradeConductors(outlines, nullptr, planes > 0, factor);
+           gradeConductors(outlines, conductorSkinDepths(g, planes), nullptr, planes > 0, factor);
 }
 
 int qstSurfaceMeshGraded(QstGeometry& g, const QstBox& box, int factor, const QstInputs& in) {
@@ -241,7 +266,7 @@ int qstSurfaceMeshGraded(QstGeometry& g, const QstBox& box, int factor, const Qs
     const std::vector<QstPolygon> outlines = conductorOutlines(g, planes);
     if (const int rc = qstSurfaceMesh(g, box, factor, in)) return rc;
     std::vector<QstPolygon> cut = conductorOutlines(g, planes);
-    gradeConductors(outlines, &cut, planes > 0, factor);
+    gradeConductors(outlines, conductorSkinDepths(g, planes), &cut, planes > 0, factor);
     for (size_t k = 0; k < cut.size(); ++k) {
         g.entries[k].polygons[0].vertices = std::move(cut[k].vertices);
         if (std::getenv("ORLA_SURFACE_DEBUG") != nullptr) qstDumpPolygon(g.entries[k].polygons[0]);

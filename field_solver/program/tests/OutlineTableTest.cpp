@@ -4,8 +4,12 @@
 // middle of every side and as polygons from another start, on both settings of
 // MOMFORHIGHFREQRES (the boundary elements' R at the top frequency, or the filaments'). Every
 // entry of every point must agree with the first: C and L within 0.5 % (mutual terms 2 %),
-// R 5 %, G 2 %.
+// R 5 %, G 2 %. At the top frequency the rectangle as POLYGON 4 and the trapezoid by its keys
+// meet, within 5 % on R, the boundary elements' R and, where every conductor is some skin
+// depths thick, the incremental-inductance rule on the program's own external L with every
+// face receded by half a skin depth along its own normal.
 
+#include "RecededOutline.h"
 #include "program/bench/OrlaChildRun.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +25,7 @@
 
 namespace {
 
-struct Corner {
-    double x, z;
-};
+using orla_rule::Corner;
 
 // A conductor line of the table: its kind, its four corners counter-clockwise from the lower
 // left, the words other than the corner keys, and whether it was written as a trapezoid.
@@ -150,6 +152,77 @@ std::vector<std::map<std::string, double>> lcfPoints(const std::string& lcf) {
     return points;
 }
 
+constexpr double kTopFrequency = 1e9;  // Hz, the sweep's top point
+constexpr double kMu0 = 4e-7 * M_PI;     // H/m
+
+// The top frequency's skin depth in the conductors of a line, mm (every conductor of the
+// table is copper).
+double skinDepthMm(double sigma) {
+    return 1e3 / std::sqrt(M_PI * kTopFrequency * kMu0 * sigma);
+}
+
+// The rule's second geometry: every conductor side receded by d mm, save a side lying on a
+// plane, and every plane's facing face moved away by d (the layer beside it thickened, what
+// stands on the ground plane lifted with it). Conductors are written by their keys.
+std::string recededInput(const std::string& imp, double d) {
+    std::istringstream in(imp);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::regex plane("^(TOPPLANE|GROUNDPLANE) (\\S+)");
+    const std::regex layer("^(\\S+ DIEL) (\\S+)( .*)$");
+    bool top = false, ground = false;
+    int first = -1, last = -1;
+    double height = 0;  // mm, the stack's dielectric thickness
+    for (size_t k = 0; k < lines.size(); ++k) {
+        std::smatch m;
+        if (std::regex_search(lines[k], m, plane) && std::stod(m[2]) > 0)
+            (m[1] == "TOPPLANE" ? top : ground) = true;
+        if (std::regex_match(lines[k], m, layer)) {
+            if (first < 0) first = static_cast<int>(k);
+            last = static_cast<int>(k);
+            height += std::stod(m[2]);
+        }
+    }
+    auto thicken = [&](int k, double by) {
+        std::smatch m;
+        std::regex_match(lines[static_cast<size_t>(k)], m, layer);
+        lines[static_cast<size_t>(k)] = m[1].str() + " " + number(std::stod(m[2]) + by) + m[3].str();
+    };
+    if (top && first >= 0) thicken(first, d);
+    if (ground && last >= 0) thicken(last, d);
+    const double lift = ground ? d : 0, newHeight = height + (top ? d : 0) + lift;
+    std::string text;
+    for (std::string& line : lines) {
+        ConductorLine c;
+        if (parseConductor(line, &c)) {
+            const double z0 = c.corners[0].z, z1 = c.corners[2].z;
+            std::vector<Corner> p = orla_rule::receded(c.corners, d);
+            // A side on a plane stays on it: its corners slide along the sides beside it.
+            auto onto = [&](Corner& q, const Corner& along, double z) {
+                q.x = along.x + (z - along.z) * (q.x - along.x) / (q.z - along.z);
+                q.z = z;
+            };
+            const double eps = 1e-9;
+            const bool onGround = ground && std::fabs(z0) < eps;
+            const bool underTop = top && std::fabs(z1 - height) < eps;
+            const std::vector<Corner> moved = p;
+            if (onGround) {
+                onto(p[0], moved[3], -lift);
+                onto(p[1], moved[2], -lift);
+            }
+            if (underTop) {
+                onto(p[3], moved[0], newHeight - lift);
+                onto(p[2], moved[1], newHeight - lift);
+            }
+            for (Corner& q : p) q.z += lift;
+            c.corners = p;
+            line = written(c, Writing::Keys);
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
 struct TableLine {
     const char* name;
     const char* file;
@@ -158,7 +231,53 @@ struct TableLine {
     double ownL = 0.005;  // tolerance of the own inductances
     // Whether the boundary elements' top R is a reference for the filaments' (see the coax).
     bool surfaceReference = true;
+    // R1,1 at the top frequency, ohm/cm, of a fine eddy-current finite-element solve of the
+    // line, where the rule is shown to be none (acute corners); 0 where the rule serves.
+    double fieldR = 0;
 };
+
+// The rule holds where the current keeps to the faces: every conductor this many skin depths
+// across at its thinnest (the 1 to 4 um strips of the table are one or two).
+constexpr double kRuleThickness = 8;
+
+bool ruleApplies(const std::string& imp) {
+    std::istringstream in(imp);
+    bool any = false;
+    for (std::string line; std::getline(in, line);) {
+        ConductorLine c;
+        if (!parseConductor(line, &c)) continue;
+        any = true;
+        if (c.corners[2].z - c.corners[0].z < kRuleThickness * skinDepthMm(5.8e7) ||
+            line.find("SIGMA=5.8e7") == std::string::npos)
+            return false;
+    }
+    return any;
+}
+
+// The R matrix of the incremental-inductance rule at the top frequency, from the program's
+// own external L (INDUCT:SFEM, MODE 1, fine mesh) of the line and of it receded by half a
+// skin depth: R = (Rs / mu0) dL/dn, entry by entry.
+std::map<std::string, double> ruleResistance(const std::string& imp,
+                                             const std::vector<std::pair<std::string, std::string>>& env) {
+    const double d = skinDepthMm(5.8e7) / 2;
+    std::map<std::string, double> l[2];
+    for (int k = 0; k < 2; ++k) {
+        std::string input = lineInput(k == 0 ? imp : recededInput(imp, d), Writing::Keys, 0);
+        input = std::regex_replace(input, std::regex("MOMFORHIGHFREQRES 0\n"),
+                                   "MOMFORHIGHFREQRES 0\nSFEMGLMESHFACT 0.0625\n");
+        const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, input, env, 0, 600);
+        EXPECT_TRUE(run.ok) << run.err;
+        const auto points = lcfPoints(run.lcf);
+        if (points.empty()) return {};
+        l[k] = points.back();
+    }
+    const double rs = std::sqrt(M_PI * kTopFrequency * kMu0 / 5.8e7);  // ohm
+    std::map<std::string, double> r;
+    for (const auto& [name, value] : l[0])
+        if (name[0] == 'L')
+            r["R" + name.substr(1)] = rs / kMu0 * (l[1].at(name) - value) * 1e-7 / (d * 1e-3) / 100;
+    return r;
+}
 
 void PrintTo(const TableLine& l, std::ostream* os) {
     *os << l.name;
@@ -193,6 +312,11 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
         ASSERT_EQ(points.size(), base.size());
         surface = points.back();
     }
+    std::map<std::string, double> rule;
+    if (line.fieldR > 0)
+        rule["R1,1"] = line.fieldR;
+    else if (ruleApplies(imp))
+        rule = ruleResistance(imp, env);
     const struct {
         Writing how;
         const char* name;
@@ -230,6 +354,21 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
                         << line.name << ", " << w.name << ": the filaments' " << name
                         << " against the boundary elements' at the top frequency";
                 }
+                if (kind == 'R' && checked && k + 1 == base.size())
+                    std::printf("%s, MOMFORHIGHFREQRES %d, %s: top %s %.6g, boundary elements "
+                                "%.6g, rule %.6g ohm/cm\n",
+                                line.name, surfaceR, w.name, name.c_str(), points[k].at(name),
+                                surfaceR != 0 ? value
+                                              : (surface.empty() ? 0.0 : surface.at(name)),
+                                rule.empty() ? 0.0 : rule.at(name));
+                if (kind == 'R' && checked && !rule.empty() && k + 1 == base.size()) {
+                    EXPECT_NEAR(points[k].at(name), rule.at(name),
+                                0.05 * std::fabs(rule.at(name)) + slack)
+                        << line.name << ", MOMFORHIGHFREQRES " << surfaceR << ", " << w.name
+                        << ": " << name
+                        << (line.fieldR > 0 ? " against the finite elements'"
+                                            : " against the incremental-inductance rule");
+                }
             }
     }
 }
@@ -239,20 +378,31 @@ std::vector<TableLine> tableLines() {
     for (const char* file : {"microstrip", "wide_microstrip", "coupled_microstrip", "stripline_air",
                              "stripline_er4", "stripline_block", "coupled_stripline"})
         lines.push_back({file, file});
-    // The boundary elements put the coax's R 8 % below the incremental-inductance rule at
-    // 10 GHz, where the filaments are 2 % below it: theirs is no reference here.
-    TableLine coax{"square_coax", "square_coax"};
-    coax.surfaceReference = false;
-    lines.push_back(coax);
+    // Once the boundary elements' corner panels stayed several skin depths long, their R of
+    // the coax was 8 % below the rule at 10 GHz; now it is within 0.2 % of it at the top point.
+    lines.push_back({"square_coax", "square_coax"});
     // A signal and a return strip without planes: below the top frequency the boxes' L comes
     // from the partial-inductance bars and the polygons' from the skin-depth filaments, which
     // differ here by 0.7 % (the outline's writing by nothing).
     TableLine pair{"strip_pair", "strip_pair"};
     pair.ownL = 0.01;
     lines.push_back(pair);
-    // The microstrip's strip as a 0.4 mm to 0.34 mm trapezoid 0.035 mm thick.
-    lines.push_back({"trapezoid", "microstrip", "SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.204 SIGMA=5.8e7",
-                     "SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.2 X3=0.37 Z3=0.235 X4=0.03 SIGMA=5.8e7"});
+    // The wide microstrip's strip 35 um thick, where the rule can judge its R.
+    lines.push_back({"wide_thick_microstrip", "wide_microstrip",
+                     "SIGNAL X1=0 Z1=0.1 X2=2 Z2=0.102 SIGMA=5.8e7",
+                     "SIGNAL X1=0 Z1=0.1 X2=2 Z2=0.135 SIGMA=5.8e7"});
+    // The microstrip's strip as a 0.4 mm to 0.34 mm trapezoid 0.035 mm thick. At its acute
+    // corners (49 degrees) the rule is no reference: with every side receded along its normal
+    // it gives 0.2448 ohm/cm, where a second-order finite-element eddy-current solve of the
+    // same line (the boundary elements' 1.81 mm plane, A = 0 on a circle 5 mm out, triangles
+    // of 1 and 0.5 skin depths at the faces) gives 0.22870 and 0.22828, the boundary elements
+    // 0.2295 and the filaments 0.2251. The rule's perfect-conductor field crowds into the
+    // corner more than the current, which a skin depth smooths; at 10 GHz it is still 5 %
+    // high. So the trapezoid's R is held to the finite elements' instead.
+    TableLine trapezoid{"trapezoid", "microstrip", "SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.204 SIGMA=5.8e7",
+                        "SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.2 X3=0.37 Z3=0.235 X4=0.03 SIGMA=5.8e7"};
+    trapezoid.fieldR = 0.2283;
+    lines.push_back(trapezoid);
     return lines;
 }
 

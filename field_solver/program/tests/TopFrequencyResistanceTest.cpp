@@ -10,6 +10,7 @@
 // plane, three strip widths wide, put narrow microstrips up to 22 % above it and R1,2 of a
 // pair of fins 37 % above.
 
+#include "RecededOutline.h"
 #include "program/bench/LineReferences.h"
 #include "program/bench/OrlaChildRun.h"
 
@@ -75,6 +76,20 @@ std::string microstrip(double w, double t, double h, double d, double er = 4.0,
     return lineInput(text);
 }
 
+// Trapezoid microstrip, um: bottom w, top w - 2 a centred, t thick on h of er 4 over a 35 um
+// plane; every side receded by d along its own normal, the slanted ones too.
+std::string trapezoidMicrostrip(double w, double a, double t, double h, double d) {
+    const double core = h + d;
+    const std::vector<orla_rule::Corner> p =
+        orla_rule::receded({{0, core}, {w, core}, {w - a, core + t}, {a, core + t}}, d);
+    return lineInput("STACK\nTOPPLANE 0 0\nCORE DIEL " + number(core / 1000) +
+                     " 4.0 0\nGROUNDPLANE 0.035 " + number(kCopper) + "\nCONDUCTORS\nSIGNAL X1=" +
+                     number(p[0].x / 1000) + " Z1=" + number(p[0].z / 1000) + " X2=" +
+                     number(p[1].x / 1000) + " Z2=" + number(p[1].z / 1000) + " X3=" +
+                     number(p[2].x / 1000) + " Z3=" + number(p[2].z / 1000) + " X4=" +
+                     number(p[3].x / 1000) + " SIGMA=" + number(kCopper) + "\n");
+}
+
 std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -102,6 +117,10 @@ struct RCase {
     std::function<double(double)> airCapacitance;
     double sigma = kCopper;  // S/m of every conductor
     bool pair = false;       // two signal conductors: R1,2 is checked too
+    // R1,1 at the top frequency, ohm/cm, of a fine eddy-current finite-element solve, which
+    // the roads meet where the rule is no reference (acute corners); 0 where the rule serves.
+    double fieldR = 0;
+    bool cubeRoad = true;  // whether the INDUCT:CUBE road is held to it too
 };
 
 // ohm/cm from two external inductances (nH/cm) d um apart.
@@ -156,6 +175,11 @@ TEST_P(TopFrequencyR, EveryRoadIsWithinFivePercentOfTheIncrementalInductanceRule
         ASSERT_GT(mutual[1], mutual[0]) << c.name;
     }
     const double mutualReference = wheelerOhmPerCm(mutual[0], mutual[1], d, c.sigma);
+    // Where the rule is none, the roads meet the finite elements' R; the rule stays above it.
+    const double target = c.fieldR > 0 ? c.fieldR : reference;
+    if (c.fieldR > 0) {
+        EXPECT_GT(reference, c.fieldR) << c.name;
+    }
     if (c.airCapacitance) {
         // The program's L follows the closed forms' to the percent.
         EXPECT_NEAR(reference / closedFormOhmPerCm(c, d), 1, 0.03) << c.name;
@@ -169,13 +193,14 @@ TEST_P(TopFrequencyR, EveryRoadIsWithinFivePercentOfTheIncrementalInductanceRule
                  {"INDUCT:SFEM MODE 1, MOMFORHIGHFREQRES 0", "INDUCT:SFEM",
                   "MODE 1\nMOMFORHIGHFREQRES 0\n"}};
     for (const Road& road : roads) {
+        if (!c.cubeRoad && std::string(road.solver) == "INDUCT:CUBE") continue;
         const std::string imp = onSolver(c.input(0), road.solver, road.settings);
         const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
         ASSERT_TRUE(run.ok) << c.name << ", " << road.name << run.err;
         const double r = topEntry(run, "R1,1");
-        EXPECT_NEAR(r / reference, 1, 0.05)
+        EXPECT_NEAR(r / target, 1, 0.05)
             << c.name << ", " << road.name << ": R1,1 " << r << " ohm/cm at 10 GHz, the rule "
-            << reference << " ohm/cm";
+            << reference << " ohm/cm, the finite elements " << c.fieldR << " ohm/cm";
         if (!c.pair) continue;
         const double r12 = topEntry(run, "R1,2");
         EXPECT_NEAR(r12 / mutualReference, 1, 0.05)
@@ -229,6 +254,20 @@ INSTANTIATE_TEST_SUITE_P(
               [](double d) { return microstrip(70, 7.6, 95.3, d, 8.0, 1.855e7); },
               {},
               1.855e7},
+        // A 0.4 mm to 0.34 mm trapezoid 35 um thick on 200 um, whose boundary elements' corner
+        // panels once stayed several skin depths long (R 3 % low, moving as much with the panel
+        // factor). At its acute corners the rule, every side receded along its normal, gives
+        // 0.771 ohm/cm, 5 % above a second-order finite-element eddy-current solve of the line
+        // (the boundary elements' plane, triangles of one skin depth at the faces: 0.7328;
+        // half a skin depth: 0.7301): the roads are held to the finite elements. The
+        // INDUCT:CUBE road's bars give 0.660, 10 % below them, and are left out here.
+        RCase{"trapezoid_microstrip",
+              [](double d) { return trapezoidMicrostrip(400, 30, 35, 200, d); },
+              {},
+              kCopper,
+              false,
+              0.7301,
+              false},
         // Two fins 11.5 um wide and 57 um tall, 20 um apart, on 50 um of er 4.
         RCase{"coupled_fins",
               [](double d) { return microstrip(11.5, 57, 50, d, 4.0, kCopper, 20); },

@@ -155,40 +155,54 @@ TEST(QstSurfaceTest, PanelCountsFollowTheZones) {
 }
 
 // A strip 1 mm wide and 10 um thick over a plane: its current crowds at the corners within
-// about its thickness, which five panels to an edge cannot follow (R came out 34 % high).
-// The flow cuts each corner panel into pieces growing by half from a sixteenth of the
-// shortest side; the planes keep their zones, and the count said before the cut is the count.
-TEST(QstSurfaceTest, ConductorCornersAreGradedFromASixteenthOfTheShortestSide) {
+// about its thickness, which five panels to an edge cannot follow (R came out 34 % high), and at
+// high frequency within a skin depth of the corner (a trapezoid's R 3 % low). The flow cuts
+// each corner panel into pieces from a sixteenth of the shortest side or a quarter of the skin
+// depth, the shorter, divided by the panel factor, doubling below the sixteenth and growing by
+// half above it; the planes keep their zones, and the count said before the cut is the count.
+TEST(QstSurfaceTest, ConductorCornersAreGradedDownToAFractionOfTheSkinDepth) {
     QstRun run;
     run.addLayer(1e-3, 4.0);
     run.addBackPlane(35e-6);
     run.rectangle(1, 0, 0.5e-3, 1e-3, 10e-6);
-    const Surface zones = surface(1, 1e10);
-    const Surface graded = surface(1, 1e10, true);
-    ASSERT_EQ(graded.rc, 0);
-    const int strip = graded.set.offsets[1];
-    EXPECT_EQ(graded.set.panelCount() - strip, zones.set.panelCount() - zones.set.offsets[1]);
-    EXPECT_GT(strip, 2 * zones.set.offsets[1]);
-    QstGeometry g;
-    qstInitGeometry(g);
-    g.mode = kQstSurface;
-    QstBox box;
-    const QstInputs in = qstRunInputs();
-    ASSERT_EQ(qstBuildGeometry(nullptr, 1e10, g, box, in), 0);
-    EXPECT_EQ(qstGradedPanelCount(g, box, 1, in), graded.set.panelCount());
-    // The outline is covered once: the panels add up to the perimeter.
-    double perimeter = 0, shortest = 1;
-    for (int k = 0; k < strip; ++k) {
-        perimeter += graded.set.panels[k].length;
-        shortest = std::min(shortest, graded.set.panels[k].length);
+    const struct {
+        double f;
+        int factor;
+        bool skinDepth;  // the first piece is a quarter of the skin depth, not 10 um / 16
+    } cases[] = {{1e10, 1, true}, {1e10, 4, true}, {1e8, 1, false}, {1e8, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.f << " Hz, factor " << c.factor);
+        const Surface zones = surface(c.factor, c.f);
+        const Surface graded = surface(c.factor, c.f, true);
+        ASSERT_EQ(graded.rc, 0);
+        const int strip = graded.set.offsets[1];
+        EXPECT_EQ(graded.set.panelCount() - strip,
+                  zones.set.panelCount() - zones.set.offsets[1]);
+        EXPECT_GT(strip, zones.set.offsets[1] + 16);  // two cuts or more at each corner side
+        QstGeometry g;
+        qstInitGeometry(g);
+        g.mode = kQstSurface;
+        QstBox box;
+        const QstInputs in = qstRunInputs();
+        ASSERT_EQ(qstBuildGeometry(nullptr, c.f, g, box, in), 0);
+        EXPECT_EQ(qstGradedPanelCount(g, box, c.factor, in), graded.set.panelCount());
+        const double delta = g.entries[0].skinDepth;
+        const double first = (c.skinDepth ? delta / 4 : 10e-6 / 16) / c.factor;
+        EXPECT_EQ(c.skinDepth, delta / 4 < 10e-6 / 16);
+        // The outline is covered once: the panels add up to the perimeter.
+        double perimeter = 0, shortest = 1;
+        for (int k = 0; k < strip; ++k) {
+            perimeter += graded.set.panels[k].length;
+            shortest = std::min(shortest, graded.set.panels[k].length);
+        }
+        EXPECT_NEAR(perimeter, 2 * (1e-3 + 10e-6), 1e-15);
+        // Bottom edge from the first corner: the first piece, then twice or half as long again.
+        EXPECT_NEAR(graded.set.panels[0].length, first, 1e-9 * first);
+        EXPECT_NEAR(graded.set.panels[1].length, (c.skinDepth ? 2 : 1.5) * first, 1e-9 * first);
+        EXPECT_NEAR(shortest, first, 1e-9 * first);
+        // No piece is longer than the zone panel it was cut from (1/8 of the 1 mm edge).
+        EXPECT_LE(graded.set.panels[2].length, 1e-3 / 8 / c.factor);
     }
-    EXPECT_NEAR(perimeter, 2 * (1e-3 + 10e-6), 1e-15);
-    // Bottom edge from the first corner: 10 um / 16, then half as long again, and so on.
-    EXPECT_NEAR(graded.set.panels[0].length, 10e-6 / 16, 1e-18);
-    EXPECT_NEAR(graded.set.panels[1].length, 1.5 * 10e-6 / 16, 1e-18);
-    EXPECT_NEAR(shortest, 10e-6 / 16, 1e-18);
-    // No piece is longer than the zone panel it was cut from (1/8 of the 1 mm edge).
-    EXPECT_LE(graded.set.panels[2].length, 1e-3 / 8);
     // Factor 0 still leaves every outline edge one panel.
     EXPECT_EQ(surface(0, 1e10, true).set.panelCount(), 8);
 }
