@@ -71,19 +71,20 @@ std::vector<double> cornerCuts(double length, double first, double coarse) {
 // Where the panels of an edge of length `length` start, as distances from its start: the
 // zones' equal panels (counts n times the factor, zone width z), over the whole edge or, with a
 // core of width `core` in its middle, over the core, the two tails beyond it in panels that
-// grow by half from the size of the zone panel next to them.
-constexpr double kTailGrowth = 1.5;
+// grow `growth` times from the size of the zone panel next to them (one panel each for a
+// growth of 0).
 std::vector<double> edgeCuts(double length, const std::array<int, 3>& n, double z, int factor,
-                             double core) {
+                             double core, double growth) {
     std::vector<double> cuts;
     const bool tails = core > 0 && core < length;
     const double span = tails ? core : length, start = tails ? (length - core) / 2 : 0;
     std::vector<double> tail;  // from the core's end outward
     if (tails) {
         const double first = span * z / (n[0] * factor);
-        for (double at = first, cell = first * kTailGrowth; at + cell / 2 < start;
-             at += cell, cell *= kTailGrowth)
-            tail.push_back(at);
+        if (growth > 1)
+            for (double at = first, cell = first * growth; at + cell / 2 < start;
+                 at += cell, cell *= growth)
+                tail.push_back(at);
         cuts.push_back(0);
         for (auto it = tail.rbegin(); it != tail.rend(); ++it) cuts.push_back(start - *it);
     }
@@ -103,6 +104,14 @@ std::vector<double> edgeCuts(double length, const std::array<int, 3>& n, double 
 // The core of a plane's edge: its long edges take the zones over the box's plane core.
 double planeEdgeCore(bool plane, int edge, const QstBox& box) {
     return plane && edge % 2 == 0 ? box.planeCore : 0;
+}
+
+// How the tails of a plane's long edge grow: the edge facing the conductors carries the return
+// current's tails, in panels three times the last; the far edge one panel each side (the
+// shipped microstrip's system must fit beside the math library's buffer under 200 MiB).
+double planeTailGrowth(const QstPolygon& p, int edge) {
+    const int facing = p.vertices[0].y < 0 ? 2 : 0;
+    return edge == facing ? 3 : 0;
 }
 
 }  // namespace
@@ -155,7 +164,8 @@ double qstSurfacePanelCount(const QstGeometry& g, const QstBox& box, int factor,
                 double zone = 0;
                 const std::array<int, 3> n = zoneCounts(p, edge, plane, planes > 0, c, &zone);
                 panels += static_cast<double>(edgeCuts(edgeLength(p, edge), n, zone, factor,
-                                                       planeEdgeCore(plane, edge, box))
+                                                       planeEdgeCore(plane, edge, box),
+                                                       planeTailGrowth(p, edge))
                                                   .size());
             }
     }
@@ -187,7 +197,8 @@ int qstSurfaceMesh(QstGeometry& g, const QstBox& box, int factor, const QstInput
             double z = 0;
             const std::array<int, 3> n = zoneCounts(p, edge, plane, planes > 0, c, &z);
             const double length = edgeLength(p, edge);
-            for (const double at : edgeCuts(length, n, z, factor, planeEdgeCore(plane, edge, box))) {
+            for (const double at : edgeCuts(length, n, z, factor, planeEdgeCore(plane, edge, box),
+                                            planeTailGrowth(p, edge))) {
                 const double s = at / length;
                 cut.push_back({a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.tag});
             }
