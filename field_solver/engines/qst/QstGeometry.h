@@ -48,6 +48,9 @@ struct QstBox {
     double planeSize = 0;
     double xMin = 1e50, yMin = 1e50, xMax = -1e50, yMax = -1e50;  // conductors only
     double xScale = 0;
+    // Surface flow: the middle width of the planes cut as their zones cut them; beyond it, out
+    // to the planes' ends, the panels grow (0 when the planes are only that wide).
+    double planeCore = 0;
 };
 
 // One metal plane of the stack as the geometry sees it.

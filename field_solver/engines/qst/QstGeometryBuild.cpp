@@ -138,6 +138,7 @@ struct Span {
 constexpr double kTwoPiMega = 6283185.30718;  // omega per MHz
 // Surface planes reach this many times the conductors' height over them beyond the conductors.
 constexpr double kSurfacePlaneReach = 3;
+constexpr double kSurfacePlaneTail = 60;
 
 // How far the return current spreads in a plane beside a conductor of this bounding box at f,
 // by the rule of the partial-inductance solver: the further, the smaller the loop reactance over
@@ -328,6 +329,12 @@ int qstBuildGeometry(ComplexMatrix** matrixOut, double f, QstGeometry& g, QstBox
         if (in.topPlane.present) reach = std::max(reach, stackHeight - box.yMin);
         if (in.backPlane.present || in.substrate.present) reach = std::max(reach, box.yMax);
         planeWidth = std::max(planeWidth, box.xMax - box.xMin + 2 * kSurfacePlaneReach * reach);
+        // The tails beyond a few h still carry a fifth of the return current (1 - 2 atan(3) /
+        // pi); cut off there it crowds back under the strips, and a pair's mutual R came out a
+        // fifth above that of planes as wide as the line is far. The zones keep the middle;
+        // the plane goes on beyond it in panels that grow.
+        box.planeCore = planeWidth;
+        planeWidth = std::max(planeWidth, box.xMax - box.xMin + 2 * kSurfacePlaneTail * reach);
     }
     if (level >= 2) {
         qstTrace("QST> x extends = [%g,%g] z extends = [%g,%g]\n", box.xMin, box.xMax, box.yMin,

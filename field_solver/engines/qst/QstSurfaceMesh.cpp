@@ -68,6 +68,52 @@ std::vector<double> cornerCuts(double length, double first, double coarse) {
     return cuts;
 }
 
+// Where the panels of an edge of length `length` start, as distances from its start: the
+// zones' equal panels (counts n times the factor, zone width z), over the whole edge or, with a
+// core of width `core` in its middle, over the core, the two tails beyond it in panels that
+// grow `growth` times from the size of the zone panel next to them (one panel each for a
+// growth of 0).
+std::vector<double> edgeCuts(double length, const std::array<int, 3>& n, double z, int factor,
+                             double core, double growth) {
+    std::vector<double> cuts;
+    const bool tails = core > 0 && core < length;
+    const double span = tails ? core : length, start = tails ? (length - core) / 2 : 0;
+    std::vector<double> tail;  // from the core's end outward
+    if (tails) {
+        const double first = span * z / (n[0] * factor);
+        if (growth > 1)
+            for (double at = first, cell = first * growth; at + cell / 2 < start;
+                 at += cell, cell *= growth)
+                tail.push_back(at);
+        cuts.push_back(0);
+        for (auto it = tail.rbegin(); it != tail.rend(); ++it) cuts.push_back(start - *it);
+    }
+    const double bounds[4] = {0, z, 1 - z, 1};
+    for (int zoneIndex = 0; zoneIndex < 3; ++zoneIndex) {
+        const int count = n[static_cast<size_t>(zoneIndex)] * factor;
+        const double lo = bounds[zoneIndex], hi = bounds[zoneIndex + 1];
+        for (int i = 0; i < count; ++i) cuts.push_back(start + span * (lo + (hi - lo) * i / count));
+    }
+    if (tails) {
+        cuts.push_back(start + span);
+        for (double at : tail) cuts.push_back(start + span + at);
+    }
+    return cuts;
+}
+
+// The core of a plane's edge: its long edges take the zones over the box's plane core.
+double planeEdgeCore(bool plane, int edge, const QstBox& box) {
+    return plane && edge % 2 == 0 ? box.planeCore : 0;
+}
+
+// How the tails of a plane's long edge grow: the edge facing the conductors carries the return
+// current's tails, in panels three times the last; the far edge one panel each side (the
+// shipped microstrip's system must fit beside the math library's buffer under 200 MiB).
+double planeTailGrowth(const QstPolygon& p, int edge) {
+    const int facing = p.vertices[0].y < 0 ? 2 : 0;
+    return edge == facing ? 3 : 0;
+}
+
 }  // namespace
 
 double qstSurfaceSystemBytes(double unknowns) {
@@ -117,7 +163,10 @@ double qstSurfacePanelCount(const QstGeometry& g, const QstBox& box, int factor,
                 }
                 double zone = 0;
                 const std::array<int, 3> n = zoneCounts(p, edge, plane, planes > 0, c, &zone);
-                panels += (static_cast<double>(n[0]) + n[1] + n[2]) * factor;
+                panels += static_cast<double>(edgeCuts(edgeLength(p, edge), n, zone, factor,
+                                                       planeEdgeCore(plane, edge, box),
+                                                       planeTailGrowth(p, edge))
+                                                  .size());
             }
     }
     return panels;
@@ -147,14 +196,11 @@ int qstSurfaceMesh(QstGeometry& g, const QstBox& box, int factor, const QstInput
             const QstVertex& b = p.vertices[static_cast<size_t>((edge + 1) % p.count())];
             double z = 0;
             const std::array<int, 3> n = zoneCounts(p, edge, plane, planes > 0, c, &z);
-            const double bounds[4] = {0, z, 1 - z, 1};
-            for (int zoneIndex = 0; zoneIndex < 3; ++zoneIndex) {
-                const int count = n[static_cast<size_t>(zoneIndex)] * factor;
-                const double lo = bounds[zoneIndex], hi = bounds[zoneIndex + 1];
-                for (int i = 0; i < count; ++i) {
-                    const double s = lo + (hi - lo) * i / count;
-                    cut.push_back({a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.tag});
-                }
+            const double length = edgeLength(p, edge);
+            for (const double at : edgeCuts(length, n, z, factor, planeEdgeCore(plane, edge, box),
+                                            planeTailGrowth(p, edge))) {
+                const double s = at / length;
+                cut.push_back({a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.tag});
             }
         }
         p.vertices = std::move(cut);

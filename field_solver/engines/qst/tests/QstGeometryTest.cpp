@@ -152,10 +152,12 @@ TEST(QstGeometryTest, PlanesSpanTheScaledWidthAndSurfaceModeDropsTheBackPlane) {
     const std::vector<QstVertex>& sub = g.entries[1].polygons[0].vertices;
     EXPECT_NEAR(sub[0].y, -50e-6, 1e-15);
     EXPECT_NEAR(sub[2].y, 0, 1e-15);
-    // Surface planes reach three times the farthest conductor face's height over a plane beyond
-    // the conductors: 0.3 mm from the strip's bottom to the top plane, so 0.4 + 2 x 3 x 0.3 mm,
-    // wider than the plane size of 1.2 mm; centred on the strip.
-    EXPECT_NEAR(sub[1].x - sub[0].x, 2.2e-3, 1e-15);
+    // The surface planes' core, cut by the zones, reaches three times the farthest conductor
+    // face's height over a plane beyond the conductors: 0.3 mm from the strip's bottom to the
+    // top plane, so 0.4 + 2 x 3 x 0.3 mm, wider than the plane size of 1.2 mm; the planes go on
+    // to sixty times that height, 0.4 + 2 x 60 x 0.3 mm; centred on the strip.
+    EXPECT_NEAR(box.planeCore, 2.2e-3, 1e-15);
+    EXPECT_NEAR(sub[1].x - sub[0].x, 36.4e-3, 1e-14);
     EXPECT_NEAR(sub[0].x + sub[1].x, 0.4e-3, 1e-15);
     EXPECT_NEAR(g.entries[2].polygons[0].vertices[0].y, 0.5e-3, 1e-15);
     for (int k = 1; k < 3; ++k) EXPECT_EQ(g.entries[k].group, 0);

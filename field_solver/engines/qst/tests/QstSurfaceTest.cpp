@@ -138,17 +138,28 @@ TEST(QstSurfaceTest, PanelCountsFollowTheZones) {
     run.addLayer(0.2e-3, 4.2);
     run.addBackPlane(35e-6);
     run.rectangle(1, 0, 0.2e-3, 0.3e-3, 35e-6);
-    // Conductor edges 1 + 3 + 1 with planes; the plane (c = 2): facing edge 20 + 70 + 20,
-    // the other even edge 3 x 20, odd edges 1 + 3 + 1.
+    // Conductor edges 1 + 3 + 1 with planes; the plane (c = 2): over its core (three times the
+    // strip top's 0.235 mm beyond the strip: 0.3 + 6 x 0.235 = 1.71 mm) the facing edge 20 + 70
+    // + 20, the other even edge 3 x 20, odd edges 1 + 3 + 1. The plane reaches 60 times 0.235 mm
+    // beyond the strip: 28.5 mm, its far edge one panel on each side of the core, its facing
+    // edge from the core's 1.71 / 7 / 20 mm panels outward in panels three times the last, the
+    // last at least half its due: 1, 3, 9, 27, 81, 243 and the rest, seven a side.
     const Surface two = surface(2);
     ASSERT_EQ(two.rc, 0);
     EXPECT_EQ(two.set.offsets[1], 2 * 4 * 5);
-    EXPECT_EQ(two.set.panelCount() - two.set.offsets[1], 2 * (110 + 60 + 2 * 5));
-    // The facing edge's middle zone spans 3/7 of the plane under 70 equal panels; the plane
-    // reaches three times the strip top's 0.235 mm beyond the strip: 0.3 + 6 x 0.235 mm.
-    // Plane panels: edge 0 (120), edge 1 (10), then the facing edge's first zone (40).
-    const QstPanel& middle = two.set.panels[two.set.offsets[1] + 120 + 10 + 40];
-    EXPECT_NEAR(middle.length, 1.71e-3 * 3 / 7 / 140, 1e-15);
+    EXPECT_EQ(two.set.panelCount() - two.set.offsets[1], 2 * (110 + 60 + 2 * 5) + 2 + 14);
+    // Plane panels: edge 0 (122), edge 1 (10), then the facing edge's tail (7) and first zone
+    // (40); its middle zone spans 3/7 of the core under 70 equal panels.
+    const size_t facing = two.set.offsets[1] + 122 + 10;
+    const double first = 1.71e-3 * 2 / 7 / 40;
+    EXPECT_NEAR(two.set.panels[facing + 7 + 40].length, 1.71e-3 * 3 / 7 / 140, 1e-15);
+    EXPECT_NEAR(two.set.panels[facing + 6].length, first, 1e-15);
+    EXPECT_NEAR(two.set.panels[facing + 5].length, 3 * first, 1e-15);
+    EXPECT_NEAR(two.set.panels[facing + 1].length, 243 * first, 1e-15);
+    EXPECT_GT(two.set.panels[facing].length, 243 * first);
+    double width = 0;
+    for (size_t k = facing; k < facing + 234; ++k) width += two.set.panels[k].length;
+    EXPECT_NEAR(width, 0.3e-3 + 120 * 0.235e-3, 1e-12);
     // Factor 0 leaves every outline edge one panel.
     const Surface none = surface(0);
     EXPECT_EQ(none.set.panelCount(), 8);
