@@ -414,25 +414,29 @@ TEST(InductSolveTest, LoopAndPartialMatricesFromPartialInductances) {
         }
 }
 
-// The first refinement only quarters the strongest leaves and barely moves the current; the
-// settling test must not stop there. Two-conductor line at 7.08 GHz: stopped after that first
-// step, R came out a third below the value of a grid refined six times.
+// A 1 mm copper bar 1 mm over a 35 um back plane, 1 m of line in loop mode, cut for its first
+// pass at `frequency`; false when the solver cannot be built.
+bool barOverPlaneFirstPass(double frequency, InductSolver& s) {
+    InductProblem p;
+    p.lineLength = kMetre;
+    p.frequency = frequency;
+    p.loopMode = true;
+    p.backPlane = {true, kCopper, 35, 0};
+    p.signalSlots = {{{1000, 1000, 2000, 2000, kCopper}}};
+    if (!inductBuildSolver(p, s).ok) return false;
+    inductFirstSubdivision(s, 0);
+    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    return true;
+}
+
 // A 1 mm copper bar 1 mm over a back plane at 10 GHz, its first pass's currents set by hand:
 // of one density in the bar's layers at its bottom face and in the plane's columns under it,
 // a thousandth of it (at right angles) elsewhere. The bar's top face and the plane beyond the
 // bar are left coarse, and every strong cell stays with its current.
 TEST(InductCoarsenTest, PartsThatCarryNextToNoCurrentAreLeftCoarse) {
-    InductProblem p;
-    p.lineLength = kMetre;
-    p.frequency = 1e4;
-    p.loopMode = true;
-    p.backPlane = {true, kCopper, 35, 0};
-    p.signalSlots = {{{1000, 1000, 2000, 2000, kCopper}}};
-    const double depth = kInductCoreDepths * inductSkinDepth(kCopper, p.frequency);
+    const double depth = kInductCoreDepths * inductSkinDepth(kCopper, 1e4);
     InductSolver s;
-    ASSERT_TRUE(inductBuildSolver(p, s).ok);
-    inductFirstSubdivision(s, 0);
-    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    ASSERT_TRUE(barOverPlaneFirstPass(1e4, s));
     const InductBar& bar = s.slots[0].bars[0];
     size_t strong = 0;
     for (InductBar* leaf : s.leaves) {
@@ -472,16 +476,8 @@ TEST(InductCoarsenTest, PartsThatCarryNextToNoCurrentAreLeftCoarse) {
 // At DC a plane's spans keep the parts of their split, which overlap in x: weak as they are,
 // no column of them is merged over another, and the filaments still cover the plane once.
 TEST(InductCoarsenTest, SplitPartsOfAPlaneAtDcAreNotMergedOverEachOther) {
-    InductProblem p;
-    p.lineLength = kMetre;
-    p.frequency = 0;
-    p.loopMode = true;
-    p.backPlane = {true, kCopper, 35, 0};
-    p.signalSlots = {{{1000, 1000, 2000, 2000, kCopper}}};
     InductSolver s;
-    ASSERT_TRUE(inductBuildSolver(p, s).ok);
-    inductFirstSubdivision(s, 0);
-    inductCollectLeaves(s.slots, s.leaves, s.filaments);
+    ASSERT_TRUE(barOverPlaneFirstPass(0, s));
     auto planeArea = [&] {
         double area = 0;
         for (const InductFilament& f : s.filaments)
@@ -497,6 +493,9 @@ TEST(InductCoarsenTest, SplitPartsOfAPlaneAtDcAreNotMergedOverEachOther) {
     EXPECT_EQ(s.quietLeaves, 0u);
 }
 
+// The first refinement only quarters the strongest leaves and barely moves the current; the
+// settling test must not stop there. Two-conductor line at 7.08 GHz: stopped after that first
+// step, R came out a third below the value of a grid refined six times.
 TEST(InductSolveTest, SettlingIsNotJudgedOnTheFirstQuarterCuts) {
     InductProblem line;
     line.lineLength = kMetre;
