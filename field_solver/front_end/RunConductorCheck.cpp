@@ -23,33 +23,6 @@ bool hasPlane(const PlaneRecord* plane) {
 // for its cross-section).
 constexpr double kSizeRatio = 1e6;
 
-double crossSection(const ConductorRecord& c) {
-    if (std::strncmp(c.shape, "TRAPEZ", 6) == 0) return 0.5 * (c.width + c.topWidth) * c.height;
-    if (std::strncmp(c.shape, "POLY", 4) == 0) {
-        if (c.polyX == nullptr || c.polyZ == nullptr) return 0;
-        double a = 0;
-        for (int i = 0; i < c.pointCount; ++i) {
-            const int j = (i + 1) % c.pointCount;
-            a += c.polyX[i] * c.polyZ[j] - c.polyX[j] * c.polyZ[i];
-        }
-        return std::fabs(a) / 2;
-    }
-    return c.width * c.height;
-}
-
-// The smaller side of the conductor's bounds (metres).
-double thinnestSide(const ConductorRecord& c) {
-    if (std::strncmp(c.shape, "POLY", 4) == 0 && c.polyX != nullptr && c.polyZ != nullptr &&
-        c.pointCount > 0) {
-        const auto [x0, x1] = std::minmax_element(c.polyX, c.polyX + c.pointCount);
-        const auto [z0, z1] = std::minmax_element(c.polyZ, c.polyZ + c.pointCount);
-        return std::min(*x1 - *x0, *z1 - *z0);
-    }
-    if (std::strncmp(c.shape, "TRAPEZ", 6) == 0)
-        return std::min(std::max(c.width, c.topWidth), c.height);
-    return std::min(c.width, c.height);
-}
-
 // The lowest frequency (Hz) the resistance solve meets: MODE 1 takes its DC point at 1 Hz.
 double lowestFrequency(const ModelSettings* s) {
     const double f = std::min(s->freqBeg, s->freqEnd);
@@ -89,8 +62,8 @@ int checkFiniteArithmetic(const ModelSettings* settings, const StackRecord* stac
     double thinnest = HUGE_VAL;
     for (int i = 0; i < count; ++i) {
         const ConductorRecord& c = conductors[i];
-        thinnest = std::min(thinnest, thinnestSide(c));
-        const bool resistance = !std::isfinite(1.0 / (c.conductivity * crossSection(c)));
+        thinnest = std::min(thinnest, conductorThinnestSide(c));
+        const bool resistance = !std::isfinite(1.0 / (c.conductivity * conductorArea(c)));
         if (resistance || (frequencies && !finiteSkinDepth(c.conductivity, hertz))) {
             if (message != nullptr)
                 *message = "ORLA input error: " + runConductorName(c) + ": " +

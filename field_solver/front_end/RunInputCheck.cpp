@@ -500,6 +500,20 @@ int checkCubeGrid(const ModelSettings* s, const StackRecord* stack,
 
 }  // namespace
 
+// A shape without an outline here is taken as its box, as the families that take it do.
+double conductorArea(const ConductorRecord& c) {
+    const Outline o = outlineOf(c);
+    if (o.empty()) return startsWith(c.shape, "POLY") ? 0 : c.width * c.height;
+    return std::fabs(area(o));
+}
+
+double conductorThinnestSide(const ConductorRecord& c) {
+    const Outline o = outlineOf(c);
+    if (o.empty()) return startsWith(c.shape, "POLY") ? 0 : std::min(c.width, c.height);
+    const Bounds b = boundsOf(o);
+    return std::min(b.x1 - b.x0, b.z1 - b.z0);
+}
+
 int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
                      const ConductorRecord* conductors, int count, std::string* message) {
     if (settings == nullptr || conductors == nullptr || count <= 0) return 0;

@@ -17,6 +17,11 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
 // it follows the GEOMFILE line).
 int checkSweepPoints(const ModelSettings* settings, std::string* message);
 
+// A conductor's cross-section area and the shorter side of its bounds (m^2, m), from its
+// outline as the input checks take it (a polygon without points: 0).
+double conductorArea(const ConductorRecord& c);
+double conductorThinnestSide(const ConductorRecord& c);
+
 // INDUCT takes R and L per unit length from bars as long as the line, so its loop inductance
 // per unit length falls short of the long line's by the end terms of its current loops
 // (LineLengthEstimate). Above kLengthRefusalFraction the run is refused naming the LENGTH line
