@@ -29,14 +29,6 @@ double relativeDifference(double a, double b) {
     return m == 0 ? std::numeric_limits<double>::infinity() : d / m;
 }
 
-void collect(InductBar& bar, std::vector<InductBar*>& leaves) {
-    if (bar.isLeaf()) {
-        leaves.push_back(&bar);
-        return;
-    }
-    for (InductBar& child : bar.children) collect(child, leaves);
-}
-
 void reshapeFlagged(InductBar& bar) {
     if (bar.reshape && bar.children.size() == 4) {
         bar.reshape = false;
@@ -202,7 +194,7 @@ void inductCollectLeaves(std::vector<InductSlot>& slots, std::vector<InductBar*>
     leaves.clear();
     for (InductSlot& slot : slots) {
         slot.firstFilament = static_cast<int>(leaves.size());
-        for (InductBar& bar : slot.bars) collect(bar, leaves);
+        for (InductBar& bar : slot.bars) inductBarLeaves(bar, leaves);
     }
     table.clear();
     table.reserve(leaves.size());
@@ -359,4 +351,12 @@ void inductSkinGrid(InductBar& bar, double delta, double cellDepth, unsigned fac
     if (xs.empty() && ys.empty()) return;
     inductGridSplit(bar, inductMergeCuts(xs, left, right), inductMergeCuts(ys, bottom, top),
                     kInductCoreDepths * delta, faces);
+}
+
+void inductBarLeaves(InductBar& bar, std::vector<InductBar*>& leaves) {
+    if (bar.isLeaf()) {
+        leaves.push_back(&bar);
+        return;
+    }
+    for (InductBar& child : bar.children) inductBarLeaves(child, leaves);
 }

@@ -98,6 +98,8 @@ struct InductReshape {
 };
 InductReshape inductReshapeRule(const std::complex<double> currents[4]);
 
+// Appends the leaves of one bar, depth first with children in order.
+void inductBarLeaves(InductBar& bar, std::vector<InductBar*>& leaves);
 // Leaves in numbering order: slots in order, bars in order, depth first.
 void inductCollectLeaves(std::vector<InductSlot>& slots, std::vector<InductBar*>& leaves,
                          std::vector<InductFilament>& table);

@@ -566,14 +566,6 @@ namespace {
 // square.
 constexpr double kQuietLossShare = 1e-3;
 
-void leavesOf(InductBar& bar, std::vector<InductBar*>& out) {
-    if (bar.isLeaf()) {
-        out.push_back(&bar);
-        return;
-    }
-    for (InductBar& child : bar.children) leavesOf(child, out);
-}
-
 // A part of a bar that may be left coarse: the layers of one face of a conductor bar, or one
 // column of cells of a plane's span; its loss and the filaments merging it saves.
 struct QuietPart {
@@ -631,7 +623,7 @@ void inductCoarsenQuietParts(InductSolver& s) {
         for (size_t b = 0; b < slot.bars.size(); ++b) {
             InductBar& bar = slot.bars[b];
             leaves.clear();
-            leavesOf(bar, leaves);
+            inductBarLeaves(bar, leaves);
             for (const InductBar* leaf : leaves) total += leafLoss(*leaf, s.lineLength);
             if (bar.isLeaf()) continue;
             if (static_cast<int>(b) < slot.conductorBars) {
@@ -696,7 +688,7 @@ void inductCoarsenQuietParts(InductSolver& s) {
     }
     for (auto& [bar, kept] : faces) {
         leaves.clear();
-        leavesOf(*bar, leaves);
+        inductBarLeaves(*bar, leaves);
         std::vector<InductBar> before;
         for (const InductBar* leaf : leaves) before.push_back(*leaf);
         inductSkinGrid(*bar, inductSkinDepth(bar->conductivity, s.frequency),
@@ -704,7 +696,7 @@ void inductCoarsenQuietParts(InductSolver& s) {
         // Cells the new grid has as they were keep their currents; the core is left out of
         // the next cut (its current is the next pass's to find).
         leaves.clear();
-        leavesOf(*bar, leaves);
+        inductBarLeaves(*bar, leaves);
         for (InductBar* leaf : leaves) {
             leaf->current = 0;
             for (const InductBar& old : before)
