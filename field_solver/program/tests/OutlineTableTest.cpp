@@ -410,11 +410,11 @@ std::vector<TableLine> tableLines() {
     lines.push_back(trapezoid);
     // A 20 mm x 50 um strip 1 mm over the plane in air at 10 GHz, 75 skin depths thick and 400
     // times wider than thick. An eddy-current finite-element solve of it (half the line, cells
-    // of a quarter skin depth at every face and corner growing inward, planes 240 mm wide)
-    // gives 0.02182 ohm/cm, the boundary elements 0.02175, the filaments 0.02273 and the rule
-    // 0.02191. The rule's dL/dn needs the fine mesh: the two L of a recession by half a skin
-    // depth differ by 0.07 %, and at SFEMGLMESHFACT 1 and 0.25 their meshes' noise put the rule
-    // at 0.0224 and 0.0215.
+    // of a quarter skin depth at every face and corner growing inward, planes 240 to 480 mm
+    // wide) gives 0.02179 to 0.02182 ohm/cm, the boundary elements 0.02175, the filaments
+    // 0.02273 and the rule 0.02191. The rule's dL/dn needs the fine mesh: the two L of a
+    // recession by half a skin depth differ by 0.07 %, and at SFEMGLMESHFACT 1 and 0.25 their
+    // meshes' noise put the rule at 0.0224 and 0.0215.
     TableLine wideStrip{"wide_strip_10GHz",
                         "wide_microstrip",
                         {{"CORE DIEL 0.1 4.0 0", "CORE DIEL 1 1.0 0"},
@@ -422,6 +422,13 @@ std::vector<TableLine> tableLines() {
                           "SIGNAL X1=0 Z1=1 X2=20 Z2=1.05 SIGMA=5.8e7"}}};
     wideStrip.top = 1e10;
     lines.push_back(wideStrip);
+    // The microstrip's strip of a metal five times copper's conductivity over the copper plane:
+    // the boundary elements weighed the plane's loss by the square of the ratio and gave 1.71
+    // ohm/cm at the top frequency, the filaments 0.140.
+    lines.push_back({"strip_of_another_metal",
+                     "microstrip",
+                     {{"SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.204 SIGMA=5.8e7",
+                       "SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.204 SIGMA=2.9e8"}}});
     return lines;
 }
 
@@ -431,5 +438,34 @@ INSTANTIATE_TEST_SUITE_P(Lines, OutlineTable,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) != 0 ? "" : "_filamentR");
                          });
+
+// At the top frequency a plane many skin depths thick adds its loss in proportion to its
+// surface resistance: of the microstrip over planes of copper's conductivity, four times it and
+// ten thousand times it, R falls by 1 - 1/2 and 1 - 1/100 of the plane's share. The boundary
+// elements took the strip's conductivity for the plane's loss as well, and the four-times
+// plane gave 0.221 ohm/cm where the rule asks 0.240; the near-perfect one 785.
+TEST(PlaneOfAnotherMetal, TakesItsShareOfTheLossByItsOwnConductivity) {
+    const std::string imp = orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/microstrip.imp");
+    ASSERT_FALSE(imp.empty());
+    const std::vector<std::pair<std::string, std::string>> env = {{"OPENBLAS_NUM_THREADS", "1"}};
+    const double ratios[] = {1, 4, 1e4};
+    double r[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        const std::string input = std::regex_replace(
+            lineInput(imp, Writing::Boxes, 1, 1e9), std::regex("GROUNDPLANE 0.035 5.8e7"),
+            "GROUNDPLANE 0.035 " + number(5.8e7 * ratios[k]));
+        const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, input, env, 0, 600);
+        ASSERT_TRUE(run.ok) << run.err;
+        const auto points = lcfPoints(run.lcf);
+        ASSERT_EQ(points.size(), 2u) << run.lcf;
+        r[k] = points.back().at("R1,1");
+    }
+    // R = strip + plane / sqrt(ratio): the share left at four times is (1/2 - 1/100) / (1 -
+    // 1/100) of the copper plane's.
+    EXPECT_GT(r[0], r[1]);
+    EXPECT_GT(r[1], r[2]);
+    EXPECT_NEAR((r[1] - r[2]) / (r[0] - r[2]), (0.5 - 0.01) / (1 - 0.01), 0.01)
+        << r[0] << " " << r[1] << " " << r[2] << " ohm/cm";
+}
 
 }  // namespace
