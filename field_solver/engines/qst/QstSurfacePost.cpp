@@ -78,13 +78,27 @@ int qstPostProcess(const ComplexMatrix* minv, const QstPanelSet& set, double f,
     const double omegaMu = 2 * kPi * f * 4e-7 * kPi;
     MatrixPtr x(cmatNew(P + 1, N)), zp(cmatNew(P, P));
     if (!x || !zp) return -1002;
-    for (int k = 0; k < P; ++k) {
-        const Complex factor(0, -omegaMu * set.conductivity[static_cast<size_t>(k)]);
-        for (int l = 0; l < N; ++l) {
-            const Complex v = factor * at(minv, l, qstRowB(set, k));
-            cmatSet(x.get(), k, l, v.real(), v.imag());
+    // The unknowns are fields of the vector potential, which is continuous across the
+    // outlines; each becomes the current density of its own conductor through that conductor's
+    // conductivity. The excited polygon's conductivity in its place weighed every other
+    // polygon's loss by the square of the two conductivities' ratio: a copper strip over a
+    // plane of 1e7 S/m came out 58 times its R.
+    std::vector<double> owner(static_cast<size_t>(N));
+    for (int j = 0; j < P; ++j) {
+        const double sigma = set.conductivity[static_cast<size_t>(j)];
+        owner[static_cast<size_t>(qstRowB(set, j))] = sigma;
+        for (int e = set.offsets[static_cast<size_t>(j)];
+             e < set.offsets[static_cast<size_t>(j) + 1]; ++e) {
+            owner[static_cast<size_t>(qstRowA(set, e))] = sigma;
+            owner[static_cast<size_t>(qstRowC(set, e))] = sigma;
         }
     }
+    for (int k = 0; k < P; ++k)
+        for (int l = 0; l < N; ++l) {
+            const Complex v = Complex(0, -omegaMu * owner[static_cast<size_t>(l)]) *
+                              at(minv, l, qstRowB(set, k));
+            cmatSet(x.get(), k, l, v.real(), v.imag());
+        }
     if (level >= 4) {
         dumpMatrix("getMInv.m", minv, "Minv");
         dumpMatrix("getR.m", x.get(), "R");

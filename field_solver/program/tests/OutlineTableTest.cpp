@@ -103,9 +103,10 @@ std::string written(const ConductorLine& c, Writing how) {
 }
 
 // The line with its conductors written one way, lossy layers (tan d 0.01, 0.002, 0.02, 0.005
-// in turn), a sweep from 1 MHz to 1 GHz in two points, MODE 1 under INDUCT:SFEM, the top
-// frequency's R from the boundary elements (surfaceR 1) or from the filaments (0).
-std::string lineInput(const std::string& imp, Writing how, int surfaceR) {
+// in turn), a sweep from 1 MHz to the top frequency (Hz) in two points, MODE 1 under
+// INDUCT:SFEM, the top frequency's R from the boundary elements (surfaceR 1) or from the
+// filaments (0).
+std::string lineInput(const std::string& imp, Writing how, int surfaceR, double top) {
     std::istringstream in(imp);
     std::string text, line;
     while (std::getline(in, line)) {
@@ -126,7 +127,8 @@ std::string lineInput(const std::string& imp, Writing how, int surfaceR) {
         lossy += line + "\n";
     }
     text = lossy;
-    text = std::regex_replace(text, std::regex("1e9 1e9 1 FREQSCALE"), "1e6 1e9 2 FREQSCALE");
+    text = std::regex_replace(text, std::regex("1e9 1e9 1 FREQSCALE"),
+                              "1e6 " + number(top) + " 2 FREQSCALE");
     text = std::regex_replace(text, std::regex("SOLVER (induct|INDUCT):(cube|CUBE)"),
                               "SOLVER INDUCT:SFEM");
     const size_t end = text.rfind("END");
@@ -152,13 +154,12 @@ std::vector<std::map<std::string, double>> lcfPoints(const std::string& lcf) {
     return points;
 }
 
-constexpr double kTopFrequency = 1e9;  // Hz, the sweep's top point
-constexpr double kMu0 = 4e-7 * M_PI;     // H/m
+constexpr double kMu0 = 4e-7 * M_PI;  // H/m
 
-// The top frequency's skin depth in the conductors of a line, mm (every conductor of the
-// table is copper).
-double skinDepthMm(double sigma) {
-    return 1e3 / std::sqrt(M_PI * kTopFrequency * kMu0 * sigma);
+// The skin depth at f (Hz) in the conductors of a line, mm (every conductor of the table is
+// copper).
+double skinDepthMm(double sigma, double f) {
+    return 1e3 / std::sqrt(M_PI * f * kMu0 * sigma);
 }
 
 // The rule's second geometry: every conductor side receded by d mm, save a side lying on a
@@ -226,8 +227,9 @@ std::string recededInput(const std::string& imp, double d) {
 struct TableLine {
     const char* name;
     const char* file;
-    const char* from = nullptr;  // a conductor line replaced by `to` (the trapezoid)
-    const char* to = nullptr;
+    // Lines of the file replaced, each by the second text (the trapezoid).
+    std::vector<std::pair<const char*, const char*>> edits = {};
+    double top = 1e9;     // Hz, the sweep's top point
     double ownL = 0.005;  // tolerance of the own inductances
     // Whether the boundary elements' top R is a reference for the filaments' (see the coax).
     bool surfaceReference = true;
@@ -240,14 +242,14 @@ struct TableLine {
 // across at its thinnest (the 1 to 4 um strips of the table are one or two).
 constexpr double kRuleThickness = 8;
 
-bool ruleApplies(const std::string& imp) {
+bool ruleApplies(const std::string& imp, double top) {
     std::istringstream in(imp);
     bool any = false;
     for (std::string line; std::getline(in, line);) {
         ConductorLine c;
         if (!parseConductor(line, &c)) continue;
         any = true;
-        if (c.corners[2].z - c.corners[0].z < kRuleThickness * skinDepthMm(5.8e7) ||
+        if (c.corners[2].z - c.corners[0].z < kRuleThickness * skinDepthMm(5.8e7, top) ||
             line.find("SIGMA=5.8e7") == std::string::npos)
             return false;
     }
@@ -257,12 +259,12 @@ bool ruleApplies(const std::string& imp) {
 // The R matrix of the incremental-inductance rule at the top frequency, from the program's
 // own external L (INDUCT:SFEM, MODE 1, fine mesh) of the line and of it receded by half a
 // skin depth: R = (Rs / mu0) dL/dn, entry by entry.
-std::map<std::string, double> ruleResistance(const std::string& imp,
+std::map<std::string, double> ruleResistance(const std::string& imp, double top,
                                              const std::vector<std::pair<std::string, std::string>>& env) {
-    const double d = skinDepthMm(5.8e7) / 2;
+    const double d = skinDepthMm(5.8e7, top) / 2;
     std::map<std::string, double> l[2];
     for (int k = 0; k < 2; ++k) {
-        std::string input = lineInput(k == 0 ? imp : recededInput(imp, d), Writing::Keys, 0);
+        std::string input = lineInput(k == 0 ? imp : recededInput(imp, d), Writing::Keys, 0, top);
         input = std::regex_replace(input, std::regex("MOMFORHIGHFREQRES 0\n"),
                                    "MOMFORHIGHFREQRES 0\nSFEMGLMESHFACT 0.0625\n");
         const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, input, env, 0, 600);
@@ -271,7 +273,7 @@ std::map<std::string, double> ruleResistance(const std::string& imp,
         if (points.empty()) return {};
         l[k] = points.back();
     }
-    const double rs = std::sqrt(M_PI * kTopFrequency * kMu0 / 5.8e7);  // ohm
+    const double rs = std::sqrt(M_PI * top * kMu0 / 5.8e7);  // ohm
     std::map<std::string, double> r;
     for (const auto& [name, value] : l[0])
         if (name[0] == 'L')
@@ -290,14 +292,14 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
     const int surfaceR = std::get<1>(GetParam());
     std::string imp = orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/" + line.file + ".imp");
     ASSERT_FALSE(imp.empty()) << line.file;
-    if (line.from != nullptr) {
-        const size_t at = imp.find(line.from);
-        ASSERT_NE(at, std::string::npos);
-        imp.replace(at, std::string(line.from).size(), line.to);
+    for (const auto& [from, to] : line.edits) {
+        const size_t at = imp.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        imp.replace(at, std::string(from).size(), to);
     }
     const std::vector<std::pair<std::string, std::string>> env = {{"OPENBLAS_NUM_THREADS", "1"}};
     const orla_bench::ChildRun reference = orla_bench::runOrlaChild(
-        ORLARUN_PATH, lineInput(imp, Writing::Boxes, surfaceR), env, 0, 600);
+        ORLARUN_PATH, lineInput(imp, Writing::Boxes, surfaceR, line.top), env, 0, 600);
     ASSERT_TRUE(reference.ok) << reference.err;
     const auto base = lcfPoints(reference.lcf);
     ASSERT_EQ(base.size(), 2u) << reference.lcf;
@@ -306,7 +308,7 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
     std::map<std::string, double> surface;
     if (surfaceR == 0 && line.surfaceReference) {
         const orla_bench::ChildRun be =
-            orla_bench::runOrlaChild(ORLARUN_PATH, lineInput(imp, Writing::Boxes, 1), env, 0, 600);
+            orla_bench::runOrlaChild(ORLARUN_PATH, lineInput(imp, Writing::Boxes, 1, line.top), env, 0, 600);
         ASSERT_TRUE(be.ok) << be.err;
         const auto points = lcfPoints(be.lcf);
         ASSERT_EQ(points.size(), base.size());
@@ -315,8 +317,8 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
     std::map<std::string, double> rule;
     if (line.fieldR > 0)
         rule["R1,1"] = line.fieldR;
-    else if (ruleApplies(imp))
-        rule = ruleResistance(imp, env);
+    else if (ruleApplies(imp, line.top))
+        rule = ruleResistance(imp, line.top, env);
     const struct {
         Writing how;
         const char* name;
@@ -325,7 +327,7 @@ TEST_P(OutlineTable, EveryWritingOfAnOutlineGivesOneLine) {
                     {Writing::Collinear, "points in the middle of the sides"},
                     {Writing::OtherStart, "another start"}};
     for (const auto& w : writings) {
-        const std::string input = lineInput(imp, w.how, surfaceR);
+        const std::string input = lineInput(imp, w.how, surfaceR, line.top);
         const orla_bench::ChildRun r = orla_bench::runOrlaChild(ORLARUN_PATH, input, env, 0, 600);
         ASSERT_TRUE(r.ok) << w.name << "\n" << r.err;
         const auto points = lcfPoints(r.lcf);
@@ -388,9 +390,10 @@ std::vector<TableLine> tableLines() {
     pair.ownL = 0.01;
     lines.push_back(pair);
     // The wide microstrip's strip 35 um thick, where the rule can judge its R.
-    lines.push_back({"wide_thick_microstrip", "wide_microstrip",
-                     "SIGNAL X1=0 Z1=0.1 X2=2 Z2=0.102 SIGMA=5.8e7",
-                     "SIGNAL X1=0 Z1=0.1 X2=2 Z2=0.135 SIGMA=5.8e7"});
+    lines.push_back({"wide_thick_microstrip",
+                     "wide_microstrip",
+                     {{"SIGNAL X1=0 Z1=0.1 X2=2 Z2=0.102 SIGMA=5.8e7",
+                       "SIGNAL X1=0 Z1=0.1 X2=2 Z2=0.135 SIGMA=5.8e7"}}});
     // The microstrip's strip as a 0.4 mm to 0.34 mm trapezoid 0.035 mm thick. At its acute
     // corners (49 degrees) the rule is no reference: with every side receded along its normal
     // it gives 0.2448 ohm/cm, where a second-order finite-element eddy-current solve of the
@@ -399,10 +402,33 @@ std::vector<TableLine> tableLines() {
     // 0.2295 and the filaments 0.2251. The rule's perfect-conductor field crowds into the
     // corner more than the current, which a skin depth smooths; at 10 GHz it is still 5 %
     // high. So the trapezoid's R is held to the finite elements' instead.
-    TableLine trapezoid{"trapezoid", "microstrip", "SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.204 SIGMA=5.8e7",
-                        "SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.2 X3=0.37 Z3=0.235 X4=0.03 SIGMA=5.8e7"};
+    TableLine trapezoid{"trapezoid",
+                        "microstrip",
+                        {{"SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.204 SIGMA=5.8e7",
+                          "SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.2 X3=0.37 Z3=0.235 X4=0.03 SIGMA=5.8e7"}}};
     trapezoid.fieldR = 0.2283;
     lines.push_back(trapezoid);
+    // A 20 mm x 50 um strip 1 mm over the plane in air at 10 GHz, 75 skin depths thick and 400
+    // times wider than thick. An eddy-current finite-element solve of it (half the line, cells
+    // of a quarter skin depth at every face and corner growing inward, planes 240 to 480 mm
+    // wide) gives 0.02179 to 0.02182 ohm/cm, the boundary elements 0.02175, the filaments
+    // 0.02273 and the rule 0.02191. The rule's dL/dn needs the fine mesh: the two L of a
+    // recession by half a skin depth differ by 0.07 %, and at SFEMGLMESHFACT 1 and 0.25 their
+    // meshes' noise put the rule at 0.0224 and 0.0215.
+    TableLine wideStrip{"wide_strip_10GHz",
+                        "wide_microstrip",
+                        {{"CORE DIEL 0.1 4.0 0", "CORE DIEL 1 1.0 0"},
+                         {"SIGNAL X1=0 Z1=0.1 X2=2 Z2=0.102 SIGMA=5.8e7",
+                          "SIGNAL X1=0 Z1=1 X2=20 Z2=1.05 SIGMA=5.8e7"}}};
+    wideStrip.top = 1e10;
+    lines.push_back(wideStrip);
+    // The microstrip's strip of a metal five times copper's conductivity over the copper plane:
+    // the boundary elements weighed the plane's loss by the square of the ratio and gave 1.71
+    // ohm/cm at the top frequency, the filaments 0.140.
+    lines.push_back({"strip_of_another_metal",
+                     "microstrip",
+                     {{"SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.204 SIGMA=5.8e7",
+                       "SIGNAL X1=0 Z1=0.2 X2=0.4 Z2=0.204 SIGMA=2.9e8"}}});
     return lines;
 }
 
@@ -412,5 +438,34 @@ INSTANTIATE_TEST_SUITE_P(Lines, OutlineTable,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) != 0 ? "" : "_filamentR");
                          });
+
+// At the top frequency a plane many skin depths thick adds its loss in proportion to its
+// surface resistance: of the microstrip over planes of copper's conductivity, four times it and
+// ten thousand times it, R falls by 1 - 1/2 and 1 - 1/100 of the plane's share. The boundary
+// elements took the strip's conductivity for the plane's loss as well, and the four-times
+// plane gave 0.221 ohm/cm where the rule asks 0.240; the near-perfect one 785.
+TEST(PlaneOfAnotherMetal, TakesItsShareOfTheLossByItsOwnConductivity) {
+    const std::string imp = orla_bench::readAll(std::string(ORLA_LINES_DIR) + "/microstrip.imp");
+    ASSERT_FALSE(imp.empty());
+    const std::vector<std::pair<std::string, std::string>> env = {{"OPENBLAS_NUM_THREADS", "1"}};
+    const double ratios[] = {1, 4, 1e4};
+    double r[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        const std::string input = std::regex_replace(
+            lineInput(imp, Writing::Boxes, 1, 1e9), std::regex("GROUNDPLANE 0.035 5.8e7"),
+            "GROUNDPLANE 0.035 " + number(5.8e7 * ratios[k]));
+        const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, input, env, 0, 600);
+        ASSERT_TRUE(run.ok) << run.err;
+        const auto points = lcfPoints(run.lcf);
+        ASSERT_EQ(points.size(), 2u) << run.lcf;
+        r[k] = points.back().at("R1,1");
+    }
+    // R = strip + plane / sqrt(ratio): the share left at four times is (1/2 - 1/100) / (1 -
+    // 1/100) of the copper plane's.
+    EXPECT_GT(r[0], r[1]);
+    EXPECT_GT(r[1], r[2]);
+    EXPECT_NEAR((r[1] - r[2]) / (r[0] - r[2]), (0.5 - 0.01) / (1 - 0.01), 0.01)
+        << r[0] << " " << r[1] << " " << r[2] << " ohm/cm";
+}
 
 }  // namespace
