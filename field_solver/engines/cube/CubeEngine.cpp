@@ -375,7 +375,7 @@ namespace {
 // Boxes up a slanted trapezoid's height: the staircase's C and G run ahead of the outline's by
 // about a share proportional to the step (0.8 % at 16 steps, 0.46 % at 32 on a side slanted by
 // 55 degrees), so the solution takes 2 M(2N) - M(N) of the two staircases.
-constexpr int kTrapezoidSteps = 16;
+constexpr int kTrapezoidSteps = 8;
 
 // The solution of a placement, kept or solved; false with a session message.
 bool solvePlacement(orlaSession* s, CubePlacement& placement, const CubeSolverInput& settings,
