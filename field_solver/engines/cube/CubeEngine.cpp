@@ -243,7 +243,7 @@ std::vector<CubeBox> trapezoidSteps(const ConductorRecord& c, const SessionBox& 
     const double toSession = (b.x1 - b.x0) / (0.5 * (c.width + c.topWidth));
     const double x0 = b.x0 - 0.5 * c.topOffset * toSession;
     const double height = b.z1 - b.z0;
-    steps = std::min(steps, static_cast<int>(std::floor(height * resolution)));
+    steps = std::min(steps, static_cast<int>(std::floor(height * resolution + 1e-9)));
     if (steps < 2) return {{b.x0, b.x1, b.z0, b.z1, value}};
     std::vector<CubeBox> boxes;
     for (int k = 0; k < steps; ++k) {
