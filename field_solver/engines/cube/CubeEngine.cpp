@@ -373,9 +373,9 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl, int trapezoidStepCoun
 namespace {
 
 // Boxes up a slanted trapezoid's height: the staircase's C and G fall short of the outline's by
-// a share proportional to the step (on sides leaning 55 degrees 1.6 % at 8 steps, 0.8 % at 16),
+// a share proportional to the step (on sides leaning 55 degrees 3.1 % at 4 steps, 1.6 % at 8),
 // so the solution takes 2 M(2N) - M(N) of the two staircases (there within 0.1 %).
-constexpr int kTrapezoidSteps = 8;
+constexpr int kTrapezoidSteps = 4;
 
 // The solution of a placement, kept or solved; false with a session message.
 bool solvePlacement(orlaSession* s, CubePlacement& placement, const CubeSolverInput& settings,
