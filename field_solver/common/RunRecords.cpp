@@ -3,6 +3,8 @@
 #include "ErrorText.h"
 #include "OrlaHelpers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -342,4 +344,11 @@ std::string runConductorName(const ConductorRecord& c) {
     else
         std::snprintf(text, sizeof text, "conductor %d", c.index + 1);
     return text;
+}
+
+bool isSlantedTrapezoid(const ConductorRecord* c) {
+    if (c == nullptr || std::strncmp(c->shape, "TRAP", 4) != 0) return false;
+    const double scale = std::max(std::fabs(c->width), std::fabs(c->height));
+    return std::fabs(c->topOffset) > 1e-12 * scale ||
+           std::fabs(c->topWidth - c->width) > 1e-12 * scale;
 }

@@ -265,6 +265,8 @@ void setRootDefaults(ModelSettings* settings);
 int copySettings(ModelSettings* source, ModelSettings* target);
 int conductorCopy(const ConductorRecord* source, ConductorRecord* target);
 int conductorCountCheck(const ConductorNode* list, int* count);
+// A trapezoid whose top edge is not the bottom edge moved up: a side is slanted.
+bool isSlantedTrapezoid(const ConductorRecord* c);
 int copyStackToRoot(const StackRecord* stack);
 int findNameIndex(const DielectricTable* table, const char* name);
 void freeStackRecord(StackRecord* stack);

@@ -71,6 +71,8 @@ int solvePoint(RlgcResult* h, int kind, bool first) {
             if (const int rc = induct.solve(h, 5)) return rc;
         if (const int rc = sfem.solve(h, 3)) return rc;
         if (const int rc = induct.solve(h, 0)) return rc;
+        if (const int rc = outlineRlOfSlantedTrapezoids(h, gSessionRoot->settings->freqBeg))
+            return rc;
         // Every conductor has a positive self-capacitance: a zero or non-finite one is no
         // model to write, so the run ends with the extraction error instead.
         for (int i = 0; i < h->count; ++i) {
@@ -82,7 +84,8 @@ int solvePoint(RlgcResult* h, int kind, bool first) {
         }
         return 0;
     }
-    return familySolve(h, 3);
+    if (const int rc = familySolve(h, 3)) return rc;
+    return outlineRlOfSlantedTrapezoids(h, gSessionRoot->settings->freqBeg);
 }
 
 // Solves every sweep point into h and hands it to perPoint; the root's freqBeg holds the point.

@@ -22,7 +22,8 @@ namespace {
 
 const LineModelWriters kDefaultWriters{
     writeRlgcFile,       writeTlineModel, writeGcTlineModel, writeTabularModel,
-    writeGcTabularModel, nullptr,         nullptr,           nullptr};
+    writeGcTabularModel, nullptr,         nullptr,           nullptr,
+    nullptr};
 LineModelWriters gWriters = kDefaultWriters;
 
 // Square of the speed of light in m/s, as the nearest double; with C in pF/cm, Cinv / c^2 x 1e17
@@ -134,6 +135,7 @@ int solveLowSfem(RlgcResult* low, int k, const ModelSettings* r, LadderPtr* ladd
     if (sfem.solve == nullptr || induct.solve == nullptr) return kUnsupportedSolver;
     if (const int rc = sfem.solve(low, k)) return rc;
     if (const int rc = induct.solve(low, 0)) return rc;
+    if (const int rc = outlineRlOfSlantedTrapezoids(low, r->freqBeg)) return rc;
     if (r->GCFREQDIV == 0) return 0;
     ladder->reset(gcFrequencyLadder(std::max(r->freqEnd, 1e9), low->count, r->GCFREQDIV));
     if (!*ladder) return -1002;
@@ -147,6 +149,7 @@ int solveLowSfem(RlgcResult* low, int k, const ModelSettings* r, LadderPtr* ladd
     for (int i = h - 1; i >= 1; --i) {
         gSessionRoot->settings->freqBeg = l->points[i];
         if (const int rc = induct.solve(low, 0)) return rc;
+        if (const int rc = outlineRlOfSlantedTrapezoids(low, l->points[i])) return rc;
         storeLadderResistance(l, i, low);
     }
     return 0;
@@ -208,21 +211,18 @@ bool anyPolygon() {
     return false;
 }
 
+bool anySlantedTrapezoid() {
+    for (const ConductorNode* n = gSessionRoot->conductors; n != nullptr && n->conductor != nullptr;
+         n = n->next)
+        if (isSlantedTrapezoid(n->conductor)) return true;
+    return false;
+}
+
 // The partial-inductance bars take a trapezoid as the box of its mean width. Where they would
 // give the top frequency's R (MOMFORHIGHFREQRES 0 under SFEM), a slanted side goes to the
 // filaments that follow the outline, as the same trapezoid written as a polygon does.
 bool slantedTrapezoidUnderFilaments(const ModelSettings* r) {
-    if (gSolverFamily != kFamilySfem || r->MOMFORHIGHFREQRES != 0) return false;
-    for (const ConductorNode* n = gSessionRoot->conductors; n != nullptr && n->conductor != nullptr;
-         n = n->next) {
-        const ConductorRecord* c = n->conductor;
-        if (std::strncmp(c->shape, "TRAP", 4) != 0) continue;
-        const double scale = std::max(std::fabs(c->width), std::fabs(c->height));
-        if (std::fabs(c->topOffset) > 1e-12 * scale ||
-            std::fabs(c->topWidth - c->width) > 1e-12 * scale)
-            return true;
-    }
-    return false;
+    return gSolverFamily == kFamilySfem && r->MOMFORHIGHFREQRES == 0 && anySlantedTrapezoid();
 }
 
 }  // namespace
@@ -237,6 +237,24 @@ LineModelWriters currentLineModelWriters() {
 
 void resetLineModelWriters() {
     gWriters = kDefaultWriters;
+}
+
+int outlineRlOfSlantedTrapezoids(RlgcResult* h, double frequency) {
+    if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return 0;
+    // A process file puts every conductor into its layer's box.
+    if (std::strlen(gSessionRoot->settings->processFile) > 5 || !anySlantedTrapezoid()) return 0;
+    if (gWriters.qstVolume == nullptr) return -1075;
+    HolderPtr own = newHolder(0);
+    if (const int rc = gWriters.qstVolume(own.get(), frequency)) return rc;
+    // Floating groups come last and carry no net current: their rows are dropped.
+    const int n = h->count;
+    if (own->count < n || h->R == nullptr || h->L == nullptr) return -1075;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            h->R[i][j] = own->R[i][j];
+            h->L[i][j] = own->L[i][j];
+        }
+    return 0;
 }
 
 // The GC line models' inputs are refused before any solve.
@@ -333,6 +351,7 @@ int postProcessResults(FILE* out, int kind) {
             return -1075;
         }
         if (familySolve(low.get(), k) != 0) return -1075;
+        if (const int rc = outlineRlOfSlantedTrapezoids(low.get(), 1.0)) return rc;
     }
     r->freqBeg = r->freqEnd = top;
     if (gSolverFamily == kFamilySfem) {
@@ -341,6 +360,7 @@ int postProcessResults(FILE* out, int kind) {
         if (familySolve(high.get(), k) != 0) return -1075;
         high->count = low->count;
         clearCG(high.get());
+        if (const int rc = outlineRlOfSlantedTrapezoids(high.get(), top)) return rc;
     }
     for (int i = 0; i < low->count; ++i)
         for (int j = 0; j < low->count; ++j) {

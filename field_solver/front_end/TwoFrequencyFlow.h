@@ -22,6 +22,8 @@ struct LineModelWriters {
     int (*qstFits)(double frequency);
     // The whole partial-impedance flow of POLYIND runs.
     int (*qstPartialImpedance)(RlgcResult* low, RlgcResult* high, double top);
+    // R and L of every group at one frequency from the filaments that follow the outlines.
+    int (*qstVolume)(RlgcResult* result, double frequency);
 };
 void setLineModelWriters(const LineModelWriters& writers);
 LineModelWriters currentLineModelWriters();
@@ -34,4 +36,8 @@ extern int gAirStackSolve;
 // kind 2 (RLGC listing), 3 (LCF), 4 (SP sub-circuit) or 6 (TAB). 0 or a code; -1066 for another
 // kind or a writer that is not there.
 int postProcessResults(FILE* out, int kind);
+// The partial-inductance bars take a trapezoid as the box of its mean width: when a slanted one
+// is in the run, R and L of a holder the family solved at `frequency` are replaced by those of
+// the filaments that follow the outlines. 0 or a code; nothing changes without such a trapezoid.
+int outlineRlOfSlantedTrapezoids(RlgcResult* h, double frequency);
 int writeQstModel(FILE* out, int kind);

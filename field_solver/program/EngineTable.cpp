@@ -35,5 +35,6 @@ void installSolverFamilies() {
     writers.qstFill = qstFillAtTop;
     writers.qstFits = qstSurfaceFits;
     writers.qstPartialImpedance = qstPartialImpedance;
+    writers.qstVolume = qstVolumeImpedance;
     setLineModelWriters(writers);
 }

@@ -16,6 +16,9 @@ int runCubeSolver(orlaSession* session);
 void cubeForgetSolutions();
 // Fills a placement from the session's boxes; 0, or -1 with a session message.
 int cubePlaceConductors(orlaSession* session, CubePlacement& placement);
+// The same with every slanted trapezoid of the run as that many boxes up its height (0: the box
+// of its mean width, as the session holds it).
+int cubePlaceConductors(orlaSession* session, CubePlacement& placement, int trapezoidStepCount);
 // Index of the conductor's terminal group (+1 when planes stand for ground), -1 when none.
 int cubeGroupOfConductor(orlaSession* session, int inputId);
 // Name of the box file of a run with a process-driven stack: name[_dlc].rlgrp.

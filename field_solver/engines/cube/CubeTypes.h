@@ -18,6 +18,8 @@ struct CubePlacement {
     double resolution = 0.0;  // grid units per length unit (1 / CUBEGRIDRESOL)
     std::vector<CubeBox> boxes;
     CubeBox window{0, 0, 0, 0, 1.0};
+    // Slanted trapezoids placed as stacks of the asked number of boxes, and of fewer (too low).
+    int steppedTrapezoids = 0, shortStaircases = 0;
 };
 
 // Material grid: breakpoints in grid units, one more than columns (rows); cells row-major from

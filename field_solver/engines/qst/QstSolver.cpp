@@ -115,6 +115,20 @@ int partialImpedance(RlgcResult* low, RlgcResult* high, double f2) {
     return qstCapacitance(g, box, in, low, high);
 }
 
+// R and L at f from the filaments that follow the outlines.
+int volumeAt(RlgcResult* result, double f) {
+    qstReadTraceLevel();
+    setTraceFolderFromRun();
+    MatrixPtr zs;
+    if (const int rc = volumeImpedance(f, qstRunInputs(), &zs)) return rc;
+    const int n = zs->rows;
+    ensureResultHolder(result, n);
+    storeResistance(result, zs.get());
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) result->L[i][j] = inductanceOf(zs.get(), i, j, 2 * kPi * f);
+    return 0;
+}
+
 int surfaceMeshFactor(const ModelSettings* settings) {
     int factor = 0;
     if (!qstEnvInt("ORLA_SURFMESH_FACTOR", &factor))
@@ -244,6 +258,14 @@ int qstFillAtTop(RlgcResult* high) {
 int qstPartialImpedance(RlgcResult* low, RlgcResult* high, double f2) {
     try {
         return partialImpedance(low, high, f2);
+    } catch (const std::bad_alloc&) {
+        return -1002;
+    }
+}
+
+int qstVolumeImpedance(RlgcResult* result, double f) {
+    try {
+        return volumeAt(result, f);
     } catch (const std::bad_alloc&) {
         return -1002;
     }

@@ -10,6 +10,8 @@ struct RlgcResult;
 // C and G of the SFEM steps into both. 0 or a negative code (kQstFatal: message printed, the
 // run ends with status 1).
 int qstPartialImpedance(RlgcResult* low, RlgcResult* high, double f2);
+// Volume flow at one frequency: R and L at f of every group into result, nothing else solved.
+int qstVolumeImpedance(RlgcResult* result, double f);
 // Surface flow: R and L at f (ORLA_QST_FREQ overrides) into result.
 int qstFillMatrix(RlgcResult* result, double f);
 // Whether the surface flow's dense system at f fits what the run can take, counted before any

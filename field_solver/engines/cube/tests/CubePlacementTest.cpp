@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // Under a lid the margin is 10 stack heights; over an open top the window's walls reach 40
@@ -94,6 +96,60 @@ TEST(CubePlacement, BoxFileGeometryUsesItsWindowAndReturnPlane) {
     EXPECT_DOUBLE_EQ(p.boxes[2].x1, -100);     // the plane copies the return box
     EXPECT_DOUBLE_EQ(p.boxes[2].y1, -5);
     EXPECT_DOUBLE_EQ(p.boxes[2].y2, 0);
+}
+
+// A trapezoid reaches CUBE as the box of its mean width; the run's record of it gives the grid
+// its outline: boxes up its height, each as wide as the outline at its mid-height, the area
+// kept. An upright one stays its box, and one too low for the steps gets one per grid unit.
+TEST(CubePlacement, SlantedTrapezoidIsPlacedAsBoxesUpItsOutline) {
+    const struct {
+        const char* name;
+        double height, topOffset, topWidth;  // um; bottom 0 .. 200 at z 100
+        size_t boxes;
+    } cases[] = {{"slanted", 35, 50, 100, 8},
+                 {"upright", 35, 0, 200, 1},
+                 {"lower than eight grid units", 0.05, 50, 100, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConductorRecord record{};
+        std::strcpy(record.shape, "TRAPEZOIDAL");
+        record.width = 200e-6;
+        record.height = c.height * 1e-6;
+        record.topOffset = c.topOffset * 1e-6;
+        record.topWidth = c.topWidth * 1e-6;
+        ConductorNode node{&record, nullptr};
+        SessionPtr s = makeCubeSession(1);
+        sessionSetParameter(s.get(), 1, 13);
+        addDielectric(s.get(), -500, 500, 0, 200, 3.5);
+        const double left = c.topOffset / 2, right = (200 + c.topOffset + c.topWidth) / 2;
+        int32_t id = addConductor(s.get(), left, right, 100, 100 + c.height, 1);
+        SessionRoot root{};
+        root.conductors = &node;
+        root.conductorInputIds = &id;
+        gSessionRoot = &root;
+        sessionGroupTerminals(s.get());
+        CubePlacement mean, steps;
+        ASSERT_EQ(cubePlaceConductors(s.get(), mean), 0) << s->message;
+        ASSERT_EQ(cubePlaceConductors(s.get(), steps, 8), 0) << s->message;
+        gSessionRoot = nullptr;
+        ASSERT_EQ(mean.boxes.size(), 3u);  // dielectric, the mean box, the plane
+        EXPECT_DOUBLE_EQ(mean.boxes[1].x1, left);
+        EXPECT_DOUBLE_EQ(mean.boxes[1].x2, right);
+        ASSERT_EQ(steps.boxes.size(), 2 + c.boxes);
+        double area = 0;
+        for (size_t k = 1; k <= c.boxes; ++k) {
+            const CubeBox& b = steps.boxes[k];
+            EXPECT_DOUBLE_EQ(b.value, -1.0);
+            const double t = ((b.y1 + b.y2) / 2 - 100) / c.height;
+            EXPECT_NEAR(b.x1, t * c.topOffset, 1e-9);
+            EXPECT_NEAR(b.x2, (1 - t) * 200 + t * (c.topOffset + c.topWidth), 1e-9);
+            area += (b.x2 - b.x1) * (b.y2 - b.y1);
+        }
+        EXPECT_NEAR(area, (right - left) * c.height, 1e-9 * area);
+        EXPECT_NEAR(steps.boxes[c.boxes].y2, 100 + c.height, 1e-9);
+        EXPECT_EQ(steps.steppedTrapezoids, c.boxes == 8 ? 1 : 0);
+        EXPECT_EQ(steps.shortStaircases, c.boxes == 5 ? 1 : 0);
+    }
 }
 
 }  // namespace
