@@ -140,7 +140,7 @@ TEST(InductSolveTest, PlaneIsTheReturnPath) {
     InductSolver s;
     ASSERT_TRUE(inductBuildSolver(p, s).ok);
     ASSERT_EQ(s.slots.size(), 2u);
-    inductBuildPlanes(s, 0);
+    inductBuildPlanes(s);
     ASSERT_EQ(s.slots[1].bars.size(), 1u);
     const InductBar& plane = s.slots[1].bars[0];
     const double extension = inductPlaneExtension(s, s.slots[0].bars[0]);
@@ -329,7 +329,7 @@ TEST(InductPlanesTest, EachPlaneSplitsTowardsTheConductors) {
     ASSERT_EQ(s.slots.size(), 3u);  // two signals and the slot of the planes
     // Conductors rise by the back plane and the substrate: centre 25 + 105.
     EXPECT_DOUBLE_EQ(s.slots[0].bars[0].cy, 130);
-    inductBuildPlanes(s, 0);
+    inductBuildPlanes(s);
     const std::vector<InductBar>& planes = s.slots[2].bars;
     ASSERT_EQ(planes.size(), 3u);
     const InductBar &top = planes[0], &substrate = planes[1], &back = planes[2];
@@ -341,7 +341,7 @@ TEST(InductPlanesTest, EachPlaneSplitsTowardsTheConductors) {
         double width = 0;
         for (const InductBar& c : plane->children) width += c.width;
         EXPECT_NEAR(width, plane->width, 1e-9);
-        // The excited conductor's own extension reaches further left than the other one.
+        // The conductors' extension reaches past the left one.
         EXPECT_LT(plane->cx - plane->width / 2, 0);
     }
     // Top plane: copper, skin depth 2.09 um of 10: s = 0.209, fy = q(0.791) = 13/16.
@@ -424,7 +424,7 @@ bool barOverPlaneFirstPass(double frequency, InductSolver& s) {
     p.backPlane = {true, kCopper, 35, 0};
     p.signalSlots = {{{1000, 1000, 2000, 2000, kCopper}}};
     if (!inductBuildSolver(p, s).ok) return false;
-    inductFirstSubdivision(s, 0);
+    inductFirstSubdivision(s);
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
     return true;
 }
