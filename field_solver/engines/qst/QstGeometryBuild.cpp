@@ -169,7 +169,9 @@ double planeExtension(const Span& bar, double f, const QstInputs& in) {
                                  (length * 1e6 / (gap.plane.conductivity * w * h));
             const double lr = std::log(ratio);
             e = std::isfinite(lr) ? (std::sqrt(9 * lr * lr / 64 + 10) - 3 * lr / 8) * 5 * gap.g : 0;
-            e = std::max(e, inductPlaneReturnReach(gap.g, length));
+            // Never short of the return current's tails; the filaments here couple as a long
+            // line's do, so the line's length does not bound the reach as it bounds INDUCT's.
+            e = std::max(e, kInductPlaneReturnGaps * gap.g);
         }
         best = best < 0 ? e : std::min(best, e);
     }
