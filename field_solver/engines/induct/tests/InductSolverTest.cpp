@@ -157,6 +157,43 @@ TEST(InductSolveTest, PlaneIsTheReturnPath) {
     EXPECT_GT(p.R[0][0], 0);
 }
 
+// Three strips over a plane at 10 GHz: every excitation sees one plane, which reaches past the
+// outer strips by the return current's tails (20 gaps), not only by the extension's rule (about
+// 7 gaps here, 724 um); on a line of 1 mm the tails' reach stops at a tenth of its length and
+// the rule's holds.
+TEST(InductPlanesTest, OnePlaneForEveryExcitationReachingTheTails) {
+    for (const double length : {1e4, 1e3}) {
+        InductProblem p;
+        p.lineLength = length;
+        p.frequency = 1e4;
+        p.loopMode = true;
+        p.backPlane = {true, kCopper, 35, 0};
+        // Facing edges 106 um over the plane's face (the plane is 35 um thick).
+        for (double x : {0.0, 406.0, 812.0})
+            p.signalSlots.push_back({{x, 106, x + 285, 141, kCopper}});
+        InductSolver s;
+        ASSERT_TRUE(inductBuildSolver(p, s).ok);
+        const double reach = std::min(20 * 106.0, 0.1 * length);
+        std::vector<std::pair<double, double>> spans;
+        for (int i = 0; i < s.excited; ++i) {
+            inductFirstSubdivision(s);
+            const InductBar& plane = s.slots.back().bars.back();
+            spans.push_back({plane.cx - plane.width / 2, plane.cx + plane.width / 2});
+            inductResetBars(s.slots);
+        }
+        const double left = inductPlaneExtension(s, s.slots[0].bars[0]);
+        const double right = inductPlaneExtension(s, s.slots[2].bars[0]);
+        EXPECT_GE(left, reach);
+        // The ladder widens the reach by less than a step of its own.
+        EXPECT_LT(left, std::max(reach, 800.0) * std::sqrt(2.0));
+        for (const auto& span : spans) {
+            EXPECT_EQ(span, spans.front());
+            EXPECT_NEAR(span.first, -left, 1e-9);
+            EXPECT_NEAR(span.second, 1097 + right, 1e-9);
+        }
+    }
+}
+
 // A thick square copper bar (side a) over a copper back plane at 10 GHz, 1 m long: the loop
 // inductance approaches the external inductance of perfect conductors plus the internal
 // inductance of the skin layers. L_ext = (mu0 / 2 pi) acosh(h / r) for a round wire with its
