@@ -367,6 +367,10 @@ std::vector<InductComplex> inductBranchCurrents(const InductSolver& s,
     return b;
 }
 
+double inductPlaneReturnReach(double gap, double lineLength) {
+    return std::min(kInductPlaneReturnGaps * gap, kInductPlaneReachOfLength * lineLength);
+}
+
 double inductPlaneExtension(const InductSolver& s, const InductBar& bar) {
     const double w = bar.width, h = bar.height, y = bar.cy;
     const double tb = s.backPlane.present ? s.backPlane.thickness : 0;
@@ -391,6 +395,7 @@ double inductPlaneExtension(const InductSolver& s, const InductBar& bar) {
             const double lr = std::log(ratio);
             e = std::isfinite(lr) ? (std::sqrt(9 * lr * lr / 64 + 10) - 3 * lr / 8) * 5 * gap.g : 0;
         }
+        if (gap.g > 0) e = std::max(e, inductPlaneReturnReach(gap.g, s.lineLength));
         best = best < 0 ? e : std::min(best, e);
     }
     // Widened to the next step of the skin depths' ladder: the planes of nearby frequencies then
@@ -400,7 +405,7 @@ double inductPlaneExtension(const InductSolver& s, const InductBar& bar) {
     return best;
 }
 
-void inductBuildPlanes(InductSolver& s, int excitedSlot) {
+void inductBuildPlanes(InductSolver& s) {
     if (!s.planes) return;
     double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin;
     for (size_t k = 0; k + 1 < s.slots.size(); ++k)
@@ -409,14 +414,18 @@ void inductBuildPlanes(InductSolver& s, int excitedSlot) {
             xMin = std::min(xMin, bar.cx - bar.width / 2);
             xMax = std::max(xMax, bar.cx + bar.width / 2);
         }
+    // One plane for every excitation, reaching each excited conductor's extension: the columns
+    // of the admittance matrix then belong to one cross-section. A plane that stopped at the
+    // far strip's edge when the near one was excited crowded the far strip's return current
+    // (a three-strip line's R1,3 a third high).
     double li = std::numeric_limits<double>::infinity(), ri = -li;
-    const InductSlot& own = s.slots[excitedSlot];
-    for (int b = 0; b < own.conductorBars; ++b) {
-        const InductBar& bar = own.bars[b];
-        const double e = std::max(0.0, inductPlaneExtension(s, bar));
-        li = std::min(li, bar.cx - bar.width / 2 - e);
-        ri = std::max(ri, bar.cx + bar.width / 2 + e);
-    }
+    for (int k = 0; k < s.excited; ++k)
+        for (int b = 0; b < s.slots[k].conductorBars; ++b) {
+            const InductBar& bar = s.slots[k].bars[b];
+            const double e = std::max(0.0, inductPlaneExtension(s, bar));
+            li = std::min(li, bar.cx - bar.width / 2 - e);
+            ri = std::max(ri, bar.cx + bar.width / 2 + e);
+        }
     const double p0 = std::min(li, xMin), p1 = std::max(li, xMin);
     const double p2 = std::min(ri, xMax), p3 = std::max(ri, xMax);
     const double tb = s.backPlane.present ? s.backPlane.thickness : 0;
@@ -546,12 +555,12 @@ void gradePlanes(InductSolver& s) {
 
 }  // namespace
 
-void inductFirstSubdivision(InductSolver& s, int i) {
+void inductFirstSubdivision(InductSolver& s) {
     for (InductSlot& slot : s.slots)
         for (int b = 0; b < slot.conductorBars; ++b)
             inductSkinGrid(slot.bars[b], inductSkinDepth(slot.bars[b].conductivity, s.frequency),
                            inductGridSkinDepth(slot.bars[b].conductivity, s.frequency));
-    inductBuildPlanes(s, i);
+    inductBuildPlanes(s);
     if (s.planes) gradePlanes(s);
 }
 
@@ -829,7 +838,7 @@ InductStatus solveExcitation(InductSolver& s, int i, std::vector<InductComplex>&
     InductStatus st;
     // An exception must not leave a worker: it would end the process.
     try {
-        inductFirstSubdivision(s, i);
+        inductFirstSubdivision(s);
         st = refineExcitation(s, i, column, room);
     } catch (const std::bad_alloc&) {
         const double filaments = static_cast<double>(s.filaments.size());
@@ -894,7 +903,7 @@ double filamentsAfter(double first, int refinements, double fac) {
 // Filaments of the first pass of excitation 0.
 double firstPassFilaments(const InductSolver& base) {
     InductSolver s = base;
-    inductFirstSubdivision(s, 0);
+    inductFirstSubdivision(s);
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
     return static_cast<double>(s.filaments.size());
 }

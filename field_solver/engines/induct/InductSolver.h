@@ -92,14 +92,26 @@ void inductAssemble(InductSolver& solver, bool dense = false);
 // Filament currents from mesh currents, in numbering order.
 std::vector<InductComplex> inductBranchCurrents(const InductSolver& solver,
                                                 const std::vector<InductComplex>& solution);
+// The least reach of a plane beyond a conductor, in gaps between the conductor's facing edge and
+// the plane: each tail of the return current past it carries under 2 % of it.
+constexpr double kInductPlaneReturnGaps = 20;
+// ... but no further than this share of the line's length: bars as long as the line couple as
+// the long line's do only well within their length (farther out, wider planes took a pair's
+// mutual R 8 % below the surface road's on a 10 mm line, and moved a short line's L).
+constexpr double kInductPlaneReachOfLength = 0.1;
+// The least reach (um) of a plane beyond a conductor whose facing edge is `gap` from it. The
+// extension's rule shrinks with frequency, but the return current's spread does not: it falls
+// off as 1/(1 + (x/gap)^2) at every frequency once the skin is thin, and a plane cut short
+// crowds it back under the strips (a three-strip line's R1,3 15 % high at 7 gaps).
+double inductPlaneReturnReach(double gap, double lineLength);
 // Width (um) beyond a bar over which a plane carries its return current, on the skin depths'
 // ladder (InductBars.h); -1 without planes.
 double inductPlaneExtension(const InductSolver& solver, const InductBar& bar);
-void inductBuildPlanes(InductSolver& solver, int excitedSlot);
-// The bars of the first pass of excitation `excitedSlot`: every conductor cut by skin depth,
-// and the planes' bars for that excitation, graded towards the faces and edges where the
-// current crowds.
-void inductFirstSubdivision(InductSolver& solver, int excitedSlot);
+// The planes' bars, one cross-section for every excitation.
+void inductBuildPlanes(InductSolver& solver);
+// The bars of an excitation's first pass: every conductor cut by skin depth, and the planes'
+// bars, graded towards the faces and edges where the current crowds.
+void inductFirstSubdivision(InductSolver& solver);
 // After the first pass of an excitation, with its currents in the leaves: the parts of the
 // conductors and planes that carry so little of it that their skin layers dissipate next to
 // nothing are left coarse for the passes that follow: a face's layers join the bar's core, a

@@ -3,6 +3,7 @@
 // mode, the scaled filament geometry handed to the impedance fill.
 #include "DenseMatrix.h"
 #include "InductKernel.h"
+#include "InductSolver.h"
 #include "OrlaHelpers.h"
 #include "OutlineNormal.h"
 #include "QstGeometry.h"
@@ -142,7 +143,8 @@ constexpr double kSurfacePlaneTail = 60;
 
 // How far the return current spreads in a plane beside a conductor of this bounding box at f,
 // by the rule of the partial-inductance solver: the further, the smaller the loop reactance over
-// the gap is against the plane's resistance under the conductor. Micrometres inside, metres out.
+// the gap is against the plane's resistance under the conductor, and never short of the
+// current's tails. Micrometres inside, metres out.
 double planeExtension(const Span& bar, double f, const QstInputs& in) {
     const double w = (bar.x1 - bar.x0) * kMicron, h = (bar.y1 - bar.y0) * kMicron;
     const double length = (in.lineLength > 0 ? in.lineLength : 1.0) * kMicron;
@@ -167,6 +169,9 @@ double planeExtension(const Span& bar, double f, const QstInputs& in) {
                                  (length * 1e6 / (gap.plane.conductivity * w * h));
             const double lr = std::log(ratio);
             e = std::isfinite(lr) ? (std::sqrt(9 * lr * lr / 64 + 10) - 3 * lr / 8) * 5 * gap.g : 0;
+            // Never short of the return current's tails; the filaments here couple as a long
+            // line's do, so the line's length does not bound the reach as it bounds INDUCT's.
+            e = std::max(e, kInductPlaneReturnGaps * gap.g);
         }
         best = best < 0 ? e : std::min(best, e);
     }

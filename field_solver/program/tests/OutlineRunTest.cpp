@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -378,24 +379,37 @@ TEST(OutlineRun, BlockEdgeCrossingALayerTopAtAnotherOutlineSolves) {
     }
 }
 
-// A pair's mutual R comes from the return currents that overlap in the plane. The surface
+// Coupled strips' mutual R comes from the return currents that overlap in the plane. The surface
 // flow's plane, cut off three strip heights past the pair, crowded their tails back under the
 // strips: R1,2 came out 20 % above the filaments' (0.0941 against 0.0785 ohm/cm at 10 GHz),
-// and 0.0829 even with the plane ten line widths wide on the same panels.
-TEST(OutlineRun, MutualResistanceOfAPairIsOneOnBothSettings) {
-    const std::string imp = outlineInput("pair_under_mask_mutual_r");
-    ASSERT_FALSE(imp.empty());
-    const std::string marker = "MODE 1\n";
-    const size_t at = imp.find(marker);
-    ASSERT_NE(at, std::string::npos);
-    std::string filaments = imp;
-    filaments.insert(at + marker.size(), "MOMFORHIGHFREQRES 0\n");
-    const orla_bench::ChildRun surface = run(imp), bars = run(filaments);
-    ASSERT_TRUE(surface.ok) << surface.err;
-    ASSERT_TRUE(bars.ok) << bars.err;
-    for (const char* name : {"R1,1", "R1,2", "R2,2"}) {
-        const double s = entry(surface, name), f = entry(bars, name);
-        ASSERT_GT(f, 0) << name;
-        EXPECT_NEAR(s / f, 1.0, 0.05) << name << ": surface " << s << ", filaments " << f;
+// and 0.0829 even with the plane ten line widths wide on the same panels. The filaments' plane
+// was built anew for each excitation and stopped at the far strip's edge when the near one was
+// excited: the three strips' R1,3 came out 34 % above the surface flow's (0.0525 against
+// 0.0391), which finite elements give too (0.0392).
+TEST(OutlineRun, MutualResistanceOfCoupledStripsIsOneOnBothSettings) {
+    const struct {
+        const char* outline;
+        std::vector<const char*> entries;
+    } cases[] = {
+        {"pair_under_mask_mutual_r", {"R1,1", "R1,2", "R2,2"}},
+        {"three_strips_mutual_r", {"R1,1", "R1,2", "R1,3", "R2,2", "R2,3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outline);
+        const std::string imp = outlineInput(c.outline);
+        ASSERT_FALSE(imp.empty());
+        const std::string marker = "MODE 1\n";
+        const size_t at = imp.find(marker);
+        ASSERT_NE(at, std::string::npos);
+        std::string filaments = imp;
+        filaments.insert(at + marker.size(), "MOMFORHIGHFREQRES 0\n");
+        const orla_bench::ChildRun surface = run(imp), bars = run(filaments);
+        ASSERT_TRUE(surface.ok) << surface.err;
+        ASSERT_TRUE(bars.ok) << bars.err;
+        for (const char* name : c.entries) {
+            const double s = entry(surface, name), f = entry(bars, name);
+            ASSERT_GT(f, 0) << name;
+            EXPECT_NEAR(s / f, 1.0, 0.05) << name << ": surface " << s << ", filaments " << f;
+        }
     }
 }

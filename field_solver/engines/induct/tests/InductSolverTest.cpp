@@ -140,7 +140,7 @@ TEST(InductSolveTest, PlaneIsTheReturnPath) {
     InductSolver s;
     ASSERT_TRUE(inductBuildSolver(p, s).ok);
     ASSERT_EQ(s.slots.size(), 2u);
-    inductBuildPlanes(s, 0);
+    inductBuildPlanes(s);
     ASSERT_EQ(s.slots[1].bars.size(), 1u);
     const InductBar& plane = s.slots[1].bars[0];
     const double extension = inductPlaneExtension(s, s.slots[0].bars[0]);
@@ -155,6 +155,43 @@ TEST(InductSolveTest, PlaneIsTheReturnPath) {
     // plus the internal inductance of strip and plane at 1 GHz: within 15 %.
     EXPECT_NEAR(p.L[0][0] / 154.0, 1.0, 0.15);
     EXPECT_GT(p.R[0][0], 0);
+}
+
+// Three strips over a plane at 10 GHz: every excitation sees one plane, which reaches past the
+// outer strips by the return current's tails (20 gaps), not only by the extension's rule (about
+// 7 gaps here, 724 um); on a line of 1 mm the tails' reach stops at a tenth of its length and
+// the rule's holds.
+TEST(InductPlanesTest, OnePlaneForEveryExcitationReachingTheTails) {
+    for (const double length : {1e4, 1e3}) {
+        InductProblem p;
+        p.lineLength = length;
+        p.frequency = 1e4;
+        p.loopMode = true;
+        p.backPlane = {true, kCopper, 35, 0};
+        // Facing edges 106 um over the plane's face (the plane is 35 um thick).
+        for (double x : {0.0, 406.0, 812.0})
+            p.signalSlots.push_back({{x, 106, x + 285, 141, kCopper}});
+        InductSolver s;
+        ASSERT_TRUE(inductBuildSolver(p, s).ok);
+        const double reach = std::min(20 * 106.0, 0.1 * length);
+        std::vector<std::pair<double, double>> spans;
+        for (int i = 0; i < s.excited; ++i) {
+            inductFirstSubdivision(s);
+            const InductBar& plane = s.slots.back().bars.back();
+            spans.push_back({plane.cx - plane.width / 2, plane.cx + plane.width / 2});
+            inductResetBars(s.slots);
+        }
+        const double left = inductPlaneExtension(s, s.slots[0].bars[0]);
+        const double right = inductPlaneExtension(s, s.slots[2].bars[0]);
+        EXPECT_GE(left, reach);
+        // The ladder widens the reach by less than a step of its own.
+        EXPECT_LT(left, std::max(reach, 800.0) * std::sqrt(2.0));
+        for (const auto& span : spans) {
+            EXPECT_EQ(span, spans.front());
+            EXPECT_NEAR(span.first, -left, 1e-9);
+            EXPECT_NEAR(span.second, 1097 + right, 1e-9);
+        }
+    }
 }
 
 // A thick square copper bar (side a) over a copper back plane at 10 GHz, 1 m long: the loop
@@ -329,7 +366,7 @@ TEST(InductPlanesTest, EachPlaneSplitsTowardsTheConductors) {
     ASSERT_EQ(s.slots.size(), 3u);  // two signals and the slot of the planes
     // Conductors rise by the back plane and the substrate: centre 25 + 105.
     EXPECT_DOUBLE_EQ(s.slots[0].bars[0].cy, 130);
-    inductBuildPlanes(s, 0);
+    inductBuildPlanes(s);
     const std::vector<InductBar>& planes = s.slots[2].bars;
     ASSERT_EQ(planes.size(), 3u);
     const InductBar &top = planes[0], &substrate = planes[1], &back = planes[2];
@@ -341,7 +378,7 @@ TEST(InductPlanesTest, EachPlaneSplitsTowardsTheConductors) {
         double width = 0;
         for (const InductBar& c : plane->children) width += c.width;
         EXPECT_NEAR(width, plane->width, 1e-9);
-        // The excited conductor's own extension reaches further left than the other one.
+        // The conductors' extension reaches past the left one.
         EXPECT_LT(plane->cx - plane->width / 2, 0);
     }
     // Top plane: copper, skin depth 2.09 um of 10: s = 0.209, fy = q(0.791) = 13/16.
@@ -424,7 +461,7 @@ bool barOverPlaneFirstPass(double frequency, InductSolver& s) {
     p.backPlane = {true, kCopper, 35, 0};
     p.signalSlots = {{{1000, 1000, 2000, 2000, kCopper}}};
     if (!inductBuildSolver(p, s).ok) return false;
-    inductFirstSubdivision(s, 0);
+    inductFirstSubdivision(s);
     inductCollectLeaves(s.slots, s.leaves, s.filaments);
     return true;
 }
