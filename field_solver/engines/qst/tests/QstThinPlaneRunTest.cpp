@@ -2,13 +2,12 @@
 // 0.56 nm, MODE 1 at 10 GHz (copper: skin depth 0.661 um), through the built orlaRun on the
 // surface road. Planes thinner than the skin depth once took minutes to hours to fill; the
 // guard below fails a run that never ends instead of hanging CTest.
-#include "program/bench/OrlaChildRun.h"
+#include "QstThinPlaneInput.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -18,23 +17,13 @@ constexpr double kSigma = 5.8e7, kFrequency = 1e10;
 constexpr double kMu0 = 4e-7 * M_PI;
 const double kSkinDepth = 1 / std::sqrt(M_PI * kFrequency * kMu0 * kSigma);  // m
 
-// The strip 0.285 mm wide, 35 um thick, 0.106 mm over the plane; plane thickness in mm.
-std::string thinPlaneInput(double planeMm) {
-    char plane[64];
-    std::snprintf(plane, sizeof plane, "GROUNDPLANE %.6g 5.8e7\n", planeMm);
-    return std::string("ORLA3D\nLINEARUNITS MM\nNAME THINPLANE\nSTACK\nTOPPLANE 0 0\n"
-                       "CORE DIEL 0.106 3.39 0\n") +
-           plane +
-           "CONDUCTORS\n"
-           "SIGNAL X1=0 Z1=0.106 X2=0.285 Z2=0.106 X3=0.275 Z3=0.141 X4=0.01 SIGMA=5.8e7\n"
-           "ANALYSIS\nFREQUENCY\n1e9 1e10 2 FREQSCALE=log\nSOLVER induct:sfem\nLENGTH 100\n"
-           "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\nEND\n";
-}
-
-// R1,1 at 10 GHz, ohm/cm.
+// R1,1 at 10 GHz, ohm/cm, of the strip (0.285 mm wide, 35 um thick, 0.106 mm up) over a
+// plane `planeMm` thick.
 double topResistance(double planeMm) {
+    const std::string imp = qstThinPlaneInput(planeMm);
+    EXPECT_FALSE(imp.empty());
     const orla_bench::ChildRun r = orla_bench::runOrlaChild(
-        ORLARUN_PATH, thinPlaneInput(planeMm), {{"OPENBLAS_NUM_THREADS", "1"}}, 0, kGuardSeconds);
+        ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 0, kGuardSeconds);
     EXPECT_TRUE(r.ok) << planeMm << " mm: " << r.err;
     return orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(r.lcf), "R1,1");
 }
