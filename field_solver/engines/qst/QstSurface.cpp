@@ -145,10 +145,6 @@ double nearMean(const QstPanel& o, const QstPanel& f, Sample sample) {
     return sum / (o.length * f.length);
 }
 
-}  // namespace
-
-namespace {
-
 // Parallel panels closer than their length take the closed form; farther ones keep the rules,
 // which need no cuts there and where the closed form's four corner terms would cancel.
 bool nearParallel(const QstPanel& o, const QstPanel& f) {
