@@ -1,7 +1,8 @@
-// A trapezoid microstrip on the open top of its stack over ground planes from 35 um down to
-// 0.56 nm, MODE 1 at 10 GHz (copper: skin depth 0.661 um), through the built orlaRun on the
-// surface road. Planes thinner than the skin depth once took minutes to hours to fill; the
-// guard below fails a run that never ends instead of hanging CTest.
+// Lines over planes from 35 um down to 0.56 nm thick, MODE 1 at 10 GHz (copper: skin depth
+// 0.661 um), through the built orlaRun on the surface road: a trapezoid microstrip on the open
+// top of its stack, and a stripline whose top or ground plane is the thin one. Planes thinner
+// than the skin depth once took minutes to hours to fill; the guard below fails a run that
+// never ends instead of hanging CTest.
 #include "QstThinPlaneInput.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,18 @@ constexpr double kSigma = 5.8e7, kFrequency = 1e10;
 constexpr double kMu0 = 4e-7 * M_PI;
 const double kSkinDepth = 1 / std::sqrt(M_PI * kFrequency * kMu0 * kSigma);  // m
 
-// R1,1 at 10 GHz, ohm/cm, of the strip (0.285 mm wide, 35 um thick, 0.106 mm up) over a
-// plane `planeMm` thick.
-double topResistance(double planeMm) {
-    const std::string imp = qstThinPlaneInput(planeMm);
-    EXPECT_FALSE(imp.empty());
+// R1,1 at the top frequency, ohm/cm.
+double topResistance(const std::string& imp, const std::string& what) {
+    EXPECT_FALSE(imp.empty()) << what;
     const orla_bench::ChildRun r = orla_bench::runOrlaChild(
         ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 0, kGuardSeconds);
-    EXPECT_TRUE(r.ok) << planeMm << " mm: " << r.err;
+    EXPECT_TRUE(r.ok) << what << ": " << r.err;
     return orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(r.lcf), "R1,1");
+}
+
+// The strip (0.285 mm wide, 35 um thick, 0.106 mm up) over a plane `planeMm` thick.
+double topResistance(double planeMm) {
+    return topResistance(qstThinPlaneInput(planeMm), std::to_string(planeMm) + " mm plane");
 }
 
 // Resistance of a slab of thickness t whose one face carries the current, over that of a slab
@@ -67,6 +71,23 @@ TEST(QstThinPlaneRun, ResistanceFollowsTheSheetResistanceOfThePlane) {
     EXPECT_GT(thinner, thinnestOnTheLaw);
     EXPECT_GT(thinnest, thinner);
     EXPECT_LT(thinnest - strip, 2 * M_PI * kFrequency * kMu0 / 4 / 100);
+}
+
+// A stripline midway between its planes is its own mirror image: a thin top plane over a
+// thick ground plane gives the line of the thin plane below, whichever road of the surface
+// mesh each plane takes, and more R than two thick planes.
+TEST(QstThinPlaneRun, ThinTopPlaneGivesTheLineOfTheSameGroundPlane) {
+    const std::string stripline = qstStoredInput("thin_plane_stripline");
+    const double thick = topResistance(stripline, "thick planes");
+    for (const double planeMm : {2.5e-4, 5.588e-7}) {
+        const std::string what = std::to_string(planeMm) + " mm ";
+        const double top =
+            topResistance(qstWithPlane(stripline, "TOPPLANE", planeMm), what + "top plane");
+        const double ground = topResistance(qstWithPlane(stripline, "GROUNDPLANE", planeMm),
+                                            what + "ground plane");
+        EXPECT_NEAR(top, ground, 1e-6 * ground) << what;
+        EXPECT_GT(top, thick) << what;
+    }
 }
 
 }  // namespace
