@@ -145,10 +145,20 @@ double nearMean(const QstPanel& o, const QstPanel& f, Sample sample) {
     return sum / (o.length * f.length);
 }
 
+// Parallel panels closer than their length take the closed form; farther ones keep the rules,
+// which need no cuts there and where the closed form's four corner terms would cancel.
+bool nearParallel(const QstPanel& o, const QstPanel& f) {
+    if (!qstParallelOffset(o, f)) return false;
+    const double apart = pieceDistance(o.x0, o.y0, o.ux, o.uy, 0, o.length, f.x0, f.y0, f.ux,
+                                       f.uy, 0, f.length);
+    return apart < std::max(o.length, f.length);
+}
+
 }  // namespace
 
 // The estimate (the kernel between the midpoints) is no longer needed by the fixed rules.
 double qstLaplaceSingleLayer(double /*estimate*/, const QstPanel& o, const QstPanel& f) {
+    if (nearParallel(o, f)) return qstParallelLaplaceSingle(o, f);
     const auto sample = [](double ox, double oy, double fx, double fy) {
         const double dx = fx - ox, dy = fy - oy;
         return 0.5 * std::log(dx * dx + dy * dy);
@@ -157,6 +167,7 @@ double qstLaplaceSingleLayer(double /*estimate*/, const QstPanel& o, const QstPa
 }
 
 double qstLaplaceDoubleLayer(double /*estimate*/, const QstPanel& o, const QstPanel& f) {
+    if (nearParallel(o, f)) return qstParallelLaplaceDouble(o, f);
     const auto sample = [&f](double ox, double oy, double fx, double fy) {
         const double dx = fx - ox, dy = fy - oy;
         return (dx * f.nx + dy * f.ny) / (2 * kPi * (dx * dx + dy * dy));
@@ -201,6 +212,10 @@ void qstHelmholtzPair(const QstPanel& o, const QstPanel& f, double delta, Comple
         qstTrace("%d,%d: Offsets : (%g, %g)\n", o.polygon, f.polygon, fx - ox, fy - oy);
         qstTrace("Obs %d: (%g, %g) - (%g, %g)\n", o.polygon, o.x0, o.y0, o.x1, o.y1);
         qstTrace("Src %d: (%g, %g) - (%g, %g)\n", f.polygon, f.x0, f.y0, f.x1, f.y1);
+    }
+    if (qstParallelOffset(o, f)) {
+        qstParallelHelmholtz(o, f, delta, single, dbl);
+        return;
     }
     auto sums = [&](int pieces, Complex* g, Complex* d) {
         *g = 0;

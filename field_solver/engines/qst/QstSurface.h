@@ -56,6 +56,15 @@ void qstHelmholtzPair(const QstPanel& o, const QstPanel& f, double delta,
                       std::complex<double>* single, std::complex<double>* dbl);
 std::complex<double> qstHelmholtzSelf(const QstPanel& e, double delta);
 
+// Two panels on parallel lines some distance apart (not on one line): their means reduce to one
+// dimension, the offset along the lines, and are taken in closed form (Laplace) or by a rule
+// graded toward the nearest approach (diffusion), however close the lines.
+bool qstParallelOffset(const QstPanel& o, const QstPanel& f);
+double qstParallelLaplaceSingle(const QstPanel& o, const QstPanel& f);
+double qstParallelLaplaceDouble(const QstPanel& o, const QstPanel& f);
+void qstParallelHelmholtz(const QstPanel& o, const QstPanel& f, double delta,
+                          std::complex<double>* single, std::complex<double>* dbl);
+
 // Fills the zeroed N x N system, polygon by polygon on the threads of the OpenMP team.
 void qstFillRows(ComplexMatrix* m, const QstPanelSet& set);
 

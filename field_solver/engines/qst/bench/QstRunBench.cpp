@@ -6,11 +6,14 @@
 //   TwoWire/VolumeWide      the same with a 20x window and a finer SFEM mesh (accuracy)
 //   CoupledMicrostrip/Volume    the shipped pair given as polygons: the polygon road
 //   CoupledMicrostrip/Surface   the same as rectangles, MODE 1: R at 1 GHz from the surface flow
+//   ThinPlane/<um>          a trapezoid microstrip over a copper plane 35 um down to 0.56 nm
+//                           thick, MODE 1: R at 10 GHz (skin depth 0.66 um) from the surface flow
 //
 // The two-wire counters give the error against the closed forms (12.134 pF/m, 917.0 nH/m and
 // 5.361 ohm/m at 1 GHz).
 
 #include "program/bench/OrlaChildRun.h"
+#include "../tests/QstThinPlaneInput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +28,7 @@ namespace {
 
 struct RunResult {
     bool ok = false;
-    double seconds = 0, peakMb = 0;
+    double seconds = 0, peakMb = 0, cpuSeconds = 0;
     double r11 = 0, r12 = 0, l11 = 0, c11 = 0;  // per cm, last frequency point
 };
 
@@ -40,6 +43,7 @@ RunResult runOrlaRun(const std::string& imp, int threads,
     RunResult r;
     r.seconds = run.seconds;
     r.peakMb = run.peakMb;
+    r.cpuSeconds = run.cpuSeconds;
     const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
     r.ok = run.ok;
     if (!r.ok || block.empty()) return r;
@@ -108,6 +112,7 @@ void runCase(benchmark::State& state, const Case& c) {
     }
     state.counters["threads"] = threads;
     state.counters["peak_MB"] = r.peakMb;
+    state.counters["cpu_s"] = r.cpuSeconds;
     state.counters["R11_ohm_m"] = r.r11 * 100;
     if (r.r12 != 0) state.counters["R12_ohm_m"] = r.r12 * 100;
     state.counters["L11_nH_m"] = r.l11 * 100;
@@ -127,6 +132,10 @@ void registerAll() {
          true},
         {"CoupledMicrostrip/Volume", coupledMicrostrip(true), {}, false},
         {"CoupledMicrostrip/Surface", coupledMicrostrip(false), {}, false},
+        {"ThinPlane/35", qstThinPlaneInput(0.035), {}, false},
+        {"ThinPlane/2.5", qstThinPlaneInput(2.5e-3), {}, false},
+        {"ThinPlane/0.25", qstThinPlaneInput(2.5e-4), {}, false},
+        {"ThinPlane/0.00056", qstThinPlaneInput(5.588e-7), {}, false},
     };
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (const Case& c : cases)
