@@ -770,6 +770,16 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
                           "SFEM takes no ground from a SUBSTRATE without a GROUNDPLANE under it: "
                           "add a GROUNDPLANE or a RETURN conductor, or solve with INDUCT:CUBE");
     }
+    // The two-frequency flow takes the high-frequency L from the capacitance in air, which
+    // gives a loop's L, never the partial inductances of a line with its RETURN.
+    if (settings->solvMode == 'P' && (settings->mode == 1 || settings->mode >= 20)) {
+        const int line = impSettingLine("SOLVMODE");
+        return refuse(message, -1060,
+                      (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                          "SOLVMODE P (partial inductances) cannot be solved by SFEM with MODE 1, "
+                          "whose high-frequency L comes from the capacitance in air: use MODE 0, "
+                          "SOLVER INDUCT:CUBE, or SOLVMODE L");
+    }
     if (planeThickness(stack->topPlane) > 0) return 0;
     double h = 0;
     for (int k = 0; k < stack->layerCount; ++k) h += stack->layers[k].thickness;
