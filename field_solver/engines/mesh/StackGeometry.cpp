@@ -13,6 +13,8 @@ namespace {
 constexpr double kLayerTol = 1e-20;
 // Reach of an open domain beyond its conductors, in their extent: a pair's C within 0.1 %.
 constexpr double kOpenDomainReach = 150.0;
+// Farthest a dielectric block's corner is drawn, in scales: far beyond every domain side.
+constexpr double kBlockReach = 1e4;
 // A layer part of a conductor below this share of its height gets no outline of its own.
 constexpr double kSliverPart = 0.05;
 
@@ -167,18 +169,21 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
         // A block's corner a rounding off a layer top or the top plane is put on it, as a
         // conductor's is (a mask on a layer's top, a block up to the top plane): the mesher
         // refined the sliver between them until it gave up.
+        // A block that reaches far past the domain ends well outside it: at ten billion
+        // scales its corners lost the digits that keep them apart.
+        auto clamp = [](double v) { return std::max(-kBlockReach, std::min(kBlockReach, v)); };
         std::vector<int> ids;
         for (int i = 0; i < block.pointCount; ++i)
-            ids.push_back(sfemSetPoint(lists, block.x[i] / lists.scale,
-                                       snapToLayerTop(tops, block.z[i] / lists.scale), 0));
+            ids.push_back(sfemSetPoint(lists, clamp(block.x[i] / lists.scale),
+                                       clamp(snapToLayerTop(tops, block.z[i] / lists.scale)), 0));
         for (size_t i = 0; i < ids.size(); ++i) {
             int a = ids[i], c = ids[(i + 1) % ids.size()];
             if (a != c) sfemSetSegment(lists, a, c, 0);
         }
         double cx = 0, cy = 0;
         for (int i = 0; i < 3; ++i) {
-            cx += block.x[i] / lists.scale / 3.0;
-            cy += block.z[i] / lists.scale / 3.0;
+            cx += clamp(block.x[i] / lists.scale) / 3.0;
+            cy += clamp(block.z[i] / lists.scale) / 3.0;
         }
         lists.seeds.push_back({cx, cy, block.epsilon, k + b + 1});
     }

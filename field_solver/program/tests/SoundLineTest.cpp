@@ -1,7 +1,8 @@
 // Sound lines that once ended late with "Error in Tline extraction", each run through the built
 // orlaRun as a child process and compared with another road: a signal and its RETURN without
 // planes under INDUCT:SFEM against INDUCT:CUBE, loop and partial mode; a short trapezoid under
-// MODE 1 against the same line much longer and against its outline as a polygon.
+// MODE 1 against the same line much longer and against its outline as a polygon; a dielectric
+// block reaching far past SFEM's domain against one ending just past it.
 
 #include "program/bench/OrlaChildRun.h"
 
@@ -155,3 +156,31 @@ TEST(ShortTwoFrequencyLine, GivesTheLongLineAndItsPolygonsLine) {
 }
 
 }  // namespace
+
+// A dielectric block that reaches far past SFEM's domain (a top of 1.6e13 um) once lost its
+// corners' digits in the mesher ("Bad input geometry"): it gives the line of a block that ends
+// just past the domain's top.
+TEST(FarBlock, GivesTheLineOfABlockEndingPastTheDomain) {
+    auto line = [](const char* top) {
+        return std::string(
+                   "ORLA3D\nLINEARUNITS UM\nNAME X\nSTACK\nTOPPLANE 0 0\n"
+                   "L0 DIEL 75.9888 4.9904 0.0374\nL1 DIEL 350.7624 6.2024 0.0394\n"
+                   "GROUNDPLANE 80.7491 5.8e7\nCONDUCTORS\n"
+                   "SIGNAL X1=33.179 Z1=213.3756 X2=429.8557 Z2=213.3756 X3=390.18803 "
+                   "Z3=233.377874 X4=72.84667 SIGMA=5.8e7\nDIELECTRICS 1\n"
+                   "B0 N=4 337.8085 213.3756 1490.7523 213.3756 1490.7523 ") +
+               top + " 337.8085 " + top +
+               " 5.6125 0.0311\nANALYSIS\nFREQUENCY\n1e6 1e9 2 FREQSCALE=LOG\n"
+               "SOLVER INDUCT:SFEM\nLENGTH 13221.2097\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\n";
+    };
+    const orla_bench::ChildRun far = orla_bench::runOrlaChild(ORLARUN_PATH, line("15637560077278.924"));
+    const orla_bench::ChildRun near = orla_bench::runOrlaChild(ORLARUN_PATH, line("100000"));
+    ASSERT_TRUE(far.ok) << far.err;
+    ASSERT_TRUE(near.ok) << near.err;
+    const std::string a = orla_bench::lastFrequencyBlock(far.lcf);
+    const std::string b = orla_bench::lastFrequencyBlock(near.lcf);
+    for (const char* name : {"C1,1", "G1,1"})
+        EXPECT_NEAR(orla_bench::lcfEntry(a, name), orla_bench::lcfEntry(b, name),
+                    1e-5 * orla_bench::lcfEntry(b, name))
+            << name;
+}
