@@ -780,6 +780,29 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
                           "whose high-frequency L comes from the capacitance in air: use MODE 0, "
                           "SOLVER INDUCT:CUBE, or SOLVMODE L");
     }
+    // Partial mode's RETURN is the second conductor of the line: SFEM finds its charge as the
+    // opposite of the signals', which a grounded side of the domain would take a share of.
+    const bool partialReturn =
+        settings->solvMode == 'P' && std::any_of(conductors, conductors + count, [](const ConductorRecord& c) {
+            return c.groupID == 0;
+        });
+    const struct {
+        const char* key;
+        int32_t value;
+    } sides[] = {{"SFEMTOPBDRYCND", settings->SFEMTOPBDRYCND},
+                 {"SFEMBTMBDRYCND", settings->SFEMBTMBDRYCND},
+                 {"SFEMLFTBDRYCND", settings->SFEMLFTBDRYCND},
+                 {"SFEMRGTBDRYCND", settings->SFEMRGTBDRYCND}};
+    for (const auto& side : sides)
+        if (partialReturn && side.value == 1) {
+            const int line = impSettingLine(side.key);
+            return refuse(message, -1060,
+                          (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                              side.key +
+                              " 1 grounds a side of SFEM's domain, which SOLVMODE P with a "
+                              "RETURN cannot take (the RETURN is the line's reference): leave "
+                              "the side open or use SOLVMODE L");
+        }
     if (planeThickness(stack->topPlane) > 0) return 0;
     double h = 0;
     for (int k = 0; k < stack->layerCount; ++k) h += stack->layers[k].thickness;

@@ -81,17 +81,26 @@ TEST(OpenPair, SfemGivesCubesLineInLoopAndPartialMode) {
         }
 }
 
-// The two-frequency flow of SFEM takes its high-frequency L from the capacitance in air, which
-// knows no partial inductances: said at once, with the line of SOLVMODE, and no model file.
-TEST(OpenPair, PartialModeUnderModeOneOfSfemIsRefusedWithItsLine) {
+// Partial mode on SFEM where no line can come of it is said at once, with the line of the
+// setting, and leaves no model file: the two-frequency flow takes its high-frequency L from the
+// capacitance in air, which knows no partial inductances; a grounded side of the domain would
+// take a share of the charge that the RETURN holds.
+TEST(OpenPair, PartialModeSfemCannotSolveIsRefusedWithItsLine) {
+    const struct {
+        const char* extra;
+        const char* said;
+    } cases[] = {{"MODE 1\n", "ORLA input error: line 20: SOLVMODE P"},
+                 {"SFEMBTMBDRYCND 1\n", "ORLA input error: line 21: SFEMBTMBDRYCND 1 grounds"}};
     const OpenPair& pair = kOpenPairs[0];
-    const std::string imp =
-        replaced(openLine(pair.unit, pair.layers, pair.conductors, "INDUCT:SFEM", 'P'),
-                 "\nSOLVMODE P\n", "\nSOLVMODE P\nMODE 1\n");
-    const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
-    EXPECT_FALSE(run.ok);
-    EXPECT_NE(run.err.find("ORLA input error: line 20: SOLVMODE P"), std::string::npos) << run.err;
-    EXPECT_EQ(run.lcf, "");
+    for (const auto& c : cases) {
+        const std::string imp =
+            replaced(openLine(pair.unit, pair.layers, pair.conductors, "INDUCT:SFEM", 'P'),
+                     "\nSOLVMODE P\n", std::string("\nSOLVMODE P\n") + c.extra);
+        const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
+        EXPECT_FALSE(run.ok) << c.extra;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.lcf, "") << c.extra;
+    }
 }
 
 // A trapezoid 0.44 mm wide, 1.3 mm over its plane, written with X3/X4 keys or as a polygon.
