@@ -20,6 +20,19 @@ namespace {
 // inductance, even against planes that reach metres wide at 1 Hz.
 constexpr double kCrossSectionLine = 1e9;
 
+// The INDUCT solves of the family follow its capacitance solves. The two-frequency flow takes
+// C and the external L from the cross-section alone, and its low side (1 Hz) gives the line
+// its DC R and L: that of the long line too. At the run's LENGTH a short line's 1 Hz loop
+// reached planes many lengths wide, where the bars' end terms outgrow their partial
+// inductances, and its L came out negative. The top frequency keeps the run's LENGTH.
+void followInductLength(const SfemEngine& e, const ModelSettings* settings) {
+    orlaSession* session = gSessionRoot->session;
+    if (settings == nullptr || session == nullptr || e.inductLength <= 0.0 ||
+        !(settings->mode == 1 || settings->mode >= 20) || settings->solvMode == 'P')
+        return;
+    sessionSetParameter(session, settings->freqBeg <= 1.0 ? kCrossSectionLine : e.inductLength, 4);
+}
+
 void* inputType(int type) {
     return reinterpret_cast<void*>(static_cast<intptr_t>(type));
 }
@@ -88,13 +101,8 @@ int sfemSetStack(StackRecord* stack) {
     }
     if (stack == nullptr) return -1068;
     if (const int status = copyStackToRoot(stack)) return status;
-    // The two-frequency flow takes C, the external L and the top R from the cross-section
-    // alone, so the R and L of its INDUCT solves are the long line's too. At the stack's
-    // LENGTH a short line's 1 Hz loop reached planes many lengths wide, where the bars' end
-    // terms outgrow their partial inductances, and its L came out negative.
-    if (settings != nullptr && (settings->mode == 1 || settings->mode >= 20) &&
-        settings->solvMode != 'P' && root->session != nullptr)
-        sessionSetParameter(root->session, kCrossSectionLine, 4);
+    if (e->inductLength == 0.0 && root->session != nullptr)
+        e->inductLength = root->session->scale;
     // The engine draws the installed stack, whose layer and plane thicknesses the INDUCT
     // set-stack has turned into micrometres; the run's own stack still holds metres.
     StackRecord* installed = root->stack != nullptr ? root->stack : stack;
@@ -194,6 +202,7 @@ int sfemSolve(RlgcResult* holder, int mode) {
     if (e->mesh.state.topology.mesh.nodeCount() == 0)
         if (const int status = femCall(kFemMesh)) return status;
 
+    followInductLength(*e, settings);
     const bool freqEffect = settings != nullptr && settings->SFEMFREQEFFECT;
     if (freqEffect && mode != 1 && e->freqIndex == 0)
         if (const int status = sfemReadFrequencyTable(*e, settings->freqMaterialFile))
