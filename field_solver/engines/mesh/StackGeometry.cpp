@@ -287,13 +287,12 @@ int sfemSetupDomain(SfemMeshContext& ctx) {
                           lists.segments[d + 1].marker, lists.segments[2 * d + 1].marker};
     const double extent = std::max(lists.xmax - lists.xmin, lists.ymax - lists.ymin);
     bool open = false;
-    if (std::none_of(kinds, kinds + 4, [](int k) { return k == kMarkerGround; }) &&
-        extent > 0 && extent < 1e29) {
+    if (std::none_of(kinds, kinds + 4, [](int k) { return k == kMarkerGround; }) && extent > 0 &&
+        extent < 1e29) {
         const double reach = kOpenDomainReach * extent;
         right = std::max(right, lists.xmax + reach);
         left = std::min(left, lists.xmin - reach);
-        for (int j : {0, 1})
-            lists.points[j].y = std::min(lists.points[j].y, lists.ymin - reach);
+        for (int j : {0, 1}) lists.points[j].y = std::min(lists.points[j].y, lists.ymin - reach);
         for (int j : {d + 1, d + 2})
             lists.points[j].y = std::max(lists.points[j].y, lists.ymax + reach);
         open = true;

@@ -101,8 +101,7 @@ int sfemSetStack(StackRecord* stack) {
     }
     if (stack == nullptr) return -1068;
     if (const int status = copyStackToRoot(stack)) return status;
-    if (e->inductLength == 0.0 && root->session != nullptr)
-        e->inductLength = root->session->scale;
+    if (e->inductLength == 0.0 && root->session != nullptr) e->inductLength = root->session->scale;
     // The engine draws the installed stack, whose layer and plane thicknesses the INDUCT
     // set-stack has turned into micrometres; the run's own stack still holds metres.
     StackRecord* installed = root->stack != nullptr ? root->stack : stack;

@@ -42,7 +42,8 @@ const OpenPair kOpenPairs[] = {
     {"kept pair", "MIL", "L0 DIEL 16.1843 3.6857 0.025\nL1 DIEL 13.9529 2.4498 0.0161\n",
      "SIGNAL X1=-1.6327 Z1=30.1372 X2=11.7221 Z2=31.7909 SIGMA=90035706.4321 GROUP=G2\n"
      "RETURN X1=22.9013 Z1=15.0686 X2=34.1089 Z2=17.7897 SIGMA=98778617.8379\n"},
-    {"pair inside two layers", "MIL", "L0 DIEL 16.1843 3.6857 0.025\nL1 DIEL 13.9529 2.4498 0.0161\n",
+    {"pair inside two layers", "MIL",
+     "L0 DIEL 16.1843 3.6857 0.025\nL1 DIEL 13.9529 2.4498 0.0161\n",
      "SIGNAL X1=-1.6327 Z1=20.1372 X2=11.7221 Z2=21.7909 SIGMA=5.8e7\n"
      "RETURN X1=22.9013 Z1=5.0686 X2=34.1089 Z2=7.7897 SIGMA=5.8e7\n"},
     {"kept pair in air", "MIL", "L0 DIEL 16.1843 1.0 0\nL1 DIEL 13.9529 1.0 0\n",
@@ -59,9 +60,11 @@ TEST(OpenPair, SfemGivesCubesLineInLoopAndPartialMode) {
         for (char mode : {'L', 'P'}) {
             SCOPED_TRACE(std::string(pair.name) + ", SOLVMODE " + mode);
             const orla_bench::ChildRun sfem = orla_bench::runOrlaChild(
-                ORLARUN_PATH, openLine(pair.unit, pair.layers, pair.conductors, "INDUCT:SFEM", mode));
+                ORLARUN_PATH,
+                openLine(pair.unit, pair.layers, pair.conductors, "INDUCT:SFEM", mode));
             const orla_bench::ChildRun cube = orla_bench::runOrlaChild(
-                ORLARUN_PATH, openLine(pair.unit, pair.layers, pair.conductors, "INDUCT:CUBE", mode));
+                ORLARUN_PATH,
+                openLine(pair.unit, pair.layers, pair.conductors, "INDUCT:CUBE", mode));
             ASSERT_TRUE(sfem.ok) << sfem.err;
             ASSERT_TRUE(cube.ok) << cube.err;
             const std::string s = orla_bench::lastFrequencyBlock(sfem.lcf);
@@ -114,9 +117,8 @@ std::string shortLine(const std::string& length, bool polygon, const char* surfa
            "L0 DIEL 0.1695 6.2551 0.0372\nL1 DIEL 0.4452 2.9355 0.0291\n"
            "L2 DIEL 0.1374 5.0445 0.0222\nL3 DIEL 0.5459 5.7001 0.0327\n"
            "GROUNDPLANE 0.0977 5.8e7\nCONDUCTORS\n" +
-           conductor +
-           "ANALYSIS\nFREQUENCY\n1e6 1e10 2\nSOLVER INDUCT:SFEM\nOUTPUT lcf\nLENGTH " + length +
-           "\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\nMOMFORHIGHFREQRES " + surfaceR +
+           conductor + "ANALYSIS\nFREQUENCY\n1e6 1e10 2\nSOLVER INDUCT:SFEM\nOUTPUT lcf\nLENGTH " +
+           length + "\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\nMOMFORHIGHFREQRES " + surfaceR +
            "\nEND\n";
 }
 
@@ -164,25 +166,29 @@ TEST(ShortTwoFrequencyLine, GivesTheLongLineAndItsPolygonsLine) {
     }
 }
 
-}  // namespace
-
 // A dielectric block that reaches far past SFEM's domain (a top of 1.6e13 um) once lost its
 // corners' digits in the mesher ("Bad input geometry"): it gives the line of a block that ends
 // just past the domain's top.
+// The kept case's trapezoid, 20 um thick (or as thin as `trapezoidTop` makes it), under a
+// block up to `top`.
+std::string blockLine(const char* top, const char* trapezoidTop = "233.377874") {
+    return std::string(
+               "ORLA3D\nLINEARUNITS UM\nNAME X\nSTACK\nTOPPLANE 0 0\n"
+               "L0 DIEL 75.9888 4.9904 0.0374\nL1 DIEL 350.7624 6.2024 0.0394\n"
+               "GROUNDPLANE 80.7491 5.8e7\nCONDUCTORS\n"
+               "SIGNAL X1=33.179 Z1=213.3756 X2=429.8557 Z2=213.3756 X3=390.18803 Z3=") +
+           trapezoidTop +
+           " X4=72.84667 SIGMA=5.8e7\nDIELECTRICS 1\n"
+           "B0 N=4 337.8085 213.3756 1490.7523 213.3756 1490.7523 " +
+           top + " 337.8085 " + top +
+           " 5.6125 0.0311\nANALYSIS\nFREQUENCY\n1e6 1e9 2 FREQSCALE=LOG\n"
+           "SOLVER INDUCT:SFEM\nLENGTH 13221.2097\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\n";
+}
+
 TEST(FarBlock, GivesTheLineOfABlockEndingPastTheDomain) {
-    auto line = [](const char* top) {
-        return std::string(
-                   "ORLA3D\nLINEARUNITS UM\nNAME X\nSTACK\nTOPPLANE 0 0\n"
-                   "L0 DIEL 75.9888 4.9904 0.0374\nL1 DIEL 350.7624 6.2024 0.0394\n"
-                   "GROUNDPLANE 80.7491 5.8e7\nCONDUCTORS\n"
-                   "SIGNAL X1=33.179 Z1=213.3756 X2=429.8557 Z2=213.3756 X3=390.18803 "
-                   "Z3=233.377874 X4=72.84667 SIGMA=5.8e7\nDIELECTRICS 1\n"
-                   "B0 N=4 337.8085 213.3756 1490.7523 213.3756 1490.7523 ") +
-               top + " 337.8085 " + top +
-               " 5.6125 0.0311\nANALYSIS\nFREQUENCY\n1e6 1e9 2 FREQSCALE=LOG\n"
-               "SOLVER INDUCT:SFEM\nLENGTH 13221.2097\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\n";
-    };
-    const orla_bench::ChildRun far = orla_bench::runOrlaChild(ORLARUN_PATH, line("15637560077278.924"));
+    auto line = [](const char* top) { return blockLine(top); };
+    const orla_bench::ChildRun far =
+        orla_bench::runOrlaChild(ORLARUN_PATH, line("15637560077278.924"));
     const orla_bench::ChildRun near = orla_bench::runOrlaChild(ORLARUN_PATH, line("100000"));
     ASSERT_TRUE(far.ok) << far.err;
     ASSERT_TRUE(near.ok) << near.err;
@@ -193,3 +199,19 @@ TEST(FarBlock, GivesTheLineOfABlockEndingPastTheDomain) {
                     1e-5 * orla_bench::lcfEntry(b, name))
             << name;
 }
+
+// The kept case as it came: its trapezoid 2.3 nm thick, about the mesher's point identity over
+// this stack, which left the mesh of the block along it to fall apart after a minute. Said at
+// once, with the conductor's line.
+TEST(FarBlock, ConductorThinnerThanTheMeshResolvesIsRefusedWithItsLine) {
+    const orla_bench::ChildRun run =
+        orla_bench::runOrlaChild(ORLARUN_PATH, blockLine("15637560077278.924", "213.377874"));
+    EXPECT_FALSE(run.ok);
+    EXPECT_NE(run.err.find("ORLA input error: conductor 1 (line 10): 0.002274 UM thick, thinner "
+                           "than SFEM's mesh tells points apart"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.lcf, "");
+}
+
+}  // namespace
