@@ -2,7 +2,8 @@
 // orlaRun as a child process and compared with another road: a signal and its RETURN without
 // planes under INDUCT:SFEM against INDUCT:CUBE, loop and partial mode; a short trapezoid under
 // MODE 1 against the same line much longer and against its outline as a polygon; a dielectric
-// block reaching far past SFEM's domain against one ending just past it.
+// block reaching far past SFEM's domain against one ending just past it. The inputs of the same
+// kinds that no road can solve are refused at once, with their line.
 
 #include "program/bench/OrlaChildRun.h"
 
