@@ -578,8 +578,8 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
         if (sfem) gap = std::max(gap, sfemResolution(settings, stack));
         for (int i = 0; i < count; ++i) {
             // A return or a float that meets a plane is part of it; a signal is shorted.
-            const bool signal =
-                conductors[i].groupID != 0 && !(settings->firstFloat > 0 && i >= settings->firstFloat);
+            const bool signal = conductors[i].groupID != 0 &&
+                                !(settings->firstFloat > 0 && i >= settings->firstFloat);
             if (!outlines[static_cast<size_t>(i)].empty())
                 if (const int rc = checkPlanes(conductors[i], bounds[static_cast<size_t>(i)], stack,
                                                signal, gap, message))
@@ -770,11 +770,57 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
                           "SFEM takes no ground from a SUBSTRATE without a GROUNDPLANE under it: "
                           "add a GROUNDPLANE or a RETURN conductor, or solve with INDUCT:CUBE");
     }
+    // The two-frequency flow takes the high-frequency L from the capacitance in air, which
+    // gives a loop's L, never the partial inductances of a line with its RETURN.
+    if (settings->solvMode == 'P' && (settings->mode == 1 || settings->mode >= 20)) {
+        const int line = impSettingLine("SOLVMODE");
+        return refuse(message, -1060,
+                      (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                          "SOLVMODE P (partial inductances) cannot be solved by SFEM with MODE 1, "
+                          "whose high-frequency L comes from the capacitance in air: use MODE 0, "
+                          "SOLVER INDUCT:CUBE, or SOLVMODE L");
+    }
+    // Partial mode's RETURN is the second conductor of the line: SFEM finds its charge as the
+    // opposite of the signals', which a grounded side of the domain would take a share of.
+    const bool partialReturn = settings->solvMode == 'P' &&
+                               std::any_of(conductors, conductors + count,
+                                           [](const ConductorRecord& c) { return c.groupID == 0; });
+    const struct {
+        const char* key;
+        int32_t value;
+    } sides[] = {{"SFEMTOPBDRYCND", settings->SFEMTOPBDRYCND},
+                 {"SFEMBTMBDRYCND", settings->SFEMBTMBDRYCND},
+                 {"SFEMLFTBDRYCND", settings->SFEMLFTBDRYCND},
+                 {"SFEMRGTBDRYCND", settings->SFEMRGTBDRYCND}};
+    for (const auto& side : sides)
+        if (partialReturn && side.value == 1) {
+            const int line = impSettingLine(side.key);
+            return refuse(message, -1060,
+                          (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                              side.key +
+                              " 1 grounds a side of SFEM's domain, which SOLVMODE P with a "
+                              "RETURN cannot take (the RETURN is the line's reference): leave "
+                              "the side open or use SOLVMODE L");
+        }
+    // A conductor thinner than the mesher tells points apart has its top and its bottom on
+    // one point: a block's edge along it left the mesh slivers it refined for a minute and a
+    // gigabyte before they fell apart.
+    const LengthUnit unit = unitOf(lengthUnit);
+    const double resolution = sfemResolution(settings, stack);
+    for (int i = 0; i < count; ++i) {
+        const double t = conductorThinnestSide(conductors[i]);
+        if (!(t > 0) || t >= resolution) continue;
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      ": %g %s thick, thinner than SFEM's mesh tells points apart over this stack "
+                      "(%g %s, two millionths of its domain's height): make it thicker",
+                      t / unit.metres, unit.name, resolution / unit.metres, unit.name);
+        return refuse(message, -1060, runConductorName(conductors[i]) + text);
+    }
     if (planeThickness(stack->topPlane) > 0) return 0;
     double h = 0;
     for (int k = 0; k < stack->layerCount; ++k) h += stack->layers[k].thickness;
     const double top = std::max(kSfemOpenTopHeights * h, settings->SFEMTOPBDRYDIM);
-    const LengthUnit unit = unitOf(lengthUnit);
     for (int i = 0; i < count; ++i) {
         const Bounds b = boundsOf(outlineOf(conductors[i]));
         if (b.x1 < b.x0 || b.z1 < top) continue;

@@ -11,6 +11,10 @@
 namespace {
 
 constexpr double kLayerTol = 1e-20;
+// Reach of an open domain beyond its conductors, in their extent: a pair's C within 0.1 %.
+constexpr double kOpenDomainReach = 150.0;
+// Farthest a dielectric block's corner is drawn, in scales: far beyond every domain side.
+constexpr double kBlockReach = 1e4;
 // A layer part of a conductor below this share of its height gets no outline of its own.
 constexpr double kSliverPart = 0.05;
 
@@ -56,9 +60,12 @@ void fillMaterials(SfemMeshContext& ctx, const StackRecord& stack) {
     // Loss tangents as written; the air above a stack without a top plane is lossless. G
     // weights each one by its dielectric's share of the field energy, so a lossless layer adds
     // nothing and needs no stand-in value.
+    // The layers of the stack follow the air below it, when it has one.
+    const size_t first = hasPlane(stack.backPlane) ? 0 : 1;
     for (size_t i = 0; i < layers; ++i) {
         e[i + 1].epsilon = ctx.layerEpsilon[i];
-        e[i + 1].lossTan = i < static_cast<size_t>(stack.layerCount) ? stack.layers[i].lossTan : 0;
+        const bool own = i >= first && i - first < static_cast<size_t>(stack.layerCount);
+        e[i + 1].lossTan = own ? stack.layers[i - first].lossTan : 0;
     }
     for (size_t b = 0; b < blocks; ++b) {
         e[layers + b + 1].epsilon = stack.blocks[b].epsilon;
@@ -93,6 +100,13 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
 
     ctx.layerThickness.clear();
     ctx.layerEpsilon.clear();
+    // Without a back plane the board ends at its first layer: air lies below it, as above a
+    // stack without a top plane. A layer of no thickness ends there and its region reaches
+    // down to the domain's bottom.
+    if (!backPlane) {
+        ctx.layerThickness.push_back(0.0);
+        ctx.layerEpsilon.push_back(1.0);
+    }
     double h = 0.0;
     for (int i = 0; i < stack.layerCount; ++i) {
         ctx.layerThickness.push_back(stack.layers[i].thickness / 1e6);
@@ -155,18 +169,21 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
         // A block's corner a rounding off a layer top or the top plane is put on it, as a
         // conductor's is (a mask on a layer's top, a block up to the top plane): the mesher
         // refined the sliver between them until it gave up.
+        // A block that reaches far past the domain ends well outside it: at ten billion
+        // scales its corners lost the digits that keep them apart.
+        auto clamp = [](double v) { return std::max(-kBlockReach, std::min(kBlockReach, v)); };
         std::vector<int> ids;
         for (int i = 0; i < block.pointCount; ++i)
-            ids.push_back(sfemSetPoint(lists, block.x[i] / lists.scale,
-                                       snapToLayerTop(tops, block.z[i] / lists.scale), 0));
+            ids.push_back(sfemSetPoint(lists, clamp(block.x[i] / lists.scale),
+                                       clamp(snapToLayerTop(tops, block.z[i] / lists.scale)), 0));
         for (size_t i = 0; i < ids.size(); ++i) {
             int a = ids[i], c = ids[(i + 1) % ids.size()];
             if (a != c) sfemSetSegment(lists, a, c, 0);
         }
         double cx = 0, cy = 0;
         for (int i = 0; i < 3; ++i) {
-            cx += block.x[i] / lists.scale / 3.0;
-            cy += block.z[i] / lists.scale / 3.0;
+            cx += clamp(block.x[i] / lists.scale) / 3.0;
+            cy += clamp(block.z[i] / lists.scale) / 3.0;
         }
         lists.seeds.push_back({cx, cy, block.epsilon, k + b + 1});
     }
@@ -263,12 +280,29 @@ int sfemSetupDomain(SfemMeshContext& ctx) {
     double H = lists.points[d + 1].y;
     double right = std::max(lists.xmax + 5.0 * H, ctx.settings->SFEMRGTBDRYDIM);
     double left = std::min(ctx.settings->SFEMLFTBDRYDIM, lists.xmin - 5.0 * H);
+    // With no plane and every side open, the conductors alone hold the field: their pair's
+    // field falls off as a dipole's, so the sides stand off by many times their extent, not
+    // by the stack's height (five heights left a pair's C 6 % low).
+    const int kinds[4] = {lists.segments[0].marker, lists.segments[1].marker,
+                          lists.segments[d + 1].marker, lists.segments[2 * d + 1].marker};
+    const double extent = std::max(lists.xmax - lists.xmin, lists.ymax - lists.ymin);
+    bool open = false;
+    if (std::none_of(kinds, kinds + 4, [](int k) { return k == kMarkerGround; }) && extent > 0 &&
+        extent < 1e29) {
+        const double reach = kOpenDomainReach * extent;
+        right = std::max(right, lists.xmax + reach);
+        left = std::min(left, lists.xmin - reach);
+        for (int j : {0, 1}) lists.points[j].y = std::min(lists.points[j].y, lists.ymin - reach);
+        for (int j : {d + 1, d + 2})
+            lists.points[j].y = std::max(lists.points[j].y, lists.ymax + reach);
+        open = true;
+    }
     for (int j = 1; j <= d; ++j) lists.points[j].x = right;
     for (int j = d + 2; j <= 2 * d + 1; ++j) lists.points[j].x = left;
     for (RegionSeed& seed : lists.seeds)
         if (seed.region <= d) seed.x = lists.xmax + 5.0 * H;
-    lists.points[0].x = lists.xmin - 5.0 * H;
-    lists.points[d + 1].x = lists.xmax + 5.0 * H;
+    lists.points[0].x = open ? left : lists.xmin - 5.0 * H;
+    lists.points[d + 1].x = open ? right : lists.xmax + 5.0 * H;
     if (std::getenv("FEM_MESH_DATA") != nullptr)
         return writeTrianglePoly(ctx.settings->rlgcfile, nullptr, &lists);
     return 0;

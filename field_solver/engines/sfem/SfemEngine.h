@@ -69,6 +69,8 @@ struct SfemEngine {
     // changes it happens (no frequency-dependent materials).
     std::vector<double> cachedC, cachedG;
     int cachedCount = 0;
+    // The run's LENGTH (micrometres) as the INDUCT session took it at set-stack; 0 until then.
+    double inductLength = 0.0;
 };
 
 // ---- assembly, fixed rows, excitations ----

@@ -16,6 +16,23 @@
 
 namespace {
 
+// A line (micrometres) long enough that no bar's end term counts beside its partial
+// inductance, even against planes that reach metres wide at 1 Hz.
+constexpr double kCrossSectionLine = 1e9;
+
+// The INDUCT solves of the family follow its capacitance solves. The two-frequency flow takes
+// C and the external L from the cross-section alone, and its low side (1 Hz) gives the line
+// its DC R and L: that of the long line too. At the run's LENGTH a short line's 1 Hz loop
+// reached planes many lengths wide, where the bars' end terms outgrow their partial
+// inductances, and its L came out negative. The top frequency keeps the run's LENGTH.
+void followInductLength(const SfemEngine& e, const ModelSettings* settings) {
+    orlaSession* session = gSessionRoot->session;
+    if (settings == nullptr || session == nullptr || e.inductLength <= 0.0 ||
+        !(settings->mode == 1 || settings->mode >= 20) || settings->solvMode == 'P')
+        return;
+    sessionSetParameter(session, settings->freqBeg <= 1.0 ? kCrossSectionLine : e.inductLength, 4);
+}
+
 void* inputType(int type) {
     return reinterpret_cast<void*>(static_cast<intptr_t>(type));
 }
@@ -84,6 +101,7 @@ int sfemSetStack(StackRecord* stack) {
     }
     if (stack == nullptr) return -1068;
     if (const int status = copyStackToRoot(stack)) return status;
+    if (e->inductLength == 0.0 && root->session != nullptr) e->inductLength = root->session->scale;
     // The engine draws the installed stack, whose layer and plane thicknesses the INDUCT
     // set-stack has turned into micrometres; the run's own stack still holds metres.
     StackRecord* installed = root->stack != nullptr ? root->stack : stack;
@@ -125,10 +143,55 @@ int sfemReadFrequencyTable(SfemEngine& e, const char* path) {
     return 0;
 }
 
-// Floating conductors carry no net charge: C and G keep the groups before the first float.
-static int reduceFloats(RlgcResult* holder) {
-    return reduceFloatsOfSolvedHolder(holder) == 0 ? 0 : -1000;
+namespace {
+
+// Partial mode keeps the RETURN conductors as a conductor of the line, the last row of R and L.
+// The engine solves them at the reference potential; with the domain's sides open (no flux
+// leaves) the return holds the opposite of the signals' charge, so its row and column close
+// every row and column of C and G to zero.
+bool partialModeReturn(const ModelSettings* settings) {
+    if (settings == nullptr || settings->solvMode != 'P' || firstFloatGroup() != 0) return false;
+    for (const ConductorNode* n = gSessionRoot->conductors; n != nullptr && n->conductor != nullptr;
+         n = n->next)
+        if (n->conductor->groupID == 0) return true;
+    return false;
 }
+
+void appendReturnRow(RlgcResult* holder) {
+    const int n = holder->count;
+    if (n < 1 || holder->C == nullptr || holder->G == nullptr) return;
+    std::vector<double> c, g;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            c.push_back(holder->C[i][j]);
+            g.push_back(holder->G[i][j]);
+        }
+    freeRlgcMatrices(holder);
+    holder->count = n + 1;
+    ensureResultHolder(holder, n + 1);
+    for (auto [m, v] : {std::pair{holder->C, &c}, std::pair{holder->G, &g}}) {
+        double total = 0;
+        for (int i = 0; i < n; ++i) {
+            double row = 0;
+            for (int j = 0; j < n; ++j) {
+                m[i][j] = (*v)[static_cast<size_t>(i * n + j)];
+                row += m[i][j];
+            }
+            m[i][n] = m[n][i] = -row;
+            total += row;
+        }
+        m[n][n] = total;
+    }
+}
+
+// Floating conductors carry no net charge: C and G keep the groups before the first float.
+int finishHolder(RlgcResult* holder, const ModelSettings* settings) {
+    if (reduceFloatsOfSolvedHolder(holder) != 0) return -1000;
+    if (partialModeReturn(settings)) appendReturnRow(holder);
+    return 0;
+}
+
+}  // namespace
 
 int sfemSolve(RlgcResult* holder, int mode) {
     SfemEngine* e = sfemEngine();
@@ -138,6 +201,7 @@ int sfemSolve(RlgcResult* holder, int mode) {
     if (e->mesh.state.topology.mesh.nodeCount() == 0)
         if (const int status = femCall(kFemMesh)) return status;
 
+    followInductLength(*e, settings);
     const bool freqEffect = settings != nullptr && settings->SFEMFREQEFFECT;
     if (freqEffect && mode != 1 && e->freqIndex == 0)
         if (const int status = sfemReadFrequencyTable(*e, settings->freqMaterialFile))
@@ -166,7 +230,7 @@ int sfemSolve(RlgcResult* holder, int mode) {
                 holder->C[i][j] = e->cachedC[i * nc + j];
                 holder->G[i][j] = e->cachedG[i * nc + j];
             }
-        return reduceFloats(holder);
+        return finishHolder(holder, settings);
     }
 
     // One pass: C and, from the same potentials, G by the field energy in each dielectric. A
@@ -186,7 +250,7 @@ int sfemSolve(RlgcResult* holder, int mode) {
             }
         e->cachedCount = nc;
     }
-    return holder != nullptr ? reduceFloats(holder) : 0;
+    return holder != nullptr ? finishHolder(holder, settings) : 0;
 }
 
 void installSfemFamily() {
