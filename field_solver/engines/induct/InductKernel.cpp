@@ -19,42 +19,47 @@ constexpr double kHalfPi = 1.5707963267948966;
 
 // asinh(a / b) for a, b > 0 with r = sqrt(a^2 + b^2) at hand: log1p(t + t^2 / (1 + sqrt(1 +
 // t^2))), t = a / b, without the square root of its own.
-double asinhRatio(double a, double b, double r) {
+template <typename T>
+T asinhRatio(T a, T b, T r) {
     return std::log1p(a * (a + b + r) / (b * (b + r)));
 }
 
 // d4/dx2dy2 of this is ln(x^2 + y^2); even in x and y and C1 across both axes, so the corner
 // sum holds for overlapping bars too. Zero arguments take the limits of the terms.
-double antiLog(double x, double y) {
+template <typename T>
+T antiLog(T x, T y) {
     x = std::fabs(x);
     y = std::fabs(y);
-    const double x2 = x * x, y2 = y * y, r2 = x2 + y2;
-    double v = -25.0 / 24.0 * x2 * y2;
-    if (r2 > 0) v -= (x2 * x2 - 6.0 * x2 * y2 + y2 * y2) * std::log(r2) / 24.0;
+    const T x2 = x * x, y2 = y * y, r2 = x2 + y2;
+    T v = T(-25) / 24 * x2 * y2;
+    if (r2 > 0) v -= (x2 * x2 - 6 * x2 * y2 + y2 * y2) * std::log(r2) / 24;
     if (x > 0 && y > 0) {
         // atan(y/x) + atan(x/y) = pi/2: one arctangent, of the smaller ratio.
-        const double small = std::atan(y <= x ? y / x : x / y);
-        const double ofYx = y <= x ? small : kHalfPi - small;
-        const double ofXy = y <= x ? kHalfPi - small : small;
-        v += (x2 * x * y * ofYx + x * y2 * y * ofXy) / 3.0;
+        const T small = std::atan(y <= x ? y / x : x / y);
+        const T half = std::atan(T(1)) * 2;
+        const T ofYx = y <= x ? small : half - small;
+        const T ofXy = y <= x ? half - small : small;
+        v += (x2 * x * y * ofYx + x * y2 * y * ofXy) / 3;
     }
     return v;
 }
 
 // d4/dx2dy2 of this is sqrt(x^2 + y^2); even and C1 like antiLog.
-double antiDistance(double x, double y) {
+template <typename T>
+T antiDistance(T x, T y) {
     x = std::fabs(x);
     y = std::fabs(y);
-    const double x2 = x * x, y2 = y * y, r = std::sqrt(x2 + y2);
-    double v = r * (-x2 * x2 + 3.0 * x2 * y2 - y2 * y2) / 60.0;
+    const T x2 = x * x, y2 = y * y, r = std::sqrt(x2 + y2);
+    T v = r * (-x2 * x2 + 3 * x2 * y2 - y2 * y2) / 60;
     if (x > 0 && y > 0)
-        v += (x2 * x2 * y * asinhRatio(y, x, r) + x * y2 * y2 * asinhRatio(x, y, r)) / 24.0;
+        v += (x2 * x2 * y * asinhRatio(y, x, r) + x * y2 * y2 * asinhRatio(x, y, r)) / 24;
     return v;
 }
 
 // Antiderivative of the distance-dependent part of m: -(l/2) ln(x^2 + y^2) + r.
-double antiKernel(double x, double y, double lineLength) {
-    return -0.5 * lineLength * antiLog(x, y) + antiDistance(x, y);
+template <typename T>
+T antiKernel(T x, T y, T lineLength) {
+    return -lineLength / 2 * antiLog(x, y) + antiDistance(x, y);
 }
 
 // Far apart, the 16-term corner sum loses (distance/size)^4 of its digits, and the mean of m over
@@ -97,20 +102,27 @@ double farMean(double cx, double cy, const Moments& u, const Moments& v, double 
     return -lineLength * meanLog + meanDist;
 }
 
-double lengthTerm(double lineLength) {
-    return lineLength * (std::log(2.0 * lineLength) - 1.0);
+template <typename T>
+T lengthTerm(T lineLength) {
+    return lineLength * (std::log(2 * lineLength) - 1);
+}
+
+// inductKernelK in the precision T.
+template <typename T>
+T kernelK(T gx, T w2, T w1, T y, T h2, T lineLength) {
+    const T xs[4] = {gx + w1 + w2, gx + w1, gx + w2, gx};
+    const T sign[4] = {1, -1, -1, 1};
+    T sum = 0;
+    for (int a = 0; a < 4; ++a)
+        sum += sign[a] * (antiKernel(xs[a], y, lineLength) - antiKernel(xs[a], y + h2, lineLength));
+    // The constant part of m: its antiderivative x^2 y^2 / 4 sums to w1 w2 (y^2 - (y+h2)^2)/2.
+    return sum - lengthTerm(lineLength) * w1 * w2 * h2 * (2 * y + h2) / 2;
 }
 
 }  // namespace
 
 double inductKernelK(double gx, double w2, double w1, double y, double h2, double lineLength) {
-    const double xs[4] = {gx + w1 + w2, gx + w1, gx + w2, gx};
-    const double sign[4] = {1, -1, -1, 1};
-    double sum = 0;
-    for (int a = 0; a < 4; ++a)
-        sum += sign[a] * (antiKernel(xs[a], y, lineLength) - antiKernel(xs[a], y + h2, lineLength));
-    // The constant part of m: its antiderivative x^2 y^2 / 4 sums to w1 w2 (y^2 - (y+h2)^2)/2.
-    return sum - lengthTerm(lineLength) * w1 * w2 * h2 * (2.0 * y + h2) / 2.0;
+    return kernelK(gx, w2, w1, y, h2, lineLength);
 }
 
 bool inductFarApart(double gx, double gy, double h1, double w1, double w2, double h2) {
@@ -210,9 +222,29 @@ namespace {
 
 const bool kVectorKernel = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 
+// The corner sum of two bars much wider than high (or higher than wide) cancels to about
+// (size / thin)^2 of the rounding: at 10^4 : 1 the difference of a skin-layer cell's self term
+// and its stacked neighbour's, which sets how the current divides across the skin depth, keeps
+// 4 digits in double, at 10^5 : 1 none, and the filaments' R of a wide strip rose with each
+// refinement. Beyond this ratio (where double keeps 1e-6 of that difference) the sum is taken
+// in extended precision, eleven bits more.
+constexpr double kFlatRatio = 2000;
+
+bool flatPair(double h1, double w1, double w2, double h2) {
+    const double size = std::max(std::max(w1, w2), std::max(h1, h2));
+    const double thin = std::min(std::min(w1, w2), std::min(h1, h2));
+    return size > kFlatRatio * thin;
+}
+
 double nearMutual(double gx, double gy, double h1, double w1, double w2, double h2,
                   double lineLength, bool vector) {
     double k;
+    if (flatPair(h1, w1, w2, h2)) {
+        using Wide = long double;
+        const Wide kw = kernelK<Wide>(gx, w2, w1, gy, h2, lineLength) -
+                        kernelK<Wide>(gx, w2, w1, Wide(gy) + h1, h2, lineLength);
+        return static_cast<double>(Wide(2e-13) * kw / (Wide(h1) * w1 * w2 * h2));
+    }
     if (vector) {
         // The length terms of K(gy) - K(gy + h1).
         k = nearSum4(gx, gy, h1, w1, w2, h2, lineLength) +

@@ -334,3 +334,26 @@ TEST(InductMutualTest, VectorCornerSumIsAsAccurateAsTheScalarOne) {
     EXPECT_LT(worstVector, 1.0);
     EXPECT_LT(worstScalar, 1.0);
 }
+
+// Two thin cells w wide and h high, one on the other, against one cell with itself: for
+// h << w the mean of ln r over the pair rises by pi E|dy| / w (the line integral of ln(x^2 +
+// y^2) exceeds that of ln x^2 by 2 pi |y|), and E|dy| is h stacked and h/3 on itself, so the
+// self term exceeds the stacked one by 2e-7 l 2 pi h / (3 w), the next terms O(h/w) smaller.
+// This difference sets how the current divides across a skin layer of a wide strip's face;
+// the corner sum in double lost it at 10^5 : 1 (11 % off) and turned it negative at 2 10^5 : 1;
+// extended precision keeps it to 1e-3 up to 2 10^5 : 1 (0.2 % at 3 10^5 : 1, 0.7 % at 6 10^5 : 1).
+TEST(InductMutualTest, StackedFlatCellsKeepTheirDifferenceToTheSelfTerm) {
+    const double l = 1e6;
+    const struct {
+        double w, h;
+    } cells[] = {{3000, 0.3}, {6000, 0.3}, {3000, 0.03}, {6000, 0.03}};
+    for (const auto& c : cells) {
+        for (bool vector : {true, false}) {
+            const double self = inductMutualWith(vector, -c.w, -c.h, c.h, c.w, c.w, c.h, l);
+            const double stacked = inductMutualWith(vector, -c.w, 0, c.h, c.w, c.w, c.h, l);
+            const double expected = 2e-7 * (l / 1e6) * 2 * M_PI * c.h / (3 * c.w);
+            EXPECT_NEAR((self - stacked) / expected, 1, 1e-3)
+                << c.w << " x " << c.h << (vector ? " vector" : " scalar");
+        }
+    }
+}
