@@ -120,7 +120,7 @@ double lossTangentOf(double epsilon, double loss) {
 }
 
 // The corners of a block that is an axis-parallel rectangle (a closing point that repeats the
-// first is allowed); false for any other outline.
+// first is allowed; so is one of no width or height); false for any other outline.
 bool blockRectangle(const DielectricBlock& block, double unit, CubeBox& box) {
     int n = block.pointCount;
     if (n == 5 && block.x[4] == block.x[0] && block.z[4] == block.z[0]) n = 4;
@@ -140,7 +140,7 @@ bool blockRectangle(const DielectricBlock& block, double unit, CubeBox& box) {
         const double nx = block.x[(k + 1) % 4] / unit, ny = block.z[(k + 1) % 4] / unit;
         if (nx != x && ny != y) return false;
     }
-    return box.x1 < box.x2 && box.y1 < box.y2;
+    return box.x1 <= box.x2 && box.y1 <= box.y2;
 }
 
 // The stack's dielectric blocks as boxes (session units, the conductors' frame), inserted
@@ -163,6 +163,8 @@ int placeBlocks(orlaSession* s, CubePlacement& pl, std::vector<bool>& dielectric
             fail(s, text);
             return -1;
         }
+        // A flat block holds no dielectric, as on SFEM's mesh.
+        if (!(box.x1 < box.x2 && box.y1 < box.y2)) continue;
         box.value = block.epsilon;
         box.lossTan =
             lossTangentOf(block.epsilon, block.lossTan * block.epsilon * 2.0 * M_PI * 1000.0);

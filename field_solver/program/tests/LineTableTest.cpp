@@ -93,6 +93,23 @@ TEST(LineTableErrors, SlopedDielectricBlockIsRefusedByCube) {
         << run.err;
 }
 
+// A block of no height holds no dielectric: CUBE gives the line without it, as SFEM does,
+// instead of refusing it late as a block it cannot place.
+TEST(LineTableErrors, FlatDielectricBlockIsNoDielectricOnCube) {
+    const std::string plain = lineInput("stripline_block");
+    const std::string flat =
+        replaced(replaced(plain, "DIELECTRICS 1", "DIELECTRICS 2"),
+                 "FILL POINTS=4 -30 0 31 0 31 1 -30 1 4.0 0",
+                 "FILL POINTS=4 -30 0 31 0 31 1 -30 1 4.0 0\nFLAT POINTS=4 -30 0.3 31 0.3 31 0.3 "
+                 "-30 0.3 9.0 0.02");
+    const orla_bench::ChildRun without = orla_bench::runOrlaChild(ORLARUN_PATH, plain);
+    const orla_bench::ChildRun with = orla_bench::runOrlaChild(ORLARUN_PATH, flat);
+    ASSERT_TRUE(without.ok) << without.err;
+    ASSERT_TRUE(with.ok) << with.err;
+    EXPECT_FALSE(orla_bench::lastFrequencyBlock(with.lcf).empty());
+    EXPECT_EQ(orla_bench::lastFrequencyBlock(with.lcf), orla_bench::lastFrequencyBlock(without.lcf));
+}
+
 // Partial mode without planes gives the loop-mode pair capacitance (the return is conductor
 // 0 of the partial matrix); it once came out at a seventh of it.
 TEST(LineTableErrors, PartialModeWithoutPlanesMatchesLoopMode) {
