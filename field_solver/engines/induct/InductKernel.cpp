@@ -226,9 +226,9 @@ const bool kVectorKernel = __builtin_cpu_supports("avx2") && __builtin_cpu_suppo
 // (size / thin)^2 of the rounding: at 10^4 : 1 the difference of a skin-layer cell's self term
 // and its stacked neighbour's, which sets how the current divides across the skin depth, keeps
 // 4 digits in double, at 10^5 : 1 none, and the filaments' R of a wide strip rose with each
-// refinement. Beyond this ratio (where double keeps 1e-6 of that difference) the sum is taken
-// in extended precision, eleven bits more.
-constexpr double kFlatRatio = 2000;
+// refinement. Beyond 10^4 : 1 the sum is taken in extended precision, eleven bits more; below
+// it the 4 digits are far within what R needs, and a coax's wall cells stay on the fast road.
+constexpr double kFlatRatio = 1e4;
 
 bool flatPair(double h1, double w1, double w2, double h2) {
     const double size = std::max(std::max(w1, w2), std::max(h1, h2));
