@@ -140,6 +140,25 @@ std::vector<double> planeCuts(const QstPolygon& edgeOf, int edge, const std::vec
     return cuts;
 }
 
+// A plane too thin for rings: cells through its thickness, cut along its facing edge as its
+// rings would be.
+int throughThickness(QstGeometry& g, QstConductorEntry& entry, int facing) {
+    const QstPolygon outline = entry.polygons[0];
+    const int n = outline.count(), back = (facing + 2) % n;
+    // The facing edge's ends moved onto the back face: the quadrilaterals between the two span
+    // the plane's thickness.
+    QstPolygon across = outline;
+    across.vertices[static_cast<size_t>(facing)].y = outline.vertices[static_cast<size_t>(back)].y;
+    across.vertices[static_cast<size_t>((facing + 1) % n)].y =
+        outline.vertices[static_cast<size_t>((back + 1) % n)].y;
+    const double length = edgeLength(outline, facing);
+    const std::vector<double> cuts = planeCuts(outline, facing, conductorSpans(g), entry.skinDepth);
+    entry.polygons.clear();
+    ringSegments(entry, outline, across, facing, fractions(cuts, length));
+    qstRegisterEntry(g, std::move(entry));
+    return 0;
+}
+
 // Rings and core of a one-polygon entry; a plane's rings are cut only along its facing edge.
 int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
     const int level = qstTraceLevel();
@@ -167,7 +186,15 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
         facing = ground ? 2 : 0;
         if (level >= 2) qstTrace("QST> Plane-type%s\n", ground ? "ground" : "top");
     }
-    if (g.mode == kQstSurface || static_cast<long long>(ratio) == 0) {
+    if (g.mode == kQstSurface) {
+        qstRegisterEntry(g, std::move(entry));
+        return 0;
+    }
+    // A plane thinner than its rings still carries its return current under the conductors:
+    // as one filament its current spread evenly over the whole plane, and a microstrip over a
+    // 0.25 um plane came out with two fifths too little R, the less the wider the plane.
+    if (plane && static_cast<long long>(ratio) == 0) return throughThickness(g, entry, facing);
+    if (static_cast<long long>(ratio) == 0) {
         qstRegisterEntry(g, std::move(entry));
         return 0;
     }
@@ -184,6 +211,7 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
         cut = qstOffsetPolygon(outline, first, &inner);
     }
     if (!cut) {
+        if (plane) return throughThickness(g, entry, facing);
         qstRegisterEntry(g, std::move(entry));
         return 0;
     }

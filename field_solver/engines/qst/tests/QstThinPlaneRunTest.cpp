@@ -90,4 +90,26 @@ TEST(QstThinPlaneRun, ThinTopPlaneGivesTheLineOfTheSameGroundPlane) {
     }
 }
 
+// The filaments' road (MOMFORHIGHFREQRES 0) over a plane thinner than its rings: cells through
+// the plane's thickness under the strip. As one filament the plane spread its return evenly
+// over its whole width and gave two fifths too little R, the less the wider the plane.
+TEST(QstThinPlaneRun, FilamentsOverAThinPlaneGiveTheSurfaceRoadsResistance) {
+    const auto onFilaments = [](std::string imp) {
+        const size_t at = imp.find("\nMODE 1\n");
+        if (at == std::string::npos) return std::string();
+        return imp.insert(at + 8, "MOMFORHIGHFREQRES 0\n");
+    };
+    const std::string stripline = qstStoredInput("thin_plane_stripline");
+    for (const double planeMm : {2.5e-4, 2.5e-5}) {
+        const std::string what = std::to_string(planeMm) + " mm ";
+        const std::string lines[] = {qstThinPlaneInput(planeMm),
+                                     qstWithPlane(stripline, "TOPPLANE", planeMm)};
+        for (const std::string& imp : lines) {
+            const double surface = topResistance(imp, what + "surface road");
+            const double filaments = topResistance(onFilaments(imp), what + "filaments");
+            EXPECT_NEAR(filaments, surface, 0.05 * surface) << what;
+        }
+    }
+}
+
 }  // namespace
