@@ -140,23 +140,48 @@ std::vector<double> planeCuts(const QstPolygon& edgeOf, int edge, const std::vec
     return cuts;
 }
 
-// A plane too thin for rings: cells through its thickness, cut along its facing edge as its
-// rings would be.
-int throughThickness(QstGeometry& g, QstConductorEntry& entry, int facing) {
+// Cells through the thickness of an outline too thin for rings, cut at `cuts` (m from the start
+// of `edge`) between that edge and the one opposite it. As one filament its current spread
+// evenly: a plane's return over the plane's whole width, a thin strip's over its own, and the
+// R of a microstrip over a 0.25 um plane came out two fifths low.
+int throughThickness(QstGeometry& g, QstConductorEntry& entry, int edge,
+                     const std::vector<double>& cuts) {
     const QstPolygon outline = entry.polygons[0];
-    const int n = outline.count(), back = (facing + 2) % n;
-    // The facing edge's ends moved onto the back face: the quadrilaterals between the two span
-    // the plane's thickness.
+    const int n = outline.count();
+    // The edge's ends moved onto the opposite edge's (a quadrilateral's), so that the
+    // quadrilaterals between the two span the thickness.
     QstPolygon across = outline;
-    across.vertices[static_cast<size_t>(facing)].y = outline.vertices[static_cast<size_t>(back)].y;
-    across.vertices[static_cast<size_t>((facing + 1) % n)].y =
-        outline.vertices[static_cast<size_t>((back + 1) % n)].y;
-    const double length = edgeLength(outline, facing);
-    const std::vector<double> cuts = planeCuts(outline, facing, conductorSpans(g), entry.skinDepth);
+    across.vertices[static_cast<size_t>(edge)] =
+        outline.vertices[static_cast<size_t>((edge + 3) % n)];
+    across.vertices[static_cast<size_t>((edge + 1) % n)] =
+        outline.vertices[static_cast<size_t>((edge + 2) % n)];
     entry.polygons.clear();
-    ringSegments(entry, outline, across, facing, fractions(cuts, length));
+    ringSegments(entry, outline, across, edge, fractions(cuts, edgeLength(outline, edge)));
     qstRegisterEntry(g, std::move(entry));
     return 0;
+}
+
+// An outline of four sides too thin for rings: cells through it, cut along its longest side as
+// a ring's side is, or for a plane under the conductors; any other outline stays one filament.
+int thinOutline(QstGeometry& g, QstConductorEntry& entry, bool plane, int facing, double k) {
+    const QstPolygon& outline = entry.polygons[0];
+    if (outline.count() != 4) {
+        qstRegisterEntry(g, std::move(entry));
+        return 0;
+    }
+    if (plane)
+        return throughThickness(g, entry, facing,
+                                planeCuts(outline, facing, conductorSpans(g), entry.skinDepth));
+    int edge = 0;
+    for (int e = 1; e < 4; ++e)
+        if (edgeLength(outline, e) > edgeLength(outline, edge)) edge = e;
+    const double length = edgeLength(outline, edge);
+    const double piece = kFirstPiece * k * entry.skinDepth;
+    std::vector<double> cuts;
+    gradedRun(cuts, 0, length / 2, piece, kPieceGrowth);
+    gradedRun(cuts, length, length / 2, piece, kPieceGrowth);
+    cuts.push_back(length / 2);
+    return throughThickness(g, entry, edge, cuts);
 }
 
 // Rings and core of a one-polygon entry; a plane's rings are cut only along its facing edge.
@@ -190,14 +215,7 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
         qstRegisterEntry(g, std::move(entry));
         return 0;
     }
-    // A plane thinner than its rings still carries its return current under the conductors:
-    // as one filament its current spread evenly over the whole plane, and a microstrip over a
-    // 0.25 um plane came out with two fifths too little R, the less the wider the plane.
-    if (plane && static_cast<long long>(ratio) == 0) return throughThickness(g, entry, facing);
-    if (static_cast<long long>(ratio) == 0) {
-        qstRegisterEntry(g, std::move(entry));
-        return 0;
-    }
+    if (static_cast<long long>(ratio) == 0) return thinOutline(g, entry, plane, facing, k);
 
     // The outline runs counter-clockwise (its signed area says so before this): an inward
     // offset that fails only finds edges shorter than the ring, at the sharp ends of a thin
@@ -210,11 +228,7 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
         first /= 2;
         cut = qstOffsetPolygon(outline, first, &inner);
     }
-    if (!cut) {
-        if (plane) return throughThickness(g, entry, facing);
-        qstRegisterEntry(g, std::move(entry));
-        return 0;
-    }
+    if (!cut) return thinOutline(g, entry, plane, facing, k);
     const std::vector<Span> spans = plane ? conductorSpans(g) : std::vector<Span>{};
     entry.polygons.clear();
     QstPolygon outer = outline;
