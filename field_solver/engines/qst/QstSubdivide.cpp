@@ -180,6 +180,11 @@ int thinOutline(QstGeometry& g, QstConductorEntry& entry, bool plane, int facing
     std::vector<double> cuts;
     gradedRun(cuts, 0, length / 2, piece, kPieceGrowth);
     gradedRun(cuts, length, length / 2, piece, kPieceGrowth);
+    // Narrower than two edge pieces, its current does not crowd: one filament.
+    if (cuts.empty()) {
+        qstRegisterEntry(g, std::move(entry));
+        return 0;
+    }
     cuts.push_back(length / 2);
     return throughThickness(g, entry, edge, cuts);
 }
