@@ -74,6 +74,18 @@ std::vector<double> fractions(std::vector<double> cuts, double length) {
     return s;
 }
 
+// Cuts along a side of `length` graded from the ends that are corners (`start`, `end`), where the
+// current crowds; two runs meet in the middle and stop alike, so a side is its own mirror image,
+// and a run from one corner alone goes on to the other end.
+std::vector<double> cornerCuts(double length, double piece, bool start, bool end) {
+    std::vector<double> cuts;
+    const double middle = start && end ? length / 2 : start ? length : 0;
+    if (start) gradedRun(cuts, 0, middle, piece, kPieceGrowth);
+    if (end) gradedRun(cuts, length, middle, piece, kPieceGrowth);
+    if (start && end) cuts.push_back(middle);
+    return cuts;
+}
+
 // The quadrilaterals between edge `edge` of the outer and of the inner polygon, cut at `s`.
 void ringSegments(QstConductorEntry& entry, const QstPolygon& outer, const QstPolygon& inner,
                   int edge, const std::vector<double>& s) {
@@ -176,16 +188,14 @@ int thinOutline(QstGeometry& g, QstConductorEntry& entry, bool plane, int facing
     for (int e = 1; e < 4; ++e)
         if (edgeLength(outline, e) > edgeLength(outline, edge)) edge = e;
     const double length = edgeLength(outline, edge);
-    const double piece = kFirstPiece * k * entry.skinDepth;
-    std::vector<double> cuts;
-    gradedRun(cuts, 0, length / 2, piece, kPieceGrowth);
-    gradedRun(cuts, length, length / 2, piece, kPieceGrowth);
-    // Narrower than two edge pieces, its current does not crowd: one filament.
-    if (cuts.empty()) {
+    const std::vector<double> cuts =
+        cornerCuts(length, kFirstPiece * k * entry.skinDepth, true, true);
+    // Narrower than two edge pieces (only the middle cut), its current does not crowd: one
+    // filament.
+    if (cuts.size() < 2) {
         qstRegisterEntry(g, std::move(entry));
         return 0;
     }
-    cuts.push_back(length / 2);
     return throughThickness(g, entry, edge, cuts);
 }
 
@@ -249,15 +259,9 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
             if (plane && edge == facing) {
                 cuts = planeCuts(outer, edge, spans, delta);
             } else if (!plane) {
-                // Two runs meet in the middle and stop alike, so a side is its own mirror
-                // image; a run from one corner alone goes on to the other end.
-                const double piece = std::max(kFirstPiece * k * delta, thickness);
-                const bool start = isCorner(outer, edge);
-                const bool end = isCorner(outer, (edge + 1) % outer.count());
-                const double middle = start && end ? length / 2 : start ? length : 0;
-                if (start) gradedRun(cuts, 0, middle, piece, kPieceGrowth);
-                if (end) gradedRun(cuts, length, middle, piece, kPieceGrowth);
-                if (start && end) cuts.push_back(middle);
+                cuts = cornerCuts(length, std::max(kFirstPiece * k * delta, thickness),
+                                  isCorner(outer, edge),
+                                  isCorner(outer, (edge + 1) % outer.count()));
             }
             ringSegments(entry, outer, inner, edge, fractions(cuts, length));
         }
