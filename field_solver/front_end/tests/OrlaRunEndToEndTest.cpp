@@ -466,6 +466,33 @@ TEST(OrlaRunEndToEndTest, SlantedTrapezoidOnAProcessMetalTakesItsOutlinesLine) {
     }
 }
 
+// Under INCLSCATT the bars of a process metal take the scattering model's conductivity: the
+// trapezoid's outline takes the same one. At 1 kHz R goes as 1 / conductivity, so the model
+// moves the trapezoid's R by the factor it moves the box's.
+TEST(OrlaRunEndToEndTest, SlantedTrapezoidOnAProcessMetalTakesTheScatteringConductivity) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/tech.stack",
+              "ILD2 H=40 E=3.0\nM1 H=2 E=4.0 CONDUCTIVITY=5.8E7 TC=2 TB=0 MFP=0.4 RHOB=0.0172 "
+              "RT=1 A0=0.5 A1=1 P=0.3 TE=0.004 SLD=0 CBS=0\nILD1 H=40 E=3.5\n");
+    const auto resistance = [&](const char* signal, int scattering) {
+        std::string text =
+            oneMetalLine(kProcessStack, " LAYERNAM=M1", signal, "RETURN X1=8 Z1=40 X2=12 Z2=42",
+                         "APPLYDLR 0\nAPPLYDLC 0\n");
+        text.replace(text.find("1e9 1e9 1"), 9, "1e3 1e3 1");
+        text.replace(text.find("INCLSCATT 0"), 11, "INCLSCATT " + std::to_string(scattering));
+        writeFile(dir + "/pf.imp", text);
+        const ChildResult r = runOrlaRun({"pf.imp", "-q"}, dir);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        return lcfLastBlock(readFile(dir + "/pf.lcf"))["R1,1"];
+    };
+    const char* const trapezoid = "SIGNAL X1=0 Z1=40 X2=4 Z2=40 X3=3.5 Z3=42 X4=0.5";
+    const char* const box = "SIGNAL X1=0 Z1=40 X2=4 Z2=42";
+    const double boxFactor = resistance(box, 1) / resistance(box, 0);
+    const double trapezoidFactor = resistance(trapezoid, 1) / resistance(trapezoid, 0);
+    EXPECT_GT(std::fabs(boxFactor - 1), 0.01) << boxFactor;
+    EXPECT_NEAR(trapezoidFactor, boxFactor, 1e-4 * boxFactor);
+}
+
 }  // namespace
 
 namespace {
