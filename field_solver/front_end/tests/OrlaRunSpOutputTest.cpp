@@ -157,6 +157,7 @@ TEST(OrlaRunSpOutputTest, SfemWritesTheSubCircuitOfItsLine) {
 struct SlantedLine {
     const char* name;
     std::string stack, conductors, box;  // box: the same conductors as boxes of their mean width
+    const char* wideReturn;              // a model name's wide return over the conductors (m)
 };
 
 std::string slantedInput(const SlantedLine& line, const std::string& conductors,
@@ -179,13 +180,13 @@ TEST(OrlaRunSpOutputTest, SlantedTrapezoidGivesItsOutlinesLineOnTheEquivalentCir
         {"microstrip",
          "TOPPLANE 0 0\nAIR DIEL 500 1 0\nCORE DIEL 100 3.5 0.02\nGROUNDPLANE 17.5 5.8e7\n",
          "SIGNAL X1=0 Z1=100 X2=200 Z2=100 X3=150 Z3=135 X4=50 SIGMA=5.8e7\n",
-         "SIGNAL X1=25 Z1=100 X2=175 Z2=135 SIGMA=5.8e7\n"},
+         "SIGNAL X1=25 Z1=100 X2=175 Z2=135 SIGMA=5.8e7\n", "{0.3e-3,0.35e-3}"},
         {"leaning pair",
          "TOPPLANE 17.5 4.1e7\nCORE DIEL 150 4.2 0.01\nGROUNDPLANE 17.5 4.1e7\n",
          "SIGNAL X1=0 Z1=60 X2=100 Z2=60 X3=115 Z3=90 X4=30 SIGMA=4.1e7\n"
          "SIGNAL X1=220 Z1=60 X2=320 Z2=60 X3=335 Z3=90 X4=250 SIGMA=4.1e7\n",
          "SIGNAL X1=15 Z1=60 X2=107.5 Z2=90 SIGMA=4.1e7\n"
-         "SIGNAL X1=235 Z1=60 X2=327.5 Z2=90 SIGMA=4.1e7\n"},
+         "SIGNAL X1=235 Z1=60 X2=327.5 Z2=90 SIGMA=4.1e7\n", "{0.12e-3,0.13e-3}"},
     };
     struct Road {
         const char* solver;
@@ -219,6 +220,19 @@ TEST(OrlaRunSpOutputTest, SlantedTrapezoidGivesItsOutlinesLineOnTheEquivalentCir
             const double tolerance = 2e-3;  // the sub-circuit's four digits
             EXPECT_NEAR(sp.seriesR, wantR, tolerance * wantR) << what;
             EXPECT_NEAR(sp.inductance, wantL, tolerance * wantL) << what;
+        }
+        // A model name's wide return sends the LCF output down the equivalent circuit's road in
+        // line blocks: its C grows, R and L stay the default output's.
+        writeFile(dir + "/por.imp", slantedInput(line, line.conductors, "INDUCT:CUBE", 0, "lcf") +
+                                        "INDUCTPOR POR " + line.wideReturn + "\nEND\n");
+        r = runOrlaRun({"por.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << line.name << r.err;
+        std::map<std::string, double> por = lcfLastBlock(readFile(dir + "/por.lcf"));
+        EXPECT_GT(por["C1,1"], lcf["C1,1"]) << line.name;
+        for (const auto& [name, value] : lcf) {
+            if (name[0] == 'R' || name[0] == 'L') {
+                EXPECT_NEAR(por[name], value, 1e-9 * std::fabs(value)) << line.name << " " << name;
+            }
         }
         // The bars of the mean-width box, which the equivalent circuit once took, give another
         // line: the check above tells the two apart.
