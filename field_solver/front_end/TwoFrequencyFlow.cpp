@@ -276,10 +276,9 @@ private:
         const ModelSettings* r = root_->settings;
         const DielectricTable* table = root_->dielectricTable;
         const int metal = stackLayerIndex(c.layer);
-        const int e = metal >= 1 ? findNameIndex(table, (layerNameTable().names[static_cast<size_t>(
-                                                              metal)] + "_diel")
-                                                             .c_str())
-                                 : -1;
+        const std::string entry =
+            metal >= 1 ? layerNameTable().names[static_cast<size_t>(metal)] + "_diel" : "";
+        const int e = metal >= 1 ? findNameIndex(table, entry.c_str()) : -1;
         const double d = e >= 0 && r->APPLYDLR ? table->dlr[e] * 1e-6 : 0.0;  // m
         ConductorRecord out = c;
         if (std::strncmp(c.shape, "RECT", 4) == 0) {
@@ -295,11 +294,11 @@ private:
             static_cast<size_t>(metal) <= k->rows.size()) {
             // The bars' own conductivity: the scattering model over the box the bars take.
             const LayerCoeffRow& row = k->rows[static_cast<size_t>(metal - 1)];
-            const LayerCoefficients layer{row.tc, row.dlr, row.dlc, row.cbs, row.mfp,
-                                          row.rhob, row.rt, row.a0, row.a1, row.p,
-                                          row.tb, row.te, row.sld};
-            const bool fdev = std::strcmp(r->solver, "FDEV") == 0 ||
-                              std::strcmp(r->solver, "FDEV3D") == 0;
+            const LayerCoefficients layer{row.tc,   row.dlr, row.dlc, row.cbs, row.mfp,
+                                          row.rhob, row.rt,  row.a0,  row.a1,  row.p,
+                                          row.tb,   row.te,  row.sld};
+            const bool fdev =
+                std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0;
             const double sigma = layerEffectiveConductivity(
                 layer, shrink, out.originX * 1e6, (out.originX + out.width) * 1e6, r->TEMP, fdev);
             if (std::isfinite(sigma) && sigma > 0) out.conductivity = sigma;

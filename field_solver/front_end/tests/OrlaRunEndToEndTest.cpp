@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -350,8 +350,8 @@ const char kOneMetalProcess[] =
 std::string oneMetalLine(const std::string& stack, const std::string& layerName,
                          const std::string& signal, const std::string& ret,
                          const std::string& settings, const std::string& output = "") {
-    return "ORLA3D\nLINEARUNITS UM\nNAME PAIR\n" + stack + "CONDUCTORS\n" + signal + " SIGMA=5.8e7" +
-           layerName + "\n" + ret + " SIGMA=5.8e7" + layerName +
+    return "ORLA3D\nLINEARUNITS UM\nNAME PAIR\n" + stack + "CONDUCTORS\n" + signal +
+           " SIGMA=5.8e7" + layerName + "\n" + ret + " SIGMA=5.8e7" + layerName +
            "\nANALYSIS\nFREQUENCY\n1e9 1e9 1\nSOLVER induct:cube\n" + output +
            "LENGTH 1000\nSOLUTIONSETTING\nSOLVER INDUCT:CUBE\nINCLSCATT 0\n" + settings + "END\n";
 }
@@ -435,9 +435,8 @@ TEST(OrlaRunEndToEndTest, SlantedTrapezoidOnAProcessMetalTakesItsOutlinesLine) {
                 stack->replace(stack->find("TOPPLANE 0 0"), 12, "TOPPLANE 17.5 5.8e7");
                 stack->replace(stack->find("GROUNDPLANE 0 0"), 15, "GROUNDPLANE 17.5 5.8e7");
             }
-        writeFile(dir + "/pf.imp",
-                  oneMetalLine(processStack, " LAYERNAM=M1", trapezoid, ret,
-                               std::string(c.corrections) + c.road, c.output));
+        writeFile(dir + "/pf.imp", oneMetalLine(processStack, " LAYERNAM=M1", trapezoid, ret,
+                                                std::string(c.corrections) + c.road, c.output));
         writeFile(dir + "/plain.imp", oneMetalLine(plainStack, "", c.plainSignal, c.plainReturn,
                                                    std::string(none) + c.road, c.output));
         ChildResult r = runOrlaRun({"pf.imp", "-q"}, dir);

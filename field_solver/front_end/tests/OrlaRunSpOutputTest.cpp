@@ -160,12 +160,12 @@ struct SlantedLine {
     const char* wideReturn;              // a model name's wide return over the conductors (m)
 };
 
-std::string slantedInput(const SlantedLine& line, const std::string& conductors,
-                         const char* solver, int mode, const std::string& output) {
-    return "ORLA3D\nLINEARUNITS UM\nNAME TRAP\nSTACK\n" + line.stack + "CONDUCTORS\n" +
-           conductors + "ANALYSIS\nFREQUENCY\n1e9 1e9 1\nSOLVER " + solver + "\nOUTPUT " + output +
-           "\nLENGTH 10000\nSOLUTIONSETTING\nSOLVER " + solver + "\nMODE " +
-           std::to_string(mode) + "\n";
+std::string slantedInput(const SlantedLine& line, const std::string& conductors, const char* solver,
+                         int mode, const std::string& output) {
+    return "ORLA3D\nLINEARUNITS UM\nNAME TRAP\nSTACK\n" + line.stack + "CONDUCTORS\n" + conductors +
+           "ANALYSIS\nFREQUENCY\n1e9 1e9 1\nSOLVER " + solver + "\nOUTPUT " + output +
+           "\nLENGTH 10000\nSOLUTIONSETTING\nSOLVER " + solver + "\nMODE " + std::to_string(mode) +
+           "\n";
 }
 
 // The equivalent circuit's series resistance of each group: 1 / (R^-1)[k][k], summed.
@@ -181,20 +181,22 @@ TEST(OrlaRunSpOutputTest, SlantedTrapezoidGivesItsOutlinesLineOnTheEquivalentCir
          "TOPPLANE 0 0\nAIR DIEL 500 1 0\nCORE DIEL 100 3.5 0.02\nGROUNDPLANE 17.5 5.8e7\n",
          "SIGNAL X1=0 Z1=100 X2=200 Z2=100 X3=150 Z3=135 X4=50 SIGMA=5.8e7\n",
          "SIGNAL X1=25 Z1=100 X2=175 Z2=135 SIGMA=5.8e7\n", "{0.3e-3,0.35e-3}"},
-        {"leaning pair",
-         "TOPPLANE 17.5 4.1e7\nCORE DIEL 150 4.2 0.01\nGROUNDPLANE 17.5 4.1e7\n",
+        {"leaning pair", "TOPPLANE 17.5 4.1e7\nCORE DIEL 150 4.2 0.01\nGROUNDPLANE 17.5 4.1e7\n",
          "SIGNAL X1=0 Z1=60 X2=100 Z2=60 X3=115 Z3=90 X4=30 SIGMA=4.1e7\n"
          "SIGNAL X1=220 Z1=60 X2=320 Z2=60 X3=335 Z3=90 X4=250 SIGMA=4.1e7\n",
          "SIGNAL X1=15 Z1=60 X2=107.5 Z2=90 SIGMA=4.1e7\n"
-         "SIGNAL X1=235 Z1=60 X2=327.5 Z2=90 SIGMA=4.1e7\n", "{0.12e-3,0.13e-3}"},
+         "SIGNAL X1=235 Z1=60 X2=327.5 Z2=90 SIGMA=4.1e7\n",
+         "{0.12e-3,0.13e-3}"},
     };
     struct Road {
         const char* solver;
         int mode;
         const char* circuit;
     };
-    const Road roads[] = {{"INDUCT:CUBE", 0, "RLC"}, {"INDUCT:CUBE", 0, "RC"},
-                          {"INDUCT:CUBE", 1, "RLC"}, {"INDUCT:SFEM", 0, "RLC"}};
+    const Road roads[] = {{"INDUCT:CUBE", 0, "RLC"},
+                          {"INDUCT:CUBE", 0, "RC"},
+                          {"INDUCT:CUBE", 1, "RLC"},
+                          {"INDUCT:SFEM", 0, "RLC"}};
     for (const SlantedLine& line : lines) {
         const int n = line.conductors.find("SIGNAL", 1) != std::string::npos ? 2 : 1;
         const std::string dir = makeTempDir();
@@ -210,9 +212,9 @@ TEST(OrlaRunSpOutputTest, SlantedTrapezoidGivesItsOutlinesLineOnTheEquivalentCir
         for (const Road& road : roads) {
             const std::string what = std::string(line.name) + ", " + road.solver + " MODE " +
                                      std::to_string(road.mode) + " " + road.circuit;
-            writeFile(dir + "/sub.imp", slantedInput(line, line.conductors, road.solver,
-                                                     road.mode, "sp") +
-                                            "CIRCUITTYPE " + road.circuit + "\nEND\n");
+            writeFile(dir + "/sub.imp",
+                      slantedInput(line, line.conductors, road.solver, road.mode, "sp") +
+                          "CIRCUITTYPE " + road.circuit + "\nEND\n");
             r = runOrlaRun({"sub.imp", "-q"}, dir);
             ASSERT_EQ(r.exitStatus, 0) << what << r.err;
             const SubCircuit sp = parseSubCircuit(readFile(dir + "/sub.sp"));
@@ -236,8 +238,8 @@ TEST(OrlaRunSpOutputTest, SlantedTrapezoidGivesItsOutlinesLineOnTheEquivalentCir
         }
         // The bars of the mean-width box, which the equivalent circuit once took, give another
         // line: the check above tells the two apart.
-        writeFile(dir + "/box.imp", slantedInput(line, line.box, "INDUCT:CUBE", 0, "sp") +
-                                        "CIRCUITTYPE RLC\nEND\n");
+        writeFile(dir + "/box.imp",
+                  slantedInput(line, line.box, "INDUCT:CUBE", 0, "sp") + "CIRCUITTYPE RLC\nEND\n");
         r = runOrlaRun({"box.imp", "-q"}, dir);
         ASSERT_EQ(r.exitStatus, 0) << line.name << r.err;
         const SubCircuit box = parseSubCircuit(readFile(dir + "/box.sp"));
