@@ -138,14 +138,6 @@ bool conductorXRange(const ConductorRecord* c, int mode, double* x0, double* x1)
     return false;
 }
 
-// Top (um) of a process-driven stack: the last entry of a ".stack" file's table, else the
-// "plymd_diel" entry the stack script draws; 0 without such an entry.
-double processStackTop(const DielectricTable* table) {
-    if (table == nullptr || table->count <= 0) return 0;
-    const int e = gStackFileFlag ? table->count - 1 : findNameIndex(table, "plymd_diel");
-    return e >= 0 ? table->top[e] : 0;
-}
-
 // z range (um) and conductivity of a conductor placed in its process layer's "_diel" entry;
 // -1080 when its layer is not a metal of the process.
 int processLayerBox(const ConductorRecord* c, bool ownConductivity, SessionBox* box) {
@@ -415,6 +407,12 @@ int releaseFamilySession(void* handle) {
 }
 
 }  // namespace
+
+double processStackTop(const DielectricTable* table) {
+    if (table == nullptr || table->count <= 0) return 0;
+    const int e = gStackFileFlag ? table->count - 1 : findNameIndex(table, "plymd_diel");
+    return e >= 0 ? table->top[e] : 0;
+}
 
 int inductSetParameters(ModelSettings* m) {
     orlaSession* s = session();

@@ -15,5 +15,9 @@ int inductInsertConductor(ConductorRecord* conductor);
 // against the memory, for a road whose capacitance comes from another family); above 5: -1066.
 int inductSolve(RlgcResult* result, int mode);
 
+// Top (um) of a process-driven stack: the last entry of a ".stack" file's table, else the
+// "plymd_diel" entry the stack script draws; 0 without such an entry.
+double processStackTop(const DielectricTable* table);
+
 // The row to install with setFamilyOps(kFamilyInduct, ...).
 FamilyOps inductFamilyOps();

@@ -53,13 +53,22 @@ bool hasRlgc(const RlgcResult* h) {
     return h->R != nullptr && h->L != nullptr && h->G != nullptr && h->C != nullptr;
 }
 
+// The line's length; INDUCT keeps it in micrometres.
+double lineLengthCm() {
+    return gSessionRoot->stack != nullptr ? gSessionRoot->stack->lineLength * 1e-4 : 0.0;
+}
+
 // The solve of one frequency point; `first` for the sweep's first.
 int solvePoint(RlgcResult* h, int kind, bool first) {
     // The SFEM family solves an SP point as an LCF point (its own C and G, INDUCT's R and L,
     // per centimetre); the INDUCT family has a solve of its own for equivalent circuits.
     if (kind == kOutputSp && gSolverFamily != kFamilySfem) {
         if (const int rc = familySolve(h, 4)) return rc;
-        return hasRlgc(h) ? 0 : -1067;
+        if (!hasRlgc(h)) return -1067;
+        // A lumped circuit's holder carries totals over the line.
+        const ModelSettings* r = gSessionRoot->settings;
+        return outlineRlOfSlantedTrapezoids(h, r->freqBeg,
+                                            isRcCircuit(r->CIRCUITTYPE) ? lineLengthCm() : 1.0);
     }
     if (gSolverFamily == kFamilySfem) {
         const FamilyOps& sfem = familyOps(kFamilySfem);
@@ -222,8 +231,7 @@ int runLcf(RlgcResult* caller, ModelSettings* r) {
 
 // An SFEM point holds values per centimetre; the sub-circuit writer takes totals over the line.
 void perCentimetreToTotals(RlgcResult* h) {
-    const double lengthCm =
-        gSessionRoot->stack != nullptr ? gSessionRoot->stack->lineLength * 1e-4 : 0.0;
+    const double lengthCm = lineLengthCm();
     for (double** m : {h->R, h->L, h->C, h->G})
         for (int i = 0; m != nullptr && i < h->count; ++i)
             for (int j = 0; j < h->count; ++j) m[i][j] *= lengthCm;
@@ -345,6 +353,8 @@ int runRlc(RlgcResult* caller, ModelSettings* r) {
     }
     if (caller == nullptr) return -1073;
     if (const int rc = familySolve(caller, 2)) return rc;
+    if (gSolverFamily == kFamilyInduct)
+        if (const int rc = outlineRlOfSlantedTrapezoids(caller, r->freqBeg)) return rc;
     return cleanup();
 }
 
@@ -410,6 +420,8 @@ int runModelAndWrite(RlgcResult* caller, int kind) {
         case kOutputCallerC:
             if (caller == nullptr) return -1002;
             if (const int rc = familySolve(caller, kind)) return rc;
+            if (kind == kOutputCallerRl && gSolverFamily == kFamilyInduct)
+                if (const int rc = outlineRlOfSlantedTrapezoids(caller, r->freqBeg)) return rc;
             return cleanup();
         case kOutputRlc:
             return runRlc(caller, r);

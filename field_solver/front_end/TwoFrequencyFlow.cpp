@@ -3,10 +3,13 @@
 #include "DenseMatrix.h"
 #include "FamilyOps.h"
 #include "GcLineModels.h"
+#include "InductFamily.h"
+#include "LayerConductivity.h"
 #include "LineModels.h"
 #include "ModelFiles.h"
 #include "OutputDispatch.h"
 #include "PostProcess.h"
+#include "ProcessTables.h"
 #include "SessionOps.h"
 
 #include <algorithm>
@@ -225,6 +228,94 @@ bool slantedTrapezoidUnderFilaments(const ModelSettings* r) {
     return gSolverFamily == kFamilySfem && r->MOMFORHIGHFREQRES == 0 && anySlantedTrapezoid();
 }
 
+// With a process file the bars of R and L are drawn as the stack flow draws them: each in its
+// metal layer (the conductor records already hold the layer's z range and conductivity), x
+// shrunk by SHRINKFACTOR and widened by the layer's DLR under APPLYDLR, with the scattering
+// model's conductivity under INCLSCATT; the top plane sits on the process stack. For as long as
+// it lives the root holds outlines drawn that way; without a process file it changes nothing.
+class ProcessOutlines {
+public:
+    explicit ProcessOutlines(SessionRoot* root) : root_(root) {
+        const ModelSettings* r = root->settings;
+        if (std::strlen(r->processFile) <= 5 || root->dielectricTable == nullptr) return;
+        const double shrink = r->SHRINKFACTOR > 0 ? r->SHRINKFACTOR : 1.0;
+        for (const ConductorNode* n = root->conductors; n != nullptr && n->conductor != nullptr;
+             n = n->next)
+            records_.push_back(drawn(*n->conductor, shrink));
+        nodes_.resize(records_.size());
+        for (size_t k = 0; k < records_.size(); ++k) {
+            nodes_[k].conductor = &records_[k];
+            nodes_[k].next = k + 1 < records_.size() ? &nodes_[k + 1] : nullptr;
+        }
+        conductors_ = root->conductors;
+        root->conductors = nodes_.empty() ? nullptr : nodes_.data();
+        if (root->stack != nullptr) {
+            stack_ = root->stack;
+            view_ = *stack_;
+            layer_ = LayerRecord{};
+            layer_.thickness = processStackTop(root->dielectricTable);
+            layer_.epsilon = 1.0;
+            view_.layers = &layer_;
+            view_.layerCount = 1;
+            view_.blockCount = 0;
+            view_.blocks = nullptr;
+            root->stack = &view_;
+        }
+        swapped_ = true;
+    }
+    ~ProcessOutlines() {
+        if (!swapped_) return;
+        root_->conductors = conductors_;
+        if (stack_ != nullptr) root_->stack = stack_;
+    }
+    ProcessOutlines(const ProcessOutlines&) = delete;
+    ProcessOutlines& operator=(const ProcessOutlines&) = delete;
+
+private:
+    ConductorRecord drawn(const ConductorRecord& c, double shrink) const {
+        const ModelSettings* r = root_->settings;
+        const DielectricTable* table = root_->dielectricTable;
+        const int metal = stackLayerIndex(c.layer);
+        const std::string entry =
+            metal >= 1 ? layerNameTable().names[static_cast<size_t>(metal)] + "_diel" : "";
+        const int e = metal >= 1 ? findNameIndex(table, entry.c_str()) : -1;
+        const double d = e >= 0 && r->APPLYDLR ? table->dlr[e] * 1e-6 : 0.0;  // m
+        ConductorRecord out = c;
+        if (std::strncmp(c.shape, "RECT", 4) == 0) {
+            out.topOffset = 0;
+            out.topWidth = c.width;
+        }
+        out.originX = (c.originX - d / 2) * shrink;
+        out.width = (c.width + d) * shrink;
+        out.topOffset = out.topOffset * shrink;
+        out.topWidth = (out.topWidth + d) * shrink;
+        const LayerCoeffTable* k = layerCoeffTable();
+        if (r->INCLSCATT && k != nullptr && metal >= 1 &&
+            static_cast<size_t>(metal) <= k->rows.size()) {
+            // The bars' own conductivity: the scattering model over the box the bars take.
+            const LayerCoeffRow& row = k->rows[static_cast<size_t>(metal - 1)];
+            const LayerCoefficients layer{row.tc,   row.dlr, row.dlc, row.cbs, row.mfp,
+                                          row.rhob, row.rt,  row.a0,  row.a1,  row.p,
+                                          row.tb,   row.te,  row.sld};
+            const bool fdev =
+                std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0;
+            const double sigma = layerEffectiveConductivity(
+                layer, shrink, out.originX * 1e6, (out.originX + out.width) * 1e6, r->TEMP, fdev);
+            if (std::isfinite(sigma) && sigma > 0) out.conductivity = sigma;
+        }
+        return out;
+    }
+
+    SessionRoot* root_;
+    bool swapped_ = false;
+    std::vector<ConductorRecord> records_;
+    std::vector<ConductorNode> nodes_;
+    ConductorNode* conductors_ = nullptr;
+    StackRecord* stack_ = nullptr;
+    StackRecord view_{};
+    LayerRecord layer_{};
+};
+
 }  // namespace
 
 void setLineModelWriters(const LineModelWriters& writers) {
@@ -239,20 +330,22 @@ void resetLineModelWriters() {
     gWriters = kDefaultWriters;
 }
 
-int outlineRlOfSlantedTrapezoids(RlgcResult* h, double frequency) {
+int outlineRlOfSlantedTrapezoids(RlgcResult* h, double frequency, double scale) {
     if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return 0;
-    // A process file puts every conductor into its layer's box.
-    if (std::strlen(gSessionRoot->settings->processFile) > 5 || !anySlantedTrapezoid()) return 0;
+    if (!anySlantedTrapezoid()) return 0;
     if (gWriters.qstVolume == nullptr) return -1075;
     HolderPtr own = newHolder(0);
-    if (const int rc = gWriters.qstVolume(own.get(), frequency)) return rc;
+    {
+        const ProcessOutlines process(gSessionRoot);
+        if (const int rc = gWriters.qstVolume(own.get(), frequency)) return rc;
+    }
     // Floating groups come last and carry no net current: their rows are dropped.
     const int n = h->count;
     if (own->count < n || h->R == nullptr || h->L == nullptr) return -1075;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            h->R[i][j] = own->R[i][j];
-            h->L[i][j] = own->L[i][j];
+            h->R[i][j] = own->R[i][j] * scale;
+            h->L[i][j] = own->L[i][j] * scale;
         }
     return 0;
 }

@@ -36,8 +36,10 @@ extern int gAirStackSolve;
 // kind 2 (RLGC listing), 3 (LCF), 4 (SP sub-circuit) or 6 (TAB). 0 or a code; -1066 for another
 // kind or a writer that is not there.
 int postProcessResults(FILE* out, int kind);
-// The partial-inductance bars take a trapezoid as the box of its mean width: when a slanted one
-// is in the run, R and L of a holder the family solved at `frequency` are replaced by those of
-// the filaments that follow the outlines. 0 or a code; nothing changes without such a trapezoid.
-int outlineRlOfSlantedTrapezoids(RlgcResult* h, double frequency);
+// The partial-inductance bars take a trapezoid as a box: when a slanted one is in the run, R and
+// L of a holder the family solved at `frequency` are replaced by those of the filaments that
+// follow the outlines (per centimetre, times `scale`: the line's length in centimetres for a
+// holder of totals). With a process file the outlines sit as the stack flow draws the bars.
+// 0 or a code; nothing changes without such a trapezoid.
+int outlineRlOfSlantedTrapezoids(RlgcResult* h, double frequency, double scale = 1.0);
 int writeQstModel(FILE* out, int kind);

@@ -17,6 +17,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -345,28 +346,31 @@ const char kOneMetalProcess[] =
     "M1 H=2 E=4.0 CONDUCTIVITY=5.8E7\n"
     "ILD1 H=40 E=3.5\n";
 
-std::string oneMetalRun(const std::string& stack, const std::string& layerName) {
-    return "ORLA3D\nLINEARUNITS UM\nNAME PAIR\n" + stack +
-           "CONDUCTORS\n"
-           "SIGNAL X1=0 Z1=40 X2=4 Z2=42 SIGMA=5.8e7" +
-           layerName +
-           "\n"
-           "RETURN X1=8 Z1=40 X2=12 Z2=42 SIGMA=5.8e7" +
-           layerName +
-           "\n"
-           "ANALYSIS\nFREQUENCY\n1e9 1e9 1\nSOLVER induct:cube\nLENGTH 1000\n"
-           "SOLUTIONSETTING\nSOLVER INDUCT:CUBE\nINCLSCATT 0\nAPPLYDLR 0\nAPPLYDLC 0\nEND\n";
+// The pair on the metal; `settings` ends the solution settings, `output` goes before LENGTH.
+std::string oneMetalLine(const std::string& stack, const std::string& layerName,
+                         const std::string& signal, const std::string& ret,
+                         const std::string& settings, const std::string& output = "") {
+    return "ORLA3D\nLINEARUNITS UM\nNAME PAIR\n" + stack + "CONDUCTORS\n" + signal +
+           " SIGMA=5.8e7" + layerName + "\n" + ret + " SIGMA=5.8e7" + layerName +
+           "\nANALYSIS\nFREQUENCY\n1e9 1e9 1\nSOLVER induct:cube\n" + output +
+           "LENGTH 1000\nSOLUTIONSETTING\nSOLVER INDUCT:CUBE\nINCLSCATT 0\n" + settings + "END\n";
 }
+
+std::string oneMetalRun(const std::string& stack, const std::string& layerName) {
+    return oneMetalLine(stack, layerName, "SIGNAL X1=0 Z1=40 X2=4 Z2=42",
+                        "RETURN X1=8 Z1=40 X2=12 Z2=42", "APPLYDLR 0\nAPPLYDLC 0\n");
+}
+
+const char kProcessStack[] = "STACK tech.stack\nTOPPLANE 0 0\nGROUNDPLANE 0 0\n";
+const char kPlainStack[] =
+    "STACK\nTOPPLANE 0 0\nILD2 DIEL 40 3.0 0\nM1 DIEL 2 4.0 0\nILD1 DIEL 40 3.5 0\n"
+    "GROUNDPLANE 0 0\n";
 
 TEST(OrlaRunEndToEndTest, ProcessFileRunSolvesLikeThePlainStack) {
     const std::string dir = makeTempDir();
     writeFile(dir + "/tech.stack", kOneMetalProcess);
-    writeFile(dir + "/pf.imp",
-              oneMetalRun("STACK tech.stack\nTOPPLANE 0 0\nGROUNDPLANE 0 0\n", " LAYERNAM=M1"));
-    writeFile(dir + "/plain.imp",
-              oneMetalRun("STACK\nTOPPLANE 0 0\nILD2 DIEL 40 3.0 0\nM1 DIEL 2 4.0 0\n"
-                          "ILD1 DIEL 40 3.5 0\nGROUNDPLANE 0 0\n",
-                          ""));
+    writeFile(dir + "/pf.imp", oneMetalRun(kProcessStack, " LAYERNAM=M1"));
+    writeFile(dir + "/plain.imp", oneMetalRun(kPlainStack, ""));
     ChildResult r = runOrlaRun({"pf.imp", "-q"}, dir);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     std::map<std::string, double> fromProcess = lcfLastBlock(readFile(dir + "/pf.lcf"));
@@ -384,6 +388,108 @@ TEST(OrlaRunEndToEndTest, ProcessFileRunSolvesLikeThePlainStack) {
     // either side of the pair the two differ by 0.3 % (1.7 % with 20 um, 1.5 % with 80 um).
     EXPECT_NEAR(fromProcess["C1,1"] / plain["C1,1"], 1.0, 0.02)
         << fromProcess["C1,1"] << " vs " << plain["C1,1"];
+}
+
+// A trapezoid with slanted sides on a process file's metal takes its outline's R and L, drawn as
+// the stack flow draws the bars: in the metal's layer, x shrunk by SHRINKFACTOR, every edge
+// moved out by half the metal's DLR (the conductor records already moved by DLC under both
+// corrections). The plain stack's trapezoid at those coordinates gives the same R and L on the
+// sweep, in MODE 1 and on the equivalent circuit (the bars once took a box as wide as the
+// trapezoid's bottom: R 7 % low).
+TEST(OrlaRunEndToEndTest, SlantedTrapezoidOnAProcessMetalTakesItsOutlinesLine) {
+    const char* const trapezoid = "SIGNAL X1=0 Z1=40 X2=4 Z2=40 X3=3.5 Z3=42 X4=0.5";
+    const char* const ret = "RETURN X1=8 Z1=40 X2=12 Z2=42";
+    struct Case {
+        const char* name;
+        const char* metal;        // the process file's metal line
+        const char* corrections;  // the process run's own settings
+        const char* road;         // both runs' further settings
+        const char* output;
+        const char *plainSignal, *plainReturn;  // the same conductors drawn on the plain stack
+        bool planes = false;                    // planes under and over the stack
+    };
+    const char* const plainMetal = "M1 H=2 E=4.0 CONDUCTIVITY=5.8E7\n";
+    const char* const none = "APPLYDLR 0\nAPPLYDLC 0\n";
+    const Case cases[] = {
+        {"as written", plainMetal, none, "", "", trapezoid, ret},
+        {"MODE 1", plainMetal, none, "MODE 1\n", "", trapezoid, ret},
+        {"equivalent circuit", plainMetal, none, "CIRCUITTYPE RLC\n", "OUTPUT sp\n", trapezoid,
+         ret},
+        {"shrunk", plainMetal, "APPLYDLR 0\nAPPLYDLC 0\nSHRINKFACTOR 0.5\n", "", "",
+         "SIGNAL X1=0 Z1=40 X2=2 Z2=40 X3=1.75 Z3=42 X4=0.25", "RETURN X1=4 Z1=40 X2=6 Z2=42"},
+        // DLC moves the records to x - 0.1 and widens them by 0.2, DLR the bars by 0.4 more.
+        {"width corrections", "M1 H=2 E=4.0 CONDUCTIVITY=5.8E7 DLR=0.4 DLC=0.2\n",
+         "APPLYDLR 1\nAPPLYDLC 1\n", "", "",
+         "SIGNAL X1=-0.3 Z1=40 X2=4.3 Z2=40 X3=3.6 Z3=42 X4=0.2",
+         "RETURN X1=7.7 Z1=40 X2=12.3 Z2=42"},
+        {"between planes", plainMetal, none, "", "", trapezoid, ret, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/tech.stack",
+                  std::string("ILD2 H=40 E=3.0\n") + c.metal + "ILD1 H=40 E=3.5\n");
+        std::string processStack = kProcessStack, plainStack = kPlainStack;
+        if (c.planes)
+            for (std::string* stack : {&processStack, &plainStack}) {
+                stack->replace(stack->find("TOPPLANE 0 0"), 12, "TOPPLANE 17.5 5.8e7");
+                stack->replace(stack->find("GROUNDPLANE 0 0"), 15, "GROUNDPLANE 17.5 5.8e7");
+            }
+        writeFile(dir + "/pf.imp", oneMetalLine(processStack, " LAYERNAM=M1", trapezoid, ret,
+                                                std::string(c.corrections) + c.road, c.output));
+        writeFile(dir + "/plain.imp", oneMetalLine(plainStack, "", c.plainSignal, c.plainReturn,
+                                                   std::string(none) + c.road, c.output));
+        ChildResult r = runOrlaRun({"pf.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        r = runOrlaRun({"plain.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        if (c.output[0] != '\0') {
+            // Every series resistor and inductor of the ladder, as written.
+            const auto rl = [](const std::string& text) {
+                std::string lines;
+                std::istringstream in(text);
+                for (std::string line; std::getline(in, line);)
+                    if (line[0] == 'R' || line[0] == 'L') lines += line + "\n";
+                return lines;
+            };
+            const std::string fromProcess = rl(readFile(dir + "/pf.sp"));
+            EXPECT_FALSE(fromProcess.empty());
+            EXPECT_EQ(fromProcess, rl(readFile(dir + "/plain.sp")));
+            continue;
+        }
+        std::map<std::string, double> fromProcess = lcfLastBlock(readFile(dir + "/pf.lcf"));
+        std::map<std::string, double> plain = lcfLastBlock(readFile(dir + "/plain.lcf"));
+        ASSERT_GT(plain["R1,1"], 0);
+        EXPECT_NEAR(fromProcess["R1,1"] / plain["R1,1"], 1.0, 1e-6) << fromProcess["R1,1"];
+        EXPECT_NEAR(fromProcess["L1,1"] / plain["L1,1"], 1.0, 1e-6) << fromProcess["L1,1"];
+    }
+}
+
+// Under INCLSCATT the bars of a process metal take the scattering model's conductivity: the
+// trapezoid's outline takes the same one. At 1 kHz R goes as 1 / conductivity, so the model
+// moves the trapezoid's R by the factor it moves the box's.
+TEST(OrlaRunEndToEndTest, SlantedTrapezoidOnAProcessMetalTakesTheScatteringConductivity) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/tech.stack",
+              "ILD2 H=40 E=3.0\nM1 H=2 E=4.0 CONDUCTIVITY=5.8E7 TC=2 TB=0 MFP=0.4 RHOB=0.0172 "
+              "RT=1 A0=0.5 A1=1 P=0.3 TE=0.004 SLD=0 CBS=0\nILD1 H=40 E=3.5\n");
+    const auto resistance = [&](const char* signal, int scattering) {
+        std::string text =
+            oneMetalLine(kProcessStack, " LAYERNAM=M1", signal, "RETURN X1=8 Z1=40 X2=12 Z2=42",
+                         "APPLYDLR 0\nAPPLYDLC 0\n");
+        text.replace(text.find("1e9 1e9 1"), 9, "1e3 1e3 1");
+        text.replace(text.find("INCLSCATT 0"), 11, "INCLSCATT " + std::to_string(scattering));
+        writeFile(dir + "/pf.imp", text);
+        const ChildResult r = runOrlaRun({"pf.imp", "-q"}, dir);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        return lcfLastBlock(readFile(dir + "/pf.lcf"))["R1,1"];
+    };
+    const char* const trapezoid = "SIGNAL X1=0 Z1=40 X2=4 Z2=40 X3=3.5 Z3=42 X4=0.5";
+    const char* const box = "SIGNAL X1=0 Z1=40 X2=4 Z2=42";
+    const double boxFactor = resistance(box, 1) / resistance(box, 0);
+    const double trapezoidFactor = resistance(trapezoid, 1) / resistance(trapezoid, 0);
+    EXPECT_GT(std::fabs(boxFactor - 1), 0.01) << boxFactor;
+    EXPECT_NEAR(trapezoidFactor, boxFactor, 1e-4 * boxFactor);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // OUTPUT sp under INDUCT:SFEM, MODE 0 and MODE 1, boxes and polygons: the sub-circuit is
 // written, well formed, and carries the line the LCF output of the same input gives at the
-// same frequency.
+// same frequency. A trapezoid with slanted sides gives its outline's R and L on the INDUCT
+// family's equivalent circuit as on every other output.
 
 #include "ChildProcess.h"
 
@@ -148,6 +149,101 @@ TEST(OrlaRunSpOutputTest, SfemWritesTheSubCircuitOfItsLine) {
             EXPECT_NEAR(sp.inductance, 100 * (lcf["L1,1"] + lcf["L2,2"]),
                         tolerance * sp.inductance);
         }
+    }
+}
+
+// Trapezoids with slanted sides (X3/X4 keys): the 55-degree microstrip and a pair of striplines
+// leaning one way, 10 mm long, at 1 GHz.
+struct SlantedLine {
+    const char* name;
+    std::string stack, conductors, box;  // box: the same conductors as boxes of their mean width
+    const char* wideReturn;              // a model name's wide return over the conductors (m)
+};
+
+std::string slantedInput(const SlantedLine& line, const std::string& conductors, const char* solver,
+                         int mode, const std::string& output) {
+    return "ORLA3D\nLINEARUNITS UM\nNAME TRAP\nSTACK\n" + line.stack + "CONDUCTORS\n" + conductors +
+           "ANALYSIS\nFREQUENCY\n1e9 1e9 1\nSOLVER " + solver + "\nOUTPUT " + output +
+           "\nLENGTH 10000\nSOLUTIONSETTING\nSOLVER " + solver + "\nMODE " + std::to_string(mode) +
+           "\n";
+}
+
+// The equivalent circuit's series resistance of each group: 1 / (R^-1)[k][k], summed.
+double seriesResistanceOf(std::map<std::string, double> lcf, int conductors) {
+    if (conductors == 1) return lcf["R1,1"];
+    const double det = lcf["R1,1"] * lcf["R2,2"] - lcf["R1,2"] * lcf["R1,2"];
+    return det / lcf["R2,2"] + det / lcf["R1,1"];
+}
+
+TEST(OrlaRunSpOutputTest, SlantedTrapezoidGivesItsOutlinesLineOnTheEquivalentCircuit) {
+    const SlantedLine lines[] = {
+        {"microstrip",
+         "TOPPLANE 0 0\nAIR DIEL 500 1 0\nCORE DIEL 100 3.5 0.02\nGROUNDPLANE 17.5 5.8e7\n",
+         "SIGNAL X1=0 Z1=100 X2=200 Z2=100 X3=150 Z3=135 X4=50 SIGMA=5.8e7\n",
+         "SIGNAL X1=25 Z1=100 X2=175 Z2=135 SIGMA=5.8e7\n", "{0.3e-3,0.35e-3}"},
+        {"leaning pair", "TOPPLANE 17.5 4.1e7\nCORE DIEL 150 4.2 0.01\nGROUNDPLANE 17.5 4.1e7\n",
+         "SIGNAL X1=0 Z1=60 X2=100 Z2=60 X3=115 Z3=90 X4=30 SIGMA=4.1e7\n"
+         "SIGNAL X1=220 Z1=60 X2=320 Z2=60 X3=335 Z3=90 X4=250 SIGMA=4.1e7\n",
+         "SIGNAL X1=15 Z1=60 X2=107.5 Z2=90 SIGMA=4.1e7\n"
+         "SIGNAL X1=235 Z1=60 X2=327.5 Z2=90 SIGMA=4.1e7\n",
+         "{0.12e-3,0.13e-3}"},
+    };
+    struct Road {
+        const char* solver;
+        int mode;
+        const char* circuit;
+    };
+    const Road roads[] = {{"INDUCT:CUBE", 0, "RLC"},
+                          {"INDUCT:CUBE", 0, "RC"},
+                          {"INDUCT:CUBE", 1, "RLC"},
+                          {"INDUCT:SFEM", 0, "RLC"}};
+    for (const SlantedLine& line : lines) {
+        const int n = line.conductors.find("SIGNAL", 1) != std::string::npos ? 2 : 1;
+        const std::string dir = makeTempDir();
+        // The default output of the default solver: the outline's filaments at 1 GHz.
+        writeFile(dir + "/line.imp",
+                  slantedInput(line, line.conductors, "INDUCT:CUBE", 0, "lcf") + "END\n");
+        ChildResult r = runOrlaRun({"line.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << line.name << r.err;
+        std::map<std::string, double> lcf = lcfLastBlock(readFile(dir + "/line.lcf"));
+        const double wantR = 100 * seriesResistanceOf(lcf, n);
+        const double wantL = 100 * (lcf["L1,1"] + lcf["L2,2"]);
+        ASSERT_GT(wantR, 0) << line.name;
+        for (const Road& road : roads) {
+            const std::string what = std::string(line.name) + ", " + road.solver + " MODE " +
+                                     std::to_string(road.mode) + " " + road.circuit;
+            writeFile(dir + "/sub.imp",
+                      slantedInput(line, line.conductors, road.solver, road.mode, "sp") +
+                          "CIRCUITTYPE " + road.circuit + "\nEND\n");
+            r = runOrlaRun({"sub.imp", "-q"}, dir);
+            ASSERT_EQ(r.exitStatus, 0) << what << r.err;
+            const SubCircuit sp = parseSubCircuit(readFile(dir + "/sub.sp"));
+            ASSERT_TRUE(sp.ends) << what;
+            const double tolerance = 2e-3;  // the sub-circuit's four digits
+            EXPECT_NEAR(sp.seriesR, wantR, tolerance * wantR) << what;
+            EXPECT_NEAR(sp.inductance, wantL, tolerance * wantL) << what;
+        }
+        // A model name's wide return sends the LCF output down the equivalent circuit's road in
+        // line blocks: its C grows, R and L stay the default output's.
+        writeFile(dir + "/por.imp", slantedInput(line, line.conductors, "INDUCT:CUBE", 0, "lcf") +
+                                        "INDUCTPOR POR " + line.wideReturn + "\nEND\n");
+        r = runOrlaRun({"por.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << line.name << r.err;
+        std::map<std::string, double> por = lcfLastBlock(readFile(dir + "/por.lcf"));
+        EXPECT_GT(por["C1,1"], lcf["C1,1"]) << line.name;
+        for (const auto& [name, value] : lcf) {
+            if (name[0] == 'R' || name[0] == 'L') {
+                EXPECT_NEAR(por[name], value, 1e-9 * std::fabs(value)) << line.name << " " << name;
+            }
+        }
+        // The bars of the mean-width box, which the equivalent circuit once took, give another
+        // line: the check above tells the two apart.
+        writeFile(dir + "/box.imp",
+                  slantedInput(line, line.box, "INDUCT:CUBE", 0, "sp") + "CIRCUITTYPE RLC\nEND\n");
+        r = runOrlaRun({"box.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << line.name << r.err;
+        const SubCircuit box = parseSubCircuit(readFile(dir + "/box.sp"));
+        EXPECT_GT(std::fabs(box.seriesR / wantR - 1), 0.02) << line.name << " " << box.seriesR;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "OutputDispatch.h"
 #include "PostProcess.h"
 #include "SessionOps.h"
+#include "TwoFrequencyFlow.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,60 @@ TEST_F(DispatchTest, SfemPointWithoutCapacitanceEndsTheRun) {
         // The run stops at the first point: no frequency block is written.
         EXPECT_EQ(readFile(dir_ + "/one.lcf").find("freq="), std::string::npos);
     }
+}
+
+// The caller's roads of the INDUCT family, the RLC point at MODE 0 and R and L alone, which no
+// command line reaches: a trapezoid with slanted sides takes its outline's filaments there too,
+// as on the sweeps. The bars give R 1 and L 2, the filaments R f/1e9 and L 5.
+int barsStandIn(RlgcResult* h, int mode) {
+    if (mode != 0 && mode != 2) return -1;
+    ensureResultHolder(h, 1);
+    h->R[0][0] = 1.0;
+    h->L[0][0] = 2.0;
+    h->C[0][0] = 3.0;
+    return 0;
+}
+int outlineStandIn(RlgcResult* h, double frequency) {
+    ensureResultHolder(h, 1);
+    h->R[0][0] = frequency * 1e-9;
+    h->L[0][0] = 5.0;
+    return 0;
+}
+
+TEST_F(DispatchTest, CallerRoadsGiveASlantedTrapezoidItsOutlinesResistanceAndInductance) {
+    FamilyOps induct{};
+    induct.solve = barsStandIn;
+    setFamilyOps(kFamilyInduct, induct);
+    LineModelWriters writers = currentLineModelWriters();
+    writers.qstVolume = outlineStandIn;
+    setLineModelWriters(writers);
+    ConductorRecord trapezoid{};
+    std::strcpy(trapezoid.shape, "TRAPEZOIDAL");
+    trapezoid.width = 200e-6;
+    trapezoid.height = 35e-6;
+    ConductorNode node{};
+    node.conductor = &trapezoid;
+    gSessionRoot->conductors = &node;
+    gSessionRoot->settings->mode = 0;
+    struct Case {
+        double topOffset, topWidth;  // m
+        double r, l;
+    };
+    const Case cases[] = {{50e-6, 100e-6, 1e-3, 5.0}, {0, 200e-6, 1.0, 2.0}};
+    for (const Case& c : cases) {
+        trapezoid.topOffset = c.topOffset;
+        trapezoid.topWidth = c.topWidth;
+        for (const int kind : {kOutputRlc, kOutputCallerRl}) {
+            SCOPED_TRACE(std::to_string(kind) + (c.topOffset > 0 ? " slanted" : " upright"));
+            Holder h = makeHolder(1);
+            ASSERT_EQ(runModelAndWrite(h.get(), kind), 0);
+            EXPECT_DOUBLE_EQ(h->R[0][0], c.r);
+            EXPECT_DOUBLE_EQ(h->L[0][0], c.l);
+            EXPECT_DOUBLE_EQ(h->C[0][0], 3.0);
+        }
+    }
+    gSessionRoot->conductors = nullptr;
+    resetLineModelWriters();
 }
 
 TEST(TemporaryFilesTest, OnlyTheRunsOwnFolderIsCleaned) {
