@@ -35,7 +35,8 @@ constexpr double kStripGrowth = 1.5;
 // too: there the current of the two faces meets, the rings' pieces growing threefold along a
 // side missed its spread over the width, and the rings' inward offsets carried a sharp end far
 // inward with pieces slanting across it (a strip 2.4 skin depths thick came out 30 % high, a
-// hexagon 2 to 5 um thick with ends 10 um long 9 to 12 %). Thicker, the rings do better.
+// hexagon 2 to 5 um thick with ends 10 um long 9 to 12 %). Thicker, the rings do better, and
+// so they do on an outline less than kStripAspect times longer than thick (round or square).
 constexpr double kStripDepths = kCoreDepth;
 constexpr double kStripAspect = 4;
 
@@ -250,8 +251,8 @@ Strip inStripFrame(const QstPolygon& p) {
     return s;
 }
 
-// Whether the outline is a strip thinner than `depth` across its frame: at least kStripAspect
-// times longer than thick (a round or square outline keeps its rings).
+// Whether the outline is a strip thinner than `depth` across its frame and at least
+// kStripAspect times longer than thick.
 bool thinAcross(const QstPolygon& p, double depth) {
     const Strip s = inStripFrame(p);
     const double thickness = s.v1 - s.v0;
