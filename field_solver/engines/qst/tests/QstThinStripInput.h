@@ -3,13 +3,15 @@
 // tests and the benchmarks: a box (its keys, POLYGON 4), a trapezoid with ends 10 um long
 // (X3/X4 keys, POLYGON 5 and 6 with points on its long sides) and a hexagon with such ends
 // (POLYGON 6, and 7 from another start with a point on a side), with the sheet that stands for
-// each where it is much thinner than its skin depth.
+// each where it is much thinner than its skin depth; and, with no sheet, the hexagon tilted by
+// 0.05 rad and the box with a notch half its thickness deep and 10 um wide in its top.
 #pragma once
 
 #include "QstThinPlaneInput.h"
 #include "ThinSheetLine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -35,7 +37,7 @@ inline std::string polygon(const std::vector<std::pair<double, double>>& points)
 struct Outline {
     const char* name;
     std::vector<std::string> writings;  // conductor lines, mm
-    thin_sheet::Line sheet;             // m
+    thin_sheet::Line sheet;             // m; no thickness where no sheet stands for it
 };
 
 inline std::vector<Outline> outlines(double t) {
@@ -44,6 +46,15 @@ inline std::vector<Outline> outlines(double t) {
     const double tm = t * 1e-6, height = (kBottomMm + t * 1e-3 / 2) * 1e-3;
     // The plane about as wide as the filaments take it: ten times the strip's extent.
     const double planeX0 = -1.2825e-3, planeX1 = 1.5675e-3;
+    std::vector<std::pair<double, double>> tilted;
+    for (const auto& [x, z] : std::vector<std::pair<double, double>>{{x0, 0},
+                                                                     {x1, 0},
+                                                                     {x1 + e, t * 1e-3 / 2},
+                                                                     {x1, t * 1e-3},
+                                                                     {x0, t * 1e-3},
+                                                                     {x0 - e, t * 1e-3 / 2}})
+        tilted.push_back({x * std::cos(0.05) - z * std::sin(0.05),
+                          z0 + x * std::sin(0.05) + z * std::cos(0.05)});
     auto ramp = [tm](double from, double to, double x) {
         return tm * std::clamp(std::min(x - from, to - x) / (kEndMm * 1e-3), 0.0, 1.0);
     };
@@ -67,6 +78,17 @@ inline std::vector<Outline> outlines(double t) {
               {{x1, z1}, {0.145, z1}, {x0, z1}, {x0 - e, zm}, {x0, z0}, {x1, z0}, {x1 + e, zm}})},
          {[ramp](double x) { return ramp(-0.005e-3, 0.295e-3, x); }, -0.005e-3, 0.295e-3, height,
           kSigma, kSigma, planeX0, planeX1}},
+        {"tilted hexagon", {polygon(tilted)}, {}},
+        {"notched box",
+         {polygon({{x0, z0},
+                   {x1, z0},
+                   {x1, z1},
+                   {0.15, z1},
+                   {0.15, zm},
+                   {0.14, zm},
+                   {0.14, z1},
+                   {x0, z1}})},
+         {}},
     };
 }
 

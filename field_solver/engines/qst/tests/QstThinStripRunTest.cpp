@@ -1,11 +1,11 @@
 // Strips from 0.05 to 2 um thick (copper: skin depth 0.66 um at 10 GHz, 0.21 um at 100 GHz),
 // 0.28 mm wide and 0.106 mm over a copper plane, through the built orlaRun with every writing
-// of three outlines (a box, a trapezoid and a hexagon; QstThinStripInput.h). The filaments' R
-// (MOMFORHIGHFREQRES 0) at the top frequency must meet the boundary elements' within 5 %, a
-// sheet's within 2 % where the strip is a third of a skin depth thick or less, and be one R
-// for every writing of an outline. Strips
-// too thin for rings once stayed one filament unless they had four sides (a 0.2 um hexagon
-// 39 % low), and a four-sided one 0.2 um thick came out 6 % low, 1 um 16 %.
+// of three outlines (a box, a trapezoid and a hexagon), and a tilted hexagon and a notched box
+// (QstThinStripInput.h). The filaments' R (MOMFORHIGHFREQRES 0) at the top frequency must meet
+// the boundary elements' within 5 %, a sheet's within 2 % where the strip is a third of a skin
+// depth thick or less, and be one R for every writing of an outline. Strips too thin for rings
+// once stayed one filament unless they had four sides (a 0.2 um hexagon 39 % low), and a
+// four-sided one 0.2 um thick came out 6 % low, 1 um 16 %.
 #include "QstThinStripInput.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,8 @@ TEST_P(ThinStrip, FilamentsMeetTheBoundaryElementsAndTheSheet) {
     const bool sheetHolds = c.thicknessUm * 1e-6 <= delta / 3;
     for (const thin_strip::Outline& o : thin_strip::outlines(c.thicknessUm)) {
         const double surface = topResistance(o.writings[0], c, 1);
-        const double sheet = sheetHolds ? thin_sheet::resistance(o.sheet, c.frequency, 400) : 0;
+        const bool sheeted = sheetHolds && o.sheet.thickness;
+        const double sheet = sheeted ? thin_sheet::resistance(o.sheet, c.frequency, 400) : 0;
         double first = 0;
         for (size_t w = 0; w < o.writings.size(); ++w) {
             const double filaments = topResistance(o.writings[w], c, 0);
@@ -53,7 +54,7 @@ TEST_P(ThinStrip, FilamentsMeetTheBoundaryElementsAndTheSheet) {
             const std::string what = std::string(o.name) + " writing " + std::to_string(w);
             EXPECT_NEAR(filaments, surface, 0.05 * surface)
                 << what << " against the boundary elements";
-            if (sheetHolds) {
+            if (sheeted) {
                 EXPECT_NEAR(filaments, sheet, 0.02 * sheet) << what << " against the sheet";
             }
             if (w == 0) first = filaments;
