@@ -27,6 +27,18 @@ constexpr double kCoreDepth = 8;
 constexpr double kFirstPiece = 0.5;
 constexpr double kPieceGrowth = 3;
 constexpr double kCornerTurn = 0.35;  // radians, 20 degrees
+// Cells of a strip too thin for rings: along it from each corner a piece as above, growing by
+// half towards the middle; the current of a strip thinner than the skin depth varies over its
+// whole width, and threefold growth left R scattered by 2 % as the first piece changed.
+constexpr double kStripGrowth = 1.5;
+// Outlines thinner than this many skin depths across their strip's frame take the strip's cells
+// too: there the current of the two faces meets, the rings' pieces growing threefold along a
+// side missed its spread over the width, and the rings' inward offsets carried a sharp end far
+// inward with pieces slanting across it (a strip 2.4 skin depths thick came out 30 % high, a
+// hexagon 2 to 5 um thick with ends 10 um long 9 to 12 %). Thicker, the rings do better, and
+// so they do on an outline less than kStripAspect times longer than thick (round or square).
+constexpr double kStripDepths = kCoreDepth;
+constexpr double kStripAspect = 4;
 
 QstVertex along(const QstPolygon& p, int edge, double s) {
     const int n = p.count();
@@ -35,14 +47,19 @@ QstVertex along(const QstPolygon& p, int edge, double s) {
     return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.tag};
 }
 
-// Whether the outline turns by kCornerTurn or more at vertex v.
-bool isCorner(const QstPolygon& p, int v) {
+// The angle by which the outline turns at vertex v, positive to the left (inwards).
+double turn(const QstPolygon& p, int v) {
     const int n = p.count();
     const QstVertex& a = p.vertices[static_cast<size_t>((v + n - 1) % n)];
     const QstVertex& b = p.vertices[static_cast<size_t>(v)];
     const QstVertex& c = p.vertices[static_cast<size_t>((v + 1) % n)];
     const double ux = b.x - a.x, uy = b.y - a.y, wx = c.x - b.x, wy = c.y - b.y;
-    return std::fabs(std::atan2(ux * wy - uy * wx, ux * wx + uy * wy)) >= kCornerTurn;
+    return std::atan2(ux * wy - uy * wx, ux * wx + uy * wy);
+}
+
+// Whether the outline turns by kCornerTurn or more at vertex v.
+bool isCorner(const QstPolygon& p, int v) {
+    return std::fabs(turn(p, v)) >= kCornerTurn;
 }
 
 double edgeLength(const QstPolygon& p, int edge) {
@@ -152,10 +169,10 @@ std::vector<double> planeCuts(const QstPolygon& edgeOf, int edge, const std::vec
     return cuts;
 }
 
-// Cells through the thickness of an outline too thin for rings, cut at `cuts` (m from the start
-// of `edge`) between that edge and the one opposite it. As one filament its current spread
-// evenly: a plane's return over the plane's whole width, a thin strip's over its own, and the
-// R of a microstrip over a 0.25 um plane came out two fifths low.
+// Cells through the thickness of a plane too thin for rings, cut at `cuts` (m from the start
+// of `edge`) between that edge and the one opposite it. As one filament its return spread
+// evenly over the plane's whole width, and the R of a microstrip over a 0.25 um plane came out
+// two fifths low.
 int throughThickness(QstGeometry& g, QstConductorEntry& entry, int edge,
                      const std::vector<double>& cuts) {
     const QstPolygon outline = entry.polygons[0];
@@ -173,30 +190,219 @@ int throughThickness(QstGeometry& g, QstConductorEntry& entry, int edge,
     return 0;
 }
 
-// An outline of four sides too thin for rings: cells through it, cut along its longest side as
-// a ring's side is, or for a plane under the conductors; any other outline stays one filament.
+// A strip's frame: u along its longest straight run of sides (the sides of one direction
+// either way taken together, so that points on a side, the start vertex and the order change
+// nothing), v across it.
+struct Frame {
+    double ux = 1, uy = 0;
+    double u(const QstVertex& p) const { return p.x * ux + p.y * uy; }
+    double v(const QstVertex& p) const { return p.y * ux - p.x * uy; }
+    QstVertex at(double u, double v, int tag) const {
+        return {u * ux - v * uy, u * uy + v * ux, tag};
+    }
+};
+
+Frame stripFrame(const QstPolygon& p) {
+    const int n = p.count();
+    Frame best;
+    double longest = -1;
+    for (int e = 0; e < n; ++e) {
+        const double length = edgeLength(p, e);
+        if (!(length > 0)) continue;
+        const QstVertex a = along(p, e, 0), b = along(p, e, 1);
+        double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
+        if (ux < 0 || (ux == 0 && uy < 0)) {
+            ux = -ux;
+            uy = -uy;
+        }
+        double run = 0;
+        for (int f = 0; f < n; ++f) {
+            const double lf = edgeLength(p, f);
+            if (!(lf > 0)) continue;
+            const QstVertex c = along(p, f, 0), d = along(p, f, 1);
+            if (std::fabs((d.x - c.x) * ux + (d.y - c.y) * uy) / lf > 1 - 1e-9) run += lf;
+        }
+        if (run > longest * (1 + 1e-9)) {
+            longest = run;
+            best.ux = ux;
+            best.uy = uy;
+        }
+    }
+    return best;
+}
+
+// The outline in its strip's frame: its points there (u, v in x, y) and their extents.
+struct Strip {
+    Frame frame;
+    std::vector<QstVertex> local;
+    double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
+};
+
+Strip inStripFrame(const QstPolygon& p) {
+    Strip s;
+    s.frame = stripFrame(p);
+    for (const QstVertex& q : p.vertices) {
+        s.local.push_back({s.frame.u(q), s.frame.v(q), q.tag});
+        s.u0 = std::min(s.u0, s.local.back().x);
+        s.u1 = std::max(s.u1, s.local.back().x);
+        s.v0 = std::min(s.v0, s.local.back().y);
+        s.v1 = std::max(s.v1, s.local.back().y);
+    }
+    return s;
+}
+
+// Whether the outline is a strip thinner than `depth` across its frame and at least
+// kStripAspect times longer than thick.
+bool thinAcross(const QstPolygon& p, double depth) {
+    const Strip s = inStripFrame(p);
+    const double thickness = s.v1 - s.v0;
+    return thickness < depth && s.u1 - s.u0 >= kStripAspect * thickness;
+}
+
+// The part of `p` (in the frame's coordinates, u and v in x and y) on the side of the line
+// `coordinate` (0 u, 1 v) = c that `keepAbove` names.
+std::vector<QstVertex> clipped(const std::vector<QstVertex>& p, int coordinate, double c,
+                               bool keepAbove) {
+    std::vector<QstVertex> out;
+    const size_t n = p.size();
+    auto value = [&](const QstVertex& q) { return coordinate == 0 ? q.x : q.y; };
+    auto inside = [&](const QstVertex& q) { return keepAbove ? value(q) >= c : value(q) <= c; };
+    for (size_t k = 0; k < n; ++k) {
+        const QstVertex &a = p[k], &b = p[(k + 1) % n];
+        const bool ina = inside(a), inb = inside(b);
+        if (ina) out.push_back(a);
+        if (ina != inb) {
+            const double s = (c - value(a)) / (value(b) - value(a));
+            QstVertex cut{a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.tag};
+            if (coordinate == 0)
+                cut.x = c;
+            else
+                cut.y = c;
+            out.push_back(cut);
+        }
+    }
+    return out;
+}
+
+// Cuts (from 0) across [0, length]: at each stop, and graded from every stop both ways as a
+// side is from its corners.
+std::vector<double> stopCuts(const std::vector<double>& stops, double piece) {
+    std::vector<double> cuts;
+    for (size_t k = 0; k + 1 < stops.size(); ++k) {
+        if (k > 0) cuts.push_back(stops[k]);
+        const double length = stops[k + 1] - stops[k];
+        gradedRun(cuts, stops[k], stops[k] + length / 2, piece, kStripGrowth);
+        gradedRun(cuts, stops[k + 1], stops[k] + length / 2, piece, kStripGrowth);
+        cuts.push_back(stops[k] + length / 2);
+    }
+    return cuts;
+}
+
+// The cells of a strip: across it at its corners and its ends, graded from them both ways, and
+// through its thickness in layers graded from both faces as the rings are. As one filament
+// a strip too thin for rings spread its current evenly over its width; cells that each
+// slanted across the thickness from one side's cut to the other's left a 0.2 um trapezoid 6 %
+// low (its slanted ends, wedges 10 um long, lay in cells slanting across the whole wedge) and
+// a 1 um one 16 %. Cut in the strip's own frame, each cell follows the taper of an end as it
+// is, and outlines of any side count take the same cells.
+std::vector<QstPolygon> stripCells(const QstPolygon& outline, double delta, double k) {
+    const Strip strip = inStripFrame(outline);
+    const Frame& frame = strip.frame;
+    const std::vector<QstVertex>& local = strip.local;
+    const double u0 = strip.u0, u1 = strip.u1, v0 = strip.v0, v1 = strip.v1;
+    const double piece = kFirstPiece * k * delta;
+    // The corners along the strip, where its current crowds, and its two ends; corners
+    // nearer each other than a piece make one.
+    std::vector<double> corners{0, u1 - u0};
+    for (int c = 0; c < outline.count(); ++c)
+        if (isCorner(outline, c)) corners.push_back(local[static_cast<size_t>(c)].x - u0);
+    std::sort(corners.begin(), corners.end());
+    std::vector<double> stops;
+    for (double c : corners)
+        if (stops.empty() || c - stops.back() >= piece) stops.push_back(c);
+    if (u1 - u0 - stops.back() > 0) {
+        if (stops.size() > 1 && u1 - u0 - stops.back() < piece) stops.pop_back();
+        stops.push_back(u1 - u0);
+    }
+    const std::vector<double> su = fractions(stopCuts(stops, piece), u1 - u0);
+    // Through the thickness: layers graded from both faces as the rings are.
+    const double thickness = v1 - v0;
+    std::vector<double> across;
+    gradedRun(across, 0, thickness / 2, kFirstRing * k * delta, kRingGrowth);
+    gradedRun(across, thickness, thickness / 2, kFirstRing * k * delta, kRingGrowth);
+    if (!across.empty()) across.push_back(thickness / 2);
+    const std::vector<double> sv = fractions(across, thickness);
+    const int layers = static_cast<int>(sv.size()) - 1;
+    // Narrower than two edge pieces (only the middle cut) and one layer thick, its current
+    // does not crowd: one filament.
+    if (su.size() <= 3 && layers == 1) return {outline};
+    const double area = qstPolygonArea(outline), same = 1e-12 * (u1 - u0);
+    std::vector<QstPolygon> cells;
+    for (size_t a = 0; a + 1 < su.size(); ++a) {
+        const double ua = u0 + su[a] * (u1 - u0), ub = u0 + su[a + 1] * (u1 - u0);
+        std::vector<QstVertex> column = local;
+        if (a > 0) column = clipped(column, 0, ua, true);
+        if (a + 2 < su.size()) column = clipped(column, 0, ub, false);
+        for (int b = 0; b < layers; ++b) {
+            const double va = v0 + thickness * sv[static_cast<size_t>(b)],
+                         vb = v0 + thickness * sv[static_cast<size_t>(b) + 1];
+            std::vector<QstVertex> cell = column;
+            if (b > 0) cell = clipped(cell, 1, va, true);
+            if (b + 1 < layers) cell = clipped(cell, 1, vb, false);
+            QstPolygon filament;
+            std::vector<QstVertex>& points = filament.vertices;
+            for (const QstVertex& q : cell) {
+                const QstVertex p = frame.at(q.x, q.y, q.tag);
+                // A cut through a vertex gives it twice.
+                if (points.empty() ||
+                    std::hypot(p.x - points.back().x, p.y - points.back().y) > same)
+                    points.push_back(p);
+            }
+            while (points.size() > 1 && std::hypot(points.front().x - points.back().x,
+                                                   points.front().y - points.back().y) <= same)
+                points.pop_back();
+            // The tip of a tapered end may leave a layer's cell empty.
+            if (filament.count() < 3 || qstPolygonArea(filament) <= 1e-9 * area) continue;
+            cells.push_back(std::move(filament));
+        }
+    }
+    if (cells.empty()) return {outline};
+    return cells;
+}
+
+// Appends the strip's cells of `outline` to the entry.
+void addStripCells(QstConductorEntry& entry, const QstPolygon& outline, double k) {
+    const int level = qstTraceLevel();
+    for (QstPolygon& cell : stripCells(outline, entry.skinDepth, k)) {
+        entry.polygons.push_back(std::move(cell));
+        if (level >= 3) {
+            qstTrace("QST> Adding subpolygon with %d polygons:\n",
+                     static_cast<int>(entry.polygons.size()));
+            qstDumpPolygon(entry.polygons.back());
+        }
+    }
+}
+
+// A strip too thin for rings: its cells in place of its outline.
+int thinStrip(QstGeometry& g, QstConductorEntry& entry, double k) {
+    const QstPolygon outline = entry.polygons[0];
+    entry.polygons.clear();
+    addStripCells(entry, outline, k);
+    qstRegisterEntry(g, std::move(entry));
+    return 0;
+}
+
+// An outline too thin for rings: a plane cut through its thickness under the conductors, a
+// strip across it.
 int thinOutline(QstGeometry& g, QstConductorEntry& entry, bool plane, int facing, double k) {
     const QstPolygon& outline = entry.polygons[0];
+    if (!plane) return thinStrip(g, entry, k);
     if (outline.count() != 4) {
         qstRegisterEntry(g, std::move(entry));
         return 0;
     }
-    if (plane)
-        return throughThickness(g, entry, facing,
-                                planeCuts(outline, facing, conductorSpans(g), entry.skinDepth));
-    int edge = 0;
-    for (int e = 1; e < 4; ++e)
-        if (edgeLength(outline, e) > edgeLength(outline, edge)) edge = e;
-    const double length = edgeLength(outline, edge);
-    const std::vector<double> cuts =
-        cornerCuts(length, kFirstPiece * k * entry.skinDepth, true, true);
-    // Narrower than two edge pieces (only the middle cut), its current does not crowd: one
-    // filament.
-    if (cuts.size() < 2) {
-        qstRegisterEntry(g, std::move(entry));
-        return 0;
-    }
-    return throughThickness(g, entry, edge, cuts);
+    return throughThickness(g, entry, facing,
+                            planeCuts(outline, facing, conductorSpans(g), entry.skinDepth));
 }
 
 // Rings and core of a one-polygon entry; a plane's rings are cut only along its facing edge.
@@ -231,6 +437,7 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
         return 0;
     }
     if (static_cast<long long>(ratio) == 0) return thinOutline(g, entry, plane, facing, k);
+    if (!plane && thinAcross(outline, kStripDepths * k * delta)) return thinStrip(g, entry, k);
 
     // The outline runs counter-clockwise (its signed area says so before this): an inward
     // offset that fails only finds edges shorter than the ring, at the sharp ends of a thin
@@ -273,7 +480,14 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
         outer = std::move(inner);
         inner = std::move(next);
     }
-    entry.polygons.push_back(std::move(inner));
+    // A core within half the core's depth, where the rings from opposite faces met, still
+    // carries a fiftieth of the surface's current density and more: as one filament it spread
+    // that evenly over the strip's width (a hexagon 9.6 skin depths thick came out 7 % high).
+    // It takes a strip's cells; a deeper core carries too little to pay for them.
+    if (!plane && depth < kCoreDepth / 2 * k * delta)
+        addStripCells(entry, inner, k);
+    else
+        entry.polygons.push_back(std::move(inner));
     if (level >= 3) qstTrace("QST> No space left inside.\n");
     qstRegisterEntry(g, std::move(entry));
     return 0;

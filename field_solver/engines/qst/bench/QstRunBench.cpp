@@ -8,12 +8,15 @@
 //   CoupledMicrostrip/Surface   the same as rectangles, MODE 1: R at 1 GHz from the surface flow
 //   ThinPlane/<um>          a trapezoid microstrip over a copper plane 35 um down to 0.56 nm
 //                           thick, MODE 1: R at 10 GHz (skin depth 0.66 um) from the surface flow
+//   ThinStrip/<um>/<outline>  a strip 0.05 to 35 um thick over a 35 um plane (a trapezoid or a
+//                           hexagon with ends 10 um long), MODE 1: R at 10 GHz from the filaments
 //
 // The two-wire counters give the error against the closed forms (12.134 pF/m, 917.0 nH/m and
 // 5.361 ohm/m at 1 GHz).
 
-#include "program/bench/OrlaChildRun.h"
 #include "../tests/QstThinPlaneInput.h"
+#include "../tests/QstThinStripInput.h"
+#include "program/bench/OrlaChildRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,6 +126,11 @@ void runCase(benchmark::State& state, const Case& c) {
     state.counters["C_err_pct"] = 100 * (r.c11 * 100 / 12.134 - 1);
 }
 
+// The thin-strip line of outline `which` (1 trapezoid, 2 hexagon) `um` thick on the filaments.
+std::string thinStrip(double um, int which) {
+    return thin_strip::lineInput(thin_strip::outlines(um)[which].writings[0], 1e10, 0);
+}
+
 void registerAll() {
     static const std::vector<Case> cases = {
         {"TwoWire/Volume", twoWire(), {}, true},
@@ -136,6 +144,12 @@ void registerAll() {
         {"ThinPlane/2.5", qstThinPlaneInput(2.5e-3), {}, false},
         {"ThinPlane/0.25", qstThinPlaneInput(2.5e-4), {}, false},
         {"ThinPlane/0.00056", qstThinPlaneInput(5.588e-7), {}, false},
+        {"ThinStrip/0.05/trapezoid", thinStrip(0.05, 1), {}, false},
+        {"ThinStrip/0.2/trapezoid", thinStrip(0.2, 1), {}, false},
+        {"ThinStrip/0.2/hexagon", thinStrip(0.2, 2), {}, false},
+        {"ThinStrip/2/hexagon", thinStrip(2, 2), {}, false},
+        {"ThinStrip/5/trapezoid", thinStrip(5, 1), {}, false},
+        {"ThinStrip/35/trapezoid", thinStrip(35, 1), {}, false},
     };
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (const Case& c : cases)

@@ -112,10 +112,10 @@ TEST(QstThinPlaneRun, FilamentsOverAThinPlaneGiveTheSurfaceRoadsResistance) {
     }
 }
 
-// A trapezoid strip thinner than the filaments' rings, 0.2 um on the same stack: cells through
-// its thickness, graded from its edges, where the current crowds. As one filament it came out
-// 58 % below the surface road at 0.8 um; one layer of cells through the thickness still leaves
-// it some 7 % low, so the bound here is 10 %.
+// A trapezoid strip thinner than the filaments' rings, 0.2 um on the same stack: cells along
+// it graded from its corners, where the current crowds. As one filament it came out 58 %
+// below the surface road at 0.8 um; cells each slanting across a whole slanted end left it
+// 6 % low.
 TEST(QstThinPlaneRun, FilamentsOfAThinStripFollowItsEdges) {
     std::string imp = qstStoredInput("thin_plane_microstrip");
     const std::string strip = "X2=0.285 Z2=0.106 X3=0.275 Z3=0.141";
@@ -127,7 +127,7 @@ TEST(QstThinPlaneRun, FilamentsOfAThinStripFollowItsEdges) {
     ASSERT_NE(mode, std::string::npos);
     const double filaments =
         topResistance(imp.insert(mode + 8, "MOMFORHIGHFREQRES 0\n"), "filaments");
-    EXPECT_NEAR(filaments, surface, 0.10 * surface);
+    EXPECT_NEAR(filaments, surface, 0.05 * surface);
 }
 
 }  // namespace
