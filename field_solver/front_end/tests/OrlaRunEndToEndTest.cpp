@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -462,6 +463,127 @@ TEST(OrlaRunEndToEndTest, SlantedTrapezoidOnAProcessMetalTakesItsOutlinesLine) {
         ASSERT_GT(plain["R1,1"], 0);
         EXPECT_NEAR(fromProcess["R1,1"] / plain["R1,1"], 1.0, 1e-6) << fromProcess["R1,1"];
         EXPECT_NEAR(fromProcess["L1,1"] / plain["L1,1"], 1.0, 1e-6) << fromProcess["L1,1"];
+    }
+}
+
+// The line with its two SOLVER lines naming `solver`.
+std::string onSolver(std::string text, const std::string& solver) {
+    for (const char* const name : {"induct:cube", "INDUCT:CUBE"})
+        for (size_t at = text.find(name); at != std::string::npos;
+             at = text.find(name, at + solver.size()))
+            text.replace(at, std::strlen(name), solver);
+    return text;
+}
+
+// The same line on every solver from a process file and from the plain stack that writes its
+// cross-section out: its layers, and each conductor where the stack flow draws it (x shrunk by
+// SHRINKFACTOR, moved out by DLC and DLR). SFEM once refused every process file ("Bad input
+// geometry": it drew the process's empty STACK section); CUBE took a slanted trapezoid's C
+// from a box as wide as its bottom (C1,1 +3.7 %). SFEM draws the very cross-section of the
+// plain stack; CUBE's box file shuts the section at the stack's top and bottom, so its rows
+// stand between planes, where both roads end the field alike.
+TEST(OrlaRunEndToEndTest, ProcessFileLineIsThePlainStacksLineOnEverySolver) {
+    const char* const trapezoid = "SIGNAL X1=0 Z1=40 X2=4 Z2=40 X3=3.5 Z3=42 X4=0.5";
+    const char* const box = "SIGNAL X1=0 Z1=40 X2=4 Z2=42";
+    const char* const ret = "RETURN X1=8 Z1=40 X2=12 Z2=42";
+    const char* const halfTrapezoid = "SIGNAL X1=0 Z1=40 X2=2 Z2=40 X3=1.75 Z3=42 X4=0.25";
+    const char* const halfBox = "SIGNAL X1=0 Z1=40 X2=2 Z2=42";
+    const char* const halfReturn = "RETURN X1=4 Z1=40 X2=6 Z2=42";
+    // DLC moves the records out by 0.1 on either side, the box files (DLC for C, DLR for R and
+    // L, both 0.2 here) by 0.1 more.
+    const char* const corrected = "SIGNAL X1=-0.2 Z1=40 X2=4.2 Z2=40 X3=3.5 Z3=42 X4=0.3";
+    const char* const correctedBox = "SIGNAL X1=-0.2 Z1=40 X2=4.2 Z2=42";
+    const char* const correctedReturn = "RETURN X1=7.8 Z1=40 X2=12.2 Z2=42";
+    const char* const metal = "M1 H=2 E=4.0 CONDUCTIVITY=5.8E7\n";
+    const char* const metalDl = "M1 H=2 E=4.0 CONDUCTIVITY=5.8E7 DLR=0.2 DLC=0.2\n";
+    const char* const none = "APPLYDLR 0\nAPPLYDLC 0\n";
+    const char* const shrunk = "APPLYDLR 0\nAPPLYDLC 0\nSHRINKFACTOR 0.5\n";
+    const char* const both = "APPLYDLR 1\nAPPLYDLC 1\n";
+    struct Case {
+        const char* solver;
+        const char* mode;
+        const char* signal;
+        const char* metal;
+        const char* corrections;
+        bool planes;
+        const char *plainSignal, *plainReturn;
+    };
+    const Case cases[] = {
+        {"INDUCT:CUBE", "0", box, metal, none, true, box, ret},
+        {"INDUCT:CUBE", "0", trapezoid, metal, none, true, trapezoid, ret},
+        {"INDUCT:CUBE", "1", trapezoid, metal, shrunk, true, halfTrapezoid, halfReturn},
+        {"INDUCT:CUBE", "0", trapezoid, metalDl, both, true, corrected, correctedReturn},
+        {"INDUCT:SFEM", "0", box, metal, none, false, box, ret},
+        {"INDUCT:SFEM", "0", trapezoid, metal, none, true, trapezoid, ret},
+        {"INDUCT:SFEM", "1", box, metal, none, true, box, ret},
+        {"INDUCT:SFEM", "0", box, metal, shrunk, true, halfBox, halfReturn},
+        {"INDUCT:SFEM", "1", trapezoid, metal, shrunk, false, halfTrapezoid, halfReturn},
+        {"INDUCT:SFEM", "0", box, metalDl, both, true, correctedBox, correctedReturn},
+        {"INDUCT:SFEM", "1", trapezoid, metalDl, both, false, corrected, correctedReturn},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.solver) + " MODE " + c.mode + " " + c.signal + " " +
+                     c.corrections);
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/tech.stack",
+                  std::string("ILD2 H=40 E=3.0\n") + c.metal + "ILD1 H=40 E=3.5\n");
+        std::string processStack = kProcessStack, plainStack = kPlainStack;
+        if (c.planes)
+            for (std::string* stack : {&processStack, &plainStack}) {
+                stack->replace(stack->find("TOPPLANE 0 0"), 12, "TOPPLANE 17.5 5.8e7");
+                stack->replace(stack->find("GROUNDPLANE 0 0"), 15, "GROUNDPLANE 17.5 5.8e7");
+            }
+        const std::string mode = std::string("MODE ") + c.mode + "\n";
+        writeFile(dir + "/pf.imp",
+                  onSolver(oneMetalLine(processStack, " LAYERNAM=M1", c.signal, ret,
+                                        std::string(c.corrections) + mode),
+                           c.solver));
+        writeFile(dir + "/plain.imp",
+                  onSolver(oneMetalLine(plainStack, "", c.plainSignal, c.plainReturn,
+                                        std::string(none) + mode),
+                           c.solver));
+        ChildResult r = runOrlaRun({"pf.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        r = runOrlaRun({"plain.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        std::map<std::string, double> fromProcess = lcfLastBlock(readFile(dir + "/pf.lcf"));
+        std::map<std::string, double> plain = lcfLastBlock(readFile(dir + "/plain.lcf"));
+        ASSERT_GT(plain["C1,1"], 0);
+        ASSERT_GT(plain["R1,1"], 0);
+        for (const char* const key : {"R1,1", "L1,1"})
+            EXPECT_NEAR(fromProcess[key] / plain[key], 1.0, 1e-6) << key << " " << fromProcess[key];
+        const bool cube = std::strcmp(c.solver, "INDUCT:CUBE") == 0;
+        EXPECT_NEAR(fromProcess["C1,1"] / plain["C1,1"], 1.0, cube ? 5e-3 : 1e-6)
+            << fromProcess["C1,1"] << " vs " << plain["C1,1"];
+        // The process file keeps no loss tangent: no G on either road.
+        EXPECT_EQ(fromProcess["G1,1"], plain["G1,1"]);
+    }
+}
+
+// SFEM does not draw a process file's air gaps and added dielectrics: such a file is refused
+// at once, the reason said, before any solve.
+TEST(OrlaRunEndToEndTest, SfemRefusesAProcessFilesAirGapsAndAddedDielectrics) {
+    const std::string dir = makeTempDir();
+    const std::string signal = "SIGNAL X1=0 Z1=40 X2=4 Z2=42";
+    const std::string ret = "RETURN X1=8 Z1=40 X2=12 Z2=42";
+    const auto sfem = [](const std::string& text) { return onSolver(text, "INDUCT:SFEM"); };
+    for (const char* const section :
+         {"__AIRGAP__\nM1 10 1.0\n", "__ADDITIONAL_DIELECTRIC__\nM1 ADDH=0.5 ADDE=7 ADDY=0.5\n"}) {
+        SCOPED_TRACE(section);
+        writeFile(dir + "/tech.stack", std::string(kOneMetalProcess) + section);
+        writeFile(dir + "/refused.imp", sfem(oneMetalLine(kProcessStack, " LAYERNAM=M1", signal,
+                                                          ret, "APPLYDLR 0\nAPPLYDLC 0\n")));
+        const ChildResult r = runOrlaRun({"refused.imp", "-q"}, dir);
+        EXPECT_NE(r.exitStatus, 0);
+        EXPECT_EQ(r.err.rfind("ORLA input error: SFEM draws the layers of a process file but not "
+                              "its air gaps or added dielectrics; solve it with SOLVER "
+                              "INDUCT:CUBE\n",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(r.err.find("Bad input geometry"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ifstream(dir + "/refused.lcf").good());
     }
 }
 
