@@ -391,6 +391,21 @@ TEST(OrlaRunEndToEndTest, ProcessFileRunSolvesLikeThePlainStack) {
         << fromProcess["C1,1"] << " vs " << plain["C1,1"];
 }
 
+// The one-metal process with `metal` as its metal line.
+std::string oneMetalProcess(const char* metal) {
+    return std::string("ILD2 H=40 E=3.0\n") + metal + "ILD1 H=40 E=3.5\n";
+}
+
+// A stack text of kProcessStack's or kPlainStack's form, its planes 17.5 um of copper when
+// `planes` is set.
+std::string stackOf(std::string stack, bool planes) {
+    if (planes) {
+        stack.replace(stack.find("TOPPLANE 0 0"), 12, "TOPPLANE 17.5 5.8e7");
+        stack.replace(stack.find("GROUNDPLANE 0 0"), 15, "GROUNDPLANE 17.5 5.8e7");
+    }
+    return stack;
+}
+
 // A trapezoid with slanted sides on a process file's metal takes its outline's R and L, drawn as
 // the stack flow draws the bars: in the metal's layer, x shrunk by SHRINKFACTOR, every edge
 // moved out by half the metal's DLR (the conductor records already moved by DLC under both
@@ -428,14 +443,9 @@ TEST(OrlaRunEndToEndTest, SlantedTrapezoidOnAProcessMetalTakesItsOutlinesLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = makeTempDir();
-        writeFile(dir + "/tech.stack",
-                  std::string("ILD2 H=40 E=3.0\n") + c.metal + "ILD1 H=40 E=3.5\n");
-        std::string processStack = kProcessStack, plainStack = kPlainStack;
-        if (c.planes)
-            for (std::string* stack : {&processStack, &plainStack}) {
-                stack->replace(stack->find("TOPPLANE 0 0"), 12, "TOPPLANE 17.5 5.8e7");
-                stack->replace(stack->find("GROUNDPLANE 0 0"), 15, "GROUNDPLANE 17.5 5.8e7");
-            }
+        writeFile(dir + "/tech.stack", oneMetalProcess(c.metal));
+        const std::string processStack = stackOf(kProcessStack, c.planes),
+                          plainStack = stackOf(kPlainStack, c.planes);
         writeFile(dir + "/pf.imp", oneMetalLine(processStack, " LAYERNAM=M1", trapezoid, ret,
                                                 std::string(c.corrections) + c.road, c.output));
         writeFile(dir + "/plain.imp", oneMetalLine(plainStack, "", c.plainSignal, c.plainReturn,
@@ -526,14 +536,9 @@ TEST(OrlaRunEndToEndTest, ProcessFileLineIsThePlainStacksLineOnEverySolver) {
         SCOPED_TRACE(std::string(c.solver) + " MODE " + c.mode + " " + c.signal + " " +
                      c.corrections);
         const std::string dir = makeTempDir();
-        writeFile(dir + "/tech.stack",
-                  std::string("ILD2 H=40 E=3.0\n") + c.metal + "ILD1 H=40 E=3.5\n");
-        std::string processStack = kProcessStack, plainStack = kPlainStack;
-        if (c.planes)
-            for (std::string* stack : {&processStack, &plainStack}) {
-                stack->replace(stack->find("TOPPLANE 0 0"), 12, "TOPPLANE 17.5 5.8e7");
-                stack->replace(stack->find("GROUNDPLANE 0 0"), 15, "GROUNDPLANE 17.5 5.8e7");
-            }
+        writeFile(dir + "/tech.stack", oneMetalProcess(c.metal));
+        const std::string processStack = stackOf(kProcessStack, c.planes),
+                          plainStack = stackOf(kPlainStack, c.planes);
         const std::string mode = std::string("MODE ") + c.mode + "\n";
         writeFile(dir + "/pf.imp",
                   onSolver(oneMetalLine(processStack, " LAYERNAM=M1", c.signal, ret,
