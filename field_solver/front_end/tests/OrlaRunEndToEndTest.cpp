@@ -386,7 +386,7 @@ TEST(OrlaRunEndToEndTest, ProcessFileRunSolvesLikeThePlainStack) {
     EXPECT_NEAR(fromProcess["R1,1"] / plain["R1,1"], 1.0, 1e-6);
     // The box file's window shuts the section at the stack's top and bottom (no flux through
     // them) where the plain run surrounds the stack with air; with 40 um of dielectric on
-    // either side of the pair the two differ by 0.3 % (1.7 % with 20 um, 1.5 % with 80 um).
+    // either side of the pair the two differ by 0.6 % (1.9 % with 20 um, 0.3 % with 80 um).
     EXPECT_NEAR(fromProcess["C1,1"] / plain["C1,1"], 1.0, 0.02)
         << fromProcess["C1,1"] << " vs " << plain["C1,1"];
 }
