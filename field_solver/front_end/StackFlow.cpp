@@ -377,7 +377,8 @@ int installProcessLayers() {
     if (layers.empty()) return -1080;
     StackRecord* installed = root->stack;
     std::free(installed->layers);
-    installed->layers = static_cast<LayerRecord*>(checkedCalloc(layers.size(), sizeof(LayerRecord)));
+    installed->layers =
+        static_cast<LayerRecord*>(checkedCalloc(layers.size(), sizeof(LayerRecord)));
     std::copy(layers.begin(), layers.end(), installed->layers);
     installed->layerCount = static_cast<int16_t>(layers.size());
     return 0;

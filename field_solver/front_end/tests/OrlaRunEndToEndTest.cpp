@@ -540,10 +540,9 @@ TEST(OrlaRunEndToEndTest, ProcessFileLineIsThePlainStacksLineOnEverySolver) {
         const std::string processStack = stackOf(kProcessStack, c.planes),
                           plainStack = stackOf(kPlainStack, c.planes);
         const std::string mode = std::string("MODE ") + c.mode + "\n";
-        writeFile(dir + "/pf.imp",
-                  onSolver(oneMetalLine(processStack, " LAYERNAM=M1", c.signal, ret,
-                                        std::string(c.corrections) + mode),
-                           c.solver));
+        writeFile(dir + "/pf.imp", onSolver(oneMetalLine(processStack, " LAYERNAM=M1", c.signal,
+                                                         ret, std::string(c.corrections) + mode),
+                                            c.solver));
         writeFile(dir + "/plain.imp",
                   onSolver(oneMetalLine(plainStack, "", c.plainSignal, c.plainReturn,
                                         std::string(none) + mode),
@@ -563,6 +562,46 @@ TEST(OrlaRunEndToEndTest, ProcessFileLineIsThePlainStacksLineOnEverySolver) {
             << fromProcess["C1,1"] << " vs " << plain["C1,1"];
         // The process file keeps no loss tangent: no G on either road.
         EXPECT_EQ(fromProcess["G1,1"], plain["G1,1"]);
+    }
+}
+
+// Beyond one metal: a trapezoid and a box on M2 over a wide return on M1, between planes, each
+// cell of the matrices on both solvers.
+TEST(OrlaRunEndToEndTest, TwoMetalProcessLineIsThePlainStacksLine) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/tech.stack",
+              "ILD3 H=10 E=3.3\nM2 H=3 E=3.8 CONDUCTIVITY=4E7\nILD2 H=5 E=4.1\n"
+              "M1 H=1.5 E=3.9 CONDUCTIVITY=5.8E7\nILD1 H=8 E=3.6\n");
+    const auto line = [](const std::string& stack, bool process, const std::string& solver) {
+        const std::string m2 = process ? " LAYERNAM=M2" : "", m1 = process ? " LAYERNAM=M1" : "";
+        return "ORLA3D\nLINEARUNITS UM\nNAME TWO\n" + stack +
+               "CONDUCTORS\nSIGNAL X1=0 Z1=14.5 X2=6 Z2=14.5 X3=5 Z3=17.5 X4=1 SIGMA=4e7" + m2 +
+               "\nSIGNAL X1=10 Z1=14.5 X2=16 Z2=17.5 SIGMA=4e7" + m2 +
+               "\nRETURN X1=-5 Z1=8 X2=20 Z2=9.5 SIGMA=5.8e7" + m1 +
+               "\nANALYSIS\nFREQUENCY\n1e8 1e9 2\nSOLVER " + solver +
+               "\nLENGTH 1000\nSOLUTIONSETTING\nSOLVER " + solver +
+               "\nINCLSCATT 0\nAPPLYDLR 0\nAPPLYDLC 0\nEND\n";
+    };
+    const std::string processStack = "STACK tech.stack\nTOPPLANE 10 5.8e7\nGROUNDPLANE 10 5.8e7\n";
+    const std::string plainStack =
+        "STACK\nTOPPLANE 10 5.8e7\nILD3 DIEL 10 3.3 0\nM2 DIEL 3 3.8 0\nILD2 DIEL 5 4.1 0\n"
+        "M1 DIEL 1.5 3.9 0\nILD1 DIEL 8 3.6 0\nGROUNDPLANE 10 5.8e7\n";
+    for (const char* const solver : {"INDUCT:CUBE", "INDUCT:SFEM"}) {
+        SCOPED_TRACE(solver);
+        writeFile(dir + "/pf.imp", line(processStack, true, solver));
+        writeFile(dir + "/plain.imp", line(plainStack, false, solver));
+        for (const char* const name : {"pf.imp", "plain.imp"}) {
+            const ChildResult r = runOrlaRun({name, "-q"}, dir);
+            ASSERT_EQ(r.exitStatus, 0) << name << r.err;
+        }
+        std::map<std::string, double> fromProcess = lcfLastBlock(readFile(dir + "/pf.lcf"));
+        const std::map<std::string, double> plain = lcfLastBlock(readFile(dir + "/plain.lcf"));
+        ASSERT_EQ(plain.size(), 16u);
+        const double cTolerance = std::strcmp(solver, "INDUCT:CUBE") == 0 ? 1e-3 : 1e-6;
+        for (const auto& [key, value] : plain)
+            EXPECT_NEAR(fromProcess[key], value,
+                        (key[0] == 'C' ? cTolerance : 1e-6) * std::fabs(value))
+                << key;
     }
 }
 
