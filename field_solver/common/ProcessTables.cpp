@@ -132,3 +132,37 @@ LayerCoeffTable& layerCoeffTableCreate(int count) {
 void layerCoeffTableFree() {
     gLayerCoefficients.reset();
 }
+
+int processMetalEntry(const DielectricTable* table, const char* layer) {
+    const int metal = stackLayerIndex(layer);
+    if (table == nullptr || metal < 1) return -1;
+    const std::string entry = gLayerNames.names[static_cast<size_t>(metal)] + "_diel";
+    return findNameIndex(table, entry.c_str());
+}
+
+ConductorRecord stackFlowOutline(const ConductorRecord& c, double d, double shrink) {
+    ConductorRecord out = c;
+    if (std::strncmp(c.shape, "RECT", 4) == 0) {
+        out.topOffset = 0;
+        out.topWidth = c.width;
+    }
+    out.originX = (c.originX - d / 2) * shrink;
+    out.width = (c.width + d) * shrink;
+    out.topOffset = out.topOffset * shrink;
+    out.topWidth = (out.topWidth + d) * shrink;
+    return out;
+}
+
+int processCapacitanceOutline(const ConductorRecord& c, ConductorRecord* out) {
+    const SessionRoot* root = gSessionRoot;
+    if (root == nullptr || root->settings == nullptr) return -1080;
+    const ModelSettings* r = root->settings;
+    const DielectricTable* table = root->dielectricTable;
+    const int e = processMetalEntry(table, c.layer);
+    if (e < 0) return -1080;
+    const double shrink = r->SHRINKFACTOR > 0 ? r->SHRINKFACTOR : 1.0;
+    *out = stackFlowOutline(c, r->APPLYDLC ? table->dlc[e] * 1e-6 : 0.0, shrink);
+    out->originZ = table->bottom[e] * 1e-6;
+    out->height = (table->top[e] - table->bottom[e]) * 1e-6;
+    return 0;
+}

@@ -43,3 +43,17 @@ struct LayerCoeffTable {
 LayerCoeffTable* layerCoeffTable();
 LayerCoeffTable& layerCoeffTableCreate(int count);
 void layerCoeffTableFree();
+
+// The dielectric-table entry ("<metal>_diel") of a conductor's metal layer; -1 when the layer
+// is not a metal of the process or the table lacks its entry.
+int processMetalEntry(const DielectricTable* table, const char* layer);
+
+// A conductor as the stack flow draws it in a box file: x shrunk by `shrink`, bottom and top
+// widened by `widthCorrection` (m), each edge moved out by half of it; a rectangle as the
+// trapezoid of its width. The z range stays the record's.
+ConductorRecord stackFlowOutline(const ConductorRecord& c, double widthCorrection, double shrink);
+
+// The conductor as the capacitance box file of a process run draws it (the "_dlc" file under
+// APPLYDLC): in its metal's z range, x by SHRINKFACTOR and the metal's DLC. -1080 when its
+// layer is not a metal of the process.
+int processCapacitanceOutline(const ConductorRecord& c, ConductorRecord* out);

@@ -141,11 +141,8 @@ bool conductorXRange(const ConductorRecord* c, int mode, double* x0, double* x1)
 // z range (um) and conductivity of a conductor placed in its process layer's "_diel" entry;
 // -1080 when its layer is not a metal of the process.
 int processLayerBox(const ConductorRecord* c, bool ownConductivity, SessionBox* box) {
-    const int i = stackLayerIndex(c->layer);
     const DielectricTable* table = gSessionRoot->dielectricTable;
-    if (i < 1 || table == nullptr) return -1080;
-    const std::string entry = layerNameTable().names[static_cast<size_t>(i)] + "_diel";
-    const int e = findNameIndex(table, entry.c_str());
+    const int e = processMetalEntry(table, c->layer);
     if (e < 0) return -1080;
     box->z0 = table->bottom[e];
     box->z1 = table->top[e];
@@ -196,7 +193,14 @@ bool isTrapezoidLike(const char* shape) {
 }
 
 // A point mid-conductor and a terminal with its group for every conductor of the root's list.
+// The stack flow draws a process run's x shrunk by SHRINKFACTOR; without a process file 1.
+double processShrink(const orlaSession* s) {
+    const double shrink = gSessionRoot->settings->SHRINKFACTOR;
+    return s->rlgrpGeometry && shrink > 0 ? shrink : 1.0;
+}
+
 void addConductorTerminals(orlaSession* s) {
+    const double shrink = processShrink(s);
     for (ConductorNode* node = gSessionRoot->conductors;
          node != nullptr && node->conductor != nullptr; node = node->next) {
         const ConductorRecord* c = node->conductor;
@@ -204,6 +208,7 @@ void addConductorTerminals(orlaSession* s) {
                        (c->originZ + c->height / 2) * kMicron};
         double x0 = 0, x1 = 0;
         if (isTrapezoidLike(c->shape) && conductorXRange(c, 0, &x0, &x1)) p.x = (x0 + x1) / 2;
+        p.x *= shrink;
         sessionAddPoint(s, &p, c->index + 1);
         sessionAddTerminal(s, c->index + 1, 0, c->groupID);
     }
@@ -580,6 +585,9 @@ int inductInsertConductor(ConductorRecord* c) {
         // model, the conductivity. The root's copy takes them.
         if (startsWith(c->shape, "POLY")) return -1076;
         if (const int rc = processLayerBox(c, root->settings->INCLSCATT != 0, &box)) return rc;
+        // Drawn as the box file draws it; CUBE replaces the boxes by the file's own.
+        box.x0 *= processShrink(s);
+        box.x1 *= processShrink(s);
         ConductorRecord* kept = findConductor(c->index)->conductor;
         kept->originZ = box.z0 / kMicron;
         kept->height = (box.z1 - box.z0) / kMicron;

@@ -297,20 +297,15 @@ int setStack(StackRecord* stack) {
             if (const int rc = readScatteringCoefficients(r)) return rc;
     }
     const int mode = root->settings->mode;
-    if (mode == 0) {
-        if (gSolverFamily == kFamilySfem) {
-            if (const int rc = callStack(kFamilyInduct, stack)) return rc;
-        }
-        return callStack(gSolverFamily, stack);
+    if (mode != 0 && mode != 1) return 0;
+    if (mode == 1 && gSolverFamily == kFamilyFdev) gSolverFamily = kFamilySfem;
+    if (gSolverFamily == kFamilySfem) {
+        if (const int rc = callStack(kFamilyInduct, stack)) return rc;
+        // INDUCT reads the process stack's box files; SFEM draws its layers.
+        if (std::strlen(r->processFile) >= 6)
+            if (const int rc = installProcessLayers()) return rc;
     }
-    if (mode == 1) {
-        if (gSolverFamily == kFamilyFdev) gSolverFamily = kFamilySfem;
-        if (gSolverFamily == kFamilySfem) {
-            if (const int rc = callStack(kFamilyInduct, stack)) return rc;
-        }
-        return callStack(gSolverFamily, stack);
-    }
-    return 0;
+    return callStack(gSolverFamily, stack);
 }
 
 int insertConductor(ConductorRecord* c) {

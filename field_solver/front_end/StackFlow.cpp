@@ -331,3 +331,55 @@ int buildStack(int kind) {
     }
     return kind == 0 ? setUpStack(root, script) : perRunStack(root, script);
 }
+
+int installProcessLayers() {
+    SessionRoot* root = gSessionRoot;
+    const DielectricTable* table = root != nullptr ? root->dielectricTable : nullptr;
+    if (table == nullptr || root->stack == nullptr) return -1012;
+    const DlrDlcTable* metals = root->dlrDlcTable;
+    const auto any = [](const double* values, int count) {
+        for (int k = 0; values != nullptr && k < count; ++k)
+            if (values[k] > 0) return true;
+        return false;
+    };
+    if (metals != nullptr && (any(metals->airGapEpsilon, metals->airGapCount) ||
+                              any(metals->addedEpsilon, metals->addedCount))) {
+        runMessage(
+            "ORLA input error: SFEM draws the layers of a process file but not its air gaps or "
+            "added dielectrics; solve it with SOLVER INDUCT:CUBE\n");
+        return -1080;
+    }
+    std::vector<int> order;
+    for (int k = 0; k < table->count; ++k)
+        if (table->top[k] > table->bottom[k]) order.push_back(k);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return table->bottom[a] < table->bottom[b]; });
+    std::vector<LayerRecord> layers;
+    double z = 0;
+    for (int k : order) {
+        const double slack = 1e-9 * std::max(1.0, std::fabs(table->top[k]));
+        if (table->bottom[k] < z - slack) {
+            runMessage(("ORLA input error: the process layers " + std::string(table->names[k]) +
+                        " and the one below it overlap; SFEM draws side-by-side layers only\n")
+                           .c_str());
+            return -1080;
+        }
+        const auto layer = [](double thickness, double epsilon) {
+            LayerRecord l{};
+            l.thickness = thickness;
+            l.epsilon = epsilon;
+            return l;
+        };
+        if (table->bottom[k] > z + slack) layers.push_back(layer(table->bottom[k] - z, 1.0));
+        layers.push_back(layer(table->top[k] - std::max(z, table->bottom[k]), table->epsilon[k]));
+        z = table->top[k];
+    }
+    if (layers.empty()) return -1080;
+    StackRecord* installed = root->stack;
+    std::free(installed->layers);
+    installed->layers =
+        static_cast<LayerRecord*>(checkedCalloc(layers.size(), sizeof(LayerRecord)));
+    std::copy(layers.begin(), layers.end(), installed->layers);
+    installed->layerCount = static_cast<int16_t>(layers.size());
+    return 0;
+}

@@ -43,3 +43,7 @@ std::string stackFlowPath(const std::string& fileName);
 // Texts the script reads as its own source (skew, layer names): letters, digits, '_', '.',
 // '+' and '-', not starting with '-'.
 bool isScriptWord(const std::string& text);
+// The installed stack's layers drawn from the process stack's dielectric table (bottom-up,
+// micrometres; a gap between entries is air), for an engine that draws layers rather than
+// reading the box file. -1080 with a message for what such an engine cannot draw.
+int installProcessLayers();

@@ -132,6 +132,84 @@ int inductanceFromCapacitance(RlgcResult* low, RlgcResult* high, int k) {
     return 0;
 }
 
+// With a process file the bars of R and L are drawn as the stack flow draws them: each in its
+// metal layer (the conductor records already hold the layer's z range and conductivity), x
+// shrunk by SHRINKFACTOR and widened by the layer's DLR under APPLYDLR, with the scattering
+// model's conductivity under INCLSCATT; the top plane sits on the process stack. For as long as
+// it lives the root holds outlines drawn that way; without a process file it changes nothing.
+class ProcessOutlines {
+public:
+    explicit ProcessOutlines(SessionRoot* root) : root_(root) {
+        const ModelSettings* r = root->settings;
+        if (std::strlen(r->processFile) <= 5 || root->dielectricTable == nullptr) return;
+        const double shrink = r->SHRINKFACTOR > 0 ? r->SHRINKFACTOR : 1.0;
+        for (const ConductorNode* n = root->conductors; n != nullptr && n->conductor != nullptr;
+             n = n->next)
+            records_.push_back(drawn(*n->conductor, shrink));
+        nodes_.resize(records_.size());
+        for (size_t k = 0; k < records_.size(); ++k) {
+            nodes_[k].conductor = &records_[k];
+            nodes_[k].next = k + 1 < records_.size() ? &nodes_[k + 1] : nullptr;
+        }
+        conductors_ = root->conductors;
+        root->conductors = nodes_.empty() ? nullptr : nodes_.data();
+        if (root->stack != nullptr) {
+            stack_ = root->stack;
+            view_ = *stack_;
+            layer_ = LayerRecord{};
+            layer_.thickness = processStackTop(root->dielectricTable);
+            layer_.epsilon = 1.0;
+            view_.layers = &layer_;
+            view_.layerCount = 1;
+            view_.blockCount = 0;
+            view_.blocks = nullptr;
+            root->stack = &view_;
+        }
+        swapped_ = true;
+    }
+    ~ProcessOutlines() {
+        if (!swapped_) return;
+        root_->conductors = conductors_;
+        if (stack_ != nullptr) root_->stack = stack_;
+    }
+    ProcessOutlines(const ProcessOutlines&) = delete;
+    ProcessOutlines& operator=(const ProcessOutlines&) = delete;
+
+private:
+    ConductorRecord drawn(const ConductorRecord& c, double shrink) const {
+        const ModelSettings* r = root_->settings;
+        const DielectricTable* table = root_->dielectricTable;
+        const int metal = stackLayerIndex(c.layer);
+        const int e = processMetalEntry(table, c.layer);
+        const double d = e >= 0 && r->APPLYDLR ? table->dlr[e] * 1e-6 : 0.0;  // m
+        ConductorRecord out = stackFlowOutline(c, d, shrink);
+        const LayerCoeffTable* k = layerCoeffTable();
+        if (r->INCLSCATT && k != nullptr && metal >= 1 &&
+            static_cast<size_t>(metal) <= k->rows.size()) {
+            // The bars' own conductivity: the scattering model over the box the bars take.
+            const LayerCoeffRow& row = k->rows[static_cast<size_t>(metal - 1)];
+            const LayerCoefficients layer{row.tc,   row.dlr, row.dlc, row.cbs, row.mfp,
+                                          row.rhob, row.rt,  row.a0,  row.a1,  row.p,
+                                          row.tb,   row.te,  row.sld};
+            const bool fdev =
+                std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0;
+            const double sigma = layerEffectiveConductivity(
+                layer, shrink, out.originX * 1e6, (out.originX + out.width) * 1e6, r->TEMP, fdev);
+            if (std::isfinite(sigma) && sigma > 0) out.conductivity = sigma;
+        }
+        return out;
+    }
+
+    SessionRoot* root_;
+    bool swapped_ = false;
+    std::vector<ConductorRecord> records_;
+    std::vector<ConductorNode> nodes_;
+    ConductorNode* conductors_ = nullptr;
+    StackRecord* stack_ = nullptr;
+    StackRecord view_{};
+    LayerRecord layer_{};
+};
+
 int solveLowSfem(RlgcResult* low, int k, const ModelSettings* r, LadderPtr* ladder) {
     const FamilyOps& sfem = familyOps(kFamilySfem);
     const FamilyOps& induct = familyOps(kFamilyInduct);
@@ -169,11 +247,14 @@ int solveHighSfem(RlgcResult* low, RlgcResult* high, int k, ModelSettings* r,
             const int h = gcFirstHighFrequency(ladder->count, ladder->points);
             for (int i = std::max(h, 0); i <= ladder->count - 2; ++i) {
                 r->freqBeg = r->freqEnd = ladder->points[i];
+                const ProcessOutlines process(gSessionRoot);
                 if (const int rc = gWriters.qstFill(high)) return rc;
                 storeLadderResistance(ladder, i, high);
             }
             r->freqBeg = r->freqEnd = saved;
         }
+        // On a process stack the surface R follows the outlines the bars of R and L take.
+        const ProcessOutlines process(gSessionRoot);
         if (const int rc = gWriters.qstFill(high)) return rc;
         if (ladder != nullptr) storeLadderResistance(ladder, ladder->count - 1, high);
     } else {
@@ -227,94 +308,6 @@ bool anySlantedTrapezoid() {
 bool slantedTrapezoidUnderFilaments(const ModelSettings* r) {
     return gSolverFamily == kFamilySfem && r->MOMFORHIGHFREQRES == 0 && anySlantedTrapezoid();
 }
-
-// With a process file the bars of R and L are drawn as the stack flow draws them: each in its
-// metal layer (the conductor records already hold the layer's z range and conductivity), x
-// shrunk by SHRINKFACTOR and widened by the layer's DLR under APPLYDLR, with the scattering
-// model's conductivity under INCLSCATT; the top plane sits on the process stack. For as long as
-// it lives the root holds outlines drawn that way; without a process file it changes nothing.
-class ProcessOutlines {
-public:
-    explicit ProcessOutlines(SessionRoot* root) : root_(root) {
-        const ModelSettings* r = root->settings;
-        if (std::strlen(r->processFile) <= 5 || root->dielectricTable == nullptr) return;
-        const double shrink = r->SHRINKFACTOR > 0 ? r->SHRINKFACTOR : 1.0;
-        for (const ConductorNode* n = root->conductors; n != nullptr && n->conductor != nullptr;
-             n = n->next)
-            records_.push_back(drawn(*n->conductor, shrink));
-        nodes_.resize(records_.size());
-        for (size_t k = 0; k < records_.size(); ++k) {
-            nodes_[k].conductor = &records_[k];
-            nodes_[k].next = k + 1 < records_.size() ? &nodes_[k + 1] : nullptr;
-        }
-        conductors_ = root->conductors;
-        root->conductors = nodes_.empty() ? nullptr : nodes_.data();
-        if (root->stack != nullptr) {
-            stack_ = root->stack;
-            view_ = *stack_;
-            layer_ = LayerRecord{};
-            layer_.thickness = processStackTop(root->dielectricTable);
-            layer_.epsilon = 1.0;
-            view_.layers = &layer_;
-            view_.layerCount = 1;
-            view_.blockCount = 0;
-            view_.blocks = nullptr;
-            root->stack = &view_;
-        }
-        swapped_ = true;
-    }
-    ~ProcessOutlines() {
-        if (!swapped_) return;
-        root_->conductors = conductors_;
-        if (stack_ != nullptr) root_->stack = stack_;
-    }
-    ProcessOutlines(const ProcessOutlines&) = delete;
-    ProcessOutlines& operator=(const ProcessOutlines&) = delete;
-
-private:
-    ConductorRecord drawn(const ConductorRecord& c, double shrink) const {
-        const ModelSettings* r = root_->settings;
-        const DielectricTable* table = root_->dielectricTable;
-        const int metal = stackLayerIndex(c.layer);
-        const std::string entry =
-            metal >= 1 ? layerNameTable().names[static_cast<size_t>(metal)] + "_diel" : "";
-        const int e = metal >= 1 ? findNameIndex(table, entry.c_str()) : -1;
-        const double d = e >= 0 && r->APPLYDLR ? table->dlr[e] * 1e-6 : 0.0;  // m
-        ConductorRecord out = c;
-        if (std::strncmp(c.shape, "RECT", 4) == 0) {
-            out.topOffset = 0;
-            out.topWidth = c.width;
-        }
-        out.originX = (c.originX - d / 2) * shrink;
-        out.width = (c.width + d) * shrink;
-        out.topOffset = out.topOffset * shrink;
-        out.topWidth = (out.topWidth + d) * shrink;
-        const LayerCoeffTable* k = layerCoeffTable();
-        if (r->INCLSCATT && k != nullptr && metal >= 1 &&
-            static_cast<size_t>(metal) <= k->rows.size()) {
-            // The bars' own conductivity: the scattering model over the box the bars take.
-            const LayerCoeffRow& row = k->rows[static_cast<size_t>(metal - 1)];
-            const LayerCoefficients layer{row.tc,   row.dlr, row.dlc, row.cbs, row.mfp,
-                                          row.rhob, row.rt,  row.a0,  row.a1,  row.p,
-                                          row.tb,   row.te,  row.sld};
-            const bool fdev =
-                std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0;
-            const double sigma = layerEffectiveConductivity(
-                layer, shrink, out.originX * 1e6, (out.originX + out.width) * 1e6, r->TEMP, fdev);
-            if (std::isfinite(sigma) && sigma > 0) out.conductivity = sigma;
-        }
-        return out;
-    }
-
-    SessionRoot* root_;
-    bool swapped_ = false;
-    std::vector<ConductorRecord> records_;
-    std::vector<ConductorNode> nodes_;
-    ConductorNode* conductors_ = nullptr;
-    StackRecord* stack_ = nullptr;
-    StackRecord view_{};
-    LayerRecord layer_{};
-};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "CubeLinearSolvers.h"
 #include "CubeSolver.h"
 #include "OrlaHelpers.h"
+#include "ProcessTables.h"
 #include "Session.h"
 
 #include <algorithm>
@@ -237,6 +238,32 @@ const ConductorRecord* slantedTrapezoidOfInput(int id) {
     return nullptr;
 }
 
+// On the box-file road the stack flow drew a conductor as the box over its bottom: the root's
+// slanted trapezoid drawn there (the outline the file's box came from) and the box of its mean
+// width, as the session holds a trapezoid on the road of records; false for any other box.
+bool fileTrapezoid(const SessionBox& b, ConductorRecord* outline, SessionBox* mean) {
+    if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return false;
+    const double tolerance = 1e-6 * std::max(b.x1 - b.x0, b.z1 - b.z0);
+    const auto near = [&](double metres, double file) {
+        return std::fabs(metres * 1e6 - file) <= tolerance + 1e-9 * std::fabs(file);
+    };
+    for (const ConductorNode* n = gSessionRoot->conductors; n != nullptr && n->conductor != nullptr;
+         n = n->next) {
+        ConductorRecord c{};
+        if (!isSlantedTrapezoid(n->conductor) || processCapacitanceOutline(*n->conductor, &c) != 0)
+            continue;
+        if (!near(c.originX, b.x0) || !near(c.originX + c.width, b.x1) || !near(c.originZ, b.z0) ||
+            !near(c.originZ + c.height, b.z1))
+            continue;
+        *outline = c;
+        *mean = b;
+        mean->x0 = b.x0 + 0.5 * c.topOffset * 1e6;
+        mean->x1 = mean->x0 + 0.5 * (c.width + c.topWidth) * 1e6;
+        return true;
+    }
+    return false;
+}
+
 // The session holds a trapezoid as the box of its mean width; the grid takes its outline as
 // `steps` boxes, each as wide as the outline at its mid-height (the area stays), no box lower
 // than a grid unit. Metres to session units as the family placed the box.
@@ -316,9 +343,13 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl, int trapezoidStepCoun
         }
         const ConductorRecord* trapezoid =
             !fromFile && trapezoidStepCount > 0 ? slantedTrapezoidOfInput(n->id) : nullptr;
+        ConductorRecord drawn{};
+        SessionBox mean = b;
+        if (fromFile && trapezoidStepCount > 0 && fileTrapezoid(b, &drawn, &mean))
+            trapezoid = &drawn;
         const std::vector<CubeBox> parts =
             trapezoid != nullptr
-                ? trapezoidSteps(*trapezoid, b, value, pl.resolution, trapezoidStepCount)
+                ? trapezoidSteps(*trapezoid, mean, value, pl.resolution, trapezoidStepCount)
                 : std::vector<CubeBox>{{b.x0, b.x1, b.z0, b.z1, value}};
         if (trapezoid != nullptr)
             ++(static_cast<int>(parts.size()) == trapezoidStepCount ? pl.steppedTrapezoids

@@ -2,6 +2,7 @@
 // inductance from the INDUCT family's session, frequency-dependent materials pass by pass.
 #include "FamilyOps.h"
 #include "PostProcess.h"
+#include "ProcessTables.h"
 #include "RunRecords.h"
 #include "Session.h"
 #include "SfemEngine.h"
@@ -113,6 +114,13 @@ int sfemInsertConductor(ConductorRecord* conductor) {
     if (induct().insertConductor != nullptr)
         if (const int status = induct().insertConductor(conductor)) return status;
     if (std::strncmp(conductor->shape, "POLY", 4) == 0) return 0;
+    // On a process stack the conductor sits as the stack flow draws it for C: in its metal.
+    const orlaSession* session = gSessionRoot->session;
+    if (session != nullptr && session->rlgrpGeometry) {
+        ConductorRecord drawn{};
+        if (const int status = processCapacitanceOutline(*conductor, &drawn)) return status;
+        return femCall(kFemGeometry, inputType(kInputConductor), &drawn);
+    }
     return femCall(kFemGeometry, inputType(kInputConductor), conductor);
 }
 

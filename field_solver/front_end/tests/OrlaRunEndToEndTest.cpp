@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -385,9 +386,24 @@ TEST(OrlaRunEndToEndTest, ProcessFileRunSolvesLikeThePlainStack) {
     EXPECT_NEAR(fromProcess["R1,1"] / plain["R1,1"], 1.0, 1e-6);
     // The box file's window shuts the section at the stack's top and bottom (no flux through
     // them) where the plain run surrounds the stack with air; with 40 um of dielectric on
-    // either side of the pair the two differ by 0.3 % (1.7 % with 20 um, 1.5 % with 80 um).
+    // either side of the pair the two differ by 0.6 % (1.9 % with 20 um, 0.3 % with 80 um).
     EXPECT_NEAR(fromProcess["C1,1"] / plain["C1,1"], 1.0, 0.02)
         << fromProcess["C1,1"] << " vs " << plain["C1,1"];
+}
+
+// The one-metal process with `metal` as its metal line.
+std::string oneMetalProcess(const char* metal) {
+    return std::string("ILD2 H=40 E=3.0\n") + metal + "ILD1 H=40 E=3.5\n";
+}
+
+// A stack text of kProcessStack's or kPlainStack's form, its planes 17.5 um of copper when
+// `planes` is set.
+std::string stackOf(std::string stack, bool planes) {
+    if (planes) {
+        stack.replace(stack.find("TOPPLANE 0 0"), 12, "TOPPLANE 17.5 5.8e7");
+        stack.replace(stack.find("GROUNDPLANE 0 0"), 15, "GROUNDPLANE 17.5 5.8e7");
+    }
+    return stack;
 }
 
 // A trapezoid with slanted sides on a process file's metal takes its outline's R and L, drawn as
@@ -427,14 +443,9 @@ TEST(OrlaRunEndToEndTest, SlantedTrapezoidOnAProcessMetalTakesItsOutlinesLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = makeTempDir();
-        writeFile(dir + "/tech.stack",
-                  std::string("ILD2 H=40 E=3.0\n") + c.metal + "ILD1 H=40 E=3.5\n");
-        std::string processStack = kProcessStack, plainStack = kPlainStack;
-        if (c.planes)
-            for (std::string* stack : {&processStack, &plainStack}) {
-                stack->replace(stack->find("TOPPLANE 0 0"), 12, "TOPPLANE 17.5 5.8e7");
-                stack->replace(stack->find("GROUNDPLANE 0 0"), 15, "GROUNDPLANE 17.5 5.8e7");
-            }
+        writeFile(dir + "/tech.stack", oneMetalProcess(c.metal));
+        const std::string processStack = stackOf(kProcessStack, c.planes),
+                          plainStack = stackOf(kPlainStack, c.planes);
         writeFile(dir + "/pf.imp", oneMetalLine(processStack, " LAYERNAM=M1", trapezoid, ret,
                                                 std::string(c.corrections) + c.road, c.output));
         writeFile(dir + "/plain.imp", oneMetalLine(plainStack, "", c.plainSignal, c.plainReturn,
@@ -462,6 +473,161 @@ TEST(OrlaRunEndToEndTest, SlantedTrapezoidOnAProcessMetalTakesItsOutlinesLine) {
         ASSERT_GT(plain["R1,1"], 0);
         EXPECT_NEAR(fromProcess["R1,1"] / plain["R1,1"], 1.0, 1e-6) << fromProcess["R1,1"];
         EXPECT_NEAR(fromProcess["L1,1"] / plain["L1,1"], 1.0, 1e-6) << fromProcess["L1,1"];
+    }
+}
+
+// The line with its two SOLVER lines naming `solver`.
+std::string onSolver(std::string text, const std::string& solver) {
+    for (const char* const name : {"induct:cube", "INDUCT:CUBE"})
+        for (size_t at = text.find(name); at != std::string::npos;
+             at = text.find(name, at + solver.size()))
+            text.replace(at, std::strlen(name), solver);
+    return text;
+}
+
+// The same line on every solver from a process file and from the plain stack that writes its
+// cross-section out: its layers, and each conductor where the stack flow draws it (x shrunk by
+// SHRINKFACTOR, moved out by DLC and DLR). SFEM once refused every process file ("Bad input
+// geometry": it drew the process's empty STACK section); CUBE took a slanted trapezoid's C
+// from a box as wide as its bottom (C1,1 +3.7 %). SFEM draws the very cross-section of the
+// plain stack; CUBE's box file shuts the section at the stack's top and bottom, so its rows
+// stand between planes, where both roads end the field alike.
+TEST(OrlaRunEndToEndTest, ProcessFileLineIsThePlainStacksLineOnEverySolver) {
+    const char* const trapezoid = "SIGNAL X1=0 Z1=40 X2=4 Z2=40 X3=3.5 Z3=42 X4=0.5";
+    const char* const box = "SIGNAL X1=0 Z1=40 X2=4 Z2=42";
+    const char* const ret = "RETURN X1=8 Z1=40 X2=12 Z2=42";
+    const char* const halfTrapezoid = "SIGNAL X1=0 Z1=40 X2=2 Z2=40 X3=1.75 Z3=42 X4=0.25";
+    const char* const halfBox = "SIGNAL X1=0 Z1=40 X2=2 Z2=42";
+    const char* const halfReturn = "RETURN X1=4 Z1=40 X2=6 Z2=42";
+    // DLC moves the records out by 0.1 on either side, the box files (DLC for C, DLR for R and
+    // L, both 0.2 here) by 0.1 more.
+    const char* const corrected = "SIGNAL X1=-0.2 Z1=40 X2=4.2 Z2=40 X3=3.5 Z3=42 X4=0.3";
+    const char* const correctedBox = "SIGNAL X1=-0.2 Z1=40 X2=4.2 Z2=42";
+    const char* const correctedReturn = "RETURN X1=7.8 Z1=40 X2=12.2 Z2=42";
+    const char* const metal = "M1 H=2 E=4.0 CONDUCTIVITY=5.8E7\n";
+    const char* const metalDl = "M1 H=2 E=4.0 CONDUCTIVITY=5.8E7 DLR=0.2 DLC=0.2\n";
+    const char* const none = "APPLYDLR 0\nAPPLYDLC 0\n";
+    const char* const shrunk = "APPLYDLR 0\nAPPLYDLC 0\nSHRINKFACTOR 0.5\n";
+    const char* const both = "APPLYDLR 1\nAPPLYDLC 1\n";
+    struct Case {
+        const char* solver;
+        const char* mode;
+        const char* signal;
+        const char* metal;
+        const char* corrections;
+        bool planes;
+        const char *plainSignal, *plainReturn;
+    };
+    const Case cases[] = {
+        {"INDUCT:CUBE", "0", box, metal, none, true, box, ret},
+        {"INDUCT:CUBE", "0", trapezoid, metal, none, true, trapezoid, ret},
+        {"INDUCT:CUBE", "1", trapezoid, metal, shrunk, true, halfTrapezoid, halfReturn},
+        {"INDUCT:CUBE", "0", trapezoid, metalDl, both, true, corrected, correctedReturn},
+        {"INDUCT:SFEM", "0", box, metal, none, false, box, ret},
+        {"INDUCT:SFEM", "0", trapezoid, metal, none, true, trapezoid, ret},
+        {"INDUCT:SFEM", "1", box, metal, none, true, box, ret},
+        {"INDUCT:SFEM", "0", box, metal, shrunk, true, halfBox, halfReturn},
+        {"INDUCT:SFEM", "1", trapezoid, metal, shrunk, false, halfTrapezoid, halfReturn},
+        {"INDUCT:SFEM", "0", box, metalDl, both, true, correctedBox, correctedReturn},
+        {"INDUCT:SFEM", "1", trapezoid, metalDl, both, false, corrected, correctedReturn},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.solver) + " MODE " + c.mode + " " + c.signal + " " +
+                     c.corrections);
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/tech.stack", oneMetalProcess(c.metal));
+        const std::string processStack = stackOf(kProcessStack, c.planes),
+                          plainStack = stackOf(kPlainStack, c.planes);
+        const std::string mode = std::string("MODE ") + c.mode + "\n";
+        writeFile(dir + "/pf.imp", onSolver(oneMetalLine(processStack, " LAYERNAM=M1", c.signal,
+                                                         ret, std::string(c.corrections) + mode),
+                                            c.solver));
+        writeFile(dir + "/plain.imp",
+                  onSolver(oneMetalLine(plainStack, "", c.plainSignal, c.plainReturn,
+                                        std::string(none) + mode),
+                           c.solver));
+        ChildResult r = runOrlaRun({"pf.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        r = runOrlaRun({"plain.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        std::map<std::string, double> fromProcess = lcfLastBlock(readFile(dir + "/pf.lcf"));
+        std::map<std::string, double> plain = lcfLastBlock(readFile(dir + "/plain.lcf"));
+        ASSERT_GT(plain["C1,1"], 0);
+        ASSERT_GT(plain["R1,1"], 0);
+        for (const char* const key : {"R1,1", "L1,1"})
+            EXPECT_NEAR(fromProcess[key] / plain[key], 1.0, 1e-6) << key << " " << fromProcess[key];
+        const bool cube = std::strcmp(c.solver, "INDUCT:CUBE") == 0;
+        EXPECT_NEAR(fromProcess["C1,1"] / plain["C1,1"], 1.0, cube ? 5e-3 : 1e-6)
+            << fromProcess["C1,1"] << " vs " << plain["C1,1"];
+        // The process file keeps no loss tangent: no G on either road.
+        EXPECT_EQ(fromProcess["G1,1"], plain["G1,1"]);
+    }
+}
+
+// Beyond one metal: a trapezoid and a box on M2 over a wide return on M1, between planes, each
+// cell of the matrices on both solvers.
+TEST(OrlaRunEndToEndTest, TwoMetalProcessLineIsThePlainStacksLine) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/tech.stack",
+              "ILD3 H=10 E=3.3\nM2 H=3 E=3.8 CONDUCTIVITY=4E7\nILD2 H=5 E=4.1\n"
+              "M1 H=1.5 E=3.9 CONDUCTIVITY=5.8E7\nILD1 H=8 E=3.6\n");
+    const auto line = [](const std::string& stack, bool process, const std::string& solver) {
+        const std::string m2 = process ? " LAYERNAM=M2" : "", m1 = process ? " LAYERNAM=M1" : "";
+        return "ORLA3D\nLINEARUNITS UM\nNAME TWO\n" + stack +
+               "CONDUCTORS\nSIGNAL X1=0 Z1=14.5 X2=6 Z2=14.5 X3=5 Z3=17.5 X4=1 SIGMA=4e7" + m2 +
+               "\nSIGNAL X1=10 Z1=14.5 X2=16 Z2=17.5 SIGMA=4e7" + m2 +
+               "\nRETURN X1=-5 Z1=8 X2=20 Z2=9.5 SIGMA=5.8e7" + m1 +
+               "\nANALYSIS\nFREQUENCY\n1e8 1e9 2\nSOLVER " + solver +
+               "\nLENGTH 1000\nSOLUTIONSETTING\nSOLVER " + solver +
+               "\nINCLSCATT 0\nAPPLYDLR 0\nAPPLYDLC 0\nEND\n";
+    };
+    const std::string processStack = "STACK tech.stack\nTOPPLANE 10 5.8e7\nGROUNDPLANE 10 5.8e7\n";
+    const std::string plainStack =
+        "STACK\nTOPPLANE 10 5.8e7\nILD3 DIEL 10 3.3 0\nM2 DIEL 3 3.8 0\nILD2 DIEL 5 4.1 0\n"
+        "M1 DIEL 1.5 3.9 0\nILD1 DIEL 8 3.6 0\nGROUNDPLANE 10 5.8e7\n";
+    for (const char* const solver : {"INDUCT:CUBE", "INDUCT:SFEM"}) {
+        SCOPED_TRACE(solver);
+        writeFile(dir + "/pf.imp", line(processStack, true, solver));
+        writeFile(dir + "/plain.imp", line(plainStack, false, solver));
+        for (const char* const name : {"pf.imp", "plain.imp"}) {
+            const ChildResult r = runOrlaRun({name, "-q"}, dir);
+            ASSERT_EQ(r.exitStatus, 0) << name << r.err;
+        }
+        std::map<std::string, double> fromProcess = lcfLastBlock(readFile(dir + "/pf.lcf"));
+        const std::map<std::string, double> plain = lcfLastBlock(readFile(dir + "/plain.lcf"));
+        ASSERT_EQ(plain.size(), 16u);
+        const double cTolerance = std::strcmp(solver, "INDUCT:CUBE") == 0 ? 1e-3 : 1e-6;
+        for (const auto& [key, value] : plain)
+            EXPECT_NEAR(fromProcess[key], value,
+                        (key[0] == 'C' ? cTolerance : 1e-6) * std::fabs(value))
+                << key;
+    }
+}
+
+// SFEM does not draw a process file's air gaps and added dielectrics: such a file is refused
+// at once, the reason said, before any solve.
+TEST(OrlaRunEndToEndTest, SfemRefusesAProcessFilesAirGapsAndAddedDielectrics) {
+    const std::string dir = makeTempDir();
+    const std::string signal = "SIGNAL X1=0 Z1=40 X2=4 Z2=42";
+    const std::string ret = "RETURN X1=8 Z1=40 X2=12 Z2=42";
+    const auto sfem = [](const std::string& text) { return onSolver(text, "INDUCT:SFEM"); };
+    for (const char* const section :
+         {"__AIRGAP__\nM1 10 1.0\n", "__ADDITIONAL_DIELECTRIC__\nM1 ADDH=0.5 ADDE=7 ADDY=0.5\n"}) {
+        SCOPED_TRACE(section);
+        writeFile(dir + "/tech.stack", std::string(kOneMetalProcess) + section);
+        writeFile(dir + "/refused.imp", sfem(oneMetalLine(kProcessStack, " LAYERNAM=M1", signal,
+                                                          ret, "APPLYDLR 0\nAPPLYDLC 0\n")));
+        const ChildResult r = runOrlaRun({"refused.imp", "-q"}, dir);
+        EXPECT_NE(r.exitStatus, 0);
+        EXPECT_EQ(r.err.rfind("ORLA input error: SFEM draws the layers of a process file but not "
+                              "its air gaps or added dielectrics; solve it with SOLVER "
+                              "INDUCT:CUBE\n",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(r.err.find("Bad input geometry"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ifstream(dir + "/refused.lcf").good());
     }
 }
 

@@ -133,6 +133,31 @@ protected:
     char oldDir_[4096] = "";
 };
 
+// SFEM draws layers: the table's entries bottom-up whatever their order, air where the table
+// leaves a gap (the box file's window is air there); overlapping entries are refused.
+TEST_F(StackFlowTest, ProcessLayersAreTheTableBottomUpWithAirInItsGaps) {
+    start(file("tech.stack", "ILD2 H=1 E=4.2\nM1 H=0.5 E=1 CONDUCTIVITY=5.8E7\nSUB H=1 E=11.9\n"));
+    ASSERT_EQ(installStack(), 0);
+    DielectricTable* t = gSessionRoot->dielectricTable;
+    dielectricTableAllocate(t, 3);
+    const double bottom[] = {2.0, 0.0, 1.5}, top[] = {3.0, 1.0, 2.0}, eps[] = {4.2, 11.9, 1.0};
+    for (int k = 0; k < 3; ++k) {
+        t->bottom[k] = bottom[k];
+        t->top[k] = top[k];
+        t->epsilon[k] = eps[k];
+    }
+    ASSERT_EQ(installProcessLayers(), 0);
+    const StackRecord* s = gSessionRoot->stack;
+    ASSERT_EQ(s->layerCount, 4);
+    const double thickness[] = {1.0, 0.5, 0.5, 1.0}, epsilon[] = {11.9, 1.0, 1.0, 4.2};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(s->layers[k].thickness, thickness[k]) << k;
+        EXPECT_DOUBLE_EQ(s->layers[k].epsilon, epsilon[k]) << k;
+    }
+    t->bottom[2] = 0.5;  // reaches into the substrate entry
+    EXPECT_EQ(installProcessLayers(), -1080);
+}
+
 TEST_F(StackFlowTest, ManualProcessFileGivesTheLayerNamesAndTheConductorHeights) {
     start(file("tech.stack", kManualStack));
     ASSERT_EQ(installStack(), 0);
