@@ -486,8 +486,7 @@ int cubeAssemble(CubeSystem& sys) {
             !allocate(sys.A3, s * s))
             return kCubeTooLarge;
     }
-    if (!allocate(sys.P, preconditioned ? s * s : 0) || !allocate(sys.b, s) ||
-        !allocate(sys.x, s))
+    if (!allocate(sys.P, preconditioned ? s * s : 0) || !allocate(sys.b, s) || !allocate(sys.x, s))
         return kCubeTooLarge;
     // The excited conductor's entries, whose double-layer coefficients make up b.
     CubePassValues& values = sys.values;
@@ -514,9 +513,9 @@ int cubeAssemble(CubeSystem& sys) {
                 if (kept && e < 0 && !(i == j && preconditioned)) continue;
                 double dGal = 0;
                 if (kept && e >= 0 && i != j) {
-                    dGal = previous.excitedTerms[static_cast<size_t>(oldRow) *
-                                                     previous.excitedCount +
-                                                 previous.excitedIndex[oldSource]];
+                    dGal =
+                        previous.excitedTerms[static_cast<size_t>(oldRow) * previous.excitedCount +
+                                              previous.excitedIndex[oldSource]];
                 } else {
                     const PairCoefficients pc = pairCoefficients(sys, j, i);
                     if (!kept) putPair(sys, j, i, pc);
