@@ -79,6 +79,7 @@ void multiply(const std::vector<double>& m, const std::vector<double>& v, std::v
 #pragma omp parallel for schedule(static) if (s > 256)
     for (size_t r = 0; r < s; ++r) {
         double sum = 0.0;
+#pragma omp simd reduction(+ : sum)
         for (size_t c = 0; c < s; ++c) sum += m[r * s + c] * v[c];
         y[r] = sum;
     }
