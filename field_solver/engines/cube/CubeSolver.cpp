@@ -393,12 +393,82 @@ PassMap mapPreviousPass(const CubeSystem& sys, const std::vector<CubeEntry>& old
     return map;
 }
 
+// The cells a matrix holds (its storage's room beyond them is never written).
+size_t matrixBytes(const std::vector<double>& m) {
+    return m.size() * sizeof(double);
+}
+
+void release(std::vector<double>& m) {
+    m.clear();
+    m.shrink_to_fit();
+}
+
+// A pass's matrix of n x n cells, its storage room for those of a pass a quarter larger in n:
+// the refinement grows n by a tenth a pass, and the next pass then takes over the cells in
+// place instead of mapping and zeroing new pages (a fifth of CUBE's time went to them). The
+// room beyond the cells is address space only, never written; under an address-space limit
+// there is none.
+bool allocatePassMatrix(std::vector<double>& m, size_t n) {
+    try {
+        m.clear();
+        if (orlaAddressRoomBytes() < 0) {
+            const size_t room = n + n / 4;
+            m.reserve(room * room);
+        }
+        m.assign(n * n, 0.0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        release(m);
+        return false;
+    }
+}
+
+// Whether the pass before's rows and unknowns keep their order in this pass (leaves are only
+// split, so they do): then each cell moves only towards the end of the storage.
+bool keepsOrder(const PassMap& map) {
+    int last = -1;
+    for (size_t j = 0; j < map.before.size(); ++j) {
+        const int k = map.before[j];
+        if (k < 0) continue;
+        if (k <= last || k > static_cast<int>(j)) return false;
+        last = k;
+    }
+    last = -1;
+    for (size_t c = 0; c < map.column.size(); ++c) {
+        const int to = map.column[c];
+        if (to < 0) continue;
+        if (to <= last || to < static_cast<int>(c)) return false;
+        last = to;
+    }
+    return true;
+}
+
 // The new matrix of `n` unknowns in `m`, with the cells of the pass before's `m` (of `oldN`)
-// whose row and unknown are still there; the old matrix is given back first thing after.
+// whose row and unknown are still there; the old matrix is given back first thing after. In
+// place where its storage has the room: the rows from the last, each from its last cell, so
+// that no cell is written before it is read.
 bool carryMatrix(std::vector<double>& m, int n, int oldN, const PassMap& map) {
-    std::vector<double> fresh;
-    if (!allocate(fresh, static_cast<size_t>(n) * n)) return false;
     const size_t s = static_cast<size_t>(n), so = static_cast<size_t>(oldN);
+    if (m.capacity() >= s * s && keepsOrder(map)) {
+        std::vector<int> oldColumn(s, -1);
+        for (size_t c = 0; c < so; ++c)
+            if (map.column[c] >= 0)
+                oldColumn[static_cast<size_t>(map.column[c])] = static_cast<int>(c);
+        m.resize(s * s);
+        for (size_t j = s; j-- > 0;) {
+            double* to = m.data() + j * s;
+            const int k = map.before[j];
+            if (k < 0) {
+                std::fill(to, to + s, 0.0);
+                continue;
+            }
+            const double* from = m.data() + static_cast<size_t>(k) * so;
+            for (size_t c = s; c-- > 0;) to[c] = oldColumn[c] >= 0 ? from[oldColumn[c]] : 0.0;
+        }
+        return true;
+    }
+    std::vector<double> fresh;
+    if (!allocatePassMatrix(fresh, s)) return false;
     for (size_t j = 0; j < s; ++j) {
         const int k = map.before[j];
         if (k < 0) continue;
@@ -409,15 +479,6 @@ bool carryMatrix(std::vector<double>& m, int n, int oldN, const PassMap& map) {
     }
     m.swap(fresh);
     return true;
-}
-
-size_t matrixBytes(const std::vector<double>& m) {
-    return m.capacity() * sizeof(double);
-}
-
-void release(std::vector<double>& m) {
-    m.clear();
-    m.shrink_to_fit();
 }
 
 }  // namespace
@@ -483,8 +544,8 @@ int cubeAssemble(CubeSystem& sys) {
         for (std::vector<double>* m : {&previous.A, &previous.A1, &previous.A2, &previous.A3})
             release(*m);
         map.before.assign(s, -1);
-        if (!allocate(sys.A, s * s) || !allocate(sys.A1, s * s) || !allocate(sys.A2, s * s) ||
-            !allocate(sys.A3, s * s))
+        if (!allocatePassMatrix(sys.A, s) || !allocatePassMatrix(sys.A1, s) ||
+            !allocatePassMatrix(sys.A2, s) || !allocatePassMatrix(sys.A3, s))
             return kCubeTooLarge;
     }
     if (!allocate(sys.P, preconditioned ? s * s : 0) || !allocate(sys.b, s) || !allocate(sys.x, s))
