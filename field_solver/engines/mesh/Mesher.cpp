@@ -2,8 +2,6 @@
 // CGAL's 2-D mesher under our shape and size test. This is the only file that includes CGAL.
 #include "Mesher.h"
 
-#include "GeometryLists.h"
-
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Delaunay_mesh_face_base_2.h>
 #include <CGAL/Delaunay_mesher_2.h>
@@ -323,7 +321,7 @@ bool properCrossing(const Point& a, const Point& b, const Point& c, const Point&
 // crossing point made in floating point lands next to, not on, the other segments through
 // it; left to the triangulation, two crossings at one place become two vertices a rounding
 // apart and the refinement divides by their distance. Here each place is one vertex, snapped
-// to a point already there when it lies within a rounding of it.
+// to a point already there when it lies within `snap` of it.
 std::vector<std::vector<Vertex_handle>> cutAtCrossings(CDT& cdt, const TriangleIo& in,
                                                        const std::vector<Vertex_handle>& handles,
                                                        double snap) {
@@ -436,7 +434,7 @@ void clearConductorInsides(CDT& cdt, const TriangleIo& in, const SegmentMarkers&
 constexpr double kSliverAngle = 0.5 * M_PI / 180.0;
 
 // A narrow wedge of domain between two edges at a vertex, one of them a dielectric edge: the
-// shorter edge ends at `near`; `cut` is the edge whose stretch along the wedge is dropped.
+// shorter edge ends at `near`; the dielectric one of the two loses its stretch along it.
 struct Wedge {
     Vertex_handle apex, near, far;
     bool cutFar = true;  // drop the far edge's stretch (else the near edge)
@@ -527,16 +525,17 @@ void closeNarrowWedges(CDT& cdt, const TriangleIo& in, const SegmentMarkers& mar
 }
 
 // The points of `in` (each vertex numbered by the first point at its place; `handles` holds
-// the vertex of every point) and its segments as constraints, mended where the mesher could
-// not fill them; false when a segment names a point that is not there. `snap` receives the
-// distance within which a point was put on a segment.
+// the vertex of every point) and its segments as constraints; false when a segment names a
+// point that is not there. `snap` receives the distance within which a point was put on a
+// segment.
 //
-// A first mesh puts every crossing, and every point, within the geometry's point identity of
-// a segment on it: a block's foot a nanometre under a strip's, or its side a nanometre from
-// the strip's corner, is the strip's foot or corner, not a sliver of a nanometre to refine. A
-// re-mesh takes the points and segments of a mesh as they are.
+// Given the geometry's point identity, a first mesh puts every crossing, and every point,
+// within it of a segment on that segment: a block's foot a nanometre under a strip's, or its
+// side a nanometre from the strip's corner, is the strip's foot or corner, not a sliver of a
+// nanometre to refine. It then mends what the mesher could not fill. A re-mesh takes the
+// points and segments of a mesh as they are.
 bool insertOutline(CDT& cdt, const TriangleIo& in, std::vector<Vertex_handle>& handles,
-                   double& snap) {
+                   double pointIdentity, double& snap) {
     auto insertPoints = [&] {
         handles.assign(in.numberOfPoints, Vertex_handle());
         for (int i = 0; i < in.numberOfPoints; ++i) {
@@ -551,9 +550,10 @@ bool insertOutline(CDT& cdt, const TriangleIo& in, std::vector<Vertex_handle>& h
         if (a < 0 || b < 0 || a >= in.numberOfPoints || b >= in.numberOfPoints) return false;
     }
     snap = crossingSnap(in);
-    bool cut = in.numberOfTriangles == 0;
-    if (cut) {
-        snap = std::max(snap, kPointIdentity);
+    const bool mend = pointIdentity > 0.0 && in.numberOfTriangles == 0;
+    bool cut = mend;
+    if (mend) {
+        snap = std::max(snap, pointIdentity);
     } else {
         const size_t pointsAlone = cdt.number_of_vertices();
         for (int s = 0; s < in.numberOfSegments; ++s) {
@@ -570,21 +570,23 @@ bool insertOutline(CDT& cdt, const TriangleIo& in, std::vector<Vertex_handle>& h
     if (cut)
         for (const std::vector<Vertex_handle>& run : cutAtCrossings(cdt, in, handles, snap))
             for (size_t k = 1; k < run.size(); ++k) cdt.insert_constraint(run[k - 1], run[k]);
-    const SegmentMarkers markers(in, snap);
-    clearConductorInsides(cdt, in, markers);
-    closeNarrowWedges(cdt, in, markers);
+    if (mend) {
+        const SegmentMarkers markers(in, snap);
+        clearConductorInsides(cdt, in, markers);
+        closeNarrowWedges(cdt, in, markers);
+    }
     return true;
 }
 
 }  // namespace
 
-std::vector<MeshCorner> findSingularCorners(const TriangleIo& in) {
+std::vector<MeshCorner> findSingularCorners(const TriangleIo& in, double pointIdentity) {
     std::vector<MeshCorner> corners;
     if (in.numberOfPoints < 3) return corners;
     CDT cdt;
     std::vector<Vertex_handle> handles;
     double snap = 0.0;
-    if (!insertOutline(cdt, in, handles, snap)) return corners;
+    if (!insertOutline(cdt, in, handles, pointIdentity, snap)) return corners;
     const auto outside = outsideFaces(cdt, in);
     const SegmentMarkers markers(in, snap);
     ConductorParts parts(in);
@@ -687,7 +689,7 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
     CDT cdt;
     std::vector<Vertex_handle> handles;
     double snap = 0.0;
-    if (!insertOutline(cdt, in, handles, snap)) return false;
+    if (!insertOutline(cdt, in, handles, options.pointIdentity, snap)) return false;
     // A re-mesh finds the attribute of a new triangle in the old triangle that holds its
     // centroid: the old mesh is rebuilt from its points and segments and its faces are matched
     // to the old triangles by their corner numbers.
@@ -717,8 +719,9 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
     if (!sw.userTest) active.sizeTest = nullptr;
     active.maxArea = sw.area ? sw.maxArea : 0.0;
     const std::vector<MeshCorner> corners =
-        active.sizeTest != nullptr && active.gradeCorners && !remesh ? findSingularCorners(in)
-                                                                     : std::vector<MeshCorner>();
+        active.sizeTest != nullptr && active.gradeCorners && !remesh
+            ? findSingularCorners(in, options.pointIdentity)
+            : std::vector<MeshCorner>();
     SfemCriteria criteria(sineBound, active, corners);
     Mesher mesher(cdt, criteria);
     mesher.set_seeds(holes.begin(), holes.end(), false);

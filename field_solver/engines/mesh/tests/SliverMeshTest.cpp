@@ -107,7 +107,7 @@ class SliverMesh : public testing::TestWithParam<SliverCase> {};
 TEST_P(SliverMesh, MeshesTheDomainAroundTheStripWithTrianglesTheAssemblyTakes) {
     const SliverCase& c = GetParam();
     TriangleIo in = sliverInput(c), out;
-    ASSERT_EQ(mtriTriangulate(in, out, 1.0, "", "-pqjLuenzAo2", 8.0, 2.0), 0);
+    ASSERT_EQ(mtriTriangulate(in, out, 1.0, "", "-pqjLuenzAo2", 8.0, 2.0, kPointIdentity), 0);
     ASSERT_GT(out.numberOfTriangles, 0);
     // A runaway refinement at the wedge made half a million points before it failed.
     EXPECT_LT(out.numberOfPoints, 200000);
