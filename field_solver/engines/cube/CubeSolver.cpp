@@ -6,6 +6,7 @@
 #include "SolveProgress.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -78,6 +79,7 @@ void multiply(const std::vector<double>& m, const std::vector<double>& v, std::v
 #pragma omp parallel for schedule(static) if (s > 256)
     for (size_t r = 0; r < s; ++r) {
         double sum = 0.0;
+#pragma omp simd reduction(+ : sum)
         for (size_t c = 0; c < s; ++c) sum += m[r * s + c] * v[c];
         y[r] = sum;
     }
@@ -276,19 +278,243 @@ void cubeNumberVariables(CubeSystem& sys) {
     sys.n = static_cast<int>(sys.entries.size());
 }
 
+namespace {
+
+// The coefficients of one source entry in one target row: Galerkin single and double layer and
+// the same at the three points along the target.
+struct PairCoefficients {
+    double sGal = 0, dGal = 0, sPoint[3] = {0, 0, 0}, dPoint[3] = {0, 0, 0};
+};
+
+PairCoefficients pairCoefficients(const CubeSystem& sys, size_t j, size_t i) {
+    const CubePanel& target = sys.panels[sys.entries[j].panel];
+    double c = 0, sn = 0;
+    quarterTurn(target.direction, &c, &sn);
+    const double lj = target.length;
+    const CubeEntry& src = sys.entries[i];
+    const CubePanel& source = sys.panels[src.panel];
+    const double dx = source.x - target.x, dy = source.y - target.y;
+    const double px = c * dx + sn * dy, py = c * dy - sn * dx;
+    const int delta = source.direction - target.direction;
+    const double li = source.length;
+    double p = 0, q = 0, pointP[3], pointQ[3];
+    if (i != j && cubePanelsFar(lj, li, delta, px, py)) {
+        farPanelIntegrals(lj, li, delta, px, py, pointP, pointQ, &p, &q);
+    } else {
+        segmentPairIntegrals(lj, li, delta, px, py, &p, &q);
+        for (int k = 0; k < 3; ++k)
+            segmentPotential(li, delta, px - (k + 1) * lj / 4.0, py, &pointP[k], &pointQ[k]);
+    }
+    PairCoefficients out;
+    out.sGal = p / (lj * li * (-4.0 * kPi));
+    out.dGal = q / (src.sign * lj * 4.0 * kPi);
+    for (int k = 0; k < 3; ++k) {
+        out.sPoint[k] = pointP[k] / (li * (-4.0 * kPi));
+        out.dPoint[k] = pointQ[k] / (src.sign * 4.0 * kPi);
+    }
+    if (i == j) {
+        out.dGal = -0.5;
+        out.dPoint[0] = out.dPoint[1] = out.dPoint[2] = -0.5;
+    }
+    return out;
+}
+
+// Row j's cells of source i in A and A1..A3.
+void putPair(CubeSystem& sys, size_t j, size_t i, const PairCoefficients& pc) {
+    const CubeEntry& src = sys.entries[i];
+    const size_t row = j * static_cast<size_t>(sys.n);
+    std::vector<double>* point[3] = {&sys.A1, &sys.A2, &sys.A3};
+    auto put = [&](int column, double galerkin, const double* points, double factor) {
+        sys.A[row + column] += factor * galerkin;
+        for (int k = 0; k < 3; ++k) (*point[k])[row + column] += factor * points[k];
+    };
+    if (src.type >= 0) {
+        put(src.flux, pc.sGal, pc.sPoint, 1.0);
+    } else if (src.type == -2 && src.sign > 0) {
+        put(src.flux, pc.sGal, pc.sPoint, 1.0);
+        put(src.pot, pc.dGal, pc.dPoint, 1.0);
+    } else if (src.type == -2) {
+        // This side's flux is -m times the partner's (continuity of D normal).
+        const CubeEntry& partner = sys.entries[src.partner];
+        const double m = src.epsOther / src.eps;
+        put(partner.flux, pc.sGal, pc.sPoint, -m);
+        put(partner.pot, pc.dGal, pc.dPoint, 1.0);
+    } else {
+        put(src.pot, pc.dGal, pc.dPoint, 1.0);
+    }
+}
+
+// Exact inverse of the system cut down to its self terms, from entry i's self coefficient.
+void putPreconditioner(CubeSystem& sys, size_t i, double sGal) {
+    const size_t s = static_cast<size_t>(sys.n);
+    const CubeEntry& src = sys.entries[i];
+    if (src.type >= 0) {
+        sys.P[src.flux * s + i] = 1.0 / sGal;
+    } else if (src.type == -1) {
+        sys.P[src.pot * s + i] = -2.0;
+    } else if (src.sign < 0) {
+        const CubeEntry& partner = sys.entries[src.partner];
+        const size_t pi = static_cast<size_t>(src.partner);
+        const double m = src.epsOther / src.eps;
+        const double r = 1.0 / (m + 1.0);
+        sys.P[partner.flux * s + pi] = r / sGal;
+        sys.P[partner.flux * s + i] = -r / sGal;
+        sys.P[partner.pot * s + pi] = -2.0 * m * r;
+        sys.P[partner.pot * s + i] = -2.0 * r;
+    }
+}
+
+// For each entry, the entry of the pass before on the same leaf in the same region (-1: a new
+// leaf), and for each of that pass's unknowns the unknown it is now (-1: its leaf was split).
+struct PassMap {
+    std::vector<int> before;
+    std::vector<int> column;
+};
+
+PassMap mapPreviousPass(const CubeSystem& sys, const std::vector<CubeEntry>& old) {
+    // A leaf has at most two entries, one per region it bounds.
+    std::vector<std::array<int, 2>> onPanel(sys.panels.size(), {-1, -1});
+    for (size_t k = 0; k < old.size(); ++k) {
+        std::array<int, 2>& at = onPanel[static_cast<size_t>(old[k].panel)];
+        at[at[0] < 0 ? 0 : 1] = static_cast<int>(k);
+    }
+    PassMap map;
+    map.before.assign(sys.entries.size(), -1);
+    map.column.assign(old.size(), -1);
+    for (size_t j = 0; j < sys.entries.size(); ++j) {
+        const CubeEntry& e = sys.entries[j];
+        for (int k : onPanel[static_cast<size_t>(e.panel)])
+            if (k >= 0 && old[k].region == e.region) map.before[j] = k;
+        const int k = map.before[j];
+        if (k < 0) continue;
+        if (e.flux >= 0) map.column[static_cast<size_t>(old[k].flux)] = e.flux;
+        if (e.pot >= 0) map.column[static_cast<size_t>(old[k].pot)] = e.pot;
+    }
+    return map;
+}
+
+// The cells a matrix holds (its storage's room beyond them is never written).
+size_t matrixBytes(const std::vector<double>& m) {
+    return m.size() * sizeof(double);
+}
+
+void release(std::vector<double>& m) {
+    m.clear();
+    m.shrink_to_fit();
+}
+
+// A pass's matrix of n x n cells, its storage room for those of a pass a quarter larger in n:
+// the refinement grows n by a tenth a pass, and the next pass then takes over the cells in
+// place instead of mapping and zeroing new pages (a fifth of CUBE's time went to them). The
+// room beyond the cells is address space only, never written; under an address-space limit
+// there is none.
+bool allocatePassMatrix(std::vector<double>& m, size_t n) {
+    try {
+        m.clear();
+        if (orlaAddressRoomBytes() < 0) {
+            const size_t room = n + n / 4;
+            m.reserve(room * room);
+        }
+        m.assign(n * n, 0.0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        release(m);
+        return false;
+    }
+}
+
+// Whether the pass before's rows and unknowns keep their order in this pass (leaves are only
+// split, so they do): then each cell moves only towards the end of the storage.
+bool keepsOrder(const PassMap& map) {
+    int last = -1;
+    for (size_t j = 0; j < map.before.size(); ++j) {
+        const int k = map.before[j];
+        if (k < 0) continue;
+        if (k <= last || k > static_cast<int>(j)) return false;
+        last = k;
+    }
+    last = -1;
+    for (size_t c = 0; c < map.column.size(); ++c) {
+        const int to = map.column[c];
+        if (to < 0) continue;
+        if (to <= last || to < static_cast<int>(c)) return false;
+        last = to;
+    }
+    return true;
+}
+
+// The new matrix of `n` unknowns in `m`, with the cells of the pass before's `m` (of `oldN`)
+// whose row and unknown are still there; the old matrix is given back first thing after. In
+// place where its storage has the room: the rows from the last, each from its last cell, so
+// that no cell is written before it is read.
+bool carryMatrix(std::vector<double>& m, int n, int oldN, const PassMap& map) {
+    const size_t s = static_cast<size_t>(n), so = static_cast<size_t>(oldN);
+    if (m.capacity() >= s * s && keepsOrder(map)) {
+        std::vector<int> oldColumn(s, -1);
+        for (size_t c = 0; c < so; ++c)
+            if (map.column[c] >= 0)
+                oldColumn[static_cast<size_t>(map.column[c])] = static_cast<int>(c);
+        m.resize(s * s);
+        for (size_t j = s; j-- > 0;) {
+            double* to = m.data() + j * s;
+            const int k = map.before[j];
+            if (k < 0) {
+                std::fill(to, to + s, 0.0);
+                continue;
+            }
+            const double* from = m.data() + static_cast<size_t>(k) * so;
+            for (size_t c = s; c-- > 0;) to[c] = oldColumn[c] >= 0 ? from[oldColumn[c]] : 0.0;
+        }
+        return true;
+    }
+    std::vector<double> fresh;
+    if (!allocatePassMatrix(fresh, s)) return false;
+    for (size_t j = 0; j < s; ++j) {
+        const int k = map.before[j];
+        if (k < 0) continue;
+        const double* from = m.data() + static_cast<size_t>(k) * so;
+        double* to = fresh.data() + j * s;
+        for (size_t c = 0; c < so; ++c)
+            if (map.column[c] >= 0) to[map.column[c]] = from[c];
+    }
+    m.swap(fresh);
+    return true;
+}
+
+}  // namespace
+
+void cubeKeepPassValues(CubeSystem& sys) {
+    CubePassValues& kept = sys.previous;
+    kept = std::move(sys.values);
+    sys.values = CubePassValues{};
+    kept.entries = sys.entries;
+    kept.A.swap(sys.A);
+    kept.A1.swap(sys.A1);
+    kept.A2.swap(sys.A2);
+    kept.A3.swap(sys.A3);
+}
+
 int cubeAssemble(CubeSystem& sys) {
     const int n = sys.n;
     const bool preconditioned = n > sys.directLimit;
+    CubePassValues previous = std::move(sys.previous);
+    sys.previous = CubePassValues{};
+    const int oldN = static_cast<int>(previous.entries.size());
+    const std::vector<double>* oldMatrices[4] = {&previous.A, &previous.A1, &previous.A2,
+                                                 &previous.A3};
+    size_t heldBytes = 0, largestHeld = 0;
+    for (const std::vector<double>* m : oldMatrices) {
+        heldBytes += matrixBytes(*m);
+        largestHeld = std::max(largestHeld, matrixBytes(*m));
+    }
     // The matrices of the last pass are rebuilt from zero: given back first, they count as free
     // in the check below and never sit beside the new ones.
-    for (std::vector<double>* m : {&sys.A, &sys.A1, &sys.A2, &sys.A3, &sys.P}) {
-        m->clear();
-        m->shrink_to_fit();
-    }
+    for (std::vector<double>* m : {&sys.A, &sys.A1, &sys.A2, &sys.A3, &sys.P}) release(*m);
     // Five n x n matrices at most, and the GMRES basis beside them; refuse sizes that overflow
-    // or do not fit before allocating any.
+    // or do not fit before allocating any. The matrices of the pass before count as free too:
+    // each goes as its successor has taken its cells.
     const size_t need = cubeMatrixBytes(n, preconditioned ? 6 : 5);
-    const double available = orlaAvailableBytes();
+    const double available = orlaAvailableBytes() + static_cast<double>(heldBytes);
     if (n > 0 && (need == 0 || static_cast<double>(need) > available)) {
         char text[400];
         std::snprintf(text, sizeof text,
@@ -300,12 +526,38 @@ int cubeAssemble(CubeSystem& sys) {
         sys.message = text;
         return kCubeTooLarge;
     }
+    // Carried over where one old matrix fits beside the new ones for the while it is copied.
     const size_t s = static_cast<size_t>(n);
-    if (!allocate(sys.A, s * s) || !allocate(sys.A1, s * s) || !allocate(sys.A2, s * s) ||
-        !allocate(sys.A3, s * s) || !allocate(sys.P, preconditioned ? s * s : 0) ||
-        !allocate(sys.b, s) || !allocate(sys.x, s))
+    PassMap map;
+    const bool carry = oldN > 0 && static_cast<double>(need + largestHeld) <= available;
+    if (carry) {
+        map = mapPreviousPass(sys, previous.entries);
+        previous.entries.clear();
+        std::vector<double>* matrices[4] = {&previous.A, &previous.A1, &previous.A2, &previous.A3};
+        for (std::vector<double>* m : matrices)
+            if (!carryMatrix(*m, n, oldN, map)) return kCubeTooLarge;
+        sys.A.swap(previous.A);
+        sys.A1.swap(previous.A1);
+        sys.A2.swap(previous.A2);
+        sys.A3.swap(previous.A3);
+    } else {
+        for (std::vector<double>* m : {&previous.A, &previous.A1, &previous.A2, &previous.A3})
+            release(*m);
+        map.before.assign(s, -1);
+        if (!allocatePassMatrix(sys.A, s) || !allocatePassMatrix(sys.A1, s) ||
+            !allocatePassMatrix(sys.A2, s) || !allocatePassMatrix(sys.A3, s))
+            return kCubeTooLarge;
+    }
+    if (!allocate(sys.P, preconditioned ? s * s : 0) || !allocate(sys.b, s) || !allocate(sys.x, s))
         return kCubeTooLarge;
-    std::vector<double>* point[3] = {&sys.A1, &sys.A2, &sys.A3};
+    // The excited conductor's entries, whose double-layer coefficients make up b.
+    CubePassValues& values = sys.values;
+    values.excitedIndex.assign(s, -1);
+    values.excitedCount = 0;
+    for (size_t i = 0; i < s; ++i)
+        if (sys.entries[i].type == sys.excited) values.excitedIndex[i] = values.excitedCount++;
+    const size_t excited = static_cast<size_t>(values.excitedCount);
+    values.excitedTerms.assign(s * excited, 0.0);
 
     size_t begin = 0;
     while (begin < s) {
@@ -315,73 +567,26 @@ int cubeAssemble(CubeSystem& sys) {
             // rows fill side by side and give the same matrices on any number of threads.
 #pragma omp parallel for schedule(dynamic, 8) if (end - begin > 64)
         for (size_t j = begin; j < end; ++j) {
-            const CubePanel& target = sys.panels[sys.entries[j].panel];
-            double c = 0, sn = 0;
-            quarterTurn(target.direction, &c, &sn);
-            const double lj = target.length;
+            const int oldRow = map.before[j];
             for (size_t i = begin; i < end; ++i) {
-                const CubeEntry& src = sys.entries[i];
-                const CubePanel& source = sys.panels[src.panel];
-                const double dx = source.x - target.x, dy = source.y - target.y;
-                const double px = c * dx + sn * dy, py = c * dy - sn * dx;
-                const int delta = source.direction - target.direction;
-                const double li = source.length;
-                double p = 0, q = 0, pointP[3], pointQ[3];
-                if (i != j && cubePanelsFar(lj, li, delta, px, py)) {
-                    farPanelIntegrals(lj, li, delta, px, py, pointP, pointQ, &p, &q);
+                const int oldSource = map.before[i];
+                const bool kept = oldRow >= 0 && oldSource >= 0;
+                const int e = values.excitedIndex[i];
+                if (kept && e < 0 && !(i == j && preconditioned)) continue;
+                double dGal = 0;
+                if (kept && e >= 0 && i != j) {
+                    dGal =
+                        previous.excitedTerms[static_cast<size_t>(oldRow) * previous.excitedCount +
+                                              previous.excitedIndex[oldSource]];
                 } else {
-                    segmentPairIntegrals(lj, li, delta, px, py, &p, &q);
-                    for (int k = 0; k < 3; ++k)
-                        segmentPotential(li, delta, px - (k + 1) * lj / 4.0, py, &pointP[k],
-                                         &pointQ[k]);
+                    const PairCoefficients pc = pairCoefficients(sys, j, i);
+                    if (!kept) putPair(sys, j, i, pc);
+                    if (i == j && preconditioned) putPreconditioner(sys, i, pc.sGal);
+                    dGal = pc.dGal;
                 }
-                const double sGal = p / (lj * li * (-4.0 * kPi));
-                double dGal = q / (src.sign * lj * 4.0 * kPi);
-                double sPoint[3], dPoint[3];
-                for (int k = 0; k < 3; ++k) {
-                    sPoint[k] = pointP[k] / (li * (-4.0 * kPi));
-                    dPoint[k] = pointQ[k] / (src.sign * 4.0 * kPi);
-                }
-                if (i == j) {
-                    dGal = -0.5;
-                    dPoint[0] = dPoint[1] = dPoint[2] = -0.5;
-                }
-                const size_t row = j * s;
-                auto put = [&](int column, double galerkin, const double* points, double factor) {
-                    sys.A[row + column] += factor * galerkin;
-                    for (int k = 0; k < 3; ++k) (*point[k])[row + column] += factor * points[k];
-                };
-                if (src.type >= 0) {
-                    put(src.flux, sGal, sPoint, 1.0);
-                    if (src.type == sys.excited) sys.b[j] -= dGal;
-                } else if (src.type == -2 && src.sign > 0) {
-                    put(src.flux, sGal, sPoint, 1.0);
-                    put(src.pot, dGal, dPoint, 1.0);
-                } else if (src.type == -2) {
-                    // This side's flux is -m times the partner's (continuity of D normal).
-                    const CubeEntry& partner = sys.entries[src.partner];
-                    const double m = src.epsOther / src.eps;
-                    put(partner.flux, sGal, sPoint, -m);
-                    put(partner.pot, dGal, dPoint, 1.0);
-                } else {
-                    put(src.pot, dGal, dPoint, 1.0);
-                }
-                if (i == j && preconditioned) {
-                    // Exact inverse of the system cut down to its self terms.
-                    if (src.type >= 0) {
-                        sys.P[src.flux * s + i] = 1.0 / sGal;
-                    } else if (src.type == -1) {
-                        sys.P[src.pot * s + i] = -2.0;
-                    } else if (src.sign < 0) {
-                        const CubeEntry& partner = sys.entries[src.partner];
-                        const size_t pi = static_cast<size_t>(src.partner);
-                        const double m = src.epsOther / src.eps;
-                        const double r = 1.0 / (m + 1.0);
-                        sys.P[partner.flux * s + pi] = r / sGal;
-                        sys.P[partner.flux * s + i] = -r / sGal;
-                        sys.P[partner.pot * s + pi] = -2.0 * m * r;
-                        sys.P[partner.pot * s + i] = -2.0 * r;
-                    }
+                if (e >= 0) {
+                    sys.b[j] -= dGal;
+                    values.excitedTerms[j * excited + e] = dGal;
                 }
             }
         }
@@ -489,7 +694,10 @@ int cubeIterate(CubeSystem& sys) {
     sys.passes.clear();
     for (int pass = 0; pass < sys.input.maxRegrid && settled < 2; ++pass) {
         old = q;
-        if (pass > 0) cubeMarkPanels(sys);
+        if (pass > 0) {
+            cubeMarkPanels(sys);
+            cubeKeepPassValues(sys);
+        }
         cubeNumberVariables(sys);
         int status = cubeAssemble(sys);
         std::fill(q.begin(), q.end(), 0.0);
@@ -507,6 +715,7 @@ int cubeIterate(CubeSystem& sys) {
     }
     for (int k = 0; k < conductors; ++k)
         sys.charges[static_cast<size_t>(k) * conductors + sys.excited] = q[k];
+    sys.values = CubePassValues{};
     if (sys.keepTraces) cubeRecordTrace(sys);
     return kCubeOk;
 }

@@ -60,6 +60,20 @@ struct CubePassInfo {
     double change = 0;
 };
 
+// What an assembled pass leaves to the next pass of the same excitation: a refinement splits a
+// tenth of the panels, and every coefficient between two leaves it left whole is the same
+// closed form of the same two panels again (two thirds of the next pass's pairs).
+struct CubePassValues {
+    std::vector<CubeEntry> entries;
+    std::vector<double> A, A1, A2, A3;
+    // Per entry of the excited conductor, its index among them (-1 for other entries), and
+    // the Galerkin double-layer coefficient of each such source in every row, rows by them:
+    // the parts of b, subtracted in source order.
+    std::vector<int> excitedIndex;
+    int excitedCount = 0;
+    std::vector<double> excitedTerms;
+};
+
 struct CubeSystem {
     CubeSolverInput input;
     std::vector<CubePanel> panels;
@@ -72,6 +86,10 @@ struct CubeSystem {
     // Row-major n x n: the Galerkin system, the point residuals at 1/4, 1/2, 3/4, and the
     // preconditioner (variables by entries; only above directLimit).
     std::vector<double> A, A1, A2, A3, P, b, x;
+    // This pass's parts of b (CubePassValues), and the pass before's, which the assembly
+    // takes over where the leaves are the same.
+    CubePassValues values;
+    CubePassValues previous;
     std::vector<double> charges;  // conductors by conductors, column j: conductor j at 1 V
     // Per excited conductor, per edge (global number) its trace pieces in order along the
     // panel; kept only when the dielectrics' loss tangents differ.
@@ -90,8 +108,13 @@ struct CubeSystem {
 int cubeSetupSolver(CubeSystem& system, const CubeSolverInput& input);
 // Numbers the leaf entries and the unknowns anew.
 void cubeNumberVariables(CubeSystem& system);
-// Fills A, A1..A3, b (and P above the direct limit); kCubeTooLarge when they do not fit.
+// Fills A, A1..A3, b (and P above the direct limit); kCubeTooLarge when they do not fit. With
+// the values of the pass before in `previous`, the coefficients of every pair of leaves that
+// pass had are copied from it (the same numbers as computed anew), where the memory leaves room
+// for one of its matrices beside the new ones; `previous` is empty after.
 int cubeAssemble(CubeSystem& system);
+// Moves the assembled pass's entries, matrices and parts of b into `previous`.
+void cubeKeepPassValues(CubeSystem& system);
 // Solves the assembled system; adds the conductor charges (F/m) into charges (size conductors).
 int cubeSolveCharges(CubeSystem& system, std::vector<double>& charges);
 // Marks panels from the residuals of the last pass and splits the marked leaves.

@@ -226,8 +226,10 @@ const bool kVectorKernel = __builtin_cpu_supports("avx2") && __builtin_cpu_suppo
 // (size / thin)^2 of the rounding: at 10^4 : 1 the difference of a skin-layer cell's self term
 // and its stacked neighbour's, which sets how the current divides across the skin depth, keeps
 // 4 digits in double, at 10^5 : 1 none, and the filaments' R of a wide strip rose with each
-// refinement. Beyond 10^4 : 1 the sum is taken in extended precision, eleven bits more; below
-// it the 4 digits are far within what R needs, and a coax's wall cells stay on the fast road.
+// refinement. Beyond 10^4 : 1 the sum is taken in extended precision, eleven bits more, or, where
+// one bar is small beside its distance from the other (most such pairs: a cell and a plane's
+// wide column), by the other's mean over the small one (smallBarMutual); below it the 4 digits
+// are far within what R needs, and a coax's wall cells stay on the fast road.
 constexpr double kFlatRatio = 1e4;
 
 bool flatPair(double h1, double w1, double w2, double h2) {
@@ -236,10 +238,130 @@ bool flatPair(double h1, double w1, double w2, double h2) {
     return size > kFlatRatio * thin;
 }
 
+// Second antiderivatives of the kernel's parts, odd in x and in y so that d2/dxdy of each is
+// its part on every side of the axes: d2/dxdy of the first is ln(x^2 + y^2), of the second
+// sqrt(x^2 + y^2) (checked by differentiation); both vanish on the axes.
+double antiLog2(double x, double y) {
+    if (x == 0 || y == 0) return 0;
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const double x2 = ax * ax, y2 = ay * ay;
+    const double small = std::atan(ay <= ax ? ay / ax : ax / ay);
+    const double ofYx = ay <= ax ? small : kHalfPi - small;
+    const double v = ax * ay * (std::log(x2 + y2) - 3) + x2 * ofYx + y2 * (kHalfPi - ofYx);
+    return (x > 0) == (y > 0) ? v : -v;
+}
+
+double antiDistance2(double x, double y) {
+    if (x == 0 || y == 0) return 0;
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const double r = std::sqrt(ax * ax + ay * ay);
+    const double v =
+        ax * ay * r / 3 +
+        (ax * ax * ax * asinhRatio(ay, ax, r) + ay * ay * ay * asinhRatio(ax, ay, r)) / 6;
+    return (x > 0) == (y > 0) ? v : -v;
+}
+
+// Antiderivative in x of the distance-dependent part -(l/2) ln(x^2 + y^2) + r, odd in x.
+double antiKernel1(double x, double y, double lineLength) {
+    if (x == 0) return 0;
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const double r = std::sqrt(ax * ax + ay * ay);
+    double logPart = ax * (std::log(ax * ax + ay * ay) - 2), distPart = ax * r / 2;
+    if (ay > 0) {
+        logPart += 2 * ay * std::atan(ax / ay);
+        distPart += ay * ay * asinhRatio(ax, ay, r) / 2;
+    }
+    const double v = -lineLength / 2 * logPart + distPart;
+    return x > 0 ? v : -v;
+}
+
+// A bar this many of its sizes or more from the other bar's outline (from its centre) is
+// small beside the distance: the other bar's mean is analytic across it.
+constexpr double kSmallBarDistance = 10;
+
+// Gauss-Legendre points on [-1/2, 1/2] and their weights: one, two and three points.
+struct GaussRule {
+    int count;
+    double at[3], weight[3];
+};
+constexpr GaussRule kGauss[3] = {{1, {0, 0, 0}, {1, 0, 0}},
+                                 {2, {-0.28867513459481287, 0.28867513459481287, 0}, {0.5, 0.5, 0}},
+                                 {3,
+                                  {-0.38729833462074170, 0, 0.38729833462074170},
+                                  {0.27777777777777778, 0.44444444444444444, 0.27777777777777778}}};
+
+// The points across a size s at distance d: the rule's error is the next even moment of the
+// size times the kernel's derivative of that order, about (s / d)^(2n) of the line-length term
+// (a short line's mean is a small difference of it and ln d): 10^-11 of it at most.
+const GaussRule& gaussAcross(double s, double d) {
+    if (s <= 1e-5 * d) return kGauss[0];
+    if (s <= 0.01 * d) return kGauss[1];
+    return kGauss[2];
+}
+
+// Mean over a bar of sizes w, h of the distance-dependent part of the kernel at the point
+// (x, y) from its centre, d from its outline. Across the bar's sizes taken exactly, the corner
+// terms are of the distance to the power of their number and the mean of the sizes' product,
+// so a size small beside the distance (a plane's skin layer seen from afar) is taken by Gauss
+// points instead: the other by the antiderivative in it alone.
+double barMean(double x, double y, double w, double h, double d, double lineLength) {
+    const bool thinY = h <= 0.1 * d && h <= w, thinX = !thinY && w <= 0.1 * d;
+    if (thinY || thinX) {
+        // Along the bar's long side exactly, across it by points.
+        const double along = thinY ? x : y, across = thinY ? y : x;
+        const double length = thinY ? w : h, thickness = thinY ? h : w;
+        const GaussRule& rule = gaussAcross(thickness, d);
+        double mean = 0;
+        for (int k = 0; k < rule.count; ++k) {
+            const double t = across + rule.at[k] * thickness;
+            mean += rule.weight[k] * (antiKernel1(along + length / 2, t, lineLength) -
+                                      antiKernel1(along - length / 2, t, lineLength));
+        }
+        return mean / length;
+    }
+    const double xs[2] = {x + w / 2, x - w / 2}, ys[2] = {y + h / 2, y - h / 2};
+    double sum = 0;
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            const double v = -lineLength / 2 * antiLog2(xs[a], ys[b]) + antiDistance2(xs[a], ys[b]);
+            sum += a == b ? v : -v;
+        }
+    return sum / (w * h);
+}
+
+// inductMutual into `value` of a bar far from the other's outline for its size (false when it
+// is not): the other bar's mean, in closed form, averaged over the small bar by Gauss points.
+// The sixteen corners lose (distance^4 / sizes^4) of their digits: a skin layer's cell 10^4 of
+// its sizes from a plane's wide column kept 5 of them in extended precision, and the difference
+// of two stacked cells none; this form keeps 10 and 6, in double at a fifteenth of the time.
+bool smallBarMutual(double gx, double gy, double h1, double w1, double w2, double h2,
+                    double lineLength, double& value) {
+    const bool firstSmall = std::max(w1, h1) <= std::max(w2, h2);
+    const double sw = firstSmall ? w1 : w2, sh = firstSmall ? h1 : h2;
+    const double bw = firstSmall ? w2 : w1, bh = firstSmall ? h2 : h1;
+    // Centre of the small bar from the other's.
+    const double cx = gx + (w1 + w2) / 2, cy = gy + (h1 + h2) / 2;
+    const double dx = std::max(0.0, std::fabs(cx) - bw / 2),
+                 dy = std::max(0.0, std::fabs(cy) - bh / 2);
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (!(d >= kSmallBarDistance * std::max(sw, sh))) return false;
+    const GaussRule& across = gaussAcross(sw, d);
+    const GaussRule& up = gaussAcross(sh, d);
+    double mean = 0;
+    for (int a = 0; a < across.count; ++a)
+        for (int b = 0; b < up.count; ++b)
+            mean += across.weight[a] * up.weight[b] *
+                    barMean(cx + across.at[a] * sw, cy + up.at[b] * sh, bw, bh, d, lineLength);
+    value = 2e-13 * (lengthTerm(lineLength) + mean);
+    return true;
+}
+
 double nearMutual(double gx, double gy, double h1, double w1, double w2, double h2,
                   double lineLength, bool vector) {
     double k;
     if (flatPair(h1, w1, w2, h2)) {
+        double small = 0;
+        if (smallBarMutual(gx, gy, h1, w1, w2, h2, lineLength, small)) return small;
         using Wide = long double;
         const Wide kw = kernelK<Wide>(gx, w2, w1, gy, h2, lineLength) -
                         kernelK<Wide>(gx, w2, w1, Wide(gy) + h1, h2, lineLength);

@@ -79,14 +79,27 @@ InductStatus packedCholeskyInPlace(ComplexPacked& factor) {
             InductComplex s = rowI[j];
             // In real arithmetic: a product of std::complex also checks its result for NaN,
             // which doubled the time of this loop, the factorisation's whole work.
-            double sr = s.real(), si = s.imag();
-            for (int k = 0; k < j; ++k) {
+            // Two sums, of the even and the odd terms: one chain of dependent subtractions
+            // held the loop at their latency, and its speed at the mercy of where the code lay.
+            double sr = s.real(), si = s.imag(), tr = 0, ti = 0;
+            int k = 0;
+            for (; k + 1 < j; k += 2) {
+                const double ar = rowI[k].real(), ai = rowI[k].imag();
+                const double br = rowJ[k].real(), bi = rowJ[k].imag();
+                sr -= ar * br - ai * bi;
+                si -= ar * bi + ai * br;
+                const double cr = rowI[k + 1].real(), ci = rowI[k + 1].imag();
+                const double dr = rowJ[k + 1].real(), di = rowJ[k + 1].imag();
+                tr -= cr * dr - ci * di;
+                ti -= cr * di + ci * dr;
+            }
+            if (k < j) {
                 const double ar = rowI[k].real(), ai = rowI[k].imag();
                 const double br = rowJ[k].real(), bi = rowJ[k].imag();
                 sr -= ar * br - ai * bi;
                 si -= ar * bi + ai * br;
             }
-            s = InductComplex(sr, si);
+            s = InductComplex(sr + tr, si + ti);
             if (j == i) {
                 rowI[i] = inductSqrt(s);
                 if (!usablePivot(rowI[i]))

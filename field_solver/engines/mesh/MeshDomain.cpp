@@ -167,7 +167,8 @@ std::string mtriBuildSwitches(double density, int* status) {
 }
 
 int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const std::string& name,
-                    const std::string& switches, double meshFact, double gradeFact) {
+                    const std::string& switches, double meshFact, double gradeFact,
+                    double pointIdentity) {
     if (input.numberOfPoints < 3) return mtriFatal(4, nullptr);
     // Coordinates are scaled to the cross-section (about 1); a point a billion times beyond
     // it (a conductor far above a stack of almost no height) leaves the triangulation's
@@ -186,6 +187,7 @@ int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const
     options.sizeTest = sizeTestThunk;
     options.sizeData = &data;
     options.gradeCorners = gradeFact > 0.0;
+    options.pointIdentity = pointIdentity;
     bool meshed = false;
     try {
         meshed = cgalTriangulate(input, output, parseSwitches(used), options);
@@ -290,7 +292,9 @@ int sfemMeshDomain(SfemMeshContext& ctx, const std::string& switches) {
     }
     if (ctx.state.elementNodes == 6) used += "o2";
     TriangleIo output;
-    int status = mtriTriangulate(input, output, density, name, used, meshFact, gradeFact);
+    // The geometry lists' coordinates are scaled, their points one within kPointIdentity.
+    int status =
+        mtriTriangulate(input, output, density, name, used, meshFact, gradeFact, kPointIdentity);
     if (status != 0) return status;
     last = std::move(output);
     mtriFree(input, true);

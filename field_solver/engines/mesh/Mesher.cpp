@@ -109,11 +109,25 @@ typedef CGAL::Delaunay_mesher_2<CDT, SfemCriteria> Mesher;
 
 constexpr size_t kMaxMeshVertices = 1000000;
 
+// Distance within which a crossing made in floating point is the point already there: a
+// rounding of the input's extent.
+double crossingSnap(const TriangleIo& in) {
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < in.numberOfPoints; ++i)
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], in.pointList[2 * i + k]);
+            hi[k] = std::max(hi[k], in.pointList[2 * i + k]);
+        }
+    return in.numberOfPoints > 0 ? 1e-12 * std::hypot(hi[0] - lo[0], hi[1] - lo[1]) : 0.0;
+}
+
 // Marker of a point from the input segments it lies on: a conductor marker (3 or more) wins,
-// then a boundary marker, then any other non-zero one.
+// then a boundary marker, then any other non-zero one. A point counts as on a segment within
+// the snap of the outline too: a segment's run through a point snapped onto it lies that far
+// beside its line, and a conductor's side there lost its marker.
 class SegmentMarkers {
 public:
-    explicit SegmentMarkers(const TriangleIo& in) : in_(in) {
+    SegmentMarkers(const TriangleIo& in, double snap) : in_(in), snap_(snap) {
         for (int s = 0; s < in.numberOfSegments; ++s) {
             int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
             pairs_[key(a, b)] = of(in, s);
@@ -160,7 +174,7 @@ private:
         double dx = bx - ax, dy = by - ay;
         double len2 = dx * dx + dy * dy;
         if (len2 <= 0.0) return false;
-        double tol = 1e-9 * std::sqrt(len2);
+        double tol = std::max(1e-9 * std::sqrt(len2), snap_);
         if (x < std::min(ax, bx) - tol || x > std::max(ax, bx) + tol ||
             y < std::min(ay, by) - tol || y > std::max(ay, by) + tol)
             return false;
@@ -168,6 +182,7 @@ private:
         return std::fabs(cross) <= tol * std::sqrt(len2);
     }
     const TriangleIo& in_;
+    double snap_ = 0.0;
     std::unordered_map<unsigned long long, int> pairs_;
 };
 
@@ -306,16 +321,10 @@ bool properCrossing(const Point& a, const Point& b, const Point& c, const Point&
 // crossing point made in floating point lands next to, not on, the other segments through
 // it; left to the triangulation, two crossings at one place become two vertices a rounding
 // apart and the refinement divides by their distance. Here each place is one vertex, snapped
-// to a point already there when it lies within a rounding of it.
+// to a point already there when it lies within `snap` of it.
 std::vector<std::vector<Vertex_handle>> cutAtCrossings(CDT& cdt, const TriangleIo& in,
-                                                       const std::vector<Vertex_handle>& handles) {
-    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
-    for (int i = 0; i < in.numberOfPoints; ++i)
-        for (int k = 0; k < 2; ++k) {
-            lo[k] = std::min(lo[k], in.pointList[2 * i + k]);
-            hi[k] = std::max(hi[k], in.pointList[2 * i + k]);
-        }
-    const double snap = 1e-12 * std::hypot(hi[0] - lo[0], hi[1] - lo[1]);
+                                                       const std::vector<Vertex_handle>& handles,
+                                                       double snap) {
     std::vector<Vertex_handle> places;  // every vertex a run may pass through
     for (const Vertex_handle& h : handles) places.push_back(h);
     auto placeAt = [&](const Point& p) {
@@ -366,10 +375,167 @@ std::vector<std::vector<Vertex_handle>> cutAtCrossings(CDT& cdt, const TriangleI
     return runs;
 }
 
+// Marker of the constrained edge a-b from the input segments it lies on.
+int edgeKind(const SegmentMarkers& markers, Vertex_handle a, Vertex_handle b) {
+    return markers.along(a->point().x(), a->point().y(), b->point().x(), b->point().y());
+}
+
+bool interfaceMarker(int marker) {
+    return !dirichletMarker(marker) && marker != 2;
+}
+
+// A dielectric edge drawn across a conductor (a block's side through a strip) cut the
+// conductor's inside into parts its hole did not reach: they were meshed, and a thin
+// conductor's sharp corners in them refined into triangles below the arithmetic's reach.
+// Inside every conductor the dielectric edges are dropped, so that its hole fills it. A hole
+// whose flood across such edges would leave the domain or reach a dielectric's seed is left
+// as it is.
+void clearConductorInsides(CDT& cdt, const TriangleIo& in, const SegmentMarkers& markers) {
+    FaceSet seeded;
+    for (int r = 0; r < in.numberOfRegions; ++r)
+        seeded.insert(cdt.locate(Point(in.regionList[4 * r], in.regionList[4 * r + 1])));
+    std::vector<std::pair<Vertex_handle, Vertex_handle>> inside;
+    for (int h = 0; h < in.numberOfHoles; ++h) {
+        Face_handle start = cdt.locate(Point(in.holeList[2 * h], in.holeList[2 * h + 1]));
+        if (start == nullptr || cdt.is_infinite(start)) continue;
+        FaceSet reached{start};
+        std::vector<Face_handle> stack{start};
+        std::vector<std::pair<Vertex_handle, Vertex_handle>> crossed;
+        bool escaped = false;
+        while (!stack.empty() && !escaped) {
+            Face_handle f = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < 3; ++i) {
+                Face_handle n = f->neighbor(i);
+                const Vertex_handle a = f->vertex(CDT::cw(i)), b = f->vertex(CDT::ccw(i));
+                if (f->is_constrained(i)) {
+                    if (!interfaceMarker(edgeKind(markers, a, b))) continue;
+                    crossed.emplace_back(a, b);
+                }
+                if (cdt.is_infinite(n) || seeded.count(n) != 0) {
+                    escaped = true;
+                    break;
+                }
+                if (reached.insert(n).second) stack.push_back(n);
+            }
+        }
+        if (!escaped) inside.insert(inside.end(), crossed.begin(), crossed.end());
+    }
+    for (const auto& [a, b] : inside) {
+        Face_handle f;
+        int i = 0;
+        if (cdt.is_edge(a, b, f, i) && f->is_constrained(i)) cdt.remove_constrained_edge(f, i);
+    }
+}
+
+// Below this angle a dielectric edge that leaves a vertex beside another boundary encloses a
+// sliver the mesher cannot fill: a 0.0244 um trapezoid's side 40 um long leaves a block's edge
+// at 0.035 degrees, where the refinement made triangles whose area rounds to zero.
+constexpr double kSliverAngle = 0.5 * M_PI / 180.0;
+
+// A narrow wedge of domain between two edges at a vertex, one of them a dielectric edge: the
+// shorter edge ends at `near`; the dielectric one of the two loses its stretch along it.
+struct Wedge {
+    Vertex_handle apex, near, far;
+    bool cutFar = true;  // drop the far edge's stretch (else the near edge)
+};
+
+std::vector<Wedge> narrowWedges(CDT& cdt, const TriangleIo& in, const SegmentMarkers& markers) {
+    const FaceSet outside = outsideFaces(cdt, in);
+    std::vector<Wedge> wedges;
+    for (auto v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v) {
+        std::vector<std::pair<double, Vertex_handle>> spokes;
+        CDT::Edge_circulator e = cdt.incident_edges(v), eend = e;
+        if (e == nullptr) continue;
+        do {
+            if (!cdt.is_constrained(*e)) continue;
+            Vertex_handle w = e->first->vertex(CDT::cw(e->second));
+            if (w == Vertex_handle(v)) w = e->first->vertex(CDT::ccw(e->second));
+            if (cdt.is_infinite(w)) continue;
+            spokes.emplace_back(
+                std::atan2(w->point().y() - v->point().y(), w->point().x() - v->point().x()), w);
+        } while (++e != eend);
+        if (spokes.size() < 2) continue;
+        std::sort(spokes.begin(), spokes.end(),
+                  [](const auto& l, const auto& r) { return l.first < r.first; });
+        for (size_t k = 0; k < spokes.size(); ++k) {
+            const auto& from = spokes[k];
+            const auto& to = spokes[(k + 1) % spokes.size()];
+            double sector = to.first - from.first;
+            if (k + 1 == spokes.size()) sector += 2.0 * M_PI;
+            if (!(sector > 0.0) || sector >= kSliverAngle) continue;
+            // The face at the apex that holds the sector's middle must be meshed.
+            const double middle = from.first + sector / 2.0;
+            bool meshed = false;
+            CDT::Face_circulator f = cdt.incident_faces(v), fend = f;
+            do {
+                if (cdt.is_infinite(f)) continue;
+                const Point& p = f->vertex(CDT::ccw(f->index(v)))->point();
+                double start = std::atan2(p.y() - v->point().y(), p.x() - v->point().x());
+                double offset = std::remainder(middle - start, 2.0 * M_PI);
+                if (offset < 0.0) offset += 2.0 * M_PI;
+                if (offset < angleAt(f, v)) {
+                    meshed = outside.find(f) == outside.end();
+                    break;
+                }
+            } while (++f != fend);
+            if (!meshed) continue;
+            Wedge w;
+            w.apex = v;
+            const double lf = CGAL::squared_distance(v->point(), from.second->point());
+            const double lt = CGAL::squared_distance(v->point(), to.second->point());
+            w.near = lf <= lt ? from.second : to.second;
+            w.far = lf <= lt ? to.second : from.second;
+            if (interfaceMarker(edgeKind(markers, w.apex, w.far)))
+                w.cutFar = true;
+            else if (interfaceMarker(edgeKind(markers, w.apex, w.near)))
+                w.cutFar = false;
+            else
+                continue;  // a conductor's or the domain's own corner
+            wedges.push_back(w);
+        }
+    }
+    return wedges;
+}
+
+// Each narrow wedge is closed where its shorter edge ends, by an edge across it to the other,
+// and the dielectric edge's stretch along it is dropped: the wedge's triangles then join the
+// dielectric beside it, and take their material from where their centres lie, as every
+// triangle does. What moves is the mesh's edge, never a conductor's.
+void closeNarrowWedges(CDT& cdt, const TriangleIo& in, const SegmentMarkers& markers) {
+    for (const Wedge& w : narrowWedges(cdt, in, markers)) {
+        Face_handle f;
+        int i = 0;
+        if (!cdt.is_edge(w.apex, w.near, f, i) || !f->is_constrained(i)) continue;
+        if (!cdt.is_edge(w.apex, w.far, f, i) || !f->is_constrained(i)) continue;
+        // The foot of the near end on the far edge, inside it.
+        const Point& o = w.apex->point();
+        const double ux = w.far->point().x() - o.x(), uy = w.far->point().y() - o.y();
+        const double len2 = ux * ux + uy * uy;
+        const double t =
+            ((w.near->point().x() - o.x()) * ux + (w.near->point().y() - o.y()) * uy) / len2;
+        Vertex_handle foot = w.far;
+        if (t < 1.0 - 1e-6)
+            foot = cdt.insert(Point(o.x() + t * ux, o.y() + t * uy), CDT::EDGE, f, i);
+        cdt.insert_constraint(w.near, foot);
+        const Vertex_handle end = w.cutFar ? foot : w.near;
+        if (cdt.is_edge(w.apex, end, f, i) && f->is_constrained(i))
+            cdt.remove_constrained_edge(f, i);
+    }
+}
+
 // The points of `in` (each vertex numbered by the first point at its place; `handles` holds
 // the vertex of every point) and its segments as constraints; false when a segment names a
-// point that is not there.
-bool insertOutline(CDT& cdt, const TriangleIo& in, std::vector<Vertex_handle>& handles) {
+// point that is not there. `snap` receives the distance within which a point was put on a
+// segment.
+//
+// Given the geometry's point identity, a first mesh puts every crossing, and every point,
+// within it of a segment on that segment: a block's foot a nanometre under a strip's, or its
+// side a nanometre from the strip's corner, is the strip's foot or corner, not a sliver of a
+// nanometre to refine. It then mends what the mesher could not fill. A re-mesh takes the
+// points and segments of a mesh as they are.
+bool insertOutline(CDT& cdt, const TriangleIo& in, std::vector<Vertex_handle>& handles,
+                   double pointIdentity, double& snap) {
     auto insertPoints = [&] {
         handles.assign(in.numberOfPoints, Vertex_handle());
         for (int i = 0; i < in.numberOfPoints; ++i) {
@@ -383,30 +549,46 @@ bool insertOutline(CDT& cdt, const TriangleIo& in, std::vector<Vertex_handle>& h
         const int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
         if (a < 0 || b < 0 || a >= in.numberOfPoints || b >= in.numberOfPoints) return false;
     }
-    const size_t pointsAlone = cdt.number_of_vertices();
-    for (int s = 0; s < in.numberOfSegments; ++s) {
-        const int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
-        if (handles[a] != handles[b]) cdt.insert_constraint(handles[a], handles[b]);
+    snap = crossingSnap(in);
+    const bool mend = pointIdentity > 0.0 && in.numberOfTriangles == 0;
+    bool cut = mend;
+    if (mend) {
+        snap = std::max(snap, pointIdentity);
+    } else {
+        const size_t pointsAlone = cdt.number_of_vertices();
+        for (int s = 0; s < in.numberOfSegments; ++s) {
+            const int a = in.segmentList[2 * s], b = in.segmentList[2 * s + 1];
+            if (handles[a] != handles[b]) cdt.insert_constraint(handles[a], handles[b]);
+        }
+        // Crossing segments: again, with every crossing made once.
+        cut = cdt.number_of_vertices() != pointsAlone;
+        if (cut) {
+            cdt.clear();
+            insertPoints();
+        }
     }
-    if (cdt.number_of_vertices() == pointsAlone) return true;  // no segment crossed another
-    // Crossing segments: again, with every crossing made once.
-    cdt.clear();
-    insertPoints();
-    for (const std::vector<Vertex_handle>& run : cutAtCrossings(cdt, in, handles))
-        for (size_t k = 1; k < run.size(); ++k) cdt.insert_constraint(run[k - 1], run[k]);
+    if (cut)
+        for (const std::vector<Vertex_handle>& run : cutAtCrossings(cdt, in, handles, snap))
+            for (size_t k = 1; k < run.size(); ++k) cdt.insert_constraint(run[k - 1], run[k]);
+    if (mend) {
+        const SegmentMarkers markers(in, snap);
+        clearConductorInsides(cdt, in, markers);
+        closeNarrowWedges(cdt, in, markers);
+    }
     return true;
 }
 
 }  // namespace
 
-std::vector<MeshCorner> findSingularCorners(const TriangleIo& in) {
+std::vector<MeshCorner> findSingularCorners(const TriangleIo& in, double pointIdentity) {
     std::vector<MeshCorner> corners;
     if (in.numberOfPoints < 3) return corners;
     CDT cdt;
     std::vector<Vertex_handle> handles;
-    if (!insertOutline(cdt, in, handles)) return corners;
+    double snap = 0.0;
+    if (!insertOutline(cdt, in, handles, pointIdentity, snap)) return corners;
     const auto outside = outsideFaces(cdt, in);
-    const SegmentMarkers markers(in);
+    const SegmentMarkers markers(in, snap);
     ConductorParts parts(in);
     // A little above a straight boundary, so that a fine polygonal arc is left alone.
     constexpr double kSingularAngle = 1.1 * M_PI;
@@ -506,7 +688,8 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
                      const MesherOptions& options) {
     CDT cdt;
     std::vector<Vertex_handle> handles;
-    if (!insertOutline(cdt, in, handles)) return false;
+    double snap = 0.0;
+    if (!insertOutline(cdt, in, handles, options.pointIdentity, snap)) return false;
     // A re-mesh finds the attribute of a new triangle in the old triangle that holds its
     // centroid: the old mesh is rebuilt from its points and segments and its faces are matched
     // to the old triangles by their corner numbers.
@@ -536,8 +719,9 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
     if (!sw.userTest) active.sizeTest = nullptr;
     active.maxArea = sw.area ? sw.maxArea : 0.0;
     const std::vector<MeshCorner> corners =
-        active.sizeTest != nullptr && active.gradeCorners && !remesh ? findSingularCorners(in)
-                                                                     : std::vector<MeshCorner>();
+        active.sizeTest != nullptr && active.gradeCorners && !remesh
+            ? findSingularCorners(in, options.pointIdentity)
+            : std::vector<MeshCorner>();
     SfemCriteria criteria(sineBound, active, corners);
     Mesher mesher(cdt, criteria);
     mesher.set_seeds(holes.begin(), holes.end(), false);
@@ -583,7 +767,7 @@ bool cgalTriangulate(const TriangleIo& in, TriangleIo& out, const MesherSwitches
     }
     auto number = [](Vertex_handle v) { return v->info().number; };
 
-    SegmentMarkers markers(in);
+    SegmentMarkers markers(in, snap);
     mtriInit(out);
     out.numberOfPoints = static_cast<int>(order.size());
     for (Vertex_handle v : order) {

@@ -36,7 +36,8 @@ struct MeshCorner {
 };
 
 // Corners of the input before refinement; holes are the points inside conductors.
-std::vector<MeshCorner> findSingularCorners(const TriangleIo& in);
+// pointIdentity: as in MesherOptions.
+std::vector<MeshCorner> findSingularCorners(const TriangleIo& in, double pointIdentity = 0.0);
 
 // true when the triangle with corners p1, p2, p3 must be split.
 using SizeTestFn = bool (*)(const void* data, const std::vector<MeshCorner>& corners,
@@ -47,6 +48,10 @@ struct MesherOptions {
     const void* sizeData = nullptr;
     double maxArea = 0.0;
     bool gradeCorners = false;  // hand the size test the singular corners of the input
+    // Distance within which the geometry's points are one (0: none given). With one, a first
+    // mesh puts every point and crossing that close to a segment on it, drops dielectric edges
+    // inside conductors and closes wedges too narrow to fill (see insertOutline).
+    double pointIdentity = 0.0;
 };
 
 // false when the input cannot be meshed (a segment names a point that does not exist).

@@ -43,6 +43,54 @@ Contour polygonContour(const RaphaelPolygon& p, double scale) {
     return c;
 }
 
+bool insideWindow(const Contour& c, const RegionWindow& w) {
+    for (int i = 0; i < c.vertexCount(); ++i)
+        if (c.x[i] < w.xmin || c.x[i] > w.xmax || c.y[i] < w.ymin || c.y[i] > w.ymax) return false;
+    return true;
+}
+
+// The part of a dielectric polygon inside the window (Sutherland-Hodgman, side by side): a
+// block that reaches far past the domain (a top of 1.6e13 um) put corners beyond the mesher's
+// range and ended the run with "Bad input geometry", as boxes are cut to the window already.
+// A crossing of a straight side keeps that side's x or y exactly.
+Contour clipToWindow(const Contour& c, const RegionWindow& w) {
+    Contour part = c;
+    const struct {
+        int axis;
+        double bound;
+        bool below;  // the inside lies below the bound
+    } sides[] = {{0, w.xmin, false}, {0, w.xmax, true}, {1, w.ymin, false}, {1, w.ymax, true}};
+    for (const auto& side : sides) {
+        Contour next = part;
+        next.x.clear();
+        next.y.clear();
+        const int n = part.vertexCount();
+        auto coord = [&](int i) { return side.axis == 0 ? part.x[i] : part.y[i]; };
+        auto in = [&](int i) {
+            return side.below ? coord(i) <= side.bound : coord(i) >= side.bound;
+        };
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            if (in(i)) {
+                next.x.push_back(part.x[i]);
+                next.y.push_back(part.y[i]);
+            }
+            if (in(i) != in(j)) {
+                const double t = (side.bound - coord(i)) / (coord(j) - coord(i));
+                double x = part.x[i] + t * (part.x[j] - part.x[i]);
+                double y = part.y[i] + t * (part.y[j] - part.y[i]);
+                if (part.x[i] == part.x[j]) x = part.x[i];
+                if (part.y[i] == part.y[j]) y = part.y[i];
+                (side.axis == 0 ? x : y) = side.bound;
+                next.x.push_back(x);
+                next.y.push_back(y);
+            }
+        }
+        part = std::move(next);
+    }
+    return part;
+}
+
 // Ground planes and side planes move the window so that they stay conductors of the mesh.
 void fitWindowToPlanes(const FemGeometry& g, double scale, RegionWindow& w) {
     std::vector<Rect> inside;
@@ -180,8 +228,11 @@ int sfemBuildRegions(SfemMeshContext& ctx, int dielectricCount, RegionSets& sets
 
     sets.regions = dielectricBoxRegions(g, scale, w, dielectricCount);
     for (const RaphaelPolygon& p : g.polygons)
-        if (p.conductorId == 0 && p.vertexCount >= 3)
-            sets.regions.push_back(polygonContour(p, scale));
+        if (p.conductorId == 0 && p.vertexCount >= 3) {
+            Contour c = polygonContour(p, scale);
+            if (!insideWindow(c, w)) c = clipToWindow(c, w);
+            if (c.vertexCount() >= 3) sets.regions.push_back(std::move(c));
+        }
 
     int potentialMarker = kMarkerFirstConductor;
     for (RaphaelBox& b : g.boxes) {

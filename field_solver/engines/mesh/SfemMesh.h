@@ -62,8 +62,10 @@ bool sfemCornerTest(const std::vector<MeshCorner>& corners, double meshFact, con
                     const double p2[2], const double p3[2]);
 int writeTrianglePoly(const std::string& name, const TriangleIo* input, const GeometryLists* lists);
 std::string mtriBuildSwitches(double density, int* status);
+// pointIdentity: the geometry's, for the mesher's mends (MesherOptions); 0 for none.
 int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const std::string& name,
-                    const std::string& switches, double meshFact, double gradeFact = 0.0);
+                    const std::string& switches, double meshFact, double gradeFact = 0.0,
+                    double pointIdentity = 0.0);
 
 // ---- mesh records ----
 // Band-reducing order: order[i] is the node (from 0) numbered i. Supplied by the solver.

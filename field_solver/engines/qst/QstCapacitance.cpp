@@ -172,15 +172,25 @@ void assignLossTangents(SfemEngine& e, const QstInputs& in) {
     const size_t used = std::min(s.geometry.regions.size() + 2, entries.size());  // window is 1
     bool lossy = false;
     for (size_t i = 1; i < used; ++i) {
-        // The seed of region i; its place in the table is the seed's own index.
-        double x = entries[i].x, y = entries[i].y;
+        // The seeds of region i, one per piece; a seed's place in the table is its own index.
+        // A piece a nanometre thin (a block's foot that close over a strip's) has its seed on
+        // the region's edge, where the loss of the dielectric beside it was taken: the loss
+        // most of the region's pieces lie in wins.
+        std::vector<double> losses;
         for (size_t k = 0; k < seeds.size() && k < entries.size(); ++k)
-            if (seeds[k].region == static_cast<int>(i)) {
-                x = entries[k].x;
-                y = entries[k].y;
-                break;
+            if (seeds[k].region == static_cast<int>(i))
+                losses.push_back(lossTangentAt(entries[k].x, entries[k].y, in));
+        if (losses.empty()) losses.push_back(lossTangentAt(entries[i].x, entries[i].y, in));
+        double loss = losses.front();
+        long most = 0;
+        for (double candidate : losses) {
+            const long count = std::count(losses.begin(), losses.end(), candidate);
+            if (count > most) {
+                most = count;
+                loss = candidate;
             }
-        entries[i].lossTan = lossTangentAt(x, y, in);
+        }
+        entries[i].lossTan = loss;
         lossy = lossy || std::fabs(entries[i].lossTan) >= 1e-40;
     }
     if (!lossy && qstTraceLevel() >= 1)
@@ -204,8 +214,8 @@ bool lossTangentsDiffer(const QstInputs& in) {
 // The domain around the cross-section, in metres: as the SFEM stack road closes it around the
 // same conductors, so that a polygon and a box of one outline see the same field. Without a
 // top plane the air above reaches kSfemOpenTopHeights stack heights (or SFEMTOPBDRYDIM) up;
-// the side walls stand five domain heights beside the outermost conductors. A window only a little larger than
-// the conductors would cut off the field above and beside an open line.
+// the side walls stand five domain heights beside the outermost conductors. A window only a little
+// larger than the conductors would cut off the field above and beside an open line.
 QstDomain qstCapacitanceDomain(const QstGeometry& g, const QstBox& box, const QstInputs& in) {
     QstDomain d;
     const double h = box.stackHeight;

@@ -186,6 +186,63 @@ TEST(CubeSolver, DirectAtTheSwitchSizeAndGmresAboveAgree) {
     EXPECT_NEAR(q401[1], q400[1], 0.01 * q400[1]);
 }
 
+// A refinement pass copies the coefficients of the pairs of leaves the pass before had, and
+// computes those of the new leaves: the same matrices, b and preconditioner to the last bit as
+// a pass assembled from nothing, on a system with interfaces, the window, the excited strip and
+// ground, above the direct limit. A cell of the pass before that is marked shows the copy is
+// taken: a wrong row or column map would move or lose it.
+TEST(CubeSolver, ARefinementPassTakesOverTheCoefficientsOfTheLeavesItKept) {
+    CubeSystem sys;
+    cubeSetupSolver(sys, stripOverPlane());
+    sys.excited = 1;
+    growTo(sys, 420);
+    ASSERT_EQ(cubeAssemble(sys), kCubeOk);
+    std::vector<double> q(2, 0.0);
+    ASSERT_EQ(cubeSolveCharges(sys, q), kCubeOk);
+    cubeMarkPanels(sys);
+    cubeKeepPassValues(sys);
+    cubeNumberVariables(sys);
+    ASSERT_GT(sys.n, 420);
+    CubeSystem fresh = sys;
+    fresh.previous = CubePassValues{};
+    ASSERT_EQ(cubeAssemble(fresh), kCubeOk);
+
+    // Mark the cell of a kept entry's row in the pass before at its own flux unknown.
+    const std::vector<CubeEntry> old = sys.previous.entries;
+    int marked = -1;
+    for (size_t k = 0; k < old.size() && marked < 0; ++k)
+        if (old[k].type >= 0) marked = static_cast<int>(k);
+    ASSERT_GE(marked, 0);
+    CubeSystem probe = sys;
+    const size_t oldN = old.size();
+    probe.previous.A2[static_cast<size_t>(marked) * oldN + old[marked].flux] = 12345.0;
+
+    ASSERT_EQ(cubeAssemble(sys), kCubeOk);
+    EXPECT_TRUE(sys.previous.entries.empty());
+    EXPECT_EQ(sys.A, fresh.A);
+    EXPECT_EQ(sys.A1, fresh.A1);
+    EXPECT_EQ(sys.A2, fresh.A2);
+    EXPECT_EQ(sys.A3, fresh.A3);
+    EXPECT_EQ(sys.P, fresh.P);
+    EXPECT_EQ(sys.b, fresh.b);
+    EXPECT_FALSE(sys.P.empty());
+
+    ASSERT_EQ(cubeAssemble(probe), kCubeOk);
+    const CubeEntry& oldEntry = old[marked];
+    int found = 0;
+    for (size_t j = 0; j < probe.entries.size(); ++j) {
+        const CubeEntry& e = probe.entries[j];
+        if (e.panel != oldEntry.panel || e.region != oldEntry.region) continue;
+        EXPECT_EQ(probe.A2[j * probe.n + e.flux], 12345.0);
+        ++found;
+    }
+    EXPECT_EQ(found, 1);
+    // The rest of the copy is the fresh matrix.
+    int differing = 0;
+    for (size_t k = 0; k < probe.A2.size(); ++k) differing += probe.A2[k] != fresh.A2[k];
+    EXPECT_EQ(differing, 1);
+}
+
 TEST(CubeSolver, OverflowingSystemSizeFailsCleanly) {
     CubeSystem sys;
     sys.n = 2000000000;  // 5 n^2 doubles overflow size_t

@@ -1,6 +1,7 @@
 #include "InductKernel.h"
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
 #include <algorithm>
 #include <cmath>
@@ -356,4 +357,108 @@ TEST(InductMutualTest, StackedFlatCellsKeepTheirDifferenceToTheSelfTerm) {
                 << c.w << " x " << c.h << (vector ? " vector" : " scalar");
         }
     }
+}
+
+namespace {
+
+// The sixteen-corner sum in quadruple precision (113 bits, 34 digits): the reference for pairs
+// whose corner terms cancel beyond what double (16 digits) and extended precision (19) keep.
+__float128 antiKernelQuad(__float128 x, __float128 y, __float128 l) {
+    x = fabsq(x);
+    y = fabsq(y);
+    const __float128 x2 = x * x, y2 = y * y, r2 = x2 + y2, r = sqrtq(r2);
+    __float128 lg = -25 * x2 * y2 / 24, dist = r * (-x2 * x2 + 3 * x2 * y2 - y2 * y2) / 60;
+    if (r2 > 0) lg -= (x2 * x2 - 6 * x2 * y2 + y2 * y2) * logq(r2) / 24;
+    if (x > 0 && y > 0) {
+        lg += (x2 * x * y * atanq(y / x) + x * y2 * y * atanq(x / y)) / 3;
+        dist += (x2 * x2 * y * asinhq(y / x) + x * y2 * y2 * asinhq(x / y)) / 24;
+    }
+    return -l / 2 * lg + dist;
+}
+
+__float128 quadMutual(double gx, double gy, double h1, double w1, double w2, double h2, double l) {
+    const __float128 qx = gx, qy = gy;
+    const __float128 xs[4] = {qx + w1 + w2, qx + w1, qx + w2, qx};
+    const __float128 ys[4] = {qy, qy + h2, qy + h1, qy + h1 + h2};
+    const int sign[4] = {1, -1, -1, 1};
+    __float128 sum = 0;
+    for (int a = 0; a < 4; ++a)
+        for (int k = 0; k < 4; ++k) sum += sign[a] * sign[k] * antiKernelQuad(xs[a], ys[k], l);
+    const __float128 ql = l;
+    const __float128 k = sum + ql * (logq(2 * ql) - 1) * w1 * w2 * h2 * h1;
+    return __float128(2) / 1e13 * k / ((__float128)h1 * w1 * w2 * h2);
+}
+
+}  // namespace
+
+// A small cell far from a wide or tall bar for its size (a skin layer's cell and a plane's
+// wide column, or a wall's core), the pairs whose corner sum cancels by (distance^4 / sizes^4):
+// to 1e-10 of the quadruple-precision sum, and so is the difference of two such cells stacked,
+// which sets how the current divides across the layer (to 1e-6 of it). Cells beside, above,
+// diagonal to and on the edge line of the wide bar, either bar first, at a centimetre and a
+// metre of line. Extended precision kept 6 digits of some of these values and 1 of the
+// differences.
+TEST(InductMutualTest, SmallCellFarFromAWideBarKeepsItsDigits) {
+    struct Big {
+        double w, h;
+    };
+    struct Small {
+        double w, h;
+    };
+    const Big bigs[] = {{15211.8, 0.707}, {22427.9, 35}, {14711.8, 0.1}, {480, 2980}, {3500, 0.3}};
+    const Small smalls[] = {{0.25, 0.25}, {6.75, 0.25}, {0.1, 136}, {2.25, 54.6}, {20.25, 0.3}};
+    double worst = 0, worstDifference = 0;
+    int checked = 0;
+    for (const double l : {1e4, 1e6})
+        for (const Big& big : bigs)
+            for (const Small& small : smalls)
+                for (const double reach : {10.5, 40.0, 400.0}) {
+                    // Sizes more than 10^4 apart: the pairs whose corner sum loses the most.
+                    if (std::max(big.w, big.h) <
+                        1e4 * std::min(std::min(big.w, big.h), std::min(small.w, small.h)))
+                        continue;
+                    for (const double angle : {0.0, 0.3, 1.0, 1.5707963267948966}) {
+                        const double s = std::max(small.w, small.h);
+                        // From the big bar's outline, `reach` small sizes away.
+                        const double d = reach * s;
+                        const double cx = big.w / 2 + d * std::cos(angle);
+                        const double cy = big.h / 2 + d * std::sin(angle);
+                        // Along the wide bar's face instead, on its edge line.
+                        for (const bool onEdge : {false, true}) {
+                            const double x = onEdge ? big.w / 2 : cx;
+                            const double y = onEdge ? big.h / 2 + d : cy;
+                            auto both = [&](double dy, bool smallFirst, auto f) {
+                                const double gx = x - (big.w + small.w) / 2;
+                                const double gy = y + dy - (big.h + small.h) / 2;
+                                return smallFirst ? f(gx, gy, small.h, small.w, big.w, big.h)
+                                                  : f(gx, gy, big.h, big.w, small.w, small.h);
+                            };
+                            auto fast = [&](double gx, double gy, double h1, double w1, double w2,
+                                            double h2) {
+                                return inductMutual(gx, gy, h1, w1, w2, h2, l);
+                            };
+                            auto exact = [&](double gx, double gy, double h1, double w1, double w2,
+                                             double h2) {
+                                return quadMutual(gx, gy, h1, w1, w2, h2, l);
+                            };
+                            for (const bool smallFirst : {true, false}) {
+                                const double v = both(0, smallFirst, fast);
+                                const __float128 ref = both(0, smallFirst, exact);
+                                worst = std::max(worst, std::fabs((double)((v - ref) / ref)));
+                                const double dv = v - both(small.h, smallFirst, fast);
+                                const __float128 dRef = ref - both(small.h, smallFirst, exact);
+                                // The difference is formed from two values of a few tens of
+                                // roundings each: they bound what it can keep.
+                                const double allowed =
+                                    1e-6 * std::fabs((double)dRef) + 1e-14 * std::fabs(v);
+                                worstDifference = std::max(
+                                    worstDifference, std::fabs((double)(dv - dRef)) / allowed);
+                                ++checked;
+                            }
+                        }
+                    }
+                }
+    EXPECT_GT(checked, 400);
+    EXPECT_LT(worst, 1e-10);
+    EXPECT_LT(worstDifference, 1.0);
 }

@@ -231,3 +231,32 @@ TEST(RegionBuilder, RectangleBuilderWithoutClipping) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dielectric polygon reaching far past the window (a block's top at 1.6e13) is the part of
+// it inside the window: its corners there came out beyond the mesher's range ("Bad input
+// geometry"). Its sides inside keep their x exactly.
+TEST(RegionBuilder, DielectricPolygonBeyondTheWindowIsCutToIt) {
+    MeshCase m;
+    ASSERT_EQ(m.read(std::string("POLYGON name=\"blk\"; NUMPTS=4; XN=2.5; YN=1; XN=30; YN=1; "
+                                 "XN=30; YN=1.6e13; XN=2.5; YN=1.6e13; DIEL=3;\n"
+                                 "BOX name=\"s\"; CX=0; CY=0.5; w=1; h=0.1; volt=1;\n") +
+                     kWindow),
+              0);
+    const PolygonSet& regions = m.ctx.state.geometry.regions;
+    ASSERT_EQ(regions.size(), 1u);
+    const Contour& block = regions[0];
+    double area = std::fabs(contourArea(block));
+    // x from 2.5 to the window's side at 10, y from 1 to its top at 10.
+    EXPECT_NEAR(area, 7.5 * 9.0, 1e-9);
+    for (int i = 0; i < block.vertexCount(); ++i) {
+        EXPECT_LE(block.y[i], 10.0);
+        EXPECT_TRUE(block.x[i] == 2.5 || block.x[i] == 10.0) << block.x[i];
+    }
+    TriangleIo in, out;
+    ASSERT_EQ(sfemTriangleInput(m.ctx, in), 0);
+    EXPECT_EQ(mtriTriangulate(in, out, 1.0, "", "-pqjLuenzA", 1.0), 0);
+}
+
+}  // namespace
