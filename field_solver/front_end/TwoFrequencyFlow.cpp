@@ -364,7 +364,9 @@ int writeQstModel(FILE* out, int kind) {
     HolderPtr low = newHolder(n), high = newHolder(n);
     if (gSolverFamily != kFamilySfem || gWriters.qstPartialImpedance == nullptr) return -1075;
     const bool surfaceR = r->MOMFORHIGHFREQRES != 0 && gWriters.qstFill != nullptr;
-    if (const int rc = gWriters.qstPartialImpedance(low.get(), high.get(), top)) return rc;
+    // Under the surface road the filaments' top-frequency R would only be replaced.
+    if (const int rc = gWriters.qstPartialImpedance(low.get(), high.get(), top, !surfaceR))
+        return rc;
     // The outlines are sound once the filament flow has taken them.
     if (surfaceR && gWriters.qstFits != nullptr)
         if (const int rc = gWriters.qstFits(top)) return rc;

@@ -21,7 +21,7 @@ struct LineModelWriters {
     // 0 when qstFill's system at the given frequency fits what the run can take, else -1002.
     int (*qstFits)(double frequency);
     // The whole partial-impedance flow of POLYIND runs.
-    int (*qstPartialImpedance)(RlgcResult* low, RlgcResult* high, double top);
+    int (*qstPartialImpedance)(RlgcResult* low, RlgcResult* high, double top, bool topR);
     // R and L of every group at one frequency from the filaments that follow the outlines.
     int (*qstVolume)(RlgcResult* result, double frequency);
 };

@@ -67,7 +67,7 @@ double inductanceOf(const ComplexMatrix* zs, int i, int j, double omega) {
     return cmatGet(zs, i, j).im * 1e7 / omega;
 }
 
-int partialImpedance(RlgcResult* low, RlgcResult* high, double f2) {
+int partialImpedance(RlgcResult* low, RlgcResult* high, double f2, bool topR) {
     qstReadTraceLevel();
     setTraceFolderFromRun();
     const int level = qstTraceLevel();
@@ -96,16 +96,19 @@ int partialImpedance(RlgcResult* low, RlgcResult* high, double f2) {
     }
 
     zs.reset();
-    if (const int rc = volumeImpedance(f2, in, &zs)) return rc;
-    if (zs->rows != n) return -1075;
-    storeResistance(high, zs.get());
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j)
-            if (level >= 1)
-                qstTrace("%g+j*w*%g ", high->R[i][j], inductanceOf(zs.get(), i, j, 2 * kPi * f2));
-        if (level >= 1) qstTrace("\n");
+    if (topR) {
+        if (const int rc = volumeImpedance(f2, in, &zs)) return rc;
+        if (zs->rows != n) return -1075;
+        storeResistance(high, zs.get());
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j)
+                if (level >= 1)
+                    qstTrace("%g+j*w*%g ", high->R[i][j],
+                             inductanceOf(zs.get(), i, j, 2 * kPi * f2));
+            if (level >= 1) qstTrace("\n");
+        }
+        zs.reset();
     }
-    zs.reset();
 
     QstGeometry g;
     qstInitGeometry(g);
@@ -255,9 +258,9 @@ int qstFillAtTop(RlgcResult* high) {
     return qstFillMatrix(high, f);
 }
 
-int qstPartialImpedance(RlgcResult* low, RlgcResult* high, double f2) {
+int qstPartialImpedance(RlgcResult* low, RlgcResult* high, double f2, bool topR) {
     try {
-        return partialImpedance(low, high, f2);
+        return partialImpedance(low, high, f2, topR);
     } catch (const std::bad_alloc&) {
         return -1002;
     }

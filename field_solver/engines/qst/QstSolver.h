@@ -6,10 +6,10 @@
 
 struct RlgcResult;
 
-// Volume flow: R and L at the settings' freqBeg into low, R at f2 and the external L into high,
-// C and G of the SFEM steps into both. 0 or a negative code (kQstFatal: message printed, the
-// run ends with status 1).
-int qstPartialImpedance(RlgcResult* low, RlgcResult* high, double f2);
+// Volume flow: R and L at the settings' freqBeg into low, R at f2 (unless topR is false, when
+// the caller takes it from the surface flow) and the external L into high, C and G of the SFEM
+// steps into both. 0 or a negative code (kQstFatal: message printed, the run ends with status 1).
+int qstPartialImpedance(RlgcResult* low, RlgcResult* high, double f2, bool topR = true);
 // Volume flow at one frequency: R and L at f of every group into result, nothing else solved.
 int qstVolumeImpedance(RlgcResult* result, double f);
 // Surface flow: R and L at f (ORLA_QST_FREQ overrides) into result.
