@@ -49,11 +49,12 @@ int wedgeShare(const QstPolygon& p, int edge, double skinDepth, double longest) 
     if (!(skinDepth > 0) || p.count() < 3) return 1;
     const int m = p.count(), end = (edge + 1) % m;
     const double length = edgeLength(p, edge);
-    // The wedge's end is the shorter of the two sides at its point; the longer one runs on
-    // where the metal is thick, and cut as finely made the shipped-size strips' systems twice.
+    // The wedge's end is its shorter side, or both where they are alike (a pointed end); the
+    // longer one runs on where the metal is thick, and cut as finely made the shipped-size
+    // strips' systems twice as large.
     const bool startWedge =
-        interiorAngle(p, edge) < kWedgeAngle && length <= edgeLength(p, (edge + m - 1) % m);
-    const bool endWedge = interiorAngle(p, end) < kWedgeAngle && length <= edgeLength(p, end);
+        interiorAngle(p, edge) < kWedgeAngle && length <= 2 * edgeLength(p, (edge + m - 1) % m);
+    const bool endWedge = interiorAngle(p, end) < kWedgeAngle && length <= 2 * edgeLength(p, end);
     if (!startWedge && !endWedge) return 1;
     const double share = std::ceil(length * longest / (kWedgePanelSkins * skinDepth));
     return static_cast<int>(std::clamp(share, 1.0, 64.0));
