@@ -22,24 +22,57 @@ int planeEntries(const QstInputs& in) {
     return (in.topPlane.present ? 1 : 0) + (in.backPlane.present || in.substrate.present ? 1 : 0);
 }
 
+double edgeLength(const QstPolygon& p, int edge) {
+    const QstVertex& a = p.vertices[static_cast<size_t>(edge)];
+    const QstVertex& b = p.vertices[static_cast<size_t>((edge + 1) % p.count())];
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// Interior angle (radians) of a counter-clockwise outline at vertex v.
+double interiorAngle(const QstPolygon& p, int v) {
+    const int m = p.count();
+    const QstVertex& prev = p.vertices[static_cast<size_t>((v + m - 1) % m)];
+    const QstVertex& at = p.vertices[static_cast<size_t>(v)];
+    const QstVertex& next = p.vertices[static_cast<size_t>((v + 1) % m)];
+    const double ax = at.x - prev.x, ay = at.y - prev.y, bx = next.x - at.x, by = next.y - at.y;
+    return M_PI - std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+}
+
+// A side meeting its neighbour in a sharp wedge (a thin strip's slanted end) carries a current
+// that changes along it as the metal thins, over the skin depth: its zones' panels are cut
+// down to two skin depths (panels of a quarter of a 10 um end put a 0.2 um trapezoid 6 % low
+// at 100 GHz). The corner grading is not what misses there. Returns how many times its zones'
+// counts the side takes, `longest` its longest zone panel as a share of it; 1 but on a wedge.
+constexpr double kWedgeAngle = 30 * M_PI / 180;
+constexpr double kWedgePanelSkins = 2;
+int wedgeShare(const QstPolygon& p, int edge, double skinDepth, double longest) {
+    if (!(skinDepth > 0) || p.count() < 3) return 1;
+    const int m = p.count(), end = (edge + 1) % m;
+    const double length = edgeLength(p, edge);
+    // The wedge's end is its shorter side, or both where they are alike (a pointed end); the
+    // longer one runs on where the metal is thick, and cut as finely made the shipped-size
+    // strips' systems twice as large.
+    const bool startWedge =
+        interiorAngle(p, edge) < kWedgeAngle && length <= 2 * edgeLength(p, (edge + m - 1) % m);
+    const bool endWedge = interiorAngle(p, end) < kWedgeAngle && length <= 2 * edgeLength(p, end);
+    if (!startWedge && !endWedge) return 1;
+    const double share = std::ceil(length * longest / (kWedgePanelSkins * skinDepth));
+    return static_cast<int>(std::clamp(share, 1.0, 64.0));
+}
+
 // Panel counts of the three zones of edge l of an entry (before the factor) and the zone width.
 std::array<int, 3> zoneCounts(const QstPolygon& p, int edge, bool plane, bool anyPlane, int c,
-                              double* zone) {
+                              double skinDepth, double* zone) {
     if (!plane) {
         *zone = 1.0 / 8;
-        return anyPlane ? std::array<int, 3>{1, 3, 1} : std::array<int, 3>{1, 1, 1};
+        const int k = wedgeShare(p, edge, skinDepth, anyPlane ? 0.25 : 0.75);
+        return anyPlane ? std::array<int, 3>{k, 3 * k, k} : std::array<int, 3>{k, k, k};
     }
     *zone = 2.0 / 7;
     if (edge % 2 == 1) return {1, 3, 1};
     const int facing = p.vertices[0].y < 0 ? 2 : 0;
     if (edge == facing) return {10 * c, 35 * c, 10 * c};
     return {10 * c, 10 * c, 10 * c};
-}
-
-double edgeLength(const QstPolygon& p, int edge) {
-    const QstVertex& a = p.vertices[static_cast<size_t>(edge)];
-    const QstVertex& b = p.vertices[static_cast<size_t>((edge + 1) % p.count())];
-    return std::hypot(b.x - a.x, b.y - a.y);
 }
 
 double shortestEdge(const QstPolygon& p) {
@@ -162,7 +195,9 @@ double qstSurfacePanelCount(const QstGeometry& g, const QstBox& box, int factor,
                     continue;
                 }
                 double zone = 0;
-                const std::array<int, 3> n = zoneCounts(p, edge, plane, planes > 0, c, &zone);
+                const std::array<int, 3> n =
+                    zoneCounts(p, edge, plane, planes > 0, c,
+                               g.entries[static_cast<size_t>(k)].skinDepth, &zone);
                 panels += static_cast<double>(edgeCuts(edgeLength(p, edge), n, zone, factor,
                                                        planeEdgeCore(plane, edge, box),
                                                        planeTailGrowth(p, edge))
@@ -195,7 +230,8 @@ int qstSurfaceMesh(QstGeometry& g, const QstBox& box, int factor, const QstInput
             const QstVertex& a = p.vertices[static_cast<size_t>(edge)];
             const QstVertex& b = p.vertices[static_cast<size_t>((edge + 1) % p.count())];
             double z = 0;
-            const std::array<int, 3> n = zoneCounts(p, edge, plane, planes > 0, c, &z);
+            const std::array<int, 3> n = zoneCounts(
+                p, edge, plane, planes > 0, c, g.entries[static_cast<size_t>(k)].skinDepth, &z);
             const double length = edgeLength(p, edge);
             for (const double at : edgeCuts(length, n, z, factor, planeEdgeCore(plane, edge, box),
                                             planeTailGrowth(p, edge))) {
@@ -215,8 +251,8 @@ namespace {
 // the conductor outlines as given, `cutOutlines` the same after the zone cut of
 // qstSurfaceMesh (null when only counting). Returns the panels of the conductors.
 double gradeConductors(const std::vector<QstPolygon>& outlines,
-                       const std::vector<double>& skinDepths,
-                       std::vector<QstPolygon>* cutOutlines, bool anyPlane, int factor) {
+                       const std::vector<double>& skinDepths, std::vector<QstPolygon>* cutOutlines,
+                       bool anyPlane, int factor) {
     double panels = 0;
     for (size_t k = 0; k < outlines.size(); ++k) {
         const QstPolygon& p = outlines[k];
@@ -235,7 +271,8 @@ double gradeConductors(const std::vector<QstPolygon>& outlines,
         int panel = 0;
         for (int edge = 0; edge < p.count(); ++edge) {
             double zone = 0;
-            const std::array<int, 3> n = zoneCounts(p, edge, false, anyPlane, 0, &zone);
+            const std::array<int, 3> n =
+                zoneCounts(p, edge, false, anyPlane, 0, skinDepths[k], &zone);
             const int count = (n[0] + n[1] + n[2]) * factor;
             const double length = edgeLength(p, edge);
             // The zones have one panel or more each: the corner panels are two.
@@ -290,16 +327,19 @@ double qstGradedPanelCount(const QstGeometry& g, const QstBox& box, int factor,
     for (const QstConductorEntry& e : g.entries)
         if (e.polygons.size() != 1) return zonePanels;
     const std::vector<QstPolygon> outlines = conductorOutlines(g, planes);
+    const std::vector<double> skinDepths = conductorSkinDepths(g, planes);
     double zoneConductorPanels = 0;
-    for (const QstPolygon& p : outlines) {
+    for (size_t k = 0; k < outlines.size(); ++k) {
+        const QstPolygon& p = outlines[k];
         for (int edge = 0; edge < p.count(); ++edge) {
             double zone = 0;
-            const std::array<int, 3> n = zoneCounts(p, edge, false, planes > 0, 0, &zone);
+            const std::array<int, 3> n =
+                zoneCounts(p, edge, false, planes > 0, 0, skinDepths[k], &zone);
             zoneConductorPanels += (n[0] + n[1] + n[2]) * factor;
         }
     }
     return zonePanels - zoneConductorPanels +
-           gradeConductors(outlines, conductorSkinDepths(g, planes), nullptr, planes > 0, factor);
+           gradeConductors(outlines, skinDepths, nullptr, planes > 0, factor);
 }
 
 int qstSurfaceMeshGraded(QstGeometry& g, const QstBox& box, int factor, const QstInputs& in) {

@@ -94,15 +94,17 @@ inline std::vector<Outline> outlines(double t) {
 
 // The stored microstrip with `conductor` for its strip, a sweep of two points up to `frequency`
 // (Hz), and the top frequency's R from the boundary elements (surfaceR 1) or the filaments (0);
-// empty when the stored input no longer has the lines this replaces.
-inline std::string lineInput(const std::string& conductor, double frequency, int surfaceR) {
+// empty when the stored input no longer has the lines this replaces. `settings` are more
+// solution-setting lines.
+inline std::string lineInput(const std::string& conductor, double frequency, int surfaceR,
+                             const std::string& settings = {}) {
     std::string imp = qstStoredInput("thin_plane_microstrip");
     const size_t strip = imp.find("SIGNAL ");
     const size_t frequencies = imp.find("1e9 1e10 2 ");
     const size_t mode = imp.find("\nMODE 1\n");
     if (strip == std::string::npos || frequencies == std::string::npos || mode == std::string::npos)
         return {};
-    imp.insert(mode + 8, "MOMFORHIGHFREQRES " + std::to_string(surfaceR) + "\n");
+    imp.insert(mode + 8, "MOMFORHIGHFREQRES " + std::to_string(surfaceR) + "\n" + settings);
     imp.replace(frequencies, 10, number(frequency / 10) + " " + number(frequency) + " 2");
     imp.replace(strip, imp.find('\n', strip) - strip, conductor);
     return imp;

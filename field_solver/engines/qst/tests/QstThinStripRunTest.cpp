@@ -25,8 +25,9 @@ struct Case {
 
 // R1,1 (ohm/cm) at the top frequency with `conductor` for the strip, from the boundary
 // elements (surfaceR 1) or the filaments (0).
-double topResistance(const std::string& conductor, const Case& c, int surfaceR) {
-    const std::string imp = thin_strip::lineInput(conductor, c.frequency, surfaceR);
+double topResistance(const std::string& conductor, const Case& c, int surfaceR,
+                     const std::string& settings = {}) {
+    const std::string imp = thin_strip::lineInput(conductor, c.frequency, surfaceR, settings);
     EXPECT_FALSE(imp.empty()) << "the stored microstrip changed";
     const orla_bench::ChildRun r =
         orla_bench::runOrlaChild(ORLARUN_PATH, imp, {{"OPENBLAS_NUM_THREADS", "1"}}, 0, 600);
@@ -72,5 +73,46 @@ INSTANTIATE_TEST_SUITE_P(Thicknesses, ThinStrip,
                                  thin_strip::number(info.param.frequency / 1e9) + "GHz";
                              return name;
                          });
+
+// The boundary elements' default panels against panels cut twice as fine (MOMMESHFACTOR 2)
+// and against the filaments, on thin outlines with slanted or pointed ends: the middle panels
+// of a 10 um end, a quarter of it long, put a 0.2 um trapezoid 6 % low at 100 GHz.
+struct PanelCase {
+    const char* outline;
+    double thicknessUm, frequency;
+};
+
+class ThinStripPanels : public testing::TestWithParam<PanelCase> {};
+
+TEST_P(ThinStripPanels, DefaultPanelsMeetFinerPanelsAndTheFilaments) {
+    const PanelCase c = GetParam();
+    for (const thin_strip::Outline& o : thin_strip::outlines(c.thicknessUm)) {
+        if (std::string(o.name) != c.outline) continue;
+        const Case run{c.thicknessUm, c.frequency};
+        const double standard = topResistance(o.writings[0], run, 1);
+        const double finer = topResistance(o.writings[0], run, 1, "MOMMESHFACTOR 2\n");
+        const double filaments = topResistance(o.writings[0], run, 0);
+        std::printf("%g um %g GHz %s: panels %.6g, twice as fine %.6g, filaments %.6g ohm/cm\n",
+                    c.thicknessUm, c.frequency / 1e9, o.name, standard, finer, filaments);
+        EXPECT_NEAR(standard, finer, 0.01 * finer) << "against panels twice as fine";
+        EXPECT_NEAR(standard, filaments, 0.03 * filaments) << "against the filaments";
+        return;
+    }
+    ADD_FAILURE() << "no outline " << c.outline;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ThinStripPanels,
+    testing::Values(PanelCase{"trapezoid", 0.2, 1e11}, PanelCase{"hexagon", 0.2, 1e11},
+                    PanelCase{"trapezoid", 0.2, 1e10}, PanelCase{"trapezoid", 0.05, 1e11},
+                    PanelCase{"tilted hexagon", 0.2, 1e11}),
+    [](const testing::TestParamInfo<PanelCase>& info) {
+        std::string name = std::string(info.param.outline) + "_" +
+                           thin_strip::number(info.param.thicknessUm * 1000) + "nm_" +
+                           thin_strip::number(info.param.frequency / 1e9) + "GHz";
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
 
 }  // namespace
