@@ -125,6 +125,8 @@ double qstSkinDepth(double sigma, double f);
 // ---- polygon helpers ----
 double qstPolygonArea(const QstPolygon& p);  // signed, positive counter-clockwise
 double qstPerimeter(const QstPolygon& p);
+// The angle by which the outline turns at vertex v, positive to the left (inwards).
+double qstTurn(const QstPolygon& p, int v);
 bool qstPointInPolygon(const QstPolygon& p, double x, double y);
 bool qstSelfIntersects(const QstPolygon& p);
 // Outline moved inward by d (same vertex count); false when the result is not a sound

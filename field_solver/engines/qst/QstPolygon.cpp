@@ -40,6 +40,15 @@ bool segmentsMeet(const QstVertex& a, const QstVertex& b, const QstVertex& c, co
 
 }  // namespace
 
+double qstTurn(const QstPolygon& p, int v) {
+    const int n = p.count();
+    const QstVertex& a = p.vertices[static_cast<size_t>((v + n - 1) % n)];
+    const QstVertex& b = p.vertices[static_cast<size_t>(v)];
+    const QstVertex& c = p.vertices[static_cast<size_t>((v + 1) % n)];
+    const double ux = b.x - a.x, uy = b.y - a.y, wx = c.x - b.x, wy = c.y - b.y;
+    return std::atan2(ux * wy - uy * wx, ux * wx + uy * wy);
+}
+
 double qstPolygonArea(const QstPolygon& p) {
     const int n = p.count();
     double sum = 0;

@@ -47,19 +47,9 @@ QstVertex along(const QstPolygon& p, int edge, double s) {
     return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.tag};
 }
 
-// The angle by which the outline turns at vertex v, positive to the left (inwards).
-double turn(const QstPolygon& p, int v) {
-    const int n = p.count();
-    const QstVertex& a = p.vertices[static_cast<size_t>((v + n - 1) % n)];
-    const QstVertex& b = p.vertices[static_cast<size_t>(v)];
-    const QstVertex& c = p.vertices[static_cast<size_t>((v + 1) % n)];
-    const double ux = b.x - a.x, uy = b.y - a.y, wx = c.x - b.x, wy = c.y - b.y;
-    return std::atan2(ux * wy - uy * wx, ux * wx + uy * wy);
-}
-
 // Whether the outline turns by kCornerTurn or more at vertex v.
 bool isCorner(const QstPolygon& p, int v) {
-    return std::fabs(turn(p, v)) >= kCornerTurn;
+    return std::fabs(qstTurn(p, v)) >= kCornerTurn;
 }
 
 double edgeLength(const QstPolygon& p, int edge) {

@@ -30,12 +30,7 @@ double edgeLength(const QstPolygon& p, int edge) {
 
 // Interior angle (radians) of a counter-clockwise outline at vertex v.
 double interiorAngle(const QstPolygon& p, int v) {
-    const int m = p.count();
-    const QstVertex& prev = p.vertices[static_cast<size_t>((v + m - 1) % m)];
-    const QstVertex& at = p.vertices[static_cast<size_t>(v)];
-    const QstVertex& next = p.vertices[static_cast<size_t>((v + 1) % m)];
-    const double ax = at.x - prev.x, ay = at.y - prev.y, bx = next.x - at.x, by = next.y - at.y;
-    return M_PI - std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+    return M_PI - qstTurn(p, v);
 }
 
 // A side meeting its neighbour in a sharp wedge (a thin strip's slanted end) carries a current
