@@ -302,8 +302,8 @@ void sfemJoinThinLayers(SfemMeshContext& ctx) {
         auto& segs = lists.segments;
         segs.erase(std::remove_if(segs.begin(), segs.end(),
                                   [&](const GeomSegment& s) {
-                                      return s.marker == 0 && ((s.a == a && s.b == b) ||
-                                                               (s.a == b && s.b == a));
+                                      return s.marker == 0 &&
+                                             ((s.a == a && s.b == b) || (s.a == b && s.b == a));
                                   }),
                    segs.end());
         const int p0 = sfemSetPoint(lists, x0, yJoin, 0, outline);
