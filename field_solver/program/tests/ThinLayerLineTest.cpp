@@ -1,4 +1,4 @@
-// A dielectric film a hundred-thousandth to a tenth of a mil thick in a 27 mil stack: SFEM's
+// A dielectric film a ten-thousandth to a tenth of a mil thick in a 27 mil stack: SFEM's
 // quality mesh filled it with elements no larger than its thickness across the whole domain,
 // and the run ended "Bad input geometry." (or took seconds and gigabytes just above that).
 // Each line is run through the built orlaRun as a child process at several film thicknesses,
