@@ -49,6 +49,9 @@ int sfemDirectRectangles(SfemMeshContext& ctx, int boxCount, int dielectricCount
 
 // ---- domain and meshing ----
 int sfemSetupDomain(SfemMeshContext& ctx);
+// A layer too thin to mesh across the whole domain keeps its region about the conductors
+// only and joins its thicker neighbour beyond (part of the domain set-up).
+void sfemJoinThinLayers(SfemMeshContext& ctx);
 int sfemTriangleInput(SfemMeshContext& ctx, TriangleIo& input);
 // switches empty: the defaults of a first mesh or of a re-mesh.
 int sfemMeshDomain(SfemMeshContext& ctx, const std::string& switches = std::string());

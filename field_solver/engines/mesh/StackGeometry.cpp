@@ -17,6 +17,10 @@ constexpr double kOpenDomainReach = 150.0;
 constexpr double kBlockReach = 1e4;
 // A layer part of a conductor below this share of its height gets no outline of its own.
 constexpr double kSliverPart = 0.05;
+// Widest a layer is drawn, in its thicknesses: the quality mesh fills a layer with elements no
+// larger than its thickness all along it, and a 0.01 mil film across the domain of a 27 mil
+// stack asked for millions of them and ended the run.
+constexpr double kThinLayerCells = 2e4;
 
 int sideKind(int value) {
     return (value == 1 || value == 2) ? value : kMarkerNeumann;
@@ -271,6 +275,52 @@ int sfemAddConductor(SfemMeshContext& ctx, const ConductorRecord& c) {
     return 0;
 }
 
+void sfemJoinThinLayers(SfemMeshContext& ctx) {
+    GeometryLists& lists = ctx.lists;
+    const int k = static_cast<int>(ctx.layerThickness.size());
+    const int outline = 2 * k + 2;
+    if (k < 2 || static_cast<int>(lists.points.size()) < outline) return;
+    const double left = lists.points[2 * k + 1].x, width = lists.points[1].x - left;
+    if (!(width > 0.0) || !(lists.xmax >= lists.xmin)) return;
+    // Layer j runs from point j + 1 to point j + 2 of the right-hand column.
+    std::vector<double> thick(k);
+    for (int j = 0; j < k; ++j) thick[j] = lists.points[j + 2].y - lists.points[j + 1].y;
+    auto thin = [&](int j) { return j >= 0 && j < k && thick[j] * kThinLayerCells < width; };
+    const double centre = (lists.xmin + lists.xmax) / 2.0;
+    for (int j = 0; j < k; ++j) {
+        // Two thin layers side by side keep the full mesh.
+        if (!thin(j) || thin(j - 1) || thin(j + 1)) continue;
+        const bool up = j + 1 < k && (j == 0 || thick[j + 1] >= thick[j - 1]);
+        // The film stays as it is under and beside the conductors, over a width its mesh can
+        // hold; beyond, where little field is left, it joins its thicker neighbour. As it
+        // thins its reach shrinks with it, so C goes over to that of the stack without it.
+        const double half = thick[j] * kThinLayerCells / 2.0;
+        const double x0 = centre - half, x1 = centre + half;
+        const double yJoin = lists.points[(up ? j + 2 : j + 1)].y;
+        const double yOther = lists.points[(up ? j + 1 : j + 2)].y;
+        const int a = up ? j + 2 : j + 1, b = 2 * k + 1 - (up ? j : j - 1);
+        auto& segs = lists.segments;
+        segs.erase(std::remove_if(segs.begin(), segs.end(),
+                                  [&](const GeomSegment& s) {
+                                      return s.marker == 0 &&
+                                             ((s.a == a && s.b == b) || (s.a == b && s.b == a));
+                                  }),
+                   segs.end());
+        const int p0 = sfemSetPoint(lists, x0, yJoin, 0, outline);
+        const int p1 = sfemSetPoint(lists, x1, yJoin, 0, outline);
+        const int q0 = sfemSetPoint(lists, x0, yOther, 0, outline);
+        const int q1 = sfemSetPoint(lists, x1, yOther, 0, outline);
+        sfemSetSegment(lists, p0, p1, 0);
+        sfemSetSegment(lists, p0, q0, 0);
+        sfemSetSegment(lists, p1, q1, 0);
+        for (RegionSeed& seed : lists.seeds)
+            if (seed.region == j + 1) {
+                seed.x = x0 + thick[j] / 2.0;
+                seed.y = (yJoin + yOther) / 2.0;
+            }
+    }
+}
+
 int sfemSetupDomain(SfemMeshContext& ctx) {
     GeometryLists& lists = ctx.lists;
     ctx.state.conductorCount = lists.conductorsAdded;
@@ -303,6 +353,7 @@ int sfemSetupDomain(SfemMeshContext& ctx) {
         if (seed.region <= d) seed.x = lists.xmax + 5.0 * H;
     lists.points[0].x = open ? left : lists.xmin - 5.0 * H;
     lists.points[d + 1].x = open ? right : lists.xmax + 5.0 * H;
+    if (ctx.state.materialCount > 1) sfemJoinThinLayers(ctx);
     if (std::getenv("FEM_MESH_DATA") != nullptr)
         return writeTrianglePoly(ctx.settings->rlgcfile, nullptr, &lists);
     return 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -53,8 +55,8 @@ TEST(StackGeometry, OutlineLayersAndAirAboveAStackWithoutTopPlane) {
     EXPECT_EQ(lists.segments.size(), 7u);
     EXPECT_DOUBLE_EQ(lists.scale, kScale);
     EXPECT_DOUBLE_EQ(lists.points[2].y, scaled(100e-6));  // layer top over the scale
-    EXPECT_DOUBLE_EQ(lists.points[3].y, kTop);  // top corners moved to the domain's top
-    EXPECT_EQ(lists.points[0].marker, 1);      // back plane: grounded bottom
+    EXPECT_DOUBLE_EQ(lists.points[3].y, kTop);            // top corners moved to the domain's top
+    EXPECT_EQ(lists.points[0].marker, 1);                 // back plane: grounded bottom
     EXPECT_EQ(lists.points[3].marker, 2);
     EXPECT_EQ(s.m.ctx.state.materialCount, 2);
     ASSERT_EQ(lists.seeds.size(), 2u);
@@ -219,6 +221,48 @@ TEST(StackGeometry, MeshOfTheStackRoad) {
             EXPECT_EQ(n.marker, 1);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A 0.01 um film of permittivity 7 on the 100 um layer, a strip on the film: the quality mesh
+// filled the film with elements of its thickness all across the domain, past the mesher's
+// limit. The film keeps its region under and beside the strip and joins the layer beyond.
+TEST(StackGeometry, FilmTooThinToMeshAcrossTheDomainKeepsItsRegionUnderTheStrip) {
+    StackCase s;
+    LayerRecord layers[2] = {s.layer, s.layer};
+    layers[1].thickness = 0.01;
+    layers[1].epsilon = 7.0;
+    s.stack.layerCount = 2;
+    s.stack.layers = layers;
+    ASSERT_EQ(sfemStackGeometry(s.m.ctx), 0);
+    const double scale = s.m.ctx.lists.scale, filmBottom = 100e-6 / scale,
+                 filmTop = 100.01e-6 / scale;
+    ConductorRecord strip = StackCase::rect(1, 0.0, 100.01e-6, 100e-6, 10e-6);
+    ASSERT_EQ(sfemAddConductor(s.m.ctx, strip), 0);
+    ASSERT_EQ(sfemMesh(s.m.ctx, nullptr), 0);
+    const FemMesh& mesh = s.m.ctx.state.topology.mesh;
+    EXPECT_LT(mesh.elements.size(), 200000u);
+    // The film's area under and beside the strip and far from it: it is kept over 2e4 of its
+    // thicknesses (200 um) about the strip's middle.
+    double near = 0, far = 0;
+    for (const FemElement& e : mesh.elements) {
+        double x = 0, y = 0;
+        for (int i = 0; i < 3; ++i) {
+            x += mesh.nodes[e.nodes[i]].x / 3;
+            y += mesh.nodes[e.nodes[i]].y / 3;
+        }
+        if (e.region != 2) continue;  // the film's
+        EXPECT_GT(y, filmBottom - 1e-9);
+        EXPECT_LT(y, filmTop + 1e-9);
+        (x > -100e-6 / scale && x < 200e-6 / scale ? near : far) += std::fabs(e.area);
+    }
+    const double film = filmTop - filmBottom;
+    EXPECT_NEAR(near, 200e-6 / scale * film, 1e-3 * near);
+    // Beyond it the film has joined the air.
+    EXPECT_LT(far, 1e-3 * near);
 }
 
 }  // namespace
