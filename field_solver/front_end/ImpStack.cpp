@@ -51,24 +51,18 @@ void ImpReader::processFileFrom(const std::string& rest) {
     noteProcessFileLine(in_.lastLine());
 }
 
-// After the STACK line the following line is passed over up to its first 'T' or 't' (a
-// TOPPLANE line stays whole); lines that begin with '*' or '#' are passed over the same way.
-// Reading choice: the STACK line's own newline is always used up first, with or without a
-// process file, which is what makes a SUBSTRATE line right after it read from its 'T' on.
+// Comment lines right after the STACK line are passed over; the line after them is read whole.
+// Reading it from its first 'T' on, as a TOPPLANE line would be, dropped a layer line without a
+// 'T' unseen and made a SUBSTRATE line read as "TRATE".
 void ImpReader::positionAfterStackLine() {
     for (;;) {
         int c = in_.get();
-        while (c != EOF && c != '\n' && c != 'T' && c != 't') c = in_.get();
-        if (c == 'T' || c == 't') {
-            in_.unget(c);
+        if (c != '*' && c != '#') {
+            if (c != EOF) in_.unget(c);
             return;
         }
+        while (c != EOF && c != '\n') c = in_.get();
         if (c == EOF) return;
-        const int next = in_.get();
-        if (next != '*' && next != '#') {
-            in_.unget(next);
-            return;
-        }
     }
 }
 

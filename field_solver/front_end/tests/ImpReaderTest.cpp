@@ -62,10 +62,22 @@ std::vector<ReaderCase> readerCases() {
              EXPECT_STREQ(p.settings.processFile, "");
              EXPECT_EQ(p.stack->layerCount, 1);
          }},
-        {"SubstrateRightAfterStackLineIsReadFromItsT",
-         file(kConductor, "END\n", "STACK\nSUBSTRATE 0.5 10\nGROUNDPLANE 0.035 5.8e7\n"), -2322, nullptr},
-        {"LineWithoutTAfterStackIsLost",
+        {"SubstrateRightAfterStackLineIsASubstrate",
+         file(kConductor, "END\n", "STACK\nSUBSTRATE 0.5 10\nGROUNDPLANE 0.035 5.8e7\n"), 0,
+         [](const ParsedImp& p) {
+             ASSERT_NE(p.stack->substrate, nullptr);
+             EXPECT_DOUBLE_EQ(p.stack->substrate->thickness, 0.5 * kMm);
+             EXPECT_DOUBLE_EQ(p.stack->substrate->conductivity, 10);
+         }},
+        {"LayerWithoutTRightAfterStackLineIsKept",
          file(kConductor, "END\n", "STACK\nNOWAY DIEL 0.1 3 0\nCORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 1 5.8e7\n"), 0,
+         [](const ParsedImp& p) {
+             ASSERT_EQ(p.stack->layerCount, 2);
+             EXPECT_DOUBLE_EQ(p.stack->layers[0].thickness, 0.2 * kMm);
+             EXPECT_DOUBLE_EQ(p.stack->layers[1].thickness, 0.1 * kMm);
+         }},
+        {"CommentsRightAfterStackLineArePassedOverWhole",
+         file(kConductor, "END\n", "STACK\n* thickness in mm\n# top first\nCORE DIEL 0.2 4.2 0.02\nGROUNDPLANE 1 5.8e7\n"), 0,
          [](const ParsedImp& p) {
              ASSERT_EQ(p.stack->layerCount, 1);
              EXPECT_DOUBLE_EQ(p.stack->layers[0].thickness, 0.2 * kMm);

@@ -87,6 +87,35 @@ TEST(OrlaRunEndToEndTest, LowerCasePreconditionerIsAccepted) {
     EXPECT_EQ(lcfLastBlock(readFile(dir + "/m.lcf")).size(), 4u);
 }
 
+// Without a TOPPLANE line the first line after STACK is a layer like any other: it was passed
+// over up to its first 'T', which dropped a layer named without one.
+TEST(OrlaRunEndToEndTest, StackWithoutTopPlaneLineKeepsItsFirstLayer) {
+    const std::string dir = makeTempDir();
+    std::string base = example("microstrip.imp");
+    replaceLine(base, "1e6 1e10 41", "1e9 1e9 1");
+    writeFile(dir + "/with.imp", base);
+    ChildResult r = runOrlaRun({"with.imp", "-q"}, dir);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string expected = readFile(dir + "/with.lcf");
+    struct Writing {
+        const char* name;
+        const char* stack;
+    } const writings[] = {
+        {"layer first", "STACK\nCORE DIEL 0.2 4.2 0.02\n"},
+        {"comment with a t, then the layer", "STACK\n* thickness in mm\nCORE DIEL 0.2 4.2 0.02\n"},
+        {"layer name with a t", "STACK\nPREPREG_TOP DIEL 0.2 4.2 0.02\n"},
+    };
+    for (const Writing& w : writings) {
+        SCOPED_TRACE(w.name);
+        std::string text = base;
+        replaceLine(text, "STACK\nTOPPLANE 0 0\nCORE DIEL 0.2 4.2 0.02\n", w.stack);
+        writeFile(dir + "/without.imp", text);
+        r = runOrlaRun({"without.imp", "-q"}, dir);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(readFile(dir + "/without.lcf"), expected);
+    }
+}
+
 TEST(OrlaRunEndToEndTest, StackOnlyAndGeometryOnlyStopBeforeTheSolve) {
     const std::string dir = makeTempDir();
     writeFile(dir + "/m.imp", example("microstrip.imp"));
