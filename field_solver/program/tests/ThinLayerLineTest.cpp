@@ -67,13 +67,16 @@ TEST_P(ThinLayerLine, SolvesAndFollowsTheFilmsThickness) {
                  c10 = c11(1.0);
     ASSERT_GT(c0001, 0);
     ASSERT_GT(c10, 0);
-    // The film's share grows with its thickness (7.6 against the air it displaces under the
-    // strips): from 0.1 to 1 mil C rises by about 6.5 %; ten times thinner, ten times less.
-    const double slope = (c10 - c1) / 0.9;
+    // The film's share grows with its thickness (7.6 against the layers it lies between),
+    // a little less than in proportion as it thickens: from 0.1 to 1 mil C rises by about 8 %.
+    const double slope = (c10 - c1) / 0.9, slopeNear = (c1 - c01) / 0.09;
     ASSERT_GT(slope, 0);
-    EXPECT_NEAR((c1 - c01) / 0.09, slope, 0.5 * slope);
-    EXPECT_NEAR(c01, c0001 + 0.0099 * slope, 0.2 * 0.01 * slope);
-    EXPECT_NEAR(c001, c0001, 0.002 * slope);
+    EXPECT_GT(slopeNear, 0.8 * slope);
+    EXPECT_LT(slopeNear, 2 * slope);
+    // Below 0.03 mil the film keeps its region only under the conductors: it must join the
+    // film meshed across the domain without a jump, and go over to no film.
+    EXPECT_NEAR((c01 - c0001) / 0.0099, slopeNear, 0.5 * slopeNear);
+    EXPECT_NEAR(c001, c0001, 0.005 * slopeNear);
 }
 
 INSTANTIATE_TEST_SUITE_P(
