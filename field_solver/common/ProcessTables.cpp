@@ -1,9 +1,11 @@
 #include "ProcessTables.h"
 
+#include "LayerConductivity.h"
 #include "OrlaHelpers.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -160,9 +162,23 @@ int processCapacitanceOutline(const ConductorRecord& c, ConductorRecord* out) {
     const DielectricTable* table = root->dielectricTable;
     const int e = processMetalEntry(table, c.layer);
     if (e < 0) return -1080;
-    const double shrink = r->SHRINKFACTOR > 0 ? r->SHRINKFACTOR : 1.0;
-    *out = stackFlowOutline(c, r->APPLYDLC ? table->dlc[e] * 1e-6 : 0.0, shrink);
+    *out = stackFlowOutline(c, r->APPLYDLC ? table->dlc[e] * 1e-6 : 0.0, processShrinkFactor(r));
     out->originZ = table->bottom[e] * 1e-6;
     out->height = (table->top[e] - table->bottom[e]) * 1e-6;
     return 0;
+}
+
+double processShrinkFactor(const ModelSettings* r) {
+    return r->SHRINKFACTOR > 0 ? r->SHRINKFACTOR : 1.0;
+}
+
+double barScatteringConductivity(const ModelSettings* r, int metal, double x0, double x1) {
+    const LayerCoeffTable* table = layerCoeffTable();
+    if (table == nullptr || metal < 1 || static_cast<size_t>(metal) > table->rows.size())
+        return std::nan("");
+    const LayerCoeffRow& k = table->rows[static_cast<size_t>(metal - 1)];
+    const LayerCoefficients layer{k.tc, k.dlr, k.dlc, k.cbs, k.mfp, k.rhob, k.rt,
+                                  k.a0, k.a1,  k.p,   k.tb,  k.te,  k.sld};
+    const bool fdev = std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0;
+    return layerEffectiveConductivity(layer, processShrinkFactor(r), x0, x1, r->TEMP, fdev);
 }

@@ -57,3 +57,11 @@ ConductorRecord stackFlowOutline(const ConductorRecord& c, double widthCorrectio
 // APPLYDLC): in its metal's z range, x by SHRINKFACTOR and the metal's DLC. -1080 when its
 // layer is not a metal of the process.
 int processCapacitanceOutline(const ConductorRecord& c, ConductorRecord* out);
+
+// SHRINKFACTOR as the stack flow applies it: 1 when it is not positive.
+double processShrinkFactor(const ModelSettings* r);
+
+// Conductivity (S/m) of a bar of metal `metal` (1 = lowest) from x0 to x1 (um) by the scattering
+// model of the process-wide coefficient table, at the settings' TEMP; NaN when the table has no
+// row for that metal. Not finite or not positive when the coefficients give none.
+double barScatteringConductivity(const ModelSettings* r, int metal, double x0, double x1);

@@ -195,8 +195,7 @@ bool isTrapezoidLike(const char* shape) {
 // A point mid-conductor and a terminal with its group for every conductor of the root's list.
 // The stack flow draws a process run's x shrunk by SHRINKFACTOR; without a process file 1.
 double processShrink(const orlaSession* s) {
-    const double shrink = gSessionRoot->settings->SHRINKFACTOR;
-    return s->rlgrpGeometry && shrink > 0 ? shrink : 1.0;
+    return s->rlgrpGeometry ? processShrinkFactor(gSessionRoot->settings) : 1.0;
 }
 
 void addConductorTerminals(orlaSession* s) {

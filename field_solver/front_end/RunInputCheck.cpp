@@ -751,6 +751,15 @@ int snapToLayerBoundaries(const ModelSettings* settings, const StackRecord* stac
     return moved;
 }
 
+namespace {
+
+// "line N: " before a refusal whose input line is known, else nothing.
+std::string atLine(int line) {
+    return line > 0 ? "line " + std::to_string(line) + ": " : std::string();
+}
+
+}  // namespace
+
 int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
                     const ConductorRecord* conductors, int count, double lengthUnit,
                     std::string* message) {
@@ -766,7 +775,7 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
                      [](const ConductorRecord& c) { return c.groupID == 0; })) {
         const int line = impWordLine("SUBSTRATE");
         return refuse(message, -1060,
-                      (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                      atLine(line) +
                           "SFEM takes no ground from a SUBSTRATE without a GROUNDPLANE under it: "
                           "add a GROUNDPLANE or a RETURN conductor, or solve with INDUCT:CUBE");
     }
@@ -775,7 +784,7 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
     if (settings->solvMode == 'P' && (settings->mode == 1 || settings->mode >= 20)) {
         const int line = impSettingLine("SOLVMODE");
         return refuse(message, -1060,
-                      (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                      atLine(line) +
                           "SOLVMODE P (partial inductances) cannot be solved by SFEM with MODE 1, "
                           "whose high-frequency L comes from the capacitance in air: use MODE 0, "
                           "SOLVER INDUCT:CUBE, or SOLVMODE L");
@@ -796,7 +805,7 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
         if (partialReturn && side.value == 1) {
             const int line = impSettingLine(side.key);
             return refuse(message, -1060,
-                          (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                          atLine(line) +
                               side.key +
                               " 1 grounds a side of SFEM's domain, which SOLVMODE P with a "
                               "RETURN cannot take (the RETURN is the line's reference): leave "

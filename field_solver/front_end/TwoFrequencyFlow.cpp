@@ -4,7 +4,6 @@
 #include "FamilyOps.h"
 #include "GcLineModels.h"
 #include "InductFamily.h"
-#include "LayerConductivity.h"
 #include "LineModels.h"
 #include "ModelFiles.h"
 #include "OutputDispatch.h"
@@ -142,7 +141,7 @@ public:
     explicit ProcessOutlines(SessionRoot* root) : root_(root) {
         const ModelSettings* r = root->settings;
         if (std::strlen(r->processFile) <= 5 || root->dielectricTable == nullptr) return;
-        const double shrink = r->SHRINKFACTOR > 0 ? r->SHRINKFACTOR : 1.0;
+        const double shrink = processShrinkFactor(r);
         for (const ConductorNode* n = root->conductors; n != nullptr && n->conductor != nullptr;
              n = n->next)
             records_.push_back(drawn(*n->conductor, shrink));
@@ -183,18 +182,10 @@ private:
         const int e = processMetalEntry(table, c.layer);
         const double d = e >= 0 && r->APPLYDLR ? table->dlr[e] * 1e-6 : 0.0;  // m
         ConductorRecord out = stackFlowOutline(c, d, shrink);
-        const LayerCoeffTable* k = layerCoeffTable();
-        if (r->INCLSCATT && k != nullptr && metal >= 1 &&
-            static_cast<size_t>(metal) <= k->rows.size()) {
+        if (r->INCLSCATT) {
             // The bars' own conductivity: the scattering model over the box the bars take.
-            const LayerCoeffRow& row = k->rows[static_cast<size_t>(metal - 1)];
-            const LayerCoefficients layer{row.tc,   row.dlr, row.dlc, row.cbs, row.mfp,
-                                          row.rhob, row.rt,  row.a0,  row.a1,  row.p,
-                                          row.tb,   row.te,  row.sld};
-            const bool fdev =
-                std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0;
-            const double sigma = layerEffectiveConductivity(
-                layer, shrink, out.originX * 1e6, (out.originX + out.width) * 1e6, r->TEMP, fdev);
+            const double sigma = barScatteringConductivity(r, metal, out.originX * 1e6,
+                                                           (out.originX + out.width) * 1e6);
             if (std::isfinite(sigma) && sigma > 0) out.conductivity = sigma;
         }
         return out;

@@ -2,7 +2,6 @@
 
 #include "BoxListSession.h"
 #include "InductSolver.h"
-#include "LayerConductivity.h"
 #include "ProcessTables.h"
 
 #include <algorithm>
@@ -81,14 +80,13 @@ int inductAddSessionConductor(orlaSession* s, const ConductorRecord* c, int numb
     const int metal = stackLayerIndex(c->layer);
     if (r == nullptr || table == nullptr || metal < 1)
         return fail(s, "Conductor layer is not a metal of the process");
-    const std::string entry = layerNameTable().names[static_cast<size_t>(metal)] + "_diel";
-    const int e = findNameIndex(table, entry.c_str());
+    const int e = processMetalEntry(table, c->layer);
     if (e < 0) return fail(s, "Conductor layer is not a metal of the process");
     const LayerCoeffTable* coefficients = layerCoeffTable();
     if (coefficients == nullptr || static_cast<size_t>(metal) > coefficients->rows.size())
         return fail(s, "No scattering coefficients for the conductor's layer");
 
-    const double shrink = r->SHRINKFACTOR > 0 ? r->SHRINKFACTOR : 1.0;
+    const double shrink = processShrinkFactor(r);
     const double bias = r->APPLYDLR ? table->dlr[e] / 1e6 : 0.0;  // metres
     SessionBox box{};
     box.x0 = (c->originX - bias / 2) * shrink * 1e6;
@@ -96,11 +94,7 @@ int inductAddSessionConductor(orlaSession* s, const ConductorRecord* c, int numb
     box.z0 = table->bottom[e];
     box.z1 = table->top[e];
     box.epsilon = 1.0;
-    const LayerCoeffRow& k = coefficients->rows[static_cast<size_t>(metal - 1)];
-    const LayerCoefficients layer{k.tc, k.dlr, k.dlc, k.cbs, k.mfp, k.rhob, k.rt,
-                                  k.a0, k.a1,  k.p,   k.tb,  k.te,  k.sld};
-    const bool fdev = std::strcmp(r->solver, "FDEV") == 0 || std::strcmp(r->solver, "FDEV3D") == 0;
-    box.conductivity = layerEffectiveConductivity(layer, shrink, box.x0, box.x1, r->TEMP, fdev);
+    box.conductivity = barScatteringConductivity(r, metal, box.x0, box.x1);
     // Missing coefficients (a zero mean free path, tc equal to tb) give no usable conductivity.
     if (!std::isfinite(box.conductivity) || !(box.conductivity > 0))
         return fail(s, "Scattering coefficients give no conductivity");
