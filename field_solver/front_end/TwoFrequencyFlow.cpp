@@ -233,19 +233,18 @@ int solveHighSfem(RlgcResult* low, RlgcResult* high, int k, ModelSettings* r,
     if (const int rc = sfem.solve(high, k)) return rc;
     if (r->MOMFORHIGHFREQRES != 0) {
         if (gWriters.qstFill == nullptr) return -1075;
+        // On a process stack the surface R follows the outlines the bars of R and L take.
+        const ProcessOutlines process(gSessionRoot);
         if (ladder != nullptr) {
             const double saved = r->freqBeg;
             const int h = gcFirstHighFrequency(ladder->count, ladder->points);
             for (int i = std::max(h, 0); i <= ladder->count - 2; ++i) {
                 r->freqBeg = r->freqEnd = ladder->points[i];
-                const ProcessOutlines process(gSessionRoot);
                 if (const int rc = gWriters.qstFill(high)) return rc;
                 storeLadderResistance(ladder, i, high);
             }
             r->freqBeg = r->freqEnd = saved;
         }
-        // On a process stack the surface R follows the outlines the bars of R and L take.
-        const ProcessOutlines process(gSessionRoot);
         if (const int rc = gWriters.qstFill(high)) return rc;
         if (ladder != nullptr) storeLadderResistance(ladder, ladder->count - 1, high);
     } else {
