@@ -137,11 +137,14 @@ void newProfile(SfemEngine& e, int* d) {
     }
     s.meshNode.assign(n, 0);
     for (int node = 0; node < n; ++node) s.meshNode[sfemRow(e, node)] = node;
-    s.rowPtr.assign(n + 1, 0);
+    // Only a system the profile solver takes keeps its offsets: a larger one is assembled in
+    // compressed rows, and its profile could pass what an int offset holds.
+    const bool stored = n < kSfemCholmodFromRows;
+    s.rowPtr.assign(stored ? n + 1 : 0, 0);
     *d = 0;
     for (int r = 0; r < n; ++r) {
         const int length = r - std::min(first[r], r) + 1;
-        s.rowPtr[r + 1] = s.rowPtr[r] + length;
+        if (stored) s.rowPtr[r + 1] = s.rowPtr[r] + length;
         *d = std::max(*d, length);
     }
     s.maxRowLength = *d;
