@@ -106,14 +106,7 @@ protected:
     }
     // The whole folder, each file's name with a digest of its bytes: nothing may appear,
     // vanish or change.
-    QStringList Folder() const {
-        QStringList files;
-        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
-            files << name + " " +
-                         QCryptographicHash::hash(Bytes(Path(name)), QCryptographicHash::Sha1)
-                             .toHex();
-        return files;
-    }
+    QStringList Folder() const { return FolderDigest(dir_.path()); }
 
     TestKey key_;
     ConverterInstall install_;
