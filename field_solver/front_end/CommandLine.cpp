@@ -70,61 +70,125 @@ void printBanner(FILE* out) {
     }
 }
 
+namespace {
+
+// What an option letter is: a switch, an option that takes the word after it, or one that ends
+// the scan (-h, -v). Only the letter after '-' counts: -lcf, -l and -lx are one option.
+enum class OptionKind { kSwitch, kValue, kEnd };
+
+struct OptionRow {
+    char letter;
+    OptionKind kind;
+    // A value option: the code when its value is missing, what it takes, the longest value
+    // the run can hold, and the words that begin the message for a longer one.
+    int missingCode;
+    const char* takes;
+    size_t longest;
+    const char* tooLong;
+};
+
+const OptionRow kOptionRows[] = {
+    {'c', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
+    {'d', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
+    {'f', OptionKind::kValue, -2304, "the output file name", 240, "Too long output filename"},
+    {'g', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
+    {'h', OptionKind::kEnd, 0, nullptr, 0, nullptr},
+    {'l', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
+    {'m', OptionKind::kValue, -2320, "the model name", 240, "Too long model name"},
+    {'q', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
+    {'r', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
+    {'s', OptionKind::kValue, -2304, "the solver type (STATIC or FULLWAVE)", 255, nullptr},
+    {'u', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
+    {'v', OptionKind::kEnd, 0, nullptr, 0, nullptr},
+};
+
+const OptionRow* optionRow(char letter) {
+    for (const OptionRow& row : kOptionRows)
+        if (row.letter == letter) return &row;
+    return nullptr;
+}
+
+// The value of a value option, or its code after a line that names the option and what it was
+// given in the value's place.
+int takeValue(const OptionRow& row, int argc, char** argv, int* i, const char** value) {
+    const std::string option = std::string("-") + row.letter;
+    *value = optionValue(argc, argv, i);
+    if (*value == nullptr) {
+        std::string given = "nothing follows it";
+        if (*i + 1 < argc && argv[*i + 1][0] == '\0')
+            given = "it is followed by an empty argument ('')";
+        else if (*i + 1 < argc)
+            given = std::string("it is followed by ") + argv[*i + 1] + ", an option";
+        std::fprintf(stderr, "ORLA input error: %s takes %s, but %s\n", option.c_str(),
+                     row.takes, given.c_str());
+        return row.missingCode;
+    }
+    const size_t length = std::strlen(*value);
+    if (length > row.longest) {
+        if (row.tooLong != nullptr)
+            std::fprintf(stderr, "ORLA input error: %s: %s names %zu characters, more than %zu\n",
+                         row.tooLong, option.c_str(), length, row.longest);
+        else
+            std::fprintf(stderr,
+                         "ORLA input error: %s takes %s, but it was given %zu characters, more "
+                         "than %zu\n",
+                         option.c_str(), row.takes, length, row.longest);
+        return kNameTooLong;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int parseCommandLine(int argc, char** argv, OptionRecord* o) {
     o->outputName[0] = o->format[0] = o->solverType[0] = o->modelName[0] = '\0';
     o->endAction = kOptionGoOn;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '-') continue;
+        const OptionRow* row = optionRow(argv[i][1]);
+        if (row == nullptr) return -2306;
         const char* value = nullptr;
-        switch (argv[i][1]) {
-        case 'c':
-            copyText(o->format, "citi");
-            break;
-        case 'd':
-            o->meshDisplay = 1;
-            break;
-        case 'f':
-            if ((value = optionValue(argc, argv, &i)) == nullptr) return -2304;
-            copyText(o->outputName, value);
-            break;
-        case 'g':
-            o->geometryOnly = 1;
-            break;
-        case 'h':
-            o->endAction = kOptionHelp;
-            return 0;
-        case 'l':
-            copyText(o->format, "lcf");
-            break;
-        case 'm':
-            if ((value = optionValue(argc, argv, &i)) == nullptr) return -2320;
-            if (std::strlen(value) > 240) {
-                std::fprintf(stderr,
-                             "ORLA input error: Too long model name: -m names %zu characters, "
-                             "more than 240\n",
-                             std::strlen(value));
-                return kNameTooLong;
-            }
-            copyText(o->modelName, value);
-            break;
-        case 'q':
-            o->verbose = 0;
-            break;
-        case 'r':
-            copyText(o->format, "rlc");
-            break;
-        case 's':
-            if ((value = optionValue(argc, argv, &i)) == nullptr) return -2304;
-            copyText(o->solverType, value);
-            break;
-        case 'u':
-            o->stackOnly = 1;
-            break;
-        case 'v':
-            o->endAction = kOptionVersion;
-            return 0;
-        default:
-            return -2306;
+        if (row->kind == OptionKind::kValue)
+            if (const int code = takeValue(*row, argc, argv, &i, &value)) return code;
+        switch (row->letter) {
+            case 'c':
+                copyText(o->format, "citi");
+                break;
+            case 'd':
+                o->meshDisplay = 1;
+                break;
+            case 'f':
+                copyText(o->outputName, value);
+                break;
+            case 'g':
+                o->geometryOnly = 1;
+                break;
+            case 'h':
+                o->endAction = kOptionHelp;
+                return 0;
+            case 'l':
+                copyText(o->format, "lcf");
+                break;
+            case 'm':
+                copyText(o->modelName, value);
+                break;
+            case 'q':
+                o->verbose = 0;
+                break;
+            case 'r':
+                copyText(o->format, "rlc");
+                break;
+            case 's':
+                copyText(o->solverType, value);
+                break;
+            case 'u':
+                o->stackOnly = 1;
+                break;
+            case 'v':
+                o->endAction = kOptionVersion;
+                return 0;
+            default:
+                return -2306;
         }
     }
     return 0;

@@ -23,8 +23,9 @@ struct OptionRecord {
 };
 
 // Fills the record from argv[1..argc-1]; 0 or the first error code. -h and -v stop the scan
-// and set endAction; a model name that is too long ends it with kNameTooLong (after its
-// message).
+// and set endAction. A value option without its value (nothing after it, an option, an empty
+// argument) or with a value longer than the run holds prints a line that names the option and
+// what it was given, then ends the scan with its code (kNameTooLong for a long one).
 int parseCommandLine(int argc, char** argv, OptionRecord* options);
 int deriveOutputName(char* path);
 // Removes the ending of a file the run writes (.lcf, .log ...), or of the input (.imp) when the

@@ -159,12 +159,9 @@ int solutionSettingIndex(const char* word) {
 }
 
 int ImpReader::readConductors() {
-    // A word left on the CONDUCTORS line (such as TRAPEZOID) has no effect.
-    std::string rest;
-    if (in_.hasQueued())
-        in_.clearQueue();
-    else
-        in_.readRestOfLine(rest);
+    // A word left on the CONDUCTORS line (such as TRAPEZOID) has no effect. A section met
+    // again after a conductor line is read as the first one: its conductors join the list.
+    restOfSectionLine();
     groups_.clear();
     seen_[kSecConductors] = true;
     std::string raw;
@@ -412,6 +409,11 @@ int ImpReader::settingValue(int key) {
     const int keyLine = in_.lastLine();
     std::string word;
     if (!in_.readToken(word)) word.clear();
+    // The next key, a section word or END is not this key's value: the value is missing.
+    if (!word.empty() && isReaderKey(word))
+        return inputError(-2322, keyLine,
+                          std::string(k.name) + " has no value (" + word + " follows it on line " +
+                              std::to_string(in_.lastLine()) + ")");
     switch (k.kind) {
         case kInt16:
         case kInt16Wide:
@@ -489,7 +491,7 @@ int ImpReader::readSolutionSettingSection() {
         if (section == kSecSolver) return readSolver();
         // END, or a section, ends the settings before any SOLVER line.
         if (section >= 0 || word == "END") {
-            rematch({word});
+            rematch({word}, false);
             return 0;
         }
         if (const int rc = settingWord(word, false)) return rc;
@@ -563,10 +565,19 @@ int ImpReader::readSolutionSettings(std::string word) {
     // number on a line of its own, or after MESHDENSITY) or refused.
     bool first = true;
     while (have) {
+        const bool end = word == "END";
         if (const int rc = settingWord(word, first)) return rc;
+        if (end) {
+            warnAfterEnd();
+            break;
+        }
         first = false;
         have = in_.readToken(word);
-        if (have && (word == "END" || static_cast<unsigned char>(word[0]) > 127)) break;
+        if (have && word == "END") {
+            warnAfterEnd();
+            break;
+        }
+        if (have && static_cast<unsigned char>(word[0]) > 127) break;
     }
     if (std::strcmp(s->solver, "FDEV") == 0) s->mode = 0;
     return finalChecks();

@@ -165,20 +165,37 @@ ImpReader::~ImpReader() {
     }
 }
 
-void ImpReader::rematch(const ImpWords& words) {
+void ImpReader::rematch(const ImpWords& words, bool lineRead) {
     if (words.empty()) return;
     pending_ = words[0];
     hasPending_ = true;
+    pendingLineRead_ = lineRead;
     in_.queueWords(ImpWords(words.begin() + 1, words.end()));
 }
 
 bool ImpReader::nextSectionWord(std::string& word) {
+    sectionLineRead_ = hasPending_ && pendingLineRead_;
     if (hasPending_) {
         hasPending_ = false;
         word = pending_;
         return true;
     }
     return in_.readToken(word);
+}
+
+std::string ImpReader::restOfSectionLine() {
+    std::string rest;
+    if (!sectionLineRead_) {
+        in_.readRestOfLine(rest);
+        return rest;
+    }
+    // Reading on would take the next line for the rest of this one.
+    if (in_.hasQueued()) {
+        ImpWords queued;
+        in_.readLineWithWords(queued, true);
+        for (const std::string& w : queued) rest += w + " ";
+    }
+    return rest + "\n";
 }
 
 namespace {
@@ -365,9 +382,41 @@ int ImpReader::run(ConductorRecord** conductors, int* conductorCount) {
     return readSolutionSettings(word);
 }
 
+bool isReaderKey(const std::string& word) {
+    // The whole section word: a short value ("P") would match a section's first letters.
+    const int section = impSectionIndex(word);
+    return (section >= 0 && word.size() >= std::strlen(kSectionWords[section]) - 1) ||
+           solutionSettingIndex(word.c_str()) >= 0 || word == "OUTPUT" ||
+           word.compare(0, 6, "LENGTH") == 0 || word == "END";
+}
+
+void ImpReader::warnAfterEnd() {
+    std::string word;
+    if (!in_.readToken(word)) return;
+    const int line = in_.lastLine();
+    std::string text = in_.lineText(line);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    readerMessage("ORLA input warning: line " + std::to_string(line) + ": " + text +
+                  " stands after END, where nothing is read: it is not taken\n");
+}
+
 int ImpReader::readHeader() {
     std::string line;
-    const int found = in_.skipToSection("ORLA3D", line);
+    // Lines before the header are not read; one that looks like input says so.
+    int keyLine = 0;
+    std::string keyWord;
+    const int found =
+        in_.skipToSection("ORLA3D", line, [&keyLine, &keyWord](int number, const ImpWords& w) {
+            if (keyLine == 0 && w[0] != "ORLA3D" && isReaderKey(w[0])) {
+                keyLine = number;
+                keyWord = w[0];
+            }
+        });
+    if (found > 0 && keyLine > 0)
+        readerMessage("ORLA input warning: line " + std::to_string(keyLine) + ": " + keyWord +
+                      " stands before the ORLA3D header line (line " +
+                      std::to_string(in_.lastLine()) +
+                      "), where nothing is read: it is not taken\n");
     if (found < 0) {
         reported_ = true;
         readerMessage("ORLA input error: line " + std::to_string(in_.lastLine()) +
@@ -729,10 +778,14 @@ int ImpReader::readFrequency() {
                           upperCased(w[0]) +
                               " stands where the FREQUENCY section's SOLVER line goes (the line "
                               "after the frequencies is SOLVER and the solver's name)");
-    if (w.size() > 1) {
-        copyText(settings_->solver, w[1]);
-        gSolverLine = in_.lastLine();
-    }
+    if (w.size() < 2 || w[1][0] == '*' || w[1][0] == '#')
+        return inputError(
+            -1048, in_.lastLine(),
+            "SOLVER names no solver" + std::string(" (INDUCT:CUBE, INDUCT:SFEM, INDUCT:RAPHAEL, "
+                                                   "INDUCT:DRANVEX or INDUCT:KEBO)"));
+    if (const int rc = takeSolverName(w[1], in_.lastLine())) return rc;
+    copyText(settings_->solver, w[1]);
+    gSolverLine = in_.lastLine();
     if (w.size() > 2 && w[2][0] != '*' && w[2][0] != '#')
         return extraWord(w[2], in_.lastLine(), "the solver's name");
     std::string word;
@@ -784,7 +837,7 @@ int ImpReader::readFrequency() {
                            ? givenOnce(kOnceOutput, "OUTPUT", in_.lastLine())
                            : inputError(-2322, in_.lastLine(),
                                         "OUTPUT after LENGTH: the OUTPUT line comes first");
-            rematch({word});
+            rematch({word}, false);
         }
         return 0;
     }
@@ -792,17 +845,49 @@ int ImpReader::readFrequency() {
         std::string value;
         if (!in_.readToken(value) || !in_.readToken(word)) return 0;
     }
-    rematch({word});
+    rematch({word}, false);
+    return 0;
+}
+
+namespace {
+// The solvers a run solves with; names with POLYIND, FDEV and EFEM are known and refused by the
+// reader's final checks and the run.
+const char* const kSolverNames[] = {"INDUCT:CUBE", "INDUCT:SFEM", "INDUCT:RAPHAEL",
+                                    "INDUCT:DRANVEX", "INDUCT:KEBO"};
+}  // namespace
+
+int ImpReader::takeSolverName(const std::string& name, int line) {
+    const std::string upper = upperCased(name);
+    bool known = upper.find("POLYIND") != std::string::npos || upper == "FDEV" ||
+                 upper.compare(0, 4, "EFEM") == 0;
+    for (const char* solver : kSolverNames) known = known || upper == solver;
+    if (!known)
+        return inputError(-1048, line,
+                          "SOLVER " + name +
+                              " names no solver of this program (INDUCT:CUBE, INDUCT:SFEM, "
+                              "INDUCT:RAPHAEL, INDUCT:DRANVEX or INDUCT:KEBO)");
+    if (solverNameLine_ != 0 && upper != solverName_)
+        return inputError(-1048, line,
+                          "SOLVER " + name + " is another solver than the SOLVER " + solverName_ +
+                              " of line " + std::to_string(solverNameLine_) +
+                              ": a run has one solver");
+    solverName_ = upper;
+    solverNameLine_ = line;
     return 0;
 }
 
 int ImpReader::readSolver() {
-    if (const int rc = givenOnce(kOnceSolver, "SOLVER", in_.lastLine())) return rc;
+    const int solverLine = in_.lastLine();
+    if (const int rc = givenOnce(kOnceSolver, "SOLVER", solverLine)) return rc;
     std::string word;
-    if (in_.readToken(word)) {
-        copyText(settings_->solver, word);
-        gSolverLine = in_.lastLine();
-    }
+    if (!in_.readToken(word) || isReaderKey(word))
+        return inputError(
+            -1048, solverLine,
+            "SOLVER names no solver" + std::string(" (INDUCT:CUBE, INDUCT:SFEM, INDUCT:RAPHAEL, "
+                                                   "INDUCT:DRANVEX or INDUCT:KEBO)"));
+    if (const int rc = takeSolverName(word, in_.lastLine())) return rc;
+    copyText(settings_->solver, word);
+    gSolverLine = in_.lastLine();
     seen_[kSecSolver] = true;
     return 0;
 }

@@ -35,6 +35,10 @@ const char* impSectionWord(int section);
 int conductorFieldIndex(const char* word);
 int solutionSettingIndex(const char* word);
 
+// A word that means something to the reader wherever it stands: a section word, a
+// solution-setting key, a word of the FREQUENCY section (OUTPUT, LENGTH) or END.
+bool isReaderKey(const std::string& word);
+
 // "MODE is given again (first on line 18): ..." for a setting met a second time.
 std::string givenAgainText(const std::string& word, int firstLine);
 
@@ -81,7 +85,9 @@ public:
     int lastLine() const { return in_.lastLine(); }
 
 private:
-    void rematch(const ImpWords& words);
+    // The words of a line to be matched again as a section; `lineRead`: the line was read
+    // whole (not a single word read on its own).
+    void rematch(const ImpWords& words, bool lineRead = true);
     bool nextSectionWord(std::string& word);
     int readHeader();
     int readSection(int section, bool& toSettings);
@@ -93,6 +99,13 @@ private:
     int readPortTable();
     int readFrequency();
     int readSolver();
+    // A solver name read on `line`: refused when no solver has it, or when another line named
+    // another solver.
+    int takeSolverName(const std::string& name, int line);
+    // The rest of the section word's line, as its words or as the file holds it.
+    std::string restOfSectionLine();
+    // After END nothing is read: a word that follows is named with a warning.
+    void warnAfterEnd();
     int readMeshSize();
     int readGcModel();
 
@@ -165,5 +178,13 @@ private:
     std::string lastLine_;
     std::string pending_;
     bool hasPending_ = false;
+    // The section word handed out last came from a line read whole: its line is used up, and
+    // the rest of its words wait queued.
+    bool sectionLineRead_ = false;
+    bool pendingLineRead_ = false;
+    // The solver named on the FREQUENCY section's SOLVER line or the SOLVER line of the
+    // solution settings, upper-cased, and its line: a run has one solver.
+    std::string solverName_;
+    int solverNameLine_ = 0;
     mutable bool reported_ = false;
 };

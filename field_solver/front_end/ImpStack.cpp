@@ -70,17 +70,7 @@ int ImpReader::readStack() {
     if (scale_ == 0)
         return inputError(-2322, in_.lastLine(), "STACK needs a LINEARUNITS line before it");
     if (const int rc = givenOnce(kOnceStack, "STACK", in_.lastLine())) return rc;
-    std::string rest;
-    if (in_.hasQueued()) {
-        // STACK met again as the first word of a line already read: its words stand queued.
-        ImpWords queued;
-        in_.readLineWithWords(queued, true);
-        for (const std::string& w : queued) rest += w + " ";
-        rest += "\n";
-    } else {
-        in_.readRestOfLine(rest);
-    }
-    processFileFrom(rest);
+    processFileFrom(restOfSectionLine());
     positionAfterStackLine();
 
     std::vector<LayerRecord> layers;

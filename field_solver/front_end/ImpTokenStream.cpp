@@ -283,13 +283,15 @@ std::string ImpTokenStream::lineText(int line) const {
     return text;
 }
 
-int ImpTokenStream::skipToSection(const char* word, std::string& lastLine) {
+int ImpTokenStream::skipToSection(const char* word, std::string& lastLine,
+                                  const std::function<void(int, const ImpWords&)>& passed) {
     queue_.clear();
     std::string line;
     while (readTrimmedLine(line)) {
         lastLine = line;
         const ImpWords words = splitTokens(line);
         if (words.empty()) continue;
+        if (passed) passed(lastLine_, words);
         if (words[0] == word) return 1;
         if (words[0].compare(0, 3, "END") == 0) return -1;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,10 @@ public:
     // of the next line that has words; false at the end of the file.
     bool readLineWithWords(ImpWords& words, bool keepCase = false);
     // Reads lines until one's first word is `word`; the raw line is kept in `lastLine`.
-    // 1 found, 0 end of file, -1 a line beginning with END came first.
-    int skipToSection(const char* word, std::string& lastLine);
+    // 1 found, 0 end of file, -1 a line beginning with END came first. `passed` sees the
+    // number and words of every line with words that is read.
+    int skipToSection(const char* word, std::string& lastLine,
+                      const std::function<void(int, const ImpWords&)>& passed = nullptr);
 
     void queueWords(const ImpWords& words);
     void clearQueue() { queue_.clear(); }

@@ -314,13 +314,7 @@ int orlaRunMain(int argc, char** argv) {
     std::vector<char> baseBuffer(std::max<size_t>(inputPath.size(), 256) + 1, '\0');
     char* base = baseBuffer.data();
     if (options.outputName[0] != '\0') {
-        if (std::strlen(options.outputName) > 240) {
-            std::fprintf(stderr,
-                         "ORLA input error: Too long output filename: -f names %zu characters, "
-                         "more than 240\n",
-                         std::strlen(options.outputName));
-            return console.report(kNameTooLong);
-        }
+        // (The option's length was checked with the option.)
         std::snprintf(base, baseBuffer.size(), "%s", options.outputName);
     } else {
         std::snprintf(base, baseBuffer.size(), "%s", inputPath.c_str());

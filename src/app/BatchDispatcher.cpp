@@ -407,25 +407,16 @@ DispatchOutcome WindowActions(const CommandLineOptions& options, MainWindowHooks
     return Returned(true);
 }
 
-// A command line that asks for two batch actions gets neither: one would be dropped unseen.
-DispatchOutcome TwoActionsRefused(const CommandLineOptions& options) {
-    QStringList asked;
-    for (const char* action : {"copy", "update", "dump_split_table", "run_tool"})
-        if (options.isOptionSet(QLatin1String(action)))
-            asked << QStringLiteral("--") + QLatin1String(action);
-    if (asked.size() < 2) return Returned(false);
-    ToStderr(QStringLiteral("%1 ask for %2 different actions; give one of them per command "
-                            "line. Nothing was done.\n")
-                 .arg(asked.join(QStringLiteral(" and ")))
-                 .arg(asked.size()));
-    return Ended(-1);
-}
-
 }  // namespace
 
 DispatchOutcome dispatchCommandLine(const CommandLineOptions& options, MainWindowHooks* window) {
-    const DispatchOutcome refused = TwoActionsRefused(options);
-    if (refused.batchEnded) return refused;
+    // A line that cannot mean one request gets none, before anything is read or written: a
+    // part of it would be dropped unseen.
+    const QString refusal = options.Refusal();
+    if (!refusal.isEmpty()) {
+        ToStderr(refusal);
+        return Ended(-1);
+    }
     BatchRunRequest request;
     if (options.isOptionSet("split_table"))
         request.splitTableFile = options.optionValue("split_table");

@@ -15,77 +15,177 @@ QString Tr(const char* text) {
     return QCoreApplication::translate("main", text);
 }
 
+// What an option is to the dispatcher: the one action a command line asks for, a setting that
+// only some actions read, or a mark that any line may carry.
+enum class OptionRole { kAction, kSetting, kMark };
+
+// The positional arguments an action takes; -1 where the action checks the count itself and
+// says so in its own words.
+struct Positionals {
+    int least;
+    int most;
+    const char* what;
+};
+
 struct OptionSpec {
     QStringList names;
     const char* description;
     const char* valueName;  // null for a switch
+    OptionRole role;
+    // A setting: the actions that read it ("run_tool kestr": only that tool's run). An action:
+    // the actions it may accompany, the two then being one request of the other's.
+    QStringList goesWith;
+    Positionals positionals;
 };
 
-// Declaration order is the order of the help output.
+constexpr Positionals kNoPositionals{0, 0, nullptr};
+
+// Declaration order is the order of the help output. Every option may be given once.
 const OptionSpec kOptions[] = {
     {{"b", "channel_builder"},
      "Opens <harlo_file> and starts the channel builder dialog directly.",
-     nullptr},
-    {{"c", "column"}, "Runs Veldra on specified <column>.", "column"},
-    {{"s", "save_as"}, "Save_as existing file to save_dest and open HARLO GUI.", "save_dest"},
-    {{"p", "copy"}, "Save_as existing file to copy_dest and exits.", "copy_dest"},
+     nullptr,
+     OptionRole::kAction,
+     {"save_as"},
+     {0, 2, "a project and a split range"}},
+    {{"c", "column"},
+     "Runs Veldra on specified <column>.",
+     "column",
+     OptionRole::kAction,
+     {},
+     {2, 2, "a split range and a project (-c <columns> <splits> <project>)"}},
+    {{"s", "save_as"},
+     "Save_as existing file to save_dest and open HARLO GUI.",
+     "save_dest",
+     OptionRole::kAction,
+     {},
+     {0, 1, "one source project"}},
+    {{"p", "copy"},
+     "Save_as existing file to copy_dest and exits.",
+     "copy_dest",
+     OptionRole::kAction,
+     {},
+     {0, 1, "one source project"}},
     {{"run_tool"},
      "\nRun the tool without GUI and exits.\nExample: --run_tool veldra --cols 1:1  --splits 1:5 "
      "<harlo_project_file>",
-     "veldra|kestr"},
+     "veldra|kestr",
+     OptionRole::kAction,
+     {},
+     {-1, -1, nullptr}},
     {{"splits"},
      "Splits (rows) used with specified tool (--run_tool).\nExample: --run_tool veldra --cols "
      "1:1 --splits 1:5 <harlo_project_file>",
-     "start:end"},
+     "start:end",
+     OptionRole::kSetting,
+     {"run_tool"},
+     kNoPositionals},
     {{"cols"},
      "Columns used with specified tool (--run_tool).\nExample: --run_tool veldra --cols 1:1 "
      "--splits 1:5 <harlo_project_file>",
-     "start:end"},
+     "start:end",
+     OptionRole::kSetting,
+     {"run_tool veldra"},
+     kNoPositionals},
     {{"use_tr0"},
      "[Optional] Override the path to tr0 file (both rise and fall) used in harlo project file. "
      "(use with --run_tool kestr).\nExample: --run_tool kestr [--use_tr0 path_to_tr0]  "
      "<harlo_project_file>",
-     "path_to_tr0"},
+     "path_to_tr0",
+     OptionRole::kSetting,
+     {"run_tool kestr"},
+     kNoPositionals},
     {{"use_tr0_r"},
      "[Optional] Override the path to rise tr0 file  used in harlo project file. (use with "
      "--run_tool kestr and --use_tr0_f).\nExample: --run_tool kestr [--use_tr0_r "
      "path_to_rise_tr0 --use_tr0_f path_to_fall_tr0]  <harlo_project_file>",
-     "path_to_tr0"},
+     "path_to_tr0",
+     OptionRole::kSetting,
+     {"run_tool kestr"},
+     kNoPositionals},
     {{"use_tr0_f"},
      "[Optional] Override the path to fall tr0 file  used in harlo project file. (use with "
      "--run_tool kestr and --use_tr0_r).\nExample: --run_tool kestr [--use_tr0_r "
      "path_to_rise_tr0 --use_tr0_f path_to_fall_tr0]  <harlo_project_file>",
-     "path_to_tr0"},
+     "path_to_tr0",
+     OptionRole::kSetting,
+     {"run_tool kestr"},
+     kNoPositionals},
     {{"kestr_result_files_suffix"},
      "[Optional] Override (appends to) the result files path used in harlo project file. (use "
      "with --run_tool kestr).\nExample: --run_tool kestr [--kestr_result_files_suffix _123]  "
      "<harlo_project_file>",
-     "suffix"},
+     "suffix",
+     OptionRole::kSetting,
+     {"run_tool kestr"},
+     kNoPositionals},
     {{"no_default_env"},
      "[Optional] When specified, will not use the default installed executable engines, rather "
      "the specified inside harlo_project_file. (use with --run_tool ).\nExample: --run_tool "
      "kestr [--no_default_env]  <harlo_project_file>",
-     nullptr},
+     nullptr,
+     OptionRole::kSetting,
+     {"run_tool"},
+     kNoPositionals},
     {{"update"},
      "Opens and saves back harlo project, thus updating it with recent version.Example: "
      "--update <harlo_project_file> <updated_harlo_project_file>",
-     nullptr},
+     nullptr,
+     OptionRole::kAction,
+     {},
+     {-1, -1, nullptr}},
     {{"kestr_cfg"},
      "[Optional] Override kestr parameters in harlo project file file with those, specified in "
      "cfg_file. (use with --run_tool kestr).\nExample: --run_tool kestr [--kestr_cfg "
      "path_to/kestr_cfg_file]  <harlo_project_file>",
-     "cfg_file"},
+     "cfg_file",
+     OptionRole::kSetting,
+     {"run_tool kestr"},
+     kNoPositionals},
     {{"split_table"},
      "[Optional] Merges external split table from the .csv file with the table inside the harlo "
      "project. (use with --run_tool or --update).\nExample: --run_tool veldra [--split_table "
      "path_to_split_table_file.csv]  <harlo_project_file>",
-     "split_table"},
+     "split_table",
+     OptionRole::kSetting,
+     {"run_tool", "update"},
+     kNoPositionals},
     {{"dump_split_table"},
      "Dumps project split table to the file in csv format.Example: --dump_split_table "
      "file_to_dump_file.csv  <harlo_project_file>",
-     "dump_split_table"},
-    {{"called_by_HARLO_GUI"}, "[Private] for internal use by HARLO GUI only.\n", nullptr},
+     "dump_split_table",
+     OptionRole::kAction,
+     {},
+     {-1, -1, nullptr}},
+    {{"called_by_HARLO_GUI"},
+     "[Private] for internal use by HARLO GUI only.\n",
+     nullptr,
+     OptionRole::kMark,
+     {},
+     kNoPositionals},
 };
+
+// A command line without an action opens the window, on one project at most.
+constexpr Positionals kOpenPositionals{0, 1, "one project to open"};
+
+// The tools --run_tool runs; another name is refused by the run itself.
+const char* const kTools[] = {"veldra", "kestr"};
+
+const OptionSpec* SpecOf(const QString& name) {
+    for (const OptionSpec& spec : kOptions)
+        if (spec.names.contains(name)) return &spec;
+    return nullptr;
+}
+
+// The long name: what the tables speak of.
+QString KeyOf(const OptionSpec& spec) {
+    return spec.names.last();
+}
+
+// An option as the user wrote it: "-p", "--copy".
+QString Dashed(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
 
 // "--" ends the options, as for every command-line program: an option that takes a value and
 // stands right before it has no value (the parser would take "--" as the value, so that
@@ -193,6 +293,121 @@ void CommandLineOptions::Process(const QCoreApplication& app) {
         std::exit(EXIT_FAILURE);
     }
     parser_.process(app);
+}
+
+namespace {
+
+// An option of the parsed line with the word the user wrote ("p" or "copy").
+struct Given {
+    const OptionSpec* spec;
+    QString word;
+};
+
+// Two actions of the line that are not one request; empty when there are none.
+QString TwoActions(const QList<Given>& actions) {
+    for (int i = 0; i < actions.size(); ++i)
+        for (int j = i + 1; j < actions.size(); ++j) {
+            const OptionSpec& a = *actions.at(i).spec;
+            const OptionSpec& b = *actions.at(j).spec;
+            if (a.goesWith.contains(KeyOf(b)) || b.goesWith.contains(KeyOf(a))) continue;
+            return QStringLiteral("%1 and %2 ask for 2 different actions; give one of them per "
+                                  "command line.")
+                .arg(Dashed(actions.at(i).word), Dashed(actions.at(j).word));
+        }
+    return QString();
+}
+
+// The request the settings belong to: the action that does not come as another's companion
+// (-b with -s is the save-as that opens the channel builder); null without one.
+const Given* MainAction(const QList<Given>& actions) {
+    for (const Given& action : actions) {
+        bool companion = false;
+        for (const Given& other : actions)
+            companion = companion || action.spec->goesWith.contains(KeyOf(*other.spec));
+        if (!companion) return &action;
+    }
+    return nullptr;
+}
+
+// A setting that the request does not read; empty when each is read. `tool` is the tool of a
+// run when the run knows it.
+QString SettingNotRead(const QList<Given>& given, const Given* main, const QString& tool) {
+    QString request;
+    if (main != nullptr) request = Dashed(main->word) + (tool.isEmpty() ? "" : " " + tool);
+    for (const Given& g : given) {
+        if (g.spec->role != OptionRole::kSetting) continue;
+        bool read = false;
+        for (const QString& reader : g.spec->goesWith) {
+            if (main == nullptr || KeyOf(*main->spec) != reader.section(QLatin1Char(' '), 0, 0))
+                continue;
+            // A tool the run does not know is refused by the run itself.
+            const QString readerTool = reader.section(QLatin1Char(' '), 1);
+            read = read || readerTool.isEmpty() || tool.isEmpty() || readerTool == tool;
+        }
+        if (read) continue;
+        QStringList readers;
+        for (const QString& reader : g.spec->goesWith) readers << QStringLiteral("--") + reader;
+        const QString with = readers.join(QStringLiteral(" or "));
+        if (main == nullptr)
+            return QStringLiteral("%1 goes with %2, and no such action was given: it would be "
+                                  "ignored.")
+                .arg(Dashed(g.word), with);
+        return QStringLiteral("%1 goes with %2, not with %3: it would be ignored.")
+            .arg(Dashed(g.word), with, request);
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString CommandLineOptions::Refusal() const {
+    QList<Given> given;
+    QString why;
+    for (const QString& name : parser_.optionNames()) {
+        const OptionSpec* spec = SpecOf(name);
+        if (spec == nullptr) continue;  // help and version end the process before this
+        for (const Given& earlier : given) {
+            if (earlier.spec != spec || !why.isEmpty()) continue;
+            const QStringList values = parser_.values(KeyOf(*spec));
+            const QString what = values.size() >= 2
+                                     ? QStringLiteral(" (%1, then %2)").arg(values.at(0), values.at(1))
+                                     : QString();
+            why = earlier.word == name
+                      ? QStringLiteral("%1 is given twice%2; give it once.").arg(Dashed(name), what)
+                      : QStringLiteral("%1 and %2 are one option given twice%3; give it once.")
+                            .arg(Dashed(earlier.word), Dashed(name), what);
+        }
+        given.append({spec, name});
+    }
+    // The actions in the order of the table.
+    QList<Given> actions;
+    for (const OptionSpec& spec : kOptions)
+        for (const Given& g : given)
+            if (g.spec == &spec && spec.role == OptionRole::kAction) actions.append(g);
+    if (why.isEmpty()) why = TwoActions(actions);
+    const Given* main = MainAction(actions);
+    QString tool;
+    if (main != nullptr && KeyOf(*main->spec) == QLatin1String("run_tool"))
+        for (const char* known : kTools)
+            if (parser_.value(QStringLiteral("run_tool")) == QLatin1String(known)) tool = known;
+    if (why.isEmpty()) why = SettingNotRead(given, main, tool);
+    // Positional arguments beyond what the action takes would be dropped unseen.
+    const Positionals takes = main != nullptr ? main->spec->positionals : kOpenPositionals;
+    const int count = positionalCount();
+    const QString who = main != nullptr ? Dashed(main->word) : QStringLiteral("harlo");
+    if (why.isEmpty() && takes.most >= 0 && count > takes.most)
+        why = QStringLiteral("%1 takes %2; %3 is an argument more.")
+                  .arg(who, QLatin1String(takes.what), positionalArgument(takes.most));
+    if (why.isEmpty() && count < takes.least) {
+        QStringList all;
+        for (int i = 0; i < count; ++i) all << positionalArgument(i);
+        why = QStringLiteral("%1 takes %2; %3 given%4.")
+                  .arg(who, QLatin1String(takes.what),
+                       count == 1 ? QStringLiteral("1 argument was")
+                                  : QStringLiteral("%1 arguments were").arg(count),
+                       all.isEmpty() ? QString() : QStringLiteral(": ") + all.join(", "));
+    }
+    return why.isEmpty() ? why : why + QStringLiteral(" Nothing was done.\n");
 }
 
 QString CommandLineOptions::positionalArgument(int index) const {

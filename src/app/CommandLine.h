@@ -23,6 +23,10 @@ public:
     bool Parse(const QStringList& arguments);
     // The parser's standard processing: help, version and parse errors end the process.
     void Process(const QCoreApplication& app);
+    // Why the parsed line cannot mean one request, naming its words: an option given twice,
+    // two actions, a setting no given action reads, an argument more than the action takes.
+    // Empty when the line means one thing.
+    QString Refusal() const;
     QString errorText() const { return ownError_.isEmpty() ? parser_.errorText() : ownError_; }
     QString helpText() const { return parser_.helpText(); }
 

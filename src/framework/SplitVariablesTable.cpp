@@ -421,13 +421,15 @@ bool SplitVariablesTable::FillFromCsv(const QString& path) {
         }
         rows.push_back(std::move(fields));
     }
+    // A name of blanks only is no name either: it would become a variable called " ".
+    const auto unnamed = [&names](int column) { return names[column].trimmed().isEmpty(); };
     // A column without a name would be dropped with its values; one that holds none (a comma
     // at the end of every line) loses nothing.
     int headerColumn = 1;
     while (headerColumn <= lines.front().size() && lines.front()[headerColumn - 1].isSpace())
         ++headerColumn;
     for (int column = 0; column < names.size(); headerColumn += names[column].size() + 1, ++column) {
-        if (!names[column].isEmpty()) continue;
+        if (!unnamed(column)) continue;
         for (std::size_t k = 0; k < rows.size(); ++k) {
             if (rows[k][column].isEmpty()) continue;
             ParseRefusal(path, QStringLiteral("The split table file %1 has no name at line %2, "
@@ -446,7 +448,7 @@ bool SplitVariablesTable::FillFromCsv(const QString& path) {
     splitCount_ = lines.size() - 1;
     for (int column = 0; column < names.size(); ++column) {
         const QString& name = names[column];
-        if (name.isEmpty()) continue;
+        if (unnamed(column)) continue;
         if (variables_.count(name) != 0) {
             Error(Duplicated(name));
             return false;
@@ -511,20 +513,22 @@ bool SplitVariablesTable::DumpToDom(QDomDocument document) const {
 namespace {
 
 // Why the `count` of a `var_list` cannot be read as its number of variables, before anything is
-// made for them: not a whole number, negative, or more than the element's `value%1` attributes
-// (all its attributes but `count` itself; names may be missing, so the count may pass the
-// highest `value%1` present, but not by more than the attributes there are). Empty when it can,
-// or when there is no count.
-QString VarListCountProblem(const QString& countText, int attributes, int highestIndex) {
-    if (countText.isEmpty()) return QString();
+// made for them: empty, not a whole number, negative, or beyond the highest `value%1` the
+// element holds (a name below it may be missing, one above it cannot be counted). Empty when it
+// can, or when there is no count attribute.
+QString VarListCountProblem(bool hasCount, const QString& countText, int attributes,
+                            int highestIndex) {
+    if (!hasCount) return QString();
     bool isNumber = false;
     const qlonglong count = countText.trimmed().toLongLong(&isNumber);
     QString why;
-    if (!isNumber)
+    if (countText.trimmed().isEmpty())
+        why = QStringLiteral("the count is missing");
+    else if (!isNumber)
         why = QStringLiteral("it is not a whole number");
     else if (count < 0)
         why = QStringLiteral("a number of variables cannot be negative");
-    else if (count > qlonglong(highestIndex) + attributes)
+    else if (count > qlonglong(highestIndex))
         why = QStringLiteral("the element holds %1 variable name attribute(s)").arg(attributes - 1);
     if (why.isEmpty()) return QString();
     return QStringLiteral("The split table of the project is not read: <var_list count=\"%1\"> "
@@ -563,9 +567,9 @@ bool SplitVariablesTable::FillFromElement(const QDomElement& root) {
     QStringList attributeNames;
     const QDomNamedNodeMap attributeMap = varList.attributes();
     for (int i = 0; i < attributeMap.size(); ++i) attributeNames << attributeMap.item(i).nodeName();
-    const QString countProblem =
-        VarListCountProblem(varList.attribute(QStringLiteral("count")), attributeMap.size(),
-                            HighestValueIndex(attributeNames));
+    const QString countProblem = VarListCountProblem(
+        varList.hasAttribute(QStringLiteral("count")), varList.attribute(QStringLiteral("count")),
+        attributeMap.size(), HighestValueIndex(attributeNames));
     if (!countProblem.isEmpty()) {
         Error(countProblem);
         readRefused_ = true;
@@ -618,6 +622,7 @@ bool SplitVariablesTable::FillFromXmlText(const QByteArray& xml) {
     Clear();
     // Depth 1 is the root's, 2 the first `variables` element's.
     QString countText;
+    bool hasCount = false;
     bool haveVarList = false;
     std::vector<std::pair<QString, QString>> names;  // attribute, variable
     int rowCount = 0;
@@ -640,6 +645,7 @@ bool SplitVariablesTable::FillFromXmlText(const QByteArray& xml) {
                 if (firstPass && depth == 3 && !haveVarList && name == kVarListTag) {
                     haveVarList = true;
                     const QXmlStreamAttributes attributes = reader.attributes();
+                    hasCount = attributes.hasAttribute(QStringLiteral("count"));
                     countText = attributes.value(QStringLiteral("count")).toString();
                     for (const QXmlStreamAttribute& attribute : attributes)
                         names.emplace_back(attribute.name().toString(),
@@ -656,8 +662,8 @@ bool SplitVariablesTable::FillFromXmlText(const QByteArray& xml) {
     if (!walk([&](const QXmlStreamAttributes&) { ++rowCount; }, true)) return false;
     QStringList attributeNames;
     for (const auto& entry : names) attributeNames << entry.first;
-    const QString countProblem =
-        VarListCountProblem(countText, int(names.size()), HighestValueIndex(attributeNames));
+    const QString countProblem = VarListCountProblem(hasCount, countText, int(names.size()),
+                                                     HighestValueIndex(attributeNames));
     if (!countProblem.isEmpty()) {
         Error(countProblem);
         readRefused_ = true;

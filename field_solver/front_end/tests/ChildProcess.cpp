@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,21 @@ std::string readFile(const std::string& path) {
 bool fileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
+}
+
+std::string oneSolver(std::string imp) {
+    std::vector<size_t> lines;  // where the SOLVER lines begin
+    for (size_t at = 0; at < imp.size(); at = imp.find('\n', at) + 1) {
+        if (imp.compare(at, 7, "SOLVER ") == 0) lines.push_back(at);
+        if (imp.find('\n', at) == std::string::npos) break;
+    }
+    if (lines.size() < 2) return imp;
+    const auto lineAt = [&imp](size_t at) { return imp.substr(at, imp.find('\n', at) - at); };
+    // In small letters, as the shipped files write that line: a search for the settings' line
+    // still finds that one.
+    std::string name = lineAt(lines.back()).substr(7);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return imp.replace(lines.front() + 7, lineAt(lines.front()).size() - 7, name);
 }
 
 void writeFile(const std::string& path, const std::string& text) {

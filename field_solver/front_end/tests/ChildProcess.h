@@ -21,6 +21,9 @@ std::string makeTempDir();
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
+// A .imp text whose FREQUENCY section's SOLVER line names the solver of its last SOLVER line
+// (the solution settings'): a run has one solver, and fixtures change the settings' line.
+std::string oneSolver(std::string imp);
 
 ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir);
 // The same, with `beforeExec` run in the child just before orlaRun starts (limits, signals).

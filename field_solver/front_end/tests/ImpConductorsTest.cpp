@@ -12,8 +12,8 @@ const std::string kHead =
 
 std::string withConductors(const std::string& lines, const std::string& settings = "END\n",
                            const std::string& solver = "INDUCT:SFEM") {
-    return kHead + "CONDUCTORS\n" + lines + "ANALYSIS\nFREQUENCY\n1 2 3\nSOLVER x\nLENGTH 1\n" +
-           "SOLUTIONSETTING\nSOLVER " + solver + "\n" + settings;
+    return kHead + "CONDUCTORS\n" + lines + "ANALYSIS\nFREQUENCY\n1 2 3\nSOLVER " + solver +
+           "\nLENGTH 1\n" + "SOLUTIONSETTING\nSOLVER " + solver + "\n" + settings;
 }
 
 std::string withSettings(const std::string& settings, const std::string& solver = "INDUCT:SFEM") {
@@ -126,7 +126,7 @@ std::vector<Case> cases() {
          [](const ParsedImp& p) { EXPECT_DOUBLE_EQ(p.meshSize, 5.0); }},
         {"GcFreqDivOneIsRefused",
          kHead + "CONDUCTORS\nSIGNAL X1=0 Z1=0\nGCMODEL\nVER 3\nANALYSIS\nFREQUENCY\n1 2 3\nSOLVER "
-                 "x\nLENGTH 1\n"
+                 "INDUCT:SFEM\nLENGTH 1\n"
                  "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nGCTLMODELA 1\nGCFREQDIV 1\nEND\n",
          kOrlaExitStatusOne,
          [](const ParsedImp& p) {
@@ -139,14 +139,16 @@ std::vector<Case> cases() {
         {"PolyindIsRefused", withSettings("END\n", "POLYIND:SFEM"), kOrlaExitStatusOne,
          [](const ParsedImp& p) { EXPECT_TRUE(has(p.err, "Unsupported solver choice")); }},
         {"ExactFdevIsRefused", withSettings("END\n", "FDEV"), kOrlaExitStatusOne, nullptr},
+        // Nothing after END is read; the first word there is named.
         {"EndAsFirstKeyResetsMeshSize",
          kHead + "CONDUCTORS\nSIGNAL X1=0 Z1=0\nMESHSIZE 7\nANALYSIS\nFREQUENCY\n1 2 3\nSOLVER "
-                 "x\nLENGTH 1\n"
+                 "INDUCT:SFEM\nLENGTH 1\n"
                  "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\nTEMP 80\n",
          0,
          [](const ParsedImp& p) {
              EXPECT_DOUBLE_EQ(p.meshSize, 1.0);
-             EXPECT_DOUBLE_EQ(p.settings.TEMP, 80.0);
+             EXPECT_DOUBLE_EQ(p.settings.TEMP, 0.0);
+             EXPECT_TRUE(has(p.err, "TEMP 80 stands after END, where nothing is read")) << p.err;
          }},
         {"ModeTwentyFiveIsKept", withSettings("MODE 25\nEND\n"), 0,
          [](const ParsedImp& p) { EXPECT_EQ(p.settings.mode, 25); }},

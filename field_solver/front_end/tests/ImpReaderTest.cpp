@@ -133,15 +133,15 @@ std::vector<ReaderCase> readerCases() {
              EXPECT_STREQ(p.settings.solver, "INDUCT:SFEM");
          }},
         {"StackAfterFrequencyResetsLength",
-         kHead + kConductor + "ANALYSIS\nFREQUENCY\n1 2 3\nSOLVER x\nLENGTH 0.5\n" + kStack +
+         kHead + kConductor + "ANALYSIS\nFREQUENCY\n1 2 3\nSOLVER induct:sfem\nLENGTH 0.5\n" + kStack +
              "SOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\n",
          0, [](const ParsedImp& p) { EXPECT_DOUBLE_EQ(p.stack->lineLength, 1.0); }},
-        {"LengthAfterEqualsSign", kHead + kStack + kConductor + "ANALYSIS\nFREQUENCY 1 2 3\nSOLVER a:b\nLENGTH=0.5\nSOLVER INDUCT:SFEM\nEND\n", 0,
+        {"LengthAfterEqualsSign", kHead + kStack + kConductor + "ANALYSIS\nFREQUENCY 1 2 3\nSOLVER induct:sfem\nLENGTH=0.5\nSOLVER INDUCT:SFEM\nEND\n", 0,
          [](const ParsedImp& p) {
              EXPECT_DOUBLE_EQ(p.stack->lineLength, 0.5 * kMm);
              EXPECT_STREQ(p.settings.freqScale, "log");
          }},
-        {"OutputFillsAnEmptyFormat", kHead + kStack + kConductor + "ANALYSIS\nFREQUENCY 1 2 3\nSOLVER a:b\nOUTPUT Rlc\nSOLVER INDUCT:SFEM\nEND\n", 0,
+        {"OutputFillsAnEmptyFormat", kHead + kStack + kConductor + "ANALYSIS\nFREQUENCY 1 2 3\nSOLVER induct:sfem\nOUTPUT Rlc\nSOLVER INDUCT:SFEM\nEND\n", 0,
          [](const ParsedImp& p) { EXPECT_STREQ(p.format, "Rlc"); }},
     };
 }

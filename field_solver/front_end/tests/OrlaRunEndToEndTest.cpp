@@ -332,7 +332,7 @@ TEST(OrlaRunEndToEndTest, SfemMicrostripMatchesHammerstadJensenWithTheInductLAnd
         std::string text = example("microstrip.imp");
         replaceLine(text, "1e6 1e10 41", "1e9 1e10 2");
         replaceLine(text, "SOLVER INDUCT:CUBE", std::string("SOLVER ") + solvers[k]);
-        writeFile(dir + "/m.imp", text);
+        writeFile(dir + "/m.imp", oneSolver(text));
         const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir);
         ASSERT_EQ(r.exitStatus, 0) << r.err;
         v[k] = lcfLastBlock(readFile(dir + "/m.lcf"));

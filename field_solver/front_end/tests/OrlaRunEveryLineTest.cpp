@@ -87,7 +87,7 @@ TEST(OrlaRunEveryLineTest, KeysBeforeTheSolverLineAreReadOrRefused) {
          "line 19: INF is not a finite number"},
         {"KeyOfAnSfemRun",
          inserted("SOLUTIONSETTING", "SFEMGLMESHFACT -1",
-                  replaced("SOLVER INDUCT:CUBE", "SOLVER INDUCT:SFEM")),
+                  oneSolver(replaced("SOLVER INDUCT:CUBE", "SOLVER INDUCT:SFEM"))),
          -2322, "line 19: SFEMGLMESHFACT must be positive"},
     };
     for (const Refused& c : cases) expectRefused(c);
@@ -111,7 +111,7 @@ TEST(OrlaRunEveryLineTest, ModeBeforeTheSolverLineGivesItsModel) {
 
 // A setting given twice silently took the later one: now the second is refused with both lines.
 TEST(OrlaRunEveryLineTest, SettingGivenTwiceIsRefusedWithBothLines) {
-    const std::string sfem = replaced("SOLVER INDUCT:CUBE", "SOLVER INDUCT:SFEM");
+    const std::string sfem = oneSolver(replaced("SOLVER INDUCT:CUBE", "SOLVER INDUCT:SFEM"));
     const std::vector<Refused> cases = {
         {"LinearUnits", inserted("LINEARUNITS", "LINEARUNITS UM"), -2322,
          "line 5: LINEARUNITS is given again (first on line 4)"},

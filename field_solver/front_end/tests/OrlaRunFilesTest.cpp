@@ -34,8 +34,9 @@ const char* const kStrip = "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7";
 
 // The microstrip's strip as a polygon of these point lines, on the MODE 1 road.
 std::string polygonStrip(const std::string& pointLines) {
-    return replaced(replaced(microstrip(), kStrip, "SIGNAL X1=0 SIGMA=5.8e7\n" + pointLines),
-                    "SOLVER INDUCT:CUBE\nEND", "SOLVER INDUCT:SFEM\nMODE 1\nEND");
+    return oneSolver(
+        replaced(replaced(microstrip(), kStrip, "SIGNAL X1=0 SIGMA=5.8e7\n" + pointLines),
+                 "SOLVER INDUCT:CUBE\nEND", "SOLVER INDUCT:SFEM\nMODE 1\nEND"));
 }
 
 // A run that would wait on a FIFO for ever ends by this alarm instead, and the test fails.
@@ -186,7 +187,7 @@ TEST(OrlaRunFilesTest, LongAndShortPolygonLinesGiveTheSameLine) {
 TEST(OrlaRunFilesTest, BareOutsideSolverNameIgnoresRelativePathEntries) {
     const std::string dir = makeTempDir();
     writeFile(dir + "/m.imp",
-              replaced(microstrip(), "SOLVER INDUCT:CUBE\n", "SOLVER INDUCT:RAPHAEL\n"));
+              oneSolver(replaced(microstrip(), "SOLVER INDUCT:CUBE\n", "SOLVER INDUCT:RAPHAEL\n")));
     writeFile(dir + "/table.txt",
               "*** CAPACITANCE [Farad / (1e-06*m)]\n\n"
               "              signal1       signal0\n"

@@ -47,7 +47,7 @@ std::string microstrip(const std::string& from, const std::string& to) {
 std::string withConductors(const std::string& lines, const char* solver = "INDUCT:CUBE") {
     std::string text = microstrip(kStrip, lines);
     text = replaced(text, "SOLVER INDUCT:CUBE\nEND", std::string("SOLVER ") + solver + "\nEND");
-    return replaced(text, "1e6 1e10 41", "1e9 1e9 1");
+    return oneSolver(replaced(text, "1e6 1e10 41", "1e9 1e9 1"));
 }
 
 std::vector<Refusal> refusals() {

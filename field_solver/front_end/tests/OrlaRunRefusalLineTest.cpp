@@ -42,7 +42,8 @@ std::string changed(const std::string& from, const std::string& to, const char* 
     std::string text = microstrip();
     if (solver != nullptr) {
         const std::string line = "SOLVER INDUCT:CUBE\nEND";
-        text.replace(text.find(line), line.size(), std::string("SOLVER ") + solver + "\nEND");
+        text = oneSolver(
+            text.replace(text.find(line), line.size(), std::string("SOLVER ") + solver + "\nEND"));
     }
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;

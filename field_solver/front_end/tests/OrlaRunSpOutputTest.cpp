@@ -30,8 +30,9 @@ std::string example(const char* name) {
 // One frequency point, the SFEM solver in this mode, and these extra settings.
 std::string sfemInput(std::string text, int mode, const std::string& settings) {
     text = replaced(text, "1e6 1e10 41", "1e9 1e9 1");
-    return replaced(text, "SOLVER INDUCT:CUBE\n",
-                    "SOLVER INDUCT:SFEM\nMODE " + std::to_string(mode) + "\n" + settings);
+    return oneSolver(
+        replaced(text, "SOLVER INDUCT:CUBE\n",
+                 "SOLVER INDUCT:SFEM\nMODE " + std::to_string(mode) + "\n" + settings));
 }
 
 struct SubCircuit {

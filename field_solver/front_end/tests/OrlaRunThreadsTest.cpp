@@ -25,7 +25,7 @@ std::string bus(const char* solver) {
     text.replace(text.find("1e6 1e10 41"), 11, "1e9 1e9 1");
     const std::string line = "SOLVER INDUCT:CUBE\nEND";
     text.replace(text.find(line), line.size(), std::string("SOLVER ") + solver + "\nEND");
-    return text;
+    return oneSolver(text);
 }
 
 std::string modelOn(const std::string& text, const char* threads) {
@@ -51,7 +51,7 @@ std::string surfacePair() {
     text.replace(text.find("1e6 1e10 41"), 11, "1e9 1e9 1");
     const std::string line = "SOLVER INDUCT:CUBE\n";
     text.replace(text.find(line), line.size(), "SOLVER INDUCT:SFEM\nMODE 1\n");
-    return text;
+    return oneSolver(text);
 }
 
 // The fill's threads of a run on the first `processors` processors this test may use (as

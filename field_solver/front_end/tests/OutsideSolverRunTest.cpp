@@ -31,7 +31,7 @@ TEST(OutsideSolverRunTest, FailedOrSilentSolverLeavesNoModelFile) {
         const std::string from = "SOLVER INDUCT:CUBE\n";
         ASSERT_NE(text.find(from), std::string::npos);
         text.replace(text.find(from), from.size(), "SOLVER INDUCT:RAPHAEL\n");
-        writeFile(dir + "/m.imp", text);
+        writeFile(dir + "/m.imp", oneSolver(text));
         writeFile(dir + "/table.txt",
                   "*** CAPACITANCE [Farad / (1e-06*m)]\n\n"
                   "              signal1       signal0\n"
@@ -84,7 +84,7 @@ TEST(OutsideSolverRunTest, FailingProgramIsNamedWithHowItEnded) {
         const std::string from = "SOLVER INDUCT:CUBE\n";
         ASSERT_NE(text.find(from), std::string::npos);
         text.replace(text.find(from), from.size(), std::string("SOLVER ") + c.solver + "\n");
-        writeFile(dir + "/m.imp", text);
+        writeFile(dir + "/m.imp", oneSolver(text));
         const std::string exe = dir + "/solver.sh";
         if (c.script[0] != '\0') {
             writeFile(exe, std::string("#!/bin/sh\n") + c.script + "\n");
@@ -163,7 +163,7 @@ TEST(OutsideSolverRunTest, SignalledRunLeavesNoPendingModelFile) {
         std::string text = readFile(std::string(ORLA_EXAMPLES_DIR) + "/microstrip.imp");
         const std::string from = "SOLVER INDUCT:CUBE\n";
         text.replace(text.find(from), from.size(), "SOLVER INDUCT:RAPHAEL\n");
-        writeFile(dir + "/m.imp", text);
+        writeFile(dir + "/m.imp", oneSolver(text));
         // The solver is reached while the model file is being written: it stops its caller.
         const std::string exe = dir + "/raphael.sh";
         writeFile(exe, std::string("#!/bin/sh\nkill -") + signal + " $PPID\nexit 1\n");

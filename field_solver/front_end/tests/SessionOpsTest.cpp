@@ -212,7 +212,7 @@ TEST_F(SessionOpsTest, ProcessFileCorrectionsNeedBothFlags) {
 const char kGeometryFile[] =
     "ORLA3D\nLINEARUNITS MM\nNAME GEO\nSTACK\nTOPPLANE 0 0\nCORE DIEL 0.2 4.2 0.02\n"
     "GROUNDPLANE 0.035 5.8e7\nCONDUCTORS\nSIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7\n"
-    "ANALYSIS\nFREQUENCY\n1e6 1e9 3 SAMPLINGX=lin\nSOLVER induct:sfem\nLENGTH 10\n"
+    "ANALYSIS\nFREQUENCY\n1e6 1e9 3 SAMPLINGX=lin\nSOLVER induct:cube\nLENGTH 10\n"
     "SOLUTIONSETTING\nSOLVER INDUCT:CUBE\nEND\n";
 
 // The whole road with the fake families, in a child so the run owns its folder.

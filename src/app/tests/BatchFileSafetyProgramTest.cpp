@@ -106,14 +106,7 @@ protected:
     }
     // The whole folder, each file's name with a digest of its bytes: nothing may appear,
     // vanish or change.
-    QStringList Folder() const {
-        QStringList files;
-        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
-            files << name + " " +
-                         QCryptographicHash::hash(Bytes(Path(name)), QCryptographicHash::Sha1)
-                             .toHex();
-        return files;
-    }
+    QStringList Folder() const { return FolderDigest(dir_.path()); }
 
     TestKey key_;
     ConverterInstall install_;
@@ -584,11 +577,13 @@ TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
         QCryptographicHash::hash(Bytes(program), QCryptographicHash::Sha1);
     for (const auto& c : outputs) {
         const QList<QStringList> commands = {
-            {"--dump_split_table", c.output, "--split_table", table, project_},
+            {"--dump_split_table", c.output, project_},
             {"--update", "--split_table", table, project_, c.output},
-            {"--copy", c.output, "--split_table", table, project_},
+            {"--copy", c.output, project_},
         };
         for (const QStringList& command : commands) {
+            // The split table is read by the update only (with the others it is refused).
+            if (c.output == table && !command.contains("--update")) continue;
             SCOPED_TRACE(command.join(' ').toStdString());
             const auto before = Folder();
             const ProgramRun run = RunProgram(program, command, env);
@@ -652,13 +647,16 @@ TEST_F(BatchFileSafety, CommandLinesThatCannotMeanOneThingAreRefused) {
         int exitCode;
         QString message;
     } cases[] = {
-        {{"--dump_split_table", dump, project_, "--copy", copy}, kExitMinusOne,
+        {{"--dump_split_table", dump, project_, "--copy", copy},
+         kExitMinusOne,
          "--copy and --dump_split_table ask for 2 different actions"},
-        {{"--update", "--dump_split_table", dump, project_, project_}, kExitMinusOne,
+        {{"--update", "--dump_split_table", dump, project_, project_},
+         kExitMinusOne,
          "--update and --dump_split_table ask for 2 different actions"},
         {{"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", "--update", "--split_table",
           table, project_, project_},
-         kExitMinusOne, "--update and --run_tool ask for 2 different actions"},
+         kExitMinusOne,
+         "--run_tool and --update ask for 2 different actions"},
         {{"--copy", "--", project_}, 1, "Missing value after '--copy': \"--\" ends the options."},
     };
     for (const auto& c : cases) {

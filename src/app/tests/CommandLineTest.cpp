@@ -150,7 +150,6 @@ TEST(Dispatcher, WindowActions) {
         {{"-b", "p.harloe", "1:2"}, true, {"open " + abs, "cbrun 1:2"}},
         {{"-b"}, true, {"cb"}},
         {{"-c", "1:1", "1:2", "p.harloe"}, true, {"open " + abs, "sim 1:1 1:2"}},
-        {{"-c", "1:1", "p.harloe"}, true, {}},
         {{"p.harloe"}, true, {"open " + abs}},
         {{}, true, {}},
     };
@@ -167,6 +166,14 @@ TEST(Dispatcher, WindowActions) {
         EXPECT_FALSE(headless.batchEnded);
         EXPECT_FALSE(headless.accepted);
     }
+    // -c without its split range would open the window and run nothing: refused in either pass.
+    CommandLineOptions column;
+    ASSERT_TRUE(column.Parse(Args({"-c", "1:1", "p.harloe"})));
+    RecordingWindow untouched;
+    const DispatchOutcome refused = dispatchCommandLine(column, &untouched);
+    EXPECT_TRUE(refused.batchEnded);
+    EXPECT_EQ(refused.exitCode, -1);
+    EXPECT_TRUE(untouched.calls.isEmpty());
     // A copy whose source is missing ends the batch pass and says so; no window opens.
     CommandLineOptions copy;
     ASSERT_TRUE(copy.Parse(Args({"--copy", "d.harloe", "missing.harloe"})));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -65,6 +68,18 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
 inline ProgramRun RunHarlo(const QStringList& arguments, const QProcessEnvironment& extra = {},
                            const QString& folder = {}) {
     return RunProgram(QStringLiteral(HARLO_PROGRAM), arguments, extra, folder);
+}
+
+// The whole folder, each file's name with a digest of its bytes: what a refused command line
+// must leave as it was.
+inline QStringList FolderDigest(const QString& folder) {
+    QStringList files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(QDir(folder).filePath(name));
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        files << name + " " + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    }
+    return files;
 }
 
 // -1 as a process exit status.

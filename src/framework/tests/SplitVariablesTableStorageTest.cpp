@@ -76,6 +76,15 @@ TEST_F(SplitVariablesStorageTest, CsvKeepsBlanksInsideValuesAndSkipsUnnamedEmpty
                                "'\nThe split table file " + valued +
                                " has no name at line 1, column 5 of its header, over the value "
                                "'ignored' at line 3: a column without a name would be dropped.\n"});
+    // A name of blanks is no name: skipped over an empty column, refused over a value.
+    ASSERT_TRUE(table.LoadFromVariableFile(WriteFile("A, ,B\n1,,2\n", "blank.csv"), false));
+    EXPECT_EQ(NamesOf(table), (QStringList{"A", "B"}));
+    log.clear();
+    EXPECT_FALSE(table.LoadFromVariableFile(WriteFile("A, ,B\n1,x,2\n", "blank2.csv"), false));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.front().contains("has no name at line 1, column 3 of its header, over the "
+                                     "value 'x' at line 2"))
+        << log.front().toStdString();
 }
 
 TEST_F(SplitVariablesStorageTest, BadCsvFailsAndLeavesTheTableAsItWas) {
@@ -254,6 +263,13 @@ TEST_F(SplitVariablesStorageTest, ReadFromElementFailuresKeepTheTable) {
          "ERROR: The split table of the project is not read: <var_list count=\"x\"> cannot be "
          "its number of variables: it is not a whole number.\n"},
         {"<variables><var_list count=\"0\"/><row/></variables>", none},
+        // A count past the highest name, or an empty one, is said as such.
+        {"<variables><var_list count=\"2\" value1=\"A\"/><row value1=\"1\"/></variables>",
+         "ERROR: The split table of the project is not read: <var_list count=\"2\"> cannot be "
+         "its number of variables: the element holds 1 variable name attribute(s).\n"},
+        {"<variables><var_list count=\"\" value1=\"A\"/><row value1=\"1\"/></variables>",
+         "ERROR: The split table of the project is not read: <var_list count=\"\"> cannot be "
+         "its number of variables: the count is missing.\n"},
         {"", none},
         {"<variables><var_list count=\"2\" value1=\"A\" value2=\"A\"/><row/></variables>",
          "ERROR: Duplicated variable name A found.\n"},
