@@ -84,6 +84,11 @@ public:
     void SetProjectFilePath(const QString& path);
     const QString& workDirectory() const { return workDirectory_; }
     bool ReadInputFile(const QString& path);
+    // ReadInputFile in two steps: the project read and checked on a document of its own (the
+    // open project untouched; false, the reasons logged, when it cannot be opened), then made
+    // the open one.
+    bool CheckInputFile(const QString& path);
+    void AdoptCheckedInputFile();
 
     // Parameter access by GUI index and column; column -1 is the default column.
     QString GetParamValue(int guiIndex, const QString& component, bool use = false);
@@ -169,6 +174,9 @@ private:
     int defaultColumn_ = 1;
     bool indexedDataChannel_ = false;
     QDomElement repeater_;
+    QDomDocument checked_;
+    bool checkedIndexed_ = false;
+    QDomElement checkedRepeater_;
     std::unique_ptr<harlo::DataGlobalModel> globalModel_;
     std::unique_ptr<harlo::HarloProjectXml> project_;
     ProjectConverter converter_;

@@ -24,6 +24,7 @@
 #include "mainwindow/OpenAttemptLogger.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/ProjectSave.h"
+#include "mainwindow/ResultsTab.h"
 #include "mainwindow/WindowPrompts.h"
 #include "property_dialogs/PropertyDialog.h"
 #include "widgets/CpTreeWidget.h"
@@ -373,8 +374,6 @@ void MainWindow::readInputFile(bool is_newFile) {
         logger_->error()->Write(QStringLiteral("Failed to specify writable project directory.\n"));
         return;
     }
-    loadReachedClean_ = true;
-    cleanMainWindow();
     harlo::Preferences::instance()->AddRecentFile(projectFileName_);
     updateRecentFilesMenu();
 
@@ -383,11 +382,20 @@ void MainWindow::readInputFile(bool is_newFile) {
     const QString projectPath =
         projectFileName_.left(projectFileName_.lastIndexOf('.')) +
         (projectFileName_.endsWith('e') ? QStringLiteral(".harloe") : QStringLiteral(".harlo"));
+    const QString openPath = configuration->projectFilePath();
     configuration->SetProjectFilePath(projectPath);
-    if (!configuration->ReadInputFile(readPath)) {
+    // The new project is read and checked before the window lets the open one go: one that
+    // cannot be opened leaves the open project as it was, unsaved edits and all.
+    if (!configuration->CheckInputFile(readPath)) {
+        configuration->SetProjectFilePath(openPath);
         ReportLoadFailure(readPath);
+        // New has emptied the window already: no project is open.
+        if (is_newFile) CloseEmptiedProject();
         return;
     }
+    loadReachedClean_ = true;
+    cleanMainWindow();
+    configuration->AdoptCheckedInputFile();
     configuration->SetProjectFilePath(projectPath);
     setWindowTitle(QStringLiteral("HARLO: ") +
                    QFileInfo(configuration->projectFilePath()).absoluteFilePath());
@@ -489,7 +497,6 @@ void MainWindow::ReportLoadFailure(const QString& readPath) {
             this, kInputFileError,
             harlo::OpenFailureText(QStringLiteral("Can't open the file."), projectFileName_, {}));
     }
-    CloseEmptiedProject();
 }
 
 void MainWindow::cleanMainWindow() {
@@ -499,6 +506,9 @@ void MainWindow::cleanMainWindow() {
     ui_->varTableWidget->clear();
     DOESweepTable::instance(ui_->DOESweepTab)->clear();
     DropProjectEditors();
+    // The last run's results belong to the project that goes.
+    delete resultsTab_;
+    resultsTab_ = nullptr;
     abortAction_->setEnabled(false);
     init();
 }

@@ -291,6 +291,9 @@ void AMITab::setSelectedComponent(const QString& selector) {
         QSignalBlocker block(combo_);
         combo_->setCurrentIndex(
             combo_->findText(selector, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        // The slot shown is the one selected, with its own use of the AMI model.
+        amiName_ = AmiNameOfSelector(selector);
+        showSlotState();
         return;
     }
     for (QAbstractButton* b : buttons_->buttons()) {
@@ -316,6 +319,14 @@ void AMITab::refreshComponent() {
 void AMITab::componentChanged(const QString& component) {
     if (auto* box = qobject_cast<QComboBox*>(sender()); box && box->hasFocus()) askToSave();
     amiName_ = AmiNameOfSelector(component);
+    showSlotState();
+    library_->clear();
+    amiFile_->clear();
+    if (!amiName_.isEmpty())
+        loadFromProject(Configuration::instance()->GetParamValue(guiId(amiName_), QString()));
+}
+
+void AMITab::showSlotState() {
     if (amiName_.isEmpty() || amiName_ == QLatin1String("TXLE") ||
         amiName_ == QLatin1String("FullEQ") || amiName_ == QLatin1String("AGC")) {
         disableBox_->hide();
@@ -323,16 +334,14 @@ void AMITab::componentChanged(const QString& component) {
         disableBox_->show();
         const QString type = Configuration::instance()->GetParamValue(
             guiId(amiName_ + QStringLiteral("_TYPE")), QString());
+        // Looking at a slot shows what the project holds for it and writes nothing.
+        const QSignalBlocker block(disableBox_);
         disableBox_->setChecked(type != QLatin1String("other"));
     }
     // A model slot whose AMI is disabled shows its fields greyed; the receiver's radio buttons
     // decide for themselves.
     if (kind_ != QLatin1String("RX"))
         enableAMIWidgets(disableBox_->isHidden() || !disableBox_->isChecked());
-    library_->clear();
-    amiFile_->clear();
-    if (!amiName_.isEmpty())
-        loadFromProject(Configuration::instance()->GetParamValue(guiId(amiName_), QString()));
 }
 
 void AMITab::componentChanged(QAbstractButton* button, bool checked) {
