@@ -176,9 +176,11 @@ void Configuration::SetProjectFilePath(const QString& path) {
     if (project_) project_->SetFilePath(path);
 }
 
-bool Configuration::ParseProjectFile(const QString& path, QDomDocument& document) const {
+bool Configuration::ParseProjectFile(const QString& path, QDomDocument& document,
+                                     const std::shared_ptr<harlo::Logger>& logger) const {
     int mode = harlo::kReadEncrypted;
-    return harlo::ReadEncryptedXmlFile(path, logger_, document, mode) && !document.isNull();
+    return harlo::ReadEncryptedXmlFile(path, logger ? logger : logger_, document, mode) &&
+           !document.isNull();
 }
 
 bool Configuration::ConvertLegacyDocument(const QString& path, QDomDocument& document) {
@@ -226,13 +228,16 @@ bool Configuration::ReadInputFile(const QString& path) {
     return true;
 }
 
-bool Configuration::CheckInputFile(const QString& path) {
+bool Configuration::CheckInputFile(const QString& path,
+                                   const std::shared_ptr<harlo::Logger>& readLogger) {
     // Everything is checked on a document of its own; the open project is replaced only once
     // the new one has passed, so a failed load can never be saved over a good file.
     checked_ = QDomDocument();
     QDomDocument loaded;
-    if (!ParseProjectFile(path, loaded)) {
-        logger_->error()->Write(QStringLiteral("Failed to parse the file '%1'.\n").arg(path));
+    if (!ParseProjectFile(path, loaded, readLogger)) {
+        (readLogger ? readLogger : logger_)
+            ->error()
+            ->Write(QStringLiteral("Failed to parse the file '%1'.\n").arg(path));
         return false;
     }
     if (loaded.documentElement().tagName() == QLatin1String("VELDRA") &&

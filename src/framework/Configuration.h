@@ -87,7 +87,9 @@ public:
     // ReadInputFile in two steps: the project read and checked on a document of its own (the
     // open project untouched; false, the reasons logged, when it cannot be opened), then made
     // the open one.
-    bool CheckInputFile(const QString& path);
+    // `readLogger`, when given, takes what the reading of the file reports.
+    bool CheckInputFile(const QString& path,
+                        const std::shared_ptr<harlo::Logger>& readLogger = nullptr);
     void AdoptCheckedInputFile();
 
     // Parameter access by GUI index and column; column -1 is the default column.
@@ -149,7 +151,8 @@ signals:
 private:
     Configuration();
 
-    bool ParseProjectFile(const QString& path, QDomDocument& document) const;
+    bool ParseProjectFile(const QString& path, QDomDocument& document,
+                          const std::shared_ptr<harlo::Logger>& logger = nullptr) const;
     bool ConvertLegacyDocument(const QString& path, QDomDocument& document);
     void RebuildProject();
     template <typename Write>

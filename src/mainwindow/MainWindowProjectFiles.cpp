@@ -75,8 +75,18 @@ QString UpgradedCopy(const QString& source, QTemporaryDir* folder,
         folder->isValid()
             ? folder->filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".harloe"))
             : QString();
-    if (!harlo::ConverterProgramPath(nullptr).isEmpty())
-        return harlo::UpgradeProjectFile(source, logger, copy);
+    if (!harlo::ConverterProgramPath(nullptr).isEmpty()) {
+        const QString upgraded = harlo::UpgradeProjectFile(source, logger, copy);
+        // A converter that ends without error has still upgraded nothing when it wrote nothing.
+        if (!upgraded.isEmpty() && !QFileInfo(upgraded).isFile()) {
+            logger->error()->Write(
+                QStringLiteral("%1: the HARLO converter ended without an error but wrote no "
+                               "upgraded project.\n")
+                    .arg(QDir::toNativeSeparators(source)));
+            return QString();
+        }
+        return upgraded;
+    }
     QDomDocument document;
     int mode = harlo::kReadDetect;
     if (!harlo::ReadXmlFile(source, logger, document, mode)) return QString();
@@ -386,9 +396,10 @@ void MainWindow::readInputFile(bool is_newFile) {
     configuration->SetProjectFilePath(projectPath);
     // The new project is read and checked before the window lets the open one go: one that
     // cannot be opened leaves the open project as it was, unsaved edits and all.
-    if (!configuration->CheckInputFile(readPath)) {
+    const auto attempt = std::make_shared<harlo::OpenAttemptLogger>(logger_);
+    if (!configuration->CheckInputFile(readPath, attempt)) {
         configuration->SetProjectFilePath(openPath);
-        ReportLoadFailure(readPath);
+        ReportLoadFailure(readPath, attempt->reasons());
         // New has emptied the window already: no project is open.
         if (is_newFile) CloseEmptiedProject();
         return;
@@ -467,7 +478,11 @@ QString MainWindow::InteractiveSetWorkingDir(QString dir, QWidget* parent_wondow
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }
 
-void MainWindow::ReportLoadFailure(const QString& readPath) {
+void MainWindow::ReportLoadFailure(const QString& readPath, QStringList reasons) {
+    // The user opened their file, not the upgraded copy read in its stead.
+    if (readPath != projectFileName_)
+        reasons.replaceInStrings(QDir::toNativeSeparators(readPath),
+                                 QDir::toNativeSeparators(projectFileName_));
     const QString pane = ui_->messageBox->toPlainText();
     const QTextDocument* log = ui_->messageBox->document();
     const QTextBlock beforeLast = log->lastBlock().previous();
@@ -485,17 +500,19 @@ void MainWindow::ReportLoadFailure(const QString& readPath) {
                                               "inputs instead"));
     } else if (const QString root = document.documentElement().tagName();
                root != QLatin1String("HARLO")) {
-        QStringList why;
+        // A file that reads as no document at all: what its reading found.
+        QStringList why = reasons;
         if (!root.isEmpty())
-            why << QStringLiteral("%1: its root element is <%2>, not <HARLO>.")
-                       .arg(QDir::toNativeSeparators(projectFileName_), root);
+            why = QStringList{QStringLiteral("%1: its root element is <%2>, not <HARLO>.")
+                                  .arg(QDir::toNativeSeparators(projectFileName_), root)};
         prompts_->ShowCritical(this, kInputFileError,
                                harlo::OpenFailureText(QStringLiteral("Not a HARLO input file"),
                                                       projectFileName_, why));
     } else {
         prompts_->ShowCritical(
             this, kInputFileError,
-            harlo::OpenFailureText(QStringLiteral("Can't open the file."), projectFileName_, {}));
+            harlo::OpenFailureText(QStringLiteral("Can't open the file."), projectFileName_,
+                                   reasons));
     }
 }
 

@@ -206,18 +206,22 @@ TEST_F(PrbsPatternJourney, TwoProjectsInOneFolderKeepAndRunTheirOwnPattern) {
     SaveWithKeys();
     ASSERT_EQ(Bytes(Pattern("PRBS9.txt")), harlo::PrbsPatternText(kOtherPattern, false).toLatin1());
 
-    // Each, reopened, shows its seed, and its run's engine reads its bits.
+    // Each, reopened, shows its seed, and its run's engine reads its bits; the results shown
+    // are the open project's own: the last project's go when another is opened.
     const std::pair<QString, harlo::PrbsSettings> projects[] = {{own, kOwnPattern},
                                                                 {other, kOtherPattern}};
     for (const auto& [path, pattern] : projects) {
         SCOPED_TRACE(path.toStdString());
         ASSERT_NO_FATAL_FAILURE(OpenExisting(path));
+        EXPECT_EQ(window_->resultsTab(), nullptr);
+        EXPECT_FALSE(ClickTab(window_->form()->PluginViewTabs, "Results"));
         tab = OpenBitStream();
         ASSERT_NE(tab, nullptr);
         EXPECT_EQ(tab->seedEdit()->text(), pattern.seed);
         Press(tab, QDialogButtonBox::Cancel);
         ASSERT_NO_FATAL_FAILURE(SimulateWithTheInstalledEngine());
         EXPECT_EQ(PatternsTheEngineRead().last(), harlo::PrbsPatternText(pattern, false));
+        ASSERT_NE(window_->resultsTab(), nullptr) << "a run that ended shows its results";
     }
 }
 
