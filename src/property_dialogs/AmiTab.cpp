@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "framework/Configuration.h"
 #include "framework/InstallSettings.h"
 #include "framework/ParamHelpers.h"
@@ -404,6 +406,7 @@ void AMITab::loadFromProject(const QString& value) {
     tree_->expandAll();
     tree_->resizeColumnToContents(0);
     tree_->collapseAll();
+    if (isVisible()) fitNameColumn();
 }
 
 bool AMITab::readAMIFromXML(const QDomElement& compElem) {
@@ -616,11 +619,21 @@ void AMITab::restartAMI() {
 
 void AMITab::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    fitNameColumn();
+}
+
+void AMITab::fitNameColumn() {
     // The names column keeps its header whole also while the tree is empty (AMI disabled), in
     // the font the tab is finally shown with.
     QHeaderView* header = tree_->header();
     if (header->sectionSize(0) < header->sectionSizeHint(0))
         header->resizeSection(0, header->sectionSizeHint(0));
+    // The value columns keep their headers whole too: long names give up width first.
+    int values = 0;
+    for (int c = 1; c < tree_->columnCount(); ++c) values += header->sectionSizeHint(c);
+    const int room = tree_->viewport()->width() - values;
+    if (header->sectionSize(0) > room)
+        header->resizeSection(0, std::max(header->sectionSizeHint(0), room));
 }
 
 void AMITab::loadDefaultVeldraParameters() {

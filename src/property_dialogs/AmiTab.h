@@ -85,6 +85,8 @@ private:
     void askToSave();
     // The selected model slot's "Disable AMI" box and fields as its TYPE parameter has them.
     void showSlotState();
+    // The names column as wide as its contents while the value columns' headers stay whole.
+    void fitNameColumn();
 
     QString kind_;
     QString amiName_;

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QDir>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -144,6 +145,9 @@ TEST_F(ChoicesJourney, EachRepeaterAmiSlotShowsItsOwnState) {
     EXPECT_FALSE(disable->isChecked());
     EXPECT_TRUE(ami->amiField()->isEnabled());
     KeepShot(dialog, "repeater_rx_slot");
+    // The long parameter names leave the value column its whole header.
+    const QHeaderView* header = ami->tree()->header();
+    EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1));
     // Only the click wrote: the receive side uses its model, the transmit side still none.
     Configuration* project = Configuration::instance();
     EXPECT_EQ(project->GetParamValue(156, QString()), "other");
