@@ -176,9 +176,11 @@ void Configuration::SetProjectFilePath(const QString& path) {
     if (project_) project_->SetFilePath(path);
 }
 
-bool Configuration::ParseProjectFile(const QString& path, QDomDocument& document) const {
+bool Configuration::ParseProjectFile(const QString& path, QDomDocument& document,
+                                     const std::shared_ptr<harlo::Logger>& logger) const {
     int mode = harlo::kReadEncrypted;
-    return harlo::ReadEncryptedXmlFile(path, logger_, document, mode) && !document.isNull();
+    return harlo::ReadEncryptedXmlFile(path, logger ? logger : logger_, document, mode) &&
+           !document.isNull();
 }
 
 bool Configuration::ConvertLegacyDocument(const QString& path, QDomDocument& document) {
@@ -221,11 +223,21 @@ bool Configuration::ConvertLegacyDocument(const QString& path, QDomDocument& doc
 }
 
 bool Configuration::ReadInputFile(const QString& path) {
+    if (!CheckInputFile(path)) return false;
+    AdoptCheckedInputFile();
+    return true;
+}
+
+bool Configuration::CheckInputFile(const QString& path,
+                                   const std::shared_ptr<harlo::Logger>& readLogger) {
     // Everything is checked on a document of its own; the open project is replaced only once
     // the new one has passed, so a failed load can never be saved over a good file.
+    checked_ = QDomDocument();
     QDomDocument loaded;
-    if (!ParseProjectFile(path, loaded)) {
-        logger_->error()->Write(QStringLiteral("Failed to parse the file '%1'.\n").arg(path));
+    if (!ParseProjectFile(path, loaded, readLogger)) {
+        (readLogger ? readLogger : logger_)
+            ->error()
+            ->Write(QStringLiteral("Failed to parse the file '%1'.\n").arg(path));
         return false;
     }
     if (loaded.documentElement().tagName() == QLatin1String("VELDRA") &&
@@ -244,16 +256,26 @@ bool Configuration::ReadInputFile(const QString& path) {
     // A project saved before the PRBS section keeps its pattern: the section is taken from the
     // pattern file it names, and goes into the file at the next save.
     harlo::StorePrbsSectionsFromPatternFiles(loaded, ProjectFolder());
-    document_ = loaded;
+    checked_ = loaded;
+    checkedIndexed_ = indexed;
+    checkedRepeater_ = facts.repeater;
+    return true;
+}
+
+void Configuration::AdoptCheckedInputFile() {
+    if (checked_.isNull()) return;
+    document_ = checked_;
+    checked_ = QDomDocument();
     SnapshotDocument(document_);
-    indexedDataChannel_ = indexed;
-    repeater_ = facts.repeater;
+    indexedDataChannel_ = checkedIndexed_;
+    repeater_ = checkedRepeater_;
+    checkedRepeater_ = QDomElement();
+    QDomElement root = document_.documentElement();
     columnCount_ = root.attribute(QStringLiteral("columns")).toInt();
     ReadSettings(root);
     UpgradeTolvarParameters(root);
     RebuildProject();
     NormalizeDocument();
-    return true;
 }
 
 void Configuration::RebuildProject() {

@@ -84,6 +84,13 @@ public:
     void SetProjectFilePath(const QString& path);
     const QString& workDirectory() const { return workDirectory_; }
     bool ReadInputFile(const QString& path);
+    // ReadInputFile in two steps: the project read and checked on a document of its own (the
+    // open project untouched; false, the reasons logged, when it cannot be opened), then made
+    // the open one.
+    // `readLogger`, when given, takes what the reading of the file reports.
+    bool CheckInputFile(const QString& path,
+                        const std::shared_ptr<harlo::Logger>& readLogger = nullptr);
+    void AdoptCheckedInputFile();
 
     // Parameter access by GUI index and column; column -1 is the default column.
     QString GetParamValue(int guiIndex, const QString& component, bool use = false);
@@ -144,7 +151,8 @@ signals:
 private:
     Configuration();
 
-    bool ParseProjectFile(const QString& path, QDomDocument& document) const;
+    bool ParseProjectFile(const QString& path, QDomDocument& document,
+                          const std::shared_ptr<harlo::Logger>& logger = nullptr) const;
     bool ConvertLegacyDocument(const QString& path, QDomDocument& document);
     void RebuildProject();
     template <typename Write>
@@ -169,6 +177,9 @@ private:
     int defaultColumn_ = 1;
     bool indexedDataChannel_ = false;
     QDomElement repeater_;
+    QDomDocument checked_;
+    bool checkedIndexed_ = false;
+    QDomElement checkedRepeater_;
     std::unique_ptr<harlo::DataGlobalModel> globalModel_;
     std::unique_ptr<harlo::HarloProjectXml> project_;
     ProjectConverter converter_;

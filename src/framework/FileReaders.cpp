@@ -193,10 +193,12 @@ QString EncryptedFileProblem(const QString& path) {
             "the file is cut short or damaged: it begins as a file enciphered "
             "under this installation's key but does not end as one.");
     if (IsCleanText(bytes)) return QStringLiteral("the file is plain text, not enciphered.");
+    // An enciphered file is a whole number of 16-byte blocks long: bytes of another length are
+    // no enciphered file of any key.
     if (bytes.size() % 16 != 0)
         return QStringLiteral(
-            "the file holds bytes that are no enciphered file (its length is "
-            "not a whole number of cipher blocks).");
+            "the file is neither XML text nor an enciphered file: it is no HARLO project, or a "
+            "damaged one.");
     // Whatever the suffix: such bytes are neither a plain project nor one of this key.
     return QStringLiteral(
         "the file does not decipher under this installation's key file, nor is it XML text: "
@@ -288,13 +290,14 @@ bool ReadXmlFile(const QString& path, const std::shared_ptr<Logger>& logger, QDo
         // An encrypted file read as plain because the key file is unusable: that is the reason,
         // not the XML its cipher text is not.
         const bool unusableKey = detecting && !CipherKeyProblem().isEmpty();
-        if (!unusableKey || IsCleanText(read.bytes))
-            ReportParseError(logger, path, message, line, column);
         const bool keyProblem =
             unusableKey && ReportCipherKeyProblem(logger, QStringLiteral("File Read Error"));
-        // Not XML: in detect mode it may as well be a damaged or foreign enciphered file.
+        // Not XML: in detect mode it may as well be a damaged or foreign enciphered file. The
+        // reason comes first, the parse error that follows from it after.
         if (!keyProblem && (read.bytes.isEmpty() || (detecting && !LooksLikeText(path))))
             ReportWhy(logger, path);
+        if (!unusableKey || IsCleanText(read.bytes))
+            ReportParseError(logger, path, message, line, column);
         return false;
     }
     if (!IsPrintableText(doc.toString(1))) {

@@ -101,15 +101,35 @@ void WritePrbsSection(QDomElement component, int column, const PrbsSettings& set
                        settings.userDefined ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+namespace {
+
+// A pattern kept under a name of the user's own: the order of its own length (2^N bits) whose
+// sequence it is; 0 when it is none.
+int OrderOfUnnamedPattern(const QString& pattern) {
+    for (int order = 2; order <= kMaxPrbsOrder; ++order)
+        if (PrbsDefaultLength(order) + 1 == pattern.size() &&
+            !PrbsSeedOf(order, pattern).isEmpty())
+            return order;
+    return 0;
+}
+
+}  // namespace
+
 std::optional<PrbsSettings> PrbsSettingsFromPatternFile(const QString& path) {
-    const auto [order, encoded] = NamedPattern(path);
-    if (order < 2 || order > kMaxPrbsOrder) return std::nullopt;
+    auto [order, encoded] = NamedPattern(path);
+    const bool named = order != 0;
+    if (named && (order < 2 || order > kMaxPrbsOrder)) return std::nullopt;
     PrbsSettings settings;
     settings.order = order;
     settings.length = PrbsDefaultLength(order);
     if (encoded) return settings;  // the coded bits do not give the seed back
     const RegularFileRead read = ReadRegularFile(path, qint64(kMaxPrbsLastIndex) + 1);
     const QString pattern = read.ok() ? QString::fromLatin1(read.bytes) : QString();
+    if (!named) {
+        settings.order = order = OrderOfUnnamedPattern(pattern);
+        if (order == 0) return std::nullopt;
+        settings.length = PrbsDefaultLength(order);
+    }
     const QString seed = PrbsSeedOf(order, pattern);
     if (seed.isEmpty()) return settings;
     settings.seed = seed;

@@ -43,7 +43,8 @@ void WritePrbsSection(QDomElement component, int column, const PrbsSettings& set
 
 // What a pattern file named "PRBS<N>.txt" or "PRBSEncode<N>.txt" holds, for projects saved
 // before the section: the order from the name, the length and the seed from the bits (only for
-// the uncoded file, and only when they are such a sequence). None for another name.
+// the uncoded file, and only when they are such a sequence). A file of another name is taken
+// when its 2^N bits are the sequence of order N; none otherwise.
 std::optional<PrbsSettings> PrbsSettingsFromPatternFile(const QString& path);
 
 // The pattern the engine reads: L + 1 bits, or "0" and floor(L / 10) code groups when coded.

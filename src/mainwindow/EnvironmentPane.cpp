@@ -45,6 +45,8 @@ void MainWindow::displayEnvironment() {
     const QDomElement environment =
         Configuration::instance()->document()->documentElement().firstChildElement(
             QStringLiteral("environment"));
+    // Without a project there is no environment to show or to set.
+    if (environment.isNull()) return;
     QString title = QStringLiteral("environment");
     title[0] = title[0].toUpper();
     auto* top = new QTreeWidgetItem(tree, QStringList(title));

@@ -288,7 +288,8 @@ private:
     void TellWhatIsMissing(const QString& title, const QString& text);
     // After a save: the title, the recent files and the log name the file really written.
     void ShowWrittenProject();
-    void ReportLoadFailure(const QString& readPath);
+    // The box of a project read but not opened; `reasons` as the reading logged them.
+    void ReportLoadFailure(const QString& readPath, QStringList reasons);
     // Save and Save As follow whether a project is open.
     void ShowProjectSaveActions(bool projectOpen);
     // After a failed New or Open that emptied the window: no project, nothing to save.

@@ -24,6 +24,7 @@
 #include "mainwindow/OpenAttemptLogger.h"
 #include "mainwindow/ProjectFilePrompts.h"
 #include "mainwindow/ProjectSave.h"
+#include "mainwindow/ResultsTab.h"
 #include "mainwindow/WindowPrompts.h"
 #include "property_dialogs/PropertyDialog.h"
 #include "widgets/CpTreeWidget.h"
@@ -74,8 +75,18 @@ QString UpgradedCopy(const QString& source, QTemporaryDir* folder,
         folder->isValid()
             ? folder->filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".harloe"))
             : QString();
-    if (!harlo::ConverterProgramPath(nullptr).isEmpty())
-        return harlo::UpgradeProjectFile(source, logger, copy);
+    if (!harlo::ConverterProgramPath(nullptr).isEmpty()) {
+        const QString upgraded = harlo::UpgradeProjectFile(source, logger, copy);
+        // A converter that ends without error has still upgraded nothing when it wrote nothing.
+        if (!upgraded.isEmpty() && !QFileInfo(upgraded).isFile()) {
+            logger->error()->Write(
+                QStringLiteral("%1: the HARLO converter ended without an error but wrote no "
+                               "upgraded project.\n")
+                    .arg(QDir::toNativeSeparators(source)));
+            return QString();
+        }
+        return upgraded;
+    }
     QDomDocument document;
     int mode = harlo::kReadDetect;
     if (!harlo::ReadXmlFile(source, logger, document, mode)) return QString();
@@ -373,8 +384,6 @@ void MainWindow::readInputFile(bool is_newFile) {
         logger_->error()->Write(QStringLiteral("Failed to specify writable project directory.\n"));
         return;
     }
-    loadReachedClean_ = true;
-    cleanMainWindow();
     harlo::Preferences::instance()->AddRecentFile(projectFileName_);
     updateRecentFilesMenu();
 
@@ -383,11 +392,21 @@ void MainWindow::readInputFile(bool is_newFile) {
     const QString projectPath =
         projectFileName_.left(projectFileName_.lastIndexOf('.')) +
         (projectFileName_.endsWith('e') ? QStringLiteral(".harloe") : QStringLiteral(".harlo"));
+    const QString openPath = configuration->projectFilePath();
     configuration->SetProjectFilePath(projectPath);
-    if (!configuration->ReadInputFile(readPath)) {
-        ReportLoadFailure(readPath);
+    // The new project is read and checked before the window lets the open one go: one that
+    // cannot be opened leaves the open project as it was, unsaved edits and all.
+    const auto attempt = std::make_shared<harlo::OpenAttemptLogger>(logger_);
+    if (!configuration->CheckInputFile(readPath, attempt)) {
+        configuration->SetProjectFilePath(openPath);
+        ReportLoadFailure(readPath, attempt->reasons());
+        // New has emptied the window already: no project is open.
+        if (is_newFile) CloseEmptiedProject();
         return;
     }
+    loadReachedClean_ = true;
+    cleanMainWindow();
+    configuration->AdoptCheckedInputFile();
     configuration->SetProjectFilePath(projectPath);
     setWindowTitle(QStringLiteral("HARLO: ") +
                    QFileInfo(configuration->projectFilePath()).absoluteFilePath());
@@ -459,7 +478,11 @@ QString MainWindow::InteractiveSetWorkingDir(QString dir, QWidget* parent_wondow
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }
 
-void MainWindow::ReportLoadFailure(const QString& readPath) {
+void MainWindow::ReportLoadFailure(const QString& readPath, QStringList reasons) {
+    // The user opened their file, not the upgraded copy read in its stead.
+    if (readPath != projectFileName_)
+        reasons.replaceInStrings(QDir::toNativeSeparators(readPath),
+                                 QDir::toNativeSeparators(projectFileName_));
     const QString pane = ui_->messageBox->toPlainText();
     const QTextDocument* log = ui_->messageBox->document();
     const QTextBlock beforeLast = log->lastBlock().previous();
@@ -477,19 +500,20 @@ void MainWindow::ReportLoadFailure(const QString& readPath) {
                                               "inputs instead"));
     } else if (const QString root = document.documentElement().tagName();
                root != QLatin1String("HARLO")) {
-        QStringList why;
+        // A file that reads as no document at all: what its reading found.
+        QStringList why = reasons;
         if (!root.isEmpty())
-            why << QStringLiteral("%1: its root element is <%2>, not <HARLO>.")
-                       .arg(QDir::toNativeSeparators(projectFileName_), root);
+            why = QStringList{QStringLiteral("%1: its root element is <%2>, not <HARLO>.")
+                                  .arg(QDir::toNativeSeparators(projectFileName_), root)};
         prompts_->ShowCritical(this, kInputFileError,
                                harlo::OpenFailureText(QStringLiteral("Not a HARLO input file"),
                                                       projectFileName_, why));
     } else {
         prompts_->ShowCritical(
             this, kInputFileError,
-            harlo::OpenFailureText(QStringLiteral("Can't open the file."), projectFileName_, {}));
+            harlo::OpenFailureText(QStringLiteral("Can't open the file."), projectFileName_,
+                                   reasons));
     }
-    CloseEmptiedProject();
 }
 
 void MainWindow::cleanMainWindow() {
@@ -499,6 +523,9 @@ void MainWindow::cleanMainWindow() {
     ui_->varTableWidget->clear();
     DOESweepTable::instance(ui_->DOESweepTab)->clear();
     DropProjectEditors();
+    // The last run's results belong to the project that goes.
+    delete resultsTab_;
+    resultsTab_ = nullptr;
     abortAction_->setEnabled(false);
     init();
 }

@@ -150,7 +150,7 @@ void MainWindow::runSimulation() {
     }
 
     simulateAction_->setEnabled(false);
-    abortAction_->setEnabled(true);
+    // Abort waits for the ranges: while their dialog is up there is no run to stop.
     runProjectSource_.clear();
     project->DumpSplitTable();
     if (!WritePatternFilesForRun()) return;

@@ -1,7 +1,6 @@
 #include "mainwindow/OpenAttemptLogger.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 namespace harlo {
 
@@ -59,16 +58,8 @@ OpenAttemptLogger::OpenAttemptLogger(std::shared_ptr<Logger> target)
 
 QString OpenFailureText(const QString& failure, const QString& path, const QStringList& reasons) {
     const QString shown = QDir::toNativeSeparators(path);
-    // A parse error of a file that is no XML at all follows from the reason given beside it:
-    // that reason leads.
-    // The converter's lines carry their level ("ERROR: ").
-    static const QRegularExpression parseError(
-        QStringLiteral("^(?:[A-Z]+: )?Invalid XML structure in file "));
-    QStringList lines;
-    QStringList parseErrors;
-    for (const QString& reason : reasons)
-        (parseError.match(reason).hasMatch() ? parseErrors : lines) << reason;
-    lines += parseErrors;
+    // In the order the log has them: the readers give the reason before what follows from it.
+    QStringList lines = reasons;
     bool named = false;
     for (const QString& line : lines) named = named || line.contains(shown);
     if (!named) lines.prepend(shown);

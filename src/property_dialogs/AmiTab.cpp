@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "framework/Configuration.h"
 #include "framework/InstallSettings.h"
 #include "framework/ParamHelpers.h"
@@ -291,6 +293,9 @@ void AMITab::setSelectedComponent(const QString& selector) {
         QSignalBlocker block(combo_);
         combo_->setCurrentIndex(
             combo_->findText(selector, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        // The slot shown is the one selected, with its own use of the AMI model.
+        amiName_ = AmiNameOfSelector(selector);
+        showSlotState();
         return;
     }
     for (QAbstractButton* b : buttons_->buttons()) {
@@ -316,6 +321,14 @@ void AMITab::refreshComponent() {
 void AMITab::componentChanged(const QString& component) {
     if (auto* box = qobject_cast<QComboBox*>(sender()); box && box->hasFocus()) askToSave();
     amiName_ = AmiNameOfSelector(component);
+    showSlotState();
+    library_->clear();
+    amiFile_->clear();
+    if (!amiName_.isEmpty())
+        loadFromProject(Configuration::instance()->GetParamValue(guiId(amiName_), QString()));
+}
+
+void AMITab::showSlotState() {
     if (amiName_.isEmpty() || amiName_ == QLatin1String("TXLE") ||
         amiName_ == QLatin1String("FullEQ") || amiName_ == QLatin1String("AGC")) {
         disableBox_->hide();
@@ -323,16 +336,14 @@ void AMITab::componentChanged(const QString& component) {
         disableBox_->show();
         const QString type = Configuration::instance()->GetParamValue(
             guiId(amiName_ + QStringLiteral("_TYPE")), QString());
+        // Looking at a slot shows what the project holds for it and writes nothing.
+        const QSignalBlocker block(disableBox_);
         disableBox_->setChecked(type != QLatin1String("other"));
     }
     // A model slot whose AMI is disabled shows its fields greyed; the receiver's radio buttons
     // decide for themselves.
     if (kind_ != QLatin1String("RX"))
         enableAMIWidgets(disableBox_->isHidden() || !disableBox_->isChecked());
-    library_->clear();
-    amiFile_->clear();
-    if (!amiName_.isEmpty())
-        loadFromProject(Configuration::instance()->GetParamValue(guiId(amiName_), QString()));
 }
 
 void AMITab::componentChanged(QAbstractButton* button, bool checked) {
@@ -395,6 +406,7 @@ void AMITab::loadFromProject(const QString& value) {
     tree_->expandAll();
     tree_->resizeColumnToContents(0);
     tree_->collapseAll();
+    if (isVisible()) fitNameColumn();
 }
 
 bool AMITab::readAMIFromXML(const QDomElement& compElem) {
@@ -607,11 +619,21 @@ void AMITab::restartAMI() {
 
 void AMITab::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    fitNameColumn();
+}
+
+void AMITab::fitNameColumn() {
     // The names column keeps its header whole also while the tree is empty (AMI disabled), in
     // the font the tab is finally shown with.
     QHeaderView* header = tree_->header();
     if (header->sectionSize(0) < header->sectionSizeHint(0))
         header->resizeSection(0, header->sectionSizeHint(0));
+    // The value columns keep their headers whole too: long names give up width first.
+    int values = 0;
+    for (int c = 1; c < tree_->columnCount(); ++c) values += header->sectionSizeHint(c);
+    const int room = tree_->viewport()->width() - values;
+    if (header->sectionSize(0) > room)
+        header->resizeSection(0, std::max(header->sectionSizeHint(0), room));
 }
 
 void AMITab::loadDefaultVeldraParameters() {

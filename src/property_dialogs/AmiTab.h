@@ -44,6 +44,7 @@ public:
     LineEdit* libraryField() const { return library_; }
     LineEdit* amiFileField() const { return amiFile_; }
     LineEdit* amiField() const { return amiFile_; }
+    QCheckBox* disableAmiBox() const { return disableBox_; }
     QPushButton* editButton() const { return edit_; }
     QComboBox* componentCombo() const { return combo_; }
     // The receiver dialog asks its save questions only while this one is checked.
@@ -82,6 +83,10 @@ private:
     void writeField(LineEdit* field, const QString& value);
     int runEditor(const QString& file);
     void askToSave();
+    // The selected model slot's "Disable AMI" box and fields as its TYPE parameter has them.
+    void showSlotState();
+    // The names column as wide as its contents while the value columns' headers stay whole.
+    void fitNameColumn();
 
     QString kind_;
     QString amiName_;

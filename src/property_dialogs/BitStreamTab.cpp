@@ -152,8 +152,9 @@ QGroupBox* BitStreamTab::BuildPrbsGroup() {
     order_->setMaximumWidth(50);
     auto* lengthLabel = new QLabel(QStringLiteral("Pattern length(default=2^N-1)"), group);
     lengthLabel->setWordWrap(true);
-    lengthLabel->setMinimumWidth(
-        lengthLabel->fontMetrics().horizontalAdvance(QStringLiteral("length(default=2^N-1)")));
+    // Wide enough for its text on one line: the row reads as one line of fields.
+    lengthLabel->setMinimumWidth(lengthLabel->fontMetrics().horizontalAdvance(lengthLabel->text()) +
+                                 lengthLabel->margin() * 2 + 2);
     length_ = new LineEdit(group);
     length_->setMinimumWidth(WidthShowing(length_, QStringLiteral("10000000")));
     userDefined_ = new QCheckBox(QStringLiteral("User defined"), group);

@@ -38,6 +38,12 @@ void MessageBoxPropertyDialogPrompts::ShowCritical(QWidget* parent, const QStrin
     QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
+bool MessageBoxPropertyDialogPrompts::AskYesNo(QWidget* parent, const QString& title,
+                                               const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString DataChannelTypeChangedTitle() {
     return QStringLiteral("Data Channel Type Changed");
 }

@@ -18,6 +18,8 @@ public:
                                       const QString& text) = 0;
     virtual void ShowWarning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void ShowCritical(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with Yes and No; true for Yes. No is the default and what Esc answers.
+    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 // Message boxes with the buttons the dialogs name.
@@ -26,6 +28,7 @@ public:
     SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
     void ShowWarning(QWidget* parent, const QString& title, const QString& text) override;
     void ShowCritical(QWidget* parent, const QString& title, const QString& text) override;
+    bool AskYesNo(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 // The notice shown when the main data channel's type changes; the dialogs and the Advanced tab

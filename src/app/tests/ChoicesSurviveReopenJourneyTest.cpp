@@ -10,7 +10,10 @@
 #include "property_dialogs/TxCircuitTab.h"
 #include "property_dialogs/TxPropertyDlg.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QDir>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -63,6 +66,17 @@ protected:
     CountingDialogPrompts counting_;
 };
 
+// The first column's value of the component's parameter of that GUI index.
+QString ParamValue(const QDomElement& component, const QString& guiIndex) {
+    const QDomNodeList params = component.elementsByTagName("param");
+    for (int i = 0; i < params.size(); ++i) {
+        const QDomElement param = params.at(i).toElement();
+        if (param.attribute("gui_index") == guiIndex)
+            return param.firstChildElement("column").attribute("value");
+    }
+    return "<none>";
+}
+
 // The repeater's receive-side AMI file picked in its AMI tab is there again after saving,
 // quitting the project and opening it anew, as the receiver's is.
 TEST_F(ChoicesJourney, RepeaterAmiFileSurvivesSaveAndReopen) {
@@ -72,6 +86,12 @@ TEST_F(ChoicesJourney, RepeaterAmiFileSurvivesSaveAndReopen) {
     auto* dialog = Open<RepeaterPropertyDlg>("REP");
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->tabWidget()->currentWidget(), dialog->amiTab());
+    // The example's receive side uses no AMI model: "Disable AMI" is ticked until the user
+    // unticks it to pick one.
+    QCheckBox* disable = dialog->amiTab()->disableAmiBox();
+    ASSERT_TRUE(disable->isChecked());
+    QTest::mouseClick(disable, Qt::LeftButton);
+    ASSERT_FALSE(disable->isChecked());
     chooser_->answers << ami;
     auto* browse = dialog->amiTab()->findChild<QPushButton*>("Browse for AMI");
     ASSERT_NE(browse, nullptr);
@@ -85,6 +105,7 @@ TEST_F(ChoicesJourney, RepeaterAmiFileSurvivesSaveAndReopen) {
     const QDomElement rep = FirstTopologyComponent(ReadSaved(path), "REP");
     const QDomElement amicomp = rep.firstChildElement("ami").firstChildElement("amicomp");
     EXPECT_EQ(amicomp.attribute("type"), "RRR2");
+    EXPECT_EQ(ParamValue(rep, "156"), "other");  // the receive side now uses its AMI model
     EXPECT_EQ(amicomp.attribute("file"), ami);
 
     ASSERT_NO_FATAL_FAILURE(Reopen(path));
@@ -93,6 +114,52 @@ TEST_F(ChoicesJourney, RepeaterAmiFileSurvivesSaveAndReopen) {
     EXPECT_EQ(dialog->amiTab()->amiField()->text(), ami);
     EXPECT_EQ(dialog->amiTab()->tree()->topLevelItemCount(), sections);
     EXPECT_TRUE(counting_.asked.isEmpty()) << counting_.asked.join("\n").toStdString();
+}
+
+// Each slot of the repeater's AMI tab shows its own use of the AMI model, from the first look
+// on: looking at another slot neither shows its state in this one nor changes the project.
+TEST_F(ChoicesJourney, EachRepeaterAmiSlotShowsItsOwnState) {
+    OpenWithMenu(ExampleText("repeater_link.harlo"), "slots.harloe");
+    auto* dialog = Open<RepeaterPropertyDlg>("REP");
+    ASSERT_NE(dialog, nullptr);
+    AMITab* ami = dialog->amiTab();
+    QComboBox* slot = ami->componentCombo();
+    QCheckBox* disable = ami->disableAmiBox();
+    ASSERT_EQ(slot->currentText(), "Repeater RX");
+    // The example uses no model on either side: ticked, the fields greyed.
+    EXPECT_TRUE(disable->isChecked());
+    EXPECT_FALSE(ami->amiField()->isEnabled());
+
+    // The receive side takes a model; then the user looks at the transmit side and back.
+    QTest::mouseClick(disable, Qt::LeftButton);
+    ASSERT_FALSE(disable->isChecked());
+    ASSERT_TRUE(ami->amiField()->isEnabled());
+    slot->setFocus();
+    QTest::keyClick(slot, Qt::Key_Down);
+    ASSERT_EQ(slot->currentText(), "Repeater TX");
+    EXPECT_TRUE(disable->isChecked());
+    EXPECT_FALSE(ami->amiField()->isEnabled());
+    KeepShot(dialog, "repeater_tx_slot");
+    QTest::keyClick(slot, Qt::Key_Up);
+    ASSERT_EQ(slot->currentText(), "Repeater RX");
+    EXPECT_FALSE(disable->isChecked());
+    EXPECT_TRUE(ami->amiField()->isEnabled());
+    KeepShot(dialog, "repeater_rx_slot");
+    // The long parameter names leave the value column its whole header.
+    const QHeaderView* header = ami->tree()->header();
+    EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1));
+    // Only the click wrote: the receive side uses its model, the transmit side still none.
+    Configuration* project = Configuration::instance();
+    EXPECT_EQ(project->GetParamValue(156, QString()), "other");
+    EXPECT_EQ(project->GetParamValue(158, QString()), "default");
+
+    // Cancelled and opened again: the receive side as the project holds it.
+    Press(dialog, QDialogButtonBox::Cancel);
+    dialog = Open<RepeaterPropertyDlg>("REP");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(slot->currentText(), "Repeater RX");
+    EXPECT_EQ(disable->isChecked(), project->GetParamValue(156, QString()) != "other");
+    EXPECT_EQ(ami->amiField()->isEnabled(), !disable->isChecked());
 }
 
 // PRBS of order 9 chosen on the Bit Stream tab: reopened, the tab shows order 9 and the length

@@ -12,6 +12,7 @@
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/TxDialogPrompts.h"
 #include "property_dialogs/TxPropertyDlg.h"
+#include "property_dialogs/data_channel/XTalkTab.h"
 #include "widgets/CpTreeWidget.h"
 
 #include <QDialogButtonBox>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -343,6 +345,59 @@ TEST_F(DialogJourney, AmiParameterColumnShowsItsHeaderWhole) {
     KeepShot(dialog, "rx_ami_on");
     EXPECT_GT(tree->topLevelItemCount(), 0);
     EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+}
+
+// DATA CHANNEL > ISI/XTalk > a double-click on the File cell: "Open Channel File" starts in the
+// folder of the file the cell names (found as a run finds it, from the project's folder), and a
+// file chosen over a name that follows the split variables replaces it only when the user says so.
+TEST_F(DialogJourney, ChannelFileChooserStartsAtTheNamedFileAndAsksBeforeEndingTheSweep) {
+    const QString channels = folder_.filePath("channels");
+    ASSERT_TRUE(QDir().mkpath(channels));
+    for (const char* name : {"trace_50mm.s4p", "trace_100mm.s4p"})
+        ASSERT_TRUE(QFile::copy(HARLO_EXAMPLE_PROJECTS "/channels/" + QString(name),
+                                channels + "/" + name));
+    OpenWithMenu(ExampleText("short_link.harlo"), "channel_file.harloe");
+    DoubleClick("DATA_CHANNEL");
+    auto* dialog = window_->findChild<DCPropertyDlg*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(ClickTab(dialog->tabWidget(), "ISI/XTalk"));
+    QTableWidget* table = dialog->xtalkTab()->table();
+    QTableWidgetItem* file = table->item(1, 0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->text(), "channels/trace_%length%mm.s4p");
+    const auto chooseOver = [&](const QString& chosen) {
+        chooser_->calls.clear();
+        chooser_->answers << chosen;
+        table->scrollToItem(table->item(1, 0));
+        const QPoint at = table->visualItemRect(table->item(1, 0)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_EQ(chooser_->calls.size(), 1);
+        EXPECT_EQ(chooser_->calls[0].caption, "Open Channel File");
+    };
+    KeepShot(dialog, "data_channel_isi_xtalk");
+
+    const QString chosen = channels + "/trace_100mm.s4p";
+    dialogPrompts_.yes = false;
+    ASSERT_NO_FATAL_FAILURE(chooseOver(chosen));
+    EXPECT_EQ(chooser_->calls[0].directory, channels);
+    ASSERT_EQ(dialogPrompts_.asked.size(), 1);
+    EXPECT_TRUE(dialogPrompts_.asked[0].startsWith(
+        "Open Channel File::The file name channels/trace_%length%mm.s4p follows the split "
+        "variables"))
+        << dialogPrompts_.asked[0].toStdString();
+    EXPECT_EQ(table->item(1, 0)->text(), "channels/trace_%length%mm.s4p");  // No keeps the sweep
+
+    dialogPrompts_.yes = true;
+    ASSERT_NO_FATAL_FAILURE(chooseOver(chosen));
+    EXPECT_EQ(table->item(1, 0)->text(), chosen);
+    EXPECT_EQ(dialogPrompts_.asked.size(), 2);
+    // A fixed name: the chooser starts at its folder and nothing is asked.
+    ASSERT_NO_FATAL_FAILURE(chooseOver(channels + "/trace_50mm.s4p"));
+    EXPECT_EQ(chooser_->calls[0].directory, channels);
+    EXPECT_EQ(dialogPrompts_.asked.size(), 2);
+    EXPECT_EQ(table->item(1, 0)->text(), channels + "/trace_50mm.s4p");
 }
 
 class SynthesisJourney : public ChannelJourney {

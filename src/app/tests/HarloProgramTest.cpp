@@ -185,7 +185,7 @@ TEST_F(HarloCopy, RefusesSourcesThatAreNoProjectAndKeepsTheDestination) {
     const std::pair<QString, QString> cases[] = {
         {Write("empty.harloe", ""), "the file is empty."},
         {Write("random.harloe", QByteArray("\x93\x01\xfe\x7f random \xc8 bytes", 19)),
-         "the file holds bytes that are no enciphered file"},
+         "the file is neither XML text nor an enciphered file"},
         {dir_.filePath("folder.harloe"), "this is a folder, not a file."},
         {Write("other.xml", "<NOTES/>\n"), "is an XML file with the root element 'NOTES'"},
     };

@@ -462,6 +462,11 @@ public:
     void ShowCritical(QWidget*, const QString& title, const QString& text) override {
         warnings << title + "::" + text;
     }
+    bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
+        asked << title + "::" + text;
+        return yes;
+    }
+    bool yes = false;
     QStringList warnings;
     QStringList asked;
     SaveAnswer saveAnswer = SaveAnswer::Discard;

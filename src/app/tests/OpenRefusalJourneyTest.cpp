@@ -75,5 +75,38 @@ TEST_F(OpenRefusalJourney, EachFileThatCannotBeOpenedGetsOneBoxNamingItAndWhy) {
     }
 }
 
+// Through the converter, bytes that are no project get the same one box: it names the user's
+// file and why, never the temporary copy the converter was to write, and the project that was
+// open stays open. Also when the converter ends without error but writes nothing.
+TEST_F(OpenRefusalJourney, ThroughTheConverterOneBoxNamesTheUsersFileAndWhy) {
+    harlo::ConverterInstall converter;
+    ASSERT_TRUE(converter.isValid());
+    const QString sound = OpenWithMenu(ExampleText("short_link.harlo"), "sound.harloe");
+    QByteArray noise(3000, '\0');
+    quint32 state = 777;  // bytes of no pattern, the same in every run
+    for (char& byte : noise) byte = char((state = state * 1103515245u + 12345u) >> 24);
+    const QString path = Write("noise.harloe", noise);
+    const struct {
+        const char* exitCode;  // forced on the stand-in converter; null: its own
+        QString why;
+    } cases[] = {
+        {nullptr, path + ": the file is neither XML text nor an enciphered file"},
+        {"0", path + ": the HARLO converter ended without an error but wrote no upgraded project"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode ? c.exitCode : "own exit code");
+        if (c.exitCode) qputenv("STUB_EXIT_CODE", c.exitCode);
+        const QStringList boxes = OpenShowing(path);
+        qunsetenv("STUB_EXIT_CODE");
+        ASSERT_EQ(boxes.size(), 1) << boxes.join("\n").toStdString() << "\n"
+                                   << LogText().toStdString();
+        EXPECT_TRUE(boxes[0].startsWith("Input File Error|")) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(c.why)) << boxes[0].toStdString();
+        // Every "noise.harloe" the box names is the user's file, none the copy.
+        EXPECT_EQ(boxes[0].count("noise.harloe"), boxes[0].count(path)) << boxes[0].toStdString();
+        EXPECT_EQ(window_->projectFileName(), sound);
+    }
+}
+
 }  // namespace
 }  // namespace journey

@@ -55,7 +55,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // A shipped example with the transmitter on PRBS, naming the pattern file in the test folder.
-    QString ExampleOnPrbs(const QString& example) const {
+    QString ExampleOnPrbs(const QString& example,
+                          const QString& patternName = QStringLiteral("PRBS9.txt")) const {
         QString text = ExampleText(example);
         const QRegularExpression coding(
             "(<param name=\"Coding\"[^>]*gui_index=\"20\"[^>]*>\\s*<column no=\"1\" "
@@ -69,16 +70,17 @@ protected:
         text.replace(empty,
                      "gui_index=\"21\" user_profile=\"0\" source=\"prbs\">\n     <column "
                      "no=\"1\" value=\"" +
-                         Pattern("PRBS9.txt") + "\"/>");
+                         Pattern(patternName) + "\"/>");
         return text;
     }
     // A project saved before the pattern section: only the pattern file holds the seed.
-    QString OlderProjectWithItsPattern(const QString& example, const QString& fileName) {
-        QFile pattern(Pattern("PRBS9.txt"));
+    QString OlderProjectWithItsPattern(const QString& example, const QString& fileName,
+                                       const QString& patternName = QStringLiteral("PRBS9.txt")) {
+        QFile pattern(Pattern(patternName));
         EXPECT_TRUE(pattern.open(QIODevice::WriteOnly));
         pattern.write(harlo::PrbsPatternText(kOwnPattern, false).toLatin1());
         pattern.close();
-        return OpenWithMenu(ExampleOnPrbs(example), fileName);
+        return OpenWithMenu(ExampleOnPrbs(example, patternName), fileName);
     }
     // Opens the transmitter from the diagram and shows its Bit Stream tab.
     BitStreamTab* OpenBitStream() {
@@ -168,6 +170,20 @@ TEST_F(PrbsPatternJourney, CancelLeavesThePatternFileAndTheSeed) {
     EXPECT_EQ(Bytes(Pattern("PRBS9.txt")), before);
 }
 
+// An older project whose pattern file has a name of the user's own: its 512 bits are the
+// order-9 sequence, so the tab shows that order, its length and the seed, as for PRBS9.txt.
+TEST_F(PrbsPatternJourney, APatternUnderTheUsersOwnNameShowsItsOrder) {
+    OlderProjectWithItsPattern("short_link.harlo", "own_name.harloe", "mypat.txt");
+    BitStreamTab* tab = OpenBitStream();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->prbsButton()->isChecked());
+    EXPECT_EQ(tab->orderEdit()->text(), "9");
+    EXPECT_EQ(tab->lengthEdit()->text(), "511");
+    EXPECT_EQ(tab->seedEdit()->text(), kOwnPattern.seed);
+    KeepShot(tab, "bit_stream_own_pattern_name");
+    Press(tab, QDialogButtonBox::Cancel);
+}
+
 // Two projects in one folder, both on PRBS 9: each reopens with its own seed, and each run's
 // engine reads the pattern of the project it runs.
 TEST_F(PrbsPatternJourney, TwoProjectsInOneFolderKeepAndRunTheirOwnPattern) {
@@ -190,18 +206,22 @@ TEST_F(PrbsPatternJourney, TwoProjectsInOneFolderKeepAndRunTheirOwnPattern) {
     SaveWithKeys();
     ASSERT_EQ(Bytes(Pattern("PRBS9.txt")), harlo::PrbsPatternText(kOtherPattern, false).toLatin1());
 
-    // Each, reopened, shows its seed, and its run's engine reads its bits.
+    // Each, reopened, shows its seed, and its run's engine reads its bits; the results shown
+    // are the open project's own: the last project's go when another is opened.
     const std::pair<QString, harlo::PrbsSettings> projects[] = {{own, kOwnPattern},
                                                                 {other, kOtherPattern}};
     for (const auto& [path, pattern] : projects) {
         SCOPED_TRACE(path.toStdString());
         ASSERT_NO_FATAL_FAILURE(OpenExisting(path));
+        EXPECT_EQ(window_->resultsTab(), nullptr);
+        EXPECT_FALSE(ClickTab(window_->form()->PluginViewTabs, "Results"));
         tab = OpenBitStream();
         ASSERT_NE(tab, nullptr);
         EXPECT_EQ(tab->seedEdit()->text(), pattern.seed);
         Press(tab, QDialogButtonBox::Cancel);
         ASSERT_NO_FATAL_FAILURE(SimulateWithTheInstalledEngine());
         EXPECT_EQ(PatternsTheEngineRead().last(), harlo::PrbsPatternText(pattern, false));
+        ASSERT_NE(window_->resultsTab(), nullptr) << "a run that ended shows its results";
     }
 }
 

@@ -117,6 +117,47 @@ TEST_F(UnsavedEditsJourney, QuitAsksAboutSplitAndDoeEditsAndSaveKeepsThem) {
     EXPECT_EQ(doeMin, "77");
 }
 
+// File > Open of a file that is no project, the edits not saved: one box says why, and the open
+// project stays open as it was, edits and all, so Ctrl+S still saves them into it.
+TEST_F(UnsavedEditsJourney, AFailedOpenKeepsTheOpenProjectAndItsEdits) {
+    const QString path = OpenWithMenu(ExampleText("short_link.harlo"), "kept_open.harloe");
+    const QString title = window_->windowTitle();
+    EditSplitValue();
+    QByteArray noise(3000, '\0');
+    quint32 state = 12345;  // bytes of no pattern, the same in every run
+    for (char& byte : noise) byte = char((state = state * 1103515245u + 12345u) >> 24);
+    const QString noisePath = folder_.filePath("noise.harloe");
+    QFile noiseFile(noisePath);
+    ASSERT_TRUE(noiseFile.open(QIODevice::WriteOnly));
+    noiseFile.write(noise);
+    noiseFile.close();
+
+    harlo::ConverterInstall converter;
+    ASSERT_TRUE(converter.isValid());
+    prompts_->criticals.clear();
+    projectPrompts_->saveAnswer = QMessageBox::Discard;
+    chooser_->answers << noisePath;
+    window_->form()->actionOpen->trigger();
+    EXPECT_EQ(projectPrompts_->saveQuestions, 1);
+    ASSERT_EQ(prompts_->criticals.size(), 1) << prompts_->criticals.join("\n").toStdString()
+                                              << LogText().toStdString();
+    EXPECT_TRUE(prompts_->criticals[0].contains(noisePath + ": the file is neither XML text nor an "
+                                                "enciphered file"))
+        << prompts_->criticals[0].toStdString();
+    EXPECT_FALSE(LogText().contains("No project is open")) << LogText().toStdString();
+
+    EXPECT_EQ(window_->projectFileName(), path);
+    EXPECT_EQ(window_->windowTitle(), title);
+    EXPECT_EQ(Cell(SplitTable(), "length", 1).data().toString(), "55");
+    SaveWithKeys();
+    EXPECT_EQ(ReadSaved(path)
+                  .documentElement()
+                  .firstChildElement("variables")
+                  .firstChildElement("row")
+                  .attribute("value1"),
+              "55");
+}
+
 TEST_F(UnsavedEditsJourney, QuitAsksAboutSplitAndDoeEditsAndDiscardLeavesTheFile) {
     const QString path = OpenWithMenu(ExampleText("short_link.harlo"), "dropped.harloe");
     const QByteArray before = Bytes(path);

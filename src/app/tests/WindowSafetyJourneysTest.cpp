@@ -112,9 +112,9 @@ TEST_F(WindowSafety, FailedSaveInAReadOnlyFolderNamesTheFolder) {
         << prompts_->criticals.first().toStdString();
 }
 
-// After File > Open of a project that cannot be read (or a New whose template copy fails) the
-// window holds no project: Ctrl+S writes nothing, and the previous project keeps its bytes,
-// its sweep row included.
+// After File > Open of a project that cannot be read the previous project stays open, whole;
+// after a New whose template copy fails the window holds no project and Ctrl+S writes nothing.
+// Either way the previous project keeps its bytes, its sweep row included.
 TEST_F(WindowSafety, FailedOpenOrNewNeverSavesTheEmptiedWindowOverThePreviousProject) {
     const QString broken = folder_.filePath("broken.harloe");
     ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted(
@@ -123,6 +123,7 @@ TEST_F(WindowSafety, FailedOpenOrNewNeverSavesTheEmptiedWindowOverThePreviousPro
         const char* what;
         std::function<void()> fail;
         QString box;
+        bool keepsProject;
     } cases[] = {
         {"open",
          [&] {
@@ -130,14 +131,15 @@ TEST_F(WindowSafety, FailedOpenOrNewNeverSavesTheEmptiedWindowOverThePreviousPro
              window_->form()->actionOpen->trigger();
          },
          "Input File Error|Not a HARLO input file\n\n" + broken +
-             ": its root element is <OTHER>, not <HARLO>."},
+             ": its root element is <OTHER>, not <HARLO>.",
+         true},
         {"new",
          [&] {
              // A folder that does not exist: the template cannot be copied there.
              chooser_->answers << folder_.filePath("missing/folder/p.harloe");
              window_->findChild<QAction*>("actionNew")->trigger();
          },
-         "Copy Error|Can not copy HARLO template to specified file"},
+         "Copy Error|Can not copy HARLO template to specified file", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,14 +153,18 @@ TEST_F(WindowSafety, FailedOpenOrNewNeverSavesTheEmptiedWindowOverThePreviousPro
         c.fail();
         EXPECT_TRUE(prompts_->criticals.contains(c.box))
             << prompts_->criticals.join("\n").toStdString();
-        EXPECT_TRUE(window_->projectFileName().isEmpty());
-        EXPECT_FALSE(window_->windowTitle().contains(a)) << window_->windowTitle().toStdString();
-        EXPECT_FALSE(window_->form()->actionSave->isEnabled());
-        EXPECT_FALSE(window_->form()->actionSaveAs->isEnabled());
+        EXPECT_EQ(window_->projectFileName(), c.keepsProject ? a : QString());
+        EXPECT_EQ(window_->windowTitle().contains(a), c.keepsProject)
+            << window_->windowTitle().toStdString();
+        EXPECT_EQ(window_->form()->actionSave->isEnabled(), c.keepsProject);
+        EXPECT_EQ(window_->form()->actionSaveAs->isEnabled(), c.keepsProject);
 
         SaveWithKeys();
         window_->form()->actionSave->trigger();
-        EXPECT_EQ(FileBytes(a), before) << LogText().toStdString();
+        // An emptied window writes nothing; the project still open saves itself, sweep row and all.
+        if (!c.keepsProject) {
+            EXPECT_EQ(FileBytes(a), before) << LogText().toStdString();
+        }
 
         // The project opens again whole, and saving it keeps its sweep row.
         chooser_->answers << a;

@@ -214,7 +214,10 @@ void ChannelBuilder::checkResultsPathAtStart() {
     if (option.isNull()) return;
     const QString main = configuration_->GetParamValue(kResultsPathIndex, QString());
     if (main == option.attribute(kValue)) return;
-    if (prompts_->AskYesNo(this, tr("Update Channel Builder Results Path"),
+    // Asked while the builder is still being made: the question sits on the window the user
+    // launched it from, not at the corner of the screen where a hidden window would put it.
+    QWidget* asking = isVisible() || !parentWidget() ? this : parentWidget()->window();
+    if (prompts_->AskYesNo(asking, tr("Update Channel Builder Results Path"),
                            resultsPathQuestion(main), false)) {
         option.setAttribute(kValue, main);
         resultsPathTakenAtStart_ = true;

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kNoticeBand = 40;
+
 SimulationInputDialog::WarningPresenter& Presenter() {
     static SimulationInputDialog::WarningPresenter presenter;
     return presenter;
@@ -129,6 +131,7 @@ void SimulationInputDialog::setColMaxEnabled(bool enabled) {
 }
 
 void SimulationInputDialog::setMissingVariables(const QStringList& names) {
+    MakeRoomForNotice(!names.isEmpty());
     if (names.isEmpty()) {
         missingVarsEdit_->clear();
         missingVarsEdit_->hide();
@@ -142,6 +145,21 @@ void SimulationInputDialog::setMissingVariables(const QStringList& names) {
     missingVarsEdit_->setText(
         tr("<b><font size='1' face='Times New Roman' color='red'>%1</font></b>").arg(sentence));
     missingVarsEdit_->show();
+}
+
+void SimulationInputDialog::MakeRoomForNotice(bool room) {
+    if (room == noticeRoom_) return;
+    noticeRoom_ = room;
+    // The notice's band (it starts at 10, the ranges at 50): without a notice the ranges start
+    // at the top, with no empty band.
+    const int shift = room ? kNoticeBand : -kNoticeBand;
+    for (QWidget* widget : {static_cast<QWidget*>(splitLbl_), static_cast<QWidget*>(splitMin_),
+                            static_cast<QWidget*>(label_), static_cast<QWidget*>(splitMax_),
+                            static_cast<QWidget*>(columnLbl_), static_cast<QWidget*>(colMin_),
+                            static_cast<QWidget*>(label2_), static_cast<QWidget*>(colMax_),
+                            static_cast<QWidget*>(buttonBox_)})
+        widget->move(widget->x(), widget->y() + shift);
+    setFixedSize(width(), height() + shift);
 }
 
 int SimulationInputDialog::splitMinValue() const {

@@ -46,6 +46,10 @@ private slots:
     void onMaxColValueChanged();
 
 private:
+    // Gives the notice of missing variables its room at the top, or takes the room away.
+    void MakeRoomForNotice(bool room);
+
+    bool noticeRoom_ = true;
     explicit SimulationInputDialog(QWidget* parent);
     void ShowWarning(const QString& title, const QString& text);
 

@@ -107,7 +107,7 @@ TEST_F(FileReadersTest, FailedEncryptedReadNamesTheReason) {
         {"cut.harloe", "the file is cut short or damaged"},
         {"cut_odd.harloe", "the file is cut short or damaged"},
         {"plain.harloe", "the file is plain text, not enciphered."},
-        {"random.harloe", "the file holds bytes that are no enciphered file"},
+        {"random.harloe", "the file is neither XML text nor an enciphered file"},
         {"foreign.harloe", "the file does not decipher under this installation's key file"},
     };
     for (const auto& [name, reason] : cases) {

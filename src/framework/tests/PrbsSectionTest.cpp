@@ -188,6 +188,10 @@ TEST_F(PrbsSectionTest, OlderProjectsTakeTheirSectionFromThePatternFile) {
     WriteText(File("PRBS9.txt"), Order9Bits("010101111", 1001).toLatin1());
     WriteText(File("PRBS11.txt"), QByteArray(2048, '1'));  // no sequence of order 11
     WriteText(File("PRBSEncode7.txt"), "0110001011");
+    // Kept under the user's own names: the length gives the order, when the bits are its sequence.
+    WriteText(File("mypat.txt"), Order9Bits("010101111", 512).toLatin1());
+    WriteText(File("ones.txt"), QByteArray(512, '1'));
+    WriteText(File("short.txt"), Order9Bits("010101111", 1001).toLatin1());
     struct Case {
         QString named;
         QString source;
@@ -200,6 +204,10 @@ TEST_F(PrbsSectionTest, OlderProjectsTakeTheirSectionFromThePatternFile) {
         {File("PRBS11.txt"), "prbs", std::nullopt},
         {File("PRBSEncode7.txt"), "prbs", std::nullopt},  // the coded bits give no seed
         {File("PRBS12.txt"), "prbs", std::nullopt},       // no such file
+        {File("mypat.txt"), "prbs", PrbsSettings{9, "010101111", 511, false}},
+        {"mypat.txt", "prbs", PrbsSettings{9, "010101111", 511, false}},
+        {File("ones.txt"), "prbs", std::nullopt},   // 2^9 bits, but no sequence
+        {File("short.txt"), "prbs", std::nullopt},  // no order's own length
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named.toStdString() + " " + c.source.toStdString());

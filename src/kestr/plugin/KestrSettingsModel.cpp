@@ -404,15 +404,22 @@ void KestrSettingsModel::LoadIntoPlugin(bool (KestrPlugin::*load)(const QString&
     if (!(plugin->*load)(path)) log->error()->Write(QStringLiteral("Failed to %1.\n").arg(what));
 }
 
+namespace {
+
+const QString kNoCaseLoaded = QStringLiteral(
+    "KESTR Run Case::No KESTR case is loaded, so there is nothing to run. Load one first: in "
+    "Step 1, press Load Config to read a KESTR configuration file, or Browse beside Platform File "
+    "to choose a platform file; then press Run Case again.\n");
+
+}  // namespace
+
 harlo::ExternalProcess* KestrSettingsModel::RunCase() {
     QThreadPool::globalInstance()->start([]() { harlo::ReportUsage(QStringLiteral("KESTR")); });
     KestrPlugin* plugin = BoundPlugin();
     if (!plugin) return nullptr;
     const std::shared_ptr<KestrData> kase = settings_->caseData();
     if (!kase) {
-        logger_->error()->Write(
-            QStringLiteral("No KESTR case is loaded: load a configuration or platform file "
-                           "first.\n"));
+        ShowAndLogProblem(logger_, kNoCaseLoaded);
         return nullptr;
     }
     // Running an old project file on disk would run a case the user no longer sees.

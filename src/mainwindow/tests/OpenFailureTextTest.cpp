@@ -1,5 +1,5 @@
-// The text of the one box a project that cannot be opened gets: the failure, then the reasons,
-// the real one first; a parse error that follows from it comes after.
+// The text of the one box a project that cannot be opened gets: the failure, then the reasons
+// in the order the log has them.
 #include "mainwindow/OpenAttemptLogger.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 namespace harlo {
 namespace {
 
-TEST(OpenFailureText, TheReasonLeadsAndParseErrorsFollow) {
+TEST(OpenFailureText, TheReasonsFollowTheFailureInTheLogsOrder) {
     const QString parse =
         "Invalid XML structure in file /p/x.harlo: error occurred at line 1 column 1";
     const QString why = "/p/x.harlo: the file is empty.";
@@ -19,9 +19,9 @@ TEST(OpenFailureText, TheReasonLeadsAndParseErrorsFollow) {
         QStringList reasons;
         QStringList lines;  // after the failure and the blank line
     } cases[] = {
-        {{parse, why}, {why, parse}},
+        {{why, parse}, {why, parse}},
         // As the converter reports them, with their level.
-        {{"ERROR: " + parse, "ERROR: " + why}, {"ERROR: " + why, "ERROR: " + parse}},
+        {{"ERROR: " + why, "ERROR: " + parse}, {"ERROR: " + why, "ERROR: " + parse}},
         // A parse error alone is the reason; the file is named already.
         {{parse}, {parse}},
         // Nothing names the file: its path leads.

@@ -6,11 +6,13 @@
 #include "channel_builder/window/ChannelBuilder.h"
 #include "framework/Configuration.h"
 #include "framework/Logger.h"
+#include "framework/ParamHelpers.h"
 #include "framework/SplitVariablesTable.h"
 #include "framework/StepResponceFile.h"
 #include "link_model/GuiConfiguration.h"
 #include "property_dialogs/AdvancedTab.h"
 #include "property_dialogs/Plot.h"
+#include "property_dialogs/PropertyDialogPrompts.h"
 #include "property_dialogs/RadioButton.h"
 #include "property_dialogs/data_channel/DCPropertyDlg.h"
 #include "property_dialogs/data_channel/XTalkLists.h"
@@ -23,6 +25,8 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -413,21 +417,41 @@ void XTalkTab::removeXTalk() {
 
 // --- File chooser -------------------------------------------------------------------------
 
+QString XTalkTab::ChooserStartFolder(const QString& named) const {
+    // The file the cell names, as a run finds it (first split), else the project's own folder.
+    const QString folder =
+        named.isEmpty() ? QString()
+                        : QFileInfo(configuration_->ResolveWorkDirPath(named, 1)).absolutePath();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder
+                                                           : QFileInfo(configuration_->projectFilePath()).absolutePath();
+}
+
 void XTalkTab::showFileDialog(int row, int col) {
     if (row != xtalk::kFileRow) return;
     const QString filter = sourceMode_ == kStepResponse
                                ? QStringLiteral("Step response file(*.tr0 *.csv)")
                                : QStringLiteral("S-parameter file(*.citi *.s*p)");
+    const QTableWidgetItem* named = table_->item(xtalk::kFileRow, col);
+    const QString current = named ? named->text() : QString();
     FileDialog chooser(this, QString(), QString(), QString());
-    const QStringList files = chooser.getOpenFileNames(tr("Open Channel File"), QString(), filter);
+    const QStringList files =
+        chooser.getOpenFileNames(tr("Open Channel File"), ChooserStartFolder(current), filter);
     if (files.isEmpty()) return;
 
     QString text = files.first();
+    const QString variable = col > 0 ? QStringLiteral("_xtalkfilename%1").arg(col)
+                                     : QStringLiteral("_isifilename");
+    // Several files go to a split variable, filled per split by the user.
+    if (files.size() > 1) text = QLatin1Char('%') + variable + QLatin1Char('%');
+    // A name that follows the split variables is the sweep's: it ends only when the user says so.
+    if (ContainsVariableReference(current) && text != current &&
+        !harlo::CurrentPropertyDialogPrompts()->AskYesNo(
+            this, tr("Open Channel File"),
+            tr("The file name %1 follows the split variables: each split simulates its own file. "
+               "Replace it with %2, ending that sweep?")
+                .arg(current, QDir::toNativeSeparators(text))))
+        return;
     if (files.size() > 1) {
-        // Several files go to a split variable, filled per split by the user.
-        const QString variable = col > 0 ? QStringLiteral("_xtalkfilename%1").arg(col)
-                                         : QStringLiteral("_isifilename");
-        text = QLatin1Char('%') + variable + QLatin1Char('%');
         if (harlo::SplitVariablesTable* splits = configuration_->splitVariablesTable())
             splits->AddVariable(variable);
     }

@@ -34,7 +34,12 @@ public:
         criticals << title + "::" + text;
         criticalParents << parent;
     }
+    bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
+        asked << title + "::" + text;
+        return yes;
+    }
     SaveAnswer saveAnswer = SaveAnswer::Discard;
+    bool yes = false;
     QStringList asked;
     QStringList warnings;
     QStringList criticals;

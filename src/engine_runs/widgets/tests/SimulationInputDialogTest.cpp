@@ -82,6 +82,11 @@ TEST(SimulationInputDialogLabels, RangeLabelsShowTheirWholeTextInAWideFont) {
 }
 
 TEST_F(SimulationInputDialogTest, FormHasItsFixedSizeTitleAndButtons) {
+    // Without a notice the ranges start at the top; a notice gets its band above them.
+    dialog_->setMissingVariables({});
+    EXPECT_EQ(dialog_->size(), QSize(493, 129));
+    EXPECT_EQ(Box("colMax")->geometry(), QRect(340, 40, 61, 31));
+    dialog_->setMissingVariables({"A"});
     EXPECT_EQ(dialog_->size(), QSize(493, 169));
     EXPECT_EQ(dialog_->minimumSize(), dialog_->maximumSize());
     EXPECT_EQ(dialog_->windowTitle(), "Enter splits and columns to be simulated");
@@ -92,6 +97,7 @@ TEST_F(SimulationInputDialogTest, FormHasItsFixedSizeTitleAndButtons) {
     for (const char* name : {"splitMin", "splitMax", "colMin", "colMax"})
         EXPECT_NE(Box(name), nullptr) << name;
     EXPECT_EQ(Box("colMax")->geometry(), QRect(340, 80, 61, 31));
+    dialog_->setMissingVariables({});
     EXPECT_EQ(SimulationInputDialog::instance(nullptr), dialog_);
 }
 

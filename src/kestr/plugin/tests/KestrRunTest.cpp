@@ -138,7 +138,9 @@ TEST_F(KestrRunTest, RunsThatCannotStartLeaveThePanelIdle) {
              EXPECT_TRUE(t.framework_.Load("<HARLO/>"));
              p = t.Panel();
          },
-         "ERROR: No KESTR case is loaded: load a configuration or platform file first.\n"},
+         "ERROR: KESTR Run Case: No KESTR case is loaded, so there is nothing to run. Load one "
+         "first: in Step 1, press Load Config to read a KESTR configuration file, or Browse "
+         "beside Platform File to choose a platform file; then press Run Case again.\n"},
         {"save fails", [](KestrRunTest& t, KestrSettingsPanel*&) { t.framework_.failSave = true; },
          "ERROR: Failed to save project.\n"},
         {"engine missing",

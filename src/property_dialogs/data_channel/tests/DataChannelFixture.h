@@ -48,8 +48,14 @@ public:
     void ShowCritical(QWidget*, const QString& title, const QString& text) override {
         criticals << title + "::" + text;
     }
+    bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
+        questions << title + "::" + text;
+        return yes;
+    }
     QStringList warnings;
     QStringList criticals;
+    QStringList questions;
+    bool yes = false;
 };
 
 // Answers every registration question with `registerAnswer` and records it.
