@@ -55,9 +55,17 @@ bool ParseDecimal(const char* text, long* value) {
     return true;
 }
 
-// "/proc/<pid>/stat" holds "pid (name) state ppid pgrp ..."; the name may hold blanks and
-// brackets, so the fields are read after the last ')'.
-bool LiveMemberOf(const char* pidText, long group) {
+// What /proc/<pid>/stat says of a process.
+struct StatFields {
+    char state = 'X';
+    long ppid = 0;
+    long pgrp = 0;
+    long session = 0;
+};
+
+// "/proc/<pid>/stat" holds "pid (name) state ppid pgrp session ..."; the name may hold blanks
+// and brackets, so the fields are read after the last ')'.
+bool ReadStatFields(const char* pidText, StatFields* out) {
     char path[64] = "/proc/";
     std::size_t at = 6;
     for (const char* c = pidText; *c != '\0' && at < sizeof path - 6; ++c) path[at++] = *c;
@@ -74,16 +82,24 @@ bool LiveMemberOf(const char* pidText, long group) {
     for (const char* c = stat; *c != '\0'; ++c)
         if (*c == ')') nameEnd = c;
     if (!nameEnd || nameEnd[1] != ' ') return false;
-    const char state = nameEnd[2];
-    // Skip state and ppid; pgrp is the third field after the name.
-    const char* field = nameEnd + 2;
-    for (int skip = 0; skip < 2; ++skip) {
-        while (*field != '\0' && *field != ' ') ++field;
+    out->state = nameEnd[2];
+    const char* field = nameEnd + 3;
+    long* const numbers[] = {&out->ppid, &out->pgrp, &out->session};
+    for (long* number : numbers) {
         if (*field == ' ') ++field;
+        *number = 0;
+        for (; *field >= '0' && *field <= '9'; ++field) *number = *number * 10 + (*field - '0');
     }
-    long pgrp = 0;
-    for (; *field >= '0' && *field <= '9'; ++field) pgrp = pgrp * 10 + (*field - '0');
-    return pgrp == group && state != 'Z' && state != 'X' && state != 'x';
+    return true;
+}
+
+bool IsLive(const StatFields& fields) {
+    return fields.state != 'Z' && fields.state != 'X' && fields.state != 'x';
+}
+
+bool LiveMemberOf(const char* pidText, long group) {
+    StatFields fields;
+    return ReadStatFields(pidText, &fields) && fields.pgrp == group && IsLive(fields);
 }
 
 long long NowMs() {
@@ -281,6 +297,67 @@ bool GroupHasLiveMemberInProc(long group) {
     return live;
 }
 
+// Signals the live processes of these sessions that are orphans of this process: what a
+// child left in its session in a process group of its own (setpgrp), reparented to this
+// process as the child subreaper once the child ended. Only a process whose parent is this one
+// is provably of the session started, whatever its number. A process already sent the signal
+// (listed in `sent`) is not sent it again. True when any such process is alive.
+constexpr int kMostOrphans = 256;
+bool SignalSessionOrphans(const long* sessions, int sessionCount, int signalNumber, long* sent,
+                          int* sentCount) {
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return false;
+    const long self = ::getpid();
+    bool live = false;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long length = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer);
+        if (length <= 0) break;
+        for (long at = 0; at < length;) {
+            const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + at);
+            at += record->d_reclen;
+            long pid = 0;
+            StatFields fields;
+            if (!ParseDecimal(record->d_name, &pid) || !ReadStatFields(record->d_name, &fields) ||
+                fields.ppid != self || !IsLive(fields))
+                continue;
+            bool ours = false;
+            for (int i = 0; i < sessionCount; ++i) ours = ours || sessions[i] == fields.session;
+            if (!ours) continue;
+            live = true;
+            bool already = false;
+            for (int i = 0; i < *sentCount; ++i) already = already || sent[i] == pid;
+            if (already) continue;
+            ::kill(static_cast<pid_t>(pid), signalNumber);
+            if (*sentCount < kMostOrphans) sent[(*sentCount)++] = pid;
+        }
+    }
+    ::close(proc);
+    return live;
+}
+
+// After their groups have ended: a terminate request to what they left in their sessions, the
+// grace time, then a kill.
+void EndSessionOrphans(const long* sessions, int sessionCount, int graceMs) {
+    if (sessionCount == 0) return;
+    long sent[kMostOrphans];
+    int sentCount = 0;
+    const long long deadline = NowMs() + graceMs;
+    // An orphan's own children become orphans of this process as it ends: each round takes
+    // those too.
+    while (SignalSessionOrphans(sessions, sessionCount, SIGTERM, sent, &sentCount) &&
+           NowMs() < deadline)
+        PauseMs(10);
+    const long long killDeadline = NowMs() + 1000;
+    for (;;) {
+        int killed = 0;
+        if (!SignalSessionOrphans(sessions, sessionCount, SIGKILL, sent, &killed) ||
+            NowMs() >= killDeadline)
+            break;
+        PauseMs(10);
+    }
+}
+
 bool AnyNotedGroupLive() {
     for (const GroupSlot& slot : runningGroups)
         if (OwnProcessGroupHasLiveMember(slot.group.load(), slot.pidfd.load())) return true;
@@ -449,6 +526,11 @@ void UnblockEndRequestsInChild() {
 void EndRunningGroups(int graceMs) {
     const long long noteDeadline = NowMs() + 2000;
     while (startsUnderWay.load() > 0 && NowMs() < noteDeadline) PauseMs(5);
+    // Every child leads a session of the same number as its group.
+    long sessions[kMaxGroups];
+    int sessionCount = 0;
+    for (const GroupSlot& slot : runningGroups)
+        if (const long group = slot.group.load(); group > 0) sessions[sessionCount++] = group;
     for (const GroupSlot& slot : runningGroups)
         SignalOwnProcessGroup(slot.group.load(), slot.pidfd.load(), SIGTERM);
     WaitWhileAnyNotedGroupLives(NowMs() + graceMs);
@@ -461,6 +543,7 @@ void EndRunningGroups(int graceMs) {
     // As below: the killed are gone but for the kernel's tear-down, which a loaded machine
     // may not have done before this process ends.
     WaitWhileAnyNotedGroupLives(NowMs() + 1000);
+    EndSessionOrphans(sessions, sessionCount, graceMs);
 }
 
 void EndOwnProcessGroupAndWait(long group, int pidfd, int graceMs) {

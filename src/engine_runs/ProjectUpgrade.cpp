@@ -2,11 +2,16 @@
 
 #include "engine_runs/ConverterLaunch.h"
 #include "engine_runs/TemporaryFile.h"
+#include "outputs/OutputTarget.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+
+#include <sys/resource.h>
+
+#include <cerrno>
 
 namespace harlo {
 namespace {
@@ -44,9 +49,18 @@ QString UpgradeProjectFile(const QString& projectFilePath, const std::shared_ptr
         projectFilePath, output, QStringList{"-u"},
         QStringLiteral("upgrading HARLO input to latest version"), logger, QString());
     if (result != 0) {
+        // A copy that reached the file-size limit was cut there: that is the reason.
+        rlimit limit{};
+        const QFileInfo written(output);
+        const bool cut = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                         limit.rlim_cur != RLIM_INFINITY && written.isFile() &&
+                         static_cast<rlim_t>(written.size()) >= limit.rlim_cur;
         logger->error()->Write(
             QStringLiteral("Converter Error::HARLO converter failed to upgrade file %1.")
-                .arg(projectFilePath));
+                .arg(projectFilePath) +
+            (cut ? QStringLiteral(" It could not write the upgraded copy %1: %2.")
+                       .arg(output, QString::fromStdString(outputs::WriteErrorText(EFBIG)))
+                 : QString()));
         return QString();
     }
     return output;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace harlo {
 
@@ -54,6 +55,10 @@ QString FolderObstacle(const QString& folder) {
     if (!QFileInfo(path).isDir())
         return QStringLiteral("'%1' is a file, not a folder.").arg(Shown(path));
     if (!MayWrite(path, true)) {
+        // Not a matter of permission: no one may write there.
+        if (errno == EROFS)
+            return QStringLiteral("The folder '%1' is on a read-only file system (%2).")
+                .arg(Shown(path), qt_error_string(EROFS));
         if (missing.isEmpty())
             return QStringLiteral("User has no write permission for the folder '%1'.")
                 .arg(Shown(path));
@@ -91,7 +96,17 @@ QString WriteObstacle(const QString& path) {
     const QString folder = FolderObstacle(file.absolutePath());
     if (!folder.isEmpty()) return folder;
     if (file.isDir()) return QStringLiteral("'%1' is a folder, not a file.").arg(Shown(path));
-    // A file is written under a temporary name beside it first (the name and ".XXXXXX").
+    // A file is written under a temporary name beside it first (the name and ".XXXXXX"): the
+    // whole path of that one must fit as well as its name.
+    const int pathBytes = QFile::encodeName(file.absoluteFilePath()).size();
+    if (pathBytes + kTemporarySuffixBytes >= PATH_MAX)
+        return QStringLiteral(
+                   "The file's path is %1 bytes long; the temporary file it is written to first "
+                   "needs %2, more than the %3 bytes a path may have (%4).")
+            .arg(pathBytes)
+            .arg(pathBytes + kTemporarySuffixBytes)
+            .arg(PATH_MAX - 1)
+            .arg(qt_error_string(ENAMETOOLONG));
     const long nameMax = ::pathconf(QFile::encodeName(file.absolutePath()).constData(), _PC_NAME_MAX);
     const int nameBytes = QFile::encodeName(file.fileName()).size();
     if (nameMax > 0 && nameBytes + kTemporarySuffixBytes > nameMax)

@@ -1,10 +1,10 @@
 #include "framework/SaveFileWrite.h"
 
 #include "framework/RegularFileRead.h"
+#include "outputs/OutputTarget.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -73,16 +73,8 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
 }
 
 int OutputStreamDescriptor(const QString& path) {
-    if (path == QLatin1String("-") || path == QLatin1String("/dev/stdout")) return STDOUT_FILENO;
-    if (path == QLatin1String("/dev/stderr")) return STDERR_FILENO;
-    static const QRegularExpression numbered(
-        QStringLiteral("^(?:/dev/fd|/proc/self/fd|/proc/(\\d+)/fd)/(\\d+)$"));
-    const QRegularExpressionMatch match = numbered.match(path);
-    if (!match.hasMatch()) return -1;
-    if (!match.captured(1).isEmpty() && match.captured(1).toLongLong() != ::getpid()) return -1;
-    bool ok = false;
-    const int fd = match.captured(2).toInt(&ok);
-    return ok ? fd : -1;
+    const outputs::OutputTarget target = outputs::ResolveOutputTarget(QFile::encodeName(path).toStdString());
+    return target.kind == outputs::TargetKind::Stream ? target.descriptor : -1;
 }
 
 bool WriteToDescriptor(int fd, const QByteArray& bytes, QString* error) {

@@ -18,7 +18,8 @@ bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error = n
 bool CopyFileSafely(const QString& source, const QString& target, QString* error = nullptr);
 
 // The descriptor an output name stands for: "-", /dev/stdout, /dev/stderr, /dev/fd/N and
-// /proc/self/fd/N name a stream this process already has open, which is written through, never
+// /proc/self/fd/N name a stream this process already has open, and so does a link that leads
+// to one of them or to the file standard output or error goes to; it is written through, never
 // replaced by a new file (the file behind it may be one the shell appends to). -1 for any
 // other name.
 int OutputStreamDescriptor(const QString& path);

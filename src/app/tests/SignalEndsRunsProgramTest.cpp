@@ -1,5 +1,5 @@
 // The built program under the signals it handles: a headless engine run ends its engine
-// launcher and the engine that one started, and no run leaves its temporary folder behind;
+// launcher, the engine that one started and what left their group for one of its own, and no run leaves its temporary folder behind;
 // a folder that a killed run could not remove goes at the next start.
 #include "ProcessProbes.h"
 #include "ProgramRunner.h"
@@ -106,10 +106,13 @@ TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
         const QString ticks = dir_.filePath(QStringLiteral("results/ticks_%1.txt").arg(name));
         QProcessEnvironment env = WithTemporaryFolder(tmp);
         env.insert("ENGINE_TICKS", ticks);
+        env.insert("ENGINE_HELPER", "1");
         auto harlo =
             StartHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
         EngineProcesses engine;
         ASSERT_TRUE(EngineStarted(*harlo, ticks, engine));
+        ASSERT_TRUE(SpinUntil([&] { return PidIn(ticks + ".helper") > 0; }));
+        const qint64 helper = PidIn(ticks + ".helper");
 
         ::kill(static_cast<pid_t>(harlo->processId()), number);
         ASSERT_TRUE(harlo->waitForFinished(30000));
@@ -122,6 +125,9 @@ TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
         // The handler waits for the engine's group, so both are gone when the program is.
         EXPECT_FALSE(Runs(engine.launcher));
         EXPECT_FALSE(Runs(engine.engine));
+        // What left the engine's group but not its session ends with it.
+        EXPECT_FALSE(Runs(helper));
+        if (Runs(helper)) ::kill(static_cast<pid_t>(helper), SIGKILL);
         EXPECT_TRUE(ProcessFolders(tmp.path()).isEmpty());
         EXPECT_EQ(QFileInfo(ticks).size(), written);
     }
