@@ -202,8 +202,9 @@ int OpenInPlace(const std::string& path, std::string* reason) {
     else if (!S_ISREG(info.st_mode))
         refused = "it is a special file, not a regular file";
     else if (info.st_nlink > 1)
-        refused = "it has " + std::to_string(static_cast<unsigned long>(info.st_nlink)) +
-                  " names (hard links): writing it would change the other names too";
+        refused = "it is a file with " +
+                  std::to_string(static_cast<unsigned long>(info.st_nlink)) +
+                  " names, hard links; writing it would change the other names too";
     if (refused.empty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         refused = std::strerror(errno);
     if (!refused.empty()) {

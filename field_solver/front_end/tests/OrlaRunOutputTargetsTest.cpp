@@ -43,7 +43,7 @@ struct LogCase {
 TEST(OrlaRunOutputTargets, LogThatIsNoFileOfItsOwnIsRefusedAndWhatItLeadsToKept) {
     const LogCase cases[] = {
         {"Symlink", "symlink", "it is a symbolic link"},
-        {"HardLink", "hardlink", "it has 2 names (hard links)"},
+        {"HardLink", "hardlink", "it is a file with 2 names, hard links"},
         {"LinkToStdout", "stdout", "it is a symbolic link"},
         {"Fifo", "fifo", "it is a FIFO"},
     };

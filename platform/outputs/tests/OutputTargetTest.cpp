@@ -216,7 +216,7 @@ TEST(OutputTarget, InPlaceOpenTakesOnlyAFileOfItsOwn) {
         {"Symlink", "symlink", "it is a symbolic link"},
         {"DanglingLink", "dangling", "it is a symbolic link"},
         {"LinkToStdout", "stdout", "it is a symbolic link"},
-        {"HardLink", "hardlink", "it has 2 names (hard links)"},
+        {"HardLink", "hardlink", "it is a file with 2 names, hard links"},
         {"FifoWithoutReader", "fifo", "it is a FIFO"},
         {"FifoWithReader", "fifo-read", "it is a FIFO"},
         {"Folder", "folder", std::strerror(EISDIR)},
