@@ -274,27 +274,35 @@ void CloseEveryFileBut(int kept) {
     ::_exit(0);
 }
 
+// Walks the processes that /proc lists, calling visit(pid, pid as text) until it answers true.
+// -1 when /proc cannot be read; otherwise 1 when a visit ended the walk, 0 when none did.
+template <typename Visit>
+int VisitProcesses(Visit&& visit) {
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return -1;
+    bool stopped = false;
+    alignas(8) char buffer[4096];
+    while (!stopped) {
+        const long length = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer);
+        if (length <= 0) break;
+        for (long at = 0; at < length && !stopped;) {
+            const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + at);
+            at += record->d_reclen;
+            long pid = 0;
+            if (ParseDecimal(record->d_name, &pid)) stopped = visit(pid, record->d_name);
+        }
+    }
+    ::close(proc);
+    return stopped ? 1 : 0;
+}
+
 // Whether a process other than a zombie is in the group, as /proc lists them.
 bool GroupHasLiveMemberInProc(long group) {
     if (::kill(static_cast<pid_t>(-group), 0) != 0 && errno == ESRCH) return false;
-    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // Without /proc the group's existence is all there is to know.
-    if (proc < 0) return true;
-    bool live = false;
-    alignas(8) char buffer[4096];
-    for (;;) {
-        const long length = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer);
-        if (length <= 0) break;
-        for (long at = 0; at < length && !live;) {
-            const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + at);
-            long pid = 0;
-            if (ParseDecimal(record->d_name, &pid)) live = LiveMemberOf(record->d_name, group);
-            at += record->d_reclen;
-        }
-        if (live) break;
-    }
-    ::close(proc);
-    return live;
+    return VisitProcesses([group](long, const char* pidText) {
+               return LiveMemberOf(pidText, group);
+           }) != 0;
 }
 
 // Signals the live processes of these sessions that are orphans of this process: what a
@@ -305,34 +313,22 @@ bool GroupHasLiveMemberInProc(long group) {
 constexpr int kMostOrphans = 256;
 bool SignalSessionOrphans(const long* sessions, int sessionCount, int signalNumber, long* sent,
                           int* sentCount) {
-    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (proc < 0) return false;
     const long self = ::getpid();
     bool live = false;
-    alignas(8) char buffer[4096];
-    for (;;) {
-        const long length = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer);
-        if (length <= 0) break;
-        for (long at = 0; at < length;) {
-            const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + at);
-            at += record->d_reclen;
-            long pid = 0;
-            StatFields fields;
-            if (!ParseDecimal(record->d_name, &pid) || !ReadStatFields(record->d_name, &fields) ||
-                fields.ppid != self || !IsLive(fields))
-                continue;
-            bool ours = false;
-            for (int i = 0; i < sessionCount; ++i) ours = ours || sessions[i] == fields.session;
-            if (!ours) continue;
-            live = true;
-            bool already = false;
-            for (int i = 0; i < *sentCount; ++i) already = already || sent[i] == pid;
-            if (already) continue;
-            ::kill(static_cast<pid_t>(pid), signalNumber);
-            if (*sentCount < kMostOrphans) sent[(*sentCount)++] = pid;
-        }
-    }
-    ::close(proc);
+    VisitProcesses([&](long pid, const char* pidText) {
+        StatFields fields;
+        if (!ReadStatFields(pidText, &fields) || fields.ppid != self || !IsLive(fields))
+            return false;
+        bool ours = false;
+        for (int i = 0; i < sessionCount; ++i) ours = ours || sessions[i] == fields.session;
+        if (!ours) return false;
+        live = true;
+        for (int i = 0; i < *sentCount; ++i)
+            if (sent[i] == pid) return false;
+        ::kill(static_cast<pid_t>(pid), signalNumber);
+        if (*sentCount < kMostOrphans) sent[(*sentCount)++] = pid;
+        return false;
+    });
     return live;
 }
 
