@@ -1,6 +1,7 @@
 #include "framework/EncryptedFile.h"
 #include "framework/FileHelpers.h"
 #include "framework/SaveFileWrite.h"
+#include "outputs/OutputTarget.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 namespace harlo {
 
@@ -96,17 +96,7 @@ QString WriteObstacle(const QString& path) {
     const QString folder = FolderObstacle(file.absolutePath());
     if (!folder.isEmpty()) return folder;
     if (file.isDir()) return QStringLiteral("'%1' is a folder, not a file.").arg(Shown(path));
-    // A file is written under a temporary name beside it first (the name and ".XXXXXX"): the
-    // whole path of that one must fit as well as its name.
-    const int pathBytes = QFile::encodeName(file.absoluteFilePath()).size();
-    if (pathBytes + kTemporarySuffixBytes >= PATH_MAX)
-        return QStringLiteral(
-                   "The file's path is %1 bytes long; the temporary file it is written to first "
-                   "needs %2, more than the %3 bytes a path may have (%4).")
-            .arg(pathBytes)
-            .arg(pathBytes + kTemporarySuffixBytes)
-            .arg(PATH_MAX - 1)
-            .arg(qt_error_string(ENAMETOOLONG));
+    // A file is written under a temporary name beside it first (the name and ".XXXXXX").
     const long nameMax = ::pathconf(QFile::encodeName(file.absolutePath()).constData(), _PC_NAME_MAX);
     const int nameBytes = QFile::encodeName(file.fileName()).size();
     if (nameMax > 0 && nameBytes + kTemporarySuffixBytes > nameMax)
@@ -119,6 +109,13 @@ QString WriteObstacle(const QString& path) {
             .arg(qt_error_string(ENAMETOOLONG));
     if (file.exists() && !MayWrite(path, false))
         return QStringLiteral("User has no write permission for the file '%1'.").arg(Shown(path));
+    // The whole path of that temporary file must fit as well as its name.
+    const std::string whole = outputs::CreationProblem(
+        QFile::encodeName(file.absoluteFilePath()).toStdString() + ".XXXXXX");
+    if (!whole.empty())
+        return QStringLiteral("The temporary file '%1.XXXXXX' it is written to first cannot be "
+                              "made (%2).")
+            .arg(Shown(file.absoluteFilePath()), QString::fromStdString(whole));
     return QString();
 }
 
