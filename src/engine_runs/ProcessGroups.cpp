@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -305,52 +306,48 @@ bool GroupHasLiveMemberInProc(long group) {
            }) != 0;
 }
 
-// Signals the live processes of these sessions that are orphans of this process: what a
-// child left in its session in a process group of its own (setpgrp), reparented to this
-// process as the child subreaper once the child ended. Only a process whose parent is this one
-// is provably of the session started, whatever its number. A process already sent the signal
-// (listed in `sent`) is not sent it again. True when any such process is alive.
-constexpr int kMostOrphans = 256;
-bool SignalSessionOrphans(const long* sessions, int sessionCount, int signalNumber, long* sent,
-                          int* sentCount) {
+// What a child left in its session outside its group (a process group of its own, setpgrp)
+// is missed by the group's signals. Each such process is held by a pidfd of its own, taken
+// while the group proves its number: while the group lives its number is no other process's,
+// so no other session can have it either. Answers how many are held.
+constexpr int kMostStrays = 256;
+int HoldSessionStrays(int* held, int most) {
+    int count = 0;
     const long self = ::getpid();
-    bool live = false;
-    VisitProcesses([&](long pid, const char* pidText) {
-        StatFields fields;
-        if (!ReadStatFields(pidText, &fields) || fields.ppid != self || !IsLive(fields))
-            return false;
-        bool ours = false;
-        for (int i = 0; i < sessionCount; ++i) ours = ours || sessions[i] == fields.session;
-        if (!ours) return false;
-        live = true;
-        for (int i = 0; i < *sentCount; ++i)
-            if (sent[i] == pid) return false;
-        ::kill(static_cast<pid_t>(pid), signalNumber);
-        if (*sentCount < kMostOrphans) sent[(*sentCount)++] = pid;
-        return false;
-    });
-    return live;
+    for (const GroupSlot& slot : runningGroups) {
+        const long group = slot.group.load();
+        const int pidfd = slot.pidfd.load();
+        if (count >= most || group <= 0 || !SignalOwnProcessGroup(group, pidfd, 0)) continue;
+        const int first = count;
+        VisitProcesses([&](long pid, const char* pidText) {
+            StatFields fields;
+            if (pid == self || !ReadStatFields(pidText, &fields) || fields.session != group ||
+                fields.pgrp == group || !IsLive(fields))
+                return false;
+            const int fd =
+                static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u));
+            if (fd >= 0) held[count++] = fd;
+            return count >= most;
+        });
+        // A group that ended meanwhile proves nothing of what was found.
+        if (!SignalOwnProcessGroup(group, pidfd, 0))
+            while (count > first) ::close(held[--count]);
+    }
+    return count;
 }
 
-// After their groups have ended: a terminate request to what they left in their sessions, the
-// grace time, then a kill.
-void EndSessionOrphans(const long* sessions, int sessionCount, int graceMs) {
-    if (sessionCount == 0) return;
-    long sent[kMostOrphans];
-    int sentCount = 0;
-    const long long deadline = NowMs() + graceMs;
-    // An orphan's own children become orphans of this process as it ends: each round takes
-    // those too.
-    while (SignalSessionOrphans(sessions, sessionCount, SIGTERM, sent, &sentCount) &&
-           NowMs() < deadline)
-        PauseMs(10);
-    const long long killDeadline = NowMs() + 1000;
-    for (;;) {
-        int killed = 0;
-        if (!SignalSessionOrphans(sessions, sessionCount, SIGKILL, sent, &killed) ||
-            NowMs() >= killDeadline)
-            break;
-        PauseMs(10);
+bool AnyHeldLive(const int* held, int count) {
+    for (int i = 0; i < count; ++i) {
+        pollfd ended{held[i], POLLIN, 0};
+        if (::poll(&ended, 1, 0) == 0) return true;
+    }
+    return false;
+}
+
+void SignalHeld(const int* held, int count, int signalNumber) {
+    for (int i = 0; i < count; ++i) {
+        pollfd ended{held[i], POLLIN, 0};
+        if (::poll(&ended, 1, 0) == 0) SendPidfdSignal(held[i], signalNumber, 0);
     }
 }
 
@@ -522,24 +519,27 @@ void UnblockEndRequestsInChild() {
 void EndRunningGroups(int graceMs) {
     const long long noteDeadline = NowMs() + 2000;
     while (startsUnderWay.load() > 0 && NowMs() < noteDeadline) PauseMs(5);
-    // Every child leads a session of the same number as its group.
-    long sessions[kMaxGroups];
-    int sessionCount = 0;
-    for (const GroupSlot& slot : runningGroups)
-        if (const long group = slot.group.load(); group > 0) sessions[sessionCount++] = group;
+    int strays[kMostStrays];
+    const int strayCount = HoldSessionStrays(strays, kMostStrays);
     for (const GroupSlot& slot : runningGroups)
         SignalOwnProcessGroup(slot.group.load(), slot.pidfd.load(), SIGTERM);
-    WaitWhileAnyNotedGroupLives(NowMs() + graceMs);
+    SignalHeld(strays, strayCount, SIGTERM);
+    const long long deadline = NowMs() + graceMs;
+    WaitWhileAnyNotedGroupLives(deadline);
+    while (AnyHeldLive(strays, strayCount) && NowMs() < deadline) PauseMs(10);
     for (const GroupSlot& slot : runningGroups) {
         const long group = slot.group.load();
         const int pidfd = slot.pidfd.load();
         if (OwnProcessGroupHasLiveMember(group, pidfd))
             SignalOwnProcessGroup(group, pidfd, SIGKILL);
     }
+    SignalHeld(strays, strayCount, SIGKILL);
     // As below: the killed are gone but for the kernel's tear-down, which a loaded machine
     // may not have done before this process ends.
-    WaitWhileAnyNotedGroupLives(NowMs() + 1000);
-    EndSessionOrphans(sessions, sessionCount, graceMs);
+    const long long killDeadline = NowMs() + 1000;
+    WaitWhileAnyNotedGroupLives(killDeadline);
+    while (AnyHeldLive(strays, strayCount) && NowMs() < killDeadline) PauseMs(10);
+    for (int i = 0; i < strayCount; ++i) ::close(strays[i]);
 }
 
 void EndOwnProcessGroupAndWait(long group, int pidfd, int graceMs) {

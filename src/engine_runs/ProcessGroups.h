@@ -70,10 +70,10 @@ bool OwnProcessGroupHasLiveMember(long group, int pidfd);
 // left; waits for it.
 void EndOwnProcessGroupAndWait(long group, int pidfd, int graceMs);
 
-// Ends every noted group the same way, then what their children left in their sessions in a
-// process group of its own and orphaned to this process. Blocks; for the fatal-signal path and
-// the keeper. A child being started and noted on another thread is waited for, briefly, so
-// that it is ended too.
+// Ends every noted group the same way, together with what their children left in their
+// sessions in a process group of its own. Blocks; for the fatal-signal path and the keeper. A
+// child being started and noted on another thread is waited for, briefly, so that it is ended
+// too.
 void EndRunningGroups(int graceMs);
 
 // Held from just before a child is started until its group is noted: the requests to end

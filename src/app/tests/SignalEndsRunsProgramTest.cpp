@@ -213,15 +213,21 @@ TEST_F(SignalEndsRuns, AKilledHeadlessRunTakesTheEngineLauncherAndItsEngineWithI
         QProcessEnvironment env = WithTemporaryFolder(tmp);
         env.insert("ENGINE_TICKS", ticks);
         if (stubborn) env.insert("ENGINE_STUBBORN", "1");
+        env.insert("ENGINE_HELPER", "1");
         auto harlo =
             StartHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
         EngineProcesses engine;
         ASSERT_TRUE(EngineStarted(*harlo, ticks, engine));
+        ASSERT_TRUE(SpinUntil([&] { return PidIn(ticks + ".helper") > 0; }));
+        const qint64 helper = PidIn(ticks + ".helper");
 
         ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
         ASSERT_TRUE(harlo->waitForFinished(30000));
-        EXPECT_TRUE(
-            SpinUntil([&] { return !Runs(engine.launcher) && !Runs(engine.engine); }, 5000));
+        // The keeper ends the group and what left it for a group of its own in the session.
+        EXPECT_TRUE(SpinUntil(
+            [&] { return !Runs(engine.launcher) && !Runs(engine.engine) && !Runs(helper); },
+            5000));
+        if (Runs(helper)) ::kill(static_cast<pid_t>(helper), SIGKILL);
     }
 }
 
