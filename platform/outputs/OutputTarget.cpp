@@ -215,6 +215,17 @@ int OpenInPlace(const std::string& path, std::string* reason) {
     return fd;
 }
 
+FILE* OpenFileInPlace(const std::string& path, std::string* reason) {
+    const int fd = OpenInPlace(path, reason);
+    if (fd < 0) return nullptr;
+    FILE* file = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "w") : nullptr;
+    if (file == nullptr) {
+        *reason = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
 const std::vector<int>& EndingSignals() {
     static const std::vector<int> signals = [] {
         std::vector<int> list = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,

@@ -307,4 +307,20 @@ TEST(OrlaRunFilesTest, ClosedStandardOutputStillGivesTheModel) {
     EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{"m.imp", "m.lcf", "m.log"}));
 }
 
+// The mesh log of an SFEM run is written as a file of its own too: planted as a link, it is
+// left with what it leads to, and the run says so and still gives its model.
+TEST(OrlaRunFilesTest, MeshLogAsALinkLeavesWhatItLeadsTo) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", replaced(microstrip(), "SOLVER INDUCT:CUBE", "SOLVER INDUCT:SFEM"));
+    writeFile(dir + "/victim.txt", "the user's own lines\n");
+    ASSERT_EQ(symlink("victim.txt", (dir + "/m.mlog").c_str()), 0);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir, guardAgainstAHang);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(hasText(r.err, "ORLA warning: the mesh log m.mlog is not written: it is a "
+                               "symbolic link"))
+        << r.err;
+    EXPECT_EQ(readFile(dir + "/victim.txt"), "the user's own lines\n");
+    EXPECT_TRUE(hasText(readFile(dir + "/m.lcf"), "C1,1"));
+}
+
 }  // namespace
