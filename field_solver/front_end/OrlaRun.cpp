@@ -347,8 +347,7 @@ int orlaRunMain(int argc, char** argv) {
     const std::string logPath = std::string(base) + ".log";
     RunLog log;
     if (std::string reason; !log.open(logPath, &reason)) {
-        std::fprintf(stderr, "Can't open file %s to write (%s)\n", logPath.c_str(),
-                     reason.c_str());
+        std::fprintf(stderr, "Can't open file %s to write (%s)\n", logPath.c_str(), reason.c_str());
         return -1;
     }
     console.openLog(&log);

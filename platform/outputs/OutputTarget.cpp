@@ -178,9 +178,8 @@ std::string WriteErrorText(int error) {
 
 int OpenInPlace(const std::string& path, std::string* reason) {
     // Not blocking: a FIFO without a reader fails at once, one with a reader is refused below.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-               0666);
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
         struct stat info {};
@@ -202,8 +201,7 @@ int OpenInPlace(const std::string& path, std::string* reason) {
     else if (!S_ISREG(info.st_mode))
         refused = "it is a special file, not a regular file";
     else if (info.st_nlink > 1)
-        refused = "it is a file with " +
-                  std::to_string(static_cast<unsigned long>(info.st_nlink)) +
+        refused = "it is a file with " + std::to_string(static_cast<unsigned long>(info.st_nlink)) +
                   " names, hard links; writing it would change the other names too";
     if (refused.empty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         refused = std::strerror(errno);

@@ -13,8 +13,8 @@
 namespace outputs {
 
 enum class TargetKind {
-    Missing,   // nothing there yet: a new file is made
-    Regular,   // an existing file
+    Missing,  // nothing there yet: a new file is made
+    Regular,  // an existing file
     Folder,
     Fifo,
     Stream,    // a descriptor this process already has open: written through, never replaced

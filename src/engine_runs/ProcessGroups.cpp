@@ -301,9 +301,8 @@ int VisitProcesses(Visit&& visit) {
 bool GroupHasLiveMemberInProc(long group) {
     if (::kill(static_cast<pid_t>(-group), 0) != 0 && errno == ESRCH) return false;
     // Without /proc the group's existence is all there is to know.
-    return VisitProcesses([group](long, const char* pidText) {
-               return LiveMemberOf(pidText, group);
-           }) != 0;
+    return VisitProcesses(
+               [group](long, const char* pidText) { return LiveMemberOf(pidText, group); }) != 0;
 }
 
 // What a child left in its session outside its group (a process group of its own, setpgrp)
@@ -324,8 +323,7 @@ int HoldSessionStrays(int* held, int most) {
             if (pid == self || !ReadStatFields(pidText, &fields) || fields.session != group ||
                 fields.pgrp == group || !IsLive(fields))
                 return false;
-            const int fd =
-                static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u));
+            const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u));
             if (fd >= 0) held[count++] = fd;
             return count >= most;
         });

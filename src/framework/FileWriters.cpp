@@ -113,8 +113,9 @@ QString WriteObstacle(const QString& path) {
     const std::string whole = outputs::CreationProblem(
         QFile::encodeName(file.absoluteFilePath()).toStdString() + ".XXXXXX");
     if (!whole.empty())
-        return QStringLiteral("The temporary file '%1.XXXXXX' it is written to first cannot be "
-                              "made (%2).")
+        return QStringLiteral(
+                   "The temporary file '%1.XXXXXX' it is written to first cannot be "
+                   "made (%2).")
             .arg(Shown(file.absoluteFilePath()), QString::fromStdString(whole));
     return QString();
 }

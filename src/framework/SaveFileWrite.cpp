@@ -73,7 +73,8 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
 }
 
 int OutputStreamDescriptor(const QString& path) {
-    const outputs::OutputTarget target = outputs::ResolveOutputTarget(QFile::encodeName(path).toStdString());
+    const outputs::OutputTarget target =
+        outputs::ResolveOutputTarget(QFile::encodeName(path).toStdString());
     return target.kind == outputs::TargetKind::Stream ? target.descriptor : -1;
 }
 

@@ -5,8 +5,8 @@
 #include "ChildProcess.h"
 #include "ErrorText.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -316,8 +316,9 @@ TEST(OrlaRunFilesTest, MeshLogAsALinkLeavesWhatItLeadsTo) {
     ASSERT_EQ(symlink("victim.txt", (dir + "/m.mlog").c_str()), 0);
     const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir, guardAgainstAHang);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_TRUE(hasText(r.err, "ORLA warning: the mesh log m.mlog is not written: it is a "
-                               "symbolic link"))
+    EXPECT_TRUE(hasText(r.err,
+                        "ORLA warning: the mesh log m.mlog is not written: it is a "
+                        "symbolic link"))
         << r.err;
     EXPECT_EQ(readFile(dir + "/victim.txt"), "the user's own lines\n");
     EXPECT_TRUE(hasText(readFile(dir + "/m.lcf"), "C1,1"));

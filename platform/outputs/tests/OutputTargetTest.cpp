@@ -1,7 +1,7 @@
 #include "outputs/OutputTarget.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -105,8 +105,8 @@ TEST(OutputTarget, EachKindOfNameResolvesOnce) {
         {"ChainOfLinks", dir + "/chain.lnk", TargetKind::Stream, true, false, 1, 0, ""},
         {"NameTooLong", dir + "/" + std::string(300, 'n'), TargetKind::Unusable, false, false, -1,
          0, tooLong.c_str()},
-        {"LongPathMissing", deep + "/" + std::string(150, 'f'), TargetKind::Unusable, false,
-         false, -1, 0, tooLong.c_str()},
+        {"LongPathMissing", deep + "/" + std::string(150, 'f'), TargetKind::Unusable, false, false,
+         -1, 0, tooLong.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,8 +302,8 @@ TEST(OutputTarget, ReaderThatWentAwayFailsTheWrite) {
 TEST(OutputTarget, EndingSignalsHoldTheTimersAndUserSignalsButNotPipeOrFileSize) {
     const std::vector<int>& s = outputs::EndingSignals();
     auto has = [&](int n) { return std::find(s.begin(), s.end(), n) != s.end(); };
-    for (const int n : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGSEGV,
-                        SIGRTMIN, SIGRTMAX})
+    for (const int n :
+         {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGSEGV, SIGRTMIN, SIGRTMAX})
         EXPECT_TRUE(has(n)) << n;
     for (const int n : {SIGPIPE, SIGXFSZ, SIGKILL, SIGSTOP, SIGCHLD}) EXPECT_FALSE(has(n)) << n;
 }

@@ -607,7 +607,6 @@ TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
     EXPECT_EQ(Bytes(converter), converterBytes);
 }
 
-
 ino_t Inode(const QString& path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;

@@ -229,7 +229,8 @@ TEST_F(OutsideInputs, AConverterPastTheFileSizeLimitNamesTheCopyAndTheLimit) {
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(
-        QStringLiteral("HARLO converter failed to upgrade file %1. Its upgraded copy ").arg(project_)))
+        QStringLiteral("HARLO converter failed to upgrade file %1. Its upgraded copy ")
+            .arg(project_)))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral(" of %1 bytes cannot be written: File too large: "
                                                 "the file-size limit (ulimit -f) is 4096 bytes.")

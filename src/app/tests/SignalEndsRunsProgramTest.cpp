@@ -1,6 +1,7 @@
 // The built program under the signals it handles: a headless engine run ends its engine
-// launcher, the engine that one started and what left their group for one of its own, and no run leaves its temporary folder behind;
-// a folder that a killed run could not remove goes at the next start.
+// launcher, the engine that one started and what left their group for one of its own, and no run
+// leaves its temporary folder behind; a folder that a killed run could not remove goes at the next
+// start.
 #include "ProcessProbes.h"
 #include "ProgramRunner.h"
 
@@ -225,8 +226,7 @@ TEST_F(SignalEndsRuns, AKilledHeadlessRunTakesTheEngineLauncherAndItsEngineWithI
         ASSERT_TRUE(harlo->waitForFinished(30000));
         // The keeper ends the group and what left it for a group of its own in the session.
         EXPECT_TRUE(SpinUntil(
-            [&] { return !Runs(engine.launcher) && !Runs(engine.engine) && !Runs(helper); },
-            5000));
+            [&] { return !Runs(engine.launcher) && !Runs(engine.engine) && !Runs(helper); }, 5000));
         if (Runs(helper)) ::kill(static_cast<pid_t>(helper), SIGKILL);
     }
 }
