@@ -1,6 +1,7 @@
 #include "outputs/OutputTarget.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -17,16 +18,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 using outputs::TargetKind;
 
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return ::remove(path);
+}
+
+// The test's folders go when the test program ends.
+struct MadeFolders {
+    std::vector<std::string> paths;
+    ~MadeFolders() {
+        for (const std::string& path : paths)
+            ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+};
+
 std::string MakeFolder() {
+    static MadeFolders made;
     char pattern[] = "/tmp/outputs-test-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    return made != nullptr ? made : "/tmp";
+    const char* folder = ::mkdtemp(pattern);
+    EXPECT_NE(folder, nullptr);
+    if (folder == nullptr) return "/tmp";
+    made.paths.push_back(folder);
+    return folder;
 }
 
 void WriteText(const std::string& path, const std::string& text) {
