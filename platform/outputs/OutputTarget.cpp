@@ -176,10 +176,12 @@ std::string WriteErrorText(int error) {
     return text;
 }
 
-int OpenInPlace(const std::string& path, std::string* reason) {
+namespace {
+
+int OpenRegularInPlace(const std::string& path, int access, std::string* reason) {
     // Not blocking: a FIFO without a reader fails at once, one with a reader is refused below.
-    const int fd = ::open(
-        path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(path.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
         struct stat info {};
@@ -213,10 +215,21 @@ int OpenInPlace(const std::string& path, std::string* reason) {
     return fd;
 }
 
-FILE* OpenFileInPlace(const std::string& path, std::string* reason) {
-    const int fd = OpenInPlace(path, reason);
+}  // namespace
+
+int OpenInPlace(const std::string& path, std::string* reason) {
+    return OpenRegularInPlace(path, O_WRONLY, reason);
+}
+
+FILE* OpenFileInPlace(const std::string& path, std::string* reason, const char* mode) {
+    std::string unused;
+    if (reason == nullptr) reason = &unused;
+    const bool append = mode[0] == 'a';
+    const int access = (std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY) |
+                       (append ? O_APPEND : 0);
+    const int fd = OpenRegularInPlace(path, access, reason);
     if (fd < 0) return nullptr;
-    FILE* file = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "w") : nullptr;
+    FILE* file = append || ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, mode) : nullptr;
     if (file == nullptr) {
         *reason = std::strerror(errno);
         ::close(fd);

@@ -53,9 +53,11 @@ std::string WriteErrorText(int error);
 // of one name, never through a symbolic link, never a FIFO or a device (the open does not
 // wait), made when missing, not truncated. The descriptor, or -1 with the reason in *reason.
 int OpenInPlace(const std::string& path, std::string* reason);
-// The same, emptied and as a stream, for a file written whole in place (a table, a mesh log);
-// null with the reason in *reason.
-FILE* OpenFileInPlace(const std::string& path, std::string* reason);
+// The same as a stream, in fopen's `mode` ("w", "w+", "a", "a+"): emptied unless appended to.
+// For every file the programs write directly (a table, a mesh log, a trace, a solver's input);
+// null with the reason in *reason when given.
+FILE* OpenFileInPlace(const std::string& path, std::string* reason = nullptr,
+                      const char* mode = "w");
 
 // The signals whose usual effect ends the process and that a handler may catch: the requests
 // to end, the timers, the user signals, the crashes and the realtime signals. SIGPIPE and

@@ -61,10 +61,13 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
         if (error) *error = QStringLiteral("%1 cannot be copied: %2").arg(source, in.problem);
         return false;
     }
-    const QByteArray& bytes = in.bytes;
-    const int stream = OutputStreamDescriptor(target);
+    return WriteFileWhole(target, in.bytes, error);
+}
+
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error) {
+    const int stream = OutputStreamDescriptor(path);
     if (stream >= 0) return WriteToDescriptor(stream, bytes, error);
-    QSaveFile out(target);
+    QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
         if (error) *error = out.errorString();
         return false;

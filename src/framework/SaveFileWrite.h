@@ -12,6 +12,11 @@ namespace harlo {
 // file then stays as it was. On failure the device's error text goes to *error when given.
 bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error = nullptr);
 
+// Every file the workbench writes whole goes here: a name that stands for a stream (see
+// OutputStreamDescriptor) is written through; any other is written beside itself and renamed
+// over, so a failed write keeps the old file. False with the reason in *error when given.
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
 // Replaces `target` by a byte copy of `source` through a temporary file beside the target: a
 // source that cannot be read (a folder, no permission) or a failed write leaves the target as it
 // was. False then, with the reason in *error when given.

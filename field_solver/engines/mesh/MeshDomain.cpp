@@ -318,7 +318,7 @@ int writeTrianglePoly(const std::string& name, const TriangleIo* input,
     }
     std::string path = replaceExtension(name, ".poly");
     std::string temporary = path + ".part~";
-    std::FILE* f = std::fopen(temporary.c_str(), "w");
+    std::FILE* f = outputs::OpenFileInPlace(temporary);
     if (f == nullptr) {
         std::fputs("Cannot write geometry file.", stderr);
         return kMeshFailure;

@@ -288,6 +288,23 @@ TEST(OrlaRunFilesTest, LogThatIsNoFileOfItsOwnIsRefusedAndWhatItLeadsToKept) {
     }
 }
 
+// The debug file the user names is appended to only as a file of its own: planted as a link,
+// what it leads to keeps every byte and the run goes on.
+TEST(OrlaRunFilesTest, DebugFileAsALinkLeavesWhatItLeadsTo) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", microstrip());
+    writeFile(dir + "/victim.txt", "the user's own lines\n");
+    ASSERT_EQ(symlink("victim.txt", (dir + "/debug.txt").c_str()), 0);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir, [] {
+        guardAgainstAHang();
+        setenv("OSPREY_DEBUG", "debug.txt", 1);
+        setenv("NO_OSPREY", "", 1);
+    });
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(readFile(dir + "/victim.txt"), "the user's own lines\n");
+    EXPECT_TRUE(hasText(readFile(dir + "/m.lcf"), "C1,1"));
+}
+
 // "orlaRun m.imp | head -1": the reader is gone before the first progress line.
 TEST(OrlaRunFilesTest, ClosedStandardOutputStillGivesTheModel) {
     const std::string dir = makeTempDir();

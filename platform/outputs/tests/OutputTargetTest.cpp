@@ -281,6 +281,38 @@ TEST(OutputTarget, InPlaceOpenTakesOnlyAFileOfItsOwn) {
     }
 }
 
+// The stream form keeps fopen's modes: "w" empties, "a" appends, "w+" reads back what it
+// wrote; a link is refused in each (a debug file named by the user is appended through it).
+TEST(OutputTarget, InPlaceFileKeepsTheModesAndRefusesLinks) {
+    struct Mode {
+        const char* mode;
+        const char* after;
+    };
+    for (const Mode& m : {Mode{"w", "new\n"}, Mode{"a", "old\nnew\n"}, Mode{"w+", "new\n"}}) {
+        SCOPED_TRACE(m.mode);
+        const std::string dir = MakeFolder();
+        const std::string path = dir + "/trace.m";
+        WriteText(path, "old\n");
+        FILE* file = outputs::OpenFileInPlace(path, nullptr, m.mode);
+        ASSERT_NE(file, nullptr);
+        std::fputs("new\n", file);
+        if (m.mode[1] == '+') {
+            std::rewind(file);
+            char line[8] = {};
+            EXPECT_NE(std::fgets(line, sizeof line, file), nullptr);
+            EXPECT_STREQ(line, "new\n");
+        }
+        EXPECT_EQ(std::fclose(file), 0);
+        EXPECT_EQ(ReadText(path), m.after);
+        WriteText(dir + "/victim.txt", "victim\n");
+        ASSERT_EQ(::symlink("victim.txt", (dir + "/link.m").c_str()), 0);
+        std::string reason;
+        EXPECT_EQ(outputs::OpenFileInPlace(dir + "/link.m", &reason, m.mode), nullptr);
+        EXPECT_EQ(reason.rfind("it is a symbolic link", 0), 0u) << reason;
+        EXPECT_EQ(ReadText(dir + "/victim.txt"), "victim\n");
+    }
+}
+
 TEST(OutputTarget, WriteErrorTextNamesTheFileSizeLimit) {
     EXPECT_EQ(outputs::WriteErrorText(ENOSPC), std::strerror(ENOSPC));
     const pid_t child = ::fork();
