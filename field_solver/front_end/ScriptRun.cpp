@@ -65,8 +65,7 @@ int runScript(const std::string& program, const std::vector<std::string>& args,
     const std::unique_ptr<FILE, int (*)(FILE*)> errors(outputs::OpenFileInPlace(errorPath),
                                                        std::fclose);
     if (!errors ||
-        posix_spawn_file_actions_adddup2(actions.get(), fileno(errors.get()), STDERR_FILENO) !=
-            0 ||
+        posix_spawn_file_actions_adddup2(actions.get(), fileno(errors.get()), STDERR_FILENO) != 0 ||
         posix_spawn_file_actions_addchdir_np(actions.get(), workDir.c_str()) != 0)
         return -1;
     std::vector<std::string> argv = args;

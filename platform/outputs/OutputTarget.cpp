@@ -180,8 +180,8 @@ namespace {
 
 int OpenRegularInPlace(const std::string& path, int access, std::string* reason) {
     // Not blocking: a FIFO without a reader fails at once, one with a reader is refused below.
-    const int fd =
-        ::open(path.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(),
+                          access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
         struct stat info {};
@@ -225,8 +225,8 @@ FILE* OpenFileInPlace(const std::string& path, std::string* reason, const char* 
     std::string unused;
     if (reason == nullptr) reason = &unused;
     const bool append = mode[0] == 'a';
-    const int access = (std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY) |
-                       (append ? O_APPEND : 0);
+    const int access =
+        (std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY) | (append ? O_APPEND : 0);
     const int fd = OpenRegularInPlace(path, access, reason);
     if (fd < 0) return nullptr;
     FILE* file = append || ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, mode) : nullptr;

@@ -13,12 +13,12 @@
 #include "framework/InstallSettings.h"
 #include "framework/ParamHelpers.h"
 #include "framework/Preferences.h"
+#include "framework/SaveFileWrite.h"
 #include "framework/UsageReporter.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/WindowFarmTask.h"
 #include "mainwindow/WindowPrompts.h"
 #include "mainwindow/WindowUsage.h"
-#include "framework/SaveFileWrite.h"
 
 #include <QAction>
 #include <QFile>
