@@ -19,6 +19,7 @@
 #include <sys/types.h>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 #include "QStringPrinter.h"
 
@@ -101,7 +102,17 @@ protected:
 };
 
 TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
-    for (const auto& [number, name] : kEndSignals) {
+    // The second request of "TERM TERM" and "INT INT" comes while the first is being handled.
+    struct Case {
+        int number;
+        const char* name;
+        bool twice;
+    };
+    std::vector<Case> cases;
+    for (const auto& [number, name] : kEndSignals) cases.push_back({number, name, false});
+    cases.push_back({SIGTERM, "SIGTERM_twice", true});
+    cases.push_back({SIGINT, "SIGINT_twice", true});
+    for (const auto& [number, name, twice] : cases) {
         SCOPED_TRACE(name);
         QTemporaryDir tmp;
         const QString ticks = dir_.filePath(QStringLiteral("results/ticks_%1.txt").arg(name));
@@ -115,12 +126,23 @@ TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
         ASSERT_TRUE(SpinUntil([&] { return PidIn(ticks + ".helper") > 0; }));
         const qint64 helper = PidIn(ticks + ".helper");
 
-        ::kill(static_cast<pid_t>(harlo->processId()), number);
+        const pid_t program = static_cast<pid_t>(harlo->processId());
+        ::kill(program, number);
+        QString output;
+        if (twice) {
+            // Once the handler has said it caught the first (it then ends the engine).
+            SpinUntil([&] {
+                output += QString::fromLocal8Bit(harlo->readAllStandardOutput());
+                return output.contains("Signal Caught!!!") ||
+                       harlo->state() == QProcess::NotRunning;
+            });
+            if (harlo->state() != QProcess::NotRunning) ::kill(program, number);
+        }
         ASSERT_TRUE(harlo->waitForFinished(30000));
         const qint64 written = QFileInfo(ticks).size();
         EXPECT_EQ(harlo->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(harlo->exitCode(), 1);
-        const QString output = Output(*harlo);
+        output += Output(*harlo);
         EXPECT_TRUE(output.contains(QStringLiteral("Signal Caught!!!=%1\n").arg(number)))
             << output.toStdString();
         // The handler waits for the engine's group, so both are gone when the program is.
