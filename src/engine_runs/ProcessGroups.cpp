@@ -323,7 +323,7 @@ int HoldSessionStrays(int* held, int most) {
             if (pid == self || !ReadStatFields(pidText, &fields) || fields.session != group ||
                 fields.pgrp == group || !IsLive(fields))
                 return false;
-            const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u));
+            const int fd = HoldProcess(pid);
             if (fd >= 0) held[count++] = fd;
             return count >= most;
         });
@@ -538,6 +538,20 @@ void EndRunningGroups(int graceMs) {
     WaitWhileAnyNotedGroupLives(killDeadline);
     while (AnyHeldLive(strays, strayCount) && NowMs() < killDeadline) PauseMs(10);
     for (int i = 0; i < strayCount; ++i) ::close(strays[i]);
+}
+
+int HoldProcess(long pid) {
+    return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u)) : -1;
+}
+
+void EndHeldProcesses(const int* held, int count, int graceMs) {
+    if (count <= 0) return;
+    SignalHeld(held, count, SIGTERM);
+    const long long deadline = NowMs() + graceMs;
+    while (AnyHeldLive(held, count) && NowMs() < deadline) PauseMs(10);
+    SignalHeld(held, count, SIGKILL);
+    const long long killDeadline = NowMs() + 1000;
+    while (AnyHeldLive(held, count) && NowMs() < killDeadline) PauseMs(10);
 }
 
 void EndOwnProcessGroupAndWait(long group, int pidfd, int graceMs) {
