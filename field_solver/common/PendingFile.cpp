@@ -1,8 +1,9 @@
 #include "PendingFile.h"
 
+#include "outputs/OutputTarget.h"
+
 #include <dirent.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,9 +63,6 @@ void removeFolderFromHandler(const char* folder) {
     }
     rmdir(folder);
 }
-
-const int kCleanedUpSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU,
-                                 SIGSEGV, SIGBUS,  SIGFPE, SIGABRT};
 
 // Every handled signal waits while the handler cleans up (a second TERM, or the INT that
 // `timeout` sends the child and then its whole group); then the first one takes its usual
@@ -182,14 +180,16 @@ bool removeIfStale(const std::string& parent, const std::string& folderName,
 }  // namespace
 
 void removePendingFilesOnSignals() {
-    // A file-size limit shows as failed writes, which the writers report with the file, the
-    // reason and the limit, the old file kept; the signal would end the run without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that went away and the file-size limit fail the writes that meet them, which
+    // the writers report with the file and the reason, the old file kept; the signals would
+    // end the run without a word and leave the model unwritten.
+    outputs::FailWritesInsteadOfEnding();
+    const std::vector<int>& cleanedUp = outputs::EndingSignals();
     struct sigaction action {};
     action.sa_handler = removePendingAndRaise;
     sigemptyset(&action.sa_mask);
-    for (int s : kCleanedUpSignals) sigaddset(&action.sa_mask, s);
-    for (int s : kCleanedUpSignals) {
+    for (int s : cleanedUp) sigaddset(&action.sa_mask, s);
+    for (int s : cleanedUp) {
         // A signal the parent set to be ignored stays ignored.
         struct sigaction current {};
         if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
@@ -198,12 +198,7 @@ void removePendingFilesOnSignals() {
 }
 
 std::string writeErrorText(int error) {
-    std::string text = std::strerror(error);
-    rlimit limit {};
-    if (error == EFBIG && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        text += ": the file-size limit (ulimit -f) is " +
-                std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) + " bytes";
-    return text;
+    return outputs::WriteErrorText(error);
 }
 
 PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {

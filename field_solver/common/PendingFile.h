@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-// Removes every pending temporary file when the process is ended by SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT, goes over its CPU limit (SIGXCPU), or dies of SIGSEGV, SIGBUS, SIGFPE or SIGABRT,
-// then lets the signal take its usual effect; signals that come during the clean-up wait for
-// it. SIGXFSZ is ignored: a file over the file-size limit fails its writes instead. The program
-// calls it once at start.
+// Removes every pending temporary file when the process is ended by any signal a handler can
+// catch (a request to end, a timer, a user signal, a crash), then lets the signal take its
+// usual effect; signals that come during the clean-up wait for it. SIGPIPE and SIGXFSZ end
+// nothing: a closed standard output or a file over the file-size limit fails its writes
+// instead. The program calls it once at start.
 void removePendingFilesOnSignals();
 // The system's reason for a failed write; over the file-size limit with the limit.
 std::string writeErrorText(int error);

@@ -19,6 +19,7 @@
 #include "RunRecords.h"
 #include "SessionOps.h"
 #include "SolveProgress.h"
+#include "outputs/OutputTarget.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -78,9 +79,11 @@ public:
         if (fd_ >= 0) close(fd_);
     }
 
-    bool open(const std::string& path) {
+    // Only a file of its own: a link, another name of a file, a FIFO or a device in its place
+    // would carry the log into what the name leads to, or hold the run.
+    bool open(const std::string& path, std::string* reason) {
         path_ = path;
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        fd_ = outputs::OpenInPlace(path, reason);
         if (fd_ < 0) return false;
         held_ = open_memstream(&heldText_, &heldSize_);
         if (held_ == nullptr) return false;
@@ -337,9 +340,8 @@ int orlaRunMain(int argc, char** argv) {
     }
     const std::string logPath = std::string(base) + ".log";
     RunLog log;
-    if (!log.open(logPath)) {
-        std::fprintf(stderr, "Can't open file %s to write (%s)\n", logPath.c_str(),
-                     std::strerror(errno));
+    if (std::string reason; !log.open(logPath, &reason)) {
+        std::fprintf(stderr, "Can't open file %s to write (%s)\n", logPath.c_str(), reason.c_str());
         return -1;
     }
     console.openLog(&log);

@@ -3,6 +3,7 @@
 #include "ChildProgram.h"
 #include "OutputDispatch.h"
 #include "Session.h"
+#include "outputs/OutputTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,9 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 File openFile(const std::string& path, const char* mode) {
-    return File(std::fopen(path.c_str(), mode));
+    // What is read is opened as usual; what is written goes through the one door.
+    return File(mode[0] == 'r' ? std::fopen(path.c_str(), mode)
+                               : outputs::OpenFileInPlace(path, nullptr, mode));
 }
 
 bool startsWith(const char* text, const char* prefix) {

@@ -1,5 +1,7 @@
 #include "ScriptRun.h"
 
+#include "outputs/OutputTarget.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 extern char** environ;
 
@@ -58,9 +61,11 @@ int runScript(const std::string& program, const std::vector<std::string>& args,
               const std::string& errorPath) {
     FileActions actions;
     if (!actions.ok()) return -1;
-    // The error file is opened before the change of folder, so its path may be relative.
-    if (posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, errorPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600) != 0 ||
+    // The error file is opened here, before the change of folder, so its path may be relative.
+    const std::unique_ptr<FILE, int (*)(FILE*)> errors(outputs::OpenFileInPlace(errorPath),
+                                                       std::fclose);
+    if (!errors ||
+        posix_spawn_file_actions_adddup2(actions.get(), fileno(errors.get()), STDERR_FILENO) != 0 ||
         posix_spawn_file_actions_addchdir_np(actions.get(), workDir.c_str()) != 0)
         return -1;
     std::vector<std::string> argv = args;

@@ -12,6 +12,7 @@
 #include "ProcessTables.h"
 #include "ScriptRun.h"
 #include "Session.h"
+#include "outputs/OutputTarget.h"
 
 #include <unistd.h>
 
@@ -291,7 +292,7 @@ int runVostrelScript(const StackScript& script, const std::string& variant, bool
     }
     std::ifstream raw(stackFlowPath(name + "_.rlgrp"));
     const std::string finalPath = stackFlowPath(name + ".rlgrp");
-    FilePtr out(raw && !finalPath.empty() ? std::fopen(finalPath.c_str(), "w") : nullptr);
+    FilePtr out(raw && !finalPath.empty() ? outputs::OpenFileInPlace(finalPath) : nullptr);
     if (!out) return -1082;
     const double window = setUp ? 0 : 3 * std::max(xMax - xMin, root->dielectricTable->stackHeight);
     GeometryCopy copy(setUp, window, xMin, xMax);

@@ -6,6 +6,7 @@
 #include "OrlaHelpers.h"
 #include "OutputDispatch.h"
 #include "ProcessTables.h"
+#include "outputs/OutputTarget.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,7 +77,7 @@ double widthCorrection(const std::string& name, const std::string& layer) {
 
 FilePtr openScriptInput(const std::string& name) {
     const std::string path = stackFlowPath(name + ".tmp");
-    return FilePtr(path.empty() ? nullptr : std::fopen(path.c_str(), "w"));
+    return FilePtr(path.empty() ? nullptr : outputs::OpenFileInPlace(path));
 }
 
 int finish(FilePtr& file, int failure) {
@@ -259,7 +260,7 @@ int writeStackRaphaelInput(const std::string& name, int* maxGroup, double* xMin,
     conductorRange(s, maxGroup, xMin, xMax);
 
     const std::string path = stackFlowPath(name + "_.rlgrp");
-    FilePtr f(path.empty() ? nullptr : std::fopen(path.c_str(), "w"));
+    FilePtr f(path.empty() ? nullptr : outputs::OpenFileInPlace(path));
     if (!f) return -1052;
     std::fprintf(f.get(), "$ begin raphael input file struct=%s_ skew=%s\n", name.c_str(),
                  settings().SKEW);

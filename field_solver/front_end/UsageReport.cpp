@@ -1,4 +1,5 @@
 #include "UsageReport.h"
+#include "outputs/OutputTarget.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -42,7 +43,7 @@ private:
 void ospreyDebug(const std::string& line) {
     const char* path = env("OSPREY_DEBUG");
     if (path == nullptr) return;
-    if (FILE* f = std::fopen(path, "a")) {
+    if (FILE* f = outputs::OpenFileInPlace(path, nullptr, "a")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }

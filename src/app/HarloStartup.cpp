@@ -1,5 +1,7 @@
 #include "app/HarloStartup.h"
 
+#include "outputs/OutputTarget.h"
+
 #include "app/BatchDispatcher.h"
 #include "app/BatchProcesses.h"
 #include "app/CommandLine.h"
@@ -90,12 +92,10 @@ StartupResult HarloStartup::Run(int& argc, char** argv) {
     qSetGlobalQHashSeed(0);
     installFatalSignalHandlers();
     // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which the writers report
-    // with the file's name, instead of the signal ending the program without a word.
-    ::signal(SIGXFSZ, SIG_IGN);
-    // A reader of the output that went away (`| head`) does not end a run half-way, leaving its
-    // files and engine behind: the run goes on to its end, as it does once Qt has started a
-    // process (QProcess ignores the signal from then on).
-    ::signal(SIGPIPE, SIG_IGN);
+    // with the file's name, instead of the signal ending the program without a word; and a
+    // reader of the output that went away (`| head`) does not end a run half-way, leaving its
+    // files and engine behind: the run goes on to its end.
+    outputs::FailWritesInsteadOfEnding();
     ChooseHeadlessPlatformWithoutDisplay();
     app_ = std::make_unique<QApplication>(argc, argv);
     if (!ArgumentsKeepTheirBytes(argc, argv)) return {true, 1};

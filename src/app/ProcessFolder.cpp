@@ -1,11 +1,11 @@
 #include "app/ProcessFolder.h"
+#include "framework/SaveFileWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -116,8 +116,7 @@ QString ProcessFolderMarkName() {
 }
 
 bool MarkProcessFolder(const QString& folder) {
-    QSaveFile file(folder + QLatin1Char('/') + ProcessFolderMarkName());
-    return file.open(QIODevice::WriteOnly) && file.write(OwnMark()) >= 0 && file.commit();
+    return WriteFileWhole(folder + QLatin1Char('/') + ProcessFolderMarkName(), OwnMark());
 }
 
 QStringList RemoveStaleProcessFolders(const QString& parent) {

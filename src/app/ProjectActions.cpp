@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <fcntl.h>
@@ -137,12 +136,7 @@ bool PutInPlace(const QByteArray& bytes, const QString& path, QString& reason) {
         reason = QStringLiteral("the folder %1 cannot be created").arg(target.absolutePath());
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-        return false;
-    }
-    return WriteAndCommit(file, bytes, &reason);
+    return WriteFileWhole(path, bytes, &reason);
 }
 
 bool MergeSplitTableFile(QDomDocument document, const QString& splitTableFile,

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -55,9 +56,17 @@ bool ParseDecimal(const char* text, long* value) {
     return true;
 }
 
-// "/proc/<pid>/stat" holds "pid (name) state ppid pgrp ..."; the name may hold blanks and
-// brackets, so the fields are read after the last ')'.
-bool LiveMemberOf(const char* pidText, long group) {
+// What /proc/<pid>/stat says of a process.
+struct StatFields {
+    char state = 'X';
+    long ppid = 0;
+    long pgrp = 0;
+    long session = 0;
+};
+
+// "/proc/<pid>/stat" holds "pid (name) state ppid pgrp session ..."; the name may hold blanks
+// and brackets, so the fields are read after the last ')'.
+bool ReadStatFields(const char* pidText, StatFields* out) {
     char path[64] = "/proc/";
     std::size_t at = 6;
     for (const char* c = pidText; *c != '\0' && at < sizeof path - 6; ++c) path[at++] = *c;
@@ -74,16 +83,24 @@ bool LiveMemberOf(const char* pidText, long group) {
     for (const char* c = stat; *c != '\0'; ++c)
         if (*c == ')') nameEnd = c;
     if (!nameEnd || nameEnd[1] != ' ') return false;
-    const char state = nameEnd[2];
-    // Skip state and ppid; pgrp is the third field after the name.
-    const char* field = nameEnd + 2;
-    for (int skip = 0; skip < 2; ++skip) {
-        while (*field != '\0' && *field != ' ') ++field;
+    out->state = nameEnd[2];
+    const char* field = nameEnd + 3;
+    long* const numbers[] = {&out->ppid, &out->pgrp, &out->session};
+    for (long* number : numbers) {
         if (*field == ' ') ++field;
+        *number = 0;
+        for (; *field >= '0' && *field <= '9'; ++field) *number = *number * 10 + (*field - '0');
     }
-    long pgrp = 0;
-    for (; *field >= '0' && *field <= '9'; ++field) pgrp = pgrp * 10 + (*field - '0');
-    return pgrp == group && state != 'Z' && state != 'X' && state != 'x';
+    return true;
+}
+
+bool IsLive(const StatFields& fields) {
+    return fields.state != 'Z' && fields.state != 'X' && fields.state != 'x';
+}
+
+bool LiveMemberOf(const char* pidText, long group) {
+    StatFields fields;
+    return ReadStatFields(pidText, &fields) && fields.pgrp == group && IsLive(fields);
 }
 
 long long NowMs() {
@@ -258,27 +275,78 @@ void CloseEveryFileBut(int kept) {
     ::_exit(0);
 }
 
+// Walks the processes that /proc lists, calling visit(pid, pid as text) until it answers true.
+// -1 when /proc cannot be read; otherwise 1 when a visit ended the walk, 0 when none did.
+template <typename Visit>
+int VisitProcesses(Visit&& visit) {
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return -1;
+    bool stopped = false;
+    alignas(8) char buffer[4096];
+    while (!stopped) {
+        const long length = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer);
+        if (length <= 0) break;
+        for (long at = 0; at < length && !stopped;) {
+            const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + at);
+            at += record->d_reclen;
+            long pid = 0;
+            if (ParseDecimal(record->d_name, &pid)) stopped = visit(pid, record->d_name);
+        }
+    }
+    ::close(proc);
+    return stopped ? 1 : 0;
+}
+
 // Whether a process other than a zombie is in the group, as /proc lists them.
 bool GroupHasLiveMemberInProc(long group) {
     if (::kill(static_cast<pid_t>(-group), 0) != 0 && errno == ESRCH) return false;
-    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // Without /proc the group's existence is all there is to know.
-    if (proc < 0) return true;
-    bool live = false;
-    alignas(8) char buffer[4096];
-    for (;;) {
-        const long length = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer);
-        if (length <= 0) break;
-        for (long at = 0; at < length && !live;) {
-            const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + at);
-            long pid = 0;
-            if (ParseDecimal(record->d_name, &pid)) live = LiveMemberOf(record->d_name, group);
-            at += record->d_reclen;
-        }
-        if (live) break;
+    return VisitProcesses(
+               [group](long, const char* pidText) { return LiveMemberOf(pidText, group); }) != 0;
+}
+
+// What a child left in its session outside its group (a process group of its own, setpgrp)
+// is missed by the group's signals. Each such process is held by a pidfd of its own, taken
+// while the group proves its number: while the group lives its number is no other process's,
+// so no other session can have it either. Answers how many are held.
+constexpr int kMostStrays = 256;
+int HoldSessionStrays(int* held, int most) {
+    int count = 0;
+    const long self = ::getpid();
+    for (const GroupSlot& slot : runningGroups) {
+        const long group = slot.group.load();
+        const int pidfd = slot.pidfd.load();
+        if (count >= most || group <= 0 || !SignalOwnProcessGroup(group, pidfd, 0)) continue;
+        const int first = count;
+        VisitProcesses([&](long pid, const char* pidText) {
+            StatFields fields;
+            if (pid == self || !ReadStatFields(pidText, &fields) || fields.session != group ||
+                fields.pgrp == group || !IsLive(fields))
+                return false;
+            const int fd = HoldProcess(pid);
+            if (fd >= 0) held[count++] = fd;
+            return count >= most;
+        });
+        // A group that ended meanwhile proves nothing of what was found.
+        if (!SignalOwnProcessGroup(group, pidfd, 0))
+            while (count > first) ::close(held[--count]);
     }
-    ::close(proc);
-    return live;
+    return count;
+}
+
+bool AnyHeldLive(const int* held, int count) {
+    for (int i = 0; i < count; ++i) {
+        pollfd ended{held[i], POLLIN, 0};
+        if (::poll(&ended, 1, 0) == 0) return true;
+    }
+    return false;
+}
+
+void SignalHeld(const int* held, int count, int signalNumber) {
+    for (int i = 0; i < count; ++i) {
+        pollfd ended{held[i], POLLIN, 0};
+        if (::poll(&ended, 1, 0) == 0) SendPidfdSignal(held[i], signalNumber, 0);
+    }
 }
 
 bool AnyNotedGroupLive() {
@@ -449,18 +517,41 @@ void UnblockEndRequestsInChild() {
 void EndRunningGroups(int graceMs) {
     const long long noteDeadline = NowMs() + 2000;
     while (startsUnderWay.load() > 0 && NowMs() < noteDeadline) PauseMs(5);
+    int strays[kMostStrays];
+    const int strayCount = HoldSessionStrays(strays, kMostStrays);
     for (const GroupSlot& slot : runningGroups)
         SignalOwnProcessGroup(slot.group.load(), slot.pidfd.load(), SIGTERM);
-    WaitWhileAnyNotedGroupLives(NowMs() + graceMs);
+    SignalHeld(strays, strayCount, SIGTERM);
+    const long long deadline = NowMs() + graceMs;
+    WaitWhileAnyNotedGroupLives(deadline);
+    while (AnyHeldLive(strays, strayCount) && NowMs() < deadline) PauseMs(10);
     for (const GroupSlot& slot : runningGroups) {
         const long group = slot.group.load();
         const int pidfd = slot.pidfd.load();
         if (OwnProcessGroupHasLiveMember(group, pidfd))
             SignalOwnProcessGroup(group, pidfd, SIGKILL);
     }
+    SignalHeld(strays, strayCount, SIGKILL);
     // As below: the killed are gone but for the kernel's tear-down, which a loaded machine
     // may not have done before this process ends.
-    WaitWhileAnyNotedGroupLives(NowMs() + 1000);
+    const long long killDeadline = NowMs() + 1000;
+    WaitWhileAnyNotedGroupLives(killDeadline);
+    while (AnyHeldLive(strays, strayCount) && NowMs() < killDeadline) PauseMs(10);
+    for (int i = 0; i < strayCount; ++i) ::close(strays[i]);
+}
+
+int HoldProcess(long pid) {
+    return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u)) : -1;
+}
+
+void EndHeldProcesses(const int* held, int count, int graceMs) {
+    if (count <= 0) return;
+    SignalHeld(held, count, SIGTERM);
+    const long long deadline = NowMs() + graceMs;
+    while (AnyHeldLive(held, count) && NowMs() < deadline) PauseMs(10);
+    SignalHeld(held, count, SIGKILL);
+    const long long killDeadline = NowMs() + 1000;
+    while (AnyHeldLive(held, count) && NowMs() < killDeadline) PauseMs(10);
 }
 
 void EndOwnProcessGroupAndWait(long group, int pidfd, int graceMs) {

@@ -70,10 +70,19 @@ bool OwnProcessGroupHasLiveMember(long group, int pidfd);
 // left; waits for it.
 void EndOwnProcessGroupAndWait(long group, int pidfd, int graceMs);
 
-// Ends every noted group the same way. Blocks; for the fatal-signal path and the keeper. A
+// Ends every noted group the same way, together with what their children left in their
+// sessions in a process group of its own. Blocks; for the fatal-signal path and the keeper. A
 // child being started and noted on another thread is waited for, briefly, so that it is ended
 // too.
 void EndRunningGroups(int graceMs);
+
+// A process held by a pidfd of its own (what a child left in its session): signals through it
+// reach that process and never a later holder of its number. -1 when it is gone or the kernel
+// has no pidfds.
+int HoldProcess(long pid);
+// Ends held processes as a group is ended: a terminate request, up to graceMs for them to end,
+// a kill to what is left, and a short wait for the kernel to take the killed. Closes nothing.
+void EndHeldProcesses(const int* held, int count, int graceMs);
 
 // Held from just before a child is started until its group is noted: the requests to end
 // (SIGINT, SIGQUIT, SIGTERM, SIGHUP) wait on this thread meanwhile, and EndRunningGroups on

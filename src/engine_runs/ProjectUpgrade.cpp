@@ -2,11 +2,16 @@
 
 #include "engine_runs/ConverterLaunch.h"
 #include "engine_runs/TemporaryFile.h"
+#include "outputs/OutputTarget.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+
+#include <sys/resource.h>
+
+#include <cerrno>
 
 namespace harlo {
 namespace {
@@ -44,9 +49,21 @@ QString UpgradeProjectFile(const QString& projectFilePath, const std::shared_ptr
         projectFilePath, output, QStringList{"-u"},
         QStringLiteral("upgrading HARLO input to latest version"), logger, QString());
     if (result != 0) {
+        // A copy of a project that does not fit under the file-size limit cannot be written:
+        // that is the reason, whatever the converter said of it.
+        rlimit limit{};
+        const qint64 size = QFileInfo(projectFilePath).size();
+        const bool tooLarge = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                              limit.rlim_cur != RLIM_INFINITY &&
+                              static_cast<rlim_t>(size) >= limit.rlim_cur;
         logger->error()->Write(
             QStringLiteral("Converter Error::HARLO converter failed to upgrade file %1.")
-                .arg(projectFilePath));
+                .arg(projectFilePath) +
+            (tooLarge ? QStringLiteral(" Its upgraded copy %1 of %2 bytes cannot be written: %3.")
+                            .arg(output)
+                            .arg(size)
+                            .arg(QString::fromStdString(outputs::WriteErrorText(EFBIG)))
+                      : QString()));
         return QString();
     }
     return output;

@@ -1,17 +1,18 @@
 #include "engine_runs/SessionRemains.h"
 
+#include "engine_runs/ProcessGroups.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QStringList>
-#include <QThread>
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <vector>
 
 namespace harlo {
 
@@ -33,15 +34,6 @@ bool ReadProcessStat(long pid, ProcessStat& out) {
     out.name = QString::fromUtf8(text.mid(open + 1, close - open - 1));
     return true;
 }
-
-namespace {
-
-bool Alive(long pid) {
-    ProcessStat stat;
-    return ReadProcessStat(pid, stat) && !stat.zombie;
-}
-
-}  // namespace
 
 bool BecomeChildSubreaper() {
     return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
@@ -80,26 +72,33 @@ QVector<LeftProcess> ProcessesLeftInSession(long session) {
 }
 
 QString EndProcessesLeftInSession(const QVector<LeftProcess>& left, int graceMs) {
+    // Held by pidfds and ended as the signal path ends what a run left: one way for both.
     QStringList ended;
+    std::vector<int> held;
+    std::vector<long> pids;
     for (const LeftProcess& process : left) {
-        ::kill(static_cast<pid_t>(process.pid), SIGTERM);
+        const int fd = HoldProcess(process.pid);
+        if (fd < 0) continue;
+        // Checked again once held: the pidfd stays with the process found, whoever takes the
+        // number later, and the session's number is no other's while it has members.
+        ProcessStat stat;
+        if (!ReadProcessStat(process.pid, stat) || stat.zombie || stat.session != process.session) {
+            ::close(fd);
+            continue;
+        }
+        held.push_back(fd);
+        pids.push_back(process.pid);
         ended << QStringLiteral("%1 (%2)").arg(process.pid).arg(process.name);
     }
-    QElapsedTimer timer;
-    timer.start();
-    for (const LeftProcess& process : left) {
-        while (Alive(process.pid) && timer.elapsed() < graceMs) QThread::msleep(10);
-        // One not reparented here may have been reaped by its own parent during the grace and
-        // its number given to another process: that one is not of the session.
+    EndHeldProcesses(held.data(), static_cast<int>(held.size()), graceMs);
+    // Those reparented to this process are reaped here; nobody else would, and their numbers
+    // stay theirs until then.
+    for (size_t i = 0; i < held.size(); ++i) {
+        const long pid = pids[i];
         ProcessStat stat;
-        if (ReadProcessStat(process.pid, stat) && !stat.zombie && stat.session == process.session)
-            ::kill(static_cast<pid_t>(process.pid), SIGKILL);
-    }
-    // Those reparented to this process are reaped here; nobody else would.
-    for (const LeftProcess& process : left) {
-        ProcessStat stat;
-        if (ReadProcessStat(process.pid, stat) && stat.ppid == ::getpid())
-            ::waitpid(static_cast<pid_t>(process.pid), nullptr, 0);
+        if (ReadProcessStat(pid, stat) && stat.ppid == ::getpid())
+            ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
+        ::close(held[i]);
     }
     return ended.join(QStringLiteral(", "));
 }

@@ -6,7 +6,6 @@
 #include "framework/SaveFileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace harlo {
 
@@ -51,10 +50,8 @@ bool WriteEncryptedFile(const std::string& plainText, const std::string& path,
     const QByteArray bytes = cipherText.toByteArray();
     if (bytes.isEmpty()) return false;
     // Written beside the target and renamed over it, so a failed write keeps the old file.
-    QSaveFile file(FromUtf8(path));
     QString error;
-    const bool written = file.open(QIODevice::WriteOnly) ? WriteAndCommit(file, bytes, &error)
-                                                         : (error = file.errorString(), false);
+    const bool written = WriteFileWhole(FromUtf8(path), bytes, &error);
     if (!written && fileError) *fileError = error.toStdString();
     return written;
 }

@@ -1,6 +1,7 @@
 #include "framework/EncryptedFile.h"
 #include "framework/FileHelpers.h"
 #include "framework/SaveFileWrite.h"
+#include "outputs/OutputTarget.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -54,6 +55,10 @@ QString FolderObstacle(const QString& folder) {
     if (!QFileInfo(path).isDir())
         return QStringLiteral("'%1' is a file, not a folder.").arg(Shown(path));
     if (!MayWrite(path, true)) {
+        // Not a matter of permission: no one may write there.
+        if (errno == EROFS)
+            return QStringLiteral("The folder '%1' is on a read-only file system (%2).")
+                .arg(Shown(path), qt_error_string(EROFS));
         if (missing.isEmpty())
             return QStringLiteral("User has no write permission for the folder '%1'.")
                 .arg(Shown(path));
@@ -104,6 +109,14 @@ QString WriteObstacle(const QString& path) {
             .arg(qt_error_string(ENAMETOOLONG));
     if (file.exists() && !MayWrite(path, false))
         return QStringLiteral("User has no write permission for the file '%1'.").arg(Shown(path));
+    // The whole path of that temporary file must fit as well as its name.
+    const std::string whole = outputs::CreationProblem(
+        QFile::encodeName(file.absoluteFilePath()).toStdString() + ".XXXXXX");
+    if (!whole.empty())
+        return QStringLiteral(
+                   "The temporary file '%1.XXXXXX' it is written to first cannot be "
+                   "made (%2).")
+            .arg(Shown(file.absoluteFilePath()), QString::fromStdString(whole));
     return QString();
 }
 

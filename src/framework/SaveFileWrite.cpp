@@ -1,10 +1,10 @@
 #include "framework/SaveFileWrite.h"
 
 #include "framework/RegularFileRead.h"
+#include "outputs/OutputTarget.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,10 +61,13 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
         if (error) *error = QStringLiteral("%1 cannot be copied: %2").arg(source, in.problem);
         return false;
     }
-    const QByteArray& bytes = in.bytes;
-    const int stream = OutputStreamDescriptor(target);
+    return WriteFileWhole(target, in.bytes, error);
+}
+
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error) {
+    const int stream = OutputStreamDescriptor(path);
     if (stream >= 0) return WriteToDescriptor(stream, bytes, error);
-    QSaveFile out(target);
+    QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
         if (error) *error = out.errorString();
         return false;
@@ -73,16 +76,9 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
 }
 
 int OutputStreamDescriptor(const QString& path) {
-    if (path == QLatin1String("-") || path == QLatin1String("/dev/stdout")) return STDOUT_FILENO;
-    if (path == QLatin1String("/dev/stderr")) return STDERR_FILENO;
-    static const QRegularExpression numbered(
-        QStringLiteral("^(?:/dev/fd|/proc/self/fd|/proc/(\\d+)/fd)/(\\d+)$"));
-    const QRegularExpressionMatch match = numbered.match(path);
-    if (!match.hasMatch()) return -1;
-    if (!match.captured(1).isEmpty() && match.captured(1).toLongLong() != ::getpid()) return -1;
-    bool ok = false;
-    const int fd = match.captured(2).toInt(&ok);
-    return ok ? fd : -1;
+    const outputs::OutputTarget target =
+        outputs::ResolveOutputTarget(QFile::encodeName(path).toStdString());
+    return target.kind == outputs::TargetKind::Stream ? target.descriptor : -1;
 }
 
 bool WriteToDescriptor(int fd, const QByteArray& bytes, QString* error) {

@@ -12,13 +12,19 @@ namespace harlo {
 // file then stays as it was. On failure the device's error text goes to *error when given.
 bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error = nullptr);
 
+// Every file the workbench writes whole goes here: a name that stands for a stream (see
+// OutputStreamDescriptor) is written through; any other is written beside itself and renamed
+// over, so a failed write keeps the old file. False with the reason in *error when given.
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
 // Replaces `target` by a byte copy of `source` through a temporary file beside the target: a
 // source that cannot be read (a folder, no permission) or a failed write leaves the target as it
 // was. False then, with the reason in *error when given.
 bool CopyFileSafely(const QString& source, const QString& target, QString* error = nullptr);
 
 // The descriptor an output name stands for: "-", /dev/stdout, /dev/stderr, /dev/fd/N and
-// /proc/self/fd/N name a stream this process already has open, which is written through, never
+// /proc/self/fd/N name a stream this process already has open, and so does a link that leads
+// to one of them or to the file standard output or error goes to; it is written through, never
 // replaced by a new file (the file behind it may be one the shell appends to). -1 for any
 // other name.
 int OutputStreamDescriptor(const QString& path);

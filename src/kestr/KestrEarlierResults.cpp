@@ -1,9 +1,9 @@
 #include "kestr/KestrEarlierResults.h"
+#include "framework/SaveFileWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -73,10 +73,7 @@ bool KestrEarlierResults::WriteMark() const {
     };
     for (const Kept& file : kept_) text += line("file", file);
     if (!input_.name.isEmpty()) text += line("input", input_);
-    QSaveFile mark(QDir(keep_).filePath(QLatin1String(kMarkFile)));
-    if (!mark.open(QIODevice::WriteOnly)) return false;
-    mark.write(text.toUtf8());
-    return mark.commit();
+    return harlo::WriteFileWhole(QDir(keep_).filePath(QLatin1String(kMarkFile)), text.toUtf8());
 }
 
 bool KestrEarlierResults::StillOurs(const Kept& file) const {

@@ -13,6 +13,7 @@
 #include "framework/InstallSettings.h"
 #include "framework/ParamHelpers.h"
 #include "framework/Preferences.h"
+#include "framework/SaveFileWrite.h"
 #include "framework/UsageReporter.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/WindowFarmTask.h"
@@ -23,7 +24,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -175,9 +175,8 @@ bool MainWindow::invokeCBAndVELDRATolvar(QString, QString) {
     combined.lastSplit = splits.last;
 
     const QString text = harlo::CombinedFarmTaskText(combined);
-    QSaveFile file(lastTaskFile_);
-    if (lastTaskFile_.isEmpty() || text.isEmpty() || !file.open(QIODevice::WriteOnly) ||
-        file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (lastTaskFile_.isEmpty() || text.isEmpty() ||
+        !harlo::WriteFileWhole(lastTaskFile_, text.toUtf8())) {
         prompts_->ShowCritical(this, QStringLiteral("File Write Error"),
                                QStringLiteral("Can not write tolvar task file: ") + lastTaskFile_);
         return false;

@@ -2,6 +2,7 @@
 // triangles, with the cells inside conductors left inactive; and the mesh records built from it
 // instead of from a triangulation.
 #include "SfemMesh.h"
+#include "outputs/OutputTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,7 @@ double signedArea(const GridTestNode& a, const GridTestNode& b, const GridTestNo
 
 int writeMaterials(const MaterialTable& table) {
     std::string path = std::string(kTestName) + ".zvd";
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::FILE* f = outputs::OpenFileInPlace(path);
     if (f == nullptr) {
         std::fprintf(stderr, "Cannot open file %s.\n", path.c_str());
         return kMeshFailure;

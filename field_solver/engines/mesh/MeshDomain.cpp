@@ -3,6 +3,7 @@
 #include "Mesher.h"
 #include "RunRecords.h"
 #include "SfemMesh.h"
+#include "outputs/OutputTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,13 +206,18 @@ int mtriTriangulate(TriangleIo& input, TriangleIo& output, double density, const
     if (!meshed) return mtriFatal(4, nullptr);
     if (!name.empty()) {
         std::string log = replaceExtension(name, ".mlog");
-        if (std::FILE* f = std::fopen(log.c_str(), "w")) {
+        // Only as a file of its own: never through a link into another file.
+        std::string refused;
+        if (std::FILE* f = outputs::OpenFileInPlace(log, &refused)) {
             std::fprintf(f, "Switches: %s\nInput: %d points, %d segments, %d holes, %d regions\n",
                          used.c_str(), input.numberOfPoints, input.numberOfSegments,
                          input.numberOfHoles, input.numberOfRegions);
             std::fprintf(f, "Mesh: %d points, %d triangles, %d segments\n", output.numberOfPoints,
                          output.numberOfTriangles, output.numberOfSegments);
             std::fclose(f);
+        } else {
+            std::fprintf(stderr, "ORLA warning: the mesh log %s is not written: %s\n", log.c_str(),
+                         refused.c_str());
         }
     }
     return 0;
@@ -312,7 +318,7 @@ int writeTrianglePoly(const std::string& name, const TriangleIo* input,
     }
     std::string path = replaceExtension(name, ".poly");
     std::string temporary = path + ".part~";
-    std::FILE* f = std::fopen(temporary.c_str(), "w");
+    std::FILE* f = outputs::OpenFileInPlace(temporary);
     if (f == nullptr) {
         std::fputs("Cannot write geometry file.", stderr);
         return kMeshFailure;

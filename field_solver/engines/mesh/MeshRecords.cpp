@@ -2,6 +2,7 @@
 // lists, grounded nodes, compressed adjacency and the node order; and the mesh dumps.
 #include "RunRecords.h"
 #include "SfemMesh.h"
+#include "outputs/OutputTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,7 @@ bool blockContains(const DielectricBlock& block, double scale, double x, double 
 
 int writeDumpFile(const std::string& path, const std::string& text, const char* failure) {
     std::string temporary = path + ".part~";
-    std::FILE* f = std::fopen(temporary.c_str(), "w");
+    std::FILE* f = outputs::OpenFileInPlace(temporary);
     if (f == nullptr) {
         std::fputs(failure, stderr);
         return kMeshFailure;

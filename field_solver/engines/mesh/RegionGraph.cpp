@@ -3,6 +3,7 @@
 // interfaces between equal materials.
 #include "RegionBuilderSteps.h"
 #include "RunRecords.h"
+#include "outputs/OutputTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,9 +55,13 @@ int writeTableFile(const SfemMeshContext& ctx, const PolygonSet& regions) {
     std::string base = ctx.settings != nullptr ? ctx.settings->rlgcfile : "";
     size_t dot = base.rfind('.');
     if (dot != std::string::npos) base.erase(dot);
-    std::FILE* f = std::fopen((base + "_table.dat").c_str(), "w");
+    // Only as a file of its own: never through a link into another file.
+    const std::string path = base + "_table.dat";
+    std::string refused;
+    std::FILE* f = outputs::OpenFileInPlace(path, &refused);
     if (f == nullptr) {
-        std::fputs("Cannot open table file to write.", stderr);
+        std::fprintf(stderr, "Cannot open table file to write. %s: %s\n", path.c_str(),
+                     refused.c_str());
         return kMeshFailure;
     }
     for (const RegionSeed& seed : ctx.lists.seeds)

@@ -5,6 +5,7 @@
 #include "QstTrace.h"
 #include "RunRecords.h"
 #include "SfemEngine.h"
+#include "outputs/OutputTarget.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -401,7 +402,7 @@ int qstCapacitance(const QstGeometry& g, const QstBox& box, const QstInputs& in,
     if (folder.path().empty()) return -2600;
     const std::string fileName = folder.path() + "/" + name;
     {
-        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "w"), std::fclose);
+        std::unique_ptr<FILE, int (*)(FILE*)> file(outputs::OpenFileInPlace(fileName), std::fclose);
         if (!file) return -2600;
         if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return -2600;
         if (std::fclose(file.release()) != 0) return -2600;

@@ -3,6 +3,7 @@
 #include "DenseMatrix.h"
 #include "QstEdgePair.h"
 #include "QstTrace.h"
+#include "outputs/OutputTarget.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,7 +42,7 @@ std::vector<Filament> filaments(const QstGeometry& g) {
 }
 
 void printZpFile(const char* path, const ComplexMatrix* m, const char* name, const char* mode) {
-    std::unique_ptr<FILE, FileClose> out(std::fopen(path, mode));
+    std::unique_ptr<FILE, FileClose> out(outputs::OpenFileInPlace(path, nullptr, mode));
     if (!out) return;
     std::fprintf(out.get(), "%s = [\n%%", name);
     cmatPrint(out.get(), m, "Zp");

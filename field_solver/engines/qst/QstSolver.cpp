@@ -10,6 +10,7 @@
 #include "QstSurface.h"
 #include "QstTrace.h"
 #include "RunRecords.h"
+#include "outputs/OutputTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,7 +204,7 @@ int fillMatrix(RlgcResult* result, double f) {
     if (level >= 1) qstTrace("QST> Done filling N=%d... %.2f s\n", N, qstCpuSeconds());
     if (level >= 4) {
         const std::string path = qstTraceFilePath("getM.m");
-        if (FILE* out = std::fopen(path.c_str(), "w")) {
+        if (FILE* out = outputs::OpenFileInPlace(path)) {
             std::fprintf(out, "M = [\n%%");
             cmatPrint(out, m.get(), "M");
             std::fprintf(out, "];\n");

@@ -5,6 +5,7 @@
 #include "GcModels.h"
 #include "QstSurface.h"
 #include "QstTrace.h"
+#include "outputs/OutputTarget.h"
 
 #include <cmath>
 #include <memory>
@@ -30,7 +31,7 @@ Complex at(const ComplexMatrix* m, int r, int c) {
 
 void dumpMatrix(const char* fileName, const ComplexMatrix* m, const char* name) {
     const std::string path = qstTraceFilePath(fileName);
-    std::unique_ptr<FILE, FileClose> out(std::fopen(path.c_str(), "w"));
+    std::unique_ptr<FILE, FileClose> out(outputs::OpenFileInPlace(path));
     if (!out) return;
     std::fprintf(out.get(), "%s = [\n%%", name);
     cmatPrint(out.get(), m, name);

@@ -5,6 +5,7 @@
 #include "ProfileSolver.h"
 #include "RunRecords.h"
 #include "SfemEngine.h"
+#include "outputs/OutputTarget.h"
 
 #include <strings.h>
 #include <cstdio>
@@ -293,7 +294,7 @@ int mesh2vtk(const std::string& input, const std::string& output) {
         std::printf("Error: Cannot open %s in mesh2vtk\n", input.c_str());
         return 1;
     }
-    std::FILE* out = std::fopen(output.c_str(), "w");
+    std::FILE* out = outputs::OpenFileInPlace(output);
     if (out == nullptr) {
         std::printf("Error: Cannot open %s in mesh2vtk\n", output.c_str());
         return 1;

@@ -9,6 +9,7 @@
 #include "SfemEngine.h"
 #include "SparseCholesky.h"
 #include "SparseSymSolve.h"
+#include "outputs/OutputTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -510,7 +511,7 @@ int writeConvergenceRsl(SfemEngine& e, int unit) {
     FilePtr file;
     if (std::getenv("FEM_CONV_DATA") != nullptr) {
         const std::string name = modelBase(e) + "_cnv.rsl";
-        file.reset(std::fopen(name.c_str(), "w+"));
+        file.reset(outputs::OpenFileInPlace(name, nullptr, "w+"));
         if (!file) {
             std::fputs("Cannot write rsl file.\n", stdout);
             return -1;
@@ -539,7 +540,7 @@ int writeConvergenceRsl(SfemEngine& e, int unit) {
 }
 
 int writeSolutionDat(const SfemEngine& e, const std::string& path, int k) {
-    FilePtr file(std::fopen(path.c_str(), "w"));
+    FilePtr file(outputs::OpenFileInPlace(path));
     if (!file) {
         std::printf("Can't open file %s to write solution to\n", path.c_str());
         return -1;
@@ -650,7 +651,7 @@ int sfemCapacitanceOutput(SfemEngine& e, RlgcResult* holder) {
 
     const std::string outName =
         std::string(e.mesh.settings != nullptr ? e.mesh.settings->rlgcfile : "") + ".out";
-    FilePtr file(std::fopen(outName.c_str(), "w+"));
+    FilePtr file(outputs::OpenFileInPlace(outName, nullptr, "w+"));
     if (!file) {
         std::fputs("Cannot write capacitance output.\n", stderr);
         return -1;

@@ -285,6 +285,9 @@ TEST(OrlaRunSignalTest, TwoSignalsLeaveNoPendingFile) {
         // group with -s.
         {"TimeoutInt", {SIGALRM}, false, {"timeout", "-s", "INT", "3600"}, 0},
         {"TimeoutTerm", {SIGALRM}, false, {"timeout", "-s", "TERM", "3600"}, 0},
+        // Any signal the run ends on cleans up: the user signals and the timers too.
+        {"Usr1", {SIGUSR1}, false, {}, SIGUSR1},
+        {"Alarm", {SIGALRM}, false, {}, SIGALRM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "ErrorText.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -229,6 +230,116 @@ TEST(OrlaRunFilesTest, BareOutsideSolverNameIgnoresRelativePathEntries) {
                 << r.err;
         }
     }
+}
+
+// Where the outputs go when their names are not plain files: the log never reaches another
+// file through a link or a second name, a FIFO never holds the run, and a standard output whose
+// reader went away costs the progress text only, never the model.
+bool hasText(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct LogCase {
+    const char* name;
+    const char* made;  // what stands under L.log
+    const char* reason;
+};
+
+// The run is refused before it reads a line, with the log's name and why; what the name leads
+// to keeps every byte.
+TEST(OrlaRunFilesTest, LogThatIsNoFileOfItsOwnIsRefusedAndWhatItLeadsToKept) {
+    const LogCase cases[] = {
+        {"Symlink", "symlink", "it is a symbolic link"},
+        {"HardLink", "hardlink", "it is a file with 2 names, hard links"},
+        {"LinkToStdout", "stdout", "it is a symbolic link"},
+        {"Fifo", "fifo", "it is a FIFO"},
+    };
+    for (const LogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/m.imp", microstrip());
+        const std::string victim = dir + "/victim.txt";
+        writeFile(victim, "the user's own lines\n");
+        const std::string log = dir + "/L.log";
+        const std::string kind = c.made;
+        if (kind == "symlink") {
+            ASSERT_EQ(symlink("victim.txt", log.c_str()), 0);
+        }
+        if (kind == "hardlink") {
+            ASSERT_EQ(link(victim.c_str(), log.c_str()), 0);
+        }
+        if (kind == "stdout") {
+            ASSERT_EQ(symlink("/dev/stdout", log.c_str()), 0);
+        }
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+        }
+        // Standard output appends to the victim, as "orlaRun ... >> victim.txt" does.
+        const ChildResult r = runOrlaRun({"m.imp", "-q", "-f", "L"}, dir, [&] {
+            guardAgainstAHang();
+            const int fd = open(victim.c_str(), O_WRONLY | O_APPEND);
+            if (fd >= 0) dup2(fd, STDOUT_FILENO);
+        });
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitStatus, 255);
+        EXPECT_TRUE(hasText(r.err, "Can't open file L.log to write (" + std::string(c.reason)))
+            << r.err;
+        EXPECT_EQ(readFile(victim), "the user's own lines\n");
+        EXPECT_FALSE(fileExists(dir + "/L.lcf"));
+    }
+}
+
+// The debug file the user names is appended to only as a file of its own: planted as a link,
+// what it leads to keeps every byte and the run goes on.
+TEST(OrlaRunFilesTest, DebugFileAsALinkLeavesWhatItLeadsTo) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", microstrip());
+    writeFile(dir + "/victim.txt", "the user's own lines\n");
+    ASSERT_EQ(symlink("victim.txt", (dir + "/debug.txt").c_str()), 0);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir, [] {
+        guardAgainstAHang();
+        setenv("OSPREY_DEBUG", "debug.txt", 1);
+        setenv("NO_OSPREY", "", 1);
+    });
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(readFile(dir + "/victim.txt"), "the user's own lines\n");
+    EXPECT_TRUE(hasText(readFile(dir + "/m.lcf"), "C1,1"));
+}
+
+// "orlaRun m.imp | head -1": the reader is gone before the first progress line.
+TEST(OrlaRunFilesTest, ClosedStandardOutputStillGivesTheModel) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", microstrip());
+    const ChildResult r = runOrlaRun({"m.imp"}, dir, [] {
+        guardAgainstAHang();
+        int fds[2];
+        if (pipe(fds) != 0) _exit(121);
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+    });
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(hasText(readFile(dir + "/m.lcf"), "C1,1"));
+    EXPECT_TRUE(hasText(readFile(dir + "/m.log"), "Modeling has finished"));
+    EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{"m.imp", "m.lcf", "m.log"}));
+}
+
+// The mesh log of an SFEM run is written as a file of its own too: planted as a link, it is
+// left with what it leads to, and the run says so and still gives its model.
+TEST(OrlaRunFilesTest, MeshLogAsALinkLeavesWhatItLeadsTo) {
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/m.imp", replaced(microstrip(), "SOLVER INDUCT:CUBE", "SOLVER INDUCT:SFEM"));
+    writeFile(dir + "/victim.txt", "the user's own lines\n");
+    ASSERT_EQ(symlink("victim.txt", (dir + "/m.mlog").c_str()), 0);
+    const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir, guardAgainstAHang);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(hasText(r.err,
+                        "ORLA warning: the mesh log m.mlog is not written: it is a "
+                        "symbolic link"))
+        << r.err;
+    EXPECT_EQ(readFile(dir + "/victim.txt"), "the user's own lines\n");
+    EXPECT_TRUE(hasText(readFile(dir + "/m.lcf"), "C1,1"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -493,7 +494,11 @@ TEST(OrlaRunRefusalLineTest, OutputsNamedLikeTheInputLeaveItIntact) {
         SCOPED_TRACE(c.input);
         const std::string dir = makeTempDir();
         writeFile(dir + "/" + c.input, c.text);
-        ASSERT_EQ(link((dir + "/" + c.input).c_str(), (dir + "/linked.lcf").c_str()), 0);
+        // The second name only where the case is about it: a log of two names is refused as
+        // such, before the inputs are looked at.
+        if (std::find(c.extra.begin(), c.extra.end(), "linked") != c.extra.end()) {
+            ASSERT_EQ(link((dir + "/" + c.input).c_str(), (dir + "/linked.lcf").c_str()), 0);
+        }
         const struct stat before = statOf(dir + "/" + c.input);
         std::vector<std::string> args{c.input, "-q"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());

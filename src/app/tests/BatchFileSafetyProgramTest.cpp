@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -601,14 +602,23 @@ TEST_F(BatchFileSafety, OutputsOverWhatTheProgramReadsOrRunsAreRefused) {
     EXPECT_EQ(Bytes(converter), converterBytes);
 }
 
+ino_t Inode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
 
 // Standard output named as an output is written through, appending where the shell appends;
-// the file behind it is never replaced. Through a pipe too.
+// the file behind it is never replaced. Through a pipe too, and through a link that leads to it.
 TEST_F(BatchFileSafety, StandardOutputAsAnOutputIsWrittenThroughTheStream) {
     const QString bash = QStandardPaths::findExecutable("bash");
     if (bash.isEmpty()) GTEST_SKIP() << "no bash to redirect the output";
     const QString log = Write("log.txt", "keep\n");
     const QString copy = Write("copy.out", "keep\n");
+    const QString updated = Write("updated.out", "keep\n");
+    const QString toStdout = Path("stdout.lnk");
+    const QString toFd1 = Path("fd1.lnk");
+    ASSERT_TRUE(QFile::link("/dev/stdout", toStdout));
+    ASSERT_TRUE(QFile::link("/proc/self/fd/1", toFd1));
     const QString program = QStringLiteral(HARLO_PROGRAM);
     const struct {
         QString command;
@@ -618,15 +628,29 @@ TEST_F(BatchFileSafety, StandardOutputAsAnOutputIsWrittenThroughTheStream) {
         {"\"$0\" --dump_split_table - \"$1\" >> \"$2\"", log},
         {"\"$0\" --dump_split_table /dev/fd/3 \"$1\" 3>> \"$2\"", log},
         {"\"$0\" --copy /dev/stdout \"$1\" >> \"$2\"", copy},
+        {"\"$0\" --dump_split_table \"$3\" \"$1\" >> \"$2\"", log},
+        {"\"$0\" --dump_split_table \"$4\" \"$1\" >> \"$2\"", log},
+        {"\"$0\" --copy \"$3\" \"$1\" >> \"$2\"", copy},
+        {"\"$0\" --copy \"$4\" \"$1\" >> \"$2\"", copy},
+        {"\"$0\" --update \"$1\" \"$3\" >> \"$2\"", updated},
+        {"\"$0\" --update \"$1\" \"$4\" >> \"$2\"", updated},
+        // A link to the shell's own standard output, made after the shell appends to the file.
+        {"exec >> \"$2\"; ln -s /proc/$$/fd/1 \"$3.shell\" && \"$0\" --copy \"$3.shell\" \"$1\"",
+         copy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command.toStdString());
+        QFile::remove(toStdout + ".shell");
         const QByteArray before = Bytes(c.file);
-        const ProgramRun run = RunProgram(bash, {"-c", c.command, program, project_, c.file});
+        const ino_t inode = Inode(c.file);
+        const ProgramRun run =
+            RunProgram(bash, {"-c", c.command, program, project_, c.file, toStdout, toFd1});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QByteArray after = Bytes(c.file);
         EXPECT_TRUE(after.startsWith(before)) << after.left(200).toStdString();
         EXPECT_GT(after.size(), before.size());
+        EXPECT_EQ(Inode(c.file), inode);
+        EXPECT_TRUE(QFileInfo(toStdout).isSymLink());
     }
     EXPECT_TRUE(Bytes(log).contains("length,loss\n10,0.1\n20,0.2"));
     EXPECT_TRUE(Bytes(copy).endsWith(Bytes(project_)));

@@ -5,6 +5,7 @@
 #include "ProgramRunner.h"
 
 #include "framework/FileHelpers.h"
+#include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "QStringPrinter.h"
@@ -211,6 +213,95 @@ TEST_F(OutsideInputs, AWritePastTheFileSizeLimitIsReportedAsTheFailureItIs) {
         EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
         EXPECT_EQ(Bytes(output), kept);
+    }
+}
+
+// The converter's upgraded copy of a project larger than the file-size limit cannot be written:
+// the failure names the copy and the limit, not only the converter.
+TEST_F(OutsideInputs, AConverterPastTheFileSizeLimitNamesTheCopyAndTheLimit) {
+    const ConverterInstall converter;
+    ASSERT_TRUE(converter.isValid());
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(ProjectText(1000), project_, quiet_, true));
+    const QByteArray before = Bytes(project_);
+    ASSERT_GT(before.size(), 4096);
+    const BoundedRun run =
+        RunBounded({"--update", project_, Path("out.harloe")}, {}, 60000, {"--fsize=4096"});
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("HARLO converter failed to upgrade file %1. Its upgraded copy ")
+            .arg(project_)))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(" of %1 bytes cannot be written: File too large: "
+                                                "the file-size limit (ulimit -f) is 4096 bytes.")
+                                     .arg(before.size())))
+        << run.err.toStdString();
+    EXPECT_EQ(Bytes(project_), before);
+    EXPECT_FALSE(QFileInfo::exists(Path("out.harloe")));
+}
+
+// A folder of 3,980 characters takes the project, but not the run's own files beside it: the
+// run is refused before anything is made, naming the file and the reason.
+TEST_F(OutsideInputs, APathNearTheLimitIsRefusedBeforeTheRunWithTheReason) {
+    QString folder = dir_.path();
+    while (folder.size() < 3980) {
+        folder += "/" + QString(std::min<int>(200, 3979 - folder.size()), QLatin1Char('d'));
+        ASSERT_TRUE(QDir().mkdir(folder));
+    }
+    ASSERT_EQ(folder.size(), 3980);
+    for (const int length : {85, 100}) {
+        SCOPED_TRACE(length);
+        const QString project = folder + "/" + QString(length - 6, QLatin1Char('p')) + ".harlo";
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(ProjectText(2)) > 0);
+        file.close();
+        const BoundedRun run = RunBounded(
+            {"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project}, {}, 60000);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("FATAL: Can't run on " + project + ": the run's own file " +
+                                     folder + "/"))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("(File name too long). The project is left as it was."))
+            << run.err.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(project).fileName()});
+        QFile::remove(project);
+    }
+}
+
+// Where a private read-only mount can be made (the superuser, in a mount namespace of its
+// own), every write into it says "Read-only file system", not a matter of permission.
+TEST_F(OutsideInputs, AReadOnlyFileSystemIsNamedAsSuch) {
+    const QString folder = Path("ro");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        QStringList arguments;
+        QString said;
+    } cases[] = {
+        {{"--copy", folder + "/c.harloe", project_},
+         "Failed to copy to file " + folder + "/c.harloe: Read-only file system"},
+        {{"--dump_split_table", folder + "/t.csv", project_},
+         "Failed to write the split table of " + project_ + " to " + folder +
+             "/t.csv: Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.first().toStdString());
+        QProcess process;
+        process.setProcessEnvironment(QuietProgramEnvironment({}));
+        process.start("unshare",
+                      QStringList{"-m", "sh", "-c",
+                                  "mount --make-rprivate / && mount -t tmpfs -o ro none \"$1\" "
+                                  "|| exit 77; shift; exec \"$@\"",
+                                  "sh", folder, QStringLiteral(HARLO_PROGRAM)} +
+                          c.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        if (process.exitCode() == 77 || process.exitStatus() != QProcess::NormalExit ||
+            process.error() == QProcess::FailedToStart)
+            GTEST_SKIP() << "no private read-only mount can be made here";
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), kExitMinusOne) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.said)) << err.toStdString();
     }
 }
 

@@ -30,7 +30,9 @@ inline qint64 PidIn(const QString& path) {
 // The stand-in engine launcher: starts the engine, which writes a tick into $ENGINE_TICKS every
 // 50 ms, writes both process ids beside that file ($ENGINE_TICKS.launcher, .engine) and waits.
 // With ENGINE_STUBBORN set, both ignore a terminate request; with ENGINE_ONCE set, the engine
-// writes one tick and the run ends well.
+// writes one tick and the run ends well; with ENGINE_HELPER set, the launcher also starts a
+// helper in a process group of its own (setpgrp), which writes its id into $ENGINE_TICKS.helper
+// and sleeps.
 inline bool WriteEngineLauncher(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -40,6 +42,9 @@ inline bool WriteEngineLauncher(const QString& path) {
         "out=\"$ENGINE_TICKS\"\n"
         "sh -c 'echo $$ > \"$1.engine\"; while :; do echo tick >> \"$1\"; "
         "[ -n \"$ENGINE_ONCE\" ] && exit 0; sleep 0.05; done' engine \"$out\" &\n"
+        "if [ -n \"$ENGINE_HELPER\" ]; then perl -e 'setpgrp(0,0); open(F, \">\", "
+        "\"$ARGV[0].helper.tmp\"); print F \"$$\\n\"; close F; rename \"$ARGV[0].helper.tmp\", "
+        "\"$ARGV[0].helper\"; exec \"sleep\", \"300\"' \"$out\" & fi\n"
         "echo $$ > \"$out.launcher\"\n"
         "wait\n");
     file.close();

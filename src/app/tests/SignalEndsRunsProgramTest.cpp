@@ -1,6 +1,7 @@
 // The built program under the signals it handles: a headless engine run ends its engine
-// launcher and the engine that one started, and no run leaves its temporary folder behind;
-// a folder that a killed run could not remove goes at the next start.
+// launcher, the engine that one started and what left their group for one of its own, and no run
+// leaves its temporary folder behind; a folder that a killed run could not remove goes at the next
+// start.
 #include "ProcessProbes.h"
 #include "ProgramRunner.h"
 
@@ -18,6 +19,7 @@
 #include <sys/types.h>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 #include "QStringPrinter.h"
 
@@ -100,28 +102,55 @@ protected:
 };
 
 TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
-    for (const auto& [number, name] : kEndSignals) {
+    // The second request of "TERM TERM" and "INT INT" comes while the first is being handled.
+    struct Case {
+        int number;
+        const char* name;
+        bool twice;
+    };
+    std::vector<Case> cases;
+    for (const auto& [number, name] : kEndSignals) cases.push_back({number, name, false});
+    cases.push_back({SIGTERM, "SIGTERM_twice", true});
+    cases.push_back({SIGINT, "SIGINT_twice", true});
+    for (const auto& [number, name, twice] : cases) {
         SCOPED_TRACE(name);
         QTemporaryDir tmp;
         const QString ticks = dir_.filePath(QStringLiteral("results/ticks_%1.txt").arg(name));
         QProcessEnvironment env = WithTemporaryFolder(tmp);
         env.insert("ENGINE_TICKS", ticks);
+        env.insert("ENGINE_HELPER", "1");
         auto harlo =
             StartHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
         EngineProcesses engine;
         ASSERT_TRUE(EngineStarted(*harlo, ticks, engine));
+        ASSERT_TRUE(SpinUntil([&] { return PidIn(ticks + ".helper") > 0; }));
+        const qint64 helper = PidIn(ticks + ".helper");
 
-        ::kill(static_cast<pid_t>(harlo->processId()), number);
+        const pid_t program = static_cast<pid_t>(harlo->processId());
+        ::kill(program, number);
+        QString output;
+        if (twice) {
+            // Once the handler has said it caught the first (it then ends the engine).
+            SpinUntil([&] {
+                output += QString::fromLocal8Bit(harlo->readAllStandardOutput());
+                return output.contains("Signal Caught!!!") ||
+                       harlo->state() == QProcess::NotRunning;
+            });
+            if (harlo->state() != QProcess::NotRunning) ::kill(program, number);
+        }
         ASSERT_TRUE(harlo->waitForFinished(30000));
         const qint64 written = QFileInfo(ticks).size();
         EXPECT_EQ(harlo->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(harlo->exitCode(), 1);
-        const QString output = Output(*harlo);
+        output += Output(*harlo);
         EXPECT_TRUE(output.contains(QStringLiteral("Signal Caught!!!=%1\n").arg(number)))
             << output.toStdString();
         // The handler waits for the engine's group, so both are gone when the program is.
         EXPECT_FALSE(Runs(engine.launcher));
         EXPECT_FALSE(Runs(engine.engine));
+        // What left the engine's group but not its session ends with it.
+        EXPECT_FALSE(Runs(helper));
+        if (Runs(helper)) ::kill(static_cast<pid_t>(helper), SIGKILL);
         EXPECT_TRUE(ProcessFolders(tmp.path()).isEmpty());
         EXPECT_EQ(QFileInfo(ticks).size(), written);
     }
@@ -207,15 +236,20 @@ TEST_F(SignalEndsRuns, AKilledHeadlessRunTakesTheEngineLauncherAndItsEngineWithI
         QProcessEnvironment env = WithTemporaryFolder(tmp);
         env.insert("ENGINE_TICKS", ticks);
         if (stubborn) env.insert("ENGINE_STUBBORN", "1");
+        env.insert("ENGINE_HELPER", "1");
         auto harlo =
             StartHarlo({"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1", project_}, env);
         EngineProcesses engine;
         ASSERT_TRUE(EngineStarted(*harlo, ticks, engine));
+        ASSERT_TRUE(SpinUntil([&] { return PidIn(ticks + ".helper") > 0; }));
+        const qint64 helper = PidIn(ticks + ".helper");
 
         ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
         ASSERT_TRUE(harlo->waitForFinished(30000));
-        EXPECT_TRUE(
-            SpinUntil([&] { return !Runs(engine.launcher) && !Runs(engine.engine); }, 5000));
+        // The keeper ends the group and what left it for a group of its own in the session.
+        EXPECT_TRUE(SpinUntil(
+            [&] { return !Runs(engine.launcher) && !Runs(engine.engine) && !Runs(helper); }, 5000));
+        if (Runs(helper)) ::kill(static_cast<pid_t>(helper), SIGKILL);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine_runs/VeldraTvCommandStarter.h"
 #include "engine_runs/widgets/TvCommandStarterPanel.h"
 #include "framework/Configuration.h"
+#include "framework/SaveFileWrite.h"
 #include "framework/WorkDirPaths.h"
 #include "widgets/LoggerToQTextEditWithFatalMessageBox.h"
 
@@ -139,14 +140,11 @@ TvCommandStarterPanel* SimulationInputFactory::CreateTvCommandStarterPanel(QWidg
     auto command = std::make_shared<veldra::VeldraCommand>();
     const QString inputPath =
         QDir(inputFolder->path()).absoluteFilePath(QStringLiteral("veldra_input_file.xml"));
-    {
-        QFile input(inputPath);
-        if (!inputFolder->isValid() || !input.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            logger_->fatal()->Write(
-                QStringLiteral("Failed to create the engine input file %1.\n").arg(inputPath));
-            delete inputFolder;
-            return nullptr;
-        }
+    if (!inputFolder->isValid() || !WriteFileWhole(inputPath, QByteArray())) {
+        logger_->fatal()->Write(
+            QStringLiteral("Failed to create the engine input file %1.\n").arg(inputPath));
+        delete inputFolder;
+        return nullptr;
     }
     command->SetCommand(QStringLiteral("remote veldra command"));
     command->SetInputFile(inputPath);
