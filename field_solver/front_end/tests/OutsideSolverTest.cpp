@@ -321,7 +321,9 @@ TEST_F(OutsideSolverTest, FailedOrSilentSolverGivesNoResult) {
         const std::string said(session_->message);
         EXPECT_EQ(said.compare(0, 4, "-E- "), 0) << said;
         EXPECT_NE(said.find(c.message), std::string::npos) << said;
-        if (c.status != 0) EXPECT_NE(said.find(exe + " " + c.message), std::string::npos) << said;
+        if (c.status != 0) {
+            EXPECT_NE(said.find(exe + " " + c.message), std::string::npos) << said;
+        }
         EXPECT_FALSE(std::ifstream(base_ + ".rlgrp.out").good());
     }
 }
