@@ -329,7 +329,8 @@ TEST(OrlaRunFilesTest, ClosedStandardOutputStillGivesTheModel) {
 // left with what it leads to, and the run says so and still gives its model.
 TEST(OrlaRunFilesTest, MeshLogAsALinkLeavesWhatItLeadsTo) {
     const std::string dir = makeTempDir();
-    writeFile(dir + "/m.imp", replaced(microstrip(), "SOLVER INDUCT:CUBE", "SOLVER INDUCT:SFEM"));
+    writeFile(dir + "/m.imp",
+              oneSolver(replaced(microstrip(), "SOLVER INDUCT:CUBE", "SOLVER INDUCT:SFEM")));
     writeFile(dir + "/victim.txt", "the user's own lines\n");
     ASSERT_EQ(symlink("victim.txt", (dir + "/m.mlog").c_str()), 0);
     const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir, guardAgainstAHang);
