@@ -44,8 +44,10 @@ TEST_P(WideStripR, FilamentsMeetTheBoundaryElementsWithinFivePercent) {
         ASSERT_TRUE(run.ok) << c.name << " MOMFORHIGHFREQRES " << road << run.err;
         r[road] = orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "R1,1");
         ASSERT_GT(r[road], 0) << c.name;
-        // A line of a few hundred filaments stays small.
+#if !defined(__SANITIZE_ADDRESS__)
+        // A line of a few hundred filaments stays small (the sanitizer's allocator adds its own).
         EXPECT_LT(run.peakMb, 64) << c.name << " MOMFORHIGHFREQRES " << road;
+#endif
     }
     EXPECT_NEAR(r[0] / r[1], 1, 0.05) << c.name << ": filaments " << r[0]
                                       << " ohm/cm, boundary elements " << r[1];
