@@ -158,3 +158,48 @@ TEST(RoundedStripR, FilamentsDoNotFollowTheLastDigitsOfThePoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 20 mm x 50 um strip 1 mm over a plane at 10 GHz on the default road, written in every
+// unit, moved sideways and with one corner moved by 1e-8 um: its filaments' R moved by up to
+// 8 % between such copies (the skin-layer cells' partial inductances kept too few digits
+// against their reactance, and the refinement followed the rounding), and the run time by 10x.
+struct CopyCase {
+    const char* name;
+    const char* unit;
+    double perMm;  // the unit's numbers per millimetre
+    double shiftMm, jitterMm;
+};
+
+std::string copiedStrip(const CopyCase& c) {
+    const double k = c.perMm;
+    char text[900];
+    std::snprintf(text, sizeof text,
+                  "ORLA3D\nLINEARUNITS %s\nNAME COPY\nSTACK\nTOPPLANE 0 0\nCORE DIEL %.12g 1 0\n"
+                  "GROUNDPLANE %.12g 5.8e7\nCONDUCTORS\nSIGNAL X1=%.12g Z1=%.12g X2=%.15g "
+                  "Z2=%.12g SIGMA=5.8e7\nANALYSIS\nFREQUENCY\n1e10 1e10 1 FREQSCALE=log\n"
+                  "SOLVER INDUCT:CUBE\nOUTPUT lcf\nLENGTH %.12g\nSOLUTIONSETTING\n"
+                  "SOLVER INDUCT:CUBE\nMODE 1\nEND\n",
+                  c.unit, 1 * k, 0.035 * k, c.shiftMm * k, 1 * k,
+                  (20 + c.shiftMm + c.jitterMm) * k, 1.05 * k, 1000 * k);
+    return text;
+}
+
+TEST(WideStripCopies, FilamentsGiveOneRInEveryUnitPositionAndLastDigit) {
+    const CopyCase cases[] = {{"mm", "MM", 1, 0, 0},           {"um", "UM", 1000, 0, 0},
+                              {"mil", "MIL", 1 / 0.0254, 0, 0}, {"in", "IN", 1 / 25.4, 0, 0},
+                              {"shift3mm", "MM", 1, 3, 0},      {"shiftMinus7.3mm", "MM", 1, -7.3, 0},
+                              {"jitter1e-8um", "UM", 1000, 0, 1e-11}};
+    double first = 0;
+    for (const CopyCase& c : cases) {
+        const orla_bench::ChildRun run = orla_bench::runOrlaChild(ORLARUN_PATH, copiedStrip(c));
+        ASSERT_TRUE(run.ok) << c.name << run.err;
+        const double r = orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "R1,1");
+        ASSERT_GT(r, 0) << c.name;
+        if (first == 0) first = r;
+        EXPECT_NEAR(r / first, 1, 0.005) << c.name << ": " << r << " ohm/cm, in mm " << first;
+    }
+}
+
+}  // namespace
