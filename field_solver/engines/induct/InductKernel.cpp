@@ -225,12 +225,14 @@ const bool kVectorKernel = __builtin_cpu_supports("avx2") && __builtin_cpu_suppo
 // The corner sum of two bars much wider than high (or higher than wide) cancels to about
 // (size / thin)^2 of the rounding: at 10^4 : 1 the difference of a skin-layer cell's self term
 // and its stacked neighbour's, which sets how the current divides across the skin depth, keeps
-// 4 digits in double, at 10^5 : 1 none, and the filaments' R of a wide strip rose with each
-// refinement. Beyond 10^4 : 1 the sum is taken in extended precision, eleven bits more, or, where
-// one bar is small beside its distance from the other (most such pairs: a cell and a plane's
-// wide column), by the other's mean over the small one (smallBarMutual); below it the 4 digits
-// are far within what R needs, and a coax's wall cells stay on the fast road.
-constexpr double kFlatRatio = 1e4;
+// 4 digits in double, at 2000 : 1 five and a half. Against the reactance of a wide strip's face
+// cells, some 10^4 times their resistance, 4 digits moved the strip's R by 1 % with the last
+// digit of a coordinate (its unit, its position, a jitter of 1e-8 um) and L by 0.2 %.
+// Below 2000 : 1 the cells of the shipped lines' strips stay in double. Beyond it the
+// sum is taken in extended precision, eleven bits more, or, where one bar is small beside its
+// distance from the other (most such pairs: a cell and a plane's wide column), by the other's
+// mean over the small one (smallBarMutual); a coax's wall cells stay on the fast road.
+constexpr double kFlatRatio = 2e3;
 
 bool flatPair(double h1, double w1, double w2, double h2) {
     const double size = std::max(std::max(w1, w2), std::max(h1, h2));

@@ -19,32 +19,37 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double logOf(double rho) {
-    return std::fabs(rho) > kQstEps ? std::log(rho) : 0.0;
+template <typename T>
+T logOf(T rho) {
+    return std::fabs(rho) > kQstEps ? std::log(rho) : T(0);
 }
 
-double atanOf(double x, double h) {
-    return std::fabs(h) > kQstEps ? std::atan(x / h) : 0.0;
+template <typename T>
+T atanOf(T x, T h) {
+    return std::fabs(h) > kQstEps ? std::atan(x / h) : T(0);
 }
 
 // psi at offset (x, y).
-double psi(double x, double y) {
-    const double rho = x * x + y * y;
+template <typename T>
+T psi(T x, T y) {
+    const T rho = x * x + y * y;
     return rho * rho * (logOf(rho) - 3) / 64;
 }
 
 // Antiderivative in x of (x^2 + h^2)(2 ln(x^2 + h^2) - 5).
-double fluxPrimitive(double x, double h) {
-    const double rho = x * x + h * h;
-    return logOf(rho) * (2 * x * x * x / 3 + 2 * h * h * x) - 19.0 / 9 * x * x * x -
-           23.0 / 3 * h * h * x + 8.0 / 3 * h * h * h * atanOf(x, h);
+template <typename T>
+T fluxPrimitive(T x, T h) {
+    const T rho = x * x + h * h;
+    return logOf(rho) * (2 * x * x * x / 3 + 2 * h * h * x) - T(19) / 9 * x * x * x -
+           T(23) / 3 * h * h * x + T(8) / 3 * h * h * h * atanOf(x, h);
 }
 
 // Flux of grad(psi) through the side from (qx, qy) along the unit direction (wx, wy) for a
 // length L, across the normal that is the direction turned clockwise.
-double sideFlux(double qx, double qy, double wx, double wy, double L) {
-    const double along = qx * wx + qy * wy;
-    const double h = -qx * wy + qy * wx;  // offset of the side's line, to its left
+template <typename T>
+T sideFlux(T qx, T qy, T wx, T wy, T L) {
+    const T along = qx * wx + qy * wy;
+    const T h = -qx * wy + qy * wx;  // offset of the side's line, to its left
     // grad(psi) = r^2 (2 ln r^2 - 5) / 32 times the offset; its clockwise normal part is -h.
     return -h * (fluxPrimitive(along + L, h) - fluxPrimitive(along, h)) / 32;
 }
@@ -58,6 +63,27 @@ double parallelPrimitive(double w, double b) {
                       4;
     return g2 - rho * rho * (l - 3) / 64;
 }
+
+// The general form in the precision T, with c and s the cosine and sine of phi.
+template <typename T>
+T generalPair(T a, T b, T c, T s, T Lu, T Lv) {
+    // Offsets D(s, t) = (a, b) + t v - s u at the corners (s, t) = (0,0), (Lu,0), (Lu,Lv),
+    // (0,Lv).
+    const T x0 = a, y0 = b;
+    const T x1 = a - Lu, y1 = b;
+    const T x2 = a - Lu + Lv * c, y2 = b + Lv * s;
+    const T x3 = a + Lv * c, y3 = b + Lv * s;
+    const T corners = psi(x2, y2) - psi(x1, y1) - psi(x3, y3) + psi(x0, y0);
+    const T flux = sideFlux(x0, y0, T(-1), T(0), Lu) + sideFlux(x1, y1, c, s, Lv) +
+                   sideFlux(x2, y2, T(1), T(0), Lu) + sideFlux(x3, y3, -c, -s, Lv);
+    // The corner order runs clockwise for sin(phi) > 0, so the flux carries the sign of -sin.
+    return -corners + c / s * flux;
+}
+
+// Below this |sin(phi)| the flux term, divided by it, loses that share of its digits beside
+// the corner terms: two edges a hair off parallel (the slanted end of a strip against its
+// faces) take the general form in extended precision.
+constexpr double kNearParallel = 0.05;
 
 }  // namespace
 
@@ -76,16 +102,13 @@ double qstEdgePair(double a, double b, double phi, double Lu, double Lv) {
         return F(Lu, Lv) - F(Lu, 0) - F(0, Lv) + F(0, 0);
     }
     const double c = std::cos(phi), s = std::sin(phi);
-    // Offsets D(s, t) = (a, b) + t v - s u at the corners (s, t) = (0,0), (Lu,0), (Lu,Lv), (0,Lv).
-    const double x0 = a, y0 = b;
-    const double x1 = a - Lu, y1 = b;
-    const double x2 = a - Lu + Lv * c, y2 = b + Lv * s;
-    const double x3 = a + Lv * c, y3 = b + Lv * s;
-    const double corners = psi(x2, y2) - psi(x1, y1) - psi(x3, y3) + psi(x0, y0);
-    const double flux = sideFlux(x0, y0, -1, 0, Lu) + sideFlux(x1, y1, c, s, Lv) +
-                        sideFlux(x2, y2, 1, 0, Lu) + sideFlux(x3, y3, -c, -s, Lv);
-    // The corner order runs clockwise for sin(phi) > 0, so the flux carries the sign of -sin.
-    return -corners + c / s * flux;
+    if (std::fabs(s) < kNearParallel) {
+        using Wide = long double;
+        const Wide wphi = phi;
+        return static_cast<double>(
+            generalPair<Wide>(a, b, std::cos(wphi), std::sin(wphi), Lu, Lv));
+    }
+    return generalPair<double>(a, b, c, s, Lu, Lv);
 }
 
 double qstPolygonPairSum(const QstPolygon& u, const QstPolygon& v, bool same,
