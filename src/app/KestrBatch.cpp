@@ -16,6 +16,7 @@
 #include "framework/InstallSettings.h"
 #include "framework/PathHelpers.h"
 #include "framework/ProgramTrust.h"
+#include "framework/SaveFileWrite.h"
 #include "framework/SplitVariableReferences.h"
 #include "framework/UsageReporter.h"
 #include "kestr/KestrKeywords.h"
@@ -287,16 +288,18 @@ int runKestrSplits(const BatchRunRequest& request) {
         BatchRunRequest one = request;
         one.resultFilesSuffix = QStringLiteral("_%1").arg(split);
         QString copyPath = SplitCopyPath(request.projectFile, split);
-        if (copyPath.isEmpty() || (QFileInfo::exists(copyPath) && !QFile::remove(copyPath))) {
+        if (copyPath.isEmpty() || !RemoveName(copyPath)) {
             log->error()->Write(QStringLiteral("Failed to process split (can't rename harlo "
                                                "project file for the split) %1.\n")
                                     .arg(split));
             continue;
         }
-        if (!QFile::copy(request.projectFile, copyPath)) {
+        QString reason;
+        if (!CopyFileSafely(request.projectFile, copyPath, &reason)) {
             log->error()->Write(QStringLiteral("Failed to process split (can't copy harlo project "
-                                               "file for the split) %1.\n")
-                                    .arg(split));
+                                               "file for the split) %1: %2: %3.\n")
+                                    .arg(split)
+                                    .arg(copyPath, reason));
             continue;
         }
         if (!request.kestrCfgFile.isEmpty()) {

@@ -391,12 +391,16 @@ QString mergeSplitTableIntoCopy(const BatchRunRequest& request, QStringList& tem
         log->debug()->Write(QStringLiteral("\n"));
     }
     bool copied = false;
+    QString reason;
     for (int attempt = 0; attempt < 11 && !copied && !copyPath.isEmpty(); ++attempt) {
         QThread::msleep(100);
-        copied = QFile::remove(copyPath) && QFile::copy(request.projectFile, copyPath);
+        copied = RemoveName(copyPath) && CopyFileSafely(request.projectFile, copyPath, &reason);
     }
     if (!copied) {
-        log->error()->Write(QStringLiteral("Failed to copy to temp file.\n"));
+        log->error()->Write(
+            copyPath.isEmpty()
+                ? QStringLiteral("Failed to copy to temp file.\n")
+                : QStringLiteral("Failed to copy to temp file %1: %2.\n").arg(copyPath, reason));
         return QString();
     }
     HarloProjectXml copy(copyPath, log);

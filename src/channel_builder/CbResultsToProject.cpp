@@ -1,6 +1,7 @@
 #include "channel_builder/CbResultsToProject.h"
 #include "channel_builder/ResultParameters.h"
 
+#include "framework/SaveFileWrite.h"
 #include "framework/SplitVariableReferences.h"
 #include "framework/SplitVariablesTable.h"
 #include "framework/VeldraProjectAccessor.h"
@@ -165,19 +166,20 @@ bool CopyResultsToResultDirectory(const CbRunSettings& settings, const QString& 
         const QString destination =
             target + QLatin1Char('/') +
             RenamedOutput(file.fileName(), splitId, settings.projectBaseName);
-        if (QFileInfo::exists(destination) && !QFile::remove(destination)) {
+        if (!harlo::RemoveName(destination)) {
             logger->fatal()->Write(
                 QStringLiteral("Failed to override Channel builder output file: %1\n")
                     .arg(destination));
             continue;
         }
-        if (QFile::copy(file.absoluteFilePath(), destination)) {
+        QString reason;
+        if (harlo::CopyFileSafely(file.absoluteFilePath(), destination, &reason)) {
             ++copied;
             logger->info()->Write(QStringLiteral("Successfully copied: %1\n").arg(destination));
         } else {
             logger->fatal()->Write(
-                QStringLiteral("Failed to copy Channel builder output file to: %1\n")
-                    .arg(destination));
+                QStringLiteral("Failed to copy Channel builder output file to: %1: %2\n")
+                    .arg(destination, reason));
         }
     }
     return copied > 0;

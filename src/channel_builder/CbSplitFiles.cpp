@@ -2,6 +2,7 @@
 
 #include "engine_runs/BlockingRuns.h"
 #include "framework/FileHelpers.h"
+#include "framework/SaveFileWrite.h"
 #include "framework/SplitVariableReferences.h"
 #include "framework/SplitVariablesTable.h"
 
@@ -139,8 +140,10 @@ bool PrepareSplitFile(const QString& source, const QString& target, int split,
         folder.isValid()
             ? folder.filePath(QStringLiteral("with_replaced_vars_") + QString::number(split))
             : QString();
-    if (copy.isEmpty() || !QFile::copy(source, copy)) {
-        logger->error()->Write(QStringLiteral("Failed to copy to the local file %1\n").arg(copy));
+    QString reason;
+    if (copy.isEmpty() || !harlo::CopyFileSafely(source, copy, &reason)) {
+        logger->error()->Write(
+            QStringLiteral("Failed to copy to the local file %1: %2\n").arg(copy, reason));
         return false;
     }
     QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner);
@@ -149,12 +152,13 @@ bool PrepareSplitFile(const QString& source, const QString& target, int split,
             QStringLiteral("Failed to replace variables in file %1\n").arg(copy));
         return false;
     }
-    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+    if (!harlo::RemoveName(target)) {
         logger->error()->Write(QStringLiteral("Failed to remove file %1\n").arg(target));
         return false;
     }
-    if (!QFile::copy(copy, target)) {
-        logger->error()->Write(QStringLiteral("Failed to copy to file %1\n").arg(target));
+    if (!harlo::CopyFileSafely(copy, target, &reason)) {
+        logger->error()->Write(
+            QStringLiteral("Failed to copy to file %1: %2\n").arg(target, reason));
         return false;
     }
     logger->info()->Write(

@@ -64,6 +64,11 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
     return WriteFileWhole(target, in.bytes, error);
 }
 
+bool RemoveName(const QString& path) {
+    const QFileInfo info(path);
+    return (!info.exists() && !info.isSymLink()) || QFile::remove(path);
+}
+
 bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error) {
     const int stream = OutputStreamDescriptor(path);
     if (stream >= 0) return WriteToDescriptor(stream, bytes, error);

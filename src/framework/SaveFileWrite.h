@@ -22,6 +22,12 @@ bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error
 // was. False then, with the reason in *error when given.
 bool CopyFileSafely(const QString& source, const QString& target, QString* error = nullptr);
 
+// Clears a name the program makes its own file at (a split's copy, a copied result): whatever
+// stands there goes, a symbolic link itself (a dangling one too) rather than what it leads to,
+// so that the new file is made at the name and never written through a link into another file.
+// True when nothing is left at the name.
+bool RemoveName(const QString& path);
+
 // The descriptor an output name stands for: "-", /dev/stdout, /dev/stderr, /dev/fd/N and
 // /proc/self/fd/N name a stream this process already has open, and so does a link that leads
 // to one of them or to the file standard output or error goes to; it is written through, never

@@ -4,6 +4,7 @@
 #include "framework/Configuration.h"
 #include "framework/FileHelpers.h"
 #include "framework/ProgramTrust.h"
+#include "framework/SaveFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -376,14 +377,10 @@ bool KestrBatchFilesModel::CombineResults() {
 
 bool KestrBatchFilesModel::WriteCombinedFile(const QString& path, const QStringList& resultFiles,
                                              const QStringList& markers) {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        logger_->error()->Write(
-            QStringLiteral("Can't open for writing new combined results file "));
-        logger_->error()->Write(path);
-        return false;
-    }
-    QTextStream stream(&out);
+    // Gathered whole and written at the end: a result that cannot be read, or a failed write,
+    // leaves no cut file and keeps an earlier combined file.
+    QByteArray bytes;
+    QTextStream stream(&bytes, QIODevice::WriteOnly);
     static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
     bool headerWritten = false;
     bool fileColumn = false;
@@ -421,6 +418,13 @@ bool KestrBatchFilesModel::WriteCombinedFile(const QString& path, const QStringL
         stream << lines[1].trimmed() << '\n';
     }
     stream.flush();
+    QString reason;
+    if (!harlo::WriteFileWhole(path, bytes, &reason)) {
+        logger_->error()->Write(
+            QStringLiteral("Can't open for writing new combined results file "));
+        logger_->error()->Write(path + QStringLiteral(": ") + reason);
+        return false;
+    }
     return true;
 }
 

@@ -57,7 +57,7 @@ bool QueueSettingsComplete(const QString& parameters, const std::shared_ptr<harl
 }
 
 bool RemoveOld(const QString& path, const std::shared_ptr<harlo::Logger>& log) {
-    if (!QFileInfo::exists(path) || QFile::remove(path)) return true;
+    if (harlo::RemoveName(path)) return true;
     log->fatal()->Write(QStringLiteral("Failed to remove file %1\n").arg(path));
     return false;
 }
@@ -95,9 +95,10 @@ bool MainWindow::invokeVELDRATolvar(QString cols, QString rows) {
     if (!harlo::RewriteWithLinuxSpecifics(engineInput, logger_, farm.linuxWorkDirectory))
         return false;
     if (!RemoveOld(inputCopy, logger_)) return false;
-    if (!QFile::copy(engineInput, inputCopy)) {
+    QString reason;
+    if (!harlo::CopyFileSafely(engineInput, inputCopy, &reason)) {
         logger_->error()->Write(
-            QStringLiteral("Failed to copy %1 to %2\n").arg(engineInput, inputCopy));
+            QStringLiteral("Failed to copy %1 to %2: %3\n").arg(engineInput, inputCopy, reason));
         return false;
     }
     if (oneStepSim_ && configuration_->FindParamNode(10, QStringLiteral("DATA_CHANNEL"))

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include "QStringPrinter.h"
 
 inline std::ostream& operator<<(std::ostream& os, const QString& text) {
@@ -97,11 +99,18 @@ TEST_F(KestrBatchProgram, StepResponseOverridesReachTheConverter) {
 
 TEST_F(KestrBatchProgram, SplitRunsCopyPerSplitAndKeepTheFailingExitCode) {
     const QString project = Project("p.harloe");
+    // Links planted at the copies' names, one to a file and one dangling: each copy is made at
+    // its name, never written through the link.
+    const QString victim = Write("victim.txt", "keep\n");
+    ASSERT_EQ(::symlink(qPrintable(victim), qPrintable(dir_.filePath("p_1.harloe"))), 0);
+    ASSERT_EQ(
+        ::symlink(qPrintable(dir_.filePath("made.txt")), qPrintable(dir_.filePath("p_3.harloe"))),
+        0);
     const ProgramRun run = RunHarlo({"--run_tool", "kestr", "--splits", "1:3", project}, env_);
     EXPECT_EQ(run.exitCode, 7) << run.out << run.err;
     for (int split = 1; split <= 3; ++split) {
         const QString copy = dir_.filePath(QString("p_%1.harloe").arg(split));
-        ASSERT_TRUE(QFile::exists(copy)) << split;
+        ASSERT_TRUE(QFileInfo(copy).isFile() && !QFileInfo(copy).isSymLink()) << split;
         QDomDocument document;
         int mode = kReadEncrypted;
         ASSERT_TRUE(ReadEncryptedXmlFile(copy, log_, document, mode));
@@ -115,6 +124,8 @@ TEST_F(KestrBatchProgram, SplitRunsCopyPerSplitAndKeepTheFailingExitCode) {
     const int succeeded = run.out.indexOf("Running for split 3: Succeeded.");
     EXPECT_GE(failed, 0) << run.out;
     EXPECT_GT(succeeded, failed) << run.out;
+    EXPECT_EQ(Lines("victim.txt"), QStringList{"keep"});
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("made.txt")));
     EXPECT_EQ(Lines("engines/run_tarsa.py.log").size(), 3);
     // The split suffix goes to the converter of the last split.
     EXPECT_TRUE(Lines("converter.args").contains("_3")) << Lines("converter.args").join(" ");

@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <cerrno>
+
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
@@ -258,7 +260,8 @@ TEST_F(SplitFilesTest, FailedSplitIsReportedAndTheOthersStillRun) {
     EXPECT_TRUE(QFile::exists(dir_.filePath("ok_1.xml")));
     EXPECT_TRUE(QFile::exists(dir_.filePath("ok_3.xml")));
     EXPECT_TRUE(lines_.contains("ERROR: Failed to copy to file " +
-                                dir_.filePath("missing/deeper/ok_2.xml") + "\n"))
+                                dir_.filePath("missing/deeper/ok_2.xml") + ": " +
+                                qt_error_string(ENOENT) + "\n"))
         << lines_.join("").toStdString();
     EXPECT_FALSE(
         PrepareSplitFile(dir_.filePath("absent.xml"), dir_.filePath("t.xml"), 1, inputs_, log_));
