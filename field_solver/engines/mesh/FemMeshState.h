@@ -180,6 +180,9 @@ struct SfemMeshContext {
     // top plane; the caller's stack is left as it was.
     std::vector<double> layerThickness;
     std::vector<double> layerEpsilon;
+    std::vector<double> layerLossTan;
+    // The stack road's domain is closed by no top plane: its top follows the conductors.
+    bool openTop = false;
 };
 
 // Base name for mesh dumps: meshBase of the link, or the settings' rlgcfile.
