@@ -23,6 +23,9 @@ constexpr double kSliverPart = 0.05;
 // of a buried strip took 1.9 GB. Two thousand thicknesses hold the field of the strips on it:
 // C moves by less than 1e-5 against the film drawn across.
 constexpr double kThinLayerCells = 2e3;
+// A layer is such a film when the domain is wider than this many of its thicknesses: a layer
+// of a fifth of the stack (a domain of 2000 of its thicknesses) keeps the mesh it had.
+constexpr double kFilmWidthRatio = 5e3;
 
 // Equal but for rounding: a property read twice from one text.
 bool sameValue(double a, double b) {
@@ -300,7 +303,7 @@ std::vector<SfemFilmJoin> sfemFilmJoins(const std::vector<double>& thick, double
     std::vector<SfemFilmJoin> joins;
     const int k = static_cast<int>(thick.size());
     if (k < 2 || !(width > 0.0)) return joins;
-    auto thin = [&](int j) { return j >= 0 && j < k && thick[j] * kThinLayerCells < width; };
+    auto thin = [&](int j) { return j >= 0 && j < k && thick[j] * kFilmWidthRatio < width; };
     for (int j = 0; j < k; ++j) {
         // Two thin layers side by side keep the full mesh.
         if (!thin(j) || thin(j - 1) || thin(j + 1)) continue;
