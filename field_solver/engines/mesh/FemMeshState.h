@@ -177,7 +177,8 @@ struct SfemMeshContext {
     const StackRecord* stack = nullptr;
     TriangleIo meshInput;
     // Stack-road layers in metres, bottom-up, with the air layer added above a stack without a
-    // top plane; the caller's stack is left as it was.
+    // top plane (the air written on top of it part of that layer, two identical layers one);
+    // the caller's stack is left as it was.
     std::vector<double> layerThickness;
     std::vector<double> layerEpsilon;
     std::vector<double> layerLossTan;
