@@ -14,6 +14,22 @@ constexpr int kOrlaMaxGcModels = 9;
 // 1.5 % low and its G / C as much high; at forty both lie within 0.03 % of an unbounded one.
 constexpr double kSfemOpenTopHeights = 40.0;
 
+// A layer of plain air (no permittivity above vacuum's, no loss, no conductivity): written on
+// top of an open stack it is the open air itself and sizes nothing.
+inline bool plainAirLayer(double epsilon, double lossTan, double conductivity) {
+    return epsilon >= 1.0 - 1e-12 && epsilon <= 1.0 + 1e-12 && !(lossTan > 0.0) &&
+           !(conductivity > 0.0);
+}
+
+// Height an open domain is sized from: the stack up to its highest layer that is not plain
+// air, or the conductors' top over the back plane when they stand higher. The field of a strip
+// spreads with its own height over the ground, not with the layers under or over it: a strip
+// in air over a thin stack got a domain of forty times the stack (C 8 % low), and a layer of
+// air written 27 mm tall a domain forty times that.
+inline double openDomainHeight(double solidHeight, double conductorTop) {
+    return conductorTop > solidHeight ? conductorTop : solidHeight;
+}
+
 struct ModelSettings {
     char model[kOrlaTextSize];
     char geomFile[kOrlaTextSize];
@@ -144,6 +160,18 @@ struct StackRecord {
     double lineLength;  // m
     int32_t lineLengthLine;  // line of the .imp file that gave LENGTH (0: none)
 };
+
+// Layers of a stack below its top run of plain-air layers (all of them under a top plane,
+// where the domain is closed at the stack's top; the first when every layer is air, which
+// then sizes the domain as before).
+inline int solidLayerCount(const StackRecord& stack) {
+    int n = stack.layerCount;
+    if (stack.topPlane != nullptr && stack.topPlane->thickness > 0.0) return n;
+    while (n > 1 && plainAirLayer(stack.layers[n - 1].epsilon, stack.layers[n - 1].lossTan,
+                                  stack.layers[n - 1].conductivity))
+        --n;
+    return n;
+}
 
 struct ConductorRecord {
     char shape[kOrlaTextSize];

@@ -239,7 +239,8 @@ int checkSurfaceContacts(const ConductorRecord* conductors, int count,
 double sfemResolution(const ModelSettings* settings, const StackRecord* stack) {
     constexpr double kSfemPointIdentity = 1e-6;
     double h = 0;
-    for (int k = 0; k < stack->layerCount; ++k) h += stack->layers[k].thickness;
+    // The scale of SFEM's stack road: air on top of an open stack is none of it.
+    for (int k = 0; k < solidLayerCount(*stack); ++k) h += stack->layers[k].thickness;
     if (!(stack->topPlane != nullptr && stack->topPlane->thickness >= 1e-20))
         h = std::max(5 * h, settings->SFEMTOPBDRYDIM);
     return 2 * kSfemPointIdentity * h;
@@ -824,22 +825,6 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
                       ": %g %s thick, thinner than SFEM's mesh tells points apart over this stack "
                       "(%g %s, two millionths of its domain's height): make it thicker",
                       t / unit.metres, unit.name, resolution / unit.metres, unit.name);
-        return refuse(message, -1060, runConductorName(conductors[i]) + text);
-    }
-    if (planeThickness(stack->topPlane) > 0) return 0;
-    double h = 0;
-    for (int k = 0; k < stack->layerCount; ++k) h += stack->layers[k].thickness;
-    const double top = std::max(kSfemOpenTopHeights * h, settings->SFEMTOPBDRYDIM);
-    for (int i = 0; i < count; ++i) {
-        const Bounds b = boundsOf(outlineOf(conductors[i]));
-        if (b.x1 < b.x0 || b.z1 < top) continue;
-        char text[400];
-        std::snprintf(text, sizeof text,
-                      ": reaches %g %s, above SFEM's domain, which ends %g %s over the back "
-                      "plane (%g times the stack's height over a stack without TOPPLANE); "
-                      "set SFEMTOPBDRYDIM above %g or give the stack a TOPPLANE",
-                      b.z1 / unit.metres, unit.name, top / unit.metres, unit.name,
-                      kSfemOpenTopHeights, b.z1 / unit.metres);
         return refuse(message, -1060, runConductorName(conductors[i]) + text);
     }
     return 0;

@@ -48,10 +48,9 @@ int snapToLayerBoundaries(const ModelSettings* settings, const StackRecord* stac
                           ConductorRecord* conductors, int count, double lengthUnit,
                           std::string* notes);
 
-// Over a stack without a top plane SFEM's domain ends kSfemOpenTopHeights stack heights above
-// the back plane (or at SFEMTOPBDRYDIM when that is higher): a conductor reaching that far lies
-// outside the mesh and would get no capacitance. Refuses it with its line, the height the
-// domain ends at and what to change.
+// Refuses, with its line and what to change, an SFEM run its domain cannot hold: no ground
+// over a SUBSTRATE alone, SOLVMODE P under MODE 1 or against a grounded side, a conductor
+// thinner than the mesh tells points apart.
 int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
                     const ConductorRecord* conductors, int count, double lengthUnit,
                     std::string* message);

@@ -34,6 +34,7 @@ bool anyPlane(const orlaSession* s) {
 struct Extent {
     double d = HUGE_VAL, c = -HUGE_VAL, a = HUGE_VAL, b = -HUGE_VAL;  // x min, x max, y min, y max
     double stack = 0.0;  // S: summed dielectric heights
+    double solidTop = 0.0;  // top of the highest dielectric that is not plain air
     double width() const { return c - d; }
     double centre() const { return 0.5 * (c + d); }
     bool thin() const { return stack <= width(); }
@@ -54,7 +55,10 @@ int placeAround(orlaSession* s, CubePlacement& pl, const std::vector<bool>& diel
     // Over an open top the window's walls (zero flux) at 10 S pinch the fringe field into the
     // dielectric: G / C 1 % high on a low-permittivity microstrip. The air then reaches as far
     // up as SFEM's, and as far to the sides, with the layers and planes under it.
-    const double open = anyPlane(s) && !s->topPlane.present ? kSfemOpenTopHeights * ex.stack : 0;
+    // The open air's reach follows the conductors' height where they stand above the stack.
+    const double open = anyPlane(s) && !s->topPlane.present
+                            ? kSfemOpenTopHeights * openDomainHeight(ex.solidTop, ex.b)
+                            : 0;
     // A. Partial mode keeps the dielectrics as given but still needs room around the
     // conductors: a window of their own height holds no field.
     const double margin = std::max(open, ex.thin() ? thinMargin(ex) : 10.0 * ex.stack);
@@ -330,6 +334,8 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl, int trapezoidStepCoun
                                 lossTangentOf(b.epsilon, b.conductivity)});
             dielectric.push_back(true);
             ex.stack += b.z1 - b.z0;
+            if (!plainAirLayer(b.epsilon, 0.0, b.conductivity))
+                ex.solidTop = std::max(ex.solidTop, b.z1 - lowering);
             highestDielectric = std::max(highestDielectric, b.z1 - lowering);
             continue;
         }

@@ -177,9 +177,13 @@ struct SfemMeshContext {
     const StackRecord* stack = nullptr;
     TriangleIo meshInput;
     // Stack-road layers in metres, bottom-up, with the air layer added above a stack without a
-    // top plane; the caller's stack is left as it was.
+    // top plane (the air written on top of it part of that layer, two identical layers one);
+    // the caller's stack is left as it was.
     std::vector<double> layerThickness;
     std::vector<double> layerEpsilon;
+    std::vector<double> layerLossTan;
+    // The stack road's domain is closed by no top plane: its top follows the conductors.
+    bool openTop = false;
 };
 
 // Base name for mesh dumps: meshBase of the link, or the settings' rlgcfile.

@@ -116,7 +116,9 @@ int sfemRegionOf(const SfemMeshContext& ctx, double x, double y, int* region) {
             top += ctx.layerThickness[j] / ctx.lists.scale;
             if (top > y) break;
         }
-        r = j < layers ? static_cast<int>(j) + 1 : 1;
+        // Above the last layer's top lies the top layer's material (the open air over a stack
+        // without a top plane), never the first layer's.
+        r = static_cast<int>(std::min(j + 1, layers > 0 ? layers : 1));
         for (int b = 0; b < ctx.stack->blockCount; ++b)
             if (blockContains(ctx.stack->blocks[b], ctx.lists.scale, x, y))
                 r = static_cast<int>(layers) + b + 1;

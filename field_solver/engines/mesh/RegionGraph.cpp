@@ -312,16 +312,31 @@ int sfemClippingBuilder(SfemMeshContext& ctx, int /*boxCount*/, int dielectricCo
     for (const Contour& c : sets.conductors) {
         addClosedChain(raw, c, c.value, c.value);
         lists.holes.push_back(conductorHole(c, scale));
+        ConductorOutline o{};
         if (c.vertexCount() == 4) {
-            ConductorOutline o{};
             for (int k = 0; k < 4; ++k) {
                 o.x[k] = c.x[k];
                 o.y[k] = c.y[k];
             }
-            o.holeX = lists.holes.back().x;
-            o.holeY = lists.holes.back().y;
-            lists.outlines.push_back(o);
+        } else if (c.vertexCount() > 4) {
+            // Any other outline grades the mesh as its bounding box would: without one its
+            // elements grew with the distance from its hole alone, and a chamfered strip
+            // came out with more C than the box around it.
+            const double x0 = *std::min_element(c.x.begin(), c.x.end());
+            const double x1 = *std::max_element(c.x.begin(), c.x.end());
+            const double y0 = *std::min_element(c.y.begin(), c.y.end());
+            const double y1 = *std::max_element(c.y.begin(), c.y.end());
+            const double bx[4] = {x0, x1, x1, x0}, by[4] = {y0, y0, y1, y1};
+            for (int k = 0; k < 4; ++k) {
+                o.x[k] = bx[k];
+                o.y[k] = by[k];
+            }
+        } else {
+            continue;
         }
+        o.holeX = lists.holes.back().x;
+        o.holeY = lists.holes.back().y;
+        lists.outlines.push_back(o);
     }
     sfemMarkNarrowPieces(sets.pieces, lists.outlines, scale);
     for (const Contour& piece : sets.pieces) {

@@ -52,6 +52,16 @@ int sfemSetupDomain(SfemMeshContext& ctx);
 // A layer too thin to mesh across the whole domain keeps its region about the conductors
 // only and joins its thicker neighbour beyond (part of the domain set-up).
 void sfemJoinThinLayers(SfemMeshContext& ctx);
+// Such a layer of `thickness` (bottom-up, any unit) in a domain `width` wide: kept over
+// [x0, x1], under the conductors (xmin to xmax) and about their middle, layer `into` beyond.
+// Every road that draws a stack takes these.
+struct SfemFilmJoin {
+    int layer = 0;
+    int into = 0;
+    double x0 = 0, x1 = 0;
+};
+std::vector<SfemFilmJoin> sfemFilmJoins(const std::vector<double>& thickness, double width,
+                                        double xmin, double xmax);
 int sfemTriangleInput(SfemMeshContext& ctx, TriangleIo& input);
 // switches empty: the defaults of a first mesh or of a re-mesh.
 int sfemMeshDomain(SfemMeshContext& ctx, const std::string& switches = std::string());

@@ -19,8 +19,18 @@ constexpr double kBlockReach = 1e4;
 constexpr double kSliverPart = 0.05;
 // Widest a layer is drawn, in its thicknesses: the quality mesh fills a layer with elements no
 // larger than its thickness all along it, and a 0.01 mil film across the domain of a 27 mil
-// stack asked for millions of them and ended the run.
-constexpr double kThinLayerCells = 2e4;
+// stack asked for millions of them and ended the run; a 43 um cover across the 290 mm domain
+// of a buried strip took 1.9 GB. Two thousand thicknesses hold the field of the strips on it:
+// C moves by less than 1e-5 against the film drawn across.
+constexpr double kThinLayerCells = 2e3;
+// A layer is such a film when the domain is wider than this many of its thicknesses: a layer
+// of a fifth of the stack (a domain of 2000 of its thicknesses) keeps the mesh it had.
+constexpr double kFilmWidthRatio = 5e3;
+
+// Equal but for rounding: a property read twice from one text.
+bool sameValue(double a, double b) {
+    return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+}
 
 int sideKind(int value) {
     return (value == 1 || value == 2) ? value : kMarkerNeumann;
@@ -65,11 +75,9 @@ void fillMaterials(SfemMeshContext& ctx, const StackRecord& stack) {
     // weights each one by its dielectric's share of the field energy, so a lossless layer adds
     // nothing and needs no stand-in value.
     // The layers of the stack follow the air below it, when it has one.
-    const size_t first = hasPlane(stack.backPlane) ? 0 : 1;
     for (size_t i = 0; i < layers; ++i) {
         e[i + 1].epsilon = ctx.layerEpsilon[i];
-        const bool own = i >= first && i - first < static_cast<size_t>(stack.layerCount);
-        e[i + 1].lossTan = own ? stack.layers[i - first].lossTan : 0;
+        e[i + 1].lossTan = ctx.layerLossTan[i];
     }
     for (size_t b = 0; b < blocks; ++b) {
         e[layers + b + 1].epsilon = stack.blocks[b].epsilon;
@@ -104,27 +112,41 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
 
     ctx.layerThickness.clear();
     ctx.layerEpsilon.clear();
+    ctx.layerLossTan.clear();
+    auto addLayer = [&](double thickness, double epsilon, double lossTan) {
+        ctx.layerThickness.push_back(thickness);
+        ctx.layerEpsilon.push_back(epsilon);
+        ctx.layerLossTan.push_back(lossTan);
+    };
     // Without a back plane the board ends at its first layer: air lies below it, as above a
     // stack without a top plane. A layer of no thickness ends there and its region reaches
     // down to the domain's bottom.
-    if (!backPlane) {
-        ctx.layerThickness.push_back(0.0);
-        ctx.layerEpsilon.push_back(1.0);
-    }
+    if (!backPlane) addLayer(0.0, 1.0, 0.0);
     double h = 0.0;
-    for (int i = 0; i < stack.layerCount; ++i) {
-        ctx.layerThickness.push_back(stack.layers[i].thickness / 1e6);
-        ctx.layerEpsilon.push_back(stack.layers[i].epsilon);
-        h += ctx.layerThickness.back();
+    // Air written on top of an open stack joins the open air above it.
+    const int layers = solidLayerCount(stack);
+    for (int i = 0; i < layers; ++i) {
+        const LayerRecord& layer = stack.layers[i];
+        // A layer of the material under it continues that layer: a cover written as two
+        // identical halves drew an interface that two thin layers across the domain had to
+        // mesh, and the mesh outgrew what the mesher takes.
+        const LayerRecord* below = i > 0 ? &stack.layers[i - 1] : nullptr;
+        if (below != nullptr && sameValue(layer.epsilon, below->epsilon) &&
+            sameValue(layer.lossTan, below->lossTan) &&
+            sameValue(layer.conductivity, below->conductivity))
+            ctx.layerThickness.back() += layer.thickness / 1e6;
+        else
+            addLayer(layer.thickness / 1e6, layer.epsilon, layer.lossTan);
+        h += layer.thickness / 1e6;
     }
     // The domain's top over the back plane, in the scale's units (1 under a top plane).
     double domainTop = 1.0;
+    ctx.openTop = !topPlane;
     if (!topPlane) {
         // The air reaches past the domain's top, which cuts it there: an air layer lower than
         // a higher SFEMTOPBDRYDIM left the elements above it to the first layer's material.
         const double top = std::max(kSfemOpenTopHeights * h, set->SFEMTOPBDRYDIM);
-        ctx.layerThickness.push_back(top);
-        ctx.layerEpsilon.push_back(1.0);
+        addLayer(top, 1.0, 0.0);
         // The scale (five stack heights) keeps the mesher's point identity and the bottom of a
         // stack without a back plane where they were; only the top moves up.
         h = std::max(5.0 * h, set->SFEMTOPBDRYDIM);
@@ -275,6 +297,27 @@ int sfemAddConductor(SfemMeshContext& ctx, const ConductorRecord& c) {
     return 0;
 }
 
+std::vector<SfemFilmJoin> sfemFilmJoins(const std::vector<double>& thick, double width,
+                                        double xmin, double xmax) {
+    const double centre = (xmin + xmax) / 2.0;
+    std::vector<SfemFilmJoin> joins;
+    const int k = static_cast<int>(thick.size());
+    if (k < 2 || !(width > 0.0)) return joins;
+    auto thin = [&](int j) { return j >= 0 && j < k && thick[j] * kFilmWidthRatio < width; };
+    for (int j = 0; j < k; ++j) {
+        // Two thin layers side by side keep the full mesh.
+        if (!thin(j) || thin(j - 1) || thin(j + 1)) continue;
+        const bool up = j + 1 < k && (j == 0 || thick[j + 1] >= thick[j - 1]);
+        // The film stays as it is under and beside the conductors, over a width its mesh can
+        // hold; beyond, where little field is left, it joins its thicker neighbour. As it
+        // thins its reach shrinks with it, so C goes over to that of the stack without it.
+        const double half = thick[j] * kThinLayerCells / 2.0;
+        joins.push_back({j, up ? j + 1 : j - 1, std::min(centre - half, xmin),
+                         std::max(centre + half, xmax)});
+    }
+    return joins;
+}
+
 void sfemJoinThinLayers(SfemMeshContext& ctx) {
     GeometryLists& lists = ctx.lists;
     const int k = static_cast<int>(ctx.layerThickness.size());
@@ -285,17 +328,10 @@ void sfemJoinThinLayers(SfemMeshContext& ctx) {
     // Layer j runs from point j + 1 to point j + 2 of the right-hand column.
     std::vector<double> thick(k);
     for (int j = 0; j < k; ++j) thick[j] = lists.points[j + 2].y - lists.points[j + 1].y;
-    auto thin = [&](int j) { return j >= 0 && j < k && thick[j] * kThinLayerCells < width; };
-    const double centre = (lists.xmin + lists.xmax) / 2.0;
-    for (int j = 0; j < k; ++j) {
-        // Two thin layers side by side keep the full mesh.
-        if (!thin(j) || thin(j - 1) || thin(j + 1)) continue;
-        const bool up = j + 1 < k && (j == 0 || thick[j + 1] >= thick[j - 1]);
-        // The film stays as it is under and beside the conductors, over a width its mesh can
-        // hold; beyond, where little field is left, it joins its thicker neighbour. As it
-        // thins its reach shrinks with it, so C goes over to that of the stack without it.
-        const double half = thick[j] * kThinLayerCells / 2.0;
-        const double x0 = centre - half, x1 = centre + half;
+    for (const SfemFilmJoin& film : sfemFilmJoins(thick, width, lists.xmin, lists.xmax)) {
+        const int j = film.layer;
+        const bool up = film.into > j;
+        const double x0 = film.x0, x1 = film.x1;
         const double yJoin = lists.points[(up ? j + 2 : j + 1)].y;
         const double yOther = lists.points[(up ? j + 1 : j + 2)].y;
         const int a = up ? j + 2 : j + 1, b = 2 * k + 1 - (up ? j : j - 1);
@@ -327,6 +363,15 @@ int sfemSetupDomain(SfemMeshContext& ctx) {
     int d = static_cast<int>(ctx.layerThickness.size());
     if (static_cast<int>(lists.points.size()) < 2 * d + 2 || ctx.settings == nullptr)
         return kGeometryInconsistent;
+    // Over an open stack the top stands kSfemOpenTopHeights times the conductors' top over the
+    // back plane when they reach above the stack.
+    if (ctx.openTop && lists.ymax >= lists.ymin && lists.ymax < 1e29) {
+        const double top = kSfemOpenTopHeights * lists.ymax;
+        if (top > lists.points[d + 1].y && d > 0) {
+            ctx.layerThickness.back() += (top - lists.points[d + 1].y) * lists.scale;
+            for (int j : {d + 1, d + 2}) lists.points[j].y = top;
+        }
+    }
     double H = lists.points[d + 1].y;
     double right = std::max(lists.xmax + 5.0 * H, ctx.settings->SFEMRGTBDRYDIM);
     double left = std::min(ctx.settings->SFEMLFTBDRYDIM, lists.xmin - 5.0 * H);

@@ -146,12 +146,20 @@ SfemEngine* freshEngine() {
     return e;
 }
 
-// Loss tangent at a region seed (um): the layer holding it strictly, then any block holding it.
-double lossTangentAt(double x, double y, const QstInputs& in) {
+// Loss tangent at a region seed (um): the layer holding it strictly (beyond a film's kept span,
+// the layer it joins), then any block holding it.
+double lossTangentAt(double x, double y, const QstInputs& in,
+                     const std::vector<SfemFilmJoin>& films) {
     double loss = 0, bottom = 0;
     for (size_t k = 0; k < in.layerThickness.size(); ++k) {
         const double top = bottom + in.layerThickness[k] * kMicron;
-        if (y > bottom && y < top) loss = in.layerLossTan[k];
+        if (y > bottom && y < top) {
+            size_t layer = k;
+            for (const SfemFilmJoin& film : films)
+                if (film.layer == static_cast<int>(k) && (x < film.x0 || x > film.x1))
+                    layer = static_cast<size_t>(film.into);
+            loss = layer < in.layerLossTan.size() ? in.layerLossTan[layer] : 0.0;
+        }
         bottom = top;
     }
     for (int b = 0; b < in.blockCount; ++b) {
@@ -166,7 +174,8 @@ double lossTangentAt(double x, double y, const QstInputs& in) {
 
 // Loss tangents of the material regions from their seeds, as written (lossless regions stay
 // at 0): G weights each by its region's share of the field energy, from the potentials of C.
-void assignLossTangents(SfemEngine& e, const QstInputs& in) {
+void assignLossTangents(SfemEngine& e, const QstInputs& in,
+                        const std::vector<SfemFilmJoin>& films) {
     FemState& s = e.mesh.state;
     std::vector<MaterialEntry>& entries = s.materials.entries;
     const std::vector<RegionSeed>& seeds = e.mesh.lists.seeds;
@@ -180,8 +189,8 @@ void assignLossTangents(SfemEngine& e, const QstInputs& in) {
         std::vector<double> losses;
         for (size_t k = 0; k < seeds.size() && k < entries.size(); ++k)
             if (seeds[k].region == static_cast<int>(i))
-                losses.push_back(lossTangentAt(entries[k].x, entries[k].y, in));
-        if (losses.empty()) losses.push_back(lossTangentAt(entries[i].x, entries[i].y, in));
+                losses.push_back(lossTangentAt(entries[k].x, entries[k].y, in, films));
+        if (losses.empty()) losses.push_back(lossTangentAt(entries[i].x, entries[i].y, in, films));
         double loss = losses.front();
         long most = 0;
         for (double candidate : losses) {
@@ -199,6 +208,18 @@ void assignLossTangents(SfemEngine& e, const QstInputs& in) {
     s.lossMode = lossy ? 1 : 0;
 }
 
+// Layers below the run of plain-air layers on top of an open stack: that air is the open air
+// (the first layer stays when every one is air, as solidLayerCount keeps it).
+size_t solidLayers(const QstInputs& in) {
+    size_t n = in.layerThickness.size();
+    if (in.topPlane.present) return n;
+    auto loss = [&](size_t k) { return k < in.layerLossTan.size() ? in.layerLossTan[k] : 0.0; };
+    while (n > 1 && n - 1 < in.layerEpsilon.size() &&
+           plainAirLayer(in.layerEpsilon[n - 1], loss(n - 1), 0.0))
+        --n;
+    return n;
+}
+
 // True when the layers and blocks do not all share one loss tangent: then regions of one
 // permittivity must stay apart in the mesh, each with its own loss.
 bool lossTangentsDiffer(const QstInputs& in) {
@@ -214,7 +235,8 @@ bool lossTangentsDiffer(const QstInputs& in) {
 
 // The domain around the cross-section, in metres: as the SFEM stack road closes it around the
 // same conductors, so that a polygon and a box of one outline see the same field. Without a
-// top plane the air above reaches kSfemOpenTopHeights stack heights (or SFEMTOPBDRYDIM) up;
+// top plane the air above reaches kSfemOpenTopHeights times the stack's height (air written on
+// top of it left out) or the conductors' top, whichever is higher (or SFEMTOPBDRYDIM) up;
 // the side walls stand five domain heights beside the outermost conductors. A window only a little
 // larger than the conductors would cut off the field above and beside an open line.
 QstDomain qstCapacitanceDomain(const QstGeometry& g, const QstBox& box, const QstInputs& in) {
@@ -234,14 +256,26 @@ QstDomain qstCapacitanceDomain(const QstGeometry& g, const QstBox& box, const Qs
                 else
                     planeTop = std::max(planeTop, v.y);
             }
-    // The stack road's scale (five stack heights over an open stack) and its domain's height.
-    double scale = in.topPlane.present ? h : std::max(5 * h, in.topBoundary);
-    double height = in.topPlane.present ? h : std::max(kSfemOpenTopHeights * h, in.topBoundary);
+    // The stack road's scale (five stack heights over an open stack) and its domain's height,
+    // which over an open stack follows the conductors' top where they stand higher.
+    double solid = 0, all = 0;
+    for (size_t k = 0; k < in.layerThickness.size(); ++k) {
+        all += in.layerThickness[k];
+        if (k < solidLayers(in)) solid += in.layerThickness[k];
+    }
+    const double hs = all > 0 ? h * solid / all : h;
+    double scale = in.topPlane.present ? h : std::max(5 * hs, in.topBoundary);
+    double height = in.topPlane.present
+                        ? h
+                        : std::max(kSfemOpenTopHeights * openDomainHeight(hs, conductorTop),
+                                   in.topBoundary);
     // No layers: the conductors' own size stands for the stack's.
     if (!(scale > 0)) scale = height = std::max(box.xMax - box.xMin, box.yMax - box.yMin);
     // A plane closes the window with its outer face: a sliver of window beyond it would be as
     // long as the window is wide and no mesh could fill it.
-    const double scaleTop = std::max({high * 1.01, scale, conductorTop + scale / 5});
+    const double scaleTop =
+        std::max({in.topPlane.present ? high * 1.01 : std::max(hs, conductorTop) * 1.01, scale,
+                  conductorTop + scale / 5});
     if (planeTop > -1e300)
         d.top = planeTop;
     else
@@ -255,9 +289,33 @@ QstDomain qstCapacitanceDomain(const QstGeometry& g, const QstBox& box, const Qs
     return d;
 }
 
+std::vector<SfemFilmJoin> qstFilmJoins(const QstGeometry& g, const QstBox& box,
+                                       const QstInputs& in) {
+    const QstDomain domain = qstCapacitanceDomain(g, box, in);
+    // The open air over the stack is its last layer, as on the stack road.
+    std::vector<double> thick(in.layerThickness.begin(),
+                              in.layerThickness.begin() + solidLayers(in));
+    double stackTop = 0;
+    for (double t : thick) stackTop += t;
+    if (!in.topPlane.present && domain.top > stackTop) thick.push_back(domain.top - stackTop);
+    // In micrometres, as the file and the region seeds are.
+    std::vector<SfemFilmJoin> films =
+        sfemFilmJoins(thick, domain.right - domain.left, box.xMin, box.xMax);
+    // Only the stack's own layers are drawn.
+    films.erase(std::remove_if(films.begin(), films.end(),
+                               [&](const SfemFilmJoin& f) { return static_cast<size_t>(f.layer) >= solidLayers(in); }),
+                films.end());
+    for (SfemFilmJoin& film : films) {
+        film.x0 *= kMicron;
+        film.x1 *= kMicron;
+    }
+    return films;
+}
+
 std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, const QstInputs& in) {
     const double h0 = box.stackHeight * kMicron;
     const QstDomain domain = qstCapacitanceDomain(g, box, in);
+    const std::vector<SfemFilmJoin> films = qstFilmJoins(g, box, in);
     // Layers and planes span the window.
     const double l = domain.left * kMicron, r = domain.right * kMicron;
     std::string text = "$ ORLA-generated raphael file for capacitance\n\n";
@@ -270,16 +328,35 @@ std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, cons
                   h0);
     text += line;
 
-    double bottom = 0;
-    for (size_t k = 0; k < in.layerThickness.size(); ++k) {
-        const double top = bottom + in.layerThickness[k] * kMicron;
+    // A film too thin to mesh across the window keeps its own material over its span only,
+    // drawn over the layer it joins, which fills the film's height beyond (the open air when it
+    // joins the air above the stack: the window's own).
+    const size_t layers = solidLayers(in);
+    std::vector<double> bottoms(layers + 1, 0.0);
+    for (size_t k = 0; k < layers; ++k)
+        bottoms[k + 1] = bottoms[k] + in.layerThickness[k] * kMicron;
+    auto layerLine = [&](size_t k, double x0, double x1, double y0, double y1) {
         std::snprintf(line, sizeof line,
                       "POLYGON name=\"ILD%d\"; NUMPTS=4; XN=%.12g; YN=%.12g; XN=%.12g; YN=%.12g;\n"
                       "XN=%.12g; YN=%.12g; XN=%.12g; YN=%.12g; DIEL=%g;\n",
-                      static_cast<int>(k) + 1, l, bottom, r, bottom, r, top, l, top,
+                      static_cast<int>(k) + 1, x0, y0, x1, y0, x1, y1, x0, y1,
                       in.layerEpsilon[k]);
         text += line;
-        bottom = top;
+    };
+    for (size_t k = 0; k < layers; ++k) {
+        double y0 = bottoms[k], y1 = bottoms[k + 1];
+        bool film = false;
+        for (const SfemFilmJoin& f : films) {
+            film = film || f.layer == static_cast<int>(k);
+            if (f.into != static_cast<int>(k)) continue;
+            y0 = std::min(y0, bottoms[static_cast<size_t>(f.layer)]);
+            y1 = std::max(y1, bottoms[static_cast<size_t>(f.layer) + 1]);
+        }
+        if (!film) layerLine(k, l, r, y0, y1);
+    }
+    for (const SfemFilmJoin& f : films) {
+        const size_t k = static_cast<size_t>(f.layer);
+        layerLine(k, f.x0, f.x1, bottoms[k], bottoms[k + 1]);
     }
     for (int b = 0; b < in.blockCount; ++b) {
         const DielectricBlock& block = in.blocks[b];
@@ -335,7 +412,8 @@ std::string qstCapacitanceGeometry(const QstGeometry& g, const QstBox& box, cons
 }
 
 int qstRunSfemFlow(const std::string& fileName, int n, RealMatrix** matrixOut, int step,
-                   RlgcResult* result, const QstInputs& in) {
+                   RlgcResult* result, const QstInputs& in,
+                   const std::vector<SfemFilmJoin>& films) {
     if (qstTraceLevel() >= 1) qstTrace("QST> Running SFEM flow: Step %d\n", step);
     // The step's own names must fit the run's text fields whole; a cut name is refused.
     if (fileName.size() + 1 > static_cast<size_t>(kOrlaTextSize)) return -2600;
@@ -359,7 +437,7 @@ int qstRunSfemFlow(const std::string& fileName, int n, RealMatrix** matrixOut, i
         if (guard.runMeshFactor() <= 0 && std::getenv("SFEM_MESH_FACTOR") == nullptr &&
             gSessionRoot != nullptr && gSessionRoot->settings != nullptr)
             gSessionRoot->settings->SFEMGLMESHFACT = 0;
-        assignLossTangents(*e, in);
+        assignLossTangents(*e, in, films);
         if (sfemSolve(result, 2) != 0) return -2600;
         if (result == nullptr || result->count != n) return -2600;
         for (int i = 0; i < n; ++i)
@@ -411,7 +489,8 @@ int qstCapacitance(const QstGeometry& g, const QstBox& box, const QstInputs& in,
         qstTrace("QST> Capacitance geometry kept in %s\n", fileName.c_str());
 
     RealMatrix* cRaw = nullptr;
-    if (const int rc = qstRunSfemFlow(fileName, n, &cRaw, 1, low, in)) return rc;
+    if (const int rc = qstRunSfemFlow(fileName, n, &cRaw, 1, low, in, qstFilmJoins(g, box, in)))
+        return rc;
     RealPtr c(cRaw);
     RealMatrix* airRaw = nullptr;
     if (const int rc = qstRunSfemFlow(fileName, n, &airRaw, 0, nullptr, in)) return rc;

@@ -5,6 +5,7 @@
 // twice by the SFEM engine, with the real dielectrics and in vacuum.
 
 #include "QstGeometry.h"
+#include "SfemMesh.h"
 
 #include <string>
 
@@ -26,6 +27,12 @@ int qstCapacitance(const QstGeometry& g, const QstBox& box, const QstInputs& in,
                    RlgcResult* high);
 
 // One SFEM step on the file: step 1 with the real dielectrics into result (and *matrixOut),
-// step 0 in vacuum. *matrixOut (n x n, pF/cm) belongs to the caller. 0, -1002 or -2600.
+// step 0 in vacuum. *matrixOut (n x n, pF/cm) belongs to the caller; films are the file's
+// joined films (their loss beyond the kept span is the joined layer's). 0, -1002 or -2600.
 int qstRunSfemFlow(const std::string& fileName, int n, RealMatrix** matrixOut, int step,
-                   RlgcResult* result, const QstInputs& in);
+                   RlgcResult* result, const QstInputs& in,
+                   const std::vector<SfemFilmJoin>& films = {});
+
+// The films of the generated geometry that are drawn only about the conductors.
+std::vector<SfemFilmJoin> qstFilmJoins(const QstGeometry& g, const QstBox& box,
+                                       const QstInputs& in);

@@ -216,15 +216,6 @@ std::vector<Refusal> refusals() {
          "MODE 1"},
         {"PolygonUnderSfemMode0", changed(strip, polygon, "INDUCT:SFEM"), -1076,
          "conductor 1 (line 11): a POLYGON conductor is solved only with"},
-        // Above an open stack SFEM's domain ends at forty stack heights: the strip got no
-        // capacitance (MODE 0) or only "Error in ORLA modeling" (MODE 1).
-        {"StripAboveSfemDomain",
-         changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=8.1 X2=0.35 Z2=8.135", "INDUCT:SFEM"), -1060,
-         "conductor 1 (line 11): reaches 8.135 MM, above SFEM's domain, which ends 8 MM over the "
-         "back plane"},
-        {"StripAboveSfemDomainMode1",
-         changed("Z1=0.2 X2=0.35 Z2=0.235", "Z1=8.1 X2=0.35 Z2=8.135", "INDUCT:SFEM\nMODE 1"),
-         -1060, "conductor 1 (line 11): reaches 8.135 MM, above SFEM's domain"},
         // Settings no engine can use.
         {"MeshFactorTooFine", setting("SFEMGLMESHFACT 1e-9", "INDUCT:SFEM"), -2322,
          "line 20: SFEMGLMESHFACT below 0.001"},

@@ -205,6 +205,19 @@ std::vector<Case> cases() {
         return orla_bench::withFrequencies(orla_bench::busInput(strips, 0.2, "INDUCT:CUBE"),
                                            "1e6 1e8 3 ");
     };
+    // A 668 x 1.09 um polygon strip (its top inset 1 um) on 684 um in a 42.8 um lossy cover
+    // under 27 mm of air, 1 MHz: held to 3 s and 64 MB (the cover drawn across a window of
+    // forty heights of the air took 51 s and 1.8 GB).
+    out.push_back({"buried_polygon_1MHz", [] {
+                       return std::string(
+                           "ORLA3D\nLINEARUNITS UM\nNAME BURIED\nSTACK\nTOPPLANE 0 0\n"
+                           "CORE DIEL 27000 1 0\nCORE DIEL 42.8 3.2 0.02\n"
+                           "CORE DIEL 684 3.66 0.00013\nGROUNDPLANE 18 5.8e7\nCONDUCTORS\n"
+                           "SIGNAL X1=0 SIGMA=5.8e7\n"
+                           "POLYGON 4 0 684 668 684 667 685.09 1 685.09\nANALYSIS\nFREQUENCY\n"
+                           "1e6 1e6 1\nSOLVER induct:sfem\nLENGTH 1000\nSOLUTIONSETTING\n"
+                           "SOLVER INDUCT:SFEM\nMODE 1\nEND\n");
+                   }});
     out.push_back({"cube_bus30_150MB", [bus] { return bus(30); }, 0, 0, 150e6});
     out.push_back({"cube_bus55", [bus] { return bus(55); }});
     return out;

@@ -81,11 +81,11 @@ TEST(MeshDefaultTable, CoversEveryCase) {
     EXPECT_GE(files, 13);
 }
 
-// Five-sided outlines: a given factor meshes a corner beyond an outline's first four by its
-// distance from the hole alone, so even SFEMGLMESHFACT 0.001 (the finest the reader takes) stays
-// 0.2 % above the converged C. The energy of a conforming mesh bounds C from above: the graded
-// default comes closer than that fine mesh, and not by chance (within 1 % of it).
-TEST(MeshDefaultPolygon, GradedApexComesCloserThanTheFinestGivenFactor) {
+// Five-sided outlines: a given factor once meshed a corner beyond an outline's first four by
+// its distance from the hole alone, so even SFEMGLMESHFACT 0.001 (the finest the reader takes)
+// stayed 0.2 % above the converged C. It grades them as their bounding box now: the graded
+// default and the finest given factor meet within 0.1 %.
+TEST(MeshDefaultPolygon, GradedApexMeetsTheFinestGivenFactor) {
     const std::string imp = orla_bench::readAll(kMeshDir + "/polygon/roof_pair.imp");
     ASSERT_FALSE(imp.empty());
     const orla_bench::ChildRun graded = orla_bench::runOrlaChild(ORLARUN_PATH, imp);
@@ -99,8 +99,7 @@ TEST(MeshDefaultPolygon, GradedApexComesCloserThanTheFinestGivenFactor) {
         const double byDefault = orla_bench::lcfEntry(g, entry);
         const double byFine = orla_bench::lcfEntry(f, entry);
         ASSERT_GT(byFine, 0) << entry;
-        EXPECT_LT(byDefault, byFine) << entry;
-        EXPECT_GT(byDefault, 0.99 * byFine) << entry;
+        EXPECT_NEAR(byDefault, byFine, 1e-3 * byFine) << entry;
     }
 }
 

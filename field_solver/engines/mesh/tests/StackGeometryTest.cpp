@@ -199,8 +199,8 @@ TEST(StackGeometry, MeshOfTheStackRoad) {
     ASSERT_EQ(sfemMesh(s.m.ctx, nullptr), 0);
     const FemMesh& mesh = s.m.ctx.state.topology.mesh;
     EXPECT_EQ(s.m.ctx.state.conductorCount, 2);
-    // Domain from x = -50 um to 200 um and five domain heights beyond, y from 0 to the top, less
-    // two 100 um x 10 um strips.
+    // Domain from x = -50 um to 200 um and five domain heights beyond, y from 0 to forty times
+    // the strips' top (above the layer's), less two 100 um x 10 um strips.
     const double layerTop = scaled(100e-6);
     double total = 0.0;
     for (const FemElement& e : mesh.elements) {
@@ -209,7 +209,8 @@ TEST(StackGeometry, MeshOfTheStackRoad) {
             (mesh.nodes[e.nodes[0]].y + mesh.nodes[e.nodes[1]].y + mesh.nodes[e.nodes[2]].y) / 3;
         EXPECT_EQ(e.region, y < layerTop ? 1 : 2);
     }
-    EXPECT_NEAR(total, kTop * (10 * kTop + scaled(250e-6)) - 2 * scaled(100e-6) * scaled(10e-6),
+    const double top = kSfemOpenTopHeights * scaled(110e-6);
+    EXPECT_NEAR(total, top * (10 * top + scaled(250e-6)) - 2 * scaled(100e-6) * scaled(10e-6),
                 1e-9);
     for (const FemNode& n : mesh.nodes) {
         bool onLeft = n.x >= scaled(-50e-6) - 1e-12 && n.x <= scaled(50e-6) + 1e-12 &&
@@ -245,8 +246,8 @@ TEST(StackGeometry, FilmTooThinToMeshAcrossTheDomainKeepsItsRegionUnderTheStrip)
     ASSERT_EQ(sfemMesh(s.m.ctx, nullptr), 0);
     const FemMesh& mesh = s.m.ctx.state.topology.mesh;
     EXPECT_LT(mesh.elements.size(), 200000u);
-    // The film's area under and beside the strip and far from it: it is kept over 2e4 of its
-    // thicknesses (200 um) about the strip's middle.
+    // The film's area under and beside the strip and far from it: it is kept under the strip
+    // and over 2e3 of its thicknesses (20 um) about the strip's middle, here the strip's 100 um.
     double near = 0, far = 0;
     for (const FemElement& e : mesh.elements) {
         double x = 0, y = 0;
@@ -260,7 +261,7 @@ TEST(StackGeometry, FilmTooThinToMeshAcrossTheDomainKeepsItsRegionUnderTheStrip)
         (x > -100e-6 / scale && x < 200e-6 / scale ? near : far) += std::fabs(e.area);
     }
     const double film = filmTop - filmBottom;
-    EXPECT_NEAR(near, 200e-6 / scale * film, 1e-3 * near);
+    EXPECT_NEAR(near, 100e-6 / scale * film, 1e-3 * near);
     // Beyond it the film has joined the air.
     EXPECT_LT(far, 1e-3 * near);
 }
