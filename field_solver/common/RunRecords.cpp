@@ -348,7 +348,8 @@ std::string runConductorName(const ConductorRecord& c) {
 
 bool isSlantedTrapezoid(const ConductorRecord* c) {
     if (c == nullptr || std::strncmp(c->shape, "TRAP", 4) != 0) return false;
-    const double scale = std::max(std::fabs(c->width), std::fabs(c->height));
-    return std::fabs(c->topOffset) > 1e-12 * scale ||
-           std::fabs(c->topWidth - c->width) > 1e-12 * scale;
+    const double left = c->topOffset, right = c->topOffset + c->topWidth - c->width;
+    const double height = std::fabs(c->height);
+    if (!(height > 0)) return left != 0 || right != 0;
+    return std::fabs(left) > kHairSlant * height || std::fabs(right) > kHairSlant * height;
 }

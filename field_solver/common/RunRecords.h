@@ -293,7 +293,14 @@ void setRootDefaults(ModelSettings* settings);
 int copySettings(ModelSettings* source, ModelSettings* target);
 int conductorCopy(const ConductorRecord* source, ConductorRecord* target);
 int conductorCountCheck(const ConductorNode* list, int* count);
-// A trapezoid whose top edge is not the bottom edge moved up: a side is slanted.
+// A side of a trapezoid leaning by at most this share of its height is upright: the trapezoid
+// is the box of its mean width on every road. The share lies off the round ones inputs are
+// written with, which would leave the road to their last digit. The outline's own R and L move
+// by under 0.05 % from such a lean to none, where taking the outline road instead of the box's
+// moved them by the two roads' difference (1.5 % in R, and L without the line's length: 0.8 %
+// at 10 mm).
+constexpr double kHairSlant = 1.5e-2;
+// A trapezoid with a side leaning by more than a hair: it takes its outline's roads.
 bool isSlantedTrapezoid(const ConductorRecord* c);
 int copyStackToRoot(const StackRecord* stack);
 int findNameIndex(const DielectricTable* table, const char* name);

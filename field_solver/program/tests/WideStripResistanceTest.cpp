@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace {
@@ -201,6 +202,49 @@ TEST(WideStripCopies, FilamentsGiveOneRInEveryUnitPositionAndLastDigit) {
         ASSERT_GT(r, 0) << c.name;
         if (first == 0) first = r;
         EXPECT_NEAR(r / first, 1, 0.005) << c.name << ": " << r << " ohm/cm, in mm " << first;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A 150 x 35 um microstrip on INDUCT:CUBE MODE 0 at 1 GHz as a box and as trapezoids whose sides
+// lean by 1e-4 and 1e-2 of its height, on a 10 mm and a 1 m line. The leaning ones took the
+// outline's two-dimensional R and L, which know no line length: at 10 mm L 0.8 % above the
+// box's and R 2 % above.
+std::string leaningStrip(double lean, double lengthUm) {
+    const double s = lean * 35;
+    char text[900];
+    std::snprintf(text, sizeof text,
+                  "ORLA3D\nLINEARUNITS UM\nNAME LEAN\nSTACK\nTOPPLANE 0 0\nAIR DIEL 500 1 0\n"
+                  "CORE DIEL 100 3.5 0.02\nGROUNDPLANE 17.5 5.8e7\nCONDUCTORS\nSIGNAL X1=%.12g "
+                  "Z1=100 X2=%.12g Z2=100 X3=%.12g Z3=135 X4=%.12g SIGMA=5.8e7\nANALYSIS\n"
+                  "FREQUENCY\n1e9 1e9 1\nSOLVER INDUCT:CUBE\nOUTPUT lcf\nLENGTH %.12g\n"
+                  "SOLUTIONSETTING\nSOLVER INDUCT:CUBE\nMODE 0\nEND\n",
+                  25 + s / 2, 175 - s / 2, 175 + s / 2, 25 - s / 2, lengthUm);
+    return text;
+}
+
+TEST(HairSlantedTrapezoid, TakesTheBoxsLineLengthOnCube) {
+    for (const double length : {1e4, 1e6}) {
+        std::map<std::string, double> box;
+        for (const double lean : {0.0, 1e-4, 1e-2}) {
+            const orla_bench::ChildRun run =
+                orla_bench::runOrlaChild(ORLARUN_PATH, leaningStrip(lean, length));
+            ASSERT_TRUE(run.ok) << lean << run.err;
+            const std::string block = orla_bench::lastFrequencyBlock(run.lcf);
+            const double l = orla_bench::lcfEntry(block, "L1,1"),
+                         r = orla_bench::lcfEntry(block, "R1,1");
+            ASSERT_GT(l, 0);
+            ASSERT_GT(r, 0);
+            if (lean == 0) {
+                box = {{"L", l}, {"R", r}};
+                continue;
+            }
+            EXPECT_NEAR(l / box["L"], 1, 0.003) << "lean " << lean << ", length " << length;
+            EXPECT_NEAR(r / box["R"], 1, 0.01) << "lean " << lean << ", length " << length;
+        }
     }
 }
 
