@@ -16,9 +16,13 @@ constexpr double kEuler = 0.57721566490153286061;
 
 // K0(z) and K1(z) by their ascending series: K0 = -(ln(z/2) + gamma) I0 + sum H_k q^k / k!^2,
 // K1 = 1/z + (ln(z/2) + gamma) I1 - (z/4) sum (H_k + H_{k+1}) q^k / (k!(k+1)!), q = z^2/4.
+// With z = t e^{i pi/4}, ln(z/2) = ln(|z|^2 / 4) / 2 + i pi/4 and 1/z = conj(z) / |z|^2: no
+// complex log or division (a third of a surface-flow solve). |z| is the rounded z's own, as
+// the series cancels to 1e-7 of its terms near t = 10.
 void besselKSeries(Complex z, Complex* k0, Complex* k1) {
     const Complex q = z * z / 4.0;
-    const Complex logTerm = std::log(z / 2.0) + kEuler;
+    const double modulus2 = std::norm(z);
+    const Complex logTerm(std::log(modulus2 / 4.0) / 2.0 + kEuler, kPi / 4);
     Complex i0 = 0, i1 = 0, s0 = 0, s1 = 0;
     Complex term0 = 1.0;  // q^k / k!^2
     Complex term1 = 1.0;  // q^k / (k! (k+1)!)
@@ -45,7 +49,7 @@ void besselKSeries(Complex z, Complex* k0, Complex* k1) {
             break;
     }
     *k0 = -logTerm * i0 + s0;
-    *k1 = 1.0 / z + logTerm * (z / 2.0) * i1 - (z / 4.0) * s1;
+    *k1 = std::conj(z) / modulus2 + logTerm * (z / 2.0) * i1 - (z / 4.0) * s1;
 }
 
 // K_nu(z) ~ sqrt(pi / 2z) e^-z sum a_k(nu) / z^k, a_k = prod_{m=1..k} (4 nu^2 - (2m-1)^2)
