@@ -3,6 +3,7 @@
 #include "ImpReader.h"
 #include "LineLengthEstimate.h"
 #include "PolygonCheck.h"
+#include "SessionOps.h"
 
 #include <clipper.hpp>
 
@@ -84,6 +85,10 @@ Bounds boundsOf(const Outline& o) {
     return b;
 }
 
+// Conductors that meet, or come closer than a solver resolves, share no area: their refusal
+// ends on the input's own code, not on the overlap's.
+constexpr int kTouchCode = -2328;
+
 int refuse(std::string* message, int code, const std::string& text) {
     if (message != nullptr) *message = "ORLA input error: " + text + "\n";
     return code;
@@ -159,8 +164,9 @@ int checkContacts(const ConductorRecord* conductors, int count,
                 continue;
             const std::string pair =
                 runConductorName(conductors[i]) + " and " + runConductorName(conductors[j]);
+            // Outlines that meet share no area: the input's own code, not the overlap's.
             if (solver == nullptr)
-                return refuse(message, -1084,
+                return refuse(message, kTouchCode,
                               pair +
                                   " touch: conductors of different ports must be apart (give "
                                   "pieces of one conductor the same GROUP)");
@@ -169,7 +175,7 @@ int checkContacts(const ConductorRecord* conductors, int count,
                           " are closer than %s resolves in this cross-section (%.3g um): move "
                           "them apart, or give pieces of one conductor the same GROUP",
                           solver, resolution * kMicron);
-            return refuse(message, -1084, pair + text);
+            return refuse(message, kTouchCode, pair + text);
         }
     return 0;
 }
@@ -221,9 +227,7 @@ int checkSurfaceContacts(const ConductorRecord* conductors, int count,
                 for (const Point& q : outlines[b])
                     if (std::fabs(p.x - q.x) <= 1e-18 && std::fabs(p.z - q.z) <= 1e-18) ++corners;
             if (blocks && j == i + 1 && corners == 2) continue;
-            // They neither overlap nor belong to different ports: the input's own code, not
-            // the overlap's.
-            return refuse(message, -2328,
+            return refuse(message, kTouchCode,
                           runConductorName(conductors[i]) + " and " +
                               runConductorName(conductors[j]) +
                               " touch: the boundary elements of the top frequency's R "
@@ -302,7 +306,7 @@ int checkPlanes(const ConductorRecord& c, const Bounds& b, const StackRecord* st
         return refuse(message, -1084,
                       runConductorName(c) + ": lies inside the back plane or the substrate");
     if (below && signal && b.z0 <= gap)
-        return refuse(message, -1084,
+        return refuse(message, kTouchCode,
                       runConductorName(c) + " and the " +
                           (planeThickness(stack->substrate) > 0 ? "SUBSTRATE" : "GROUNDPLANE") +
                           advice);
@@ -312,7 +316,7 @@ int checkPlanes(const ConductorRecord& c, const Bounds& b, const StackRecord* st
         if (b.z1 > top + tolerance)
             return refuse(message, -1084, runConductorName(c) + ": reaches into the top plane");
         if (signal && b.z1 >= top - gap)
-            return refuse(message, -1084, runConductorName(c) + " and the TOPPLANE" + advice);
+            return refuse(message, kTouchCode, runConductorName(c) + " and the TOPPLANE" + advice);
     }
     return 0;
 }
@@ -563,10 +567,19 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
         }
     if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test, message))
         return rc;
-    if (polygonRoad && settings->MOMFORHIGHFREQRES != 0)
-        if (const int rc =
-                checkSurfaceContacts(conductors, count, outlines, bounds, extent, message))
+    if (polygonRoad && settings->MOMFORHIGHFREQRES != 0) {
+        // The boundary elements see a polygon that is a box as the box the session makes of
+        // it, which joins a neighbouring box as a box does.
+        std::vector<ConductorRecord> taken(conductors, conductors + count);
+        std::vector<Outline> takenOutlines;
+        for (ConductorRecord& c : taken) {
+            takePolygonBoxAsBox(*settings, &c);
+            takenOutlines.push_back(outlineOf(c));
+        }
+        if (const int rc = checkSurfaceContacts(taken.data(), count, takenOutlines, bounds,
+                                                extent, message))
             return rc;
+    }
     const bool sfem = std::strstr(settings->solver, "SFEM") != nullptr;
     if (sfem && stack != nullptr)
         if (const int rc = checkContacts(conductors, count, outlines, bounds, extent, test, message,

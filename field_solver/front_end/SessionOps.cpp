@@ -64,9 +64,12 @@ bool isCounterClockwiseBox(const double* x, const double* z, int n, double* x0, 
     return std::fabs(area / 2 - w * h) <= 1e-9 * w * h;
 }
 
+}  // namespace
+
 // A POLYGON conductor whose outline is a box becomes that RECTANGLE; its points stay with it.
-void polygonToRectangle(ConductorRecord* c) {
-    if (!startsWith(c->shape, "POLY")) return;
+// Tags by side stay with the polygon, whose digits count its points.
+void takePolygonBoxAsBox(const ModelSettings& settings, ConductorRecord* c) {
+    if (!startsWith(c->shape, "POLY") || (settings.LOCATIONAWARESR >= 1 && c->SR >= 1)) return;
     double x0 = 0, z0 = 0, x1 = 0, z1 = 0;
     if (!isCounterClockwiseBox(c->polyX, c->polyZ, c->pointCount, &x0, &z0, &x1, &z1)) return;
     std::snprintf(c->shape, sizeof c->shape, "%s", "RECTANGLE");
@@ -77,6 +80,8 @@ void polygonToRectangle(ConductorRecord* c) {
     c->topOffset = 0;
     c->topWidth = c->width;
 }
+
+namespace {
 
 int16_t familyForSettings(const char* solver) {
     if (startsWith(solver, "EFEM")) return kFamilyEfem;
@@ -316,9 +321,8 @@ int insertConductor(ConductorRecord* c) {
     upperCase(c->layer);
     ModelSettings* r = root->settings;
     // An outline is one line however it is written: every engine then solves a box written as a
-    // polygon as the box, with the box's own filaments and mesh. Tags by side stay with the
-    // polygon, whose digits count its points.
-    if (!(r->LOCATIONAWARESR >= 1 && c->SR >= 1)) polygonToRectangle(c);
+    // polygon as the box, with the box's own filaments and mesh.
+    takePolygonBoxAsBox(*r, c);
     if (std::strcmp(r->solver, "FDEV3D") == 0) {
         if (!startsWith(c->shape, "HORI") && !startsWith(c->shape, "LONG"))
             std::strcpy(c->shape, c->length > c->width ? "LONG" : "HORI");

@@ -10,6 +10,9 @@ int sessionCreateRelease(int operation);
 int setSolutionSettings(ModelSettings* settings);
 int setStack(StackRecord* stack);
 int insertConductor(ConductorRecord* conductor);
+// A POLYGON whose outline is a box becomes that RECTANGLE, as every engine takes it (unless
+// location-aware SR tags its sides); other conductors stay as they are.
+void takePolygonBoxAsBox(const ModelSettings& settings, ConductorRecord* conductor);
 // Kind 0: setStack, 1: insertConductor, other kinds -1064.
 int setStackOrConductor(void* record, int kind);
 int familyDeleteConductor(void* handle, int conductorIndex);

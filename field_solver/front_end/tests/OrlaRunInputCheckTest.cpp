@@ -76,19 +76,19 @@ std::vector<Refusal> refusals() {
         {"SharedEdge",
          withConductors(std::string(kStrip) +
                         "SIGNAL X1=0.35 Z1=0.2 X2=0.7 Z2=0.235 SIGMA=5.8e7 GROUP=A\n"),
-         -1084, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
+         -2328, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
         {"StackedOnAnother",
          withConductors(std::string(kStrip) + "SIGNAL X1=0 Z1=0.235 X2=0.35 Z2=0.27 SIGMA=5.8e7\n",
                         "INDUCT:SFEM"),
-         -1084, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
+         -2328, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
         {"CoveringASide",
          withConductors(std::string(kStrip) + "SIGNAL X1=0.35 Z1=0.1 X2=0.4 Z2=0.3 SIGMA=5.8e7\n",
                         "INDUCT:SFEM"),
-         -1084, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
+         -2328, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
         {"CornerOnCorner",
          withConductors(std::string(kStrip) +
                         "SIGNAL X1=0.35 Z1=0.235 X2=0.7 Z2=0.3 SIGMA=5.8e7\n"),
-         -1084, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
+         -2328, "conductor 1 (line 11) and conductor 2 (line 12) touch"},
         // Outlines that cross themselves (a bow tie with area), on every road polygons take.
         {"SelfCrossingPolygonCube", withConductors(kBowTie), -2330,
          "conductor 1 (line 11): the polygon's outline crosses itself"},

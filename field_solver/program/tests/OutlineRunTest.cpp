@@ -413,3 +413,58 @@ TEST(OutlineRun, MutualResistanceOfCoupledStripsIsOneOnBothSettings) {
         }
     }
 }
+
+// Conductors that meet, on the polygon road under either top-frequency R: a signal touching a
+// return (written as boxes or as polygons) is refused with the touch line alone (the overlap
+// code's line followed it, though they share no area); a return wall of two boxes one on the
+// other solves, and the same wall as two POLYGON 4 gives the boxes' line (it was refused under
+// MOMFORHIGHFREQRES 1, the boundary elements' joining of boxes passing polygons by).
+TEST(OutlineRun, TouchingConductorsGetOneTouchLineAndAWallOfPolygonBoxesIsItsBoxes) {
+    const auto input = [](const std::string& conductors, int surfaceR) {
+        return "ORLA3D\nLINEARUNITS MM\nNAME TOUCH\nSTACK\nTOPPLANE 0 0\nCORE DIEL 0.2 4.2 "
+               "0.02\nGROUNDPLANE 0.035 5.8e7\nCONDUCTORS\n" +
+               conductors +
+               "ANALYSIS\nFREQUENCY\n1e6 1e9 2 FREQSCALE=log\nSOLVER induct:sfem\nOUTPUT "
+               "lcf\nLENGTH 10\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nMODE 1\nMOMFORHIGHFREQRES " +
+               std::to_string(surfaceR) + "\nEND\n";
+    };
+    const std::string signalBox = "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7\n";
+    const std::string signalPolygon =
+        "SIGNAL SIGMA=5.8e7 SHAPE=POLYGON\nPOLYGON 4 0 0.2 0.35 0.2 0.35 0.235 0 0.235\n";
+    const struct {
+        const char* name;
+        std::string conductors;
+    } touching[] = {
+        {"box touching a return box",
+         signalBox + "RETURN X1=0.35 Z1=0.2 X2=0.7 Z2=0.235 SIGMA=5.8e7\n"},
+        {"polygon touching a return polygon",
+         signalPolygon +
+             "RETURN SIGMA=5.8e7 SHAPE=POLYGON\nPOLYGON 4 0.35 0.2 0.7 0.2 0.7 0.235 0.35 0.235\n"},
+    };
+    for (const auto& t : touching)
+        for (const int surfaceR : {0, 1}) {
+            const std::string what = std::string(t.name) + ", MOMFORHIGHFREQRES " +
+                                     std::to_string(surfaceR);
+            const orla_bench::ChildRun r = run(input(t.conductors, surfaceR));
+            EXPECT_FALSE(r.ok) << what;
+            EXPECT_EQ(r.lcf, "") << what;
+            EXPECT_NE(r.err.find("touch: conductors of different ports must be apart"),
+                      std::string::npos)
+                << what << "\n"
+                << r.err;
+            EXPECT_EQ(r.err.find("Conductor overlap"), std::string::npos) << what << "\n" << r.err;
+        }
+    const std::string boxWall = "RETURN X1=0.8 Z1=0.05 X2=1 Z2=0.1 SIGMA=5.8e7\n"
+                                "RETURN X1=0.8 Z1=0.1 X2=1 Z2=0.15 SIGMA=5.8e7\n";
+    const std::string polygonWall =
+        "RETURN SIGMA=5.8e7 SHAPE=POLYGON\nPOLYGON 4 0.8 0.05 1 0.05 1 0.1 0.8 0.1\n"
+        "RETURN SIGMA=5.8e7 SHAPE=POLYGON\nPOLYGON 4 0.8 0.1 1 0.1 1 0.15 0.8 0.15\n";
+    for (const int surfaceR : {0, 1}) {
+        const std::string what = "MOMFORHIGHFREQRES " + std::to_string(surfaceR);
+        const orla_bench::ChildRun boxes = run(input(signalBox + boxWall, surfaceR));
+        ASSERT_TRUE(boxes.ok) << what << "\n" << boxes.err;
+        const orla_bench::ChildRun polygons = run(input(signalBox + polygonWall, surfaceR));
+        ASSERT_TRUE(polygons.ok) << what << "\n" << polygons.err;
+        expectOneLine(polygons, boxes, 1, "wall of POLYGON 4 against boxes, " + what);
+    }
+}
