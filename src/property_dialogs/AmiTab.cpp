@@ -541,6 +541,8 @@ void AMITab::loadAMIToTree() {
     const QString path = Configuration::instance()->ResolveWorkDirPath(amiFile_->text(), 1);
     parser_->parseAmiFile(path, tree_,
                           [this](const QStringList& items) { return createListComboBox(items); });
+    // The parser sizes the names to their longest text: the value columns keep their room.
+    if (isVisible()) fitNameColumn();
 }
 
 QWidget* AMITab::createListComboBox(const QStringList& items) {
@@ -630,7 +632,11 @@ void AMITab::fitNameColumn() {
         header->resizeSection(0, header->sectionSizeHint(0));
     // The value columns keep their headers whole too: long names give up width first.
     int values = 0;
-    for (int c = 1; c < tree_->columnCount(); ++c) values += header->sectionSizeHint(c);
+    for (int c = 1; c < tree_->columnCount(); ++c) {
+        if (header->sectionSize(c) < header->sectionSizeHint(c))
+            header->resizeSection(c, header->sectionSizeHint(c));
+        values += header->sectionSize(c);
+    }
     const int room = tree_->viewport()->width() - values;
     if (header->sectionSize(0) > room)
         header->resizeSection(0, std::max(header->sectionSizeHint(0), room));

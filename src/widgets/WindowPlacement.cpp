@@ -1,8 +1,19 @@
 #include "widgets/WindowPlacement.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace harlo {
 
@@ -21,6 +32,154 @@ void PlaceWindowAtFirstUse(QWidget* window, const QSize& preferred, const QWidge
     placed.moveLeft(qBound(available.left(), placed.left(), available.right() - size.width()));
     placed.moveTop(qBound(available.top(), placed.top(), available.bottom() - size.height()));
     window->move(placed.topLeft());
+}
+
+QRect AvailableArea(const QWidget* window) {
+    const QScreen* screen = nullptr;
+    if (window) {
+        const QWidget* parent = window->parentWidget();
+        screen = window->isVisible() || !parent ? window->screen() : parent->screen();
+    }
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
+}
+
+QMargins FrameAllowance(const QWidget* window) {
+    if (!window || window->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
+    if (const QWindow* handle = window->windowHandle()) {
+        const QMargins frame = handle->frameMargins();
+        if (!frame.isNull()) return frame;
+    }
+    return QMargins(4, 30, 4, 4);
+}
+
+namespace {
+
+bool Exceeds(const QSize& size, const QSize& room) {
+    return size.width() > room.width() || size.height() > room.height();
+}
+
+// The last row of the dialog's layout when it holds the dialog's buttons and nothing else.
+bool IsButtonRow(QLayoutItem* item) {
+    if (QWidget* widget = item->widget()) return qobject_cast<QDialogButtonBox*>(widget);
+    QLayout* row = item->layout();
+    if (!row) return false;
+    bool anyButton = false;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* part = row->itemAt(i);
+        if (part->spacerItem()) continue;
+        if (!qobject_cast<QAbstractButton*>(part->widget())) return false;
+        anyButton = true;
+    }
+    return anyButton;
+}
+
+// The dialog's content moves into a scroll area; its button row stays below, always in sight.
+void ScrollDialogContent(QDialog* dialog) {
+    QLayout* content = dialog->layout();
+    QLayoutItem* buttons = nullptr;
+    if (qobject_cast<QBoxLayout*>(content) && content->count() > 1 &&
+        IsButtonRow(content->itemAt(content->count() - 1)))
+        buttons = content->takeAt(content->count() - 1);
+    const QMargins margins = content->contentsMargins();
+
+    auto* page = new QWidget;
+    // Takes the layout and its widgets over from the dialog.
+    page->setLayout(content);
+    content->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setObjectName(QStringLiteral("FitScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+
+    auto* outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(margins);
+    outer->addWidget(scroll, 1);
+    if (buttons) {
+        if (QWidget* widget = buttons->widget()) {
+            outer->addWidget(widget);
+            delete buttons;
+        } else {
+            outer->addItem(buttons);
+        }
+    }
+}
+
+}  // namespace
+
+void FitWindowToScreen(QWidget* window) {
+    if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect available = AvailableArea(window);
+    const QMargins frame = FrameAllowance(window);
+    const QSize room = available.marginsRemoved(frame).size();
+    if (!room.isValid()) return;
+
+    auto* dialog = qobject_cast<QDialog*>(window);
+    const QLayout* layout = window->layout();
+    if (dialog && layout && Exceeds(layout->totalMinimumSize(), room) &&
+        !window->findChild<QScrollArea*>(QStringLiteral("FitScrollArea"),
+                                         Qt::FindDirectChildrenOnly)) {
+        const QSize wanted = window->size();
+        ScrollDialogContent(dialog);
+        window->layout()->activate();
+        window->resize(wanted);
+    }
+    if (Exceeds(window->minimumSize(), room))
+        window->setMinimumSize(window->minimumSize().boundedTo(room));
+    if (Exceeds(window->size(), room)) window->resize(window->size().boundedTo(room));
+
+    // The frame on the screen, moved in from the edges it reaches past; a window not yet placed
+    // is left to the window system, which places it whole now that it fits.
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved)) return;
+    QRect framed(window->pos(), window->size() + QSize(frame.left() + frame.right(),
+                                                       frame.top() + frame.bottom()));
+    if (available.contains(framed)) return;
+    framed.moveLeft(
+        qBound(available.left(), framed.left(), available.right() + 1 - framed.width()));
+    framed.moveTop(
+        qBound(available.top(), framed.top(), available.bottom() + 1 - framed.height()));
+    window->move(framed.topLeft());
+}
+
+namespace {
+
+bool IsFittedWindow(const QWidget* widget) {
+    if (!widget->isWindow()) return false;
+    const Qt::WindowType type = widget->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool;
+}
+
+class WindowFitter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Resize) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!IsFittedWindow(widget)) return false;
+        if (type == QEvent::Show) {
+            FitWindowToScreen(widget);
+        } else if (widget->isVisible() &&
+                   Exceeds(widget->size(),
+                           AvailableArea(widget).marginsRemoved(FrameAllowance(widget)).size())) {
+            // Grown after it was shown (a page showing more): fitted once the resize is done.
+            QPointer<QWidget> grown(widget);
+            QTimer::singleShot(0, widget, [grown] { FitWindowToScreen(grown); });
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void FitWindowsWhenShown() {
+    static QPointer<WindowFitter> fitter;
+    if (fitter || !qApp) return;
+    fitter = new WindowFitter(qApp);
+    qApp->installEventFilter(fitter);
 }
 
 }  // namespace harlo
