@@ -624,6 +624,12 @@ void AMITab::showEvent(QShowEvent* event) {
     fitNameColumn();
 }
 
+// The dialog settles its size after the tab is shown: the columns follow the room they get.
+void AMITab::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) fitNameColumn();
+}
+
 void AMITab::fitNameColumn() {
     // The names column keeps its header whole also while the tree is empty (AMI disabled), in
     // the font the tab is finally shown with.

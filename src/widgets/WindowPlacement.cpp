@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -121,7 +122,11 @@ void FitWindowToScreen(QWidget* window) {
     if (dialog && layout && Exceeds(layout->totalMinimumSize(), room) &&
         !window->findChild<QScrollArea*>(QStringLiteral("FitScrollArea"),
                                          Qt::FindDirectChildrenOnly)) {
-        const QSize wanted = window->size();
+        QSize wanted = window->size();
+        // Room for the scroll bar beside the content, so it needs no scrolling across.
+        if (wanted.height() > room.height())
+            wanted.rwidth() += window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                             window);
         ScrollDialogContent(dialog);
         window->layout()->activate();
         window->resize(wanted);

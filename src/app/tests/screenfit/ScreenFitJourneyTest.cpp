@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -66,14 +67,30 @@ QList<QAbstractButton*> EndingButtons(QWidget* window) {
     return found;
 }
 
+// With HARLO_SCREEN_SHOT_DIR set (a run under Xvfb and a window manager), the whole screen is
+// kept as a picture, frames and all.
+void KeepScreen(QWidget* window, const QString& name, const QString& what) {
+    const QString folder = qEnvironmentVariable("HARLO_SCREEN_SHOT_DIR");
+    if (folder.isEmpty()) return;
+    QFile index(folder + "/index.txt");
+    if (index.open(QIODevice::Append | QIODevice::Text))
+        index.write((name + ".png  " + what + "\n").toUtf8());
+    // The window manager frames and places the window, and it paints, first.
+    if (!QTest::qWaitForWindowExposed(window)) return;
+    window->repaint();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QProcess::execute("import", {"-window", "root", folder + "/" + name + ".png"});
+}
+
 class ScreenFitJourney : public DialogJourney {
 protected:
     void SetUp() override {
         DialogJourney::SetUp();
         dialogPrompts_.saveAnswer = harlo::PropertyDialogPrompts::SaveAnswer::Discard;
-        shotPrefix_ = QStringLiteral("fit_%1x%2_")
+        shotPrefix_ = QStringLiteral("%1x%2_%3_")
                           .arg(window_->screen()->geometry().width())
-                          .arg(window_->screen()->geometry().height());
+                          .arg(window_->screen()->geometry().height())
+                          .arg(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
     // The window, frame included, lies on the screen's available area; its ending buttons are
@@ -82,7 +99,7 @@ protected:
         QCoreApplication::processEvents();
         const QString what = how + ": " + Described(window);
         checked_ << what;
-        KeepShot(window, shotPrefix_ + QString::number(checked_.size()));
+        KeepScreen(window, shotPrefix_ + QString::number(checked_.size()), what);
         const QRect available = window->screen()->availableGeometry();
         EXPECT_TRUE(available.contains(window->frameGeometry()))
             << what.toStdString() << " at " << Text(window->frameGeometry()) << " on "
@@ -228,6 +245,23 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Every column of the tree shows its header whole, and none reaches past the view.
+    static void ExpectHeadersWhole(QTreeWidget* tree) {
+        // The view updates its scroll bars on the next turn of the event loop.
+        QCoreApplication::processEvents();
+        QHeaderView* header = tree->header();
+        QStringList widths;
+        for (int c = 0; c < tree->columnCount(); ++c) {
+            const QString title = tree->headerItem()->text(c);
+            EXPECT_GE(header->sectionSize(c),
+                      header->fontMetrics().horizontalAdvance(title) + 2 * 4)
+                << title.toStdString();
+            widths << QString::number(header->sectionSize(c));
+        }
+        EXPECT_FALSE(tree->horizontalScrollBar()->isVisible())
+            << widths.join(" ").toStdString() << " in " << tree->viewport()->width();
+    }
+
     QString shotPrefix_;
     QStringList checked_;
     QList<QPointer<QWidget>> opened_;
@@ -300,6 +334,10 @@ TEST_F(ScreenFitJourney, ChannelBuilderAndItsMenusFit) {
 
 // The KESTR page and the option pages: the buttons that open windows.
 TEST_F(ScreenFitJourney, WindowsOpenedFromThePagesFit) {
+    // The KESTR case's files beside the project, as shipped: its buttons are enabled.
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("kestr")));
+    for (const char* file : {"kestr/ddr_platform.xml", "kestr/dq_byte0_steps.csv"})
+        ASSERT_TRUE(QFile::copy(HARLO_EXAMPLE_PROJECTS "/" + QString(file), folder_.filePath(file)));
     OpenWithMenu(ExampleText("kestr_link.harlo"), "pages.harloe");
     for (QTabWidget* tabs : {window_->form()->PluginViewTabs, window_->form()->OptionTabs}) {
         for (int i = 0; i < tabs->count(); ++i) {
@@ -309,6 +347,8 @@ TEST_F(ScreenFitJourney, WindowsOpenedFromThePagesFit) {
                 const QPointer<QAbstractButton> alive(button);
                 const QString text =
                     button->text().isEmpty() ? button->toolTip() : button->text();
+                // Empties the case the other buttons work on.
+                if (text == "Clear All") continue;
                 Reach(tab + " > " + text, [&] {
                     if (alive && alive->isVisible() && alive->isEnabled())
                         QTest::mouseClick(alive, Qt::LeftButton);
@@ -336,6 +376,10 @@ TEST_F(ScreenFitJourney, AmiTableShowsItsHeadersWholeAfterAnAmiIsLoaded) {
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(ClickTab(dialog->tabWidget(), "AMI"));
         AMITab* tab = dialog->findChild<AMITab*>();
+        {
+            SCOPED_TRACE("as opened");
+            ExpectHeadersWhole(tab->tree());
+        }
         if (QRadioButton* on = FindByText<QRadioButton>(dialog, "RX AMI"))
             QTest::mouseClick(on, Qt::LeftButton, {},
                               QPoint(on->iconSize().width() + 10, on->height() / 2));
@@ -350,18 +394,7 @@ TEST_F(ScreenFitJourney, AmiTableShowsItsHeadersWholeAfterAnAmiIsLoaded) {
         tree->expandAll();
         QCoreApplication::processEvents();
         ExpectFits(dialog, component + " AMI loaded");
-        QHeaderView* header = tree->header();
-        for (int c = 0; c < tree->columnCount(); ++c) {
-            const QString title = tree->headerItem()->text(c);
-            EXPECT_GE(header->sectionSize(c),
-                      header->fontMetrics().horizontalAdvance(title) + 2 * 4)
-                << title.toStdString();
-        }
-        QStringList widths;
-        for (int c = 0; c < tree->columnCount(); ++c)
-            widths << QString::number(header->sectionSize(c));
-        EXPECT_FALSE(tree->horizontalScrollBar()->isVisible())
-            << widths.join(" ").toStdString() << " in " << tree->viewport()->width();
+        ExpectHeadersWhole(tree);
         dialog->close();
     }
 }
