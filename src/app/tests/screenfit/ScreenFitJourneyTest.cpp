@@ -361,6 +361,55 @@ TEST_F(ScreenFitJourney, WindowsOpenedFromThePagesFit) {
     ExpectFits(window_, "after the pages");
 }
 
+// Windows behind the editors' own choices: the CTLE plot of a tabular model, and the channel
+// builder's property dialogs of a canvas component and of a link, each opened by a double-click.
+TEST_F(ScreenFitJourney, WindowsBehindTheEditorsChoicesFit) {
+    const QString table = folder_.filePath("rx_ctle_table.csv");
+    ASSERT_TRUE(QFile::copy(HARLO_EXAMPLE_PROJECTS "/models/rx_ctle_table.csv", table));
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "choices.harloe");
+    DoubleClick("RX");
+    auto* rx = window_->findChild<RXPropertyDlg*>();
+    ASSERT_TRUE(rx && rx->isVisible());
+    ASSERT_TRUE(ClickTab(rx->tabWidget(), "CTLE"));
+    auto* tabular = FindByText<QRadioButton>(rx, "Tabular CTLE model");
+    ASSERT_NE(tabular, nullptr);
+    QTest::mouseClick(tabular, Qt::LeftButton, {},
+                      QPoint(tabular->iconSize().width() + 10, tabular->height() / 2));
+    ASSERT_TRUE(tabular->isChecked());
+    chooser_->answers << table;
+    QTest::mouseClick(FindByText<QPushButton>(rx, "Load"), Qt::LeftButton);
+    QPushButton* plot = FindByText<QPushButton>(rx, "Plot CTLE");
+    ASSERT_TRUE(plot && plot->isEnabled()) << LogText().toStdString();
+    Reach("RX > CTLE > Plot CTLE", [&] { QTest::mouseClick(plot, Qt::LeftButton); });
+    EXPECT_TRUE(std::any_of(checked_.cbegin(), checked_.cend(),
+                            [](const QString& s) { return s.contains("CTLE Plot"); }))
+        << checked_.join("\n").toStdString();
+    CloseOpened();
+    rx->close();
+
+    DoubleClick("DATA_CHANNEL");
+    auto* dialog = window_->findChild<DCPropertyDlg*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    ASSERT_TRUE(ClickTab(dialog->tabWidget(), "ISI/XTalk"));
+    QTest::mouseClick(FindByText<QPushButton>(dialog, "Launch ChannelBuilder"), Qt::LeftButton);
+    auto* builder = dialog->findChild<ChannelBuilder*>();
+    ASSERT_TRUE(builder && builder->isVisible());
+    auto* view = builder->findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    for (QGraphicsItem* item : builder->scene()->items()) {
+        auto* component = qgraphicsitem_cast<ChannelComponent*>(item);
+        if (!component) continue;
+        const QPoint at = ViewPoint(view, component->sceneBoundingRect().center());
+        Reach("channel builder > double-click on a component", [&] {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        });
+        CloseOpened();
+    }
+    EXPECT_GE(checked_.size(), 3) << checked_.join("\n").toStdString();
+}
+
 // An .ami picked in the receiver's and the repeater's AMI tab: every column shows its header
 // whole and the short names leave no horizontal scrolling.
 TEST_F(ScreenFitJourney, AmiTableShowsItsHeadersWholeAfterAnAmiIsLoaded) {
