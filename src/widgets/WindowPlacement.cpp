@@ -51,7 +51,7 @@ QMargins FrameAllowance(const QWidget* window) {
         const QMargins frame = handle->frameMargins();
         if (!frame.isNull()) return frame;
     }
-    return QMargins(4, 30, 4, 4);
+    return QMargins(6, 30, 6, 8);
 }
 
 namespace {
@@ -145,7 +145,10 @@ void FitWindowToScreen(QWidget* window) {
         qBound(available.left(), framed.left(), available.right() + 1 - framed.width()));
     framed.moveTop(
         qBound(available.top(), framed.top(), available.bottom() + 1 - framed.height()));
-    window->move(framed.topLeft());
+    // Before the window system has framed the window, Qt takes the point for the inside.
+    const bool frameKnown = window->geometry().topLeft() != window->frameGeometry().topLeft();
+    window->move(frameKnown ? framed.topLeft()
+                            : framed.topLeft() + QPoint(frame.left(), frame.top()));
 }
 
 namespace {
@@ -162,17 +165,25 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!watched->isWidgetType()) return false;
         const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::Resize) return false;
+        if (type != QEvent::Show && type != QEvent::Resize && type != QEvent::Move) return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (!IsFittedWindow(widget)) return false;
         if (type == QEvent::Show) {
             FitWindowToScreen(widget);
-        } else if (widget->isVisible() &&
-                   Exceeds(widget->size(),
-                           AvailableArea(widget).marginsRemoved(FrameAllowance(widget)).size())) {
-            // Grown after it was shown (a page showing more): fitted once the resize is done.
-            QPointer<QWidget> grown(widget);
-            QTimer::singleShot(0, widget, [grown] { FitWindowToScreen(grown); });
+            return false;
+        }
+        if (!widget->isVisible()) return false;
+        const QRect available = AvailableArea(widget);
+        // Grown after it was shown (a page showing more), or pushed up by the window system as
+        // it grew, its title bar out of reach: fitted again once the change is done. A window
+        // the user moves partly off a side or the bottom stays where it was put.
+        const bool tooLarge =
+            type == QEvent::Resize &&
+            Exceeds(widget->size(), available.marginsRemoved(FrameAllowance(widget)).size());
+        const bool titleAbove = widget->frameGeometry().top() < available.top();
+        if (tooLarge || titleAbove) {
+            QPointer<QWidget> moved(widget);
+            QTimer::singleShot(0, widget, [moved] { FitWindowToScreen(moved); });
         }
         return false;
     }

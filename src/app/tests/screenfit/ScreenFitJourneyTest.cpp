@@ -96,6 +96,8 @@ protected:
     // The window, frame included, lies on the screen's available area; its ending buttons are
     // shown whole inside it; on a large screen nothing of it was put into a scroll area.
     void ExpectFits(QWidget* window, const QString& how) {
+        // Where a window manager frames and places the window, that is done first.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 30000)) << how.toStdString();
         QCoreApplication::processEvents();
         const QString what = how + ": " + Described(window);
         checked_ << what;
@@ -103,7 +105,8 @@ protected:
         const QRect available = window->screen()->availableGeometry();
         EXPECT_TRUE(available.contains(window->frameGeometry()))
             << what.toStdString() << " at " << Text(window->frameGeometry()) << " on "
-            << Text(available);
+            << Text(available) << ", inside " << Text(window->geometry()) << ", at least "
+            << window->minimumWidth() << "x" << window->minimumHeight();
         for (QAbstractButton* button : EndingButtons(window)) {
             EXPECT_EQ(ShownPart(button).size(), button->size())
                 << what.toStdString() << ": \"" << button->text().toStdString() << "\" is cut";
@@ -258,7 +261,8 @@ protected:
                 << title.toStdString();
             widths << QString::number(header->sectionSize(c));
         }
-        EXPECT_FALSE(tree->horizontalScrollBar()->isVisible())
+        // The scroll bars follow the columns once the view has laid itself out again.
+        EXPECT_TRUE(SpinUntil([&] { return !tree->horizontalScrollBar()->isVisible(); }, 5000))
             << widths.join(" ").toStdString() << " in " << tree->viewport()->width();
     }
 
@@ -394,6 +398,7 @@ TEST_F(ScreenFitJourney, WindowsBehindTheEditorsChoicesFit) {
     QTest::mouseClick(FindByText<QPushButton>(dialog, "Launch ChannelBuilder"), Qt::LeftButton);
     auto* builder = dialog->findChild<ChannelBuilder*>();
     ASSERT_TRUE(builder && builder->isVisible());
+    ExpectFits(dialog, "DATA_CHANNEL after Launch ChannelBuilder");
     auto* view = builder->findChild<QGraphicsView*>();
     ASSERT_NE(view, nullptr);
     for (QGraphicsItem* item : builder->scene()->items()) {
