@@ -105,6 +105,12 @@ void ScrollDialogContent(QDialog* dialog) {
             outer->addItem(buttons);
         }
     }
+    // A dialog being shown is visible already: what is added to it is shown by hand, and the
+    // moved widgets, which the move hid and queued to show again, are shown now, so that the
+    // dialog opens with them as it would have.
+    if (dialog->isVisible()) scroll->show();
+    for (QWidget* moved : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        QCoreApplication::sendPostedEvents(moved, QEvent::MetaCall);
 }
 
 }  // namespace
@@ -172,7 +178,8 @@ public:
             FitWindowToScreen(widget);
             return false;
         }
-        if (!widget->isVisible()) return false;
+        // Main windows are sized by their user once shown; dialogs also grow by themselves.
+        if (!widget->isVisible() || !qobject_cast<QDialog*>(widget)) return false;
         const QRect available = AvailableArea(widget);
         // Grown after it was shown (a page showing more), or pushed up by the window system as
         // it grew, its title bar out of reach: fitted again once the change is done. A window

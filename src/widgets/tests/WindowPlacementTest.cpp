@@ -54,8 +54,11 @@ TEST(FitWindowToScreen, TallDialogScrollsItsContentAndKeepsItsButtonsInSight) {
         page->setMinimumSize(c.content);
         layout->addWidget(page);
         QWidget* button = c.addButtons(&dialog, layout);
+        FitWindowsWhenShown();
         dialog.show();
-        FitWindowToScreen(&dialog);
+        // Fitted as it was shown: its content is shown with it.
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_TRUE(button->isVisible());
         dialog.layout()->activate();
 
         auto* scroll = dialog.findChild<QScrollArea*>("FitScrollArea");
