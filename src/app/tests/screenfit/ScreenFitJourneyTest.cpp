@@ -366,7 +366,7 @@ TEST_F(ScreenFitJourney, WindowsOpenedFromThePagesFit) {
 }
 
 // Windows behind the editors' own choices: the CTLE plot of a tabular model, and the channel
-// builder's property dialogs of a canvas component and of a link, each opened by a double-click.
+// builder's property dialogs of its components, source and sink, each opened by a double-click.
 TEST_F(ScreenFitJourney, WindowsBehindTheEditorsChoicesFit) {
     const QString table = folder_.filePath("rx_ctle_table.csv");
     ASSERT_TRUE(QFile::copy(HARLO_EXAMPLE_PROJECTS "/models/rx_ctle_table.csv", table));
