@@ -19,8 +19,10 @@ endfunction()
 # harlo_add_gtest(<name> [QT_MAIN] SOURCES ... LIBS ...)
 # One GoogleTest program per tests/ folder; its cases are registered with CTest one by one.
 # QT_MAIN runs the cases inside a QApplication (offscreen) instead of GoogleTest's own main.
+# SCREENS <width>x<height> ...: the cases run once per screen size, each on a virtual screen of
+# that size at 96 dots per inch, the case names ending in ".<width>x<height>".
 function(harlo_add_gtest name)
-    cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS;SCREENS" ${ARGN})
     find_package(GTest REQUIRED)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -35,10 +37,28 @@ function(harlo_add_gtest name)
         set(main_lib harlo_test_main)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main_lib} GTest::gtest GTest::gmock)
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(NOT ARG_SCREENS)
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+    foreach(screen IN LISTS ARG_SCREENS)
+        string(REGEX MATCH "^([0-9]+)x([0-9]+)$" parsed "${screen}")
+        if(NOT parsed)
+            message(FATAL_ERROR "harlo_add_gtest(${name}): screen '${screen}' is not WxH")
+        endif()
+        math(EXPR width_mm "${CMAKE_MATCH_1} * 254 / 960")
+        math(EXPR height_mm "${CMAKE_MATCH_2} * 254 / 960")
+        # The VNC platform is the one here whose screen takes a size; port 0 lets each case
+        # listen on a port of its own.
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            TEST_SUFFIX ".${screen}"
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            PROPERTIES ENVIRONMENT
+                "QT_QPA_PLATFORM=vnc:size=${screen}:mmsize=${width_mm}x${height_mm}:port=0")
+    endforeach()
 endfunction()
 
 # harlo_add_fuzzer(<name> <source> LIBS ... [CORPUS <folder>])

@@ -75,6 +75,8 @@ void ApplyWorkbenchLook(QApplication& app) {
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() +
                                      QStringLiteral("/imageformats"));
     QApplication::setFont(QFont(QStringLiteral("Adobe Helvetica"), 10));
+    // A laptop screen holds every window and dialog whole, its buttons in sight.
+    FitWindowsWhenShown();
 }
 
 namespace {

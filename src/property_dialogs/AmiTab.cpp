@@ -541,6 +541,8 @@ void AMITab::loadAMIToTree() {
     const QString path = Configuration::instance()->ResolveWorkDirPath(amiFile_->text(), 1);
     parser_->parseAmiFile(path, tree_,
                           [this](const QStringList& items) { return createListComboBox(items); });
+    // The parser sizes the names to their longest text: the value columns keep their room.
+    if (isVisible()) fitNameColumn();
 }
 
 QWidget* AMITab::createListComboBox(const QStringList& items) {
@@ -622,6 +624,12 @@ void AMITab::showEvent(QShowEvent* event) {
     fitNameColumn();
 }
 
+// The dialog settles its size after the tab is shown: the columns follow the room they get.
+void AMITab::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) fitNameColumn();
+}
+
 void AMITab::fitNameColumn() {
     // The names column keeps its header whole also while the tree is empty (AMI disabled), in
     // the font the tab is finally shown with.
@@ -630,7 +638,11 @@ void AMITab::fitNameColumn() {
         header->resizeSection(0, header->sectionSizeHint(0));
     // The value columns keep their headers whole too: long names give up width first.
     int values = 0;
-    for (int c = 1; c < tree_->columnCount(); ++c) values += header->sectionSizeHint(c);
+    for (int c = 1; c < tree_->columnCount(); ++c) {
+        if (header->sectionSize(c) < header->sectionSizeHint(c))
+            header->resizeSection(c, header->sectionSizeHint(c));
+        values += header->sectionSize(c);
+    }
     const int room = tree_->viewport()->width() - values;
     if (header->sectionSize(0) > room)
         header->resizeSection(0, std::max(header->sectionSizeHint(0), room));
