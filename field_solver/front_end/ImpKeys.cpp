@@ -10,7 +10,8 @@ const std::vector<ImpKeyRow>& impKeyTable() {
         std::vector<ImpKeyRow> rows = {
             {"LINEARUNITS", ImpKeyPlace::kSection, "U", 1, 1},
             {"NAME", ImpKeyPlace::kSection, "W", 1, 1},
-            {"GEOMFILE", ImpKeyPlace::kSection, "F", 1, 1},
+            // (What follows its name is skipped to the settings or read as mesh layers.)
+            {"GEOMFILE", ImpKeyPlace::kSection, "F", 1, -1},
             {"DIELECTRICS", ImpKeyPlace::kSection, "C", 1, -1},
             {"MESHSIZE", ImpKeyPlace::kSection, "N", 1, 1},
             {"SOLVER", ImpKeyPlace::kSection, "W", 1, 1},
