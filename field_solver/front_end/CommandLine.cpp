@@ -197,7 +197,13 @@ int parseCommandLine(int argc, char** argv, OptionRecord* o) {
                                      "(orlaRun inputFile.imp [options])");
         }
         const OptionRow* row = optionRow(argv[i][1]);
-        if (row == nullptr) return -2306;
+        if (row == nullptr) {
+            std::fprintf(stderr,
+                         "ORLA input error: %s is no option of orlaRun (-f, -m, -s, -lcf, -rlc, "
+                         "-citi, -dm, -g, -q, -u, -v or -h)\n",
+                         argv[i]);
+            return -2306;
+        }
         const char* option = argv[i];
         const char* value = nullptr;
         if (row->kind == OptionKind::kValue)

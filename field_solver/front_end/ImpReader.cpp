@@ -242,12 +242,13 @@ int ImpReader::extraWord(const std::string& word, int line, const std::string& a
     return inputError(-2322, line, word + " after " + after + ": the line holds nothing more");
 }
 
-int ImpReader::keyValue(const std::string& key, int keyLine, std::string& word, bool fileName) {
+int ImpReader::keyValue(const std::string& key, int keyLine, std::string& word, bool fileName,
+                        int code) {
     const bool read = fileName ? in_.readFileName(word) : in_.readToken(word);
-    if (!read) return inputError(-2322, keyLine, key + " has no value");
+    if (!read) return inputError(code, keyLine, key + " has no value");
     // The next key, a section word or END is not this key's value: the value is missing.
     if (isReaderKey(upperCased(word)))
-        return inputError(-2322, keyLine,
+        return inputError(code, keyLine,
                           key + " has no value (" + upperCased(word) + " follows it on line " +
                               std::to_string(in_.lastLine()) + ")");
     return 0;
@@ -462,6 +463,10 @@ int ImpReader::readHeader() {
                               "blanks before it");
         return inputError(-2322, in_.lastLine(), "the header must begin with ORLA3D in capitals");
     }
+    // The header line holds the header alone: a word after it would be passed over unread.
+    const ImpWords header = splitTokens(line);
+    if (header.size() > 1 && header[1][0] != '*' && header[1][0] != '#')
+        return extraWord(header[1], in_.lastLine(), "ORLA3D");
     return 0;
 }
 
@@ -825,10 +830,7 @@ int ImpReader::readFrequency() {
                               " stands where the FREQUENCY section's SOLVER line goes (the line "
                               "after the frequencies is SOLVER and the solver's name)");
     if (w.size() < 2 || w[1][0] == '*' || w[1][0] == '#')
-        return inputError(
-            -1048, in_.lastLine(),
-            "SOLVER names no solver" + std::string(" (INDUCT:CUBE, INDUCT:SFEM, INDUCT:RAPHAEL, "
-                                                   "INDUCT:DRANVEX or INDUCT:KEBO)"));
+        return inputError(-1048, in_.lastLine(), "SOLVER has no value");
     if (const int rc = takeSolverName(w[1], in_.lastLine())) return rc;
     copyText(settings_->solver, w[1]);
     gSolverLine = in_.lastLine();
@@ -929,7 +931,7 @@ int ImpReader::readSolver() {
     const int solverLine = in_.lastLine();
     if (const int rc = givenOnce(kOnceSolver, "SOLVER", solverLine)) return rc;
     std::string word;
-    if (const int rc = keyValue("SOLVER", solverLine, word)) return rc;
+    if (const int rc = keyValue("SOLVER", solverLine, word, false, -1048)) return rc;
     if (const int rc = takeSolverName(word, in_.lastLine())) return rc;
     copyText(settings_->solver, word);
     gSolverLine = in_.lastLine();

@@ -156,7 +156,9 @@ private:
     int extraWord(const std::string& word, int line, const std::string& after) const;
     // The value of `key` (read on `keyLine`): "KEY has no value" when the file ends or the next
     // word is a key, a section word or END.
-    int keyValue(const std::string& key, int keyLine, std::string& word, bool fileName = false);
+    // `code` is what the refusal returns (SOLVER's is "Unsupported solver choice").
+    int keyValue(const std::string& key, int keyLine, std::string& word, bool fileName = false,
+                 int code = -2322);
     // After the value of `key` read on `valueLine`, the word that follows is no more of its
     // line; it is matched next as a section word.
     int keyEnds(const std::string& key, int valueLine);

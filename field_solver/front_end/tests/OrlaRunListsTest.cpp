@@ -739,6 +739,8 @@ TEST(OrlaRunKeyTableTest, RefusalsNameTheirOwnLine) {
          "line 3: ORLA3DJUNK is no header line"},
         {"BlanksBeforeTheHeader", changed(strip, "ORLA3D", "  ORLA3D"), 255,
          "line 3: the header ORLA3D must stand at the start of its line"},
+        {"WordAfterTheHeader", changed(strip, "ORLA3D", "ORLA3D junk"), 255,
+         "line 3: JUNK after ORLA3D: the line holds nothing more"},
         {"SecondPortTable", changed(strip, "ANALYSIS", "PORTTABLE\nPORTTABLE\nANALYSIS"), 255,
          "line 13: PORTTABLE is given again (first on line 12)"},
     };
