@@ -315,7 +315,10 @@ int checkOutputName(char* path, bool fromInput) {
     char* dot = std::strrchr(path, '.');
     if (dot == nullptr || (last != nullptr && dot < last)) return 0;
     // Any other dot belongs to the name: -f case.1 and -f case.2 are two models.
-    if (isWrittenEnding(dot + 1) || (fromInput && strcasecmp(dot + 1, "imp") == 0)) *dot = '\0';
+    // A dot with nothing after it ("-f a.") ends the name: a..lcf is no one's meaning.
+    if (dot[1] == '\0' || isWrittenEnding(dot + 1) ||
+        (fromInput && strcasecmp(dot + 1, "imp") == 0))
+        *dot = '\0';
     return 0;
 }
 

@@ -256,15 +256,17 @@ bool isListedCode(int code) {
     return false;
 }
 
-// ".", "..", "/", "out/" and an existing folder: a base of no file name of its own.
-bool namesAFolder(const std::string& name) {
-    if (name.empty()) return false;
-    if (name.back() == '/' || name.back() == '\\') return true;
+// Why an -f base names no file of its own: ".", "..", "/", "out/", an existing folder, blanks.
+std::string baseProblem(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.back() == '/' || name.back() == '\\') return "names a folder";
     const size_t slash = name.find_last_of("/\\");
     const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (last == "." || last == "..") return true;
+    if (last == "." || last == "..") return "names a folder";
+    if (last.find_first_not_of(" \t") == std::string::npos) return "names no file: blanks only";
     struct stat info {};
-    return stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return "names a folder";
+    return {};
 }
 
 void upperCase(char* text) {
@@ -346,13 +348,15 @@ int orlaRunMain(int argc, char** argv) {
 
     std::vector<char> baseBuffer(std::max<size_t>(inputPath.size(), 256) + 1, '\0');
     char* base = baseBuffer.data();
-    if (options.outputName[0] != '\0' && namesAFolder(options.outputName)) {
+    if (const std::string problem = baseProblem(options.outputName); !problem.empty()) {
         const std::string given = options.outputName;
-        const std::string folder =
-            given.back() == '/' || given.back() == '\\' ? given : given + "/";
-        return console.reject("ORLA input error: -f " + given +
-                                  " names a folder; -f takes the base name of the run's files (-f " +
-                                  folder + "line gives " + folder + "line.log and " + folder +
+        const std::string folder = problem == "names a folder"
+                                       ? (given.back() == '/' || given.back() == '\\' ? given
+                                                                                     : given + "/")
+                                       : std::string();
+        return console.reject("ORLA input error: -f " + given + " " + problem +
+                                  "; -f takes the base name of the run's files (-f " + folder +
+                                  "line gives " + folder + "line.log and " + folder +
                                   "line.lcf)\n",
                               -2310);
     }

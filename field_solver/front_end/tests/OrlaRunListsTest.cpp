@@ -270,6 +270,18 @@ TEST(OrlaRunOptionTableTest, OutputBaseThatIsAFolderIsRefused) {
         EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{"m.imp", "sub"}));
         EXPECT_TRUE(entriesIn(dir + "/sub").empty());
     }
+    // Blanks alone name no file; a dot with nothing after it ends the name.
+    {
+        const std::string blanks = makeTempDir();
+        writeFile(blanks + "/m.imp", microstrip());
+        const ChildResult r = runOrlaRun({"m.imp", "-q", "-f", " "}, blanks);
+        EXPECT_EQ(r.exitStatus, 255);
+        EXPECT_EQ(r.err.rfind("ORLA input error: -f   names no file: blanks only", 0), 0u)
+            << r.err;
+        EXPECT_EQ(entriesIn(blanks), std::vector<std::string>{"m.imp"});
+        EXPECT_EQ(runOrlaRun({"m.imp", "-q", "-f", "a."}, blanks).exitStatus, 0);
+        EXPECT_EQ(filesIn(blanks), (std::vector<std::string>{"a.lcf", "a.log", "m.imp"}));
+    }
     // The root folder: nothing is tried there.
     const std::string dir = makeTempDir();
     writeFile(dir + "/m.imp", microstrip());
