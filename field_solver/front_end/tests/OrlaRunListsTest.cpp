@@ -40,10 +40,9 @@ bool contains(const std::string& text, const std::string& part) {
 // 8 the layer, 9 GROUNDPLANE, 11 the conductor, 12 ANALYSIS, 13 FREQUENCY, 14 the frequencies,
 // 15 the solver line, 16 OUTPUT, 17 LENGTH, 18 SOLUTIONSETTING, 19 its SOLVER line, 20 END.
 std::string microstrip(const char* points = "1e9 1e9 1") {
-    std::string text = readFile(std::string(ORLA_EXAMPLES_DIR) + "/microstrip.imp");
-    const size_t at = text.find("1e6 1e10 41");
-    EXPECT_NE(at, std::string::npos);
-    return text.replace(at, 11, points);
+    const std::string text = microstripAt(points);
+    EXPECT_NE(text.find(points), std::string::npos);
+    return text;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
