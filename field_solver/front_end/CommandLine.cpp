@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +77,14 @@ namespace {
 // the scan (-h, -v). Only the letter after '-' counts: -lcf, -l and -lx are one option.
 enum class OptionKind { kSwitch, kValue, kEnd };
 
+// Options of one group choose one thing of the run: two of them cannot stand together.
+enum OptionGroup {
+    kNoGroup = 0,
+    // What the run writes: a model of a format (-citi, -lcf, -rlc) or, instead of a model, the
+    // display mesh, the geometry data or the stack (-dm, -g, -u), where a format is not used.
+    kWrittenGroup,
+};
+
 struct OptionRow {
     char letter;
     OptionKind kind;
@@ -85,21 +94,32 @@ struct OptionRow {
     const char* takes;
     size_t longest;
     const char* tooLong;
+    // Given again, it says the same (-q): the other options name one thing once.
+    bool mayRepeat;
+    int group;
+    // What it chooses, for the message that refuses two of its group.
+    const char* chooses;
 };
 
 const OptionRow kOptionRows[] = {
-    {'c', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
-    {'d', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
-    {'f', OptionKind::kValue, -2304, "the output file name", 240, "Too long output filename"},
-    {'g', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
-    {'h', OptionKind::kEnd, 0, nullptr, 0, nullptr},
-    {'l', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
-    {'m', OptionKind::kValue, -2320, "the model name", 240, "Too long model name"},
-    {'q', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
-    {'r', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
-    {'s', OptionKind::kValue, -2304, "the solver type (STATIC or FULLWAVE)", 255, nullptr},
-    {'u', OptionKind::kSwitch, 0, nullptr, 0, nullptr},
-    {'v', OptionKind::kEnd, 0, nullptr, 0, nullptr},
+    {'c', OptionKind::kSwitch, 0, nullptr, 0, nullptr, false, kWrittenGroup, "the format CITI"},
+    {'d', OptionKind::kSwitch, 0, nullptr, 0, nullptr, false, kWrittenGroup,
+     "the display mesh instead of a model"},
+    {'f', OptionKind::kValue, -2304, "the output file name", 240, "Too long output filename",
+     false, kNoGroup, nullptr},
+    {'g', OptionKind::kSwitch, 0, nullptr, 0, nullptr, false, kWrittenGroup,
+     "the geometry data instead of a model"},
+    {'h', OptionKind::kEnd, 0, nullptr, 0, nullptr, true, kNoGroup, nullptr},
+    {'l', OptionKind::kSwitch, 0, nullptr, 0, nullptr, false, kWrittenGroup, "the format LCF"},
+    {'m', OptionKind::kValue, -2320, "the model name", 240, "Too long model name", false,
+     kNoGroup, nullptr},
+    {'q', OptionKind::kSwitch, 0, nullptr, 0, nullptr, true, kNoGroup, nullptr},
+    {'r', OptionKind::kSwitch, 0, nullptr, 0, nullptr, false, kWrittenGroup, "the format RLC"},
+    {'s', OptionKind::kValue, -2304, "the solver type (STATIC or FULLWAVE)", 255, nullptr, false,
+     kNoGroup, nullptr},
+    {'u', OptionKind::kSwitch, 0, nullptr, 0, nullptr, false, kWrittenGroup,
+     "the stack only instead of a model"},
+    {'v', OptionKind::kEnd, 0, nullptr, 0, nullptr, true, kNoGroup, nullptr},
 };
 
 const OptionRow* optionRow(char letter) {
@@ -138,18 +158,72 @@ int takeValue(const OptionRow& row, int argc, char** argv, int* i, const char** 
     return 0;
 }
 
+// An option as the user wrote it, with its value: "-f a", "-lcf".
+std::string givenText(const char* option, const char* value) {
+    std::string text = option;
+    if (value != nullptr && std::strcmp(option + 2, value) != 0) text += std::string(" ") + value;
+    return text;
+}
+
+int refuseCommandLine(const std::string& why) {
+    std::fprintf(stderr, "ORLA input error: %s\n", why.c_str());
+    return -2300;
+}
+
 }  // namespace
 
 int parseCommandLine(int argc, char** argv, OptionRecord* o) {
     o->outputName[0] = o->format[0] = o->solverType[0] = o->modelName[0] = '\0';
     o->endAction = kOptionGoOn;
+    // What each option and each group was first given as, to name both words of a second one.
+    std::string givenRow[sizeof kOptionRows / sizeof kOptionRows[0]];
+    std::string givenGroup[kWrittenGroup + 1];
+    const OptionRow* groupRow[kWrittenGroup + 1] = {};
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] != '-') continue;
+        if (argv[i][0] == '\0')
+            return refuseCommandLine(
+                (i == 1 ? std::string("an empty argument ('') in the input file's place")
+                        : "an empty argument ('') after " +
+                              std::string(argv[i - 1][0] != '\0' ? argv[i - 1] : "''")) +
+                ": every argument is the input file, an option or its value");
+        if (argv[i][0] != '-') {
+            // The input is the first argument (main takes it); any other word is none of the
+            // run's: a second input or a value without its option.
+            // (An option in the input's place is the entry's to refuse.)
+            if (i == 1 || argv[1][0] == '-') continue;
+            return refuseCommandLine(std::string(argv[i]) + " after " + argv[i - 1] +
+                                     ": orlaRun reads one input file, the first argument, and " +
+                                     argv[i] + " is no option nor an option's value "
+                                     "(orlaRun inputFile.imp [options])");
+        }
         const OptionRow* row = optionRow(argv[i][1]);
-        if (row == nullptr) return -2306;
+        if (row == nullptr) {
+            std::fprintf(stderr,
+                         "ORLA input error: %s is no option of orlaRun (-f, -m, -s, -lcf, -rlc, "
+                         "-citi, -dm, -g, -q, -u, -v or -h)\n",
+                         argv[i]);
+            return -2306;
+        }
+        const char* option = argv[i];
         const char* value = nullptr;
         if (row->kind == OptionKind::kValue)
             if (const int code = takeValue(*row, argc, argv, &i, &value)) return code;
+        const std::string given = givenText(option, value);
+        std::string& first = givenRow[row - kOptionRows];
+        if (!first.empty() && !row->mayRepeat)
+            return refuseCommandLine(first + " and " + given + ": -" + row->letter +
+                                     " is given twice; give it once");
+        if (first.empty()) first = given;
+        if (row->group != kNoGroup) {
+            const OptionRow* other = groupRow[row->group];
+            if (other != nullptr && other != row)
+                return refuseCommandLine(givenGroup[row->group] + " and " + given +
+                                         " cannot stand together: " + givenGroup[row->group] +
+                                         " asks for " + other->chooses + ", " + given + " for " +
+                                         row->chooses);
+            groupRow[row->group] = row;
+            givenGroup[row->group] = given;
+        }
         switch (row->letter) {
             case 'c':
                 copyText(o->format, "citi");
@@ -194,6 +268,14 @@ int parseCommandLine(int argc, char** argv, OptionRecord* o) {
     return 0;
 }
 
+std::vector<OptionInfo> optionTable() {
+    std::vector<OptionInfo> table;
+    for (const OptionRow& row : kOptionRows)
+        table.push_back({row.letter, row.kind == OptionKind::kValue, row.kind == OptionKind::kEnd,
+                         row.mayRepeat, row.group});
+    return table;
+}
+
 int deriveOutputName(char* path) {
     if (path == nullptr || path[0] == '\0') return -2310;
     const char* slash = std::strrchr(path, '/');
@@ -233,7 +315,10 @@ int checkOutputName(char* path, bool fromInput) {
     char* dot = std::strrchr(path, '.');
     if (dot == nullptr || (last != nullptr && dot < last)) return 0;
     // Any other dot belongs to the name: -f case.1 and -f case.2 are two models.
-    if (isWrittenEnding(dot + 1) || (fromInput && strcasecmp(dot + 1, "imp") == 0)) *dot = '\0';
+    // A dot with nothing after it ("-f a.") ends the name: a..lcf is no one's meaning.
+    if (dot[1] == '\0' || isWrittenEnding(dot + 1) ||
+        (fromInput && strcasecmp(dot + 1, "imp") == 0))
+        *dot = '\0';
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // Options of `orlaRun inputFile.imp [options]`, the banner and the small path helpers.
 
 #include <cstdio>
+#include <vector>
 
 constexpr const char* kOrlaVersion = "19.1.0";
 constexpr const char* kOrlaBuildDate = "Jan  7 2019";
@@ -26,7 +27,20 @@ struct OptionRecord {
 // and set endAction. A value option without its value (nothing after it, an option, an empty
 // argument) or with a value longer than the run holds prints a line that names the option and
 // what it was given, then ends the scan with its code (kNameTooLong for a long one).
+// An option given twice (unless its row says it may repeat), two options of one group (-lcf
+// and -rlc, -g and -u), a word that is no option, value or the input (a second input file) and
+// an empty argument are refused with a line naming both words, code -2300.
 int parseCommandLine(int argc, char** argv, OptionRecord* options);
+
+// The rows of the option table, for those who walk it.
+struct OptionInfo {
+    char letter;
+    bool takesValue;
+    bool endsScan;  // -h, -v: the options after it are not looked at
+    bool mayRepeat;
+    int group;      // 0: none; options of one nonzero group cannot stand together
+};
+std::vector<OptionInfo> optionTable();
 int deriveOutputName(char* path);
 // Removes the ending of a file the run writes (.lcf, .log ...), or of the input (.imp) when the
 // base comes from the input's name; any other ending is part of the name.

@@ -152,6 +152,30 @@ int conductorKeyOf(const std::string& word) {
 }
 }  // namespace
 
+int solutionSettingCount() {
+    return kSettingKeyCount;
+}
+
+const char* solutionSettingName(int index) {
+    return kSettingKeys[index].name;
+}
+
+char solutionSettingKind(int index) {
+    switch (kSettingKeys[index].kind) {
+        case kReal:
+        case kRealLength:
+            return 'N';
+        case kWord:
+        case kWordLower:
+        case kFirstChar:
+            return 'W';
+        case kLine:
+            return 'L';
+        default:
+            return 'C';
+    }
+}
+
 int solutionSettingIndex(const char* word) {
     for (int i = 0; i < kSettingKeyCount; ++i)
         if (std::strcmp(word, kSettingKeys[i].name) == 0) return i;
@@ -529,6 +553,9 @@ int ImpReader::settingWord(std::string word, bool first) {
                 return extraWord(word, line, "the setting's value");
             if (const int rc = checkCount(word, line)) return rc;
         } else {
+            // A word after a value on its line: the setting takes one value.
+            if (line == settingValueLine_ && !isReaderKey(word))
+                return extraWord(word, line, "the setting's value");
             // Words of the FREQUENCY section met again.
             if (word == "SOLVER" && onceLines_[kOnceSolver] != 0)
                 return givenOnce(kOnceSolver, word, line);
@@ -587,6 +614,14 @@ int ImpReader::finalChecks() {
     ModelSettings* s = settings_;
     const bool noProcessFile = s->processFile[0] == '\0';
     if (std::strstr(s->solver, "POLYIND") != nullptr || floatMarker_ == 1 || hasEnclosure_) {
+        if (std::strstr(s->solver, "POLYIND") != nullptr) {
+            reported_ = true;
+            std::fprintf(stderr,
+                         "ORLA input error: line %d: SOLVER %s is a POLYIND solver, which this "
+                         "program does not have (INDUCT:CUBE, INDUCT:SFEM, INDUCT:RAPHAEL, "
+                         "INDUCT:DRANVEX or INDUCT:KEBO)\n",
+                         solverNameLine_, s->solver);
+        }
         std::fprintf(stderr, "%s\n", errorText(-1048));
         return kOrlaExitStatusOne;
     }

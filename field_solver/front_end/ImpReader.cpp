@@ -1,4 +1,5 @@
 #include "ImpReaderState.h"
+#include "ImpKeys.h"
 #include "PolygonCheck.h"
 
 #include "ErrorText.h"
@@ -198,26 +199,6 @@ std::string ImpReader::restOfSectionLine() {
     return rest + "\n";
 }
 
-namespace {
-// "0,35" in a line: a comma the splitter takes for a separator where a decimal mark was meant.
-std::string decimalCommaNumber(const std::string& line) {
-    auto digit = [&line](size_t i) {
-        return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) != 0;
-    };
-    for (size_t comma = line.find(','); comma != std::string::npos;
-         comma = line.find(',', comma + 1)) {
-        if (comma == 0 || !digit(comma - 1) || !digit(comma + 1)) continue;
-        size_t from = comma;
-        while (from > 0 && digit(from - 1)) --from;
-        size_t to = comma + 1;
-        while (to < line.size() && (digit(to) || std::strchr("eE+-", line[to]) != nullptr)) ++to;
-        // "0,0.2" is a pair of numbers written with points.
-        if ((from > 0 && line[from - 1] == '.') || (to < line.size() && line[to] == '.')) continue;
-        return line.substr(from, to - from);
-    }
-    return {};
-}
-}  // namespace
 
 int ImpReader::inputError(int code, int line, const std::string& what) const {
     reported_ = true;
@@ -259,6 +240,44 @@ int ImpReader::checkCount(const std::string& word, int line) const {
 
 int ImpReader::extraWord(const std::string& word, int line, const std::string& after) const {
     return inputError(-2322, line, word + " after " + after + ": the line holds nothing more");
+}
+
+int ImpReader::keyValue(const std::string& key, int keyLine, std::string& word, bool fileName,
+                        int code) {
+    const bool read = fileName ? in_.readFileName(word) : in_.readToken(word);
+    if (!read) return inputError(code, keyLine, key + " has no value");
+    // The next key, a section word or END is not this key's value: the value is missing.
+    if (isReaderKey(upperCased(word)))
+        return inputError(code, keyLine,
+                          key + " has no value (" + upperCased(word) + " follows it on line " +
+                              std::to_string(in_.lastLine()) + ")");
+    return 0;
+}
+
+int ImpReader::keyEnds(const std::string& key, int valueLine) {
+    std::string word;
+    if (!in_.readToken(word)) return 0;
+    if (in_.lastLine() == valueLine) return extraWord(word, valueLine, key + "'s value");
+    rematch({word}, false);
+    return 0;
+}
+
+int ImpReader::checkKeyLine(const std::string& key, const ImpWords& w, size_t first,
+                            size_t values, const std::string& raw, int line) const {
+    const ImpKeyRow* row = impKeyRow(key, ImpKeyPlace::kStack);
+    if (row == nullptr) row = impKeyRow(key, ImpKeyPlace::kGcModel);
+    if (row == nullptr) return 0;
+    const std::string comma = decimalCommaNumber(raw);
+    if (!comma.empty())
+        return inputError(-2322, line,
+                          w[0] + ": " + comma + " is a number with a decimal comma, which the "
+                                                "line would read as two numbers");
+    // (A layer line without values has its own message: a GROUNDPLANE line may be missing.)
+    if (values == 0 && row->word != "layer") return inputError(-2322, line, w[0] + " has no value");
+    if (row->most >= 0 && values > static_cast<size_t>(row->most) &&
+        first + row->most < w.size())
+        return extraWord(w[first + row->most], line, w[0] + "'s values");
+    return 0;
 }
 
 int ImpReader::checkLayerValues(const LayerRecord& layer, int line) const {
@@ -405,13 +424,23 @@ int ImpReader::readHeader() {
     // Lines before the header are not read; one that looks like input says so.
     int keyLine = 0;
     std::string keyWord;
-    const int found =
-        in_.skipToSection("ORLA3D", line, [&keyLine, &keyWord](int number, const ImpWords& w) {
+    // A header word with more to it (ORLA3DJUNK) is the header mistyped, not a line before it.
+    int mistypedLine = 0;
+    std::string mistyped;
+    const int found = in_.skipToSection(
+        "ORLA3D", line, [&keyLine, &keyWord, &mistypedLine, &mistyped](int number, const ImpWords& w) {
             if (keyLine == 0 && w[0] != "ORLA3D" && isReaderKey(w[0])) {
                 keyLine = number;
                 keyWord = w[0];
             }
+            if (mistypedLine == 0 && w[0] != "ORLA3D" && w[0].compare(0, 6, "ORLA3D") == 0) {
+                mistypedLine = number;
+                mistyped = w[0];
+            }
         });
+    if (found <= 0 && mistypedLine > 0)
+        return inputError(-2322, mistypedLine,
+                          mistyped + " is no header line: the file begins with ORLA3D alone");
     if (found > 0 && keyLine > 0)
         readerMessage("ORLA input warning: line " + std::to_string(keyLine) + ": " + keyWord +
                       " stands before the ORLA3D header line (line " +
@@ -426,8 +455,18 @@ int ImpReader::readHeader() {
     if (found == 0)
         return inputError(-2322, in_.lastLine(),
                           "no ORLA3D header line before the end of the file");
-    if (line.compare(0, 4, "ORLA") != 0)
+    if (line.compare(0, 4, "ORLA") != 0) {
+        const size_t at = line.find_first_not_of(" \t");
+        if (at != std::string::npos && at > 0 && line.compare(at, 4, "ORLA") == 0)
+            return inputError(-2322, in_.lastLine(),
+                              "the header ORLA3D must stand at the start of its line, without "
+                              "blanks before it");
         return inputError(-2322, in_.lastLine(), "the header must begin with ORLA3D in capitals");
+    }
+    // The header line holds the header alone: a word after it would be passed over unread.
+    const ImpWords header = splitTokens(line);
+    if (header.size() > 1 && header[1][0] != '*' && header[1][0] != '#')
+        return extraWord(header[1], in_.lastLine(), "ORLA3D");
     return 0;
 }
 
@@ -485,7 +524,9 @@ int ImpReader::givenOnce(int which, const std::string& word, int line) {
 int ImpReader::readLinearUnits() {
     if (const int rc = givenOnce(kOnceUnits, "LINEARUNITS", in_.lastLine())) return rc;
     std::string unit;
-    if (!in_.readToken(unit)) return inputError(-2322, in_.lastLine(), "LINEARUNITS names no unit");
+    const int keyLine = in_.lastLine();
+    if (const int rc = keyValue("LINEARUNITS", keyLine, unit)) return rc;
+    const int unitLine = in_.lastLine();
     struct Unit {
         const char* prefix;
         double metres;
@@ -502,13 +543,13 @@ int ImpReader::readLinearUnits() {
     scale_ = scale;
     if (lengthUnit_ != nullptr) *lengthUnit_ = scale;
     seen_[kSecLinearUnits] = true;
-    return 0;
+    return keyEnds("LINEARUNITS", unitLine);
 }
 
 int ImpReader::readName() {
     if (const int rc = givenOnce(kOnceName, "NAME", in_.lastLine())) return rc;
     std::string name;
-    if (!in_.readToken(name)) name.clear();
+    if (const int rc = keyValue("NAME", in_.lastLine(), name)) return rc;
     if (name.size() > 240)
         return inputError(kNameTooLong, in_.lastLine(),
                           "Too long model name: NAME holds " + std::to_string(name.size()) +
@@ -516,12 +557,12 @@ int ImpReader::readName() {
     copyText(settings_->model, name);
     gNameLine = in_.lastLine();
     seen_[kSecName] = true;
-    return 0;
+    return keyEnds("NAME", gNameLine);
 }
 
 int ImpReader::readGeomFile(bool& toSettings) {
     std::string name;
-    if (!in_.readFileName(name)) name.clear();
+    if (const int rc = keyValue("GEOMFILE", in_.lastLine(), name, true)) return rc;
     copyText(settings_->geomFile, name);
     gGeomFileLine = in_.lastLine();
     if (name.size() > 6 && name.compare(name.size() - 6, 6, ".rlgrp") == 0) {
@@ -561,7 +602,7 @@ int ImpReader::readGeomFile(bool& toSettings) {
 int ImpReader::readDielectrics() {
     if (const int rc = givenOnce(kOnceDielectrics, "DIELECTRICS", in_.lastLine())) return rc;
     std::string word;
-    if (!in_.readToken(word)) return -2324;
+    if (const int rc = keyValue("DIELECTRICS", in_.lastLine(), word)) return rc;
     if (const int rc = checkCount(word, in_.lastLine())) return rc;
     const double count = parseValueAfterEquals(word);
     if (!(count >= 0 && count <= INT16_MAX)) return -2322;
@@ -725,6 +766,11 @@ int ImpReader::readPortTable() {
         std::string raw;
         if (!in_.readTrimmedLine(raw)) break;
         w = splitTokens(raw);
+        // A second PORTTABLE is matched as a section word, to be refused as given again.
+        if (!w.empty() && w[0] == "PORTTABLE") {
+            rematch(w);
+            break;
+        }
         // A short line or an ANALYSIS line ends the table and is used up with it.
         if (w.size() < 4 || w[0] == "ANALYSIS") break;
     }
@@ -749,8 +795,13 @@ int ImpReader::readFrequency() {
     seen_[kSecFrequency] = true;
     ImpWords w;
     // The values may stand on the FREQUENCY line itself or on the next line with words.
-    if (!in_.readLineWithWords(w)) return 0;
+    const int keyLine = in_.lastLine();
+    if (!in_.readLineWithWords(w)) return inputError(-2322, keyLine, "FREQUENCY has no value");
     const int valuesLine = in_.lineNumber() - 1;
+    if (isReaderKey(w[0]))
+        return inputError(-2322, keyLine,
+                          "FREQUENCY has no value (" + w[0] + " follows it on line " +
+                              std::to_string(valuesLine) + ")");
     if (w.size() > 4) return extraWord(w[4], valuesLine, "the FREQUENCY values");
     for (size_t i = 0; i < w.size() && i < 2; ++i)
         if (const int rc = checkNumber(w[i], valuesLine)) return rc;
@@ -779,10 +830,7 @@ int ImpReader::readFrequency() {
                               " stands where the FREQUENCY section's SOLVER line goes (the line "
                               "after the frequencies is SOLVER and the solver's name)");
     if (w.size() < 2 || w[1][0] == '*' || w[1][0] == '#')
-        return inputError(
-            -1048, in_.lastLine(),
-            "SOLVER names no solver" + std::string(" (INDUCT:CUBE, INDUCT:SFEM, INDUCT:RAPHAEL, "
-                                                   "INDUCT:DRANVEX or INDUCT:KEBO)"));
+        return inputError(-1048, in_.lastLine(), "SOLVER has no value");
     if (const int rc = takeSolverName(w[1], in_.lastLine())) return rc;
     copyText(settings_->solver, w[1]);
     gSolverLine = in_.lastLine();
@@ -793,11 +841,14 @@ int ImpReader::readFrequency() {
     if (word == "OUTPUT") {
         if (const int rc = givenOnce(kOnceOutput, "OUTPUT", in_.lastLine())) return rc;
         std::string format;
-        if (in_.readFileName(format) && outputFormat_ != nullptr && outputFormat_[0] == '\0') {
+        if (const int rc = keyValue("OUTPUT", in_.lastLine(), format, true)) return rc;
+        const int formatLine = in_.lastLine();
+        if (outputFormat_ != nullptr && outputFormat_[0] == '\0') {
             copyText(outputFormat_, format);
-            gOutputLine = in_.lastLine();
+            gOutputLine = formatLine;
         }
         if (!in_.readToken(word)) return 0;
+        if (in_.lastLine() == formatLine) return extraWord(word, formatLine, "OUTPUT's value");
         if (word == "OUTPUT") return givenOnce(kOnceOutput, "OUTPUT", in_.lastLine());
     }
     if (startsWith(word, "LENGTH")) {
@@ -806,7 +857,7 @@ int ImpReader::readFrequency() {
         double length = 0;
         int lengthLine = in_.lastLine();
         if (word == "LENGTH") {
-            if (!in_.readToken(value)) return inputError(-2322, lengthLine, "LENGTH has no value");
+            if (const int rc = keyValue("LENGTH", lengthLine, value)) return rc;
             lengthLine = in_.lastLine();
             if (const int rc = checkNumber(value, lengthLine, true)) return rc;
             length = leadingReal(value);
@@ -880,29 +931,25 @@ int ImpReader::readSolver() {
     const int solverLine = in_.lastLine();
     if (const int rc = givenOnce(kOnceSolver, "SOLVER", solverLine)) return rc;
     std::string word;
-    if (!in_.readToken(word) || isReaderKey(word))
-        return inputError(
-            -1048, solverLine,
-            "SOLVER names no solver" + std::string(" (INDUCT:CUBE, INDUCT:SFEM, INDUCT:RAPHAEL, "
-                                                   "INDUCT:DRANVEX or INDUCT:KEBO)"));
+    if (const int rc = keyValue("SOLVER", solverLine, word, false, -1048)) return rc;
     if (const int rc = takeSolverName(word, in_.lastLine())) return rc;
     copyText(settings_->solver, word);
     gSolverLine = in_.lastLine();
     seen_[kSecSolver] = true;
-    return 0;
+    return keyEnds("SOLVER", gSolverLine);
 }
 
 int ImpReader::readMeshSize() {
     if (const int rc = givenOnce(kOnceMeshSize, "MESHSIZE", in_.lastLine())) return rc;
     std::string word;
-    const bool given = in_.readToken(word);
-    if (given)
-        if (const int rc = checkNumber(word, in_.lastLine())) return rc;
-    double size = given ? parseValueAfterEquals(word) : 0;
+    if (const int rc = keyValue("MESHSIZE", in_.lastLine(), word)) return rc;
+    const int valueLine = in_.lastLine();
+    if (const int rc = checkNumber(word, valueLine)) return rc;
+    double size = parseValueAfterEquals(word);
     if (std::fabs(size) < 1e-20) size = 1;
     if (meshSize_ != nullptr) *meshSize_ = size;
     seen_[kSecMeshSize] = true;
-    return 0;
+    return keyEnds("MESHSIZE", valueLine);
 }
 
 int ImpReader::readGcModel() {
@@ -916,6 +963,26 @@ int ImpReader::readGcModel() {
     while (in_.readTrimmedLine(raw)) {
         const ImpWords w = splitTokens(raw);
         if (w.empty()) continue;
+        if (impSectionIndex(w[0]) < 0)
+            for (const ImpKeyRow& row : impKeyTable())
+                if (row.place == ImpKeyPlace::kGcModel && startsWith(w[0], row.word.c_str())) {
+                    // SIGMA = 5.8e7, SIGMA=5.8e7 and SIGMA 5.8e7 hold one value.
+                    size_t values = valueText(w[0]).size() < w[0].size() &&
+                                            !valueText(w[0]).empty()
+                                        ? 1
+                                        : 0;
+                    size_t first = values == 1 ? 0 : 1;
+                    for (size_t i = 1; i < w.size(); ++i)
+                        if (w[i] != "=") {
+                            if (values == 0) first = i;
+                            ++values;
+                        }
+                    // A line of more than three words ends the run as the format error.
+                    if (const int rc = checkKeyLine(row.word, w, first, values, raw,
+                                                    in_.lastLine()))
+                        return w.size() > 3 ? endWithFormatError() : rc;
+                    break;
+                }
         if (w.size() > 3) return endWithFormatError();
         const int section = impSectionIndex(w[0]);
         if (section >= 0) {

@@ -34,6 +34,10 @@ int impSectionIndex(const std::string& word);
 const char* impSectionWord(int section);
 int conductorFieldIndex(const char* word);
 int solutionSettingIndex(const char* word);
+int solutionSettingCount();
+const char* solutionSettingName(int index);
+// 'N' a number, 'C' a whole number, 'W' a word, 'L' the rest of the line.
+char solutionSettingKind(int index);
 
 // A word that means something to the reader wherever it stands: a section word, a
 // solution-setting key, a word of the FREQUENCY section (OUTPUT, LENGTH) or END.
@@ -150,6 +154,18 @@ private:
     int checkCount(const std::string& word, int line) const;
     // A word that stands where the line has nothing more to read: -2322 with the line.
     int extraWord(const std::string& word, int line, const std::string& after) const;
+    // The value of `key` (read on `keyLine`): "KEY has no value" when the file ends or the next
+    // word is a key, a section word or END.
+    // `code` is what the refusal returns (SOLVER's is "Unsupported solver choice").
+    int keyValue(const std::string& key, int keyLine, std::string& word, bool fileName = false,
+                 int code = -2322);
+    // After the value of `key` read on `valueLine`, the word that follows is no more of its
+    // line; it is matched next as a section word.
+    int keyEnds(const std::string& key, int valueLine);
+    // A line of the stack or of a GCMODEL against its row (ImpKeys.h): a decimal comma, no
+    // value at all (`values` is how many it holds, the first at w[first]) or one too many.
+    int checkKeyLine(const std::string& key, const ImpWords& w, size_t first, size_t values,
+                     const std::string& raw, int line) const;
 
     ImpTokenStream in_;
     char* outputFormat_;

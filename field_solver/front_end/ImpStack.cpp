@@ -105,6 +105,21 @@ int ImpReader::readStack() {
                               "a blank or comment line inside the STACK section (a "
                               "GROUNDPLANE or BACKPLANE line ends it)");
         const std::string& key = w[0];
+        // The line against its row of the key table: decimal commas, no value, a word more.
+        const char* row = key == "TOPPLANE"                                           ? "TOPPLANE"
+                          : startsWith(key, "SILICON") || startsWith(key, "SUBSTRATE") ? "SUBSTRATE"
+                          : startsWith(key, "GROUNDPLANE") || startsWith(key, "BACKPLANE")
+                              ? "GROUNDPLANE"
+                          : startsWith(key, "STACK") || startsWith(key, "ENCLOSURE") ||
+                                  settings_->processFile[0] != '\0'
+                              ? nullptr
+                              : "layer";
+        // (A layer line's word count has its own message below.)
+        const size_t values = std::strcmp(row != nullptr ? row : "", "layer") == 0
+                                  ? std::min<size_t>(w.size() - 1, 5)
+                                  : w.size() - 1;
+        if (row != nullptr)
+            if (const int rc = checkKeyLine(row, w, 1, values, raw, lineNumber)) return rc;
         int rc = 0;
         if (key == "TOPPLANE") {
             if (const int twice = once(topPlaneLine, key, lineNumber)) return twice;

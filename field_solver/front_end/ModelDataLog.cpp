@@ -94,9 +94,11 @@ void writeSettings(FILE* f, const ModelSettings* m) {
     std::fprintf(f, "\t\tfreqScale ==> %s\n", m->freqScale);
 }
 
+std::string gFailure;
+
 void failWith(const char* message) {
-    std::printf("%s", message);
     std::snprintf(orlaSharedTextBuffer(), 256, "%s", message);
+    gFailure = message;
     gLogFailed = true;
 }
 
@@ -105,14 +107,19 @@ void failWith(const char* message) {
 bool writeLog() {
     const SessionRoot* root = gSessionRoot;
     if (root == nullptr || root->stack == nullptr) {
+        std::printf("%s", "No stack is found in the model");
         failWith("No stack is found in the model");
         return false;
     }
     const std::string name =
         std::string(root->settings != nullptr ? root->settings->model : "") + "_modelData.log";
     PendingFile log(name);
+    // The same words as for every file the run writes: the name and the system's reason.
+    const auto cannotWrite = [&name](const std::string& reason) {
+        failWith(("Can't open file " + name + " to write (" + reason + ")\n").c_str());
+    };
     if (!log.isValid()) {
-        failWith("Cannot write logfile");
+        cannotWrite(log.failure());
         return false;
     }
     FILE* f = log.file();
@@ -123,7 +130,7 @@ bool writeLog() {
     writeConductors(f, root->conductors);
     writeSettings(f, root->settings);
     if (!log.commit()) {
-        failWith("Cannot write logfile");
+        cannotWrite(log.failure());
         return false;
     }
     return true;
@@ -141,6 +148,10 @@ void buildVersionText() {
 
 bool modelDataLogFailed() {
     return gLogFailed;
+}
+
+const std::string& modelDataLogFailure() {
+    return gFailure;
 }
 
 const char* writeModelDataLog(int code) {

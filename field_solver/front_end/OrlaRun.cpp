@@ -22,6 +22,7 @@
 #include "outputs/OutputTarget.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -255,14 +256,43 @@ bool isListedCode(int code) {
     return false;
 }
 
+// Why an -f base names no file of its own: ".", "..", "/", "out/", an existing folder, blanks.
+std::string baseProblem(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.back() == '/' || name.back() == '\\') return "names a folder";
+    const size_t slash = name.find_last_of("/\\");
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (last == "." || last == "..") return "names a folder";
+    if (last.find_first_not_of(" \t") == std::string::npos) return "names no file: blanks only";
+    struct stat info {};
+    if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return "names a folder";
+    return {};
+}
+
 void upperCase(char* text) {
     for (; *text != '\0'; ++text)
         *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
 }
 
+
+// A standard descriptor the caller closed (orlaRun m.imp >&- 2>&-) would be taken by the
+// first file the run opens, its .log, and the console lines would land in it: each closed one
+// reads and writes /dev/null instead.
+void fillClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
 }  // namespace
 
 int orlaRunMain(int argc, char** argv) {
+    fillClosedStandardDescriptors();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     timespec runStart{};
@@ -287,7 +317,9 @@ int orlaRunMain(int argc, char** argv) {
     // component only.
     const std::string inputPath = args[1];
     std::vector<char*> optionArgs = args;
-    if (dashedInput) optionArgs.erase(optionArgs.begin() + 1);
+    // The options are read as after any input: the dashed name is not taken for one.
+    static char inputPlace[] = "input";
+    if (dashedInput) optionArgs[1] = inputPlace;
 
     const int parseCode =
         parseCommandLine(static_cast<int>(optionArgs.size()), optionArgs.data(), &options);
@@ -316,6 +348,18 @@ int orlaRunMain(int argc, char** argv) {
 
     std::vector<char> baseBuffer(std::max<size_t>(inputPath.size(), 256) + 1, '\0');
     char* base = baseBuffer.data();
+    if (const std::string problem = baseProblem(options.outputName); !problem.empty()) {
+        const std::string given = options.outputName;
+        const std::string folder = problem == "names a folder"
+                                       ? (given.back() == '/' || given.back() == '\\' ? given
+                                                                                     : given + "/")
+                                       : std::string();
+        return console.reject("ORLA input error: -f " + given + " " + problem +
+                                  "; -f takes the base name of the run's files (-f " + folder +
+                                  "line gives " + folder + "line.log and " + folder +
+                                  "line.lcf)\n",
+                              -2310);
+    }
     if (options.outputName[0] != '\0') {
         // (The option's length was checked with the option.)
         std::snprintf(base, baseBuffer.size(), "%s", options.outputName);
@@ -356,11 +400,14 @@ int orlaRunMain(int argc, char** argv) {
     input.reset(fmemopen(inputText.data(), inputText.size(), "r"));
     if (!input) return console.report(-2314);
 
+    const std::string solverTypeGiven = options.solverType;
     if (options.solverType[0] == '\0') std::strcpy(options.solverType, "STATIC");
     upperCase(options.solverType);
     const bool fullWave = std::strcmp(options.solverType, "FULLWAVE") == 0;
     if (!fullWave && std::strcmp(options.solverType, "STATIC") != 0)
-        return console.fail("Unknown solver type");
+        return console.fail(("ORLA input error: -s " + solverTypeGiven +
+                             ": Unknown solver type (-s takes STATIC or FULLWAVE)\n")
+                                .c_str());
 
     RunRecordsOwner run;
     run.settings = static_cast<ModelSettings*>(checkedCalloc(1, sizeof(ModelSettings)));
@@ -435,6 +482,12 @@ int orlaRunMain(int argc, char** argv) {
                 if (isSameFile(read, logPath)) log.keepFile();
             return console.reject(message, code);
         }
+    }
+    // Every file of the list is a file of its own or a new one, checked before any is written.
+    {
+        std::string message;
+        if (checkOutputsCanBeWritten(outputs, &message) != 0)
+            return console.fail(message.c_str());
     }
     log.settle();
     // Notes and failure lines of the writers and the stack flow reach the console and the log.
@@ -573,7 +626,7 @@ int orlaRunMain(int argc, char** argv) {
                 return console.report(code);
         if (options.geometryOnly) {
             writeModelDataLog(0);
-            if (modelDataLogFailed()) return kOrlaAbnormalEnd;
+            if (modelDataLogFailed()) return console.fail(modelDataLogFailure().c_str());
             char line[600];
             std::snprintf(line, sizeof line, "%s:  %s_modelData.log\n\n",
                           "Geometry data is written to", run.settings->model);

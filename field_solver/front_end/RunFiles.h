@@ -11,7 +11,8 @@
 
 struct RunOutput {
     std::string path;
-    std::string role;  // "log file", "model file", "mesh log" ...
+    std::string role;     // "log file", "model file", "mesh log" ...
+    std::string namedBy;  // what gives its name: "-f or the input's name", "NAME or -m" ...
 };
 
 // What decides which files a run writes besides its model file.
@@ -29,6 +30,19 @@ struct RunOutputChoice {
 // summary of a process file, the R-scaling table of MODE 20. Pending files are made new in
 // folders of the program's own and never stand over an existing file.
 std::vector<RunOutput> runOutputFiles(const RunOutputChoice& choice, const ModelSettings& settings);
+
+// Every role runOutputFiles can give, for those who walk the list.
+const std::vector<std::string>& runOutputRoles();
+
+// Why `path` cannot take what the run writes, in the words the .log's refusal uses; empty when
+// it can. Only a file of its own or a new one: a symbolic link (dangling or not), a file of
+// more names (hard links), a folder, a FIFO or a device at the name, or a folder the file
+// cannot be made in, is refused before anything is written.
+std::string outputRefusal(const std::string& path);
+
+// 0 when every output but the first (the log, opened already) can be written; else -1 and
+// "Can't open file NAME to write (REASON)" for the first that cannot.
+int checkOutputsCanBeWritten(const std::vector<RunOutput>& outputs, std::string* message);
 
 // The files a run reads: the .imp file and the files its settings name.
 std::vector<std::string> runInputFiles(const std::string& inputPath, const ModelSettings& settings);

@@ -256,3 +256,9 @@ std::vector<std::string> entriesIn(const std::string& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::string microstripAt(const std::string& points) {
+    std::string text = readFile(std::string(ORLA_EXAMPLES_DIR) + "/microstrip.imp");
+    const size_t at = text.find("1e6 1e10 41");
+    return at == std::string::npos ? text : text.replace(at, 11, points);
+}

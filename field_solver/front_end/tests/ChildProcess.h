@@ -24,6 +24,8 @@ void writeFile(const std::string& path, const std::string& text);
 // A .imp text whose FREQUENCY section's SOLVER line names the solver of its last SOLVER line
 // (the solution settings'): a run has one solver, and fixtures change the settings' line.
 std::string oneSolver(std::string imp);
+// The microstrip example with `points` ("1e9 1e9 1") in place of its frequencies.
+std::string microstripAt(const std::string& points);
 
 ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir);
 // The same, with `beforeExec` run in the child just before orlaRun starts (limits, signals).

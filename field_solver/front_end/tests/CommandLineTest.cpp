@@ -221,19 +221,28 @@ TEST(OutputNameTest, DeriveAndCheckFollowTheSeparators) {
     EXPECT_EQ(checkOutputName(nullptr), -2310);
 }
 
-TEST(CommandLineOptionsTest, LetterAfterDashDecidesAndLaterOptionsWin) {
-    std::vector<std::string> args = {"orlaRun", "a.imp",    "-lx", "-citi", "-fout",
-                                     "-s",      "fullwave", "-dm", "-rlc"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+// Only the letter after '-' counts; a second format, as any option given twice, is refused
+// rather than replacing the first.
+TEST(CommandLineOptionsTest, LetterAfterDashDecidesAndASecondFormatIsRefused) {
+    const auto parse = [](std::vector<std::string> args, OptionRecord* o) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        *o = OptionRecord{};
+        o->verbose = 1;
+        return parseCommandLine(static_cast<int>(argv.size()), argv.data(), o);
+    };
     OptionRecord o{};
-    o.verbose = 1;
-    ASSERT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), &o), 0);
-    EXPECT_STREQ(o.format, "rlc");
+    ASSERT_EQ(parse({"orlaRun", "a.imp", "-lx", "-fout", "-s", "fullwave", "-qq"}, &o), 0);
+    EXPECT_STREQ(o.format, "lcf");
     EXPECT_STREQ(o.outputName, "out");
     EXPECT_STREQ(o.solverType, "fullwave");
-    EXPECT_EQ(o.meshDisplay, 1);
+    EXPECT_EQ(o.verbose, 0);
     EXPECT_EQ(o.endAction, kOptionGoOn);
+    ASSERT_EQ(parse({"orlaRun", "a.imp", "-dm"}, &o), 0);
+    EXPECT_EQ(o.meshDisplay, 1);
+    EXPECT_EQ(parse({"orlaRun", "a.imp", "-dm", "-rlc"}, &o), -2300);
+    EXPECT_EQ(parse({"orlaRun", "a.imp", "-lx", "-citi"}, &o), -2300);
+    EXPECT_EQ(parse({"orlaRun", "a.imp", "-rlc", "-r"}, &o), -2300);
 }
 
 TEST(UnsafeNamesTest, OnlyKnownFormatsAndPlainModelNames) {

@@ -290,7 +290,7 @@ TEST(OrlaRunFilesTest, LogThatIsNoFileOfItsOwnIsRefusedAndWhatItLeadsToKept) {
 }
 
 // The debug file the user names is appended to only as a file of its own: planted as a link,
-// what it leads to keeps every byte and the run goes on.
+// the run is refused before it writes anything, and what the link leads to keeps every byte.
 TEST(OrlaRunFilesTest, DebugFileAsALinkLeavesWhatItLeadsTo) {
     const std::string dir = makeTempDir();
     writeFile(dir + "/m.imp", microstrip());
@@ -301,9 +301,11 @@ TEST(OrlaRunFilesTest, DebugFileAsALinkLeavesWhatItLeadsTo) {
         setenv("OSPREY_DEBUG", "debug.txt", 1);
         setenv("NO_OSPREY", "", 1);
     });
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.exitStatus, 255) << r.err;
+    EXPECT_TRUE(hasText(r.err, "Can't open file debug.txt to write (it is a symbolic link"))
+        << r.err;
     EXPECT_EQ(readFile(dir + "/victim.txt"), "the user's own lines\n");
-    EXPECT_TRUE(hasText(readFile(dir + "/m.lcf"), "C1,1"));
+    EXPECT_FALSE(fileExists(dir + "/m.lcf"));
 }
 
 // "orlaRun m.imp | head -1": the reader is gone before the first progress line.
@@ -325,8 +327,8 @@ TEST(OrlaRunFilesTest, ClosedStandardOutputStillGivesTheModel) {
     EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{"m.imp", "m.lcf", "m.log"}));
 }
 
-// The mesh log of an SFEM run is written as a file of its own too: planted as a link, it is
-// left with what it leads to, and the run says so and still gives its model.
+// The mesh log of an SFEM run is written as a file of its own too: planted as a link, the run
+// is refused with its name, as the .log is, and what it leads to is left as it was.
 TEST(OrlaRunFilesTest, MeshLogAsALinkLeavesWhatItLeadsTo) {
     const std::string dir = makeTempDir();
     writeFile(dir + "/m.imp",
@@ -334,13 +336,10 @@ TEST(OrlaRunFilesTest, MeshLogAsALinkLeavesWhatItLeadsTo) {
     writeFile(dir + "/victim.txt", "the user's own lines\n");
     ASSERT_EQ(symlink("victim.txt", (dir + "/m.mlog").c_str()), 0);
     const ChildResult r = runOrlaRun({"m.imp", "-q"}, dir, guardAgainstAHang);
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_TRUE(hasText(r.err,
-                        "ORLA warning: the mesh log m.mlog is not written: it is a "
-                        "symbolic link"))
-        << r.err;
+    EXPECT_EQ(r.exitStatus, 255) << r.err;
+    EXPECT_TRUE(hasText(r.err, "Can't open file m.mlog to write (it is a symbolic link")) << r.err;
     EXPECT_EQ(readFile(dir + "/victim.txt"), "the user's own lines\n");
-    EXPECT_TRUE(hasText(readFile(dir + "/m.lcf"), "C1,1"));
+    EXPECT_FALSE(fileExists(dir + "/m.lcf"));
 }
 
 }  // namespace

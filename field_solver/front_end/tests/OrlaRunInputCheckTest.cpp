@@ -151,8 +151,8 @@ std::vector<Refusal> refusals() {
         {"HeaderOnly", "ORLA3D\n", -1068, "no STACK section was read"},
         {"HeaderAndBinaryBytes", std::string("ORLA3D\n\x01\xfe\x80\xff garbage\x7f\n", 20), -1068,
          "no STACK section was read"},
-        {"NameWithABlank", microstrip("NAME MSTRIP", "NAME MY STRIP"), -1068,
-         "line 5: no STACK section was read"},
+        {"NameWithABlank", microstrip("NAME MSTRIP", "NAME MY STRIP"), -2322,
+         "line 5: STRIP after NAME's value: the line holds nothing more"},
         {"MisspeltStack", microstrip("\nSTACK\n", "\nSTAKC\n"), -1068, "no STACK section was read"},
         {"NoConductors", microstrip(kStrip, ""), -1070, "no conductor was read"},
     };

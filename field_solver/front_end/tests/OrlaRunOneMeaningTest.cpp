@@ -128,7 +128,7 @@ std::vector<Row> rows() {
          changed("SOLVER induct:cube", "SOLVER"),
          {"-q"},
          255,
-         "ORLA input error: line 15: SOLVER names no solver",
+         "ORLA input error: line 15: SOLVER has no value",
          {},
          kRefusedInput},
         {"TwoSolvers",
@@ -150,7 +150,7 @@ std::vector<Row> rows() {
          changed("SOLVER INDUCT:CUBE\nEND", "SOLVER\nEND"),
          {"-q"},
          255,
-         "ORLA input error: line 19: SOLVER names no solver",
+         "ORLA input error: line 19: SOLVER has no value (END follows it on line 20)",
          {},
          kRefusedInput},
         // A key whose value is the next key.
