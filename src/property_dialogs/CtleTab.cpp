@@ -239,7 +239,7 @@ void CTLETab::tabCTLEToggled(bool on) {
 
 void CTLETab::loadCTLEFile() {
     FileDialog chooser(this, QString(), QString(), QString());
-    const QString path = chooser.getOpenFileName(tr("CTLE model file"), QString(),
+    const QString path = chooser.getOpenFileName(tr("CTLE model file"), file_->text(),
                                                  QStringLiteral("CTLE file(*.csv *.csve)"));
     if (!path.isEmpty()) {
         file_->setText(path);

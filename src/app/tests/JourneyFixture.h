@@ -88,7 +88,13 @@ public:
     void ShowWarning(QWidget*, const QString& title, const QString& text) override {
         criticals << title + "|" + text;
     }
+    void ShowCriticalWithDetails(QWidget*, const QString& title, const QString& text,
+                                 const QString& detailText) override {
+        criticals << title + "|" + text;
+        details << detailText;
+    }
     QStringList messages;
+    QStringList details;
     QStringList criticals;
     QStringList asked;
     QStringList answers;

@@ -280,6 +280,15 @@ void XTalkTab::loadValuesToWidget() {
 
     const QSignalBlocker blocker(table_);
     loadTable(crosstalkCount_);
+    ShowBuilderControls();
+}
+
+void XTalkTab::ShowBuilderControls() {
+    // The builder and its output format belong to "Channel building"; a pre-calculated file
+    // has neither.
+    const bool building = buildRadio_->isChecked();
+    launchButton_->setEnabled(building);
+    outputBox_->setVisible(building);
 }
 
 // --- Choosing the source ------------------------------------------------------------------
@@ -300,6 +309,8 @@ void XTalkTab::RefreshNodeAndFileRows() {
 void XTalkTab::onChannelTypeChanged(QRadioButton* radio, bool toggle) {
     if (!toggle) return;
     QDomElement type = ChannelTypeElement();
+    // Shown before its radios are clicked: a hidden box takes no click.
+    ShowBuilderControls();
     if (radio == buildRadio_) {
         const QString output = type.attribute(QStringLiteral("cb_output"));
         if (output == QLatin1String("TD"))
@@ -417,15 +428,6 @@ void XTalkTab::removeXTalk() {
 
 // --- File chooser -------------------------------------------------------------------------
 
-QString XTalkTab::ChooserStartFolder(const QString& named) const {
-    // The file the cell names, as a run finds it (first split), else the project's own folder.
-    const QString folder =
-        named.isEmpty() ? QString()
-                        : QFileInfo(configuration_->ResolveWorkDirPath(named, 1)).absolutePath();
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder
-                                                           : QFileInfo(configuration_->projectFilePath()).absolutePath();
-}
-
 void XTalkTab::showFileDialog(int row, int col) {
     if (row != xtalk::kFileRow) return;
     const QString filter = sourceMode_ == kStepResponse
@@ -435,10 +437,12 @@ void XTalkTab::showFileDialog(int row, int col) {
     const QString current = named ? named->text() : QString();
     FileDialog chooser(this, QString(), QString(), QString());
     const QStringList files =
-        chooser.getOpenFileNames(tr("Open Channel File"), ChooserStartFolder(current), filter);
+        chooser.getOpenFileNames(tr("Open Channel File"), current, filter);
     if (files.isEmpty()) return;
 
-    QString text = files.first();
+    // Kept relative to the project when it lies below it, as the project's own names are.
+    const QString chosen = FileDialog::ProjectRelativePath(files.first());
+    QString text = chosen;
     const QString variable = col > 0 ? QStringLiteral("_xtalkfilename%1").arg(col)
                                      : QStringLiteral("_isifilename");
     // Several files go to a split variable, filled per split by the user.
@@ -473,7 +477,7 @@ void XTalkTab::showFileDialog(int row, int col) {
     for (int c = 1; c < table_->columnCount(); ++c) {
         QTableWidgetItem* cell = Cell(xtalk::kFileRow, c);
         cell->setToolTip(kFileTip);
-        cell->setText(files.first());
+        cell->setText(chosen);
         cell->setFlags(Qt::NoItemFlags);
     }
 }
