@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QScrollBar>
+#include <QHeaderView>
 
 #include "QStringPrinter.h"
 
@@ -293,8 +295,8 @@ TEST_F(ProjectStateJourney, SaveAsListsTheNewNameInRecentFiles) {
     EXPECT_EQ(listed.first(), renamed) << listed.join(",").toStdString();
 }
 
-// DATA CHANNEL > ISI/XTalk: Launch ChannelBuilder and the builder's output format belong to
-// "Channel building"; on a pre-calculated file the button is greyed and the format hidden.
+// DATA CHANNEL > ISI/XTalk: on a pre-calculated S-parameter file Launch ChannelBuilder is greyed
+// and the builder's output format hidden; the table has no blank strip under its rows.
 TEST_F(ProjectStateJourney, ThePrecalculatedSourcesHaveNoBuilderControls) {
     OpenWithMenu(ExampleText("short_link.harlo"), "isi.harloe");
     DoubleClick("DATA_CHANNEL");
@@ -311,10 +313,20 @@ TEST_F(ProjectStateJourney, ThePrecalculatedSourcesHaveNoBuilderControls) {
         SCOPED_TRACE(radio->text().toStdString());
         ClickRadio(radio);
         ASSERT_TRUE(radio->isChecked());
-        const bool building = radio == tab->channelBuildingRadio();
+        const bool building = radio != tab->sParameterRadio();
         EXPECT_EQ(launch->isEnabled(), building);
         EXPECT_EQ(format->isVisible(), building);
-        KeepShot(dialog, building ? "isi_channel_building" : "isi_precalculated");
+        QCoreApplication::processEvents();
+        // Every shown row of the table is whole and nothing lies over it.
+        QTableWidget* table = tab->table();
+        // As tall as its header and shown rows: no blank strip under the last row.
+        EXPECT_EQ(table->height(), table->horizontalHeader()->height() +
+                                       table->verticalHeader()->length() +
+                                       2 * table->frameWidth());
+        EXPECT_FALSE(table->geometry().intersects(format->geometry()) && format->isVisible());
+        KeepShot(dialog, radio == tab->sParameterRadio()      ? "isi_precalculated_sparameter"
+                         : radio == tab->stepResponseRadio() ? "isi_precalculated_step"
+                                                             : "isi_channel_building");
     }
 }
 

@@ -284,11 +284,13 @@ void XTalkTab::loadValuesToWidget() {
 }
 
 void XTalkTab::ShowBuilderControls() {
-    // The builder and its output format belong to "Channel building"; a pre-calculated file
-    // has neither.
-    const bool building = buildRadio_->isChecked();
-    launchButton_->setEnabled(building);
-    outputBox_->setVisible(building);
+    // A pre-calculated S-parameter file is the channel itself: no builder, no output format.
+    // A step response may still be looked at beside the builder's time-domain output.
+    const bool offered = !sParamRadio_->isChecked();
+    launchButton_->setEnabled(offered);
+    outputBox_->setVisible(offered);
+    // The box's room comes and goes with it: the pane and the dialog follow.
+    FitTableToRows();
 }
 
 // --- Choosing the source ------------------------------------------------------------------
@@ -370,10 +372,15 @@ void XTalkTab::FitTableToRows() {
                 std::max({static_cast<const QAbstractItemView*>(table_)->sizeHintForRow(row),
                           table_->verticalHeader()->sectionSizeHint(row),
                           table_->verticalHeader()->minimumSectionSize()});
+    // Room for the horizontal scroll bar only when the columns need it: kept empty, it reads
+    // as a blank row under the last one.
+    const bool scrolls = table_->horizontalHeader()->length() > table_->viewport()->width();
     const int height = table_->horizontalHeader()->sizeHint().height() + rowsHeight +
-                       table_->horizontalScrollBar()->sizeHint().height() +
+                       (scrolls ? table_->horizontalScrollBar()->sizeHint().height() : 0) +
                        2 * table_->frameWidth();
     table_->setMinimumHeight(height);
+    // Its size hint counts a scroll bar that is not shown: no taller than the rows either.
+    table_->setMaximumHeight(height);
 
     // The dialog's own fixed minimum does not follow its layout: raise it to what the shown
     // rows need (back to the dialog's own when they are hidden again) and grow an open dialog
