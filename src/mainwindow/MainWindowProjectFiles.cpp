@@ -449,6 +449,8 @@ void MainWindow::ShowProjectControls(bool projectOpen) {
     ui_->actionSave->setEnabled(projectOpen);
     ui_->actionSaveAs->setEnabled(projectOpen);
     simulateAction_->setEnabled(projectOpen);
+    addConnectionButton_->setEnabled(projectOpen);
+    if (!projectOpen) addConnectionButton_->setChecked(false);
     parallelSimulationButton_->setEnabled(projectOpen);
     parallelSimulationAction_->setVisible(projectOpen);
     ui_->varTableWidget->setProjectOpen(projectOpen);

@@ -242,7 +242,8 @@ void CTLETab::loadCTLEFile() {
     const QString path = chooser.getOpenFileName(tr("CTLE model file"), file_->text(),
                                                  QStringLiteral("CTLE file(*.csv *.csve)"));
     if (!path.isEmpty()) {
-        file_->setText(path);
+        // Below the project's folder the model moves with the project, as its other files do.
+        file_->setText(FileDialog::ProjectRelativePath(path));
         file_->setModified(true);
         ctleFileChanged();
     }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QHeaderView>
 
@@ -61,14 +62,6 @@ protected:
     QPushButton* ToolBarButton(QAction* action) const {
         auto* bar = window_->findChild<QToolBar*>();
         return bar ? qobject_cast<QPushButton*>(bar->widgetForAction(action)) : nullptr;
-    }
-    BitStreamTab* OpenBitStream() {
-        DoubleClick("TX");
-        auto* dialog = window_->findChild<TXPropertyDlg*>();
-        if (!dialog || !dialog->isVisible()) return nullptr;
-        QApplication::setActiveWindow(dialog);
-        if (!ClickTab(dialog->tabWidget(), "Bit Stream")) return nullptr;
-        return dialog->findChild<BitStreamTab*>();
     }
     // A click on a radio's indicator, where the user clicks it.
     static void ClickRadio(QAbstractButton* radio) {
@@ -168,6 +161,9 @@ TEST_F(ProjectStateJourney, ChoosersStartAtTheNamedFileElseTheProjectElseTheWork
         ASSERT_EQ(chooser_->calls.size(), 1);
         EXPECT_EQ(chooser_->calls[0].caption, "CTLE model file");
         EXPECT_EQ(chooser_->calls[0].directory, expected);
+        // The model below the project's folder is named relative to it.
+        auto* field = FindByText<LineEdit>(dialog, "models/ctle.csv");
+        EXPECT_NE(field, nullptr);
     }
 }
 
@@ -186,6 +182,11 @@ TEST_F(ProjectStateJourney, ControlsThatNeedAProjectWaitForOne) {
     ASSERT_NE(add, nullptr);
     EXPECT_FALSE(window_->simulateAction()->isEnabled());
     EXPECT_FALSE(add->isEnabled());
+    QToolButton* connectionTool = nullptr;
+    for (auto* tool : window_->findChildren<QToolButton*>())
+        if (tool->toolTip() == "Add Connection") connectionTool = tool;
+    ASSERT_NE(connectionTool, nullptr);
+    EXPECT_FALSE(connectionTool->isEnabled());
     for (QWidget* control : needing()) {
         ASSERT_NE(control, nullptr);
         EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
@@ -200,6 +201,7 @@ TEST_F(ProjectStateJourney, ControlsThatNeedAProjectWaitForOne) {
     OpenWithMenu(ExampleText("short_link.harlo"), "short_link.harloe");
     EXPECT_TRUE(window_->simulateAction()->isEnabled());
     EXPECT_TRUE(add->isEnabled());
+    EXPECT_TRUE(connectionTool->isEnabled());
     for (QWidget* control : needing()) EXPECT_TRUE(control->isEnabled());
 
     // KESTR with no case loaded (the project has none).
@@ -313,9 +315,9 @@ TEST_F(ProjectStateJourney, ThePrecalculatedSourcesHaveNoBuilderControls) {
         SCOPED_TRACE(radio->text().toStdString());
         ClickRadio(radio);
         ASSERT_TRUE(radio->isChecked());
-        const bool building = radio != tab->sParameterRadio();
-        EXPECT_EQ(launch->isEnabled(), building);
-        EXPECT_EQ(format->isVisible(), building);
+        const bool offered = radio != tab->sParameterRadio();
+        EXPECT_EQ(launch->isEnabled(), offered);
+        EXPECT_EQ(format->isVisible(), offered);
         QCoreApplication::processEvents();
         // Every shown row of the table is whole and nothing lies over it.
         QTableWidget* table = tab->table();
