@@ -75,6 +75,13 @@ int runProjectConverter(const QString& inputFile, const QString& outputFile,
         logger->error()->Write(QStringLiteral("******** %1: failed *************\n").arg(runName));
         return 1;
     }
+    // An end without an error that wrote nothing has converted nothing; the log says so too.
+    if (!outputFile.isEmpty() && !QFileInfo::exists(outputFile)) {
+        logger->error()->Write(
+            QStringLiteral("******** %1: ended without an error but wrote no output *************\n")
+                .arg(runName));
+        return kConverterWroteNothing;
+    }
     logger->info()->Write(
         QStringLiteral("******** %1: finished successfully *************\n").arg(runName));
     return 0;

@@ -21,7 +21,9 @@ ExternalProcess* startProjectConverter(const QString& inputFile, const QString& 
                                        const QString& workingFolder);
 
 // The same, waiting for the end: 0 success, 1 the converter failed, 2 it could not be run,
-// ended abnormally or ran past the limit.
+// ended abnormally or ran past the limit, kConverterWroteNothing it ended without an error
+// but its output file is not there.
+constexpr int kConverterWroteNothing = 3;
 int runProjectConverter(const QString& inputFile, const QString& outputFile,
                         const QStringList& extraArguments, const QString& runName,
                         const std::shared_ptr<Logger>& logger, const QString& workingFolder,

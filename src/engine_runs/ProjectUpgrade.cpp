@@ -48,6 +48,13 @@ QString UpgradeProjectFile(const QString& projectFilePath, const std::shared_ptr
     const int result = runProjectConverter(
         projectFilePath, output, QStringList{"-u"},
         QStringLiteral("upgrading HARLO input to latest version"), logger, QString());
+    if (result == kConverterWroteNothing) {
+        logger->error()->Write(
+            QStringLiteral("%1: the HARLO converter ended without an error but wrote no upgraded "
+                           "project.\n")
+                .arg(QDir::toNativeSeparators(projectFilePath)));
+        return QString();
+    }
     if (result != 0) {
         // A copy of a project that does not fit under the file-size limit cannot be written:
         // that is the reason, whatever the converter said of it.

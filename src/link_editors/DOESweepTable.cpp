@@ -101,6 +101,15 @@ DOESweepTable::DOESweepTable(QWidget* parent) : QWidget(parent) {
 
 DOESweepTable::~DOESweepTable() = default;
 
+void DOESweepTable::setProjectOpen(bool open) {
+    projectOpen_ = open;
+    createButton_->setEnabled(open && !generating_);
+    for (QWidget* control : {static_cast<QWidget*>(loadButton_),
+                             static_cast<QWidget*>(simTypeCombo_),
+                             static_cast<QWidget*>(splitSpinBox_)})
+        control->setEnabled(open);
+}
+
 DOESweepTable* DOESweepTable::instance(QWidget* parent) {
     QPointer<DOESweepTable>& instance = InstanceSlot();
     if (instance.isNull()) new DOESweepTable(parent);
@@ -400,7 +409,7 @@ bool DOESweepTable::StartGenerator(const QString& input, const QString& output) 
 
 void DOESweepTable::OnGeneratorFinished(int exitCode, const QString& output) {
     generating_ = false;
-    createButton_->setEnabled(true);
+    createButton_->setEnabled(projectOpen_);
     if (exitCode == 0 && QFileInfo::exists(output)) {
         emit updateVarTableWithDOE(output);
         logger()->info()->Write(

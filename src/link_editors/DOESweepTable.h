@@ -38,6 +38,8 @@ public:
     void init();
     // Empties the table; the DOE and sweep lists and the type stay.
     void clear();
+    // Create Table, Load and the type act on the open project: off while none is open.
+    void setProjectOpen(bool open);
     // Writes `doe_sweep` into the project document.
     void saveToProject();
     // Writes the rows as `doe_sweep` into `document` (a copy the window compares with the saved
@@ -85,6 +87,7 @@ private:
     QSpinBox* splitSpinBox_ = nullptr;
     QPushButton* loadButton_ = nullptr;
     QPushButton* createButton_ = nullptr;
+    bool projectOpen_ = true;  // until the window says otherwise
     // Observed, owned by the project; gone with it.
     QPointer<harlo::SplitVariablesTable> splitTable_;
     bool generating_ = false;

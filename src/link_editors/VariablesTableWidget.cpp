@@ -62,10 +62,10 @@ VariablesTableWidget::VariablesTableWidget(QWidget* parent) : QWidget(parent) {
     layout->addWidget(varTable_);
 
     auto* buttonRow = new QHBoxLayout;
-    QPushButton* addButton =
-        IconButton(QStringLiteral(":images/add.png"), tr("Add missing variable"), this);
-    QPushButton* saveButton =
-        IconButton(QStringLiteral(":/images/file.save.png"), tr("Save as CSV"), this);
+    addButton_ = IconButton(QStringLiteral(":images/add.png"), tr("Add missing variable"), this);
+    saveButton_ = IconButton(QStringLiteral(":/images/file.save.png"), tr("Save as CSV"), this);
+    QPushButton* addButton = addButton_;
+    QPushButton* saveButton = saveButton_;
     buttonRow->addWidget(addButton, 0, Qt::AlignLeft);
     buttonRow->addWidget(saveButton, 0, Qt::AlignLeft);
     buttonRow->addStretch();
@@ -102,6 +102,13 @@ void VariablesTableWidget::clear() {
 
 void VariablesTableWidget::setBrowseEnabled(bool enabled) {
     browseButton_->setEnabled(enabled);
+}
+
+void VariablesTableWidget::setProjectOpen(bool open) {
+    for (QWidget* control : {static_cast<QWidget*>(browseButton_),
+                             static_cast<QWidget*>(addButton_), static_cast<QWidget*>(saveButton_),
+                             static_cast<QWidget*>(fileEdit_)})
+        control->setEnabled(open);
 }
 
 harlo::SplitVariablesTable* VariablesTableWidget::Table() const {

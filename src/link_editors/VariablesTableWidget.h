@@ -32,6 +32,8 @@ public:
     // Resets the view and empties the file field.
     void clear();
     void setBrowseEnabled(bool enabled);
+    // Browse, add and save act on the open project's table: off while none is open.
+    void setProjectOpen(bool open);
 
     harlo::CpTableView* view() const { return varTable_; }
     QLineEdit* fileEdit() const { return fileEdit_; }
@@ -89,6 +91,8 @@ private:
     std::unique_ptr<QDialog> missingDialog_;
     QListWidget* missingList_ = nullptr;
     QPushButton* browseButton_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
     QAction* addSplitAction_ = nullptr;
     QAction* removeSplitAction_ = nullptr;
     QAction* removeVariableAction_ = nullptr;

@@ -127,8 +127,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     ui_->actionExternalCustomer->setChecked(true);
     userProfileChanged(ui_->actionExternalCustomer);
-    // Saving needs an open project; each successful load enables it.
-    ShowProjectSaveActions(false);
+    // Saving, running and the tables need an open project; each successful load enables them.
+    ShowProjectControls(false);
     for (QTreeWidget* tree :
          {static_cast<QTreeWidget*>(ui_->simOptionsTree), static_cast<QTreeWidget*>(ui_->envTree)})
         tree->header()->setSectionsMovable(false);
@@ -312,7 +312,6 @@ void MainWindow::ConnectForm() {
             &MainWindow::onVariableValueChanged);
     connect(configuration_, &Configuration::DataReset, variables,
             &VariablesTableWidget::onDataReset);
-    variables->setBrowseEnabled(false);
     connect(ui_->PluginViewTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTabs);
 }
 

@@ -291,7 +291,7 @@ private:
     // The box of a project read but not opened; `reasons` as the reading logged them.
     void ReportLoadFailure(const QString& readPath, QStringList reasons);
     // Save and Save As follow whether a project is open.
-    void ShowProjectSaveActions(bool projectOpen);
+    void ShowProjectControls(bool projectOpen);
     // After a failed New or Open that emptied the window: no project, nothing to save.
     void CloseEmptiedProject();
 
@@ -316,6 +316,7 @@ private:
     void MakeTopologyScene();
     // Deletes the diagram and every property dialog of the project being closed.
     void DropProjectEditors();
+    void CloseProjectTabs();
     void WireTopology();
     void ShowTopology();
     PropertyDialog* MakeComponentDialog(const QString& type, const QString& name);

@@ -76,16 +76,7 @@ QString UpgradedCopy(const QString& source, QTemporaryDir* folder,
             ? folder->filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".harloe"))
             : QString();
     if (!harlo::ConverterProgramPath(nullptr).isEmpty()) {
-        const QString upgraded = harlo::UpgradeProjectFile(source, logger, copy);
-        // A converter that ends without error has still upgraded nothing when it wrote nothing.
-        if (!upgraded.isEmpty() && !QFileInfo(upgraded).isFile()) {
-            logger->error()->Write(
-                QStringLiteral("%1: the HARLO converter ended without an error but wrote no "
-                               "upgraded project.\n")
-                    .arg(QDir::toNativeSeparators(source)));
-            return QString();
-        }
-        return upgraded;
+        return harlo::UpgradeProjectFile(source, logger, copy);
     }
     QDomDocument document;
     int mode = harlo::kReadDetect;
@@ -373,9 +364,17 @@ void MainWindow::readInputFile(bool is_newFile) {
         const auto attempt = std::make_shared<harlo::OpenAttemptLogger>(logger_);
         readPath = UpgradedCopy(projectFileName_, upgradeFolder.get(), attempt);
         if (readPath.isEmpty()) {
-            prompts_->ShowCritical(this, kInputFileError,
-                                   harlo::OpenFailureText(QStringLiteral("Can't open the file."),
-                                                          projectFileName_, attempt->reasons()));
+            // One sentence with the file and why; the log's own lines behind the details.
+            const QStringList reasons = attempt->reasons();
+            const bool converted = !harlo::ConverterProgramPath(nullptr).isEmpty();
+            prompts_->ShowCriticalWithDetails(
+                this, kInputFileError,
+                harlo::OpenFailureSentence(
+                    QStringLiteral("Can't open the file."), projectFileName_, reasons,
+                    converted ? QStringLiteral("the HARLO converter could not upgrade it to this "
+                                               "version.")
+                              : QString()),
+                reasons.join(QLatin1Char('\n')));
             return;
         }
     }
@@ -437,19 +436,25 @@ void MainWindow::readInputFile(bool is_newFile) {
         userProfileChanged(profile);
     }
     addConnectionButton_->setChecked(false);
-    ui_->varTableWidget->setBrowseEnabled(true);
     logger_->info()->Write(QStringLiteral("-I- setting GUI default column to : %1\n")
                                .arg(harlo::Preferences::instance()->defaultColumn().toInt()));
     RunPopulateCallbacks();
-    parallelSimulationButton_->setEnabled(true);
-    parallelSimulationAction_->setVisible(true);
-    ShowProjectSaveActions(true);
+    ShowProjectControls(true);
     MarkProjectUnchanged();
 }
 
-void MainWindow::ShowProjectSaveActions(bool projectOpen) {
+void MainWindow::ShowProjectControls(bool projectOpen) {
+    // Every control that works on the open project follows it here, so none offers to act on
+    // an empty window.
     ui_->actionSave->setEnabled(projectOpen);
     ui_->actionSaveAs->setEnabled(projectOpen);
+    simulateAction_->setEnabled(projectOpen);
+    addConnectionButton_->setEnabled(projectOpen);
+    if (!projectOpen) addConnectionButton_->setChecked(false);
+    parallelSimulationButton_->setEnabled(projectOpen);
+    parallelSimulationAction_->setVisible(projectOpen);
+    ui_->varTableWidget->setProjectOpen(projectOpen);
+    DOESweepTable::instance(ui_->DOESweepTab)->setProjectOpen(projectOpen);
 }
 
 void MainWindow::CloseEmptiedProject() {
@@ -460,9 +465,7 @@ void MainWindow::CloseEmptiedProject() {
     unchangedText_.clear();
     Configuration::instance()->SetProjectFilePath(QString());
     setWindowTitle(harlo::ProgramLongName());
-    ShowProjectSaveActions(false);
-    parallelSimulationButton_->setEnabled(false);
-    parallelSimulationAction_->setVisible(false);
+    ShowProjectControls(false);
     logger_->info()->Write(QStringLiteral("No project is open.\n"));
 }
 
@@ -523,11 +526,20 @@ void MainWindow::cleanMainWindow() {
     ui_->varTableWidget->clear();
     DOESweepTable::instance(ui_->DOESweepTab)->clear();
     DropProjectEditors();
-    // The last run's results belong to the project that goes.
-    delete resultsTab_;
-    resultsTab_ = nullptr;
+    CloseProjectTabs();
     abortAction_->setEnabled(false);
     init();
+}
+
+void MainWindow::CloseProjectTabs() {
+    // Results, of the last run or loaded from a folder, belong to the project that goes. When
+    // one of them is in front the next project shows its diagram, not the tab beside it.
+    QTabWidget* tabs = ui_->PluginViewTabs;
+    const QList<ResultsTab*> results = tabs->findChildren<ResultsTab*>();
+    if (results.contains(qobject_cast<ResultsTab*>(tabs->currentWidget())))
+        tabs->setCurrentWidget(ui_->veldraTab);
+    for (ResultsTab* tab : results) delete tab;
+    resultsTab_ = nullptr;
 }
 
 void MainWindow::DropProjectEditors() {
@@ -619,10 +631,11 @@ void MainWindow::fileSaveAs() {
     }
     setWindowTitle(QStringLiteral("HARLO: ") + name);
     harlo::Preferences::instance()->AddRecentFile(name);
-    updateRecentFilesMenu();
     projectFileName_ = name;
     Configuration::instance()->SetProjectFilePath(name);
     if (!saveProject()) logger_->error()->Write(kFailedToSave);
+    // The menu lists files that are there: the new name only once it has been written.
+    updateRecentFilesMenu();
 }
 
 namespace {

@@ -106,7 +106,7 @@ void MainWindow::ConnectRunControl() {
 }
 
 void MainWindow::EndRun() {
-    simulateAction_->setEnabled(true);
+    simulateAction_->setEnabled(!projectFileName_.isEmpty());
     abortAction_->setEnabled(false);
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/OpenAttemptLogger.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace harlo {
 
@@ -54,6 +55,21 @@ OpenAttemptLogger::OpenAttemptLogger(std::shared_ptr<Logger> target)
         levelSinks_[level] = std::make_shared<ForwardingSink>(
             sink(which), kept ? &reasons_ : nullptr, which == LogLevel::Fatal);
     }
+}
+
+QString OpenFailureSentence(const QString& failure, const QString& path,
+                           const QStringList& reasons, const QString& fallback) {
+    const QString shown = QDir::toNativeSeparators(path);
+    // The reader's own "file: why" is the reason (a program's line may carry its level, as in
+    // "ERROR: file: why"); what follows from it stays in the details.
+    static const QRegularExpression level(QStringLiteral("^[A-Z]+: "));
+    for (QString reason : reasons) {
+        reason.remove(level);
+        if (reason.startsWith(shown + QLatin1Char(':')))
+            return failure + QStringLiteral("\n\n") + reason;
+    }
+    if (fallback.isEmpty()) return OpenFailureText(failure, path, reasons);
+    return failure + QStringLiteral("\n\n") + shown + QStringLiteral(": ") + fallback;
 }
 
 QString OpenFailureText(const QString& failure, const QString& path, const QStringList& reasons) {

@@ -23,6 +23,10 @@ private:
     QStringList reasons_;
 };
 
+// The box's text in one sentence: `failure`, then the first reason that reads "<path>: why",
+// else "<path>: " and the fallback, else (no fallback) the text of OpenFailureText.
+QString OpenFailureSentence(const QString& failure, const QString& path,
+                            const QStringList& reasons, const QString& fallback);
 // The box's text: `failure`, then the reasons; the path is named when no reason names it.
 QString OpenFailureText(const QString& failure, const QString& path, const QStringList& reasons);
 

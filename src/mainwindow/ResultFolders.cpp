@@ -107,9 +107,20 @@ QString FormatResultValue(const QString& value, int precision) {
     return isNumber ? QStringLiteral("%1").arg(number, 0, 'g', precision) : value;
 }
 
+bool IsResultHeading(const QString& line) {
+    // A heading names the columns: its value piece is the word "Value" (or "Values"), not a
+    // value of a property.
+    static const QRegularExpression valueWord(QStringLiteral("^values?$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const ResultRow row = ParseResultLine(line);
+    return !row.property.trimmed().isEmpty() && valueWord.match(row.value.trimmed()).hasMatch();
+}
+
 std::optional<double> SplitPlotValue(const QString& fileText, int row) {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]"));
-    const QStringList lines = fileText.split(lineBreaks, Qt::SkipEmptyParts);
+    QStringList lines = fileText.split(lineBreaks, Qt::SkipEmptyParts);
+    // Row r of the table is the r-th line after the heading, as the table shows the file.
+    if (!lines.isEmpty() && IsResultHeading(lines.first())) lines.removeFirst();
     if (row < 0 || row >= lines.size()) return std::nullopt;
     const QStringList pieces = lines.at(row).split(QLatin1Char(','));
     if (pieces.size() < 2) return std::nullopt;

@@ -41,6 +41,9 @@ struct ResultRow {
     QString value;
 };
 ResultRow ParseResultLine(const QString& line);
+// Whether the line is a heading of the columns ("Property,Value"): the table's own header
+// stands for it, so it is no row.
+bool IsResultHeading(const QString& line);
 // precision significant digits for a number when precision is not -1; else the text as written.
 QString FormatResultValue(const QString& value, int precision);
 

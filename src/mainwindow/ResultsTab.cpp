@@ -188,8 +188,10 @@ void ResultsTab::FillTable(const QString& path) {
     }
     table->setProperty("csvFile", path);
     QTextStream in(&file);
-    while (!in.atEnd()) {
-        const harlo::ResultRow row = harlo::ParseResultLine(in.readLine());
+    for (bool first = true; !in.atEnd(); first = false) {
+        const QString line = in.readLine();
+        if (first && harlo::IsResultHeading(line)) continue;
+        const harlo::ResultRow row = harlo::ParseResultLine(line);
         itemModel_->appendRow(
             {new QStandardItem(row.property),
              new QStandardItem(harlo::FormatResultValue(row.value, floatPrecision_))});

@@ -25,6 +25,11 @@ bool WindowPrompts::AskOkCancel(const QString& title, const QString& text) {
     return box.exec() == QMessageBox::Ok;
 }
 
+void WindowPrompts::ShowCriticalWithDetails(QWidget* parent, const QString& title,
+                                            const QString& text, const QString&) {
+    ShowCritical(parent, title, text);
+}
+
 void WindowPrompts::ShowWarning(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::warning(parent, title, text, QMessageBox::Ok);
 }
@@ -69,6 +74,14 @@ bool MessageBoxWindowPrompts::ShowMessage(const QString& title, const QString& t
 void MessageBoxWindowPrompts::ShowCritical(QWidget* parent, const QString& title,
                                            const QString& text) {
     QMessageBoxPresenter().ShowCritical(parent, title, text);
+}
+
+void MessageBoxWindowPrompts::ShowCriticalWithDetails(QWidget* parent, const QString& title,
+                                                      const QString& text,
+                                                      const QString& details) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box.setDetailedText(details);
+    box.exec();
 }
 
 }  // namespace harlo

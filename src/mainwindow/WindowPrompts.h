@@ -25,6 +25,9 @@ public:
     // A box without parent with Ok (the default) and Cancel; true for Ok.
     virtual bool AskOkCancel(const QString& title, const QString& text);
     virtual void ShowWarning(QWidget* parent, const QString& title, const QString& text);
+    // A critical box whose details (behind "Show Details...") hold the technical lines.
+    virtual void ShowCriticalWithDetails(QWidget* parent, const QString& title,
+                                         const QString& text, const QString& details);
     // A whole number between minimum and maximum; false on cancel. `value` holds the initial
     // number and the answer.
     virtual bool AskInt(QWidget* parent, const QString& title, const QString& label, int& value,
@@ -36,6 +39,8 @@ public:
     CloseAnswer AskCloseApplication() override;
     bool ShowMessage(const QString& title, const QString& text, bool offerIgnoreAll) override;
     void ShowCritical(QWidget* parent, const QString& title, const QString& text) override;
+    void ShowCriticalWithDetails(QWidget* parent, const QString& title, const QString& text,
+                                 const QString& details) override;
 };
 
 }  // namespace harlo

@@ -442,7 +442,7 @@ void AMITab::loadDLL(bool browse) {
             this, QStringLiteral("Open DLL"), QString(),
             QStringLiteral("IBIS-AMI Shared Library(*.dll *.so);;Zorvic script(*.m)"));
         path = dialog.getOpenFileName(
-            QStringLiteral("Open DLL"), QString(),
+            QStringLiteral("Open DLL"), library_->text(),
             QStringLiteral("IBIS-AMI Shared Library(*.dll *.so);;Zorvic script(*.m)"));
         if (RefusedPathWithComma(this, path)) return;
         if (!path.isEmpty()) library_->setText(path);
@@ -497,11 +497,7 @@ int AMITab::editDLL() {
 void AMITab::browseAMI() {
     // The chooser starts beside the file the field names, else in the project's folder: a
     // model is picked for this project, not wherever the last one was.
-    Configuration* configuration = Configuration::instance();
-    const QFileInfo current(configuration->ResolveWorkDirPath(amiFile_->text(), 1));
-    QString start = current.isFile() ? current.absolutePath() : QString();
-    if (start.isEmpty() && !configuration->projectFilePath().isEmpty())
-        start = QFileInfo(configuration->projectFilePath()).absolutePath();
+    const QString start = amiFile_->text();
     FileDialog dialog(this, QStringLiteral("Open AMI"), QString(),
                       QStringLiteral("AMI file(*.ami)"));
     const QString file = dialog.getOpenFileName(QStringLiteral("Open AMI"), start,

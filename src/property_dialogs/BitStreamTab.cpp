@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -165,6 +166,10 @@ QGroupBox* BitStreamTab::BuildPrbsGroup() {
     seed_->setMinimumWidth(WidthShowing(seed_, QString(12, QLatin1Char('0'))));
     randomize_ = new QPushButton(QStringLiteral("Randomize"), group);
     encode_ = new QCheckBox(QStringLiteral("enable 8b10b encoding"), group);
+    // Said when the project's pattern file is no PRBS the dialog can read back.
+    unrecognised_ = new QLabel(group);
+    unrecognised_->setWordWrap(true);
+    unrecognised_->hide();
 
     auto* layout = new QVBoxLayout(group);
     auto* row = new QHBoxLayout();
@@ -178,6 +183,7 @@ QGroupBox* BitStreamTab::BuildPrbsGroup() {
     row->addWidget(randomize_);
     layout->addLayout(row);
     layout->addWidget(encode_);
+    layout->addWidget(unrecognised_);
     return group;
 }
 
@@ -224,6 +230,7 @@ void BitStreamTab::loadFromProject() {
     seed_->setEnabled(false);  // shown, never typed
     userDefined_->setChecked(false);
     order_->setText(QStringLiteral("7"));
+    unrecognised_->hide();
     // A pattern generated before a Cancel or a reload is not the project's.
     prbsText_.clear();
 
@@ -271,11 +278,21 @@ void BitStreamTab::loadFromProject() {
     }
     bitPattern_->setEnabled(config_->signalingMethod() == QLatin1String("empirical") &&
                             config_->clockingMethod() == QLatin1String("analytical"));
-    // A length the user defined stays open to edit.
-    length_->setEnabled(prbs_->isChecked() && userDefined_->isChecked());
+    ShowChosenSource();
     shownOrder_ = order_->text();
     shownLength_ = length_->text();
     loading_ = false;
+}
+
+void BitStreamTab::ShowChosenSource() {
+    // Only the chosen source's fields are live; the others show what they hold, greyed.
+    const bool prbs = prbs_->isChecked();
+    setChildWidgetsEnabled(prbsGroup_, prbs);
+    seed_->setEnabled(false);  // shown, never typed
+    // A length the user defined stays open to edit.
+    length_->setEnabled(prbs && userDefined_->isChecked());
+    if (!codedRandom_->isChecked()) setChildWidgetsEnabled(codingGroup_, false);
+    loadBitPatternFileToggled(bitPattern_->isChecked());
 }
 
 void BitStreamTab::ShowStoredPrbs(const QString& file) {
@@ -284,7 +301,19 @@ void BitStreamTab::ShowStoredPrbs(const QString& file) {
     std::optional<harlo::PrbsSettings> stored =
         harlo::ReadPrbsSection(ComponentElement(), config_->defaultColumn());
     if (!stored) stored = harlo::PrbsSettingsFromPatternFile(config_->ResolveWorkDirPath(file, 1));
-    if (!stored || stored->order < 2 || stored->order > kMaxPrbsOrder) return;
+    if (!stored || stored->order < 2 || stored->order > kMaxPrbsOrder) {
+        // The defaults shown are not the file's: say so rather than pass them off as its own.
+        if (!file.isEmpty()) {
+            unrecognised_->setText(
+                QStringLiteral("The pattern file %1 is not a PRBS pattern of order 2 to %2; the "
+                               "order shown is the default, not the file's. Randomize makes a "
+                               "new pattern in its place.")
+                    .arg(QDir::toNativeSeparators(file))
+                    .arg(kMaxPrbsOrder));
+            unrecognised_->show();
+        }
+        return;
+    }
     order_->setText(QString::number(stored->order));
     length_->setText(QString::number(stored->length));
     seed_->setText(stored->seed);
@@ -339,11 +368,9 @@ void BitStreamTab::writePatternFiles() {
     harlo::WriteComponentPrbsPatterns(ComponentElement(), config_->workDirectory(), logger_);
 }
 
-void BitStreamTab::prbsToggled(bool checked) {
-    setChildWidgetsEnabled(prbsGroup_, checked);
+void BitStreamTab::prbsToggled(bool) {
+    ShowChosenSource();
     Write(randomize_);
-    seed_->setEnabled(false);
-    length_->setEnabled(userDefined_->isChecked() && checked);
 }
 
 void BitStreamTab::enablePatternEdit(bool on) {
@@ -371,6 +398,7 @@ void BitStreamTab::generateSeed() {
         seed_->setText(seed);
     }
     prbsText_.clear();
+    unrecognised_->hide();
     // A length beyond what the generator makes is refused whole, never written cut short.
     const qlonglong asked = length_->text().toLongLong();
     if (asked > kMaxPrbsLastIndex) {
@@ -500,8 +528,12 @@ void BitStreamTab::toggleValue(int row, int column) {
 
 void BitStreamTab::getCodingFile() {
     FileDialog chooser(this, QString(), QString(), QString());
+    // The installation's coding files until the field names one.
+    const QString start = codingFilePath_->text().isEmpty()
+                              ? QCoreApplication::applicationDirPath() + "/../data"
+                              : codingFilePath_->text();
     const QString path = chooser.getOpenFileName(
-        QStringLiteral("Coding file"), QCoreApplication::applicationDirPath() + "/../data",
+        QStringLiteral("Coding file"), start,
         QStringLiteral("TXT Files(*.txt);;CSV files(*.csv)"));
     if (!path.isEmpty()) {
         codingFilePath_->setText(path);
@@ -512,7 +544,7 @@ void BitStreamTab::getCodingFile() {
 
 void BitStreamTab::getBitPatternFile() {
     FileDialog chooser(this, QString(), QString(), QString());
-    const QString path = chooser.getOpenFileName(QStringLiteral("Pattern file"), QString(),
+    const QString path = chooser.getOpenFileName(QStringLiteral("Pattern file"), patternPath_->text(),
                                                  QStringLiteral("TXT Files(*.txt)"));
     if (!path.isEmpty()) {
         patternPath_->setText(path);

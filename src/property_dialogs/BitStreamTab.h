@@ -85,6 +85,7 @@ private:
     // Order, length, seed and "User defined" as the project keeps them; a project saved before
     // the section shows what its pattern file holds.
     void ShowStoredPrbs(const QString& file);
+    void ShowChosenSource();
     // The settings the PRBS group shows.
     harlo::PrbsSettings ShownSettings() const;
     // Keeps the shown settings in the project; the pattern file waits until the change is kept.
@@ -120,6 +121,7 @@ private:
     QPushButton* codingBrowse_ = nullptr;
     RadioButton* prbs_ = nullptr;
     QGroupBox* prbsGroup_ = nullptr;
+    QLabel* unrecognised_ = nullptr;
     LineEdit* order_ = nullptr;
     LineEdit* length_ = nullptr;
     QCheckBox* userDefined_ = nullptr;

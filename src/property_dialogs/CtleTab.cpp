@@ -239,10 +239,11 @@ void CTLETab::tabCTLEToggled(bool on) {
 
 void CTLETab::loadCTLEFile() {
     FileDialog chooser(this, QString(), QString(), QString());
-    const QString path = chooser.getOpenFileName(tr("CTLE model file"), QString(),
+    const QString path = chooser.getOpenFileName(tr("CTLE model file"), file_->text(),
                                                  QStringLiteral("CTLE file(*.csv *.csve)"));
     if (!path.isEmpty()) {
-        file_->setText(path);
+        // Below the project's folder the model moves with the project, as its other files do.
+        file_->setText(FileDialog::ProjectRelativePath(path));
         file_->setModified(true);
         ctleFileChanged();
     }

@@ -251,7 +251,7 @@ void JitterPropertyTab::getJitterPDF() {
     const QString caption = tr("Jitter PDF file");
     const QString filter = tr("Zorvic files (*.zvd);;All files (*.*)");
     FileDialog chooser(this, caption, QString(), filter);
-    const QString path = chooser.getOpenFileName(caption, QString(), filter);
+    const QString path = chooser.getOpenFileName(caption, pdfFile_->text(), filter);
     if (!path.isEmpty()) {
         pdfFile_->setText(path);
         // Counts as typed, so the edit writes it when it loses the focus.

@@ -7,9 +7,10 @@
 
 #include <memory>
 
-// Every file chooser of the program: remembers the last folder per caption in the preferences,
-// starts at a fixed folder under test automation (SQUISH_PREFIX) and can write a path inside
-// the installation as "%HARLO_INSTALL_DIR%...". Empty arguments take the constructor's values.
+// Every file chooser of the program: starts by one rule (StartFolder), remembers the last folder
+// per caption in the preferences, starts at a fixed folder under test automation (SQUISH_PREFIX)
+// and can write a path inside the installation as "%HARLO_INSTALL_DIR%...". Empty arguments
+// take the constructor's values.
 class FileDialog : public QObject {
 public:
     FileDialog(QWidget* parent, const QString& caption, const QString& directory,
@@ -29,13 +30,20 @@ public:
                             QFileDialog::Options options = QFileDialog::Options());
 
     QFileDialog::Options options() const { return options_; }
-    const QString& directory() const { return directory_; }
+    // Where a chooser without a folder of its own starts.
+    QString directory() const { return StartFolder(directory_); }
 
     // Replaces the Qt dialogs for every FileDialog (tests); null puts the Qt dialogs back.
     static void SetChooser(std::shared_ptr<harlo::FileChooser> chooser);
 
+    // Where a chooser asked to start at `named` (a file or folder, maybe relative to the open
+    // project, maybe still to be written) opens: that file's folder, else the open project's
+    // folder, else the working folder. With keepFileName a file name is kept, to be proposed.
+    static QString StartFolder(const QString& named, bool keepFileName = false);
+    // A chosen path as the project keeps it: relative to the project's folder when below it.
+    static QString ProjectRelativePath(const QString& path);
+
 private:
-    QString StartFolder(const QString& caption, const QString& directory) const;
     void Remember(const QString& caption, const QString& folder) const;
 
     QFileDialog::Options options_;

@@ -389,15 +389,21 @@ TEST_F(DialogJourney, ChannelFileChooserStartsAtTheNamedFileAndAsksBeforeEndingT
         << dialogPrompts_.asked[0].toStdString();
     EXPECT_EQ(table->item(1, 0)->text(), "channels/trace_%length%mm.s4p");  // No keeps the sweep
 
+    // Yes: the file below the project's folder is kept relative to it, as the sweep's name was.
     dialogPrompts_.yes = true;
     ASSERT_NO_FATAL_FAILURE(chooseOver(chosen));
-    EXPECT_EQ(table->item(1, 0)->text(), chosen);
+    EXPECT_EQ(table->item(1, 0)->text(), "channels/trace_100mm.s4p");
     EXPECT_EQ(dialogPrompts_.asked.size(), 2);
     // A fixed name: the chooser starts at its folder and nothing is asked.
     ASSERT_NO_FATAL_FAILURE(chooseOver(channels + "/trace_50mm.s4p"));
     EXPECT_EQ(chooser_->calls[0].directory, channels);
     EXPECT_EQ(dialogPrompts_.asked.size(), 2);
-    EXPECT_EQ(table->item(1, 0)->text(), channels + "/trace_50mm.s4p");
+    EXPECT_EQ(table->item(1, 0)->text(), "channels/trace_50mm.s4p");
+    // A file outside the project's folder keeps its whole path.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::copy(chosen, elsewhere.filePath("far.s4p")));
+    ASSERT_NO_FATAL_FAILURE(chooseOver(elsewhere.filePath("far.s4p")));
+    EXPECT_EQ(table->item(1, 0)->text(), elsewhere.filePath("far.s4p"));
 }
 
 class SynthesisJourney : public ChannelJourney {

@@ -24,7 +24,9 @@
 #include "mainwindow/WindowPrompts.h"
 #include "property_dialogs/LineEdit.h"
 #include "property_dialogs/PropertyDialogPrompts.h"
+#include "property_dialogs/BitStreamTab.h"
 #include "property_dialogs/ReceiverPropertyDlg.h"
+#include "property_dialogs/TxPropertyDlg.h"
 #include "property_dialogs/data_channel/DCPropertyDlg.h"
 #include "widgets/CpTableWidget.h"
 #include "widgets/CpTreeWidget.h"
@@ -88,7 +90,13 @@ public:
     void ShowWarning(QWidget*, const QString& title, const QString& text) override {
         criticals << title + "|" + text;
     }
+    void ShowCriticalWithDetails(QWidget*, const QString& title, const QString& text,
+                                 const QString& detailText) override {
+        criticals << title + "|" + text;
+        details << detailText;
+    }
     QStringList messages;
+    QStringList details;
     QStringList criticals;
     QStringList asked;
     QStringList answers;
@@ -484,6 +492,15 @@ protected:
         WorkbenchJourney::TearDown();
         RXPropertyDlg::SetQuestionAnswerer({});
         harlo::SetPropertyDialogPrompts(nullptr);
+    }
+    // Opens the transmitter from the diagram and shows its Bit Stream tab.
+    BitStreamTab* OpenBitStream() {
+        DoubleClick("TX");
+        auto* dialog = window_->findChild<TXPropertyDlg*>();
+        if (!dialog || !dialog->isVisible()) return nullptr;
+        QApplication::setActiveWindow(dialog);
+        if (!ClickTab(dialog->tabWidget(), "Bit Stream")) return nullptr;
+        return dialog->bitStreamTab();
     }
     ScriptedDialogPrompts dialogPrompts_;
 };

@@ -108,5 +108,44 @@ TEST_F(OpenRefusalJourney, ThroughTheConverterOneBoxNamesTheUsersFileAndWhy) {
     }
 }
 
+// A converter that fails, or ends without an error but writes nothing: one sentence naming the
+// user's file once and why, the log's technical lines behind the details, and a log that says
+// what the box says (no "finished successfully" over a failed upgrade).
+TEST_F(OpenRefusalJourney, ConverterFailuresGetOneSentenceAndTheLogAgrees) {
+    harlo::ConverterInstall converter;
+    ASSERT_TRUE(converter.isValid());
+    const QString sound = OpenWithMenu(ExampleText("short_link.harlo"), "sound.harloe");
+    const QString path = folder_.filePath("user_project.harloe");
+    ASSERT_TRUE(harlo::SaveStringToFileMaybeEncrypted(
+        ExampleText("short_link.harlo"), path, std::make_shared<harlo::DevNullLogger>(), true));
+    const struct {
+        const char* exitCode;
+        QString sentence;
+        QString detail;  // a line of the log the details keep
+    } cases[] = {
+        {"3", path + ": the HARLO converter could not upgrade it to this version.",
+         "exit code 3"},
+        {"0", path + ": the HARLO converter ended without an error but wrote no upgraded project.",
+         "wrote no output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        window_->form()->messageBox->clear();
+        prompts_->details.clear();
+        qputenv("STUB_EXIT_CODE", c.exitCode);
+        const QStringList boxes = OpenShowing(path);
+        qunsetenv("STUB_EXIT_CODE");
+        ASSERT_EQ(boxes.size(), 1) << boxes.join("\n").toStdString();
+        EXPECT_EQ(boxes[0], "Input File Error|Can't open the file.\n\n" + c.sentence);
+        EXPECT_EQ(boxes[0].count("user_project.harloe"), 1) << boxes[0].toStdString();
+        for (const char* technical : {"Process '", "****", "Converter Error::", "exit code"})
+            EXPECT_FALSE(boxes[0].contains(technical)) << boxes[0].toStdString();
+        ASSERT_EQ(prompts_->details.size(), 1);
+        EXPECT_TRUE(prompts_->details[0].contains(c.detail)) << prompts_->details[0].toStdString();
+        EXPECT_FALSE(LogText().contains("finished successfully")) << LogText().toStdString();
+        EXPECT_EQ(window_->projectFileName(), sound);
+    }
+}
+
 }  // namespace
 }  // namespace journey

@@ -82,15 +82,6 @@ protected:
         pattern.close();
         return OpenWithMenu(ExampleOnPrbs(example, patternName), fileName);
     }
-    // Opens the transmitter from the diagram and shows its Bit Stream tab.
-    BitStreamTab* OpenBitStream() {
-        DoubleClick("TX");
-        auto* dialog = window_->findChild<TXPropertyDlg*>();
-        if (!dialog || !dialog->isVisible()) return nullptr;
-        QApplication::setActiveWindow(dialog);
-        if (!ClickTab(dialog->tabWidget(), "Bit Stream")) return nullptr;
-        return dialog->bitStreamTab();
-    }
     static void Press(BitStreamTab* tab, QDialogButtonBox::StandardButton which) {
         auto* dialog = tab->window();
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);

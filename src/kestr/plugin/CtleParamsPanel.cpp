@@ -85,7 +85,7 @@ void CtleParamsPanel::onCtleTypeChanged(int index) {
 void CtleParamsPanel::onBrowseCtleFile() {
     FileDialog dialog(this, QString(), QString(), QString());
     const QString chosen = dialog.getOpenFileName(
-        tr("Open CTLE filter response File"), Configuration::instance()->projectFilePath(),
+        tr("Open CTLE filter response File"), fileEdit_->text(),
         tr("*.csv *.csve"), nullptr, QFileDialog::Options(), false);
     if (chosen.isEmpty()) return;
     fileEdit_->setText(QDir::toNativeSeparators(chosen));

@@ -404,24 +404,24 @@ void KestrSettingsModel::LoadIntoPlugin(bool (KestrPlugin::*load)(const QString&
     if (!(plugin->*load)(path)) log->error()->Write(QStringLiteral("Failed to %1.\n").arg(what));
 }
 
-namespace {
-
-const QString kNoCaseLoaded = QStringLiteral(
-    "KESTR Run Case::No KESTR case is loaded, so there is nothing to run. Load one first: in "
-    "Step 1, press Load Config to read a KESTR configuration file, or Browse beside Platform File "
-    "to choose a platform file; then press Run Case again.\n");
-
-}  // namespace
+bool KestrSettingsModel::CaseLoadedFor(const QString& button, const QString& consequence) {
+    if (settings_ && settings_->caseData()) return true;
+    ShowAndLogProblem(
+        logger_, QStringLiteral("KESTR %1::No KESTR case is loaded, so %2. Load one first: in "
+                                "Step 1, press Load Config to read a KESTR configuration file, or "
+                                "Browse beside Platform File to choose a platform file; then "
+                                "press %1 again.\n")
+                     .arg(button, consequence));
+    return false;
+}
 
 harlo::ExternalProcess* KestrSettingsModel::RunCase() {
     QThreadPool::globalInstance()->start([]() { harlo::ReportUsage(QStringLiteral("KESTR")); });
     KestrPlugin* plugin = BoundPlugin();
     if (!plugin) return nullptr;
-    const std::shared_ptr<KestrData> kase = settings_->caseData();
-    if (!kase) {
-        ShowAndLogProblem(logger_, kNoCaseLoaded);
+    if (!CaseLoadedFor(QStringLiteral("Run Case"), QStringLiteral("there is nothing to run")))
         return nullptr;
-    }
+    const std::shared_ptr<KestrData> kase = settings_->caseData();
     // Running an old project file on disk would run a case the user no longer sees.
     if (!SaveProject()) return nullptr;
     const QString project = ProjectFilePath();

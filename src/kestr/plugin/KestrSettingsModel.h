@@ -60,6 +60,9 @@ public:
     // Starts a run (the earlier results of the output folder kept aside until it has written
     // its own; see CleanResultFolder), or null.
     harlo::ExternalProcess* RunCase();
+    // Whether a case is loaded; when none is, says so in the words of the button pressed and
+    // what to load first.
+    bool CaseLoadedFor(const QString& button, const QString& consequence);
     // Moves the result files of the output folder aside; the run's end removes them when it
     // wrote results and puts them back when not. Null when the folder is not cleaned.
     // The mark of the kept files names `engineInput`, the run's input in that folder.

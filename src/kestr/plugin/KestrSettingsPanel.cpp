@@ -362,6 +362,9 @@ void KestrSettingsPanel::onLoadChanged(int loadNum) {
 }
 
 void KestrSettingsPanel::onGenerateReportClicked() {
+    if (!model_->CaseLoadedFor(QStringLiteral("Generate Report"),
+                               QStringLiteral("there is nothing to report")))
+        return;
     FileDialog dialog(this, QString(), QString(), QString());
     const QString chosen = dialog.getSaveFileName(QStringLiteral("Create Report"),
                                                   reportFileName(model_->ProjectFilePath()),

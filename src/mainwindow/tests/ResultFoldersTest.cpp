@@ -152,14 +152,24 @@ TEST(ResultLines, PrecisionAppliesToNumbersOnly) {
 }
 
 TEST(ResultLines, SplitValueOfARowIsTakenWhereItExists) {
+    // Row r is the r-th line after the heading, as the table shows them.
     const QString text = "Heading,Value\r\n\r\nEye height,0.5\nEye width\nJitter,abc\n";
-    EXPECT_EQ(SplitPlotValue(text, 1), std::optional<double>(0.5));
+    EXPECT_EQ(SplitPlotValue(text, 0), std::optional<double>(0.5));
     // A row without "," and a row beyond the file give no value.
-    EXPECT_EQ(SplitPlotValue(text, 2), std::nullopt);
+    EXPECT_EQ(SplitPlotValue(text, 1), std::nullopt);
     EXPECT_EQ(SplitPlotValue(text, 9), std::nullopt);
     EXPECT_EQ(SplitPlotValue(text, -1), std::nullopt);
     // Text that is not a number counts as 0.
-    EXPECT_EQ(SplitPlotValue(text, 3), std::optional<double>(0.0));
+    EXPECT_EQ(SplitPlotValue(text, 2), std::optional<double>(0.0));
+    // Without a heading every line is a row.
+    EXPECT_EQ(SplitPlotValue("Eye height,0.5\nJitter,2\n", 1), std::optional<double>(2.0));
+}
+
+TEST(ResultLines, AHeadingNamesTheValueColumn) {
+    for (const char* heading : {"Property,Value", "Name,value", "Parameter, Values "})
+        EXPECT_TRUE(IsResultHeading(heading)) << heading;
+    for (const char* row : {"Eye height,0.5", "Value,1", "Status,PASS", ",Value", "Value"})
+        EXPECT_FALSE(IsResultHeading(row)) << row;
 }
 
 TEST(ResultLines, SplitPlotRangePadsTheSpread) {

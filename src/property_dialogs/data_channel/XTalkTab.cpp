@@ -280,6 +280,17 @@ void XTalkTab::loadValuesToWidget() {
 
     const QSignalBlocker blocker(table_);
     loadTable(crosstalkCount_);
+    ShowBuilderControls();
+}
+
+void XTalkTab::ShowBuilderControls() {
+    // A pre-calculated S-parameter file is the channel itself: no builder, no output format.
+    // A step response may still be looked at beside the builder's time-domain output.
+    const bool offered = !sParamRadio_->isChecked();
+    launchButton_->setEnabled(offered);
+    outputBox_->setVisible(offered);
+    // The box's room comes and goes with it: the pane and the dialog follow.
+    FitTableToRows();
 }
 
 // --- Choosing the source ------------------------------------------------------------------
@@ -300,6 +311,8 @@ void XTalkTab::RefreshNodeAndFileRows() {
 void XTalkTab::onChannelTypeChanged(QRadioButton* radio, bool toggle) {
     if (!toggle) return;
     QDomElement type = ChannelTypeElement();
+    // Shown before its radios are clicked: a hidden box takes no click.
+    ShowBuilderControls();
     if (radio == buildRadio_) {
         const QString output = type.attribute(QStringLiteral("cb_output"));
         if (output == QLatin1String("TD"))
@@ -359,10 +372,15 @@ void XTalkTab::FitTableToRows() {
                 std::max({static_cast<const QAbstractItemView*>(table_)->sizeHintForRow(row),
                           table_->verticalHeader()->sectionSizeHint(row),
                           table_->verticalHeader()->minimumSectionSize()});
+    // Room for the horizontal scroll bar only when the columns need it: kept empty, it reads
+    // as a blank row under the last one.
+    const bool scrolls = table_->horizontalHeader()->length() > table_->viewport()->width();
     const int height = table_->horizontalHeader()->sizeHint().height() + rowsHeight +
-                       table_->horizontalScrollBar()->sizeHint().height() +
+                       (scrolls ? table_->horizontalScrollBar()->sizeHint().height() : 0) +
                        2 * table_->frameWidth();
     table_->setMinimumHeight(height);
+    // Its size hint counts a scroll bar that is not shown: no taller than the rows either.
+    table_->setMaximumHeight(height);
 
     // The dialog's own fixed minimum does not follow its layout: raise it to what the shown
     // rows need (back to the dialog's own when they are hidden again) and grow an open dialog
@@ -417,15 +435,6 @@ void XTalkTab::removeXTalk() {
 
 // --- File chooser -------------------------------------------------------------------------
 
-QString XTalkTab::ChooserStartFolder(const QString& named) const {
-    // The file the cell names, as a run finds it (first split), else the project's own folder.
-    const QString folder =
-        named.isEmpty() ? QString()
-                        : QFileInfo(configuration_->ResolveWorkDirPath(named, 1)).absolutePath();
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder
-                                                           : QFileInfo(configuration_->projectFilePath()).absolutePath();
-}
-
 void XTalkTab::showFileDialog(int row, int col) {
     if (row != xtalk::kFileRow) return;
     const QString filter = sourceMode_ == kStepResponse
@@ -435,10 +444,12 @@ void XTalkTab::showFileDialog(int row, int col) {
     const QString current = named ? named->text() : QString();
     FileDialog chooser(this, QString(), QString(), QString());
     const QStringList files =
-        chooser.getOpenFileNames(tr("Open Channel File"), ChooserStartFolder(current), filter);
+        chooser.getOpenFileNames(tr("Open Channel File"), current, filter);
     if (files.isEmpty()) return;
 
-    QString text = files.first();
+    // Kept relative to the project when it lies below it, as the project's own names are.
+    const QString chosen = FileDialog::ProjectRelativePath(files.first());
+    QString text = chosen;
     const QString variable = col > 0 ? QStringLiteral("_xtalkfilename%1").arg(col)
                                      : QStringLiteral("_isifilename");
     // Several files go to a split variable, filled per split by the user.
@@ -473,7 +484,7 @@ void XTalkTab::showFileDialog(int row, int col) {
     for (int c = 1; c < table_->columnCount(); ++c) {
         QTableWidgetItem* cell = Cell(xtalk::kFileRow, c);
         cell->setToolTip(kFileTip);
-        cell->setText(files.first());
+        cell->setText(chosen);
         cell->setFlags(Qt::NoItemFlags);
     }
 }

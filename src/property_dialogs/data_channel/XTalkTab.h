@@ -143,8 +143,7 @@ private:
     // between the two writes when asked.
     void SavePortGroups(bool refreshBetween);
 
-    // Where "Open Channel File" starts for a cell naming `named`.
-    QString ChooserStartFolder(const QString& named) const;
+    void ShowBuilderControls();
     void addPlotFile(const QString& path);
     void loadStepResponseFile(const QString& path);
     void plotTransientResponse();

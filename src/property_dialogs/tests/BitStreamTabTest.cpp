@@ -113,6 +113,9 @@ TEST_F(BitStreamTabTest, ALengthBeyondTheLimitIsRefusedWithTheLimitNamed) {
     ASSERT_EQ(before.size(), 128);
     ASSERT_EQ(Value(21, "TX"), path);
     SetParam21("kept.txt", "prbs");
+    // The project's source, PRBS, is the one shown: its Randomize is live.
+    tab_->loadFromProject();
+    ASSERT_TRUE(tab_->prbsButton()->isChecked());
     lines_.clear();
 
     tab_->userDefinedBox()->setChecked(true);

@@ -1,6 +1,7 @@
 #include "widgets/FileBrowsableLineEdit.h"
 #include "widgets/FileDialog.h"
 
+#include "framework/Configuration.h"
 #include "framework/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "QStringPrinter.h"
 
@@ -77,29 +79,73 @@ protected:
     std::shared_ptr<FakeChooser> chooser_;
 };
 
-TEST_F(FileDialogTest, FirstUseStartsAtHomeThenAtTheLastChosenFolder) {
+// One rule for every chooser: the folder of the file (or the folder) it is given, else the open
+// project's folder, else the working folder; never the home folder or another caption's last.
+TEST_F(FileDialogTest, StartsAtTheNamedFileElseTheProjectElseTheWorkingFolder) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString base = root.path();
+    ASSERT_TRUE(QDir().mkpath(base + "/project/models"));
+    QFile file(base + "/project/models/m.csv");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Preferences::instance()->SetFileMapDefault(Caption("rule"), "/stored/elsewhere");
+    struct Case {
+        QString project;  // the open project's file, empty for none
+        QString named;
+        bool save;
+        QString expected;
+    };
+    const QString here = QDir::currentPath();
+    const QString project = base + "/project/p.harloe";
+    const Case cases[] = {
+        {"", "", false, here},
+        {"", base + "/project/models/m.csv", false, base + "/project/models"},
+        {"", base + "/project/models", false, base + "/project/models"},
+        {"", base + "/project/models/new.csv", false, base + "/project/models"},
+        {"", base + "/gone/m.csv", false, here},
+        {"", base + "/project/models/new.csv", true, base + "/project/models/new.csv"},
+        {project, "", false, base + "/project"},
+        {project, "models/m.csv", false, base + "/project/models"},
+        {project, "missing/m.csv", false, base + "/project"},
+        {project, base + "/gone/m.csv", false, base + "/project"},
+        {project, "models/out.csv", true, base + "/project/models/out.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.project + " | " + c.named).toStdString());
+        Configuration::instance()->SetProjectFilePath(c.project);
+        FileDialog dialog(nullptr, Caption("rule"), "", "");
+        if (c.save)
+            dialog.getSaveFileName("", c.named, "");
+        else
+            dialog.getOpenFileName("", c.named, "");
+        EXPECT_EQ(chooser_->directory, c.expected);
+    }
+    Configuration::instance()->SetProjectFilePath(QString());
+    QDir::setCurrent(here);  // an open project's folder became the working folder
+}
+
+TEST_F(FileDialogTest, TheChosenFolderIsStoredPerCaption) {
     FileDialog dialog(nullptr, Caption("first"), "", "*.xml");
     chooser_->answer = "/data/projects/a.xml";
     EXPECT_EQ(dialog.getOpenFileName("", "", ""), "/data/projects/a.xml");
-    EXPECT_EQ(chooser_->directory, QDir::homePath());
     EXPECT_EQ(chooser_->caption, Caption("first"));
     EXPECT_EQ(chooser_->filter, "*.xml");
-
-    // Another kind of chooser under the same caption shares the stored folder.
+    EXPECT_EQ(Preferences::instance()->fileMapDefault(Caption("first")), "/data/projects");
     chooser_->answer = "/data/out.xml";
     FileDialog(nullptr, "", "", "").getSaveFileName(Caption("first"), "relative/dir", "");
-    EXPECT_EQ(chooser_->directory, "/data/projects");
     EXPECT_EQ(Preferences::instance()->fileMapDefault(Caption("first")), "/data");
 }
 
-TEST_F(FileDialogTest, AbsoluteStartFolderWinsOverTheStoredOne) {
-    Preferences::instance()->SetFileMapDefault(Caption("absolute"), "/stored");
-    FileDialog dialog(nullptr, Caption("absolute"), "/given", "");
-    EXPECT_EQ(dialog.directory(), "/given");
-    dialog.getExistingDirectory("", "/elsewhere");
-    EXPECT_EQ(chooser_->directory, "/elsewhere");
-    dialog.getExistingDirectory("", "");
-    EXPECT_EQ(chooser_->directory, "/given");
+// A chosen path as the project keeps it: relative below the project's folder, whole elsewhere.
+TEST_F(FileDialogTest, PathsBelowTheProjectBecomeRelative) {
+    Configuration::instance()->SetProjectFilePath("/work/p/link.harloe");
+    EXPECT_EQ(FileDialog::ProjectRelativePath("/work/p/ch/a.s4p"), "ch/a.s4p");
+    EXPECT_EQ(FileDialog::ProjectRelativePath("/work/p/a.s4p"), "a.s4p");
+    EXPECT_EQ(FileDialog::ProjectRelativePath("/work/other/a.s4p"), "/work/other/a.s4p");
+    EXPECT_EQ(FileDialog::ProjectRelativePath("/work/p..x/a.s4p"), "/work/p..x/a.s4p");
+    Configuration::instance()->SetProjectFilePath(QString());
+    EXPECT_EQ(FileDialog::ProjectRelativePath("/work/p/ch/a.s4p"), "/work/p/ch/a.s4p");
 }
 
 TEST_F(FileDialogTest, CancelReturnsEmptyAndKeepsTheStoredFolder) {
@@ -166,7 +212,8 @@ TEST_F(FileDialogTest, BrowseFillsTheFieldAndCancelKeepsIt) {
     chooser_->answer = "";
     field.browse();
     EXPECT_EQ(field.lineEdit()->text(), "/start/here");
-    EXPECT_EQ(chooser_->directory, "/start/here");
+    // A field naming a folder that is not there starts in the working folder.
+    EXPECT_EQ(chooser_->directory, QDir::currentPath());
     EXPECT_EQ(chooser_->caption, "Browse");
     EXPECT_EQ(chooser_->filter, "All files(*.*)");
 

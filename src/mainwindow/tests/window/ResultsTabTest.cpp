@@ -201,7 +201,9 @@ TEST_F(ResultsTabTest, PlotSplitsDrawsTheValueOfTheRowOverTheSplits) {
         auto tab = Tab(harlo::kFlatResults);
         warnings_.clear();
         QTableView* table = tab->form()->csvResultsTable;
-        table->selectionModel()->select(table->model()->index(1, 0), QItemSelectionModel::Select);
+        // The heading line is the table's header: "Eye height" is its first row.
+        ASSERT_EQ(table->model()->index(0, 0).data().toString(), "Eye height");
+        table->selectionModel()->select(table->model()->index(0, 0), QItemSelectionModel::Select);
         tab->plotSplitsForCSV();
         EXPECT_EQ(tab->form()->plotsStackedWidget->currentWidget(), tab->chartView());
         QChart* chart = tab->chartView()->chart();

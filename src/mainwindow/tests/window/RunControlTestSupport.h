@@ -213,8 +213,11 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     }
+    // No run going: Simulate is offered (when a project is open, the only time it is) and
+    // Abort is not.
     bool Idle() const {
-        return window_->simulateAction()->isEnabled() && !window_->abortAction()->isEnabled();
+        return window_->simulateAction()->isEnabled() == !window_->projectFileName().isEmpty() &&
+               !window_->abortAction()->isEnabled();
     }
     // Waits for the end of the engine process (the converter's end is logged the same way).
     bool WaitForEngineEnd(const QString& program = QString()) {

@@ -83,7 +83,8 @@ TEST_F(DataChannelTest, ChoosingOneStepResponsePlotsIt) {
     WriteResponse(path);
     chooser_->files = QStringList{path};
     emit table_->cellDoubleClicked(kFileRow, 0);
-    EXPECT_EQ(Value(kIsiFile), path);
+    // Beside the project file: kept relative to its folder, and still found to plot.
+    EXPECT_EQ(Value(kIsiFile), "one.csv");
     ASSERT_EQ(tab_->fileCombo()->count(), 1);
     EXPECT_EQ(tab_->waveformCombo()->count(), 2);
     EXPECT_EQ(tab_->waveformCombo()->currentText(), QString("out_p"));
