@@ -1,0 +1,93 @@
+#pragma once
+// The waits of the tests that start a program, signal it, or wait for a file it writes. Each
+// first looks whether the event has already happened and only then waits for it, so the order in
+// which the program and the test come to it does not matter: a program that ended before the
+// wait, a file written before the first look or between two looks. The limits are generous, for a
+// loaded machine of few cores; a wait ends as soon as the event is seen, never on a sleep.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QString>
+#include <QTest>
+
+namespace harlo::test {
+
+// Long enough for a loaded 2-core machine; a test that waits this long has failed anyway.
+constexpr int kWaitMs = 60000;
+
+// Polls the condition, running the event loop in between (as QTRY_VERIFY does), until it holds
+// or the limit passes. The condition is looked at before the first pause.
+template <typename Condition>
+bool SpinUntil(Condition done, int limitMs = kWaitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() >= limitMs) return done();
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// Whether the spied signal has come `times` times within the limit, counting what came before
+// this call: QSignalSpy::wait waits for one more, which never comes when the signal came early.
+inline bool Emitted(const QSignalSpy& spy, int times = 1, int limitMs = kWaitMs) {
+    return SpinUntil([&] { return spy.count() >= times; }, limitMs);
+}
+
+// Whether a started process has ended within the limit, including before this call. QProcess's
+// own waitForFinished says false for a process whose end the event loop has already taken in.
+inline bool Ended(QProcess& process, int limitMs = kWaitMs) {
+    if (process.state() != QProcess::NotRunning) process.waitForFinished(limitMs);
+    return process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart;
+}
+
+// Whether the process has started within the limit (it may have ended since): waitForStarted
+// says false for a program that has already come and gone.
+inline bool Started(QProcess& process, int limitMs = kWaitMs) {
+    if (process.state() == QProcess::Starting) process.waitForStarted(limitMs);
+    return process.state() == QProcess::Running ||
+           (process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart);
+}
+
+// Gathers the process's standard output into `seen` until it holds `mark` or the process has
+// ended (its last output is gathered too); whether `mark` came.
+inline bool OutputShows(QProcess& process, QByteArray& seen, const QByteArray& mark,
+                        int limitMs = kWaitMs) {
+    SpinUntil(
+        [&] {
+            seen += process.readAllStandardOutput();
+            return seen.contains(mark) || process.state() == QProcess::NotRunning;
+        },
+        limitMs);
+    seen += process.readAllStandardOutput();
+    return seen.contains(mark);
+}
+
+// A process that runs: /proc knows it and it is no zombie (nobody may reap an orphan here, and
+// a zombie writes nothing).
+inline bool Runs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const int nameEnd = text.lastIndexOf(')');
+    if (nameEnd < 0 || text.size() < nameEnd + 3) return false;
+    const char state = text.at(nameEnd + 2);
+    return state != 'Z' && state != 'X';
+}
+
+// The process id a program wrote into a file, or 0 while there is none.
+inline qint64 PidIn(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+// Whether the file is there within the limit (a file written by a program as a whole is renamed
+// into place, so once there it is complete).
+inline bool FileAppears(const QString& path, int limitMs = kWaitMs) {
+    return SpinUntil([&] { return QFileInfo::exists(path); }, limitMs);
+}
+
+}  // namespace harlo::test
