@@ -9,6 +9,7 @@
 #include "framework/Preferences.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
+#include "framework/tests/support/Waits.h"
 #include "kestr/KestrEarlierResults.h"
 #include "kestr/plugin/FileAliasesTablePanel.h"
 #include "kestr/plugin/KestrSettingsModel.h"
@@ -82,7 +83,7 @@ public:
             auto* files = dialog->findChild<QFileSystemModel*>();
             if (files) {
                 QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
-                if (files->rowCount(files->index(shownFolder)) == 0) loaded.wait(5000);
+                if (files->rowCount(files->index(shownFolder)) == 0) test::Emitted(loaded);
                 const QModelIndex folder = files->index(shownFolder);
                 for (int row = 0; row < files->rowCount(folder); ++row)
                     listed << files->index(row, 0, folder).data().toString();

@@ -59,8 +59,7 @@ TEST(RunProcessAndWait, AbortKillsTheChildAndReturnsMinusOne) {
     EXPECT_LT(clock.elapsed(), 10000);
     // A process with a parent survives; its child was killed, not left to run out.
     ASSERT_NE(process->child(), nullptr);
-    EXPECT_TRUE(process->child()->state() == QProcess::NotRunning ||
-                process->child()->waitForFinished(3000));
+    EXPECT_TRUE(test::Ended(*process->child()));
     EXPECT_EQ(process->child()->exitStatus(), QProcess::CrashExit);
 }
 
