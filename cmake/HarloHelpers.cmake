@@ -1,5 +1,6 @@
 include_guard(GLOBAL)
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/TestLoads.cmake)
 
 # Adds a folder when it has been started; folders of later subsystems appear with their code.
 function(harlo_add_tier dir)
@@ -35,10 +36,38 @@ function(harlo_add_gtest name)
         set(main_lib harlo_test_main)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main_lib} GTest::gtest GTest::gmock)
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # The program's cases in up to three sets, by what they ask of the machine (TestLoads.cmake).
+    set(two_cores "${HARLO_TWO_CORES_${name}}")
+    set(long "${HARLO_LONG_${name}}")
+    set(rest "")
+    foreach(set two_cores long)
+        if(${set})
+            if(rest)
+                string(APPEND rest ":")
+            endif()
+            string(APPEND rest "${${set}}")
+        endif()
+    endforeach()
+    # Listing the cases runs the program: a sanitized one on a loaded machine takes longer than
+    # the module's 5 s.
+    set(common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(environment ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(rest)
+        gtest_discover_tests(${name} ${common} TEST_LIST ${name}_TESTS TEST_FILTER "-${rest}"
+            PROPERTIES ${environment})
+    else()
+        gtest_discover_tests(${name} ${common} TEST_LIST ${name}_TESTS PROPERTIES ${environment})
+    endif()
+    if(two_cores)
+        gtest_discover_tests(${name} ${common} TEST_LIST ${name}_TWO_CORES_TESTS
+            TEST_FILTER "${two_cores}"
+            PROPERTIES ${environment} PROCESSORS 2 COST ${HARLO_LONG_TEST_COST})
+    endif()
+    if(long)
+        gtest_discover_tests(${name} ${common} TEST_LIST ${name}_LONG_TESTS TEST_FILTER "${long}"
+            PROPERTIES ${environment} COST ${HARLO_LONG_TEST_COST})
+    endif()
 endfunction()
 
 # harlo_add_fuzzer(<name> <source> LIBS ... [CORPUS <folder>])

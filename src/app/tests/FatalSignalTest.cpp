@@ -66,11 +66,9 @@ TEST(KilledWorkbench, ItsKeeperLeavesAProgramThatTookAStoppedGroupsNumber) {
     // takes the child's number; then the probe is killed, and its keeper ends what it noted.
     QProcess probe;
     probe.start(QStringLiteral(HARLO_SIGNAL_PROBE), {"stopped"});
-    QString said;
-    ASSERT_TRUE(testing_process::SpinUntil([&] {
-        said += QString::fromLocal8Bit(probe.readAllStandardOutput());
-        return said.contains("stopped\n") || probe.state() == QProcess::NotRunning;
-    }));
+    QByteArray output;
+    ASSERT_TRUE(test::OutputShows(probe, output, "stopped\n")) << output.toStdString();
+    const QString said = QString::fromLocal8Bit(output);
     const QRegularExpressionMatch pid = QRegularExpression("^pid=(\\d+)\nstopped\n").match(said);
     ASSERT_TRUE(pid.hasMatch()) << said.toStdString();
     const qint64 group = pid.captured(1).toLongLong();
@@ -82,7 +80,7 @@ TEST(KilledWorkbench, ItsKeeperLeavesAProgramThatTookAStoppedGroupsNumber) {
     ::kill(static_cast<pid_t>(probe.processId()), SIGKILL);
     ASSERT_TRUE(test::Ended(probe));
     EXPECT_TRUE(testing_process::SpinUntil([&] { return !testing_process::Runs(keepers.first()); },
-                                           ExternalProcess::kStopGraceMs + 10000));
+                                           ExternalProcess::kStopGraceMs + test::kWaitMs));
     EXPECT_TRUE(unrelated.Runs());
 }
 

@@ -267,7 +267,7 @@ protected:
     static void WaitForRun(kestr::KestrSettingsPanel* panel) {
         EXPECT_TRUE(QTest::qWaitFor(
             [panel]() { return panel->runButton()->text() == "Run Case" && panel->isEnabled(); },
-            20000));
+            test::kWaitMs));
     }
 
     QTemporaryDir settingsStore_;
@@ -444,7 +444,7 @@ TEST_F(KestrWindow, PickedLoadIsHighlightedWhenTheVihlacColumnIsLeftOut) {
                header->height() / 2));
     // The load's results replace the table's model.
     ASSERT_TRUE(QTest::qWaitFor(
-        [panel, before]() { return panel->resultTable()->model() != before; }, 5000))
+        [panel, before]() { return panel->resultTable()->model() != before; }, test::kWaitMs))
         << LogText().toStdString();
     ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
     QAbstractItemModel* table = panel->resultTable()->model();

@@ -2,7 +2,6 @@
 // What the process tests look at: whether a process runs, an engine launcher stand-in that
 // starts an engine writing into a results file, and a bounded wait on a condition.
 #include "framework/tests/support/Waits.h"
-#include <QElapsedTimer>
 
 #include <QCoreApplication>
 #include <QFile>

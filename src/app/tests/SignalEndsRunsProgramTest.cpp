@@ -249,7 +249,7 @@ TEST_F(SignalEndsRuns, AKilledHeadlessRunTakesTheEngineLauncherAndItsEngineWithI
         ASSERT_TRUE(test::Ended(*harlo));
         // The keeper ends the group and what left it for a group of its own in the session.
         EXPECT_TRUE(SpinUntil(
-            [&] { return !Runs(engine.launcher) && !Runs(engine.engine) && !Runs(helper); }, 5000));
+            [&] { return !Runs(engine.launcher) && !Runs(engine.engine) && !Runs(helper); }));
         if (Runs(helper)) ::kill(static_cast<pid_t>(helper), SIGKILL);
     }
 }

@@ -343,7 +343,8 @@ TEST_F(HelpJourney, F1OnAParameterOpensItsHelpPage) {
     HelpBrowser* browser = HelpBrowser::instance();
     QSignalSpy shown(browser, &HelpBrowser::pageOpened);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shown.count() == 1 && browser->topics().contains(name.toLower()); }, 10000));
+        [&] { return shown.count() == 1 && browser->topics().contains(name.toLower()); },
+        harlo::test::kWaitMs));
     EXPECT_EQ(opened, QStringList{server_->address() +
                                   "search?q=" + name.split(' ', Qt::SkipEmptyParts).join('+')});
     opened.clear();

@@ -53,7 +53,7 @@ TEST_P(StoppedLauncher, StopEndsTheLauncherAndItsEngine) {
     process.Stop();
     // A stubborn pair is killed after the grace time.
     ASSERT_TRUE(SpinUntil([&] { return process.isFinished() && BothGone(); },
-                          ExternalProcess::kStopGraceMs + 10000));
+                          ExternalProcess::kStopGraceMs + test::kWaitMs));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The waits of the tests that start a program, signal it, or wait for a file it writes. Each
+// The waits of the tests that start a program, signal it, or wait for what it writes. Each
 // first looks whether the event has already happened and only then waits for it, so the order in
 // which the program and the test come to it does not matter: a program that ended before the
 // wait, a file written before the first look or between two looks. The limits are generous, for a
@@ -82,12 +82,6 @@ inline bool Runs(qint64 pid) {
 inline qint64 PidIn(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
-}
-
-// Whether the file is there within the limit (a file written by a program as a whole is renamed
-// into place, so once there it is complete).
-inline bool FileAppears(const QString& path, int limitMs = kWaitMs) {
-    return SpinUntil([&] { return QFileInfo::exists(path); }, limitMs);
 }
 
 }  // namespace harlo::test

@@ -199,7 +199,7 @@ TEST_F(DOESweepTableTest, FailedGenerationIsReported) {
     qputenv("DOE_STUB_EXIT", "3");
     QSignalSpy announced(&table_, &DOESweepTable::updateVarTableWithDOE);
     table_.createButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !table_.generationRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !table_.generationRunning(); }, test::kWaitMs));
     EXPECT_EQ(announced.count(), 0);
     EXPECT_TRUE(lines_.contains("ERROR: Could not generate DOE/Sweep\n"));
 }
