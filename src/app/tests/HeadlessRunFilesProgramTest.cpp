@@ -377,7 +377,7 @@ TEST_F(HeadlessRunFiles, FourRunsAtOnceKeepFourBackupsAndTheUsersEngineInput) {
         runs.back()->start(QStringLiteral(HARLO_PROGRAM), RunArguments(project));
     }
     for (auto& run : runs) {
-        ASSERT_TRUE(test::Ended(*run));
+        ASSERT_TRUE(test::Ended(*run, test::kRunMs));
         EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
     }
     const QStringList backups =
@@ -437,7 +437,7 @@ TEST_F(HeadlessRunFiles, AUsersEngineInputStaysAndConcurrentUpdatesKeepEveryBack
                               {"--update", "--split_table", table, project, project});
     }
     for (auto& update : updates) {
-        ASSERT_TRUE(test::Ended(*update));
+        ASSERT_TRUE(test::Ended(*update, test::kRunMs));
         EXPECT_EQ(update->exitCode(), 0) << update->readAllStandardError().toStdString();
     }
     const QStringList backups =
@@ -657,7 +657,7 @@ TEST_F(HeadlessRunFiles, ConcurrentUpdatesEachKeepTheirTable) {
         ASSERT_TRUE(Write(gateInstall.filePath("barrier/go"), ""));
         std::vector<int> codes;
         for (auto& update : updates) {
-            ASSERT_TRUE(test::Ended(*update));
+            ASSERT_TRUE(test::Ended(*update, test::kRunMs));
             codes.push_back(update->exitCode());
         }
         int mode = kReadEncrypted;

@@ -55,7 +55,7 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     process.start(program, arguments);
     ProgramRun run;
-    if (!test::Ended(process)) {
+    if (!test::Ended(process, test::kRunMs)) {
         process.kill();
         test::Ended(process);
         return run;

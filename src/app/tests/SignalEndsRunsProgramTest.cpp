@@ -244,13 +244,24 @@ TEST_F(SignalEndsRuns, AKilledHeadlessRunTakesTheEngineLauncherAndItsEngineWithI
         ASSERT_TRUE(EngineStarted(*harlo, ticks, engine));
         ASSERT_TRUE(SpinUntil([&] { return PidIn(ticks + ".helper") > 0; }));
         const qint64 helper = PidIn(ticks + ".helper");
+        // Each by its number and start, so that a later process on a number does not count.
+        const qint64 pids[] = {engine.launcher, engine.engine, helper};
+        qint64 starts[3];
+        for (int k = 0; k < 3; ++k) starts[k] = test::StartTimeOf(pids[k]);
+        const auto left = [&] {
+            QStringList running;
+            for (int k = 0; k < 3; ++k)
+                if (Runs(pids[k], starts[k])) running << QString::number(pids[k]);
+            return running;
+        };
 
         ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
         ASSERT_TRUE(test::Ended(*harlo));
         // The keeper ends the group and what left it for a group of its own in the session.
-        EXPECT_TRUE(SpinUntil(
-            [&] { return !Runs(engine.launcher) && !Runs(engine.engine) && !Runs(helper); }));
-        if (Runs(helper)) ::kill(static_cast<pid_t>(helper), SIGKILL);
+        EXPECT_TRUE(SpinUntil([&] { return left().isEmpty(); }))
+            << "still running of launcher, engine, helper " << pids[0] << ' ' << pids[1] << ' '
+            << pids[2] << ": " << left().join(' ').toStdString();
+        if (Runs(helper, starts[2])) ::kill(static_cast<pid_t>(helper), SIGKILL);
     }
 }
 

@@ -17,6 +17,8 @@ namespace harlo::test {
 
 // Long enough for a loaded 2-core machine; a test that waits this long has failed anyway.
 constexpr int kWaitMs = 60000;
+// A whole run of a program that does real work (a project of tens of MB), on such a machine.
+constexpr int kRunMs = 300000;
 
 // Polls the condition, running the event loop in between (as QTRY_VERIFY does), until it holds
 // or the limit passes. The condition is looked at before the first pause.
@@ -76,6 +78,22 @@ inline bool Runs(qint64 pid) {
     if (nameEnd < 0 || text.size() < nameEnd + 3) return false;
     const char state = text.at(nameEnd + 2);
     return state != 'Z' && state != 'X';
+}
+
+// When the process started (clock ticks after boot), 0 when none runs on that number: with
+// its id it names that process, not a later one that took the number on a busy machine.
+inline qint64 StartTimeOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // The start time is the 22nd field; the split starts at the 3rd.
+    return fields.size() > 19 ? fields.at(19).toLongLong() : 0;
+}
+
+// Whether the process that started at `startTime` on that number still runs.
+inline bool Runs(qint64 pid, qint64 startTime) {
+    return Runs(pid) && StartTimeOf(pid) == startTime;
 }
 
 // The process id a program wrote into a file, or 0 while there is none.
