@@ -1,5 +1,6 @@
 include_guard(GLOBAL)
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/TestLoads.cmake)
 
 # Adds a folder when it has been started; folders of later subsystems appear with their code.
 function(harlo_add_tier dir)
@@ -37,12 +38,23 @@ function(harlo_add_gtest name)
         set(main_lib harlo_test_main)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main_lib} GTest::gtest GTest::gmock)
-    if(NOT ARG_SCREENS)
-        gtest_discover_tests(${name}
-            DISCOVERY_MODE PRE_TEST
-            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-    endif()
+    # The program's cases in up to three sets, by what they ask of the machine (TestLoads.cmake).
+    set(two_cores "${HARLO_TWO_CORES_${name}}")
+    set(long "${HARLO_LONG_${name}}")
+    set(rest "")
+    foreach(set two_cores long)
+        if(${set})
+            if(rest)
+                string(APPEND rest ":")
+            endif()
+            string(APPEND rest "${${set}}")
+        endif()
+    endforeach()
+    # Listing the cases runs the program: a sanitized one on a loaded machine takes longer than
+    # the module's 5 s.
+    set(common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(environment ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     foreach(screen IN LISTS ARG_SCREENS)
         string(REGEX MATCH "^([0-9]+)x([0-9]+)$" parsed "${screen}")
         if(NOT parsed)
@@ -52,13 +64,30 @@ function(harlo_add_gtest name)
         math(EXPR height_mm "${CMAKE_MATCH_2} * 254 / 960")
         # The VNC platform is the one here whose screen takes a size; port 0 lets each case
         # listen on a port of its own.
-        gtest_discover_tests(${name}
-            DISCOVERY_MODE PRE_TEST
+        gtest_discover_tests(${name} ${common}
             TEST_SUFFIX ".${screen}"
-            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            TEST_LIST ${name}_${screen}_TESTS
             PROPERTIES ENVIRONMENT
                 "QT_QPA_PLATFORM=vnc:size=${screen}:mmsize=${width_mm}x${height_mm}:port=0")
     endforeach()
+    if(ARG_SCREENS)
+        return()
+    endif()
+    if(rest)
+        gtest_discover_tests(${name} ${common} TEST_LIST ${name}_TESTS TEST_FILTER "-${rest}"
+            PROPERTIES ${environment})
+    else()
+        gtest_discover_tests(${name} ${common} TEST_LIST ${name}_TESTS PROPERTIES ${environment})
+    endif()
+    if(two_cores)
+        gtest_discover_tests(${name} ${common} TEST_LIST ${name}_TWO_CORES_TESTS
+            TEST_FILTER "${two_cores}"
+            PROPERTIES ${environment} PROCESSORS 2 COST ${HARLO_LONG_TEST_COST})
+    endif()
+    if(long)
+        gtest_discover_tests(${name} ${common} TEST_LIST ${name}_LONG_TESTS TEST_FILTER "${long}"
+            PROPERTIES ${environment} COST ${HARLO_LONG_TEST_COST})
+    endif()
 endfunction()
 
 # harlo_add_fuzzer(<name> <source> LIBS ... [CORPUS <folder>])

@@ -1,10 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -71,13 +72,19 @@ TEST_F(SerialLoopLock, TakeAndReleaseThenTakeAgainAtOnce) {
 
 TEST_F(SerialLoopLock, SecondTakerWaitsUntilRelease) {
     double first = take();
+    // The second taker's opening of the lock file shows that it has come to the lock.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, lockFile().c_str(), IN_OPEN), 0);
     std::atomic<bool> done{false};
     double second = -1;
     std::thread waiter([&] {
         second = take();
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pollfd opened{watch, POLLIN, 0};
+    EXPECT_EQ(poll(&opened, 1, 60000), 1);
+    close(watch);
     EXPECT_FALSE(done.load());
     EXPECT_EQ(number(release(decimal(first)), 0), 0.0);
     waiter.join();

@@ -2,6 +2,7 @@
 // and the keeper of a killed one, which ends only what proves to be the program's own.
 #include "ProcessProbes.h"
 #include "ProgramRunner.h"
+#include "framework/tests/support/Waits.h"
 
 #include "engine_runs/ExternalProcess.h"
 #include "engine_runs/tests/support/ProgramOnNumber.h"
@@ -24,17 +25,6 @@ QString Expected(int signalNumber) {
         .arg(signalNumber);
 }
 
-bool Alive(qint64 pid) {
-    // The killed child may linger as a zombie for a moment until init reaps it.
-    for (int i = 0; i < 50; ++i) {
-        if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ")) return false;
-        usleep(100000);
-    }
-    return true;
-}
-
 TEST(FatalSignal, PrintsTwoLinesAndExitsWithOne) {
     const std::pair<const char*, int> cases[] = {
         {"segv", SIGSEGV}, {"abort", SIGABRT}, {"int", SIGINT}};
@@ -52,7 +42,9 @@ TEST(FatalSignal, KillsTheLiveBatchProcessesAndSkipsDestroyedOnes) {
     const QRegularExpressionMatch pid = QRegularExpression("^pid=(\\d+)\n").match(run.out);
     ASSERT_TRUE(pid.hasMatch()) << run.out.toStdString();
     EXPECT_EQ(run.out.mid(pid.capturedLength()), Expected(SIGABRT));
-    EXPECT_FALSE(Alive(pid.captured(1).toLongLong()));
+    // The killed child may stay a zombie for a moment until init reaps it.
+    const qint64 child = pid.captured(1).toLongLong();
+    EXPECT_TRUE(testing_process::SpinUntil([&] { return !testing_process::Runs(child); }));
 }
 
 // The children of a process, as its threads list them.
@@ -74,11 +66,9 @@ TEST(KilledWorkbench, ItsKeeperLeavesAProgramThatTookAStoppedGroupsNumber) {
     // takes the child's number; then the probe is killed, and its keeper ends what it noted.
     QProcess probe;
     probe.start(QStringLiteral(HARLO_SIGNAL_PROBE), {"stopped"});
-    QString said;
-    ASSERT_TRUE(testing_process::SpinUntil([&] {
-        said += QString::fromLocal8Bit(probe.readAllStandardOutput());
-        return said.contains("stopped\n") || probe.state() == QProcess::NotRunning;
-    }));
+    QByteArray output;
+    ASSERT_TRUE(test::OutputShows(probe, output, "stopped\n")) << output.toStdString();
+    const QString said = QString::fromLocal8Bit(output);
     const QRegularExpressionMatch pid = QRegularExpression("^pid=(\\d+)\nstopped\n").match(said);
     ASSERT_TRUE(pid.hasMatch()) << said.toStdString();
     const qint64 group = pid.captured(1).toLongLong();
@@ -88,9 +78,9 @@ TEST(KilledWorkbench, ItsKeeperLeavesAProgramThatTookAStoppedGroupsNumber) {
     ASSERT_TRUE(unrelated.isValid()) << unrelated.error().toStdString();
 
     ::kill(static_cast<pid_t>(probe.processId()), SIGKILL);
-    ASSERT_TRUE(probe.waitForFinished(10000));
+    ASSERT_TRUE(test::Ended(probe));
     EXPECT_TRUE(testing_process::SpinUntil([&] { return !testing_process::Runs(keepers.first()); },
-                                           ExternalProcess::kStopGraceMs + 10000));
+                                           ExternalProcess::kStopGraceMs + test::kWaitMs));
     EXPECT_TRUE(unrelated.Runs());
 }
 

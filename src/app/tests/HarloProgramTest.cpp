@@ -1,5 +1,6 @@
 // The program `harlo` run as a child process: its command line, argument errors and the copy.
 #include "ProgramRunner.h"
+#include "framework/tests/support/Waits.h"
 
 #include "framework/FileHelpers.h"
 #include "framework/UsageReporter.h"
@@ -29,7 +30,7 @@ TEST(HarloProgram, RunsWithoutADisplay) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(HARLO_PROGRAM, {"--version"});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(test::Ended(process));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
 }

@@ -3,6 +3,7 @@
 // while a user's files that only look like them stay.
 #include "ProcessProbes.h"
 #include "ProgramRunner.h"
+#include "framework/tests/support/Waits.h"
 
 #include "framework/FileHelpers.h"
 #include "framework/tests/support/ConverterInstall.h"
@@ -111,7 +112,7 @@ protected:
         const ::testing::AssertionResult started = EngineStarted(*harlo, ticks);
         if (!started) return started;
         ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
-        if (!harlo->waitForFinished(30000))
+        if (!test::Ended(*harlo))
             return ::testing::AssertionFailure() << "the killed run did not end";
         return ::testing::AssertionSuccess();
     }
@@ -376,7 +377,7 @@ TEST_F(HeadlessRunFiles, FourRunsAtOnceKeepFourBackupsAndTheUsersEngineInput) {
         runs.back()->start(QStringLiteral(HARLO_PROGRAM), RunArguments(project));
     }
     for (auto& run : runs) {
-        ASSERT_TRUE(run->waitForFinished(60000));
+        ASSERT_TRUE(test::Ended(*run, test::kRunMs));
         EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
     }
     const QStringList backups =
@@ -436,7 +437,7 @@ TEST_F(HeadlessRunFiles, AUsersEngineInputStaysAndConcurrentUpdatesKeepEveryBack
                               {"--update", "--split_table", table, project, project});
     }
     for (auto& update : updates) {
-        ASSERT_TRUE(update->waitForFinished(60000));
+        ASSERT_TRUE(test::Ended(*update, test::kRunMs));
         EXPECT_EQ(update->exitCode(), 0) << update->readAllStandardError().toStdString();
     }
     const QStringList backups =
@@ -562,7 +563,7 @@ TEST_F(HeadlessRunFiles, ALiveRunsFilesStayWhileAnotherRunComesAndGoes) {
     EXPECT_EQ(Listing(folder.path()), during);
 
     ::kill(static_cast<pid_t>(live->processId()), SIGTERM);
-    ASSERT_TRUE(live->waitForFinished(30000));
+    ASSERT_TRUE(test::Ended(*live));
     EXPECT_EQ(Listing(folder.path()), before);
 }
 
@@ -656,7 +657,7 @@ TEST_F(HeadlessRunFiles, ConcurrentUpdatesEachKeepTheirTable) {
         ASSERT_TRUE(Write(gateInstall.filePath("barrier/go"), ""));
         std::vector<int> codes;
         for (auto& update : updates) {
-            ASSERT_TRUE(update->waitForFinished(60000));
+            ASSERT_TRUE(test::Ended(*update, test::kRunMs));
             codes.push_back(update->exitCode());
         }
         int mode = kReadEncrypted;

@@ -14,6 +14,7 @@
 #include "framework/RunPrompts.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
+#include "framework/tests/support/Waits.h"
 #include "link_editors/DOESweepTable.h"
 #include "link_editors/VariablesTableWidget.h"
 #include "link_model/Component.h"
@@ -260,14 +261,7 @@ Widget* FindByText(QWidget* root, const QString& text) {
 }
 
 // Lets the window work until the condition holds or the limit has passed; whether it holds.
-template <typename Condition>
-bool SpinUntil(Condition done, int limitMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using harlo::test::SpinUntil;
 
 // An installation whose settings file names a folder of stand-in engines, with the key and the
 // converter the window needs; the settings file named before is named again when it goes.

@@ -9,6 +9,7 @@
 #include "framework/Preferences.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
+#include "framework/tests/support/Waits.h"
 #include "kestr/KestrEarlierResults.h"
 #include "kestr/plugin/FileAliasesTablePanel.h"
 #include "kestr/plugin/KestrSettingsModel.h"
@@ -82,7 +83,7 @@ public:
             auto* files = dialog->findChild<QFileSystemModel*>();
             if (files) {
                 QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
-                if (files->rowCount(files->index(shownFolder)) == 0) loaded.wait(5000);
+                if (files->rowCount(files->index(shownFolder)) == 0) test::Emitted(loaded);
                 const QModelIndex folder = files->index(shownFolder);
                 for (int row = 0; row < files->rowCount(folder); ++row)
                     listed << files->index(row, 0, folder).data().toString();
@@ -266,7 +267,7 @@ protected:
     static void WaitForRun(kestr::KestrSettingsPanel* panel) {
         EXPECT_TRUE(QTest::qWaitFor(
             [panel]() { return panel->runButton()->text() == "Run Case" && panel->isEnabled(); },
-            20000));
+            test::kWaitMs));
     }
 
     QTemporaryDir settingsStore_;
@@ -443,7 +444,7 @@ TEST_F(KestrWindow, PickedLoadIsHighlightedWhenTheVihlacColumnIsLeftOut) {
                header->height() / 2));
     // The load's results replace the table's model.
     ASSERT_TRUE(QTest::qWaitFor(
-        [panel, before]() { return panel->resultTable()->model() != before; }, 5000))
+        [panel, before]() { return panel->resultTable()->model() != before; }, test::kWaitMs))
         << LogText().toStdString();
     ASSERT_TRUE(panel->resultsLoaded()) << LogText().toStdString();
     QAbstractItemModel* table = panel->resultTable()->model();

@@ -3,6 +3,7 @@
 // settings file, and against a project that begins with a byte-order mark: each ends at once
 // with a message that says what was wrong.
 #include "ProgramRunner.h"
+#include "framework/tests/support/Waits.h"
 
 #include "framework/FileHelpers.h"
 #include "framework/tests/support/ConverterInstall.h"
@@ -52,10 +53,10 @@ BoundedRun RunBounded(const QStringList& arguments, const QProcessEnvironment& e
     process.setProcessEnvironment(env);
     process.start("prlimit", limits + QStringList{"--", QStringLiteral(HARLO_PROGRAM)} + arguments);
     BoundedRun run;
-    run.ended = process.waitForFinished(boundMs);
+    run.ended = test::Ended(process, boundMs);
     if (!run.ended) {
         process.kill();
-        process.waitForFinished();
+        test::Ended(process);
         return run;
     }
     run.exitCode = process.exitCode();
@@ -127,7 +128,7 @@ TEST_F(OutsideInputs, NoReaderWaitsOnAFifo) {
         SCOPED_TRACE(c.label);
         QProcessEnvironment env;
         if (c.variable) env.insert(c.variable, fifo_);
-        const BoundedRun run = RunBounded(c.arguments, env, 5000);
+        const BoundedRun run = RunBounded(c.arguments, env, test::kWaitMs);
         ASSERT_TRUE(run.ended);
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
@@ -177,7 +178,7 @@ TEST_F(OutsideInputs, DevicesAndHugeFilesAreRefusedUnderAnAddressSpaceLimit) {
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const BoundedRun run = RunBounded(c.arguments, env, 10000, limits);
+        const BoundedRun run = RunBounded(c.arguments, env, test::kWaitMs, limits);
         ASSERT_TRUE(run.ended);
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, kExitMinusOne) << run.err.toStdString();
@@ -295,7 +296,7 @@ TEST_F(OutsideInputs, AReadOnlyFileSystemIsNamedAsSuch) {
                                   "|| exit 77; shift; exec \"$@\"",
                                   "sh", folder, QStringLiteral(HARLO_PROGRAM)} +
                           c.arguments);
-        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_TRUE(test::Ended(process));
         if (process.exitCode() == 77 || process.exitStatus() != QProcess::NormalExit ||
             process.error() == QProcess::FailedToStart)
             GTEST_SKIP() << "no private read-only mount can be made here";

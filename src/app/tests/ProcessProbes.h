@@ -1,8 +1,9 @@
 #pragma once
 // What the process tests look at: whether a process runs, an engine launcher stand-in that
 // starts an engine writing into a results file, and a bounded wait on a condition.
+#include "framework/tests/support/Waits.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -10,22 +11,8 @@
 
 namespace testing_process {
 
-// A process that runs: /proc knows it and it is no zombie (nobody may reap an orphan here, and
-// a zombie writes nothing).
-inline bool Runs(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray text = stat.readAll();
-    const int nameEnd = text.lastIndexOf(')');
-    if (nameEnd < 0 || text.size() < nameEnd + 3) return false;
-    const char state = text.at(nameEnd + 2);
-    return state != 'Z' && state != 'X';
-}
-
-inline qint64 PidIn(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
-}
+using harlo::test::PidIn;
+using harlo::test::Runs;
 
 // The stand-in engine launcher: starts the engine, which writes a tick into $ENGINE_TICKS every
 // 50 ms, writes both process ids beside that file ($ENGINE_TICKS.launcher, .engine) and waits.
@@ -62,15 +49,8 @@ struct EngineProcesses {
     }
 };
 
-// Polls the condition, running the event loop in between (as QTRY_VERIFY does), until it holds
-// or the limit passes.
-template <typename Condition>
-bool SpinUntil(Condition done, int limitMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs) QTest::qWait(10);
-    return done();
-}
+// Bounded waits that look first (the program may be done before the test looks).
+using harlo::test::SpinUntil;
 
 // A one-column link of a transmitter and a receiver with one split variable, for headless
 // engine runs.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/tests/support/Waits.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -53,9 +55,9 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     process.start(program, arguments);
     ProgramRun run;
-    if (!process.waitForFinished(60000)) {
+    if (!test::Ended(process, test::kRunMs)) {
         process.kill();
-        process.waitForFinished();
+        test::Ended(process);
         return run;
     }
     run.exitCode = process.exitCode();

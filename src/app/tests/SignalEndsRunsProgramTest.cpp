@@ -9,6 +9,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/tests/support/ConverterInstall.h"
 #include "framework/tests/support/TestKey.h"
+#include "framework/tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -40,7 +41,7 @@ std::unique_ptr<QProcess> StartHarlo(const QStringList& arguments,
     process->start(QStringLiteral(HARLO_PROGRAM), arguments);
     // Until QProcess has seen the start its state stays Starting, however far the program got
     // (a loaded machine left a window that had marked its folder "Starting").
-    process->waitForStarted(30000);
+    test::Started(*process);
     return process;
 }
 
@@ -138,7 +139,7 @@ TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
             });
             if (harlo->state() != QProcess::NotRunning) ::kill(program, number);
         }
-        ASSERT_TRUE(harlo->waitForFinished(30000));
+        ASSERT_TRUE(test::Ended(*harlo));
         const qint64 written = QFileInfo(ticks).size();
         EXPECT_EQ(harlo->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(harlo->exitCode(), 1);
@@ -215,7 +216,7 @@ TEST_F(SignalEndsRuns, AHeadlessRunLeavesTheProjectFolderAsItWas) {
             ASSERT_TRUE(EngineStarted(*harlo, ticks, engine));
             ::kill(static_cast<pid_t>(harlo->processId()), SIGINT);
         }
-        ASSERT_TRUE(harlo->waitForFinished(60000));
+        ASSERT_TRUE(test::Ended(*harlo));
         const QString said = Output(*harlo);
         EXPECT_EQ(harlo->exitCode(), c.interrupted ? 1 : 0) << said.toStdString();
         EXPECT_GT(QFileInfo(ticks).size(), 0) << said.toStdString();
@@ -243,13 +244,24 @@ TEST_F(SignalEndsRuns, AKilledHeadlessRunTakesTheEngineLauncherAndItsEngineWithI
         ASSERT_TRUE(EngineStarted(*harlo, ticks, engine));
         ASSERT_TRUE(SpinUntil([&] { return PidIn(ticks + ".helper") > 0; }));
         const qint64 helper = PidIn(ticks + ".helper");
+        // Each by its number and start, so that a later process on a number does not count.
+        const qint64 pids[] = {engine.launcher, engine.engine, helper};
+        qint64 starts[3];
+        for (int k = 0; k < 3; ++k) starts[k] = test::StartTimeOf(pids[k]);
+        const auto left = [&] {
+            QStringList running;
+            for (int k = 0; k < 3; ++k)
+                if (Runs(pids[k], starts[k])) running << QString::number(pids[k]);
+            return running;
+        };
 
         ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
-        ASSERT_TRUE(harlo->waitForFinished(30000));
+        ASSERT_TRUE(test::Ended(*harlo));
         // The keeper ends the group and what left it for a group of its own in the session.
-        EXPECT_TRUE(SpinUntil(
-            [&] { return !Runs(engine.launcher) && !Runs(engine.engine) && !Runs(helper); }, 5000));
-        if (Runs(helper)) ::kill(static_cast<pid_t>(helper), SIGKILL);
+        EXPECT_TRUE(SpinUntil([&] { return left().isEmpty(); }))
+            << "still running of launcher, engine, helper " << pids[0] << ' ' << pids[1] << ' '
+            << pids[2] << ": " << left().join(' ').toStdString();
+        if (Runs(helper, starts[2])) ::kill(static_cast<pid_t>(helper), SIGKILL);
     }
 }
 
@@ -304,7 +316,7 @@ TEST_F(SignalEndsRuns, WindowAndUpdateLeaveNoTemporaryFolder) {
             ASSERT_EQ(harlo->state(), QProcess::Running) << Output(*harlo).toStdString();
 
             ::kill(static_cast<pid_t>(harlo->processId()), number);
-            ASSERT_TRUE(harlo->waitForFinished(30000));
+            ASSERT_TRUE(test::Ended(*harlo));
             EXPECT_EQ(harlo->exitCode(), 1) << Output(*harlo).toStdString();
             EXPECT_EQ(
                 QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -337,7 +349,7 @@ TEST_F(SignalEndsRuns, AConverterPastItsTimeLimitIsKilledBeforeTheUpdateEnds) {
     // Gone within the grace time and 5 s after the limit, counted from its own start.
     EXPECT_TRUE(SpinUntil([&] { return !Runs(converter); },
                           limitMs + ExternalProcess::kStopGraceMs + 5000));
-    ASSERT_TRUE(harlo->waitForFinished(30000));
+    ASSERT_TRUE(test::Ended(*harlo));
     const QString said = Output(*harlo);
     EXPECT_NE(harlo->exitCode(), 0) << said.toStdString();
     EXPECT_TRUE(said.contains("Converter Run Error::HARLO converter failed to run."))
@@ -360,7 +372,7 @@ TEST_F(SignalEndsRuns, AKilledRunsFolderGoesAtTheNextStart) {
         << Output(*harlo).toStdString();
     const QString killed = ProcessFolders(tmp.path()).first();
     ::kill(static_cast<pid_t>(harlo->processId()), SIGKILL);
-    ASSERT_TRUE(harlo->waitForFinished(30000));
+    ASSERT_TRUE(test::Ended(*harlo));
     ASSERT_EQ(ProcessFolders(tmp.path()), QStringList{killed});
     // Not ours to judge: a folder without a mark.
     ASSERT_TRUE(QDir(tmp.path()).mkdir("harlo-nomark"));

@@ -1,5 +1,6 @@
 #include "app/ProcessFolder.h"
 #include "app/StartupProperties.h"
+#include "framework/tests/support/Waits.h"
 
 #include "framework/UsageReporter.h"
 
@@ -84,13 +85,13 @@ TEST(StartupProperties, StaleProcessFoldersOfGoneOwnersAreRemoved) {
     // A process that has ended: its id names nobody (or someone started later).
     QProcess ended;
     ended.start("/bin/true", QStringList());
-    ASSERT_TRUE(ended.waitForStarted());
+    ASSERT_TRUE(test::Started(ended));
     const qint64 gone = ended.processId();
-    ASSERT_TRUE(ended.waitForFinished());
+    ASSERT_TRUE(test::Ended(ended));
     const QByteArray goneMark = QByteArray::number(gone) + " 12345 " + ns + "\n";
     QProcess running;
     running.start("/bin/sleep", {"30"});
-    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(test::Started(running));
     const qint64 live = running.processId();
     const struct {
         const char* name;
@@ -131,7 +132,7 @@ TEST(StartupProperties, StaleProcessFoldersOfGoneOwnersAreRemoved) {
     EXPECT_TRUE(QFileInfo(tmp.filePath("harlo-linked")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(target.fileName()));
     running.kill();
-    running.waitForFinished();
+    test::Ended(running);
 }
 
 TEST(VersionTexts, ProgramTextsAndBuildTextShape) {

@@ -4,6 +4,7 @@
 #include "channel_builder/canvas/ChannelBuilderScene.h"
 #include "channel_builder/canvas/ChannelBuilderView.h"
 #include "channel_builder/canvas/ChannelComponent.h"
+#include "framework/tests/support/Waits.h"
 #include "link_model/Connection.h"
 #include "property_dialogs/data_channel/DCPropertyDlg.h"
 #include "property_dialogs/data_channel/XTalkTab.h"
@@ -342,12 +343,13 @@ TEST_F(HelpJourney, F1OnAParameterOpensItsHelpPage) {
     HelpBrowser* browser = HelpBrowser::instance();
     QSignalSpy shown(browser, &HelpBrowser::pageOpened);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shown.count() == 1 && browser->topics().contains(name.toLower()); }, 10000));
+        [&] { return shown.count() == 1 && browser->topics().contains(name.toLower()); },
+        harlo::test::kWaitMs));
     EXPECT_EQ(opened, QStringList{server_->address() +
                                   "search?q=" + name.split(' ', Qt::SkipEmptyParts).join('+')});
     opened.clear();
     QTest::keyClick(entry, Qt::Key_F1);
-    ASSERT_TRUE(shown.wait(10000));
+    ASSERT_TRUE(harlo::test::Emitted(shown, 2));
     EXPECT_EQ(opened, QStringList{server_->address() + "tx_param.html"});
 }
 

@@ -6,6 +6,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/SplitVariablesTable.h"
 #include "framework/tests/support/TestKey.h"
+#include "framework/tests/support/Waits.h"
 #include "support/ChannelFixtures.h"
 
 #include <QSettings>
@@ -300,16 +301,15 @@ TEST_F(TolvarWorkerTest, StartsTheFeederOverSshAndFinishesWhenTheDoneMarkerAppea
     QSignalSpy finished(&worker, &CBTolvarWorker::finished);
     worker.runTVProcess();
     // The stand-in console runs detached: let events through until its record is there.
-    QSignalSpy idle(&worker, &CBTolvarWorker::stopped);
-    for (int i = 0; i < 500 && !ReadFile(dir_.filePath("record.ssh")).contains("tvfeeder"); ++i)
-        idle.wait(10);
+    harlo::test::SpinUntil(
+        [&] { return ReadFile(dir_.filePath("record.ssh")).contains("tvfeeder"); });
     const QStringList ssh = QString::fromUtf8(ReadFile(dir_.filePath("record.ssh"))).split('\n');
     EXPECT_TRUE(ssh.contains("alice@farm-01"));
     EXPECT_TRUE(ssh.contains("BatchMode=yes"));
     EXPECT_TRUE(ssh.contains(worker.remoteCommand())) << ssh.join("|").toStdString();
     EXPECT_EQ(finished.count(), 0);
     ASSERT_TRUE(WriteFile(DoneMarkerPath(dir_.path()), ""));
-    EXPECT_TRUE(finished.count() == 1 || finished.wait(5000));
+    EXPECT_TRUE(harlo::test::Emitted(finished));
     EXPECT_EQ(finished.count(), 1);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -27,7 +28,7 @@ ExternalProcess* ShellProcess(const QString& script, QObject* parent = nullptr) 
 TEST(RunProcessAndWait, ExitCodeWithinFirstIntervalComesBackWithoutAskingAbort) {
     int asks = 0;
     QPointer<ExternalProcess> process = ShellProcess("exit 3");
-    EXPECT_EQ(RunProcessAndWait(process, 5000, [&] { return ++asks, false; }), 3);
+    EXPECT_EQ(RunProcessAndWait(process, test::kWaitMs, [&] { return ++asks, false; }), 3);
     EXPECT_EQ(asks, 0);
     // A one-shot process ends its life inside the call.
     EXPECT_TRUE(process.isNull());
@@ -41,7 +42,15 @@ TEST(RunProcessAndWait, KeepsAskingUntilTheChildEndsOnItsOwn) {
     ExternalProcess* process =
         ShellProcess(QString("while [ ! -f '%1' ]; do sleep 0.02; done; exit 4").arg(marker));
     const int code = RunProcessAndWait(process, 400, [&] {
-        if (++asks == 5) QFile(marker).open(QIODevice::WriteOnly);
+        if (++asks == 5) {
+            QFile(marker).open(QIODevice::WriteOnly);
+            // The fifth answer comes once the child has ended, however slowly it sees the
+            // marker: no further interval can pass before its end is taken in.
+            const qint64 child = process->child()->processId();
+            QElapsedTimer waited;
+            waited.start();
+            while (test::Runs(child) && waited.elapsed() < test::kWaitMs) QThread::msleep(5);
+        }
         return false;
     });
     EXPECT_EQ(code, 4);
@@ -59,8 +68,7 @@ TEST(RunProcessAndWait, AbortKillsTheChildAndReturnsMinusOne) {
     EXPECT_LT(clock.elapsed(), 10000);
     // A process with a parent survives; its child was killed, not left to run out.
     ASSERT_NE(process->child(), nullptr);
-    EXPECT_TRUE(process->child()->state() == QProcess::NotRunning ||
-                process->child()->waitForFinished(3000));
+    EXPECT_TRUE(test::Ended(*process->child()));
     EXPECT_EQ(process->child()->exitStatus(), QProcess::CrashExit);
 }
 

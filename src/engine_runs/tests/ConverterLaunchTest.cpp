@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 namespace harlo {
 namespace {
@@ -30,7 +29,7 @@ struct ConverterFixture : ::testing::Test {
     }
     void TearDown() override {
         for (const char* name : {"HARLO_INSTALL_DIR", "RECORD_FILE", "STUB_EXIT_CODE", "STUB_SLEEP",
-                                 "STUB_CRASH", "STUB_STUBBORN"})
+                                 "STUB_CRASH", "STUB_STUBBORN", "STUB_PID"})
             qunsetenv(name);
     }
     int Run(int limitMs = kConverterTimeLimitMs) {
@@ -108,11 +107,15 @@ TEST_F(ConverterFixture, MissingConverterIsNotRun) {
 }
 
 TEST_F(ConverterFixture, ConverterPastTheLimitIsKilledBeforeItWrites) {
+    const QString pidFile = dir.path() + "/converter.pid";
+    qputenv("STUB_PID", pidFile.toUtf8());
     qputenv("STUB_SLEEP", "3");
     EXPECT_EQ(Run(300), 2);
     EXPECT_TRUE(log.lines.contains("FATAL: Converter Run Error::HARLO converter failed to run."));
-    // Had it survived, it would have written its output after 3 s.
-    QThread::msleep(3500);
+    // Had it survived, it would have written its output after 3 s: it is gone, so it never will.
+    const qint64 pid = test::PidIn(pidFile);
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(test::Runs(pid));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/out.xmle"));
 }
 

@@ -14,33 +14,10 @@
 namespace harlo {
 namespace {
 
+using test::PidIn;
+using test::Runs;
+using test::SpinUntil;
 using test::StubPath;
-
-// Polls the condition with the event loop running in between, until it holds or the limit
-// passes.
-template <typename Condition>
-bool SpinUntil(Condition done, int limitMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs) QTest::qWait(10);
-    return done();
-}
-
-// A process that runs: /proc knows it and it is no zombie (a zombie nobody reaps is gone for
-// every purpose but its table entry).
-bool Runs(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray text = stat.readAll();
-    const int nameEnd = text.lastIndexOf(')');
-    return nameEnd > 0 && text.size() > nameEnd + 2 && text.at(nameEnd + 2) != 'Z' &&
-           text.at(nameEnd + 2) != 'X';
-}
-
-qint64 PidIn(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
-}
 
 class StoppedLauncher : public ::testing::TestWithParam<const char*> {
 protected:
@@ -76,7 +53,7 @@ TEST_P(StoppedLauncher, StopEndsTheLauncherAndItsEngine) {
     process.Stop();
     // A stubborn pair is killed after the grace time.
     ASSERT_TRUE(SpinUntil([&] { return process.isFinished() && BothGone(); },
-                          ExternalProcess::kStopGraceMs + 10000));
+                          ExternalProcess::kStopGraceMs + test::kWaitMs));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "framework/Logger.h"
+#include "framework/tests/support/Waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,16 +24,6 @@ inline QStringList ReadLines(const QString& path) {
     QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
-}
-
-// Runs the event loop until the condition holds or the limit passes.
-template <typename Condition>
-bool SpinUntil(Condition done, int limitMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 // A string-list logger that keeps its lines alive with it.

@@ -1,5 +1,6 @@
 // Texts of a farm submission from the window: queue values, names, the finishing block, the
 // combined channel-and-engine task, the remote feeder line and the retrying ssh script.
+#include "framework/tests/support/Waits.h"
 #include "mainwindow/WindowFarmTask.h"
 
 #include <QFile>
@@ -143,7 +144,7 @@ TEST(WindowFarmTask, SubmissionScriptRetriesAFailedConnectionOnce) {
         environment.insert("CODES", codes);
         shell.setProcessEnvironment(environment);
         shell.start("/bin/sh", {script});
-        ASSERT_TRUE(shell.waitForFinished());
+        ASSERT_TRUE(test::Ended(shell));
         QFile recorded(record);
         ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
         const QStringList lines =

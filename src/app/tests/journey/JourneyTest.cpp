@@ -2,6 +2,7 @@
 // the window made by the program's own start-up path driven through its menus and the real
 // file choosers, with the files on disk checked after every step.
 #include "JourneySupport.h"
+#include "framework/tests/support/Waits.h"
 
 #include "../ProgramRunner.h"
 #include "framework/FileHelpers.h"
@@ -422,7 +423,7 @@ TEST_F(Journey, ShippedKestrCaseShowsVerdictsAndPlots) {
             verdicts(&highlighted);
             return highlighted == load2Rows;
         },
-        5000))
+        harlo::test::kWaitMs))
         << highlighted.join(',').toStdString();
     ASSERT_TRUE(panel->resultsLoaded());
     EXPECT_TRUE(plots.hasBerItem() && plots.hasPdaItem() && plots.hasOsUsItem())

@@ -1,5 +1,6 @@
 // The window shell and its files: form, template, New, Open, Save, Save As, conversions, export.
 #include "WindowFixture.h"
+#include "framework/tests/support/Waits.h"
 
 #include "channel_builder/canvas/ChannelComponent.h"
 #include "channel_builder/window/ChannelTemplate.h"
@@ -211,7 +212,7 @@ TEST_F(CbWindowTest, ProjectFileIsConvertedThroughTheConverterAndTheEngine) {
     chooser_->answer = input;
     QSignalSpy opened(window_.get(), &ChannelBuilder::channelSynthFinishedSuccessfully);
     window_->onFileOpen();
-    ASSERT_TRUE(opened.wait(20000)) << PaneText().toStdString();
+    ASSERT_TRUE(harlo::test::Emitted(opened)) << PaneText().toStdString();
     qunsetenv("DOVEL_RECORD");
     EXPECT_TRUE(QFileInfo::exists(input + "veldra_xml"));
     EXPECT_EQ(QString::fromUtf8(ReadBytes(record)).split('\n', Qt::SkipEmptyParts),
@@ -286,7 +287,7 @@ TEST_F(CbWindowTest, EngineInputGoesStraightToTheEngineConversion) {
     chooser_->answer = input;
     QSignalSpy opened(window_.get(), &ChannelBuilder::channelSynthFinishedSuccessfully);
     window_->onFileOpen();
-    ASSERT_TRUE(opened.wait(20000)) << PaneText().toStdString();
+    ASSERT_TRUE(harlo::test::Emitted(opened)) << PaneText().toStdString();
     qunsetenv("DOVEL_RECORD");
     EXPECT_EQ(QString::fromUtf8(ReadBytes(record)).split('\n', Qt::SkipEmptyParts),
               QStringList({"-xml", input, input + "dovel_xml", "1"}));

@@ -3,6 +3,7 @@
 #include "PrivateSshServer.h"
 #include "WindowFixture.h"
 #include "framework/ProgramTrust.h"
+#include "framework/tests/support/Waits.h"
 
 #include "channel_builder/CbFarmTask.h"
 #include "framework/SplitVariablesTable.h"
@@ -281,11 +282,10 @@ TEST_F(CbFarmTest, SubmitsTaskWithOneJobPerSplitAndCompletesOnTheDoneMarker) {
 
     ASSERT_TRUE(QDir().mkpath(farm_ + "/runCBlogs"));
     ASSERT_TRUE(WriteText(cb_data::DoneMarkerPath(farm_), "x"));
-    EXPECT_TRUE(done.count() == 1 || done.wait(5000));
+    EXPECT_TRUE(harlo::test::Emitted(done));
     EXPECT_TRUE(PaneText().contains("*************Channel Synthesis Finished************"));
     // The detached stand-in console records the ssh call; wait for it so the folder can go.
-    for (int i = 0; i < 500 && !ReadBytes(Path("record.ssh")).contains("tvfeeder"); ++i)
-        done.wait(10);
+    harlo::test::SpinUntil([&] { return ReadBytes(Path("record.ssh")).contains("tvfeeder"); });
     const QString ssh = QString::fromUtf8(ReadBytes(Path("record.ssh")));
     EXPECT_TRUE(ssh.contains("alice@farm-01\n"));
     EXPECT_TRUE(ssh.contains("/site/tvfeeder start --join  --work-area \"" + farm_ + "/tolvar\""))
@@ -296,9 +296,7 @@ TEST_F(CbFarmTest, ClosingTheWindowEndsTheWaitForTheFarm) {
     OpenFarm("--queue normal --qslot /slot --class c");
     QSignalSpy completed(window_.get(), &ChannelBuilder::channelSynthFinishedSuccessfully);
     ASSERT_TRUE(window_->invokeDOVELEngine()) << PaneText().toStdString();
-    QSignalSpy idle(Configuration::instance(), &Configuration::EnvironmentChanged);
-    for (int i = 0; i < 500 && !ReadBytes(Path("record.ssh")).contains("tvfeeder"); ++i)
-        idle.wait(10);
+    harlo::test::SpinUntil([&] { return ReadBytes(Path("record.ssh")).contains("tvfeeder"); });
     const QPointer<CBTolvarWorker> worker = window_->farmWorker();
     ASSERT_FALSE(worker.isNull());
     window_.reset();  // returns only once the worker's thread has ended

@@ -1,5 +1,7 @@
 #include "PrivateSshServer.h"
 
+#include "framework/tests/support/Waits.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,8 +21,8 @@ namespace harlo::test {
 namespace {
 
 constexpr char kSshd[] = "/usr/sbin/sshd";
-constexpr int kToolLimitMs = 30000;
-constexpr int kReadyLimitMs = 20000;
+constexpr int kToolLimitMs = kWaitMs;
+constexpr int kReadyLimitMs = kWaitMs;
 
 // A port the kernel hands out for 127.0.0.1; free when this returns.
 int FreeLoopbackPort() {
@@ -65,7 +67,7 @@ PrivateSshServer::~PrivateSshServer() {
 bool PrivateSshServer::RunTool(const QString& program, const QStringList& arguments) {
     QProcess tool;
     tool.start(program, arguments);
-    if (!tool.waitForFinished(kToolLimitMs) || tool.exitStatus() != QProcess::NormalExit ||
+    if (!test::Ended(tool, kToolLimitMs) || tool.exitStatus() != QProcess::NormalExit ||
         tool.exitCode() != 0) {
         failure_ = program + QStringLiteral(" failed: ") +
                    QString::fromLocal8Bit(tool.readAllStandardError());
@@ -151,7 +153,7 @@ bool PrivateSshServer::Start() {
         sshd_->start(sshd.first(), sshd.mid(1));
     else
         sshd_->start(setpriv, QStringList{"--pdeathsig", "TERM", "--"} + sshd);
-    if (!sshd_->waitForStarted(kToolLimitMs)) {
+    if (!test::Started(*sshd_, kToolLimitMs)) {
         failure_ = QStringLiteral("sshd did not start: ") + sshd_->errorString();
         return false;
     }
@@ -163,7 +165,7 @@ bool PrivateSshServer::Start() {
         QFile file(logFile);
         if (file.open(QIODevice::ReadOnly)) log = file.readAll();
         if (log.contains("Server listening on")) return AdmitsThisUser(logFile);
-        if (sshd_->waitForFinished(100)) break;
+        if (test::Ended(*sshd_, 100)) break;
     }
     failure_ = QStringLiteral("sshd is not listening: ") + QString::fromLocal8Bit(log);
     return false;
@@ -183,7 +185,7 @@ bool PrivateSshServer::AdmitsThisUser(const QString& logFile) {
     probe.start(
         QStandardPaths::findExecutable(QStringLiteral("ssh")),
         clientOptions() + QStringList{QStringLiteral("--"), host(), QStringLiteral("true")});
-    if (probe.waitForFinished(kToolLimitMs) && probe.exitStatus() == QProcess::NormalExit &&
+    if (test::Ended(probe, kToolLimitMs) && probe.exitStatus() == QProcess::NormalExit &&
         probe.exitCode() == 0)
         return true;
     probe.kill();

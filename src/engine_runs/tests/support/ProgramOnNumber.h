@@ -6,6 +6,8 @@
 // the counter there is the namespace's, and nothing else forks there meanwhile.
 #include "OwnPidNamespace.h"
 
+#include "framework/tests/support/Waits.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +37,7 @@ public:
         // The number is free once every process of the old group is reaped.
         QElapsedTimer waited;
         waited.start();
-        while (Taken(number) && waited.elapsed() < 5000) QThread::msleep(5);
+        while (Taken(number) && waited.elapsed() < kWaitMs) QThread::msleep(5);
         const QByteArray last = QByteArray::number(number - 1);
         const int fd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
         bool written = fd >= 0 && ::write(fd, last.constData(), last.size()) == last.size();
@@ -52,7 +54,7 @@ public:
         }
         auto process = std::make_unique<QProcess>();
         process->start(QStringLiteral("setsid"), {QStringLiteral("sleep"), QStringLiteral("600")});
-        if (process->waitForStarted() && process->processId() == number && LeadsItsGroup(number)) {
+        if (Started(*process) && process->processId() == number && LeadsItsGroup(number)) {
             process_ = std::move(process);
             return;
         }
@@ -92,7 +94,7 @@ private:
     static bool LeadsItsGroup(qint64 pid) {
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 5000) {
+        while (waited.elapsed() < kWaitMs) {
             QFile stat(ProcPath(pid) + QStringLiteral("/stat"));
             if (!stat.open(QIODevice::ReadOnly)) return false;
             const QByteArray text = stat.readAll();
@@ -106,7 +108,7 @@ private:
     }
     static void End(QProcess& process) {
         process.kill();
-        process.waitForFinished(5000);
+        Ended(process);
     }
 
     std::unique_ptr<QProcess> process_;

@@ -1,4 +1,5 @@
 #include "KestrResultsFixture.h"
+#include "framework/tests/support/Waits.h"
 #include "kestr/KestrData.h"
 #include "kestr/KestrReportHtml.h"
 #include "kestr/plugin/KestrReport.h"
@@ -260,7 +261,7 @@ TEST_F(KestrReportTest, PdfReportOfAShortCaseIsOneSheetOfTextAndThePlot) {
         << lines_.join("");
     QProcess text;
     text.start(pdftotext, {"-layout", pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(harlo::test::Ended(text));
     QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split('\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     ASSERT_EQ(pages.size(), 2) << pages.join("\n----\n").toStdString();

@@ -1,6 +1,7 @@
 #include "KestrPluginFixture.h"
 #include "engine_runs/widgets/CommandParamsAndSplitPanel.h"
 #include "framework/Configuration.h"
+#include "framework/tests/support/Waits.h"
 #include "kestr/KestrData.h"
 #include "kestr/KestrSettingsData.h"
 #include "kestr/plugin/KestrSettingsModel.h"
@@ -51,8 +52,8 @@ public:
     }
     // Waits for the run the panel started to end (the engine is a short script).
     void WaitForIdle(KestrSettingsPanel* panel) {
-        EXPECT_TRUE(
-            QTest::qWaitFor([panel]() { return panel->runButton()->text() == "Run Case"; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([panel]() { return panel->runButton()->text() == "Run Case"; },
+                                    harlo::test::kWaitMs));
     }
     bool Error(const QString& text) const { return framework_.lines.contains(text); }
     QStringList Fatals() const { return framework_.lines.filter(QRegularExpression("^FATAL: ")); }

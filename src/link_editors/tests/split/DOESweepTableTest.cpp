@@ -1,5 +1,6 @@
 // The DOE and sweep table offscreen: rows that follow the split table, the selection boxes per
 // simulation type, the project section, and generator runs through a stand-in program.
+#include "framework/tests/support/Waits.h"
 #include "link_editors/DOESweepTable.h"
 #include "link_editors/tests/split/SplitEditorsFixture.h"
 #include "widgets/CpTableWidget.h"
@@ -170,7 +171,7 @@ TEST_F(DOESweepTableTest, GeneratorGetsTheInputFileAndItsSplitsAreAnnounced) {
     table_.createButton()->click();
     EXPECT_TRUE(table_.generationRunning());
     EXPECT_FALSE(table_.createButton()->isEnabled());
-    ASSERT_TRUE(announced.wait(20000));
+    ASSERT_TRUE(harlo::test::Emitted(announced));
     EXPECT_EQ(announced.at(0).at(0).toString(), OutPath());
     EXPECT_FALSE(table_.generationRunning());
     EXPECT_TRUE(table_.createButton()->isEnabled());
@@ -188,7 +189,7 @@ TEST_F(DOESweepTableTest, SecondPressWhileRunningStartsNothing) {
     EXPECT_EQ(lines_.filter("Launching DOE generator").size(), 1);
     EXPECT_TRUE(
         lines_.contains("WARNING: A DOE/Sweep generation is still running; wait for it to end.\n"));
-    ASSERT_TRUE(announced.wait(20000));
+    ASSERT_TRUE(harlo::test::Emitted(announced));
     EXPECT_EQ(announced.count(), 1);
 }
 
@@ -198,7 +199,7 @@ TEST_F(DOESweepTableTest, FailedGenerationIsReported) {
     qputenv("DOE_STUB_EXIT", "3");
     QSignalSpy announced(&table_, &DOESweepTable::updateVarTableWithDOE);
     table_.createButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !table_.generationRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !table_.generationRunning(); }, test::kWaitMs));
     EXPECT_EQ(announced.count(), 0);
     EXPECT_TRUE(lines_.contains("ERROR: Could not generate DOE/Sweep\n"));
 }

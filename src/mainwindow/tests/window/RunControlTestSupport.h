@@ -5,6 +5,7 @@
 #include "ProjectFilesTestSupport.h"
 
 #include "engine_runs/widgets/SimulationInputDialog.h"
+#include "framework/tests/support/Waits.h"
 #include "mainwindow/ResultsTab.h"
 #include "mainwindow/RunWindowPrompts.h"
 
@@ -206,12 +207,8 @@ protected:
     }
     // Runs the event loop until the condition holds or a generous limit passes.
     template <typename Condition>
-    static bool SpinUntil(Condition done, int limitMs = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < limitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
+    static bool SpinUntil(Condition done, int limitMs = harlo::test::kWaitMs) {
+        return harlo::test::SpinUntil(done, limitMs);
     }
     // No run going: Simulate is offered (when a project is open, the only time it is) and
     // Abort is not.

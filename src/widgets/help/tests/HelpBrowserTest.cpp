@@ -1,6 +1,7 @@
 // The help browser against a help site served by a QTcpServer on 127.0.0.1: index parsing,
 // exact and pattern search, page requests with the search page for a missing page, and the
 // login that is never sent over plain http.
+#include "framework/tests/support/Waits.h"
 #include "widgets/CpTreeWidget.h"
 #include "widgets/help/FileDownloader.h"
 #include "widgets/help/HelpBrowser.h"
@@ -161,7 +162,7 @@ protected:
 
     QUrl AwaitOpened(HelpBrowser& browser) {
         QSignalSpy spy(&browser, &HelpBrowser::pageOpened);
-        EXPECT_TRUE(spy.wait(10000));
+        EXPECT_TRUE(harlo::test::Emitted(spy));
         return spy.isEmpty() ? QUrl() : spy.first().first().toUrl();
     }
 

@@ -7,6 +7,8 @@ if [ -n "$RECORD_FILE" ]; then
 fi
 # STUB_STUBBORN: ignores the terminate request (its sleep inherits that) and notes its id.
 if [ -n "$STUB_STUBBORN" ]; then trap '' TERM; echo $$ > "$STUB_STUBBORN"; fi
+# STUB_PID: notes its id.
+[ -n "$STUB_PID" ] && echo $$ > "$STUB_PID"
 if [ -n "$STUB_SLEEP" ]; then sleep "$STUB_SLEEP"; fi
 for last; do :; done
 [ -n "$last" ] && printf 'converted\n' > "$last"
