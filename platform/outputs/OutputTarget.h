@@ -46,6 +46,18 @@ OutputTarget ResolveOutputTarget(const std::string& path);
 // folder, no write permission for the folder, a read-only file system. Empty when it can.
 std::string CreationProblem(const std::string& path);
 
+// A file written whole is made beside its name and renamed over it. How its name takes it, the
+// same for every such output of both programs: a name that stands for a stream (see above) is
+// written through; a symbolic link that leads anywhere else (to a file, a folder or nothing), a
+// folder, a FIFO, a device, a file with more than one name, a file that cannot be written or a
+// name that cannot be made is refused, in the words OpenInPlace uses, and nothing is written
+// (what a link leads to never is). Neither: the file of its own is made or replaced.
+struct WholeFileTarget {
+    int stream = -1;      // the descriptor of a stream, else -1
+    std::string problem;  // why the name is refused; empty when it is not
+};
+WholeFileTarget ResolveWholeFile(const std::string& path);
+
 // The system's reason for a failed write; over the file-size limit, with the limit.
 std::string WriteErrorText(int error);
 

@@ -4,6 +4,7 @@
 #include "app/RunFiles.h"
 #include "engine_runs/ExternalProcess.h"
 #include "engine_runs/ProcessGroups.h"
+#include "outputs/OutputTarget.h"
 
 #include <QPointer>
 
@@ -16,12 +17,6 @@
 namespace harlo {
 
 namespace {
-
-// The crash signals, the console's break and quit keys, and the requests to end (a kill, a
-// closed terminal). SIGQUIT ends a run as SIGTERM does, rather than dumping core past its
-// children.
-constexpr int kHandledSignals[] = {SIGSEGV, SIGABRT, SIGILL,  SIGFPE,
-                                   SIGINT,  SIGQUIT, SIGTERM, SIGHUP};
 
 std::vector<QPointer<ExternalProcess>>& BatchProcessList() {
     static std::vector<QPointer<ExternalProcess>> list;
@@ -87,12 +82,22 @@ void onFatalSignal(int signalNumber) {
 }
 
 void installFatalSignalHandlers() {
+    // Every signal whose usual effect ends the process (the crashes, the requests to end, the
+    // timers, the user and realtime signals): each would otherwise end a run without a word and
+    // leave its engine and its files behind.
+    const std::vector<int>& handled = outputs::EndingSignals();
     struct sigaction action {};
     action.sa_handler = &onFatalSignal;
     // One handler at a time: a second signal waits until the first has ended the process.
     sigemptyset(&action.sa_mask);
-    for (const int signalNumber : kHandledSignals) sigaddset(&action.sa_mask, signalNumber);
-    for (const int signalNumber : kHandledSignals) ::sigaction(signalNumber, &action, nullptr);
+    for (const int signalNumber : handled) sigaddset(&action.sa_mask, signalNumber);
+    for (const int signalNumber : handled) {
+        // A signal the parent set to be ignored (nohup) stays ignored.
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 void attachParentConsole() {}

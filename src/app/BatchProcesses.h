@@ -14,7 +14,7 @@ void stopBatchProcesses();
 // request, a kill after the grace time), removes the files the run made for itself beside the
 // project and the per-process temporary folder, and ends the process with 1.
 [[noreturn]] void onFatalSignal(int signalNumber);
-// SIGSEGV, SIGABRT, SIGILL, SIGFPE, SIGINT, SIGQUIT, SIGTERM and SIGHUP.
+// For every signal of outputs::EndingSignals that the parent did not set to be ignored.
 void installFatalSignalHandlers();
 
 // No console to reattach to on this platform: the parent's streams are already ours.
