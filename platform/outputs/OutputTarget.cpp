@@ -189,6 +189,11 @@ WholeFileTarget ResolveWholeFile(const std::string& path) {
         return whole;
     }
     const OutputTarget target = ResolveOutputTarget(path);
+    // A name ending in "/" names a folder, whether one is there or not.
+    if (target.kind != TargetKind::Stream && path.back() == '/') {
+        whole.problem = std::strerror(EISDIR);
+        return whole;
+    }
     switch (target.kind) {
     case TargetKind::Stream:
         whole.stream = target.descriptor;

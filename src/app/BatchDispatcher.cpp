@@ -1,6 +1,7 @@
 #include "app/BatchDispatcher.h"
 
 #include "app/BatchLogger.h"
+#include "app/BatchProcesses.h"
 #include "app/CommandLine.h"
 #include "app/ProjectActions.h"
 #include "app/ReadFiles.h"
@@ -126,7 +127,7 @@ DispatchOutcome CopyProjectFile(const CommandLineOptions& options, const BatchRu
     if (!reason.isEmpty()) {
         const QFileInfo there(destination);
         ToStderr(QStringLiteral("Failed to copy to file %1: %2%3\n")
-                     .arg(destination, reason,
+                     .arg(destination.isEmpty() ? QStringLiteral("''") : destination, reason,
                           there.exists() || there.isSymLink()
                               ? QStringLiteral("; it is left as it was.")
                               : QString()));
@@ -192,6 +193,7 @@ bool PlainProjectWorkingCopy(BatchRunRequest& request, std::unique_ptr<QTemporar
     // A name too long for the folder would give an unnamed file here.
     const QString obstacle = WriteObstacle(pattern);
     if (!obstacle.isEmpty()) return refuse(pattern, obstacle);
+    const EndingSignalsDeferred untilNotedAndWritten;
     auto made = std::make_unique<QTemporaryFile>(pattern);
     if (!made->open() || made->fileName().isEmpty()) return refuse(pattern, made->errorString());
     NoteRunFile(made->fileName());

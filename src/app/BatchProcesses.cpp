@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <atomic>
+
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +19,27 @@
 namespace harlo {
 
 namespace {
+
+// Lock-free, so that the handler may read and write them.
+std::atomic<int> gDeferring{0};
+std::atomic<int> gDeferred{0};
+std::atomic<bool> gEnding{false};
+
+// A fault of the running code cannot wait: the code would go on past it.
+bool IsCrash(int signalNumber) {
+    for (const int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        if (signalNumber == crash) return true;
+    return false;
+}
+
+void onEndingSignal(int signalNumber) {
+    if (gDeferring.load() > 0 && !IsCrash(signalNumber)) {
+        int none = 0;
+        gDeferred.compare_exchange_strong(none, signalNumber);
+        return;
+    }
+    onFatalSignal(signalNumber);
+}
 
 std::vector<QPointer<ExternalProcess>>& BatchProcessList() {
     static std::vector<QPointer<ExternalProcess>> list;
@@ -63,7 +86,10 @@ void stopBatchProcesses() {
 }
 
 void onFatalSignal(int signalNumber) {
-    // Only async-signal-safe calls from here on: write, kill, _exit.
+    // Only async-signal-safe calls from here on: write, kill, _exit. One ending at a time: a
+    // signal another thread takes meanwhile waits for the first to end the process.
+    if (gEnding.exchange(true))
+        for (;;) ::pause();
     static const char kCaught[] = "Signal Caught!!!=";
     char line[sizeof kCaught + 24];
     size_t length = sizeof kCaught - 1;
@@ -87,7 +113,7 @@ void installFatalSignalHandlers() {
     // leave its engine and its files behind.
     const std::vector<int>& handled = outputs::EndingSignals();
     struct sigaction action {};
-    action.sa_handler = &onFatalSignal;
+    action.sa_handler = &onEndingSignal;
     // One handler at a time: a second signal waits until the first has ended the process.
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : handled) sigaddset(&action.sa_mask, signalNumber);
@@ -98,6 +124,16 @@ void installFatalSignalHandlers() {
             continue;
         ::sigaction(signalNumber, &action, nullptr);
     }
+}
+
+EndingSignalsDeferred::EndingSignalsDeferred() {
+    gDeferring.fetch_add(1);
+}
+
+EndingSignalsDeferred::~EndingSignalsDeferred() {
+    if (gDeferring.fetch_sub(1) != 1) return;
+    const int waiting = gDeferred.exchange(0);
+    if (waiting != 0) onFatalSignal(waiting);
 }
 
 void attachParentConsole() {}

@@ -259,12 +259,15 @@ QString OwnParseError(const QStringList& arguments) {
         if (kHelpNames.contains(name) || kVersionNames.contains(name)) {
             if (arguments.size() == 2) continue;
             const QString other = arguments.at(i == 1 ? 2 : 1);
-            return QStringLiteral("'%1' %2 and stands alone; '%3' would not be done. Give '%1' "
+            const QString what = kHelpNames.contains(name) ? QStringLiteral("shows the help")
+                                                           : QStringLiteral("shows the version");
+            const QString otherName = SpelledOption(other);
+            if (kHelpNames.contains(otherName) || kVersionNames.contains(otherName))
+                return QStringLiteral("'%1' %2 and stands alone; give it once, without '%3'.")
+                    .arg(argument, what, other);
+            return QStringLiteral("'%1' %2 and stands alone: '%3' would be ignored. Give '%1' "
                                   "alone, or the request without it.")
-                .arg(argument,
-                     kHelpNames.contains(name) ? QStringLiteral("shows the help")
-                                               : QStringLiteral("shows the version"),
-                     other);
+                .arg(argument, what, other);
         }
         const OptionSpec* spec = SpecOfName(name);
         if (spec == nullptr || spec->valueName == nullptr || attached) continue;

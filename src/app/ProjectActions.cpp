@@ -1,6 +1,7 @@
 #include "app/ProjectActions.h"
 
 #include "app/BatchLogger.h"
+#include "app/BatchProcesses.h"
 #include "app/ProjectLock.h"
 #include "app/ReadFiles.h"
 #include "app/RunFiles.h"
@@ -305,6 +306,9 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
                 .arg(outputFile));
         return 0;
     }
+    // The backup and the write, with the temporary files beside them, are whole before a
+    // signal ends the run and removes what it made.
+    const EndingSignalsDeferred untilWritten;
     const QString backup = lock ? MakeBackup(projectFile, log) : QString();
     // Without its backup an update in place would leave nothing of the project as it was.
     if (lock && backup.isEmpty()) {
@@ -375,6 +379,8 @@ int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
 
 QString mergeSplitTableIntoCopy(const BatchRunRequest& request, QStringList& temporaryFiles) {
     const std::shared_ptr<Logger> log = batchLogger();
+    // Made, noted, filled and saved before a signal ends the run.
+    const EndingSignalsDeferred untilSaved;
     QString copyPath;
     {
         // Beside the project, so that its relative paths (and "~", the engine work folder taken

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QSettings>
 
@@ -30,16 +29,6 @@ namespace {
 using testing_process::EngineProcesses;
 using testing_process::Runs;
 using testing_process::SpinUntil;
-
-// Everything in a folder and below it, hidden files too.
-QStringList Listing(const QString& folder) {
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) names << QDir(folder).relativeFilePath(it.next());
-    names.sort();
-    return names;
-}
 
 // The run's progress marks, in the order it reaches them: its first line, its working copy of
 // the plain project, then the engine's ticks.
@@ -108,7 +97,7 @@ protected:
         ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
         csv.write("length\n55\n");
         csv.close();
-        run.before = Listing(run.folder->path());
+        run.before = TreeListing(run.folder->path());
         run.ticks = dir_.filePath(QStringLiteral("ticks_%1.txt").arg(run.number));
         QProcessEnvironment extra;
         extra.insert("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini"));
@@ -134,8 +123,8 @@ protected:
         engine.Read(run.ticks);
         EXPECT_FALSE(Runs(engine.launcher));
         EXPECT_FALSE(Runs(engine.engine));
-        EXPECT_EQ(Listing(run.folder->path()), run.before);
-        EXPECT_EQ(Listing(run.tmp->path()), QStringList());
+        EXPECT_EQ(TreeListing(run.folder->path()), run.before);
+        EXPECT_EQ(TreeListing(run.tmp->path()), QStringList());
         run.checked = true;
     }
 

@@ -92,6 +92,9 @@ std::vector<Plant> Plants() {
              return QDir().mkpath(out + "/inside") ? QString() : QStringLiteral("!");
          },
          qt_error_string(EISDIR)},
+        {"name ending in a slash",
+         [](const QString&, const QString& out) { return out + "/"; }, qt_error_string(EISDIR),
+         false},
         {"FIFO",
          [](const QString&, const QString& out) {
              return ::mkfifo(Encode(out).constData(), 0600) == 0 ? QString() : QStringLiteral("!");
