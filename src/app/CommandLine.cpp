@@ -30,8 +30,9 @@ struct Positionals {
     int least;
     int most;
     const char* what;
-    ValueKind first = ValueKind::kAny;  // what the first of them must be
-    const char* firstName = nullptr;     // and what it is called
+    // A range among them: where it stands (0 the first) and what it is called.
+    int rangeAt = -1;
+    const char* rangeName = nullptr;
 };
 
 struct OptionSpec {
@@ -57,14 +58,13 @@ const OptionSpec kOptions[] = {
      nullptr,
      OptionRole::kAction,
      {"save_as"},
-     {0, 2, "a project and a split range"}},
+     {0, 2, "a project and a split range", 1, "split range"}},
     {{"c", "column"},
      "Runs Veldra on specified <column>.",
      "column",
      OptionRole::kAction,
      {},
-     {2, 2, "a split range and a project (-c <columns> <splits> <project>)", ValueKind::kRange,
-      "a split range"},
+     {2, 2, "a split range and a project (-c <columns> <splits> <project>)", 0, "split range"},
      ValueKind::kRangeOrEmpty},
     {{"s", "save_as"},
      "Save_as existing file to save_dest and open HARLO GUI.",
@@ -263,7 +263,8 @@ QString OwnParseError(const QStringList& arguments) {
                                                            : QStringLiteral("shows the version");
             const QString otherName = SpelledOption(other);
             if (kHelpNames.contains(otherName) || kVersionNames.contains(otherName))
-                return QStringLiteral("'%1' %2 and stands alone; give it once, without '%3'.")
+                return QStringLiteral("'%1' %2 and stands alone; give '%1' or '%3', once and "
+                                      "alone.")
                     .arg(argument, what, other);
             return QStringLiteral("'%1' %2 and stands alone: '%3' would be ignored. Give '%1' "
                                   "alone, or the request without it.")
@@ -508,9 +509,11 @@ QString CommandLineOptions::Refusal() const {
                                   : QStringLiteral("%1 arguments were").arg(count),
                        all.isEmpty() ? QString() : QStringLiteral(": ") + all.join(", "));
     }
-    if (why.isEmpty() && count > 0)
-        why = WrongValue(takes.first, positionalArgument(0),
-                         QStringLiteral("%1 takes first %2").arg(who, QLatin1String(takes.firstName)));
+    if (why.isEmpty() && takes.rangeAt >= 0 && takes.rangeAt < count)
+        why = WrongValue(ValueKind::kRange, positionalArgument(takes.rangeAt),
+                         QStringLiteral("%1 takes as its %2 argument a %3")
+                             .arg(who, takes.rangeAt == 0 ? "first" : "second",
+                                  QLatin1String(takes.rangeName)));
     return why.isEmpty() ? why : why + QStringLiteral(" Nothing was done.\n");
 }
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <sys/types.h>
 #include <csignal>
@@ -182,6 +183,52 @@ TEST_F(EndingSignals, EverySignalOfTheListEndsAHeadlessRunAsTerminateDoes) {
             120000);
         ASSERT_TRUE(allEnded);
     }
+}
+
+// A signal the run was started to ignore (nohup) stays ignored; the others still end it.
+TEST_F(EndingSignals, ASignalTheParentIgnoresStaysIgnored) {
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) GTEST_SKIP() << "no bash to start the run with a signal ignored";
+    SignalledRun run;
+    run.number = SIGTERM;
+    run.mark = kThirdTick;
+    run.folder = std::make_unique<QTemporaryDir>();
+    run.tmp = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(run.folder->isValid() && run.tmp->isValid());
+    const QString project = run.folder->filePath("link.harlo");
+    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project,
+                                               std::make_shared<DevNullLogger>(), false));
+    run.before = TreeListing(run.folder->path());
+    run.ticks = dir_.filePath("ticks_ignored.txt");
+    QProcessEnvironment extra;
+    extra.insert("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini"));
+    extra.insert("TMPDIR", run.tmp->path());
+    extra.insert("ENGINE_TICKS", run.ticks);
+    run.process = std::make_unique<QProcess>();
+    run.process->setProcessEnvironment(QuietProgramEnvironment(extra));
+    run.process->start(bash, {"-c", "trap '' HUP USR1; exec \"$0\" \"$@\"",
+                              QStringLiteral(HARLO_PROGRAM), "--run_tool", "veldra", "--cols",
+                              "1:1", "--splits", "1:1", project});
+    ASSERT_TRUE(run.process->waitForStarted(30000));
+    ASSERT_TRUE(SpinUntil([&] {
+        run.Read();
+        return run.process->state() == QProcess::NotRunning || QFileInfo(run.ticks).size() >= 5;
+    }));
+    ASSERT_EQ(run.process->state(), QProcess::Running) << run.output.toStdString();
+    const pid_t program = static_cast<pid_t>(run.process->processId());
+    ::kill(program, SIGHUP);
+    ::kill(program, SIGUSR1);
+    // Still running once the engine has ticked twice more.
+    const qint64 ticked = QFileInfo(run.ticks).size();
+    ASSERT_TRUE(SpinUntil([&] {
+        return run.process->state() == QProcess::NotRunning ||
+               QFileInfo(run.ticks).size() >= ticked + 10;
+    }));
+    EXPECT_EQ(run.process->state(), QProcess::Running);
+    EXPECT_FALSE(run.output.contains("Signal Caught")) << run.output.toStdString();
+    ::kill(program, SIGTERM);
+    ASSERT_TRUE(SpinUntil([&] { return run.process->state() == QProcess::NotRunning; }));
+    Check(run);
 }
 
 }  // namespace

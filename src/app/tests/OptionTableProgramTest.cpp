@@ -203,7 +203,7 @@ TEST_F(OptionTable, EveryPairOfOptionsIsOneRequestOrRefusedNamingIt) {
     }
 }
 
-TEST_F(OptionTable, TheColumnOptionsRangesAreCheckedBeforeAnythingOpens) {
+TEST_F(OptionTable, TheRangesOfTheWindowsRunsAreCheckedBeforeAnythingOpens) {
     const struct {
         QStringList arguments;
         QString said;
@@ -215,9 +215,13 @@ TEST_F(OptionTable, TheColumnOptionsRangesAreCheckedBeforeAnythingOpens) {
         {{"-c", "0:1", "1:1", "p.harlo"}, "'0:1' is none."},
         {{"-c", "2:1", "1:1", "p.harlo"}, "'2:1' is none."},
         {{"-c", "1:1", "x", "p.harlo"},
-         "-c takes first a split range start:end of 2 positive numbers, start first; 'x' is "
-         "none. Nothing was done.\n"},
+         "-c takes as its first argument a split range start:end of 2 positive numbers, start "
+         "first; 'x' is none. Nothing was done.\n"},
         {{"-c", "", "1", "p.harlo"}, "'1' is none."},
+        // The channel builder's split range too.
+        {{"-b", "p.harlo", "1:x"},
+         "-b takes as its second argument a split range start:end of 2 positive numbers, start "
+         "first; '1:x' is none."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
