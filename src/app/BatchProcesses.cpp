@@ -133,7 +133,13 @@ EndingSignalsDeferred::EndingSignalsDeferred() {
 EndingSignalsDeferred::~EndingSignalsDeferred() {
     if (gDeferring.fetch_sub(1) != 1) return;
     const int waiting = gDeferred.exchange(0);
-    if (waiting != 0) onFatalSignal(waiting);
+    if (waiting == 0) return;
+    // Handled here as in the handler: another ending signal waits, not on this very ending.
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signalNumber : outputs::EndingSignals()) sigaddset(&held, signalNumber);
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    onFatalSignal(waiting);
 }
 
 void attachParentConsole() {}

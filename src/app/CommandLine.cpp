@@ -20,12 +20,12 @@ QString Tr(const char* text) {
 // only some actions read, or a mark that any line may carry.
 enum class OptionRole { kAction, kSetting, kMark };
 
-// The positional arguments an action takes; -1 where the action checks the count itself and
-// says so in its own words.
 // What a value must be to mean anything, checked before any action runs: a range is
 // "start:end" of two positive numbers, start first.
 enum class ValueKind { kAny, kRange, kRangeOrEmpty };
 
+// The positional arguments an action takes; -1 where the action checks the count itself and
+// says so in its own words.
 struct Positionals {
     int least;
     int most;

@@ -31,11 +31,12 @@ using testing_process::EngineProcesses;
 using testing_process::Runs;
 using testing_process::SpinUntil;
 
-// The run's progress marks, in the order it reaches them: its first line, its working copy of
-// the plain project, then the engine's ticks.
-enum Mark { kFirstLine, kWorkingCopy, kFirstTick, kThirdTick, kMarkCount };
-const char* const kMarkNames[] = {"its first line", "its working copy", "the engine's first tick",
-                                  "the engine's third tick"};
+// The run's progress marks, in the order it reaches them: its first line, the first file of
+// its own beside the project (the working copy of the plain project, still being written), the
+// line that says the working copy is whole, then the engine's ticks.
+enum Mark { kFirstLine, kFirstOwnFile, kWorkingCopy, kFirstTick, kThirdTick, kMarkCount };
+const char* const kMarkNames[] = {"its first line", "its first own file", "its working copy",
+                                  "the engine's first tick", "the engine's third tick"};
 
 // One headless run under one signal.
 struct SignalledRun {
@@ -65,6 +66,8 @@ struct SignalledRun {
         switch (mark) {
         case kFirstLine:
             return output.contains("run_tool veldra\n");
+        case kFirstOwnFile:
+            return TreeListing(folder->path()).size() > before.size();
         case kWorkingCopy:
             return output.contains("runs from its enciphered working copy");
         case kFirstTick:
