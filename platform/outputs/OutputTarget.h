@@ -71,6 +71,11 @@ int OpenInPlace(const std::string& path, std::string* reason);
 FILE* OpenFileInPlace(const std::string& path, std::string* reason = nullptr,
                       const char* mode = "w");
 
+// Opens /dev/null on each standard descriptor that is closed, first thing at start: a file the
+// program opens later would otherwise take its number, and what goes to that stream (a line, a
+// table named "/dev/stdout") would land in the file.
+void OpenClosedStandardStreams();
+
 // The signals whose usual effect ends the process and that a handler may catch: the requests
 // to end, the timers, the user signals, the crashes and the realtime signals. SIGPIPE and
 // SIGXFSZ are not among them: a program treats them as failed writes.

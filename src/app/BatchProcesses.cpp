@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+#include <pthread.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -32,8 +33,20 @@ bool IsCrash(int signalNumber) {
     return false;
 }
 
-void onEndingSignal(int signalNumber) {
-    if (gDeferring.load() > 0 && !IsCrash(signalNumber)) {
+// The thread that runs the program's work: every ending is handled there, so that the work
+// stops while its files are removed and its children ended.
+pthread_t gMainThread;
+
+void onEndingSignal(int signalNumber, siginfo_t* info, void*) {
+    // A fault of this process's own code (or its own abort) is handled where it happened; a
+    // signal sent from outside that another thread took goes on to the program's thread.
+    const bool ownFault =
+        IsCrash(signalNumber) && info != nullptr && (info->si_code > 0 || info->si_pid == ::getpid());
+    if (!ownFault && !pthread_equal(pthread_self(), gMainThread)) {
+        ::pthread_kill(gMainThread, signalNumber);
+        return;
+    }
+    if (gDeferring.load() > 0 && !ownFault) {
         int none = 0;
         gDeferred.compare_exchange_strong(none, signalNumber);
         return;
@@ -112,8 +125,10 @@ void installFatalSignalHandlers() {
     // timers, the user and realtime signals): each would otherwise end a run without a word and
     // leave its engine and its files behind.
     const std::vector<int>& handled = outputs::EndingSignals();
+    gMainThread = pthread_self();
     struct sigaction action {};
-    action.sa_handler = &onEndingSignal;
+    action.sa_sigaction = &onEndingSignal;
+    action.sa_flags = SA_SIGINFO;
     // One handler at a time: a second signal waits until the first has ended the process.
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : handled) sigaddset(&action.sa_mask, signalNumber);

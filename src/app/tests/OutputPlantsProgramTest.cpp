@@ -257,5 +257,31 @@ TEST_F(OutputPlants, AFolderThatCannotBeWrittenIsNamedForEveryOutput) {
     }
 }
 
+// With standard output and error closed, a stream output goes nowhere rather than into a file
+// the program opened meanwhile, and the outputs beside it are whole.
+TEST_F(OutputPlants, ClosedStandardStreamsTakeNoFileOfTheProgram) {
+    const QString bash = QStandardPaths::findExecutable("bash");
+    if (bash.isEmpty()) GTEST_SKIP() << "no bash to close the streams";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath("copy.harloe");
+    for (const Output& output : kOutputs) {
+        for (const QString& name : {QStringLiteral("/dev/stdout"), QStringLiteral("/proc/self/fd/1")}) {
+            SCOPED_TRACE(std::string(output.name) + " " + name.toStdString());
+            QStringList quoted;
+            for (const QString& word : output.command(Project(), name)) quoted << "'" + word + "'";
+            const ProgramRun run = RunProgram(
+                bash, {"-c", "exec '" + QStringLiteral(HARLO_PROGRAM) + "' " + quoted.join(' ') +
+                                 " >&- 2>&-"});
+            EXPECT_EQ(run.exitCode, 0);
+        }
+    }
+    const ProgramRun whole = RunProgram(
+        bash, {"-c", "exec '" + QStringLiteral(HARLO_PROGRAM) + "' --copy '" + copy + "' '" +
+                         Project() + "' >&- 2>&-"});
+    EXPECT_EQ(whole.exitCode, 0);
+    EXPECT_EQ(Bytes(copy), Bytes(Project()));
+}
+
 }  // namespace
 }  // namespace harlo
