@@ -90,7 +90,8 @@ protected:
     }
     // A plain project with a split table: the run makes every file of its own beside it (the
     // working copy, its backup, the merged copy, the engine's copy and the engine input).
-    void Start(SignalledRun& run) {
+    // `launcher`: a program and its words that start harlo with the run's words after them.
+    void Start(SignalledRun& run, const QStringList& launcher = {}) {
         run.folder = std::make_unique<QTemporaryDir>();
         run.tmp = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(run.folder->isValid() && run.tmp->isValid());
@@ -109,9 +110,12 @@ protected:
         extra.insert("ENGINE_TICKS", run.ticks);
         run.process = std::make_unique<QProcess>();
         run.process->setProcessEnvironment(QuietProgramEnvironment(extra));
-        run.process->start(QStringLiteral(HARLO_PROGRAM),
-                           {"--run_tool", "veldra", "--cols", "1:1", "--splits", "1:1",
-                            "--split_table", csv.fileName(), project});
+        const QStringList words{"--run_tool",    "veldra",        "--cols", "1:1", "--splits",
+                                "1:1",           "--split_table", csv.fileName(), project};
+        if (launcher.isEmpty())
+            run.process->start(QStringLiteral(HARLO_PROGRAM), words);
+        else
+            run.process->start(launcher.first(), launcher.mid(1) + words);
         ASSERT_TRUE(run.process->waitForStarted(30000));
     }
     // The run after it ended: the signal's line, exit 1, nothing of the engine's group running,
@@ -195,24 +199,8 @@ TEST_F(EndingSignals, ASignalTheParentIgnoresStaysIgnored) {
     SignalledRun run;
     run.number = SIGTERM;
     run.mark = kThirdTick;
-    run.folder = std::make_unique<QTemporaryDir>();
-    run.tmp = std::make_unique<QTemporaryDir>();
-    ASSERT_TRUE(run.folder->isValid() && run.tmp->isValid());
-    const QString project = run.folder->filePath("link.harlo");
-    ASSERT_TRUE(SaveStringToFileMaybeEncrypted(testing_process::kMinimalLink, project,
-                                               std::make_shared<DevNullLogger>(), false));
-    run.before = TreeListing(run.folder->path());
-    run.ticks = dir_.filePath("ticks_ignored.txt");
-    QProcessEnvironment extra;
-    extra.insert("HARLO_SETTINGS_FILE", dir_.filePath("harlo.ini"));
-    extra.insert("TMPDIR", run.tmp->path());
-    extra.insert("ENGINE_TICKS", run.ticks);
-    run.process = std::make_unique<QProcess>();
-    run.process->setProcessEnvironment(QuietProgramEnvironment(extra));
-    run.process->start(bash, {"-c", "trap '' HUP USR1; exec \"$0\" \"$@\"",
-                              QStringLiteral(HARLO_PROGRAM), "--run_tool", "veldra", "--cols",
-                              "1:1", "--splits", "1:1", project});
-    ASSERT_TRUE(run.process->waitForStarted(30000));
+    Start(run, {bash, "-c", "trap '' HUP USR1; exec \"$0\" \"$@\"", QStringLiteral(HARLO_PROGRAM)});
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(SpinUntil([&] {
         run.Read();
         return run.process->state() == QProcess::NotRunning || QFileInfo(run.ticks).size() >= 5;
