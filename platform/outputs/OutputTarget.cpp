@@ -167,6 +167,60 @@ std::string CreationProblem(const std::string& path) {
     return {};
 }
 
+namespace {
+
+// The refusals of a name that is no file of its own, shared by the in-place and the whole
+// writes.
+const char kSymbolicLink[] = "it is a symbolic link; it is written only as a file of its own";
+const char kFifo[] = "it is a FIFO, not a regular file";
+const char kSpecial[] = "it is a special file, not a regular file";
+
+std::string HardLinks(unsigned long names) {
+    return "it is a file with " + std::to_string(names) +
+           " names, hard links; writing it would change the other names too";
+}
+
+}  // namespace
+
+WholeFileTarget ResolveWholeFile(const std::string& path) {
+    WholeFileTarget whole;
+    if (path.empty()) {
+        whole.problem = "the name is empty";
+        return whole;
+    }
+    const OutputTarget target = ResolveOutputTarget(path);
+    // A name ending in "/" names a folder, whether one is there or not.
+    if (target.kind != TargetKind::Stream && path.back() == '/') {
+        whole.problem = std::strerror(EISDIR);
+        return whole;
+    }
+    switch (target.kind) {
+    case TargetKind::Stream:
+        whole.stream = target.descriptor;
+        return whole;
+    case TargetKind::Unusable:
+        whole.problem = target.problem;
+        return whole;
+    default:
+        break;
+    }
+    if (target.link)
+        whole.problem = kSymbolicLink;
+    else if (target.kind == TargetKind::Folder)
+        whole.problem = std::strerror(EISDIR);
+    else if (target.kind == TargetKind::Fifo)
+        whole.problem = kFifo;
+    else if (target.kind == TargetKind::Device)
+        whole.problem = kSpecial;
+    else if (target.kind == TargetKind::Regular && target.names > 1)
+        whole.problem = HardLinks(target.names);
+    else if (target.kind == TargetKind::Regular && ::access(path.c_str(), W_OK) != 0)
+        whole.problem = std::strerror(errno);
+    else
+        whole.problem = CreationProblem(path);
+    return whole;
+}
+
 std::string WriteErrorText(int error) {
     std::string text = std::strerror(error);
     rlimit limit{};
@@ -187,9 +241,9 @@ int OpenRegularInPlace(const std::string& path, int access, std::string* reason)
         struct stat info {};
         const bool there = ::lstat(path.c_str(), &info) == 0;
         if (error == ELOOP && there && S_ISLNK(info.st_mode))
-            *reason = "it is a symbolic link; it is written only as a file of its own";
+            *reason = kSymbolicLink;
         else if (error == ENXIO && there && S_ISFIFO(info.st_mode))
-            *reason = "it is a FIFO, not a regular file";
+            *reason = kFifo;
         else
             *reason = std::strerror(error);
         return -1;
@@ -199,12 +253,11 @@ int OpenRegularInPlace(const std::string& path, int access, std::string* reason)
     if (::fstat(fd, &info) != 0)
         refused = std::strerror(errno);
     else if (S_ISFIFO(info.st_mode))
-        refused = "it is a FIFO, not a regular file";
+        refused = kFifo;
     else if (!S_ISREG(info.st_mode))
-        refused = "it is a special file, not a regular file";
+        refused = kSpecial;
     else if (info.st_nlink > 1)
-        refused = "it is a file with " + std::to_string(static_cast<unsigned long>(info.st_nlink)) +
-                  " names, hard links; writing it would change the other names too";
+        refused = HardLinks(static_cast<unsigned long>(info.st_nlink));
     if (refused.empty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         refused = std::strerror(errno);
     if (!refused.empty()) {
@@ -235,6 +288,18 @@ FILE* OpenFileInPlace(const std::string& path, std::string* reason, const char* 
         ::close(fd);
     }
     return file;
+}
+
+void OpenClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, the lower ones being open by now.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
 }
 
 const std::vector<int>& EndingSignals() {

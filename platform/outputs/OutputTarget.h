@@ -46,6 +46,18 @@ OutputTarget ResolveOutputTarget(const std::string& path);
 // folder, no write permission for the folder, a read-only file system. Empty when it can.
 std::string CreationProblem(const std::string& path);
 
+// A file written whole is made beside its name and renamed over it. How its name takes it, the
+// same for every such output of both programs: a name that stands for a stream (see above) is
+// written through; a symbolic link that leads anywhere else (to a file, a folder or nothing), a
+// folder, a FIFO, a device, a file with more than one name, a file that cannot be written or a
+// name that cannot be made is refused, in the words OpenInPlace uses, and nothing is written
+// (what a link leads to never is). Neither: the file of its own is made or replaced.
+struct WholeFileTarget {
+    int stream = -1;      // the descriptor of a stream, else -1
+    std::string problem;  // why the name is refused; empty when it is not
+};
+WholeFileTarget ResolveWholeFile(const std::string& path);
+
 // The system's reason for a failed write; over the file-size limit, with the limit.
 std::string WriteErrorText(int error);
 
@@ -58,6 +70,11 @@ int OpenInPlace(const std::string& path, std::string* reason);
 // null with the reason in *reason when given.
 FILE* OpenFileInPlace(const std::string& path, std::string* reason = nullptr,
                       const char* mode = "w");
+
+// Opens /dev/null on each standard descriptor that is closed, first thing at start: a file the
+// program opens later would otherwise take its number, and what goes to that stream (a line, a
+// table named "/dev/stdout") would land in the file.
+void OpenClosedStandardStreams();
 
 // The signals whose usual effect ends the process and that a handler may catch: the requests
 // to end, the timers, the user signals, the crashes and the realtime signals. SIGPIPE and

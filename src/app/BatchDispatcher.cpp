@@ -1,6 +1,7 @@
 #include "app/BatchDispatcher.h"
 
 #include "app/BatchLogger.h"
+#include "app/BatchProcesses.h"
 #include "app/CommandLine.h"
 #include "app/ProjectActions.h"
 #include "app/ReadFiles.h"
@@ -110,40 +111,32 @@ DispatchOutcome CopyProjectFile(const CommandLineOptions& options, const BatchRu
                      .arg(source, destination));
         return Ended(-1);
     }
-    if (!QFileInfo(destination).absoluteDir().exists() &&
-        !QDir().mkpath(QFileInfo(ResolveCopyDestination(destination)).absolutePath())) {
-        ToStderr(QStringLiteral("Failed to  create path for  %1\n").arg(destination));
-        return Ended(-1);
-    }
     // A copy onto the source itself has nothing to do; the file already holds it.
     if (SameFile(source, destination)) return Ended(0);
-    QString reason;
-    // A stream the program was given (standard output) is written through as it is.
-    if (OutputStreamDescriptor(destination) >= 0) {
-        if (!CopyFileSafely(source, destination, &reason)) {
-            ToStderr(QStringLiteral("Failed to copy to %1: %2\n").arg(destination, reason));
-            return Ended(-1);
-        }
-        return Ended(0);
-    }
-    // Nothing is removed on the way; these say why the destination was not written.
-    const QFileInfo existing(destination);
-    if (existing.isDir()) {
-        reason = qt_error_string(EISDIR);
-    } else if (existing.exists() && !existing.isFile()) {
-        // A device or pipe in the destination's place is not replaced by a renamed file.
-        reason = QStringLiteral("it is not a regular file");
-    } else if (existing.exists() &&
-               ::access(QFile::encodeName(destination).constData(), W_OK) != 0) {
+    // Nothing is made or removed on the way for a destination that cannot take the copy.
+    int stream = -1;
+    QString reason = WholeFileProblem(destination, &stream);
+    const bool folderMissing = stream < 0 && !QFileInfo(destination).absoluteDir().exists();
+    if (folderMissing && reason.isEmpty() &&
+        !QDir().mkpath(QFileInfo(ResolveCopyDestination(destination)).absolutePath()))
         reason = qt_error_string(errno);
+    if (folderMissing && !reason.isEmpty()) {
+        ToStderr(QStringLiteral("Failed to  create path for  %1: %2\n").arg(destination, reason));
+        return Ended(-1);
     }
     if (!reason.isEmpty()) {
-        ToStderr(QStringLiteral("Failed to copy to file %1: %2; it is left as it was.\n")
-                     .arg(destination, reason));
+        const QFileInfo there(destination);
+        ToStderr(QStringLiteral("Failed to copy to file %1: %2%3\n")
+                     .arg(destination.isEmpty() ? QStringLiteral("''") : destination, reason,
+                          there.exists() || there.isSymLink()
+                              ? QStringLiteral("; it is left as it was.")
+                              : QString()));
         return Ended(-1);
     }
     if (!CopyFileSafely(source, destination, &reason)) {
-        ToStderr(QStringLiteral("Failed to copy to file %1: %2\n").arg(destination, reason));
+        // A stream the program was given (standard output) is written through as it is.
+        ToStderr(QStringLiteral("Failed to copy to %1%2: %3\n")
+                     .arg(stream >= 0 ? QString() : QStringLiteral("file "), destination, reason));
         return Ended(-1);
     }
     if (kind == CopySource::kOtherKey)
@@ -200,6 +193,7 @@ bool PlainProjectWorkingCopy(BatchRunRequest& request, std::unique_ptr<QTemporar
     // A name too long for the folder would give an unnamed file here.
     const QString obstacle = WriteObstacle(pattern);
     if (!obstacle.isEmpty()) return refuse(pattern, obstacle);
+    const EndingSignalsDeferred untilNotedAndWritten;
     auto made = std::make_unique<QTemporaryFile>(pattern);
     if (!made->open() || made->fileName().isEmpty()) return refuse(pattern, made->errorString());
     NoteRunFile(made->fileName());

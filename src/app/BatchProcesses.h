@@ -14,8 +14,20 @@ void stopBatchProcesses();
 // request, a kill after the grace time), removes the files the run made for itself beside the
 // project and the per-process temporary folder, and ends the process with 1.
 [[noreturn]] void onFatalSignal(int signalNumber);
-// SIGSEGV, SIGABRT, SIGILL, SIGFPE, SIGINT, SIGQUIT, SIGTERM and SIGHUP.
+// For every signal of outputs::EndingSignals that the parent did not set to be ignored.
 void installFatalSignalHandlers();
+
+// While one lives, an ending signal other than a crash waits, and is handled as the last one
+// ends: a run makes a file of its own, writes it and notes it under one, so that no signal finds
+// the file made but not yet noted, or the temporary file of its write beside it. Never held
+// across a child's run, which a signal must end at once.
+class EndingSignalsDeferred {
+public:
+    EndingSignalsDeferred();
+    ~EndingSignalsDeferred();
+    EndingSignalsDeferred(const EndingSignalsDeferred&) = delete;
+    EndingSignalsDeferred& operator=(const EndingSignalsDeferred&) = delete;
+};
 
 // No console to reattach to on this platform: the parent's streams are already ours.
 void attachParentConsole();

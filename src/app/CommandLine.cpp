@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "framework/NumericHelpers.h"
 #include "framework/UsageReporter.h"
 
 #include <QCoreApplication>
@@ -19,12 +20,19 @@ QString Tr(const char* text) {
 // only some actions read, or a mark that any line may carry.
 enum class OptionRole { kAction, kSetting, kMark };
 
+// What a value must be to mean anything, checked before any action runs: a range is
+// "start:end" of two positive numbers, start first.
+enum class ValueKind { kAny, kRange, kRangeOrEmpty };
+
 // The positional arguments an action takes; -1 where the action checks the count itself and
 // says so in its own words.
 struct Positionals {
     int least;
     int most;
     const char* what;
+    // A range among them: where it stands (0 the first) and what it is called.
+    int rangeAt = -1;
+    const char* rangeName = nullptr;
 };
 
 struct OptionSpec {
@@ -36,24 +44,28 @@ struct OptionSpec {
     // the actions it may accompany, the two then being one request of the other's.
     QStringList goesWith;
     Positionals positionals;
+    ValueKind value = ValueKind::kAny;
+    // How often it may be given; a second one would otherwise drop the first unseen.
+    int most = 1;
 };
 
 constexpr Positionals kNoPositionals{0, 0, nullptr};
 
-// Declaration order is the order of the help output. Every option may be given once.
+// Declaration order is the order of the help output.
 const OptionSpec kOptions[] = {
     {{"b", "channel_builder"},
      "Opens <harlo_file> and starts the channel builder dialog directly.",
      nullptr,
      OptionRole::kAction,
      {"save_as"},
-     {0, 2, "a project and a split range"}},
+     {0, 2, "a project and a split range", 1, "split range"}},
     {{"c", "column"},
      "Runs Veldra on specified <column>.",
      "column",
      OptionRole::kAction,
      {},
-     {2, 2, "a split range and a project (-c <columns> <splits> <project>)"}},
+     {2, 2, "a split range and a project (-c <columns> <splits> <project>)", 0, "split range"},
+     ValueKind::kRangeOrEmpty},
     {{"s", "save_as"},
      "Save_as existing file to save_dest and open HARLO GUI.",
      "save_dest",
@@ -176,6 +188,9 @@ const OptionSpec* SpecOf(const QString& name) {
         if (spec.names.contains(name)) return &spec;
     return nullptr;
 }
+const OptionSpec* SpecOfName(const QString& name) {
+    return name.isEmpty() ? nullptr : SpecOf(name);
+}
 
 // The long name: what the tables speak of.
 QString KeyOf(const OptionSpec& spec) {
@@ -187,25 +202,85 @@ QString Dashed(const QString& name) {
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
 }
 
-// "--" ends the options, as for every command-line program: an option that takes a value and
-// stands right before it has no value (the parser would take "--" as the value, so that
-// `--copy -- p.harlo` wrote a file named "--"). Empty when nothing is wrong.
-QString ValueMissingBeforeEndOfOptions(const QStringList& arguments) {
-    for (int i = 1; i + 1 < arguments.size(); ++i) {
+// The parser's own options: each asks for a text and stands alone.
+const QStringList kHelpNames{"h", "help-all", "help"};
+const QStringList kVersionNames{"v", "version"};
+
+// The option an argument spells, without its dashes ("copy" for "--copy" and "--copy=x", "p"
+// for "-p"); empty when it spells none. `attached`: the value came with it.
+QString SpelledOption(const QString& argument, bool* attached = nullptr) {
+    QString name;
+    if (argument.startsWith(QLatin1String("--")) && argument.size() > 2)
+        name = argument.mid(2).section(QLatin1Char('='), 0, 0);
+    else if (argument.startsWith(QLatin1Char('-')) && argument.size() >= 2)
+        name = argument.mid(1, 1);
+    if (attached)
+        *attached = argument.startsWith(QLatin1String("--")) ? argument.contains(QLatin1Char('='))
+                                                             : argument.size() > 2;
+    const bool known = SpecOfName(name) != nullptr || kHelpNames.contains(name) ||
+                       kVersionNames.contains(name);
+    // "-copy" spells no long option: see SingleDashedLongName.
+    if (!known || (argument.startsWith(QLatin1String("--")) != (name.size() > 1)))
+        return QString();
+    return name;
+}
+
+// The long names a single-dashed word stands for, whole or begun ("-copy", "-cols", "-spl"):
+// the parser would read "-copy" as -c with the value "opy".
+QStringList SingleDashedLongName(const QString& argument) {
+    if (!argument.startsWith(QLatin1Char('-')) || argument.startsWith(QLatin1String("--")))
+        return {};
+    const QString word = argument.mid(1).section(QLatin1Char('='), 0, 0);
+    if (word.size() < 3) return {};
+    QStringList meant;
+    QStringList longNames = kHelpNames + kVersionNames;
+    for (const OptionSpec& spec : kOptions) longNames << spec.names;
+    for (const QString& name : longNames)
+        if (name.size() > 1 && name.startsWith(word)) meant << QStringLiteral("--") + name;
+    return meant;
+}
+
+// What the parser would take wrongly, in the order of the line: "--" or another option where a
+// value should be (the parser would take it as the value, so that `--copy -- p.harlo` wrote a
+// file named "--"), a long name with one dash, help or version beside anything else (either
+// the request or the text would be dropped). Empty when nothing is wrong. "--" ends the options,
+// as for every command-line program.
+QString OwnParseError(const QStringList& arguments) {
+    for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("--")) break;
-        QString name;
-        if (argument.startsWith(QLatin1String("--")))
-            name = argument.mid(2);
-        else if (argument.startsWith(QLatin1Char('-')) && argument.size() == 2)
-            name = argument.mid(1);
-        if (name.isEmpty() || name.contains(QLatin1Char('=')) ||
-            arguments.at(i + 1) != QLatin1String("--"))
-            continue;
-        for (const OptionSpec& spec : kOptions)
-            if (spec.valueName && spec.names.contains(name))
-                return QStringLiteral("Missing value after '%1': \"--\" ends the options.")
-                    .arg(argument);
+        const QStringList meant = SingleDashedLongName(argument);
+        if (!meant.isEmpty())
+            return QStringLiteral("Unknown option '%1': a long option takes two dashes; did you "
+                                  "mean %2?")
+                .arg(argument, meant.join(QStringLiteral(" or ")));
+        bool attached = false;
+        const QString name = SpelledOption(argument, &attached);
+        if (kHelpNames.contains(name) || kVersionNames.contains(name)) {
+            if (arguments.size() == 2) continue;
+            const QString other = arguments.at(i == 1 ? 2 : 1);
+            const QString what = kHelpNames.contains(name) ? QStringLiteral("shows the help")
+                                                           : QStringLiteral("shows the version");
+            const QString otherName = SpelledOption(other);
+            if (kHelpNames.contains(otherName) || kVersionNames.contains(otherName))
+                return QStringLiteral("'%1' %2 and stands alone; give '%1' or '%3', once and "
+                                      "alone.")
+                    .arg(argument, what, other);
+            return QStringLiteral("'%1' %2 and stands alone: '%3' would be ignored. Give '%1' "
+                                  "alone, or the request without it.")
+                .arg(argument, what, other);
+        }
+        const OptionSpec* spec = SpecOfName(name);
+        if (spec == nullptr || spec->valueName == nullptr || attached) continue;
+        if (i + 1 >= arguments.size()) continue;  // the parser's own "Missing value"
+        const QString& next = arguments.at(i + 1);
+        if (next == QLatin1String("--"))
+            return QStringLiteral("Missing value after '%1': \"--\" ends the options.")
+                .arg(argument);
+        if (!SpelledOption(next).isEmpty() || !SingleDashedLongName(next).isEmpty())
+            return QStringLiteral("Missing value after '%1': '%2' is an option.")
+                .arg(argument, next);
+        ++i;  // the value, whatever it looks like
     }
     return QString();
 }
@@ -277,14 +352,14 @@ void CommandLineOptions::Declare() {
 
 bool CommandLineOptions::Parse(const QStringList& arguments) {
     Declare();
-    ownError_ = ValueMissingBeforeEndOfOptions(arguments);
+    ownError_ = OwnParseError(arguments);
     if (!ownError_.isEmpty()) return false;
     return parser_.parse(arguments);
 }
 
 void CommandLineOptions::Process(const QCoreApplication& app) {
     Declare();
-    ownError_ = ValueMissingBeforeEndOfOptions(QCoreApplication::arguments());
+    ownError_ = OwnParseError(QCoreApplication::arguments());
     if (!ownError_.isEmpty()) {
         // As the parser ends on its own errors.
         std::fputs(qPrintable(QCoreApplication::applicationName() + QStringLiteral(": ") +
@@ -358,6 +433,26 @@ QString SettingNotRead(const QList<Given>& given, const Given* main, const QStri
     return QString();
 }
 
+bool IsRange(const QString& value) {
+    int first = 0;
+    int last = 0;
+    // The shared parser takes a reversed range by swapping it; here it means nothing.
+    return ParseSplitRange(value, first, last) &&
+           value.section(QLatin1Char(':'), 0, 0).trimmed().toInt() == first;
+}
+
+// Why `value` is no value of its kind, naming it after `what` ("-c takes a column range");
+// empty when it is one.
+QString WrongValue(ValueKind kind, const QString& value, const QString& what) {
+    if (kind == ValueKind::kAny || IsRange(value) ||
+        (kind == ValueKind::kRangeOrEmpty && value.isEmpty()))
+        return QString();
+    return QStringLiteral("%1 start:end of 2 positive numbers, start first%2; '%3' is none.")
+        .arg(what, kind == ValueKind::kRangeOrEmpty ? QStringLiteral(" (or \"\" for the first)")
+                                                     : QString(),
+             value);
+}
+
 }  // namespace
 
 QString CommandLineOptions::Refusal() const {
@@ -366,8 +461,10 @@ QString CommandLineOptions::Refusal() const {
     for (const QString& name : parser_.optionNames()) {
         const OptionSpec* spec = SpecOf(name);
         if (spec == nullptr) continue;  // help and version end the process before this
+        int times = 1;
+        for (const Given& earlier : given) times += earlier.spec == spec ? 1 : 0;
         for (const Given& earlier : given) {
-            if (earlier.spec != spec || !why.isEmpty()) continue;
+            if (earlier.spec != spec || !why.isEmpty() || times <= spec->most) continue;
             const QStringList values = parser_.values(KeyOf(*spec));
             const QString what = values.size() >= 2
                                      ? QStringLiteral(" (%1, then %2)").arg(values.at(0), values.at(1))
@@ -384,6 +481,11 @@ QString CommandLineOptions::Refusal() const {
     for (const OptionSpec& spec : kOptions)
         for (const Given& g : given)
             if (g.spec == &spec && spec.role == OptionRole::kAction) actions.append(g);
+    for (const Given& g : given)
+        if (why.isEmpty())
+            why = WrongValue(g.spec->value, parser_.value(KeyOf(*g.spec)),
+                             QStringLiteral("%1 takes a %2 range")
+                                 .arg(Dashed(g.word), QLatin1String(g.spec->valueName)));
     if (why.isEmpty()) why = TwoActions(actions);
     const Given* main = MainAction(actions);
     QString tool;
@@ -407,6 +509,11 @@ QString CommandLineOptions::Refusal() const {
                                   : QStringLiteral("%1 arguments were").arg(count),
                        all.isEmpty() ? QString() : QStringLiteral(": ") + all.join(", "));
     }
+    if (why.isEmpty() && takes.rangeAt >= 0 && takes.rangeAt < count)
+        why = WrongValue(ValueKind::kRange, positionalArgument(takes.rangeAt),
+                         QStringLiteral("%1 takes as its %2 argument a %3")
+                             .arg(who, takes.rangeAt == 0 ? "first" : "second",
+                                  QLatin1String(takes.rangeName)));
     return why.isEmpty() ? why : why + QStringLiteral(" Nothing was done.\n");
 }
 
@@ -419,6 +526,12 @@ QStringList CommandLineOptions::usedOptionNames() const {
     const int first = names.indexOf(QStringLiteral("run_tool"));
     if (first >= 0) names[first] = QStringLiteral("run_tool_%1").arg(optionValue("run_tool"));
     return names;
+}
+
+QList<DeclaredOption> DeclaredOptions() {
+    QList<DeclaredOption> options{{kHelpNames, false}, {kVersionNames, false}};
+    for (const OptionSpec& spec : kOptions) options.append({spec.names, spec.valueName != nullptr});
+    return options;
 }
 
 CommandLineOptions& commandLine() {

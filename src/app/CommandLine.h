@@ -43,6 +43,14 @@ private:
     bool declared_ = false;
 };
 
+// An option of the table as the tests walk it: its names (the short one first) and whether it
+// takes a value. Help and version are among them.
+struct DeclaredOption {
+    QStringList names;
+    bool takesValue;
+};
+QList<DeclaredOption> DeclaredOptions();
+
 // The process-wide parser, empty until setUpCommandLine ran.
 CommandLineOptions& commandLine();
 

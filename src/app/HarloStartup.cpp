@@ -89,6 +89,8 @@ bool ArgumentsKeepTheirBytes(int argc, char** argv) {
 
 StartupResult HarloStartup::Run(int& argc, char** argv) {
     attachParentConsole();
+    // Before anything is opened: a closed standard stream would give its number to a file.
+    outputs::OpenClosedStandardStreams();
     qSetGlobalQHashSeed(0);
     installFatalSignalHandlers();
     // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which the writers report

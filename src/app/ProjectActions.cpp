@@ -1,6 +1,7 @@
 #include "app/ProjectActions.h"
 
 #include "app/BatchLogger.h"
+#include "app/BatchProcesses.h"
 #include "app/ProjectLock.h"
 #include "app/ReadFiles.h"
 #include "app/RunFiles.h"
@@ -120,20 +121,14 @@ struct ProjectContent {
 // Puts `bytes` in place of `path` through a temporary file beside it, creating missing folders.
 // On failure the file is as it was and `reason` holds the system's words.
 bool PutInPlace(const QByteArray& bytes, const QString& path, QString& reason) {
-    const int stream = OutputStreamDescriptor(path);
+    int stream = -1;
+    reason = WholeFileProblem(path, &stream);
     if (stream >= 0) return WriteToDescriptor(stream, bytes, &reason);
-    const QFileInfo target(path);
-    if (target.isDir()) {
-        reason = qt_error_string(EISDIR);
-        return false;
-    }
-    // A device or pipe in the target's place is not replaced by a renamed file.
-    if (target.exists() && !target.isFile()) {
-        reason = QStringLiteral("it is not a regular file");
-        return false;
-    }
-    if (!QDir().mkpath(target.absolutePath())) {
-        reason = QStringLiteral("the folder %1 cannot be created").arg(target.absolutePath());
+    if (!reason.isEmpty()) return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        reason = QStringLiteral("the folder %1 cannot be created: %2")
+                     .arg(folder, qt_error_string(errno));
         return false;
     }
     return WriteFileWhole(path, bytes, &reason);
@@ -232,6 +227,26 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
                                                                  .arg(projectFile, problem)));
         return -1;
     }
+    // The words of a write that cannot be made, before the converter runs or after it wrote.
+    const auto writeFailed = [&](bool replacing, const QString& reason) {
+        const QString shown = outputFile.isEmpty() ? QStringLiteral("''") : outputFile;
+        if (replacing) {
+            log->fatal()->Write(QStringLiteral("Failed to override %1 with upgraded version of "
+                                               "harlo project file: %2\n")
+                                    .arg(shown, projectFile));
+            log->error()->Write(QStringLiteral("Could not write %1: %2; it is left as it was.\n")
+                                    .arg(shown, reason));
+        } else {
+            log->fatal()->Write(QStringLiteral("Failed to write the upgraded version of harlo "
+                                               "project file %1 to %2: %3\n")
+                                    .arg(projectFile, shown, reason));
+        }
+        return -1;
+    };
+    // Nothing is upgraded for an output that cannot take it (a link, a folder, a device, a name
+    // too long); an output in place is the project, which is written only as a file of its own.
+    if (const QString refused = WholeFileProblem(outputFile); !refused.isEmpty())
+        return writeFailed(QFileInfo(outputFile).isFile(), refused);
     // In place, the project is read, changed and written by this update alone: another one at
     // the same time would write over this one's change, or this one over its.
     std::optional<ProjectLock> lock;
@@ -291,6 +306,9 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
                 .arg(outputFile));
         return 0;
     }
+    // The backup and the write, with the temporary files beside them, are whole before a
+    // signal ends the run and removes what it made.
+    const EndingSignalsDeferred untilWritten;
     const QString backup = lock ? MakeBackup(projectFile, log) : QString();
     // Without its backup an update in place would leave nothing of the project as it was.
     if (lock && backup.isEmpty()) {
@@ -304,18 +322,7 @@ int updateProject(const BatchRunRequest& request, const QString& outputFile) {
     if (!WriteEncipheredText(content.TakeBytes(), outputFile, reason)) {
         // The project is as it was: its backup would only repeat it.
         if (!backup.isEmpty()) QFile::remove(backup);
-        if (replacing) {
-            log->fatal()->Write(QStringLiteral("Failed to override %1 with upgraded version of "
-                                               "harlo project file: %2\n")
-                                    .arg(outputFile, projectFile));
-            log->error()->Write(QStringLiteral("Could not write %1: %2; it is left as it was.\n")
-                                    .arg(outputFile, reason));
-        } else {
-            log->fatal()->Write(QStringLiteral("Failed to write the upgraded version of harlo "
-                                               "project file %1 to %2: %3\n")
-                                    .arg(projectFile, outputFile, reason));
-        }
-        return -1;
+        return writeFailed(replacing, reason);
     }
     return 0;
 }
@@ -372,6 +379,8 @@ int dumpSplitTable(const BatchRunRequest& request, const QString& csvFile) {
 
 QString mergeSplitTableIntoCopy(const BatchRunRequest& request, QStringList& temporaryFiles) {
     const std::shared_ptr<Logger> log = batchLogger();
+    // Made, noted, filled and saved before a signal ends the run.
+    const EndingSignalsDeferred untilSaved;
     QString copyPath;
     {
         // Beside the project, so that its relative paths (and "~", the engine work folder taken

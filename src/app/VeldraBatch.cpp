@@ -144,6 +144,7 @@ QString MakeRunEngineInput(const QString& projectFile) {
                             QStringLiteral("_run_XXXXXX.") + info.suffix();
     // A name too long for the folder would give an unnamed file.
     const QString obstacle = WriteObstacle(pattern);
+    const EndingSignalsDeferred untilNoted;
     QTemporaryFile file(pattern);
     if (!obstacle.isEmpty() || !file.open() || file.fileName().isEmpty()) {
         batchLogger()->fatal()->Write(QStringLiteral("Can't make the engine input %1: %2\n")
@@ -366,7 +367,11 @@ int runVeldraBatch(BatchRunRequest& request, const VeldraRunServices& services) 
     owned.reset();
     // The engine gets a copy without the data-channel models a local run does not use; the
     // user's project keeps them.
-    const QString runCopy = veldra::WriteLocalRunCopy(request.projectFile, log, &NoteRunFile);
+    QString runCopy;
+    {
+        const EndingSignalsDeferred untilNotedAndWritten;
+        runCopy = veldra::WriteLocalRunCopy(request.projectFile, log, &NoteRunFile);
+    }
     if (runCopy.isEmpty()) return -1;
     temporaryFiles << runCopy;
     lock.reset();

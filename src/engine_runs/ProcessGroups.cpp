@@ -1,5 +1,7 @@
 #include "engine_runs/ProcessGroups.h"
 
+#include "outputs/OutputTarget.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -488,10 +490,13 @@ namespace {
 
 std::atomic<int> startsUnderWay{0};
 
+// Every signal that ends the workbench, but a fault of its own code, which cannot wait.
 sigset_t EndRequests() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&set, signalNumber);
+    for (const int signalNumber : outputs::EndingSignals()) sigaddset(&set, signalNumber);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&set, fault);
     return set;
 }
 

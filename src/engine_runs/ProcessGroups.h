@@ -84,8 +84,8 @@ int HoldProcess(long pid);
 // a kill to what is left, and a short wait for the kernel to take the killed. Closes nothing.
 void EndHeldProcesses(const int* held, int count, int graceMs);
 
-// Held from just before a child is started until its group is noted: the requests to end
-// (SIGINT, SIGQUIT, SIGTERM, SIGHUP) wait on this thread meanwhile, and EndRunningGroups on
+// Held from just before a child is started until its group is noted: the signals that end the
+// workbench (outputs::EndingSignals but the faults) wait on this thread meanwhile, and EndRunningGroups on
 // another waits for the note. A child started meanwhile must unblock them for itself
 // (UnblockEndRequestsInChild), as it inherits the mask.
 class ChildStartGuard {

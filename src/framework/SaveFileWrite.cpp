@@ -40,9 +40,11 @@ bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error) {
     if (error) {
         // The device's own text, unless it has none to give: then the system's.
         *error = file.errorString();
-        if ((file.error() == QFileDevice::NoError || *error == QLatin1String("Unknown error")) &&
-            systemError != 0)
-            *error = QString::fromLocal8Bit(std::strerror(systemError));
+        // Over the file-size limit the reason names the limit.
+        if (systemError == EFBIG ||
+            ((file.error() == QFileDevice::NoError || *error == QLatin1String("Unknown error")) &&
+             systemError != 0))
+            *error = QString::fromLocal8Bit(outputs::WriteErrorText(systemError).c_str());
         else if (file.error() == QFileDevice::NoError)
             *error =
                 QStringLiteral("only %1 of %2 bytes could be written").arg(done).arg(bytes.size());
@@ -69,9 +71,22 @@ bool RemoveName(const QString& path) {
     return (!info.exists() && !info.isSymLink()) || QFile::remove(path);
 }
 
+QString WholeFileProblem(const QString& path, int* stream) {
+    const outputs::WholeFileTarget target =
+        outputs::ResolveWholeFile(QFile::encodeName(path).toStdString());
+    if (stream) *stream = target.stream;
+    return QString::fromLocal8Bit(target.problem.c_str());
+}
+
 bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error) {
-    const int stream = OutputStreamDescriptor(path);
+    int stream = -1;
+    // Checked before the save file opens: it would write through a link into the file behind.
+    const QString problem = WholeFileProblem(path, &stream);
     if (stream >= 0) return WriteToDescriptor(stream, bytes, error);
+    if (!problem.isEmpty()) {
+        if (error) *error = problem;
+        return false;
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
         if (error) *error = out.errorString();

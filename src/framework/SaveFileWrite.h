@@ -12,9 +12,16 @@ namespace harlo {
 // file then stays as it was. On failure the device's error text goes to *error when given.
 bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error = nullptr);
 
+// Why a file written whole cannot be written at `path` (outputs::ResolveWholeFile: a symbolic
+// link, a folder, a FIFO, a device, a file of several names, no permission, a name that cannot
+// be made), empty when it can; *stream, when given, gets the descriptor of a name that stands
+// for a stream, else -1.
+QString WholeFileProblem(const QString& path, int* stream = nullptr);
+
 // Every file the workbench writes whole goes here: a name that stands for a stream (see
-// OutputStreamDescriptor) is written through; any other is written beside itself and renamed
-// over, so a failed write keeps the old file. False with the reason in *error when given.
+// OutputStreamDescriptor) is written through; a name WholeFileProblem refuses is not written;
+// any other is written beside itself and renamed over, so a failed write keeps the old file.
+// False with the reason in *error when given.
 bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Replaces `target` by a byte copy of `source` through a temporary file beside the target: a

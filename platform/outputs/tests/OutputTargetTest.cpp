@@ -359,3 +359,61 @@ TEST(OutputTarget, EndingSignalsHoldTheTimersAndUserSignalsButNotPipeOrFileSize)
 }
 
 }  // namespace
+
+// A file written whole takes its name only as a file of its own or a stream; the refusals are
+// the in-place open's words, and nothing is made on the way.
+TEST(OutputTarget, WholeFileTakesAFileOfItsOwnOrAStream) {
+    const struct {
+        const char* name;
+        const char* plant;  // what is made at "out.txt"
+        std::string problem;
+        bool stream;
+    } cases[] = {
+        {"Missing", "", "", false},
+        {"Regular", "file", "", false},
+        {"Symlink", "symlink", "it is a symbolic link; it is written only as a file of its own",
+         false},
+        {"DanglingLink", "dangling", "it is a symbolic link; it is written only as a file of its own",
+         false},
+        {"LinkToFolder", "folder-link",
+         "it is a symbolic link; it is written only as a file of its own", false},
+        {"LinkToStdout", "stdout", "", true},
+        {"HardLink", "hardlink",
+         "it is a file with 2 names, hard links; writing it would change the other names too",
+         false},
+        {"Folder", "folder", std::strerror(EISDIR), false},
+        {"EndsInSlash", "slash", std::strerror(EISDIR), false},
+        {"Fifo", "fifo", "it is a FIFO, not a regular file", false},
+        {"Empty", "empty", "the name is empty", false},
+        {"FolderMissingOnTheWay", "deep", "", false},
+        {"NotAFolderOnTheWay", "under-file", std::strerror(ENOTDIR), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeFolder();
+        std::string path = dir + "/out.txt";
+        const std::string plant = c.plant;
+        WriteText(dir + "/victim.txt", "victim\n");
+        ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0755), 0);
+        if (plant == "file") WriteText(path, "old\n");
+        if (plant == "symlink") ASSERT_EQ(::symlink("victim.txt", path.c_str()), 0);
+        if (plant == "dangling") ASSERT_EQ(::symlink("gone.txt", path.c_str()), 0);
+        if (plant == "folder-link") ASSERT_EQ(::symlink("sub", path.c_str()), 0);
+        if (plant == "stdout") ASSERT_EQ(::symlink("/dev/stdout", path.c_str()), 0);
+        if (plant == "hardlink") ASSERT_EQ(::link((dir + "/victim.txt").c_str(), path.c_str()), 0);
+        if (plant == "folder") ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        if (plant == "slash") path = dir + "/new-folder/";
+        if (plant == "fifo") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        if (plant == "empty") path.clear();
+        if (plant == "deep") path = dir + "/a/b/out.txt";
+        if (plant == "under-file") path = dir + "/victim.txt/out.txt";
+        const outputs::WholeFileTarget whole = outputs::ResolveWholeFile(path);
+        EXPECT_EQ(whole.problem, c.problem);
+        EXPECT_EQ(whole.stream >= 0, c.stream);
+        EXPECT_EQ(ReadText(dir + "/victim.txt"), "victim\n");
+    }
+    for (const char* device : {"/dev/null", "/dev/full"})
+        EXPECT_EQ(outputs::ResolveWholeFile(device).problem,
+                  "it is a special file, not a regular file");
+    EXPECT_EQ(outputs::ResolveWholeFile("/proc/self/fd/1").stream, 1);
+}

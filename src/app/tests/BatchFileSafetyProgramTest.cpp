@@ -291,7 +291,8 @@ TEST_F(BatchFileSafety, DestinationsThatCannotTakeTheFileSayWhy) {
         {{"--copy", folder, project_},
          "Failed to copy to file " + folder + ": " + isDirectory + "; it is left as it was.\n"},
         {{"--copy", "/dev/null", project_},
-         "Failed to copy to file /dev/null: it is not a regular file; it is left as it was.\n"},
+         "Failed to copy to file /dev/null: it is a special file, not a regular file; it is left "
+         "as it was.\n"},
         {{"--update", project_, folder},
          "FATAL: Failed to write the upgraded version of harlo project file " + project_ + " to " +
              folder + ": " + isDirectory + "\n\n\n"},
@@ -322,7 +323,8 @@ TEST_F(BatchFileSafety, AWriteThatFailsPartWaySaysTheSystemsReasonOnce) {
     for (int k = 0; k < 2; ++k) rows += QByteArray(6000, char('1' + k)) + "\n";
     const QString csv = Write("wide.csv", rows);
     const QString existing = Write("existing.harloe", "the user's earlier output");
-    const QString tooLarge = qt_error_string(EFBIG);
+    const QString tooLarge =
+        qt_error_string(EFBIG) + ": the file-size limit (ulimit -f) is 8192 bytes";
     const struct {
         QStringList arguments;
         QString err;

@@ -254,7 +254,9 @@ TEST_F(HarloCopy, FolderThatCannotBeCreatedFails) {
     const QString target = blocker + "/sub/copy.harloe";
     const ProgramRun run = RunHarlo({"--copy", target, source_});
     EXPECT_EQ(run.exitCode, kExitMinusOne);
-    EXPECT_EQ(run.err, "Failed to  create path for  " + target + "\n");
+    // The usual words, then why.
+    EXPECT_EQ(run.err, "Failed to  create path for  " + target + ": " + qt_error_string(ENOTDIR) +
+                           "\n");
 }
 
 }  // namespace

@@ -611,8 +611,8 @@ TEST_F(HeadlessRunFiles, AProjectWhoseRunFilesCannotBeMadeIsLeftByteForByte) {
     arguments << RunArguments(project);
     const ProgramRun full = RunProgram(bash, arguments, env);
     EXPECT_EQ(full.exitCode, kExitMinusOne) << full.out.toStdString();
-    EXPECT_TRUE(full.err.contains("of the plain project " + project + ": File too large. The "
-                                  "project is left as it was."))
+    EXPECT_TRUE(full.err.contains("of the plain project " + project + ": File too large: the file-size "
+                                  "limit (ulimit -f) is 0 bytes. The project is left as it was."))
         << full.err.toStdString();
     EXPECT_EQ(Bytes(project), before);
     EXPECT_EQ(Listing(folder.path()), listed);

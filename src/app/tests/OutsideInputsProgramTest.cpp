@@ -193,15 +193,17 @@ TEST_F(OutsideInputs, AWritePastTheFileSizeLimitIsReportedAsTheFailureItIs) {
     ASSERT_TRUE(SaveStringToFileMaybeEncrypted(ProjectText(1000), project_, quiet_, true));
     const QString output = Path("out");
     const QByteArray kept = "the user's earlier output\n";
+    // The reason names the limit, as the user set it.
+    const QString tooLarge = "File too large: the file-size limit (ulimit -f) is 2048 bytes";
     const struct {
         QStringList arguments;
         QString said;
     } cases[] = {
-        {{"--copy", output, project_}, "Failed to copy to file " + output + ": File too large"},
+        {{"--copy", output, project_}, "Failed to copy to file " + output + ": " + tooLarge},
         {{"--update", project_, output},
-         "Could not write " + output + ": File too large; it is left as it was."},
+         "Could not write " + output + ": " + tooLarge + "; it is left as it was."},
         {{"--dump_split_table", output, project_},
-         "Failed to write the split table of " + project_ + " to " + output + ": File too large"},
+         "Failed to write the split table of " + project_ + " to " + output + ": " + tooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.first().toStdString());

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -82,6 +83,17 @@ inline QStringList FolderDigest(const QString& folder) {
         files << name + " " + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
     }
     return files;
+}
+
+// Everything in a folder and below it, hidden files too, as sorted paths relative to it: what a
+// run must leave as it found it.
+inline QStringList TreeListing(const QString& folder) {
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
 }
 
 // -1 as a process exit status.
