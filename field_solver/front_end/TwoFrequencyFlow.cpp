@@ -249,6 +249,7 @@ int solveHighSfem(RlgcResult* low, RlgcResult* high, int k, ModelSettings* r,
         if (ladder != nullptr) storeLadderResistance(ladder, ladder->count - 1, high);
     } else {
         if (const int rc = familyOps(kFamilyInduct).solve(high, 0)) return rc;
+        if (const int rc = outlineRlOfSlantedTrapezoids(high, r->freqEnd)) return rc;
     }
     return inductanceFromCapacitance(low, high, k);
 }
@@ -292,13 +293,6 @@ bool anySlantedTrapezoid() {
     return false;
 }
 
-// The partial-inductance bars take a trapezoid as the box of its mean width. Where they would
-// give the top frequency's R (MOMFORHIGHFREQRES 0 under SFEM), a slanted side goes to the
-// filaments that follow the outline, as the same trapezoid written as a polygon does.
-bool slantedTrapezoidUnderFilaments(const ModelSettings* r) {
-    return gSolverFamily == kFamilySfem && r->MOMFORHIGHFREQRES == 0 && anySlantedTrapezoid();
-}
-
 }  // namespace
 
 void setLineModelWriters(const LineModelWriters& writers) {
@@ -313,22 +307,71 @@ void resetLineModelWriters() {
     gWriters = kDefaultWriters;
 }
 
+namespace {
+
+// For as long as it lives the root's conductors are its own with every slanted trapezoid the
+// box of its mean width, as the bars take it.
+class MeanWidthBoxes {
+public:
+    explicit MeanWidthBoxes(SessionRoot* root) : root_(root), conductors_(root->conductors) {
+        for (const ConductorNode* n = conductors_; n != nullptr && n->conductor != nullptr;
+             n = n->next) {
+            ConductorRecord c = *n->conductor;
+            if (isSlantedTrapezoid(&c)) {
+                const double left = c.originX + c.topOffset / 2;
+                const double right = c.originX + (c.width + c.topOffset + c.topWidth) / 2;
+                std::snprintf(c.shape, sizeof c.shape, "%s", "RECTANGLE");
+                c.originX = left;
+                c.width = right - left;
+                c.topOffset = 0;
+                c.topWidth = c.width;
+            }
+            records_.push_back(c);
+        }
+        nodes_.resize(records_.size());
+        for (size_t k = 0; k < records_.size(); ++k) {
+            nodes_[k].conductor = &records_[k];
+            nodes_[k].next = k + 1 < records_.size() ? &nodes_[k + 1] : nullptr;
+        }
+        root->conductors = nodes_.empty() ? nullptr : nodes_.data();
+    }
+    ~MeanWidthBoxes() { root_->conductors = conductors_; }
+    MeanWidthBoxes(const MeanWidthBoxes&) = delete;
+    MeanWidthBoxes& operator=(const MeanWidthBoxes&) = delete;
+
+private:
+    SessionRoot* root_;
+    ConductorNode* conductors_;
+    std::vector<ConductorRecord> records_;
+    std::vector<ConductorNode> nodes_;
+};
+
+}  // namespace
+
 int outlineRlOfSlantedTrapezoids(RlgcResult* h, double frequency, double scale) {
     if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return 0;
     if (!anySlantedTrapezoid()) return 0;
     if (gWriters.qstVolume == nullptr) return -1075;
-    HolderPtr own = newHolder(0);
+    // The bars' R and L of the boxes of mean width, moved by what the slant itself changes:
+    // the filaments' R and L of the outlines less theirs of those boxes, in full from
+    // kFullSlant on. Their own error, which is the same on both, cancels (the filaments' R of a
+    // 20 mm strip lay 1.2 % above the bars' and the boundary elements'), the line does not
+    // step where the slant starts to count, and the bars' line length stays with L.
+    HolderPtr own = newHolder(0), box = newHolder(0);
     {
         const ProcessOutlines process(gSessionRoot);
         if (const int rc = gWriters.qstVolume(own.get(), frequency)) return rc;
+        const MeanWidthBoxes boxes(gSessionRoot);
+        if (const int rc = gWriters.qstVolume(box.get(), frequency)) return rc;
     }
     // Floating groups come last and carry no net current: their rows are dropped.
     const int n = h->count;
-    if (own->count < n || h->R == nullptr || h->L == nullptr) return -1075;
+    if (own->count < n || box->count < n || h->R == nullptr || h->L == nullptr) return -1075;
+    const double w = slantWeight(gSessionRoot->conductors) * scale;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            h->R[i][j] = own->R[i][j] * scale;
-            h->L[i][j] = own->L[i][j] * scale;
+            h->R[i][j] += (own->R[i][j] - box->R[i][j]) * w;
+            h->L[i][j] += (own->L[i][j] - box->L[i][j]) * w;
         }
     return 0;
 }
@@ -392,7 +435,6 @@ int postProcessResults(FILE* out, int kind) {
         std::fprintf(stderr, "\nWarning: Floats are covered by POLYIND:* solver only.\n");
         return writeQstModel(out, kind);
     }
-    if (slantedTrapezoidUnderFilaments(r)) return writeQstModel(out, kind);
     if (anyPolygon()) {
         std::fprintf(stderr, "\nWarning: Solver should be POLYIND:* instead of INDUCT:*\n");
         // No POLYIND name is taken by this build: say which setting does solve them.
