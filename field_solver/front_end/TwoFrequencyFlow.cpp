@@ -307,71 +307,27 @@ void resetLineModelWriters() {
     gWriters = kDefaultWriters;
 }
 
-namespace {
-
-// For as long as it lives the root's conductors are its own with every slanted trapezoid the
-// box of its mean width, as the bars take it.
-class MeanWidthBoxes {
-public:
-    explicit MeanWidthBoxes(SessionRoot* root) : root_(root), conductors_(root->conductors) {
-        for (const ConductorNode* n = conductors_; n != nullptr && n->conductor != nullptr;
-             n = n->next) {
-            ConductorRecord c = *n->conductor;
-            if (isSlantedTrapezoid(&c)) {
-                const double left = c.originX + c.topOffset / 2;
-                const double right = c.originX + (c.width + c.topOffset + c.topWidth) / 2;
-                std::snprintf(c.shape, sizeof c.shape, "%s", "RECTANGLE");
-                c.originX = left;
-                c.width = right - left;
-                c.topOffset = 0;
-                c.topWidth = c.width;
-            }
-            records_.push_back(c);
-        }
-        nodes_.resize(records_.size());
-        for (size_t k = 0; k < records_.size(); ++k) {
-            nodes_[k].conductor = &records_[k];
-            nodes_[k].next = k + 1 < records_.size() ? &nodes_[k + 1] : nullptr;
-        }
-        root->conductors = nodes_.empty() ? nullptr : nodes_.data();
-    }
-    ~MeanWidthBoxes() { root_->conductors = conductors_; }
-    MeanWidthBoxes(const MeanWidthBoxes&) = delete;
-    MeanWidthBoxes& operator=(const MeanWidthBoxes&) = delete;
-
-private:
-    SessionRoot* root_;
-    ConductorNode* conductors_;
-    std::vector<ConductorRecord> records_;
-    std::vector<ConductorNode> nodes_;
-};
-
-}  // namespace
-
 int outlineRlOfSlantedTrapezoids(RlgcResult* h, double frequency, double scale) {
     if (gSessionRoot == nullptr || gSessionRoot->settings == nullptr) return 0;
     if (!anySlantedTrapezoid()) return 0;
     if (gWriters.qstVolume == nullptr) return -1075;
-    // The bars' R and L of the boxes of mean width, moved by what the slant itself changes:
-    // the filaments' R and L of the outlines less theirs of those boxes, in full from
-    // kFullSlant on. Their own error, which is the same on both, cancels (the filaments' R of a
-    // 20 mm strip lay 1.2 % above the bars' and the boundary elements'), the line does not
-    // step where the slant starts to count, and the bars' line length stays with L.
-    HolderPtr own = newHolder(0), box = newHolder(0);
+    HolderPtr own = newHolder(0);
     {
         const ProcessOutlines process(gSessionRoot);
         if (const int rc = gWriters.qstVolume(own.get(), frequency)) return rc;
-        const MeanWidthBoxes boxes(gSessionRoot);
-        if (const int rc = gWriters.qstVolume(box.get(), frequency)) return rc;
     }
     // Floating groups come last and carry no net current: their rows are dropped.
     const int n = h->count;
-    if (own->count < n || box->count < n || h->R == nullptr || h->L == nullptr) return -1075;
-    const double w = slantWeight(gSessionRoot->conductors) * scale;
+    if (own->count < n || h->R == nullptr || h->L == nullptr) return -1075;
+    // The outlines' R and L take the place of the bars' of the boxes of mean width as the lean
+    // grows past the hair, in full from kFullSlant on: the two differ by up to the tolerance
+    // of either (the filaments' R of a 20 mm strip lay 1.2 % above the bars'), and the line
+    // must not step where the slant starts to count.
+    const double w = slantWeight(gSessionRoot->conductors);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            h->R[i][j] += (own->R[i][j] - box->R[i][j]) * w;
-            h->L[i][j] += (own->L[i][j] - box->L[i][j]) * w;
+            h->R[i][j] += (own->R[i][j] * scale - h->R[i][j]) * w;
+            h->L[i][j] += (own->L[i][j] * scale - h->L[i][j]) * w;
         }
     return 0;
 }
