@@ -103,27 +103,24 @@ bool isCounterClockwiseTrapezoid(const double* x, const double* z, int n, double
 void takePolygonBoxAsBox(const ModelSettings& settings, ConductorRecord* c) {
     if (!startsWith(c->shape, "POLY") || (settings.LOCATIONAWARESR >= 1 && c->SR >= 1)) return;
     double x0 = 0, z0 = 0, x1 = 0, z1 = 0;
-    if (!isCounterClockwiseBox(c->polyX, c->polyZ, c->pointCount, &x0, &z0, &x1, &z1)) {
-        double width = 0, height = 0, offset = 0, top = 0;
-        if (!isCounterClockwiseTrapezoid(c->polyX, c->polyZ, c->pointCount, &x0, &z0, &width,
-                                         &height, &offset, &top))
-            return;
-        std::snprintf(c->shape, sizeof c->shape, "%s", "TRAPEZOIDAL");
-        c->originX = x0;
-        c->originZ = z0;
-        c->width = width;
-        c->height = height;
-        c->topOffset = offset;
-        c->topWidth = top;
+    double width = 0, height = 0, offset = 0, top = 0;
+    const char* shape = "RECTANGLE";
+    if (isCounterClockwiseBox(c->polyX, c->polyZ, c->pointCount, &x0, &z0, &x1, &z1)) {
+        width = top = x1 - x0;
+        height = z1 - z0;
+    } else if (isCounterClockwiseTrapezoid(c->polyX, c->polyZ, c->pointCount, &x0, &z0, &width,
+                                           &height, &offset, &top)) {
+        shape = "TRAPEZOIDAL";
+    } else {
         return;
     }
-    std::snprintf(c->shape, sizeof c->shape, "%s", "RECTANGLE");
+    std::snprintf(c->shape, sizeof c->shape, "%s", shape);
     c->originX = x0;
     c->originZ = z0;
-    c->width = x1 - x0;
-    c->height = z1 - z0;
-    c->topOffset = 0;
-    c->topWidth = c->width;
+    c->width = width;
+    c->height = height;
+    c->topOffset = offset;
+    c->topWidth = top;
 }
 
 namespace {
