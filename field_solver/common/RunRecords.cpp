@@ -347,9 +347,22 @@ std::string runConductorName(const ConductorRecord& c) {
 }
 
 bool isSlantedTrapezoid(const ConductorRecord* c) {
-    if (c == nullptr || std::strncmp(c->shape, "TRAP", 4) != 0) return false;
+    return trapezoidSlantWeight(c) > 0;
+}
+
+double trapezoidSlantWeight(const ConductorRecord* c) {
+    if (c == nullptr || std::strncmp(c->shape, "TRAP", 4) != 0) return 0;
     const double left = c->topOffset, right = c->topOffset + c->topWidth - c->width;
     const double height = std::fabs(c->height);
-    if (!(height > 0)) return left != 0 || right != 0;
-    return std::fabs(left) > kHairSlant * height || std::fabs(right) > kHairSlant * height;
+    if (!(height > 0)) return left != 0 || right != 0 ? 1 : 0;
+    const double lean = std::max(std::fabs(left), std::fabs(right)) / height;
+    if (!(lean > kHairSlant)) return 0;
+    return std::min(1.0, (lean - kHairSlant) / (kFullSlant - kHairSlant));
+}
+
+double slantWeight(const ConductorNode* list) {
+    double w = 0;
+    for (const ConductorNode* n = list; n != nullptr && n->conductor != nullptr; n = n->next)
+        w = std::max(w, trapezoidSlantWeight(n->conductor));
+    return w;
 }

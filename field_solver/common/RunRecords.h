@@ -302,6 +302,16 @@ int conductorCountCheck(const ConductorNode* list, int* count);
 constexpr double kHairSlant = 1.5e-2;
 // A trapezoid with a side leaning by more than a hair: it takes its outline's roads.
 bool isSlantedTrapezoid(const ConductorRecord* c);
+// A lean this many times the hair's takes its outline's roads whole; between the two the
+// roads' difference from the box's comes in in proportion to the lean beyond the hair, so the
+// line does not step where the slant starts to count (the roads differ by up to their own
+// tolerances: 1.2 % in R, 0.3 % in C). (The share's slants, up to a twentieth of its height
+// on a side, are those of etched lines.)
+constexpr double kFullSlant = 5 * kHairSlant;
+// How far the trapezoid's slant counts: 0 for a box or a hair, 1 from kFullSlant on.
+double trapezoidSlantWeight(const ConductorRecord* c);
+// The largest slant weight of the conductors of a list; 0 without a slanted trapezoid.
+double slantWeight(const ConductorNode* list);
 int copyStackToRoot(const StackRecord* stack);
 int findNameIndex(const DielectricTable* table, const char* name);
 void freeStackRecord(StackRecord* stack);

@@ -545,12 +545,16 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
     // trapezoids; every other road refuses them at insertion or in its solve.
     const bool polygonRoad = std::strstr(settings->solver, "SFEM") != nullptr &&
                              (settings->mode == 1 || settings->mode >= 20);
-    for (int i = 0; i < count; ++i)
-        if (startsWith(conductors[i].shape, "POLY") && !polygonRoad)
+    // A polygon that is a box or a level trapezoid is taken as the keys would write it.
+    for (int i = 0; i < count; ++i) {
+        ConductorRecord taken = conductors[i];
+        takePolygonBoxAsBox(*settings, &taken);
+        if (startsWith(taken.shape, "POLY") && !polygonRoad)
             return refuse(message, -1076,
                           runConductorName(conductors[i]) +
                               ": a POLYGON conductor is solved only with SOLVER INDUCT:SFEM and "
                               "MODE 1 (this run takes rectangles and trapezoids)");
+    }
 
     if (!ownStack) return 0;
 

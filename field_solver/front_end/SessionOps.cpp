@@ -64,21 +64,63 @@ bool isCounterClockwiseBox(const double* x, const double* z, int n, double* x0, 
     return std::fabs(area / 2 - w * h) <= 1e-9 * w * h;
 }
 
+// Whether four points run counter-clockwise along a trapezoid with a level bottom and top:
+// the bottom's left end first (any start point given), its bottom and top widths positive.
+bool isCounterClockwiseTrapezoid(const double* x, const double* z, int n, double* x0, double* z0,
+                                 double* width, double* height, double* topOffset,
+                                 double* topWidth) {
+    if (n != 4 || x == nullptr || z == nullptr) return false;
+    double lo = z[0], hi = z[0], scale = 0;
+    for (int k = 0; k < 4; ++k) {
+        lo = std::min(lo, z[k]);
+        hi = std::max(hi, z[k]);
+        scale = std::max({scale, std::fabs(x[k]), std::fabs(z[k])});
+    }
+    if (!(hi > lo)) return false;
+    const double tol = 1e-12 * std::max(scale, hi - lo);
+    for (int s = 0; s < 4; ++s) {
+        const int a = s, b = (s + 1) % 4, c = (s + 2) % 4, d = (s + 3) % 4;
+        if (std::fabs(z[a] - lo) > tol || std::fabs(z[b] - lo) > tol ||
+            std::fabs(z[c] - hi) > tol || std::fabs(z[d] - hi) > tol)
+            continue;
+        if (!(x[b] > x[a]) || !(x[c] > x[d])) return false;
+        *x0 = x[a];
+        *z0 = lo;
+        *width = x[b] - x[a];
+        *height = hi - lo;
+        *topOffset = x[d] - x[a];
+        *topWidth = x[c] - x[d];
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-// A POLYGON conductor whose outline is a box becomes that RECTANGLE; its points stay with it.
-// Tags by side stay with the polygon, whose digits count its points.
+// A POLYGON conductor whose outline is a box becomes that RECTANGLE, one that is a trapezoid
+// with a level bottom and top that TRAPEZOIDAL, as the keys write them; its points stay with
+// it. Tags by side stay with the polygon, whose digits count its points.
 void takePolygonBoxAsBox(const ModelSettings& settings, ConductorRecord* c) {
     if (!startsWith(c->shape, "POLY") || (settings.LOCATIONAWARESR >= 1 && c->SR >= 1)) return;
     double x0 = 0, z0 = 0, x1 = 0, z1 = 0;
-    if (!isCounterClockwiseBox(c->polyX, c->polyZ, c->pointCount, &x0, &z0, &x1, &z1)) return;
-    std::snprintf(c->shape, sizeof c->shape, "%s", "RECTANGLE");
+    double width = 0, height = 0, offset = 0, top = 0;
+    const char* shape = "RECTANGLE";
+    if (isCounterClockwiseBox(c->polyX, c->polyZ, c->pointCount, &x0, &z0, &x1, &z1)) {
+        width = top = x1 - x0;
+        height = z1 - z0;
+    } else if (isCounterClockwiseTrapezoid(c->polyX, c->polyZ, c->pointCount, &x0, &z0, &width,
+                                           &height, &offset, &top)) {
+        shape = "TRAPEZOIDAL";
+    } else {
+        return;
+    }
+    std::snprintf(c->shape, sizeof c->shape, "%s", shape);
     c->originX = x0;
     c->originZ = z0;
-    c->width = x1 - x0;
-    c->height = z1 - z0;
-    c->topOffset = 0;
-    c->topWidth = c->width;
+    c->width = width;
+    c->height = height;
+    c->topOffset = offset;
+    c->topWidth = top;
 }
 
 namespace {

@@ -249,6 +249,7 @@ int solveHighSfem(RlgcResult* low, RlgcResult* high, int k, ModelSettings* r,
         if (ladder != nullptr) storeLadderResistance(ladder, ladder->count - 1, high);
     } else {
         if (const int rc = familyOps(kFamilyInduct).solve(high, 0)) return rc;
+        if (const int rc = outlineRlOfSlantedTrapezoids(high, r->freqEnd)) return rc;
     }
     return inductanceFromCapacitance(low, high, k);
 }
@@ -292,13 +293,6 @@ bool anySlantedTrapezoid() {
     return false;
 }
 
-// The partial-inductance bars take a trapezoid as the box of its mean width. Where they would
-// give the top frequency's R (MOMFORHIGHFREQRES 0 under SFEM), a slanted side goes to the
-// filaments that follow the outline, as the same trapezoid written as a polygon does.
-bool slantedTrapezoidUnderFilaments(const ModelSettings* r) {
-    return gSolverFamily == kFamilySfem && r->MOMFORHIGHFREQRES == 0 && anySlantedTrapezoid();
-}
-
 }  // namespace
 
 void setLineModelWriters(const LineModelWriters& writers) {
@@ -325,10 +319,15 @@ int outlineRlOfSlantedTrapezoids(RlgcResult* h, double frequency, double scale) 
     // Floating groups come last and carry no net current: their rows are dropped.
     const int n = h->count;
     if (own->count < n || h->R == nullptr || h->L == nullptr) return -1075;
+    // The outlines' R and L take the place of the bars' of the boxes of mean width as the lean
+    // grows past the hair, in full from kFullSlant on: the two differ by up to the tolerance
+    // of either (the filaments' R of a 20 mm strip lay 1.2 % above the bars'), and the line
+    // must not step where the slant starts to count.
+    const double w = slantWeight(gSessionRoot->conductors);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            h->R[i][j] = own->R[i][j] * scale;
-            h->L[i][j] = own->L[i][j] * scale;
+            h->R[i][j] += (own->R[i][j] * scale - h->R[i][j]) * w;
+            h->L[i][j] += (own->L[i][j] * scale - h->L[i][j]) * w;
         }
     return 0;
 }
@@ -392,7 +391,6 @@ int postProcessResults(FILE* out, int kind) {
         std::fprintf(stderr, "\nWarning: Floats are covered by POLYIND:* solver only.\n");
         return writeQstModel(out, kind);
     }
-    if (slantedTrapezoidUnderFilaments(r)) return writeQstModel(out, kind);
     if (anyPolygon()) {
         std::fprintf(stderr, "\nWarning: Solver should be POLYIND:* instead of INDUCT:*\n");
         // No POLYIND name is taken by this build: say which setting does solve them.

@@ -449,6 +449,12 @@ void extrapolate(std::vector<double>& fine, const std::vector<double>& coarse) {
         fine[k] = 2 * fine[k] - coarse[k];
 }
 
+// outline = box + w (outline - box).
+void mix(std::vector<double>& outline, const std::vector<double>& box, double w) {
+    for (size_t k = 0; k < outline.size() && k < box.size(); ++k)
+        outline[k] = box[k] + w * (outline[k] - box[k]);
+}
+
 }  // namespace
 
 int runCubeSolver(orlaSession* s) {
@@ -477,6 +483,19 @@ int runCubeSolver(orlaSession* s) {
         if (half.conductorCount != result.conductorCount) return -1;
         extrapolate(result.charges, half.charges);
         extrapolate(result.loss, half.loss);
+        // Short of the full slant the staircase's difference from the boxes of mean width comes
+        // in with the lean (at a hair of lean the staircase alone lay 0.3 % above the box in C
+        // and 0.5 % in G).
+        const double w = gSessionRoot != nullptr ? slantWeight(gSessionRoot->conductors) : 1.0;
+        if (w < 1) {
+            CubePlacement boxes;
+            if (cubePlaceConductors(s, boxes, 0) != 0) return -1;
+            CubeResult box;
+            if (!solvePlacement(s, boxes, input, &box)) return -1;
+            if (box.conductorCount != result.conductorCount) return -1;
+            mix(result.charges, box.charges, w);
+            mix(result.loss, box.loss, w);
+        }
     }
     std::free(s->result);
     s->result = nullptr;

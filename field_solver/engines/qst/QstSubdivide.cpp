@@ -47,14 +47,28 @@ QstVertex along(const QstPolygon& p, int edge, double s) {
     return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.tag};
 }
 
-// Whether the outline turns by kCornerTurn or more at vertex v.
-bool isCorner(const QstPolygon& p, int v) {
-    return std::fabs(qstTurn(p, v)) >= kCornerTurn;
-}
-
 double edgeLength(const QstPolygon& p, int edge) {
     const QstVertex a = along(p, edge, 0), b = along(p, edge, 1);
     return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// Whether the outline turns by kCornerTurn or more within `reach` of vertex v, along it both
+// ways: a corner drawn round in several points is the corner it rounds for the sides it ends.
+// (Counted at single vertices, the long faces of a strip whose corners turned 15 or 30 degrees
+// a point ran from no corner and kept one piece a ring: its R came out 40 % high.)
+bool isCorner(const QstPolygon& p, int v, double reach = 0) {
+    const int n = p.count();
+    double turn = std::fabs(qstTurn(p, v));
+    for (int dir : {1, -1}) {
+        double walked = 0;
+        for (int k = 1; k < n && turn < kCornerTurn; ++k) {
+            const int w = ((v + dir * k) % n + n) % n;
+            walked += edgeLength(p, dir > 0 ? (w + n - 1) % n : w);
+            if (walked > reach) break;
+            turn += std::fabs(qstTurn(p, w));
+        }
+    }
+    return turn >= kCornerTurn;
 }
 
 // Positions (m from its start) of cuts graded from `from` towards `towards` on a side: cells of
@@ -305,7 +319,8 @@ std::vector<QstPolygon> stripCells(const QstPolygon& outline, double delta, doub
     // nearer each other than a piece make one.
     std::vector<double> corners{0, u1 - u0};
     for (int c = 0; c < outline.count(); ++c)
-        if (isCorner(outline, c)) corners.push_back(local[static_cast<size_t>(c)].x - u0);
+        if (isCorner(outline, c, (v1 - v0) / 2))
+            corners.push_back(local[static_cast<size_t>(c)].x - u0);
     std::sort(corners.begin(), corners.end());
     std::vector<double> stops;
     for (double c : corners)
@@ -457,8 +472,8 @@ int subdivide(QstGeometry& g, QstConductorEntry& entry, bool plane) {
                 cuts = planeCuts(outer, edge, spans, delta);
             } else if (!plane) {
                 cuts = cornerCuts(length, std::max(kFirstPiece * k * delta, thickness),
-                                  isCorner(outer, edge),
-                                  isCorner(outer, (edge + 1) % outer.count()));
+                                  isCorner(outer, edge, length / 2),
+                                  isCorner(outer, (edge + 1) % outer.count(), length / 2));
             }
             ringSegments(entry, outer, inner, edge, fractions(cuts, length));
         }

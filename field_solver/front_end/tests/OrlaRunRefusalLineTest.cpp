@@ -95,7 +95,10 @@ struct Refusal {
 std::vector<Refusal> refusals() {
     const char* strip = "SIGNAL X1=0 Z1=0.2 X2=0.35 Z2=0.235 SIGMA=5.8e7";
     const char* nanometreGap = "SIGNAL X1=0.350001 Z1=0.2 X2=0.7 Z2=0.235 SIGMA=5.8e7";
-    const char* polygon = "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 4 0 0.2 0.35 0.2 0.35 0.235 0 0.235";
+    // A box or a level trapezoid written as a polygon is the line the keys write; a gabled
+    // top is an outline only the polygon road takes.
+    const char* polygon =
+        "SIGNAL X1=0 SIGMA=5.8e7\nPOLYGON 5 0 0.2 0.35 0.2 0.35 0.235 0.175 0.24 0 0.235";
     return {
         // Numbers that are no numbers, wherever they stand.
         {"NanCoordinate", changed("X1=0 ", "X1=nan "), -2322, "line 11: NAN is not a finite"},

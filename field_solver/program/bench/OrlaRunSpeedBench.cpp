@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -218,6 +219,57 @@ std::vector<Case> cases() {
                            "1e6 1e6 1\nSOLVER induct:sfem\nLENGTH 1000\nSOLUTIONSETTING\n"
                            "SOLVER INDUCT:SFEM\nMODE 1\nEND\n");
                    }});
+    // The filament laws' lines (tests/laws): rounded corners on the filaments and the
+    // boundary elements, the bars at 10 to 1000 GHz, each side of the hair-slant threshold, a
+    // POLYGON 4 box on CUBE.
+    const auto law = [](const std::string& name, std::vector<std::pair<std::string, std::string>>
+                                                     changes) {
+        return [name, changes] {
+            std::string text = orla_bench::readAll(std::string(ORLA_LAWS_DIR) + "/" + name);
+            for (const auto& [from, to] : changes) {
+                for (size_t at = text.find(from); at != std::string::npos;
+                     at = text.find(from, at + to.size()))
+                    text.replace(at, from.size(), to);
+            }
+            return text;
+        };
+    };
+    for (const char* segments : {"3", "6", "12"})
+        out.push_back({std::string("rounded_strip_") + segments + "_filaments",
+                       law(std::string("rounded_strip_") + segments + ".imp", {})});
+    out.push_back({"rounded_strip_6_surface",
+                   law("rounded_strip_6.imp", {{"MOMFORHIGHFREQRES 0", "MOMFORHIGHFREQRES 1"}})});
+    for (const char* f : {"1e10", "1e11", "1e12"})
+        for (const char* surface : {"0", "1"})
+            out.push_back({std::string("ms300_") + f + (surface[0] == '0' ? "_bars" : "_surface"),
+                           law("microstrip_300x35.imp",
+                               {{"1e10 1e10 1", std::string(f) + " " + f + " 1"},
+                                {"MOMFORHIGHFREQRES 0", std::string("MOMFORHIGHFREQRES ") +
+                                                            surface}})});
+    // Leans of 1.49 and 1.51 % of the height on each side.
+    out.push_back({"wide_strip_lean1.49",
+                   law("wide_strip_20mm.imp", {{"X2=20 Z2=1.05", "X2=20 Z2=1 X3=20.000745 Z3=1.05 "
+                                                                 "X4=-0.000745"}})});
+    out.push_back({"wide_strip_lean1.51",
+                   law("wide_strip_20mm.imp", {{"X2=20 Z2=1.05", "X2=20 Z2=1 X3=20.000755 Z3=1.05 "
+                                                                 "X4=-0.000755"}})});
+    for (const char* lean : {"1.49", "1.51"}) {
+        const double d = std::stod(lean) / 100 * 35;
+        char conductor[160];
+        std::snprintf(conductor, sizeof conductor,
+                      "X1=%.9g Z1=100 X2=%.9g Z2=100 X3=%.9g Z3=135 X4=%.9g", 25 + d / 2,
+                      325 - d / 2, 325 + d / 2, 25 - d / 2);
+        out.push_back({std::string("ms300_cube_mode0_lean") + lean,
+                       law("microstrip_300x35.imp", {{"X1=25 Z1=100 X2=325 Z2=135", conductor},
+                                                     {"INDUCT:SFEM", "INDUCT:CUBE"},
+                                                     {"MODE 1\n", "MODE 0\n"}})});
+    }
+    out.push_back({"ms300_cube_polygon4_box",
+                   law("microstrip_300x35.imp",
+                       {{"X1=25 Z1=100 X2=325 Z2=135 SIGMA=5.8e7",
+                         "X1=0 SIGMA=5.8e7\nPOLYGON 4 325 135 25 135 25 100 325 100"},
+                        {"INDUCT:SFEM", "INDUCT:CUBE"},
+                        {"MODE 1\n", "MODE 0\n"}})});
     out.push_back({"cube_bus30_150MB", [bus] { return bus(30); }, 0, 0, 150e6});
     out.push_back({"cube_bus55", [bus] { return bus(55); }});
     return out;
