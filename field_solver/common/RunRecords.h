@@ -128,6 +128,9 @@ struct LayerRecord {
     double lossTan;
     double sixth;
     double seventh;
+    // How SFEM's mesh draws the layer: 0 as itself; +1 or -1 as the layer above or below, for a
+    // film too thin to move the line (markNegligibleFilms): its mesh cost no film-free line's.
+    int32_t drawnAs;
 };
 
 struct DielectricBlock {
@@ -159,6 +162,7 @@ struct StackRecord {
     DielectricFreqTable* tables;
     double lineLength;  // m
     int32_t lineLengthLine;  // line of the .imp file that gave LENGTH (0: none)
+    double conductorTop;  // m over the back plane: the highest conductor's top (0: not known)
 };
 
 // Layers of a stack below its top run of plain-air layers (all of them under a top plane,

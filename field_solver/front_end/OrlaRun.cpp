@@ -501,6 +501,7 @@ int orlaRunMain(int argc, char** argv) {
         if (const int code = checkConductorsCarryCurrent(run.settings, run.stack, run.conductors,
                                                          run.conductorCount, &message))
             return console.reject(message, code);
+        markNegligibleFilms(run.settings, run.stack, run.conductors, run.conductorCount);
     }
     // What only a solve needs; -u and -g stop before it.
     if (!options.stackOnly && !options.geometryOnly) {
