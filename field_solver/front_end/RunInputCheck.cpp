@@ -872,13 +872,16 @@ int snapToLayerBoundaries(const ModelSettings* settings, const StackRecord* stac
         boundaries.push_back(boundaries.back() + stack->layers[k].thickness);
     const double tolerance = sfemResolution(settings, stack);
     const LengthUnit unit = unitOf(lengthUnit);
+    // The nearest boundary: a strip on a film's top a hair over the layer under the film was
+    // moved onto that layer, a film's thickness taller (INDUCT's R then followed the taller
+    // strip).
     auto snap = [&](double z, double* onto) {
+        double nearest = HUGE_VAL;
         for (double b : boundaries)
-            if (z != b && std::fabs(z - b) <= tolerance) {
-                *onto = b;
-                return true;
-            }
-        return false;
+            if (std::fabs(z - b) < std::fabs(z - nearest)) nearest = b;
+        if (z == nearest || !(std::fabs(z - nearest) <= tolerance)) return false;
+        *onto = nearest;
+        return true;
     };
     int moved = 0;
     for (int i = 0; i < count; ++i) {
