@@ -769,7 +769,8 @@ double filmShare(double t, FilmMaterial film, FilmMaterial into, double reach, d
 }  // namespace
 
 void markNegligibleFilms(const ModelSettings* settings, StackRecord* stack,
-                         const ConductorRecord* conductors, int count) {
+                         const ConductorRecord* conductors, int count, std::string* warning) {
+    const bool sfem = settings != nullptr && std::strstr(settings->solver, "SFEM") != nullptr;
     if (settings == nullptr || stack == nullptr || stack->layers == nullptr) return;
     const int layers = stack->layerCount;
     for (int k = 0; k < layers; ++k) stack->layers[k].drawnAs = 0;
@@ -857,6 +858,22 @@ void markNegligibleFilms(const ModelSettings* settings, StackRecord* stack,
             stack->layers[k].drawnAs = upFirst ? 1 : -1;
         else if (negligible(upFirst ? hasBelow : hasAbove, upFirst ? below : above))
             stack->layers[k].drawnAs = upFirst ? -1 : 1;
+        else if (sfem && t < tolerance && (hasAbove || hasBelow)) {
+            // SFEM's mesh cannot draw it at all: drawn as its neighbour all the same, and said.
+            const bool up = upFirst ? hasAbove : !hasBelow;
+            stack->layers[k].drawnAs = up ? 1 : -1;
+            const double share =
+                filmShare(t, self, up ? above : below, span, strongest, weakest, otherLoss);
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          "layer %d of the stack (counted from the top) is %g um thick, thinner "
+                          "than SFEM's mesh resolves (%g um): it is drawn as the layer %s it, "
+                          "which may move C and G by up to %.2g %% (INDUCT:CUBE draws it on its "
+                          "grid)",
+                          stack->layerCount - k, t * 1e6, tolerance * 1e6, up ? "over" : "under",
+                          100 * share);
+            if (warning != nullptr) *warning += text;
+        }
     }
 }
 
@@ -941,20 +958,6 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
                           "SFEM takes no ground from a SUBSTRATE without a GROUNDPLANE under it: "
                           "add a GROUNDPLANE or a RETURN conductor, or solve with INDUCT:CUBE");
     }
-    // A layer thinner than the mesh tells points apart has no elements of its own; one too thin
-    // to matter is drawn as its neighbour, one that moves the line cannot be drawn at all.
-    const double resolution = sfemResolution(settings, stack);
-    for (int k = 0; k < solidLayerCount(*stack); ++k) {
-        const LayerRecord& layer = stack->layers[k];
-        if (layer.drawnAs != 0 || !(layer.thickness < resolution)) continue;
-        char text[300];
-        std::snprintf(text, sizeof text,
-                      "layer %d of the stack (counted from the top) is %g um thick, thinner than "
-                      "SFEM's mesh resolves (%g um) yet not thin enough to leave the line as it "
-                      "is without it: solve with INDUCT:CUBE, or write it thicker",
-                      stack->layerCount - k, layer.thickness * 1e6, resolution * 1e6);
-        return refuse(message, -2322, text);
-    }
     // The two-frequency flow takes the high-frequency L from the capacitance in air, which
     // gives a loop's L, never the partial inductances of a line with its RETURN.
     if (settings->solvMode == 'P' && (settings->mode == 1 || settings->mode >= 20)) {
@@ -991,6 +994,7 @@ int checkSfemDomain(const ModelSettings* settings, const StackRecord* stack,
     // one point: a block's edge along it left the mesh slivers it refined for a minute and a
     // gigabyte before they fell apart.
     const LengthUnit unit = unitOf(lengthUnit);
+    const double resolution = sfemResolution(settings, stack);
     for (int i = 0; i < count; ++i) {
         const double t = conductorThinnestSide(conductors[i]);
         if (!(t > 0) || t >= resolution) continue;

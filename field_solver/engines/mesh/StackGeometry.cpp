@@ -127,23 +127,8 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
     int layers = solidLayerCount(stack);
     // A film too thin to move the line is drawn as the neighbour the front end chose: below
     // it, above it, or the open air over the stack.
-    std::vector<LayerRecord> drawn(stack.layers, stack.layers + layers);
-    for (int i = 0; i < layers; ++i)
-        if (drawn[i].drawnAs < 0) {
-            const LayerRecord air{0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0};
-            const LayerRecord& from = i > 0 ? drawn[i - 1] : air;
-            drawn[i].epsilon = from.epsilon;
-            drawn[i].lossTan = from.lossTan;
-            drawn[i].conductivity = from.conductivity;
-        }
-    for (int i = layers; i-- > 0;)
-        if (drawn[i].drawnAs > 0) {
-            const LayerRecord air{0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0};
-            const LayerRecord& from = i + 1 < layers ? drawn[i + 1] : air;
-            drawn[i].epsilon = from.epsilon;
-            drawn[i].lossTan = from.lossTan;
-            drawn[i].conductivity = from.conductivity;
-        }
+    std::vector<LayerRecord> drawn = drawnLayers(stack);
+    drawn.resize(static_cast<size_t>(layers));
     // Films drawn as the open air are the open air.
     if (!topPlane)
         while (layers > 0 && drawn[layers - 1].drawnAs != 0 &&

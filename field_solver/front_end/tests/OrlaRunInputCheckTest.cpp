@@ -114,14 +114,6 @@ std::vector<Refusal> refusals() {
          "line 8: a dielectric layer needs a positive permittivity"},
         {"NegativePermittivity", microstrip("CORE DIEL 0.2 4.2", "CORE DIEL 0.2 -4.2"), -2322,
          "line 8: a dielectric layer needs a positive permittivity"},
-        // A film thinner than SFEM's mesh that moves the line too much to be left out (one
-        // that does not is drawn as its neighbour and solves).
-        {"FilmThinnerThanSfemsMeshThatMovesTheLine",
-         replaced(withConductors(kStrip, "INDUCT:SFEM"), "CORE DIEL 0.2 4.2 0.02\n",
-                  "CORE DIEL 0.2 4.2 0.02\nFILM DIEL 1e-9 1e6 0\n"),
-         -2322,
-         "layer 2 of the stack (counted from the top) is 1e-06 um thick, thinner than SFEM's mesh "
-         "resolves (0.002 um) yet not thin enough to leave the line as it is without it"},
         {"PlaneTooThinForTheStack",
          microstrip("GROUNDPLANE 0.035 5.8e7", "GROUNDPLANE 1.1e-12 5.8e7"), -2322,
          "line 9: the plane is too thin for the stack"},

@@ -156,4 +156,20 @@ TEST(ThinFilm, AThousandthOfAMicronUnderAStripCostsWhatTheStripAloneCosts) {
     }
 }
 
+// A film SFEM's mesh cannot draw that does move the line, between two strips a micrometre
+// apart: drawn as its neighbour and said in the model file, where the run was refused.
+TEST(ThinFilm, AFilmTooThinForTheMeshThatMovesTheLineIsDrawnAsItsNeighbourAndSaid) {
+    const std::string pair =
+        "ORLA3D\nLINEARUNITS UM\nNAME LINE\nSTACK\nFILM DIEL 0.001 10 0\n" + kCore +
+        "GROUNDPLANE 35 5.8e7\nCONDUCTORS\nSIGNAL X1=0 Z1=200.001 X2=100 Z2=235.001 "
+        "SIGMA=5.8e7 GROUP=A\nSIGNAL X1=101 Z1=200.001 X2=201 Z2=235.001 SIGMA=5.8e7 "
+        "GROUP=B\nANALYSIS\nFREQUENCY\n1e9 1e9 1 FREQSCALE=log\nSOLVER INDUCT:SFEM\n"
+        "LENGTH 10000\nSOLUTIONSETTING\nSOLVER INDUCT:SFEM\nEND\n";
+    const ChildRun run = solved(pair, "pair on a film");
+    EXPECT_NE(run.lcf.find("thinner than SFEM's mesh resolves (0.002"), std::string::npos)
+        << run.lcf.substr(0, 600);
+    EXPECT_NE(run.err.find("ORLA warning: layer 1 of the stack"), std::string::npos) << run.err;
+    EXPECT_GT(lineOf(run).c, 0);
+}
+
 }  // namespace
