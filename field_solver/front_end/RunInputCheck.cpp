@@ -843,12 +843,17 @@ void markNegligibleFilms(const ModelSettings* settings, StackRecord* stack,
             return has &&
                    filmShare(t, self, into, span, strongest, weakest, otherLoss) < kNegligibleFilm;
         };
-        // Keep the face a conductor stands on or hangs from: the mesh must follow it.
+        // Keep the face a conductor stands on or hangs from: the mesh must follow it. Only a
+        // face it meets but for rounding (the boundaries were snapped before): within the
+        // mesh's resolution a strip on a film's top also 'met' its bottom, the film went to
+        // the air and left the strip a film's height over the layer under it, a sliver the
+        // mesher filled with 3.4 million points.
+        const double met = 1e-9 * std::max(std::fabs(filmTop), t);
         bool topMet = false, bottomMet = false;
         for (const Bounds& b : bounds) {
             for (double z : {b.z0, b.z1}) {
-                topMet = topMet || std::fabs(z - filmTop) <= tolerance;
-                bottomMet = bottomMet || std::fabs(z - filmBottom) <= tolerance;
+                topMet = topMet || std::fabs(z - filmTop) <= met;
+                bottomMet = bottomMet || std::fabs(z - filmBottom) <= met;
             }
         }
         const double thickBelow = k > 0 ? stack->layers[k - 1].thickness : 0;
