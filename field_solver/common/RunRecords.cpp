@@ -241,6 +241,7 @@ int copyStackToRoot(const StackRecord* stack) {
     if (gSessionRoot == nullptr || gSessionRoot->stack == nullptr || stack == nullptr) return 0;
     StackRecord* root = gSessionRoot->stack;
     if (root == stack) return 0;
+    root->conductorTop = stack->conductorTop;
     const int oldBlocks = root->blocks != nullptr ? root->blockCount : 0;
     const int newBlocks = stack->blockCount > 0 ? stack->blockCount : 0;
     for (int b = newBlocks; b < oldBlocks; ++b) {

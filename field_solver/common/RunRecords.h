@@ -4,6 +4,7 @@
 // number or an empty text in ModelSettings means "not given" (copySettings relies on it).
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 constexpr int kOrlaTextSize = 256;
@@ -128,6 +129,9 @@ struct LayerRecord {
     double lossTan;
     double sixth;
     double seventh;
+    // How SFEM's mesh draws the layer: 0 as itself; +1 or -1 as the layer above or below, for a
+    // film too thin to move the line (markNegligibleFilms): its mesh cost no film-free line's.
+    int32_t drawnAs;
 };
 
 struct DielectricBlock {
@@ -159,6 +163,7 @@ struct StackRecord {
     DielectricFreqTable* tables;
     double lineLength;  // m
     int32_t lineLengthLine;  // line of the .imp file that gave LENGTH (0: none)
+    double conductorTop;  // m over the back plane: the highest conductor's top (0: not known)
 };
 
 // Layers of a stack below its top run of plain-air layers (all of them under a top plane,
@@ -171,6 +176,36 @@ inline int solidLayerCount(const StackRecord& stack) {
                                   stack.layers[n - 1].conductivity))
         --n;
     return n;
+}
+
+// The layers bottom-up as the meshes draw them: a film marked to be drawn as a neighbour
+// (`drawnAs`) takes that neighbour's material, the open air over the stack's top or the air
+// under a stack without a back plane beyond the ends; its thickness stays.
+inline std::vector<LayerRecord> drawnLayers(const StackRecord& stack) {
+    const int n = stack.layers != nullptr ? stack.layerCount : 0;
+    std::vector<LayerRecord> out(stack.layers, stack.layers + n);
+    for (int k = 0; k < n; ++k) {
+        int j = k;
+        // Follow the marks to a layer drawn as itself (two films marked at each other: the
+        // second's own material); never more steps than layers.
+        for (int step = 0; step < n && out[j].drawnAs != 0; ++step) {
+            const int next = j + (out[j].drawnAs > 0 ? 1 : -1);
+            if (next < 0 || next >= n) {
+                j = -1;
+                break;
+            }
+            if (stack.layers[next].drawnAs == -stack.layers[j].drawnAs) {
+                j = next;
+                break;
+            }
+            j = next;
+        }
+        const LayerRecord from = j >= 0 ? stack.layers[j] : LayerRecord{0, 1.0, 0, 0, 0, 0, 0, 0};
+        out[k].epsilon = from.epsilon;
+        out[k].lossTan = from.lossTan;
+        out[k].conductivity = from.conductivity;
+    }
+    return out;
 }
 
 struct ConductorRecord {

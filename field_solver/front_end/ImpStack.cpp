@@ -167,13 +167,22 @@ int ImpReader::readStack() {
         }
         if (rc != 0) return rc;
     }
-    // A layer a millionth of the stack or less is no layer the mesher can resolve.
+    // A film however thin is drawn as its neighbour where it leaves the line as it is; SFEM
+    // refuses one that does not but is thinner than its mesh resolves (checkSfemDomain).
+    // A plane a millionth of the stack or less (air on top of an open stack is no part of it)
+    // is no plane the mesher can resolve: it refines around such a sliver for a minute before
+    // it gives up.
     double total = 0;
-    for (const LayerRecord& l : layers) total += l.thickness;
-    for (size_t i = 0; i < layers.size() && std::isfinite(total); ++i)
-        if (layers[i].thickness <= 1e-6 * total)
-            return inputError(-2322, layerLines[i], "the layer is too thin for the stack");
-    // So is a plane: the mesher refines around such a sliver for a minute before it gives up.
+    {
+        // The file lists the layers top-down: plain air on top of an open stack comes first.
+        size_t first = 0;
+        if (!(planeThickness(stack_->topPlane) > 0))
+            while (first + 1 < layers.size() &&
+                   plainAirLayer(layers[first].epsilon, layers[first].lossTan,
+                                 layers[first].conductivity))
+                ++first;
+        for (size_t i = first; i < layers.size(); ++i) total += layers[i].thickness;
+    }
     for (const auto& [thickness, line] : planeLines)
         if (thickness > 0 && std::isfinite(total) && thickness <= 1e-6 * total)
             return inputError(-2322, line, "the plane is too thin for the stack");

@@ -554,6 +554,12 @@ int orlaRunMain(int argc, char** argv) {
         if (const int code = checkConductorsCarryCurrent(run.settings, run.stack, run.conductors,
                                                          run.conductorCount, &message))
             return console.reject(message, code);
+        std::string warning;
+        markNegligibleFilms(run.settings, run.stack, run.conductors, run.conductorCount, &warning);
+        if (!warning.empty()) {
+            console.fail(("ORLA warning: " + warning + "\n").c_str());
+            setModelFileWarning(warning);
+        }
     }
     // What only a solve needs; -u and -g stop before it.
     if (!options.stackOnly && !options.geometryOnly) {

@@ -523,14 +523,33 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
                      const ConductorRecord* conductors, int count, std::string* message) {
     if (settings == nullptr || conductors == nullptr || count <= 0) return 0;
     std::vector<Outline> outlines;
-    std::vector<Bounds> bounds;
     Bounds all;
     for (int i = 0; i < count; ++i) {
         outlines.push_back(outlineOf(conductors[i]));
-        bounds.push_back(boundsOf(outlines.back()));
         for (const Point& p : outlines.back()) all.add(p);
     }
     if (all.x1 < all.x0) return 0;  // only shapes the families refuse themselves
+    // A line moved sideways is the same line: the checks stand about the conductors' middle
+    // (moved by whole CUBE grid units, as CUBE's own grid is), so that neither the thinness nor
+    // the grid bound grows with the distance from the origin. Heights stay over the planes.
+    const double grid = (settings->CUBEGRIDRESOL > 0 && std::isfinite(settings->CUBEGRIDRESOL)
+                             ? settings->CUBEGRIDRESOL
+                             : 0.01) /
+                        kMicron;
+    double middle = 0.5 * (all.x0 + all.x1);
+    if (std::isfinite(middle / grid)) middle = std::round(middle / grid) * grid;
+    if (!std::isfinite(middle)) middle = 0;
+    const auto centred = [middle](Outline o) {
+        for (Point& p : o) p.x -= middle;
+        return o;
+    };
+    std::vector<Bounds> bounds;
+    for (Outline& o : outlines) {
+        o = centred(std::move(o));
+        bounds.push_back(boundsOf(o));
+    }
+    all.x0 -= middle;
+    all.x1 -= middle;
     double extent = std::max(all.x1 - all.x0, all.z1 - all.z0);
     extent = std::max(
         {extent, std::fabs(all.x0), std::fabs(all.x1), std::fabs(all.z0), std::fabs(all.z1)});
@@ -578,7 +597,7 @@ int checkRunGeometry(const ModelSettings* settings, const StackRecord* stack,
         std::vector<Outline> takenOutlines;
         for (ConductorRecord& c : taken) {
             takePolygonBoxAsBox(*settings, &c);
-            takenOutlines.push_back(outlineOf(c));
+            takenOutlines.push_back(centred(outlineOf(c)));
         }
         if (const int rc = checkSurfaceContacts(taken.data(), count, takenOutlines, bounds,
                                                 extent, message))
@@ -719,6 +738,154 @@ std::string lineLengthAdvice(const ModelSettings* settings, const StackRecord* s
     return estimate ? refusalText(stack, *estimate, unitOf(lengthUnit)) : std::string();
 }
 
+namespace {
+
+// A film drawn as its neighbour moves C and G by less than this share (the bound below is
+// some five times what such a film moves them by on the mesh that draws it).
+constexpr double kNegligibleFilm = 2e-3;
+
+struct FilmMaterial {
+    double epsilon, lossTan;
+};
+
+// Where nothing else is lossy, a film's loss counts against that of a dielectric of this loss
+// tangent: with kNegligibleFilm, a G below 1e-5 of the line's omega C, no figure a line model
+// carries.
+constexpr double kLossTangentFloor = 5e-3;
+
+// Bound on the share by which drawing a film of thickness t as `into` moves C and G, the field
+// crossing no less than `reach`: across it (in series, the stack's strongest permittivity
+// beside it at worst), along it (in parallel, against the weakest), and its loss against the
+// loss of everything else.
+double filmShare(double t, FilmMaterial film, FilmMaterial into, double reach, double strongest,
+                 double weakest, double otherLoss) {
+    if (!(reach > 0) || !(film.epsilon > 0) || !(into.epsilon > 0)) return HUGE_VAL;
+    const double across =
+        t * std::fabs(1 / into.epsilon - 1 / film.epsilon) * strongest / reach;
+    const double along = t * std::fabs(film.epsilon - into.epsilon) / (weakest * reach);
+    const double lossChange =
+        std::fabs(film.epsilon * film.lossTan - into.epsilon * into.lossTan);
+    const double loss =
+        t * lossChange / (std::max(otherLoss, weakest * kLossTangentFloor) * reach);
+    return std::max({across, along, loss});
+}
+
+}  // namespace
+
+void markNegligibleFilms(const ModelSettings* settings, StackRecord* stack,
+                         const ConductorRecord* conductors, int count, std::string* warning) {
+    const bool sfem = settings != nullptr && std::strstr(settings->solver, "SFEM") != nullptr;
+    if (settings == nullptr || stack == nullptr || stack->layers == nullptr) return;
+    const int layers = stack->layerCount;
+    for (int k = 0; k < layers; ++k) stack->layers[k].drawnAs = 0;
+    if (conductors == nullptr || count <= 0 || settings->processFile[0] != '\0' ||
+        settings->geomFile[0] != '\0')
+        return;
+    // The shortest span a field line through a film crosses: a conductor's width, a gap
+    // between two, a conductor's height over the back plane (a line from it to the plane
+    // crosses every layer between).
+    std::vector<Bounds> bounds;
+    double reach = HUGE_VAL, top = 0;
+    for (int i = 0; i < count; ++i) {
+        const Outline o = outlineOf(conductors[i]);
+        if (o.empty()) continue;
+        bounds.push_back(boundsOf(o));
+        const Bounds& b = bounds.back();
+        reach = std::min(reach, b.x1 - b.x0);
+        if (b.z0 > 0) reach = std::min(reach, b.z0);
+        top = std::max(top, b.z1);
+    }
+    stack->conductorTop = top;
+    for (size_t i = 0; i < bounds.size(); ++i)
+        for (size_t j = i + 1; j < bounds.size(); ++j) {
+            const double gap = boxDistance(bounds[i], bounds[j]);
+            if (gap > 0) reach = std::min(reach, gap);
+        }
+    const int solid = solidLayerCount(*stack);
+    const bool openTop = !(stack->topPlane != nullptr && stack->topPlane->thickness > 0);
+    double strongest = openTop ? 1.0 : 0.0, weakest = openTop ? 1.0 : HUGE_VAL;
+    for (int k = 0; k < solid; ++k) {
+        strongest = std::max(strongest, stack->layers[k].epsilon);
+        weakest = std::min(weakest, stack->layers[k].epsilon);
+    }
+    for (int k = 0; k < stack->blockCount && stack->blocks != nullptr; ++k) {
+        strongest = std::max(strongest, stack->blocks[k].epsilon);
+        weakest = std::min(weakest, stack->blocks[k].epsilon);
+    }
+    if (!(weakest > 0) || !std::isfinite(strongest)) return;
+    const double tolerance = sfemResolution(settings, stack);
+    double bottom = 0;
+    for (int k = 0; k < solid; ++k) {
+        const LayerRecord& film = stack->layers[k];
+        const double t = film.thickness, filmTop = bottom + t;
+        const double filmBottom = bottom;
+        bottom = filmTop;
+        if (!(t >= 0) || film.conductivity > 0) continue;
+        // Spans of the layers beside it: a film thins the field no more than its thinner side.
+        double span = reach, otherLoss = 0;
+        for (int j = 0; j < solid; ++j)
+            if (j != k) {
+                if (stack->layers[j].thickness > 1e3 * t)
+                    span = std::min(span, stack->layers[j].thickness);
+                otherLoss = std::max(otherLoss, stack->layers[j].epsilon * stack->layers[j].lossTan);
+            }
+        for (int j = 0; j < stack->blockCount && stack->blocks != nullptr; ++j)
+            otherLoss = std::max(otherLoss, stack->blocks[j].epsilon * stack->blocks[j].lossTan);
+        // The neighbours it may be drawn as: the layer below (none on the back plane), the
+        // layer above or the open air over the stack (none under a top plane).
+        const bool hasBelow = k > 0 || stack->backPlane == nullptr ||
+                              !(stack->backPlane->thickness > 0);
+        const FilmMaterial below = k > 0 ? FilmMaterial{stack->layers[k - 1].epsilon,
+                                                        stack->layers[k - 1].lossTan}
+                                         : FilmMaterial{1.0, 0.0};
+        const bool hasAbove = k + 1 < solid || openTop;
+        const FilmMaterial above = k + 1 < solid ? FilmMaterial{stack->layers[k + 1].epsilon,
+                                                                stack->layers[k + 1].lossTan}
+                                                 : FilmMaterial{1.0, 0.0};
+        const FilmMaterial self{film.epsilon, film.lossTan};
+        auto negligible = [&](bool has, FilmMaterial into) {
+            return has &&
+                   filmShare(t, self, into, span, strongest, weakest, otherLoss) < kNegligibleFilm;
+        };
+        // Keep the face a conductor stands on or hangs from: the mesh must follow it. Only a
+        // face it meets but for rounding (the boundaries were snapped before): within the
+        // mesh's resolution a strip on a film's top also 'met' its bottom, the film went to
+        // the air and left the strip a film's height over the layer under it, a sliver the
+        // mesher filled with 3.4 million points.
+        const double met = 1e-9 * std::max(std::fabs(filmTop), t);
+        bool topMet = false, bottomMet = false;
+        for (const Bounds& b : bounds) {
+            for (double z : {b.z0, b.z1}) {
+                topMet = topMet || std::fabs(z - filmTop) <= met;
+                bottomMet = bottomMet || std::fabs(z - filmBottom) <= met;
+            }
+        }
+        const double thickBelow = k > 0 ? stack->layers[k - 1].thickness : 0;
+        const double thickAbove = k + 1 < solid ? stack->layers[k + 1].thickness : HUGE_VAL;
+        const bool upFirst = bottomMet != topMet ? bottomMet : thickAbove >= thickBelow;
+        if (negligible(upFirst ? hasAbove : hasBelow, upFirst ? above : below))
+            stack->layers[k].drawnAs = upFirst ? 1 : -1;
+        else if (negligible(upFirst ? hasBelow : hasAbove, upFirst ? below : above))
+            stack->layers[k].drawnAs = upFirst ? -1 : 1;
+        else if (sfem && t < tolerance && (hasAbove || hasBelow)) {
+            // SFEM's mesh cannot draw it at all: drawn as its neighbour all the same, and said.
+            const bool up = upFirst ? hasAbove : !hasBelow;
+            stack->layers[k].drawnAs = up ? 1 : -1;
+            const double share =
+                filmShare(t, self, up ? above : below, span, strongest, weakest, otherLoss);
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          "layer %d of the stack (counted from the top) is %g um thick, thinner "
+                          "than SFEM's mesh resolves (%g um): it is drawn as the layer %s it, "
+                          "which may move C and G by up to %.2g %% (INDUCT:CUBE draws it on its "
+                          "grid)",
+                          stack->layerCount - k, t * 1e6, tolerance * 1e6, up ? "over" : "under",
+                          100 * share);
+            if (warning != nullptr) *warning += text;
+        }
+    }
+}
+
 int snapToLayerBoundaries(const ModelSettings* settings, const StackRecord* stack,
                           ConductorRecord* conductors, int count, double lengthUnit,
                           std::string* notes) {
@@ -731,13 +898,16 @@ int snapToLayerBoundaries(const ModelSettings* settings, const StackRecord* stac
         boundaries.push_back(boundaries.back() + stack->layers[k].thickness);
     const double tolerance = sfemResolution(settings, stack);
     const LengthUnit unit = unitOf(lengthUnit);
+    // The nearest boundary: a strip on a film's top a hair over the layer under the film was
+    // moved onto that layer, a film's thickness taller (INDUCT's R then followed the taller
+    // strip).
     auto snap = [&](double z, double* onto) {
+        double nearest = HUGE_VAL;
         for (double b : boundaries)
-            if (z != b && std::fabs(z - b) <= tolerance) {
-                *onto = b;
-                return true;
-            }
-        return false;
+            if (std::fabs(z - b) < std::fabs(z - nearest)) nearest = b;
+        if (z == nearest || !(std::fabs(z - nearest) <= tolerance)) return false;
+        *onto = nearest;
+        return true;
     };
     int moved = 0;
     for (int i = 0; i < count; ++i) {

@@ -48,6 +48,14 @@ int snapToLayerBoundaries(const ModelSettings* settings, const StackRecord* stac
                           ConductorRecord* conductors, int count, double lengthUnit,
                           std::string* notes);
 
+// Marks each layer of the run's own stack too thin to move the line (the change of C or G
+// from drawing it as its neighbour below kNegligibleFilm, however the field crosses it) to be
+// drawn as that neighbour (`drawnAs`), the one no conductor meets it at, and records the
+// conductors' top: SFEM's mesh then costs what the line without the film costs. Under SFEM a
+// layer thinner than its mesh resolves is drawn so too, with a warning of what it may move.
+void markNegligibleFilms(const ModelSettings* settings, StackRecord* stack,
+                         const ConductorRecord* conductors, int count, std::string* warning);
+
 // Refuses, with its line and what to change, an SFEM run its domain cannot hold: no ground
 // over a SUBSTRATE alone, SOLVMODE P under MODE 1 or against a grounded side, a conductor
 // thinner than the mesh tells points apart.

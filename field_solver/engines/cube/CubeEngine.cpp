@@ -373,6 +373,22 @@ int cubePlaceConductors(orlaSession* s, CubePlacement& pl, int trapezoidStepCoun
         fail(s, "No conductor in the CUBE geometry");
         return -1;
     }
+    if (!fromFile && anyPlane(s) && !s->topPlane.present) {
+        // Over a plane, plain air written over the highest layer that is not is the open air
+        // (whose reach the open top sets), the window's own material: it neither sizes the
+        // stack nor is painted (as tall as written, it widened the margins and moved C 3e-4).
+        ex.stack = 0;
+        for (size_t k = pl.boxes.size(); k-- > 0;) {
+            if (!dielectric[k]) continue;
+            const CubeBox& b = pl.boxes[k];
+            if (b.y1 >= ex.solidTop && plainAirLayer(b.value, b.lossTan, 0.0)) {
+                pl.boxes.erase(pl.boxes.begin() + static_cast<long>(k));
+                dielectric.erase(dielectric.begin() + static_cast<long>(k));
+            } else {
+                ex.stack += b.y2 - b.y1;
+            }
+        }
+    }
     if (unassigned > 0) {
         // Such a conductor is placed as air; say so rather than lose it silently.
         char text[160];
@@ -432,6 +448,15 @@ bool solvePlacement(orlaSession* s, CubePlacement& placement, const CubeSolverIn
         fail(s, cubeStatusText(kCubeNoConductor));
         return false;
     }
+    // The solve sees the outlines about the window's middle: a line moved sideways by whole grid
+    // units is the same line, and its panels keep their digits however far out it stands.
+    const long middle = static_cast<long>(std::floor(
+        0.5 * (placement.window.x1 + placement.window.x2) * placement.resolution + 0.5));
+    for (CubeRegion& region : input.regions)
+        for (CubeEdge& e : region.edges) {
+            e.x1 -= middle;
+            e.x2 -= middle;
+        }
     CubeResult solved;
     const int status = cubeSolve(input, solved);
     if (status != kCubeOk) {

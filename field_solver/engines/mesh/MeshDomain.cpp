@@ -287,13 +287,18 @@ int sfemMeshDomain(SfemMeshContext& ctx, const std::string& switches) {
         ctx.state.topology.mesh.boundaryNodes.clear();
         if (used.empty()) used = kRemeshSwitches;
     }
-    // A given factor keeps the mesh it always gave (three-node elements, no grading), so that
-    // results at a factor stay comparable; without one the run takes the default mesh.
+    // On the stack road a given factor scales the default mesh, which is factor 1: its six-node
+    // elements, its distance test and its corner grading, so a smaller factor refines what the
+    // default draws (three-node elements at 1/16 without the grading came out further from the
+    // closed forms than the default on eight of the ten benchmark lines). A geometry file's
+    // factor keeps the mesh it always gave (three-node elements unless the file asks for six,
+    // no grading); without one the file takes the default mesh.
     double meshFact = ctx.settings != nullptr ? ctx.settings->SFEMGLMESHFACT : 1.0;
     double gradeFact = 0.0;
-    if (!(meshFact > 0.0)) {
-        gradeFact = kDefaultCornerFactor;
-        meshFact = kDefaultSecondOrderFactor;
+    if (!ctx.state.hasGeometry || !(meshFact > 0.0)) {
+        const double scale = meshFact > 0.0 ? meshFact : 1.0;
+        gradeFact = kDefaultCornerFactor * scale;
+        meshFact = kDefaultSecondOrderFactor * scale;
         ctx.state.elementNodes = 6;
     }
     if (ctx.state.elementNodes == 6) used += "o2";

@@ -122,23 +122,40 @@ int sfemStackGeometry(SfemMeshContext& ctx) {
     // stack without a top plane. A layer of no thickness ends there and its region reaches
     // down to the domain's bottom.
     if (!backPlane) addLayer(0.0, 1.0, 0.0);
-    double h = 0.0;
+    double h = 0.0, own = 0.0;
     // Air written on top of an open stack joins the open air above it.
-    const int layers = solidLayerCount(stack);
+    int layers = solidLayerCount(stack);
+    // A film too thin to move the line is drawn as the neighbour the front end chose: below
+    // it, above it, or the open air over the stack.
+    std::vector<LayerRecord> drawn = drawnLayers(stack);
+    drawn.resize(static_cast<size_t>(layers));
+    // Films drawn as the open air are the open air.
+    if (!topPlane)
+        while (layers > 0 && drawn[layers - 1].drawnAs != 0 &&
+               plainAirLayer(drawn[layers - 1].epsilon, drawn[layers - 1].lossTan,
+                             drawn[layers - 1].conductivity))
+            --layers;
     for (int i = 0; i < layers; ++i) {
-        const LayerRecord& layer = stack.layers[i];
+        const LayerRecord& layer = drawn[i];
         // A layer of the material under it continues that layer: a cover written as two
         // identical halves drew an interface that two thin layers across the domain had to
         // mesh, and the mesh outgrew what the mesher takes.
-        const LayerRecord* below = i > 0 ? &stack.layers[i - 1] : nullptr;
-        if (below != nullptr && sameValue(layer.epsilon, below->epsilon) &&
-            sameValue(layer.lossTan, below->lossTan) &&
-            sameValue(layer.conductivity, below->conductivity))
+        const LayerRecord* below = i > 0 ? &drawn[i - 1] : nullptr;
+        const bool continues = !ctx.layerThickness.empty() &&
+                               (below != nullptr || layer.drawnAs != 0) &&
+                               sameValue(layer.epsilon, ctx.layerEpsilon.back()) &&
+                               sameValue(layer.lossTan, ctx.layerLossTan.back()) &&
+                               (below == nullptr ||
+                                sameValue(layer.conductivity, below->conductivity));
+        if (continues)
             ctx.layerThickness.back() += layer.thickness / 1e6;
         else
             addLayer(layer.thickness / 1e6, layer.epsilon, layer.lossTan);
         h += layer.thickness / 1e6;
+        if (layer.drawnAs == 0) own += layer.thickness / 1e6;
     }
+    // With every layer a film the line stands in the air: its conductors size the domain.
+    if (!(own > 0.0) && stack.conductorTop > h) h = stack.conductorTop;
     // The domain's top over the back plane, in the scale's units (1 under a top plane).
     double domainTop = 1.0;
     ctx.openTop = !topPlane;

@@ -190,10 +190,19 @@ QstInputs qstRunInputs() {
     if (root == nullptr) return in;
     in.conductors = root->conductors;
     if (const StackRecord* s = root->stack) {
-        for (int k = 0; k < s->layerCount && s->layers != nullptr; ++k) {
-            in.layerThickness.push_back(s->layers[k].thickness / kMicron);
-            in.layerEpsilon.push_back(s->layers[k].epsilon);
-            in.layerLossTan.push_back(s->layers[k].lossTan);
+        // A film drawn as its neighbour continues it: no film of its own to mesh.
+        const std::vector<LayerRecord> drawn = drawnLayers(*s);
+        for (size_t k = 0; k < drawn.size(); ++k) {
+            const bool continues = k > 0 && (drawn[k].drawnAs != 0 || drawn[k - 1].drawnAs != 0) &&
+                                   drawn[k].epsilon == in.layerEpsilon.back() &&
+                                   drawn[k].lossTan == in.layerLossTan.back();
+            if (continues) {
+                in.layerThickness.back() += drawn[k].thickness / kMicron;
+                continue;
+            }
+            in.layerThickness.push_back(drawn[k].thickness / kMicron);
+            in.layerEpsilon.push_back(drawn[k].epsilon);
+            in.layerLossTan.push_back(drawn[k].lossTan);
         }
         in.blocks = s->blocks;
         in.blockCount = s->blocks != nullptr ? s->blockCount : 0;

@@ -298,10 +298,8 @@ TEST(OrlaRunEndToEndTest, SfemStriplineLiesJustAboveTheExactValue) {
         const char* setting;
         double tolerance;
     };
-    // Given factors keep three-node elements, so a smaller factor comes closer; the default's
-    // six-node elements come closer than either.
-    const Case cases[] = {
-        {"SFEMGLMESHFACT 1\n", 0.005}, {"SFEMGLMESHFACT 0.0625\n", 0.001}, {"", 0.0005}};
+    // A given factor scales the default mesh (factor 1): coarse to fine, each comes closer.
+    const Case cases[] = {{"SFEMGLMESHFACT 8\n", 0.002}, {"", 0.0005}, {"SFEMGLMESHFACT 0.0625\n", 0.0005}};
     double previous = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);

@@ -270,6 +270,53 @@ std::vector<Case> cases() {
                          "X1=0 SIGMA=5.8e7\nPOLYGON 4 325 135 25 135 25 100 325 100"},
                         {"INDUCT:SFEM", "INDUCT:CUBE"},
                         {"MODE 1\n", "MODE 0\n"}})});
+    // A 300 x 35 um strip on 200 um of er 4 at X1 = x0 um, its stack's layers top-down before
+    // the core; the strip stands on the stack's top, `film` um over the core.
+    auto strip = [](const char* solver, double x0, const std::string& layers, double film) {
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "ORLA3D\nLINEARUNITS UM\nNAME LINE\nSTACK\n%sCORE DIEL 200 4.0 0\n"
+                      "GROUNDPLANE 35 5.8e7\nCONDUCTORS\nSIGNAL X1=%.12g Z1=%.12g X2=%.12g "
+                      "Z2=%.12g SIGMA=5.8e7\nANALYSIS\nFREQUENCY\n1e9 1e9 1 FREQSCALE=log\n"
+                      "SOLVER %s\nLENGTH 10000\nSOLUTIONSETTING\nSOLVER %s\nEND\n",
+                      layers.c_str(), x0, 200 + film, x0 + 300, 235 + film, solver, solver);
+        return std::string(text);
+    };
+    // Moved sideways: CUBE refused the strip 10 cm out ("too fine for the size").
+    for (const char* solver : {"INDUCT:CUBE", "INDUCT:SFEM"}) {
+        const std::string tag = std::strstr(solver, "CUBE") ? "cube" : "sfem";
+        for (const double x0 : {0.0, 100100.0, 1e6})
+            out.push_back({"sideways_" + std::to_string(static_cast<long>(x0)) + "um/" + tag,
+                           [strip, solver, x0] { return strip(solver, x0, "", 0); }});
+        // A 1e-3 um film of er 10 under the strip, alone and with 8 mm of air written over it
+        // (refused "too thin for the stack"); against the strip without it.
+        out.push_back({"film_none/" + tag, [strip, solver] { return strip(solver, 0, "", 0); }});
+        out.push_back({"film_1e-3um/" + tag, [strip, solver] {
+                           return strip(solver, 0, "FILM DIEL 0.001 10 0\n", 0.001);
+                       }});
+        out.push_back({"film_1e-3um_air_written/" + tag, [strip, solver] {
+                           return strip(solver, 0, "L0 DIEL 8000 1 0\nFILM DIEL 0.001 10 0\n",
+                                        0.001);
+                       }});
+    }
+    // The kit's microstrip in air over a film of FR-4 (16 s and 1.1 GB at 1e-6 mm; refused at
+    // 1e-300 mm), against the same strip over air.
+    for (const char* core : {"1e-300", "1e-6", "1e-5", "1e-4"})
+        out.push_back({std::string("kit_over_fr4_") + core + "mm/sfem", [core] {
+                           std::string imp = orla_bench::readAll(std::string(ORLA_EXAMPLES_DIR) +
+                                                                 "/microstrip.imp");
+                           imp.replace(imp.find("CORE DIEL 0.2 4.2"), 17,
+                                       std::string("CORE DIEL ") + core + " 4.2");
+                           imp.replace(imp.find("1e6 1e10 41"), 11, "1e9 1e9 1");
+                           return orla_bench::withSolver(imp, "INDUCT:SFEM", "");
+                       }});
+    out.push_back({"kit_over_air/sfem", [] {
+                       std::string imp = orla_bench::readAll(std::string(ORLA_EXAMPLES_DIR) +
+                                                             "/microstrip.imp");
+                       imp.replace(imp.find("CORE DIEL 0.2 4.2 0.02"), 22, "CORE DIEL 0.01 1 0");
+                       imp.replace(imp.find("1e6 1e10 41"), 11, "1e9 1e9 1");
+                       return orla_bench::withSolver(imp, "INDUCT:SFEM", "");
+                   }});
     out.push_back({"cube_bus30_150MB", [bus] { return bus(30); }, 0, 0, 150e6});
     out.push_back({"cube_bus55", [bus] { return bus(55); }});
     return out;

@@ -69,6 +69,24 @@ TEST_P(LineTable, FineSfemRunMatchesTheGeometryAsWritten) {
     }
 }
 
+// A finer SFEMGLMESHFACT refines the default mesh: at 1/16 every line lies at least as close to
+// its geometry's converged C (on the closed lines the closed forms, within 3e-5) as at the
+// default. Three-node elements at 1/16 lay further on eight of the lines (stripline 0.056 %
+// against 0.006 %).
+TEST_P(LineTable, FinerMeshFactorComesAtLeastAsCloseAsTheDefault) {
+    const orla_lines::LineCase& line = GetParam();
+    ASSERT_GT(line.written11, 0) << line.name;
+    auto c11 = [&](const char* extra) {
+        const orla_bench::ChildRun run = orla_bench::runOrlaChild(
+            ORLARUN_PATH, orla_bench::withSolver(lineInput(line.name), "INDUCT:SFEM", extra));
+        EXPECT_TRUE(run.ok) << line.name << run.err;
+        return orla_bench::lcfEntry(orla_bench::lastFrequencyBlock(run.lcf), "C1,1");
+    };
+    const double coarse = std::fabs(c11("") / line.written11 - 1);
+    const double fine = std::fabs(c11("SFEMGLMESHFACT 0.0625\n") / line.written11 - 1);
+    EXPECT_LE(fine, coarse + 1e-6) << line.name << ": default " << coarse << ", 1/16 " << fine;
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, LineTable, testing::ValuesIn(orla_lines::lineCases()),
                          [](const testing::TestParamInfo<orla_lines::LineCase>& info) {
                              return std::string(info.param.name);
