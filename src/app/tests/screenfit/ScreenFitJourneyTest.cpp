@@ -295,14 +295,18 @@ TEST_F(ScreenFitJourney, EveryWindowTheMenusReachFits) {
     EXPECT_GE(checked_.size(), 3) << checked_.join("\n").toStdString();
 }
 
-// Each component's dialog of the repeater link, every tab and what its buttons open (the
-// channel builder among them), with its own menus.
+// Each component's dialog of the repeater link, every tab and what its buttons open, and the
+// builder project's channel with the channel builder it launches, with its own menus.
 TEST_F(ScreenFitJourney, EveryComponentDialogAndWhatItsButtonsOpenFits) {
     OpenWithMenu(ExampleText("repeater_link.harlo"), "dialogs.harloe");
     for (const QString component : {"TX", "DATA_CHANNEL", "REP", "RX"}) {
         SCOPED_TRACE(component.toStdString());
         WalkComponentDialog(component);
     }
+    // The repeater link's channel is a pre-calculated S-parameter file, which has no builder to
+    // launch; the builder project's channel has.
+    OpenWithMenu(ExampleText("channel_builder_link.harlo"), "dialogs_builder.harloe");
+    WalkComponentDialog("DATA_CHANNEL");
     EXPECT_TRUE(std::any_of(checked_.cbegin(), checked_.cend(),
                             [](const QString& s) { return s.contains("ChannelBuilder"); }))
         << checked_.join("\n").toStdString();
