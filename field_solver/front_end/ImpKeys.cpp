@@ -64,3 +64,7 @@ std::string decimalCommaNumber(const std::string& line) {
     }
     return {};
 }
+
+std::string decimalCommaRefusal(const std::string& number) {
+    return number + " is a number with a decimal comma, which the line would read as two numbers";
+}
