@@ -762,6 +762,10 @@ TEST(OrlaRunKeyTableTest, RefusalsNameTheirOwnLine) {
         {"KeyBeforeTheFirstConductor", changed(strip, "SIGNAL X1=0 ", "X1=0.1 SIGNAL "), 255,
          "line 11: X1=0.1 stands before any conductor: a conductor line begins with SIGNAL, "
          "RETURN or FLOAT"},
+        {"NegativeNumberWithADecimalComma",
+         changed(strip, "CORE DIEL 0.2 4.2 0.02", "CORE DIEL 0.2 4.2 -0,02"), 255,
+         "line 8: CORE: -0,02 is a number with a decimal comma, which the line would read as two "
+         "numbers (the decimal mark is a point: write -0.02, not -0,02)"},
         {"DecimalCommaOnAConductorLine", changed(strip, "X2=0.35", "X2=0,35"), 255,
          "line 11: X2=0: 0,35 is a number with a decimal comma, which the line would read as "
          "two numbers (the decimal mark is a point: write 0.35, not 0,35)"},
