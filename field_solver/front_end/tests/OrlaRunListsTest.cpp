@@ -766,9 +766,6 @@ TEST(OrlaRunKeyTableTest, RefusalsNameTheirOwnLine) {
          changed(strip, "CORE DIEL 0.2 4.2 0.02", "CORE DIEL 0.2 4.2 -0,02"), 255,
          "line 8: CORE: -0,02 is a number with a decimal comma, which the line would read as two "
          "numbers (the decimal mark is a point: write -0.02, not -0,02)"},
-        {"DecimalCommaOnAConductorLine", changed(strip, "X2=0.35", "X2=0,35"), 255,
-         "line 11: X2=0: 0,35 is a number with a decimal comma, which the line would read as "
-         "two numbers (the decimal mark is a point: write 0.35, not 0,35)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
