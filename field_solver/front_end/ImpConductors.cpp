@@ -1,5 +1,6 @@
 // CONDUCTORS section and the solution-setting keys of the .imp reader, with its final checks.
 
+#include "ImpKeys.h"
 #include "ImpReaderState.h"
 
 #include "ErrorText.h"
@@ -220,6 +221,11 @@ int ImpReader::conductorLine(const ImpWords& w) {
         // A word that begins a comment ends the line's words, as it does between sections.
         if (i > 0 && std::strchr("!#*", word[0]) != nullptr) break;
         const int key = conductorKeyOf(word);
+        // "X2=0,35" is split at its comma: the 35 is what is left of a number.
+        const std::string comma = decimalCommaNumber(in_.lineText(conductorLine_));
+        if (key < 0 && i > 0 && !comma.empty() &&
+            std::isdigit(static_cast<unsigned char>(word[0])) != 0)
+            return inputError(-2322, conductorLine_, w[i - 1] + ": " + decimalCommaRefusal(comma));
         if (key < 0)
             return inputError(-2322, conductorLine_,
                               word +
@@ -249,8 +255,12 @@ int ImpReader::conductorLine(const ImpWords& w) {
         default:
             break;
         }
-        // Keys act on the last conductor; before the first one there is nothing to set.
-        if (conductors_.empty()) continue;
+        // Keys act on the last conductor (a conductor's keys may go on over more lines); one
+        // before the first conductor would be dropped and the model made without it.
+        if (conductors_.empty())
+            return inputError(-2322, conductorLine_,
+                              word + " stands before any conductor: a conductor line begins "
+                                     "with SIGNAL, RETURN or FLOAT");
         if (key <= kSigma || key == kSr) {
             if (const int rc = key == kSr ? checkCount(word, conductorLine_)
                                           : checkNumber(word, conductorLine_))

@@ -60,7 +60,15 @@ std::string decimalCommaNumber(const std::string& line) {
         while (to < line.size() && (digit(to) || std::strchr("eE+-", line[to]) != nullptr)) ++to;
         // "0,0.2" is a pair of numbers written with points.
         if ((from > 0 && line[from - 1] == '.') || (to < line.size() && line[to] == '.')) continue;
+        // A sign before the number belongs to it: "-5,5" is written -5.5.
+        if (from > 0 && (line[from - 1] == '-' || line[from - 1] == '+') &&
+            (from == 1 || std::strchr(" \t=,", line[from - 2]) != nullptr))
+            --from;
         return line.substr(from, to - from);
     }
     return {};
+}
+
+std::string decimalCommaRefusal(const std::string& number) {
+    return number + " is a number with a decimal comma, which the line would read as two numbers";
 }

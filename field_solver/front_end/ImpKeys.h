@@ -33,3 +33,6 @@ const ImpKeyRow* impKeyRow(const std::string& word, ImpKeyPlace place);
 // "4,2" of a line: a comma between two digits, where a decimal mark was meant (a pair of
 // numbers written with points, "0,0.2", is none); empty when there is none.
 std::string decimalCommaNumber(const std::string& line);
+
+// Why a line with `number` ("4,2", from decimalCommaNumber) is refused, for every kind of line.
+std::string decimalCommaRefusal(const std::string& number);

@@ -269,9 +269,7 @@ int ImpReader::checkKeyLine(const std::string& key, const ImpWords& w, size_t fi
     if (row == nullptr) return 0;
     const std::string comma = decimalCommaNumber(raw);
     if (!comma.empty())
-        return inputError(-2322, line,
-                          w[0] + ": " + comma + " is a number with a decimal comma, which the "
-                                                "line would read as two numbers");
+        return inputError(-2322, line, w[0] + ": " + decimalCommaRefusal(comma));
     // (A layer line without values has its own message: a GROUNDPLANE line may be missing.)
     if (values == 0 && row->word != "layer") return inputError(-2322, line, w[0] + " has no value");
     if (row->most >= 0 && values > static_cast<size_t>(row->most) &&

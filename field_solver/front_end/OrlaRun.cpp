@@ -310,8 +310,19 @@ int orlaRunMain(int argc, char** argv) {
     RunConsole console(true);
     // "--" before an input whose name begins with '-': the options follow the input.
     std::vector<char*> args(argv, argv + argc);
+    const bool dashesOnly = argc == 2 && std::strcmp(argv[1], "--") == 0;
     const bool dashedInput = argc > 2 && std::strcmp(argv[1], "--") == 0;
     if (dashedInput) args.erase(args.begin() + 1);
+    if (dashesOnly) {
+        console.fail("ORLA input error: -- is followed by no input file (orlaRun -- inputFile "
+                     "[options], for an input whose name begins with '-')\n");
+        return console.report(-2300);
+    }
+    if (args.size() > 9)
+        console.fail(("ORLA input error: " + std::to_string(args.size() - 1) +
+                      " arguments after orlaRun: it takes one to eight (the input file, the "
+                      "options and their values)\n")
+                         .c_str());
     if (args.size() < 2 || args.size() > 9) return console.report(-2300);
     // Any path the system can open is taken: the files of the run are named from its last
     // component only.

@@ -158,7 +158,8 @@ TEST(OrlaRunEveryLineTest, MisleadingMessagesNameTheLineAndTheWord) {
          "line 14: FREQSCALE=LOG after the FREQUENCY values: the line holds nothing more (the "
          "decimal mark is a point: write 1.5e10, not 1,5e10)"},
         {"DecimalCommaInACoordinate", replaced("X2=0.35", "X2=0,35"), -2322,
-         "line 11: 35 is no conductor key"},
+         "line 11: X2=0: 0,35 is a number with a decimal comma, which the line would read as "
+         "two numbers"},
         {"DecimalCommaInTheLength", replaced("LENGTH 10", "LENGTH 2,5"), -2322,
          "line 17: 2,5: 2,5 is not a number (the decimal mark is a point: write 2.5, not 2,5)"},
         // Solved, it ended in a zero pivot.

@@ -234,6 +234,10 @@ TEST(OrlaRunOptionTableTest, WordsOutsideTheTableAreRefusedNamingThem) {
          "extra.imp after -q: orlaRun reads one input file"},
         {"EmptyArgument", {"m.imp", "-q", ""}, "an empty argument ('') after -q"},
         {"EmptyArgumentFirst", {"m.imp", "", "-q"}, "an empty argument ('') after m.imp"},
+        {"MoreArgumentsThanTheLineTakes",
+         {"m.imp", "-f", "a", "-m", "B", "-s", "STATIC", "-lcf", "-q"},
+         "9 arguments after orlaRun: it takes one to eight"},
+        {"DashesWithoutAnInput", {"--"}, "-- is followed by no input file"},
     };
     for (const CommandLineRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -754,6 +758,14 @@ TEST(OrlaRunKeyTableTest, RefusalsNameTheirOwnLine) {
          "line 3: JUNK after ORLA3D: the line holds nothing more"},
         {"SecondPortTable", changed(strip, "ANALYSIS", "PORTTABLE\nPORTTABLE\nANALYSIS"), 255,
          "line 13: PORTTABLE is given again (first on line 12)"},
+        // Once dropped without a word: the conductor was made with X1 at 0.
+        {"KeyBeforeTheFirstConductor", changed(strip, "SIGNAL X1=0 ", "X1=0.1 SIGNAL "), 255,
+         "line 11: X1=0.1 stands before any conductor: a conductor line begins with SIGNAL, "
+         "RETURN or FLOAT"},
+        {"NegativeNumberWithADecimalComma",
+         changed(strip, "CORE DIEL 0.2 4.2 0.02", "CORE DIEL 0.2 4.2 -0,02"), 255,
+         "line 8: CORE: -0,02 is a number with a decimal comma, which the line would read as two "
+         "numbers (the decimal mark is a point: write -0.02, not -0,02)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
