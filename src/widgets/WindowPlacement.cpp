@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -125,7 +126,10 @@ void FitWindowToScreen(QWidget* window) {
 
     auto* dialog = qobject_cast<QDialog*>(window);
     const QLayout* layout = window->layout();
-    if (dialog && layout && Exceeds(layout->totalMinimumSize(), room) &&
+    // A message box wraps its text for the screen only once shown, and then sizes itself to its
+    // layout: its content moved into a scroll area, it would shrink to the scroll area's
+    // minimum and hide its text and buttons.
+    if (dialog && layout && !qobject_cast<QMessageBox*>(dialog) && Exceeds(layout->totalMinimumSize(), room) &&
         !window->findChild<QScrollArea*>(QStringLiteral("FitScrollArea"),
                                          Qt::FindDirectChildrenOnly)) {
         QSize wanted = window->size();

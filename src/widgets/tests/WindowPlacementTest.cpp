@@ -3,10 +3,13 @@
 #include "widgets/WindowPlacement.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QMargins>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -83,6 +86,28 @@ TEST(FitWindowToScreen, TallDialogScrollsItsContentAndKeepsItsButtonsInSight) {
         EXPECT_EQ(dialog.size(), size);
         EXPECT_EQ(dialog.findChildren<QScrollArea*>("FitScrollArea").size(), c.scrolls ? 1 : 0);
     }
+}
+
+// A question box lays its text out for the screen itself: shown fitted, its text and its buttons
+// are whole, not squeezed into a scroll area the box then sizes itself to.
+TEST(FitWindowToScreen, MessageBoxKeepsItsTextAndButtonsWhole) {
+    FitWindowsWhenShown();
+    QMessageBox box(QMessageBox::Question, "Update Channel Builder Results Path",
+                    "The channel builder writes its results to its Result Directory, "
+                    "results/builder. The project's Results path is results/veldra.\n\n"
+                    "Should the channel builder write its results to the project's Results "
+                    "path too?",
+                    QMessageBox::Yes | QMessageBox::No);
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.findChild<QScrollArea*>("FitScrollArea"), nullptr);
+    for (QAbstractButton* button : {box.button(QMessageBox::Yes), box.button(QMessageBox::No)}) {
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_TRUE(box.rect().contains(QRect(button->mapTo(&box, QPoint()), button->size())));
+    }
+    const QSize room = AvailableArea(&box).marginsRemoved(FrameAllowance(&box)).size();
+    EXPECT_LE(box.width(), room.width());
+    EXPECT_LE(box.height(), room.height());
 }
 
 TEST(FitWindowToScreen, WindowOffTheScreenMovesOntoIt) {
