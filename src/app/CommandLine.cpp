@@ -225,6 +225,33 @@ QString SpelledOption(const QString& argument, bool* attached = nullptr) {
     return name;
 }
 
+// Every option an argument spells, in order, as the parser reads it: "-bv" is -b and -v, "-pv"
+// is -p with the value "v"; one name for a long option. `attached`: the last one's value came
+// with it.
+QStringList SpelledOptions(const QString& argument, bool* attached = nullptr) {
+    bool lastAttached = false;
+    QStringList names;
+    const QString first = SpelledOption(argument, &lastAttached);
+    if (!first.isEmpty()) names << first;
+    if (names.isEmpty() || argument.startsWith(QLatin1String("--"))) {
+        if (attached) *attached = lastAttached;
+        return names;
+    }
+    lastAttached = false;
+    for (int i = 2; i < argument.size(); ++i) {
+        const OptionSpec* previous = SpecOfName(names.last());
+        if (previous != nullptr && previous->valueName != nullptr) {
+            lastAttached = true;  // the rest is its value
+            break;
+        }
+        const QString name = SpelledOption(QStringLiteral("-") + argument.at(i));
+        if (name.isEmpty()) break;  // the parser's own "Unknown option"
+        names << name;
+    }
+    if (attached) *attached = lastAttached;
+    return names;
+}
+
 // The long names a single-dashed word stands for, whole or begun ("-copy", "-cols", "-spl"):
 // the parser would read "-copy" as -c with the value "opy".
 QStringList SingleDashedLongName(const QString& argument) {
@@ -255,22 +282,29 @@ QString OwnParseError(const QStringList& arguments) {
                                   "mean %2?")
                 .arg(argument, meant.join(QStringLiteral(" or ")));
         bool attached = false;
-        const QString name = SpelledOption(argument, &attached);
-        if (kHelpNames.contains(name) || kVersionNames.contains(name)) {
-            if (arguments.size() == 2) continue;
-            const QString other = arguments.at(i == 1 ? 2 : 1);
+        const QStringList names = SpelledOptions(argument, &attached);
+        for (const QString& name : names) {
+            if (!kHelpNames.contains(name) && !kVersionNames.contains(name)) continue;
+            // Within one word ("-bv"), the word's other options are what would be dropped.
+            const bool compacted = names.size() > 1;
+            if (arguments.size() == 2 && !compacted) continue;
+            const QString asked = compacted ? Dashed(name) : argument;
+            QString other = compacted ? QString() : arguments.at(i == 1 ? 2 : 1);
+            for (const QString& beside : names)
+                if (other.isEmpty() && beside != name) other = Dashed(beside);
             const QString what = kHelpNames.contains(name) ? QStringLiteral("shows the help")
                                                            : QStringLiteral("shows the version");
-            const QString otherName = SpelledOption(other);
+            const QStringList otherNames = SpelledOptions(other);
+            const QString otherName = otherNames.isEmpty() ? QString() : otherNames.first();
             if (kHelpNames.contains(otherName) || kVersionNames.contains(otherName))
                 return QStringLiteral("'%1' %2 and stands alone; give '%1' or '%3', once and "
                                       "alone.")
-                    .arg(argument, what, other);
+                    .arg(asked, what, other);
             return QStringLiteral("'%1' %2 and stands alone: '%3' would be ignored. Give '%1' "
                                   "alone, or the request without it.")
-                .arg(argument, what, other);
+                .arg(asked, what, other);
         }
-        const OptionSpec* spec = SpecOfName(name);
+        const OptionSpec* spec = SpecOfName(names.isEmpty() ? QString() : names.last());
         if (spec == nullptr || spec->valueName == nullptr || attached) continue;
         if (i + 1 >= arguments.size()) continue;  // the parser's own "Missing value"
         const QString& next = arguments.at(i + 1);

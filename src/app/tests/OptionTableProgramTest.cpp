@@ -161,6 +161,38 @@ TEST_F(OptionTable, EveryLongNameWithOneDashIsRefusedNamingWhatWasMeant) {
         << begun.err.toStdString();
 }
 
+// Short switches run together in one word are each an option to the parser: "-bv" would show the
+// version and drop -b, as "-b -v" would.
+TEST_F(OptionTable, HelpAndVersionStandAloneWithinOneWordToo) {
+    QStringList switches;
+    QStringList standAlone;
+    for (const DeclaredOption& option : DeclaredOptions())
+        for (const QString& name : option.names)
+            if (name.size() == 1 && !option.takesValue)
+                (kStandAlone.contains(option.names.last()) ? standAlone : switches) << name;
+    ASSERT_FALSE(switches.isEmpty());
+    ASSERT_FALSE(standAlone.isEmpty());
+    for (const QString& alone : standAlone) {
+        for (const QString& other : switches) {
+            for (const QString& word : {"-" + other + alone, "-" + alone + other}) {
+                SCOPED_TRACE(word.toStdString());
+                const ProgramRun run = Run({word, "p.harlo"});
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_TRUE(run.err.contains("'-" + alone + "' shows the")) << run.err.toStdString();
+                EXPECT_TRUE(run.err.contains("stands alone: '-" + other + "' would be ignored"))
+                    << run.err.toStdString();
+            }
+        }
+        for (const QString& second : standAlone) {
+            if (second == alone) continue;
+            const ProgramRun run = Run({"-" + alone + second});
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.contains("stands alone; give '-" + alone + "' or '-" + second + "'"))
+                << run.err.toStdString();
+        }
+    }
+}
+
 TEST_F(OptionTable, EveryPairOfOptionsIsOneRequestOrRefusedNamingIt) {
     const std::vector<Word> words = Words();
     for (size_t i = 0; i < words.size(); ++i) {
