@@ -221,11 +221,14 @@ int ImpReader::conductorLine(const ImpWords& w) {
         // A word that begins a comment ends the line's words, as it does between sections.
         if (i > 0 && std::strchr("!#*", word[0]) != nullptr) break;
         const int key = conductorKeyOf(word);
-        // "X2=0,35" is split at its comma: the 35 is what is left of a number.
-        const std::string comma = decimalCommaNumber(in_.lineText(conductorLine_));
-        if (key < 0 && i > 0 && !comma.empty() &&
-            std::isdigit(static_cast<unsigned char>(word[0])) != 0)
-            return inputError(-2322, conductorLine_, w[i - 1] + ": " + decimalCommaRefusal(comma));
+        // "X2=0,35" is split at its comma: the 35 is what is left of a number. The line's text
+        // is looked up only then, since finding it walks the file.
+        if (key < 0 && i > 0 && std::isdigit(static_cast<unsigned char>(word[0])) != 0) {
+            const std::string comma = decimalCommaNumber(in_.lineText(conductorLine_));
+            if (!comma.empty())
+                return inputError(-2322, conductorLine_,
+                                  w[i - 1] + ": " + decimalCommaRefusal(comma));
+        }
         if (key < 0)
             return inputError(-2322, conductorLine_,
                               word +
