@@ -157,16 +157,6 @@ TEST_F(SignalEndsRuns, HeadlessRunEndsTheEngineLauncherAndItsEngine) {
     }
 }
 
-// Everything in a folder and below it, hidden files too, as paths relative to it.
-QStringList Listing(const QString& folder) {
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) names << QDir(folder).relativeFilePath(it.next());
-    names.sort();
-    return names;
-}
-
 TEST_F(SignalEndsRuns, AHeadlessRunLeavesTheProjectFolderAsItWas) {
     // The run's own copies, their backups and the engine input made from them go, whether the
     // run ends by itself or by a signal; what stays is what the run is meant to leave: for an
@@ -201,7 +191,7 @@ TEST_F(SignalEndsRuns, AHeadlessRunLeavesTheProjectFolderAsItWas) {
             arguments << "--split_table" << table;
         }
         arguments << project;
-        const QStringList before = Listing(folder.path());
+        const QStringList before = TreeListing(folder.path());
         // The engine's output goes elsewhere: only the run's own files are looked at here.
         const QString ticks = dir_.filePath(QStringLiteral("results/listing_%1_%2.txt")
                                                 .arg(c.plain ? "plain" : "enciphered")
@@ -222,7 +212,7 @@ TEST_F(SignalEndsRuns, AHeadlessRunLeavesTheProjectFolderAsItWas) {
         EXPECT_GT(QFileInfo(ticks).size(), 0) << said.toStdString();
         QStringList expected = before + c.left;
         expected.sort();
-        EXPECT_EQ(Listing(folder.path()), expected) << said.toStdString();
+        EXPECT_EQ(TreeListing(folder.path()), expected) << said.toStdString();
     }
 }
 
