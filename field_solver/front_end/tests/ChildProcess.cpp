@@ -2,6 +2,8 @@
 
 #include "TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -261,4 +263,11 @@ std::string microstripAt(const std::string& points) {
     std::string text = readFile(std::string(ORLA_EXAMPLES_DIR) + "/microstrip.imp");
     const size_t at = text.find("1e6 1e10 41");
     return at == std::string::npos ? text : text.replace(at, 11, points);
+}
+
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
 }

@@ -26,6 +26,8 @@ void writeFile(const std::string& path, const std::string& text);
 std::string oneSolver(std::string imp);
 // The microstrip example with `points` ("1e9 1e9 1") in place of its frequencies.
 std::string microstripAt(const std::string& points);
+// `text` with its first `from` replaced by `to`; a test fails where `from` is not there.
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to);
 
 ChildResult runOrlaRun(const std::vector<std::string>& args, const std::string& workDir);
 // The same, with `beforeExec` run in the child just before orlaRun starts (limits, signals).

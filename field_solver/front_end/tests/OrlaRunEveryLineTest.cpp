@@ -44,9 +44,7 @@ std::string inserted(const std::string& after, const std::string& line,
 
 std::string replaced(const std::string& from, const std::string& to,
                      std::string text = microstrip()) {
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return text.replace(at, from.size(), to);
+    return replacedOnce(std::move(text), from, to);
 }
 
 struct Refused {

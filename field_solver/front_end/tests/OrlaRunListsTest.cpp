@@ -735,11 +735,7 @@ TEST(OrlaRunKeyTableTest, EveryKeyWithItsValuesPassesTheTable) {
 // Messages that once named another line or no line.
 TEST(OrlaRunKeyTableTest, RefusalsNameTheirOwnLine) {
     const std::string strip = microstrip();
-    auto changed = [](std::string text, const std::string& from, const std::string& to) {
-        const size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return text.replace(at, from.size(), to);
-    };
+    const auto changed = replacedOnce;
     const struct {
         const char* name;
         std::string text;
